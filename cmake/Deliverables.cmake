@@ -1,0 +1,56 @@
+# Declaring what the project ships and what it links.
+#
+#   add_deliverable_library(name SOURCES ... [LIBS ...])   -> out/lib/lib<name>.so
+#   add_deliverable_program(name SOURCES ... [LIBS ...])   -> out/bin/<name>
+#   add_host_program(name SOURCES ... [LIBS ...])          -> out/bin/<name> (a stand-in host)
+#   add_shared_code(name SOURCES ... [LIBS ...])           -> static, position-independent
+#   add_export_test(target EXPECTED file)                  -> CTest: nm -D matches the list
+#
+# LIBS are linked PRIVATE for deliverables and PUBLIC for shared code, so whatever a
+# static library needs reaches the deliverable that links it.
+
+function(_hidden_by_default target)
+    set_target_properties(${target} PROPERTIES
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+function(add_deliverable_library name)
+    cmake_parse_arguments(D "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} SHARED ${D_SOURCES})
+    _hidden_by_default(${name})
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${OUT_LIB_DIR})
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    target_link_libraries(${name} PRIVATE ${D_LIBS})
+endfunction()
+
+function(add_deliverable_program name)
+    cmake_parse_arguments(D "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${D_SOURCES})
+    _hidden_by_default(${name})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${OUT_BIN_DIR})
+    target_link_libraries(${name} PRIVATE ${D_LIBS})
+endfunction()
+
+function(add_host_program name)
+    add_deliverable_program(${name} ${ARGN})
+endfunction()
+
+function(add_shared_code name)
+    cmake_parse_arguments(D "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${D_SOURCES})
+    _hidden_by_default(${name})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(${name} PUBLIC ${D_LIBS})
+endfunction()
+
+# EXPECTED names a file with one regular expression a line (anchored; '#' comments):
+# every defined dynamic symbol must match one line, and every line must match one symbol.
+function(add_export_test target)
+    cmake_parse_arguments(E "" "EXPECTED" "" ${ARGN})
+    get_filename_component(expected ${E_EXPECTED} ABSOLUTE)
+    add_test(NAME ${target}.exports
+             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DEXPECTED=${expected}
+                     -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
+endfunction()

@@ -1,0 +1,33 @@
+# Fuzz targets: one LLVMFuzzerTestOneInput per parser of outside input.
+#
+#   add_fuzz_target(name SOURCES ... [LIBS ...] CORPUS dir)
+#
+# With g++ (FUZZING_ENGINE=replay) the target links a main that feeds it every file of its
+# seed corpus, and runs as a CTest case. With clang (FUZZING_ENGINE=libfuzzer, the fuzz
+# preset used by scripts/fuzz) it links libFuzzer and joins the fuzz_targets target.
+if(FUZZING_ENGINE STREQUAL "libfuzzer")
+    add_custom_target(fuzz_targets)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    file(REMOVE ${CMAKE_BINARY_DIR}/fuzz_targets.txt)
+endif()
+
+function(add_fuzz_target name)
+    cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    get_filename_component(corpus ${F_CORPUS} ABSOLUTE)
+    add_executable(${name} ${F_SOURCES})
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    set_target_properties(${name} PROPERTIES FUZZ_CORPUS ${corpus})
+    if(FUZZING_ENGINE STREQUAL "libfuzzer")
+        target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+        target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+        add_dependencies(fuzz_targets ${name})
+        # scripts/fuzz reads this list to find each target and its corpus.
+        file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${corpus}\n")
+    else()
+        target_link_libraries(${name} PRIVATE fuzz_replay_main)
+        add_test(NAME ${name}.corpus COMMAND ${name} ${corpus})
+        if(SANITIZE)
+            set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "${SANITIZER_TEST_ENV}")
+        endif()
+    endif()
+endfunction()

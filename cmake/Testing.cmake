@@ -1,0 +1,28 @@
+# GoogleTest cases, each discovered and run by CTest in a process of its own (several
+# components keep process-wide state).
+#
+#   add_gtest(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [WORKING_DIRECTORY dir])
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(SANITIZER_TEST_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+function(add_gtest name)
+    cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
+    if(NOT T_WORKING_DIRECTORY)
+        set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    endif()
+    # Tests find their bundled inputs through SOURCE_DIR.
+    set(env ${T_ENVIRONMENT} "SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(SANITIZE)
+        list(APPEND env ${SANITIZER_TEST_ENV})
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+        PROPERTIES ENVIRONMENT "${env}")
+endfunction()
