@@ -17,3 +17,16 @@ function(add_component_tree dir)
         endif()
     endforeach()
 endfunction()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt, in
+# name order: how platform/, platform/hosts/ and fuzz/ take one stand-in or target per
+# folder without a list to edit.
+function(add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child ${children})
+        if(EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
