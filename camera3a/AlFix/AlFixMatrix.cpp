@@ -94,6 +94,9 @@ AlFixSpl* AlFixSplPre(AlFixSpl* spl, uint32_t n, const int32_t* x, const int32_t
     if (spl == nullptr || x == nullptr || y == nullptr || m == nullptr || n < 2) return nullptr;
     uint32_t k = n - 2;  // interior points
     if (k > 0 && (work == nullptr || pivots == nullptr)) return nullptr;
+    // Knots that do not increase make the system singular (a zero-width interval).
+    for (uint32_t i = 0; i + 1 < n; ++i)
+        if (x[i + 1] <= x[i]) return nullptr;
     for (uint32_t r = 0; r < k; ++r) {
         uint32_t i = r + 1;
         for (uint32_t c = 0; c < k; ++c) At(work, k, r, c) = 0;
