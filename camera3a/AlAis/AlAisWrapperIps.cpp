@@ -39,12 +39,13 @@ uint32_t AeInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPr
     return AL_RES_OK;
 }
 
-uint32_t AeProc(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
+// AE and shading answer success whatever their UIF module says.
+uint32_t UifProcAlwaysOk(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
     AlAisUifProc(iif, frame, info);
     return AL_RES_OK;
 }
 
-uint32_t AeReset(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
+uint32_t UifResetAlwaysOk(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
     AlAisUifReset(iif, frame, info);
     return AL_RES_OK;
 }
@@ -59,19 +60,7 @@ uint32_t PairInit(AlAisIif* iif, const void* tuning, const void* calibration, Al
     return AlAisUifInit(iif, tuning, calibration, printer);
 }
 
-uint32_t AwbProc(AlAisIif* iif, AlAisFrameRecord* frame, void* info) { return AlAisUifProc(iif, frame, info); }
-
 void AwbGetLog(AlAisIif*, void* destination) { AlAisClearLog(destination, 72); }
-
-uint32_t AscProc(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
-    AlAisUifProc(iif, frame, info);
-    return AL_RES_OK;
-}
-
-uint32_t AscReset(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
-    AlAisUifReset(iif, frame, info);
-    return AL_RES_OK;
-}
 
 void SetPairWord(AlAisInstance* instance, uint32_t section, bool second, void* value) {
     AlAisIif* iif = AlAisGetIif(instance, section);
@@ -84,9 +73,9 @@ void SetPairWord(AlAisInstance* instance, uint32_t section, bool second, void* v
 
 extern "C" {
 
-const AlIpProperties gttAlAeProperties = {4, AeInit, AeProc, AeReset, AeCommand, 200, AeGetLog, 64};
-const AlIpProperties gttAlAwbProperties = {5, PairInit, AwbProc, AlAisUifReset, AlAisUifCommand, 96, AwbGetLog, 72};
-const AlIpProperties gttAlAscProperties = {6, PairInit, AscProc, AscReset, AlAisUifCommand, 8, nullptr, 0};
+const AlIpProperties gttAlAeProperties = {4, AeInit, UifProcAlwaysOk, UifResetAlwaysOk, AeCommand, 200, AeGetLog, 64};
+const AlIpProperties gttAlAwbProperties = {5, PairInit, AlAisUifProc, AlAisUifReset, AlAisUifCommand, 96, AwbGetLog, 72};
+const AlIpProperties gttAlAscProperties = {6, PairInit, UifProcAlwaysOk, UifResetAlwaysOk, AlAisUifCommand, 8, nullptr, 0};
 
 void AlAisIif_AwbSetInstanceforIif(AlAisInstance* instance, void* awb) { SetPairWord(instance, 5, false, awb); }
 void AlAisIif_AwbSetSupInstanceforIif(AlAisInstance* instance, void* awbSupport) {
