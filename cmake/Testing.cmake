@@ -21,8 +21,10 @@ function(add_gtest name)
     if(SANITIZE)
         list(APPEND env ${SANITIZER_TEST_ENV})
     endif()
+    # The environment goes in through a launcher: gtest_discover_tests flattens a list
+    # given as the ENVIRONMENT property, and only its first variable would survive.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
-        PROPERTIES ENVIRONMENT "${env}")
+        WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
 endfunction()
