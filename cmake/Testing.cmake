@@ -1,7 +1,8 @@
 # GoogleTest cases, each discovered and run by CTest in a process of its own (several
 # components keep process-wide state).
 #
-#   add_gtest(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [WORKING_DIRECTORY dir])
+#   add_gtest(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [WORKING_DIRECTORY dir]
+#             [TEST_PREFIX prefix])   (prefix: tells apart builds of the same tests)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -10,7 +11,7 @@ set(SANITIZER_TEST_ENV
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
 function(add_gtest name)
-    cmake_parse_arguments(T "" "WORKING_DIRECTORY" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "" "WORKING_DIRECTORY;TEST_PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
     if(NOT T_WORKING_DIRECTORY)
@@ -26,5 +27,6 @@ function(add_gtest name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        TEST_PREFIX "${T_TEST_PREFIX}"
         WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
 endfunction()
