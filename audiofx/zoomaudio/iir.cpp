@@ -1,0 +1,29 @@
+// Recursive filter; see iir.h.
+#include "iir.h"
+
+#include <stdexcept>
+
+namespace kxutil {
+
+Iir::Iir(const std::vector<float>& b, const std::vector<float>& a) : b_(b), a_(a) {
+    if (b_.empty() || a_.empty()) throw std::invalid_argument("empty filter coefficients");
+    in_.assign(b_.size() - 1, 0.0f);
+    out_.assign(a_.size() - 1, 0.0f);
+}
+
+void Iir::Process(unsigned n, float* x) {
+    for (unsigned i = 0; i < n; ++i) {
+        const float input = x[i];
+        float y = b_[0] * input;
+        for (size_t k = 1; k < b_.size(); ++k) y += b_[k] * in_[k - 1];
+        for (size_t k = 1; k < a_.size(); ++k) y -= a_[k] * out_[k - 1];
+        // Newest first: shift the histories by one and put the new values in front.
+        for (size_t k = in_.size(); k > 1; --k) in_[k - 1] = in_[k - 2];
+        if (!in_.empty()) in_[0] = input;
+        for (size_t k = out_.size(); k > 1; --k) out_[k - 1] = out_[k - 2];
+        if (!out_.empty()) out_[0] = y;
+        x[i] = y;
+    }
+}
+
+}  // namespace kxutil
