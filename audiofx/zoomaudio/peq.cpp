@@ -113,9 +113,12 @@ void create_eq(PEQPara_t_& band) {
 void peq(PEQPara_t_& band, float* x) {
     for (int i = 0; i < kPeqBlock; ++i) {
         const float in = x[i];
-        const float y =
-            (band.b0 * in + band.b1 * band.x1 + band.b2 * band.x2 - band.a1 * band.y1 -
-             band.a2 * band.y2) / band.a0;
+        // Summed in double: bands with poles near z = 1 (low shelves) would otherwise
+        // feed float rounding back into their output.
+        const double sum = double(band.b0) * in + double(band.b1) * band.x1 +
+                           double(band.b2) * band.x2 - double(band.a1) * band.y1 -
+                           double(band.a2) * band.y2;
+        const float y = static_cast<float>(sum / band.a0);
         band.x0 = in;
         band.x2 = band.x1;
         band.x1 = in;

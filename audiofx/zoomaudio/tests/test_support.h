@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -15,7 +16,24 @@
 
 namespace zoomtest {
 
-inline std::string TempFile(const std::string& name) { return testing::TempDir() + "/" + name; }
+// A folder of this process's own (CTest runs cases in parallel), removed at exit.
+inline const std::string& TempFolder() {
+    struct Folder {
+        std::string path;
+        Folder() {
+            std::string pattern = testing::TempDir() + "/zoomaudio_XXXXXX";
+            if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static Folder folder;
+    return folder.path;
+}
+
+inline std::string TempFile(const std::string& name) { return TempFolder() + "/" + name; }
 
 inline std::string ScriptPath(const std::string& script) {
     const char* src = std::getenv("SOURCE_DIR");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -29,7 +30,8 @@ TEST(FFTReal, PackedLayoutMatchesDirectDft) {
     for (int length : {8, 512}) {
         SCOPED_TRACE(length);
         std::vector<float> x = Noise(length, 7u + static_cast<unsigned>(length));
-        std::string dir = testing::TempDir();
+        std::string dir = testing::TempDir() + "/fftreal_XXXXXX";
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         std::string in = dir + "/dft_in.f32", out = dir + "/dft_out.f64";
         {
             std::ofstream f(in, std::ios::binary);
@@ -46,6 +48,7 @@ TEST(FFTReal, PackedLayoutMatchesDirectDft) {
                    static_cast<std::streamsize>(expected.size() * sizeof(double)));
             ASSERT_TRUE(f);
         }
+        std::filesystem::remove_all(dir);
         fftreal::FFTReal fft(length);
         std::vector<float> spectrum(static_cast<size_t>(length));
         fft.do_fft(spectrum.data(), x.data());
