@@ -110,8 +110,12 @@ TEST(AudioZoomFilter, RangeTablesRunFromWideToNarrow) {
     const Case cases[] = {{0, 11.8f, 1.2f}, {10, 10.64f, -1}, {44, 6.7f, -1}, {45, 6.7f, 1.18f},
                           {60, 3.40f, -1}, {80, -1, 0.75f}, {89, 2.5f, 0.4f}};
     for (const Case& c : cases) {
-        if (c.amp > 0) EXPECT_NEAR(amp[c.range], c.amp, 0.01f) << c.range;
-        if (c.supp > 0) EXPECT_NEAR(supp[c.range], c.supp, 0.01f) << c.range;
+        if (c.amp > 0) {
+            EXPECT_NEAR(amp[c.range], c.amp, 0.01f) << c.range;
+        }
+        if (c.supp > 0) {
+            EXPECT_NEAR(supp[c.range], c.supp, 0.01f) << c.range;
+        }
     }
     // The range arrives as parameter 47 and is clamped to the tables.
     struct Write {
@@ -139,8 +143,9 @@ TEST(AudioGunFilter, OnAxisSignalPassesAtItsAmplificationOneFrameLate) {
         std::vector<float> r = l, input = l;
         filter.Process(l.data(), r.data());
         EXPECT_EQ(l, r);
-        if (frame >= 60)
+        if (frame >= 60) {
             for (int i = 0; i < kN; ++i) ASSERT_NEAR(l[i], amp * previous[i], 0.5f) << frame << ":" << i;
+        }
         previous = input;
     }
 }
