@@ -1,4 +1,5 @@
-// Thiran fractional delay; see audio_delayed_filter.h.
+// Thiran fractional delay of one microphone channel (see audio_delayed_filter.h);
+// configured from the steering tables' id 90, it runs first in every directional chain.
 #include "audio_delayed_filter.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Chain assembly from the default tables; see audio_effect_factory.h.
+// Chain assembly from the default tables (see audio_effect_factory.h); called by the
+// engine's build, it hands back the six chains the engine routes frames to.
 #include "audio_effect_factory.h"
 
 #include "audio_delayed_filter.h"

@@ -1,4 +1,5 @@
-// Filter base and filter chain; see audio_effect_filter.h.
+// Filter base and filter chain (see audio_effect_filter.h): the factory fills chains
+// with filters, the engine runs them on 16-bit frames and forwards the zoom range.
 #include "audio_effect_filter.h"
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
-// Parameter stores and their printing; see audio_effect_param.h.
+// Parameter stores and their printing (see audio_effect_param.h): filled from the
+// default tables by the factory, read by every filter, printed by kestrindale_print.
 #include "audio_effect_param.h"
 
 #include <android/log.h>

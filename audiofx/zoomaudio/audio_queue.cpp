@@ -1,4 +1,5 @@
-// Two-channel frame queue; see audio_queue.h.
+// Two-channel frame queue (see audio_queue.h): the engine pushes host buffers in and
+// takes 256-sample frames out for its chains, and processed samples back.
 #include "audio_queue.h"
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
-// Stereo mixing filter; see audio_stereo_filter.h.
+// Stereo mixing filter of mode 1 (see audio_stereo_filter.h); configured from the
+// stereo table, run by the engine on 16-bit frames.
 #include "audio_stereo_filter.h"
 
 namespace kxutil {

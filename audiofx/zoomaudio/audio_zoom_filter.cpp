@@ -1,4 +1,5 @@
-// Zoom beam filter and its range tables; see audio_zoom_filter.h.
+// Zoom beam filter and its range tables (see audio_zoom_filter.h); built by the factory
+// from the zoom tables, driven by the zoom range the engine writes as id 47.
 #include "audio_zoom_filter.h"
 
 #include <cmath>

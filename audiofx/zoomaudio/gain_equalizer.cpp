@@ -1,4 +1,5 @@
-// Channel gain equaliser; see gain_equalizer.h.
+// Channel gain equaliser (see gain_equalizer.h): the beam filters run it on their two
+// channel frames before comparing them.
 #include "gain_equalizer.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Recursive filter; see iir.h.
+// Recursive filter (see iir.h): coefficients from the Thiran design of the delay
+// filter, run over one channel of each frame.
 #include "iir.h"
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
-// Tagged parameter values of the audio-zoom filters; see kx_params.h.
+// Tagged parameter values (see kx_params.h): the default tables hold them, the stores
+// map ids to them and the filters read them.
 #include "kx_params.h"
 
 #include <cmath>

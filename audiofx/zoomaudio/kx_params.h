@@ -12,10 +12,11 @@ public:
     enum Kind { kInt = 0, kFloat = 1, kText = 2 };
 
     KxParams() = default;
-    KxParams(int value) { Set(value); }                 // NOLINT: tables list plain values
-    KxParams(float value) { Set(value); }               // NOLINT
-    KxParams(const std::string& value) { Set(value); }  // NOLINT
-    KxParams(const char* value) { Set(std::string(value)); }  // NOLINT
+    // Implicit, so the default tables can list plain values.
+    KxParams(int value) { Set(value); }
+    KxParams(float value) { Set(value); }
+    KxParams(const std::string& value) { Set(value); }
+    KxParams(const char* value) { Set(std::string(value)); }
     KxParams(const KxParams&) = default;
     KxParams& operator=(const KxParams&) = default;
     virtual ~KxParams() = default;

@@ -1,4 +1,5 @@
-// Windowed overlapped FFT analysis and overlap-add synthesis; see overlap_fft.h.
+// Windowed overlapped FFT analysis and overlap-add synthesis (see overlap_fft.h), over
+// the FFTReal stand-in; used by the beam filters and the gain equaliser.
 #include "overlap_fft.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
-// Parametric equaliser bands (biquads after the audio-EQ cookbook forms); see peq.h.
+// Parametric equaliser bands, biquads after the audio-EQ cookbook forms (see peq.h);
+// set up from ids 120..140 of a beam filter's store, run in its output stage.
 #include "peq.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
-// Sample ring buffer; see ring_buffer.h.
+// Sample ring buffer (see ring_buffer.h): the frame queue keeps four, for waiting
+// input and for processed output.
 #include "ring_buffer.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// Look-ahead soft clipper; see soft_clipper.h.
+// Look-ahead soft clipper (see soft_clipper.h): the beam filters' output stage runs it
+// when parameter 15 selects it.
 #include "soft_clipper.h"
 
 #include <algorithm>
