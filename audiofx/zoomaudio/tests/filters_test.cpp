@@ -14,6 +14,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -55,6 +56,9 @@ TEST(Thiran, DesignsTheAllpassOfTheDelay) {
     EXPECT_EQ(AudioDelayedFilter::NCR(11, 5), 462.0);
     EXPECT_EQ(AudioDelayedFilter::NCR(0, 0), 1.0);
     EXPECT_EQ(AudioDelayedFilter::fact(-3), 1.0);
+    // Orders no microphone pair needs, and non-numbers, are refused rather than designed.
+    EXPECT_THROW(AudioDelayedFilter::thiran(1000.0f), std::invalid_argument);
+    EXPECT_THROW(AudioDelayedFilter::thiran(std::nanf("")), std::invalid_argument);
 }
 
 TEST(Iir, ThiranAllpassMatchesScipyLfilterAcrossBlocks) {
