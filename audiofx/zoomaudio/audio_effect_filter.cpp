@@ -1,0 +1,71 @@
+// Filter base and filter chain (see audio_effect_filter.h): the factory fills chains
+// with filters, the engine runs them on 16-bit frames and forwards the zoom range.
+#include "audio_effect_filter.h"
+
+#include <stdexcept>
+
+namespace kxutil {
+
+void FloatToShort(const float* in, short* out, int n, int lo_limit, int hi_limit) {
+    const float hi = static_cast<float>(hi_limit), lo = static_cast<float>(lo_limit);
+    for (int i = 0; i < n; ++i) {
+        float v = in[i];
+        // Clamping first keeps the conversion defined; NaN becomes 0.
+        if (v > hi) v = hi;
+        else if (v < lo) v = lo;
+        else if (v != v) v = 0.0f;
+        out[i] = static_cast<short>(static_cast<int>(v));
+    }
+}
+
+void ShortToFloat(const short* in, float* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]);
+}
+
+AudioEffectFilter::AudioEffectFilter() : store_(std::make_shared<DefaultParam>()) {}
+
+AudioEffectFilter::AudioEffectFilter(std::shared_ptr<AudioEffectParam> store)
+    : store_(store ? std::move(store) : std::make_shared<DefaultParam>()) {}
+
+AudioFilterArray::AudioFilterArray(int frame_length)
+    : frame_length_(frame_length),
+      a_(static_cast<size_t>(frame_length > 0 ? frame_length : 0)),
+      b_(a_.size()) {
+    if (frame_length <= 0) throw std::invalid_argument("frame length must be positive");
+}
+
+void AudioFilterArray::Add(std::shared_ptr<AudioEffectFilter> filter) {
+    if (filter) members_.push_back(std::move(filter));
+}
+
+void AudioFilterArray::Add(AudioEffectFilter* filter) {
+    Add(std::shared_ptr<AudioEffectFilter>(filter));
+}
+
+void AudioFilterArray::Init() {
+    for (auto& m : members_) m->Init();
+}
+
+void AudioFilterArray::Process(short* a, short* b) {
+    ShortToFloat(a, a_.data(), frame_length_);
+    ShortToFloat(b, b_.data(), frame_length_);
+    Process(a_.data(), b_.data());
+    FloatToShort(a_.data(), a, frame_length_, kChainMin, kShortMax);
+    FloatToShort(b_.data(), b, frame_length_, kChainMin, kShortMax);
+}
+
+void AudioFilterArray::Process(float* a, float* b) {
+    for (auto& m : members_) m->Process(a, b);
+}
+
+void AudioFilterArray::print() const {
+    for (const auto& m : members_) m->print();
+}
+
+void AudioFilterArray::doSet(int id) {
+    KxParams value;
+    store_->Get(id, value);
+    for (auto& m : members_) m->Set(id, value);
+}
+
+}  // namespace kxutil

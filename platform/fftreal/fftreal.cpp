@@ -1,0 +1,80 @@
+// FFTReal's contract over FFTW: a real-to-complex plan repacked into the split layout
+// of FFTReal.h, and its inverse. Used by the audio-zoom overlapped FFT front end.
+#include <fftreal/FFTReal.h>
+
+#include <fftw3.h>
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+namespace fftreal {
+
+namespace {
+// FFTW's planner is not reentrant; execution on separate arrays is.
+std::mutex& PlannerLock() {
+    static std::mutex lock;
+    return lock;
+}
+}  // namespace
+
+struct FFTReal::Plans {
+    float* real = nullptr;              // L samples
+    fftwf_complex* bins = nullptr;      // L/2 + 1 bins
+    fftwf_plan forward = nullptr;
+    fftwf_plan inverse = nullptr;
+
+    ~Plans() {
+        std::lock_guard<std::mutex> hold(PlannerLock());
+        if (forward) fftwf_destroy_plan(forward);
+        if (inverse) fftwf_destroy_plan(inverse);
+        fftwf_free(real);
+        fftwf_free(bins);
+    }
+};
+
+FFTReal::FFTReal(int length) : length_(length) {
+    if (length < 2 || (length & (length - 1)) != 0)
+        throw std::invalid_argument("FFTReal length must be a power of two");
+    plans_ = std::make_unique<Plans>();
+    Plans& p = *plans_;
+    std::lock_guard<std::mutex> hold(PlannerLock());
+    p.real = fftwf_alloc_real(static_cast<size_t>(length));
+    p.bins = fftwf_alloc_complex(static_cast<size_t>(length / 2 + 1));
+    if (p.real == nullptr || p.bins == nullptr) throw std::bad_alloc();
+    // FFTW_ESTIMATE picks the same plan on every run, so results are reproducible.
+    p.forward = fftwf_plan_dft_r2c_1d(length, p.real, p.bins, FFTW_ESTIMATE);
+    p.inverse = fftwf_plan_dft_c2r_1d(length, p.bins, p.real, FFTW_ESTIMATE);
+    if (p.forward == nullptr || p.inverse == nullptr) throw std::bad_alloc();
+}
+
+FFTReal::~FFTReal() = default;
+
+void FFTReal::do_fft(float* f, const float* x) {
+    Plans& p = *plans_;
+    const int half = length_ / 2;
+    std::memcpy(p.real, x, sizeof(float) * static_cast<size_t>(length_));
+    fftwf_execute(p.forward);
+    for (int k = 0; k <= half; ++k) f[k] = p.bins[k][0];
+    for (int k = 1; k < half; ++k) f[half + k] = p.bins[k][1];
+}
+
+void FFTReal::do_ifft(const float* f, float* x) {
+    Plans& p = *plans_;
+    const int half = length_ / 2;
+    for (int k = 0; k <= half; ++k) p.bins[k][0] = f[k];
+    p.bins[0][1] = 0.0f;
+    p.bins[half][1] = 0.0f;
+    for (int k = 1; k < half; ++k) p.bins[k][1] = f[half + k];
+    // The complex-to-real plan overwrites its input, which is our own copy.
+    fftwf_execute(p.inverse);
+    std::memcpy(x, p.real, sizeof(float) * static_cast<size_t>(length_));
+}
+
+void FFTReal::rescale(float* x) const {
+    const float scale = 1.0f / static_cast<float>(length_);
+    for (int i = 0; i < length_; ++i) x[i] *= scale;
+}
+
+}  // namespace fftreal
