@@ -53,8 +53,15 @@ void nVen_TTS_InitCB(int code);
 void nVen_TTS_InitialProcessCB(int code);
 void nVen_TTS_SynthesizeCB(int code);
 void nVen_Synth_CommonCB(int code);
-// The trace hook; it does nothing.
+// The trace hook, under all its names; it does nothing.
 void nVen_TTS_MessageOutFrSynth(const char* text);
+void nVen_TTS_Message(const char* text);
+void nVen_TTS_MessageOut(const char* text);
+void nVen_TTS_MessageOutData(const char* text);
+void nVen_TTS_MessageOutDataSimple(const char* text);
+void nVen_TTS_MessageOutStatus(const char* text);
+void nVen_TTS_MessageOutWord(const char* text);
+void nVen_PlayTTSCb(const char* text);
 
 // ---- PCM ring: writer side -----------------------------------------------------------
 int nVen_PlaySpeech_Init(void);

@@ -119,4 +119,12 @@ unsigned nVen_TTS_GetTime_msec(void) {
 
 void nVen_Init_Time(void) { s_unInitTime = nVen_TTS_GetTime_msec(); }
 
+// The trace hook and its other names; tracing is off in both builds.
 void nVen_TTS_MessageOutFrSynth(const char*) {}
+void nVen_TTS_Message(const char*) {}
+void nVen_TTS_MessageOut(const char*) {}
+void nVen_TTS_MessageOutData(const char*) {}
+void nVen_TTS_MessageOutDataSimple(const char*) {}
+void nVen_TTS_MessageOutStatus(const char*) {}
+void nVen_TTS_MessageOutWord(const char*) {}
+void nVen_PlayTTSCb(const char*) {}

@@ -230,7 +230,6 @@ int nVen_TTS_OpenDB_Kor(void) { return OpenSet(KoreanSet()); }
 
 int nVen_TTS_OpenDB_MVTP(void) {
     int language = g_stTTSVar->cLanguage;
-    if (!IsTextProcessingLanguage(language)) language = g_nTTS_Language;
     if (!IsTextProcessingLanguage(language)) {
         g_stTTSVar->nErrCode = TTS_ERR_DATA_FILE;
         return 0;

@@ -58,6 +58,33 @@ TEST_F(TimerTest, TickSynthesisesOnlyWithEnoughFreeRoom) {
     }
 }
 
+// Once playback can start, a step decodes until its time budget is used up.
+TEST_F(TimerTest, DecodeSliceStopsAtItsBudget) {
+#ifdef NVEN_SERVICE_BUILD
+    const int chunks16k = 4;  // 70 ms at 20 ms a chunk
+#else
+    const int chunks16k = 5;  // 90 ms
+#endif
+    struct Case { int lang; int mode; int chunks; } cases[] = {
+        {1, 0, chunks16k}, {0, 0, 6}, {0, 2, 1},  // 120 ms at 22.05 kHz; 10 ms for unit sentences
+    };
+    for (Case c : cases) {
+        g_nTTS_SynthesisMode = c.mode;
+        StartLongRequest(c.lang);
+        fake::script.msPerChunk = 20;
+        g_unCMXTotalSize = g_unTTSTotalSize.load();  // the player took everything
+        g_unCMXBufPos = g_unTTSBufPos.load();
+        if (g_nTTS_Status == TTS_ST_WAIT_RING) ticks_.Fire();  // send what waited
+        g_nTTS_Status = TTS_ST_DECODING;
+        int calls = fake::decodeCalls;
+        ticks_.Fire();
+        EXPECT_EQ(fake::decodeCalls - calls, c.chunks) << c.lang << " mode " << c.mode;
+        EXPECT_EQ(nVen_TTS_GetStatus(), TTS_ST_BUDGET_USED);
+        nVen_StopTTS();
+        fake::script.msPerChunk = 0;
+    }
+}
+
 TEST_F(TimerTest, PlayerThatStopsReadingEndsTheRequestAtTheIdleLimit) {
     StartLongRequest(1);
     // The player never reads; decoding took no time, so the first burst went on past the
