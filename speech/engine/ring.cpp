@@ -91,7 +91,7 @@ int nVen_PlaySpeech_IsBufferCollision(void) {
 
 void nVen_PlaySpeech_Send2PlayBuffer(TTSCompletionCB callback) {
     stTTSVar* v = gTI_pVariable;
-    if (g_ucTTSPlayBuffer == nullptr || v->nPcmChunkLen < 0) return;
+    if (g_ucTTSPlayBuffer == nullptr || v->psPcmChunk == nullptr || v->nPcmChunkLen < 0) return;
     if (g_unTTSTotalSize == 0) std::memset(g_ucTTSPlayBuffer, 0, kRingSize);
     const unsigned char* chunk = reinterpret_cast<const unsigned char*>(v->psPcmChunk);
     for (;;) {

@@ -149,12 +149,16 @@ TEST_F(TimerTest, RealTimerThreadFinishesARequest) {
     fake::script.msPerChunk = 30;
     ASSERT_EQ(nVen_PlayTTS("Three. Short. Sentences.", nullptr), 1);
     ASSERT_TRUE(nven::TimerRegistered());
+    EXPECT_LT(g_unTTSTotalSize, 18u * 16000u);  // the rest is the timer's work
     uint64_t read = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!(nVen_TTS_GetSynthEndFlag() && g_unCMXTotalSize == g_unTTSTotalSize)) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
         uint32_t pos = nVen_CMX_GetPosition();
         uint32_t unread = g_unTTSTotalSize - g_unCMXTotalSize;
+        // Like a player with a jitter buffer, keep a lead until synthesis has ended; a
+        // player that drains the ring looks like one that went away.
+        if (!nVen_TTS_GetSynthEndFlag() && unread < 64000) unread = 0;
         uint32_t n = std::min<uint32_t>({unread, 4000, kRing - pos});
         for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(ring_[pos + i], fake::PatternByte(read + i));
         g_unCMXBufPos = pos + n;
