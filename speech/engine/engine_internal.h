@@ -1,0 +1,39 @@
+// Engine-internal glue between the command machine, the ring, the timer and the voice
+// data: the one engine mutex that serialises commands with timer ticks, the replaceable
+// tick source behind the synthesis timer, and small helpers shared by the modules.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace nven {
+
+// Held by every command from the caller and by every timer tick (which only tries it).
+// Recursive: commands issue commands (command 11 ends a request with command 20).
+std::recursive_mutex& EngineMutex();
+
+// Delivers periodic ticks. The real one is a thread; tests install one they fire by hand.
+class TickSource {
+public:
+    virtual ~TickSource() = default;
+    // Starts ticking every period_ms, first tick after one period; false when it could not.
+    virtual bool Start(int period_ms, void (*tick)()) = 0;
+    // Stops ticking. From outside a tick it also waits for a running tick to end.
+    virtual void Stop() = 0;
+};
+
+// Replaces the tick source (nullptr restores the thread). Only while no timer runs.
+void SetTickSourceForTesting(TickSource* source);
+// True while a timer is registered for the request.
+bool TimerRegistered();
+// Consecutive ticks that ended early.
+int TimerIdleTicks();
+
+// Ring room for a chunk of len bytes at the current write position.
+bool RingCollision(uint32_t len);
+// Budget of a decode slice for the current sentence, in milliseconds.
+int DecodeBudgetMs();
+// True when the current sentence goes to unit selection.
+bool SentenceUsesUnits();
+
+}  // namespace nven

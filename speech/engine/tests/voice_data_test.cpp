@@ -1,0 +1,278 @@
+// Voice data files: the engine file record, which files each language and voice opens
+// in which order, the error code of each missing file, and that failing requests leave
+// no descriptor or memory behind.
+#include <dirent.h>
+
+#include <cstring>
+
+#include "fake_services.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_TEST_ASAN 1
+#endif
+#ifdef ENGINE_TEST_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
+#endif
+
+namespace {
+
+// Heap in use, not counting the doubles' event log. Only the sanitizer's allocator counts
+// exactly (glibc's statistics include cached free chunks); elsewhere it reads 0.
+size_t AllocatedBytes() {
+    fake::events.clear();
+    fake::events.shrink_to_fit();
+#ifdef ENGINE_TEST_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return 0;
+#endif
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (d && readdir(d)) ++n;
+    if (d) closedir(d);
+    return n;
+}
+
+bool AnyRecordOpen() {
+    for (stIORec* r : {&g_iorec_TagDict, &g_iorec_HTS, &g_iorec_DB, &g_iorec_IDX, &g_iorec_SDICT,
+                       &g_iorec_LTS})
+        if (r->fp) return true;
+    return false;
+}
+
+using Events = std::vector<std::string>;
+
+class VoiceDataTest : public EngineTest {
+protected:
+    void Select(int lang, int actor, int mode, int rate = 4, int emotion_mode = 0) {
+        g_nTTS_Language = lang;
+        g_stTTSVar->cLanguage = static_cast<int8_t>(lang);
+        g_nTTS_VoiceActor = actor;
+        g_nTTS_SynthesisMode = mode;
+        g_nTTS_SmplRate = rate;
+        g_nTTS_UseEmotionMode = emotion_mode;
+    }
+    Events Take() {
+        Events e = fake::events;
+        fake::events.clear();
+        return e;
+    }
+};
+
+Events Units(const std::string& stem) {
+    return {"open " + stem + ".dat", "open " + stem + "_pud.dat", "open " + stem + "_dic.dat",
+            "Load_tts_table"};
+}
+
+Events Join(std::initializer_list<Events> parts) {
+    Events all;
+    for (const Events& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+TEST_F(VoiceDataTest, EachLanguageAndVoiceOpensItsFilesInOrder) {
+    struct Case {
+        const char* name;
+        int lang, actor, mode, rate, emotion_mode;
+        Events expected;
+    } cases[] = {
+        {"US actor 0, parametric", 0, 0, 0, 4, 0,
+         {"open us_dic.dat", "open us_zq2.dat", "load_HTS"}},
+        {"US actor 1, units", 0, 1, 2, 4, 0,
+         Join({{"open us_dic.dat", "open us2_zq2.dat", "load_HTS"}, Units("us2_wq3")})},
+        {"US actor 5 at 16 kHz", 0, 5, 0, 0, 0, {"open us_dic.dat", "open us6_zq1.dat", "load_HTS"}},
+        {"US actor 5 at 22 kHz", 0, 5, 0, 3, 0, {"open us_dic.dat", "open us2_zq2.dat", "load_HTS"}},
+        {"French, units", 1, 0, 2, 4, 0,
+         Join({{"open fr_dic.dat", "open fr_zq1.dat", "load_HTS"}, Units("fr_wq2")})},
+        {"UK English", 2, 0, 0, 4, 0,
+         {"open uk_dic.dat", "open uk_zq2.dat", "load_HTS", "open uk_lts.dat", "nVen_init_automata_uk"}},
+        {"Spanish, units first", 3, 0, 2, 4, 0,
+         Join({Units("sp_wq2"), {"open sp_dic.dat", "Load_MVTP", "open sp_zq1.dat", "load_HTS"}})},
+        {"Russian, parametric", 10, 0, 0, 4, 0,
+         {"open ru_dic.dat", "Load_MVTP", "open ru_zq1.dat", "load_HTS"}},
+        {"Mandarin has no unit voice", 11, 0, 2, 4, 0,
+         {"open cn_dic.dat", "Load_MVTP", "open cn_zq1.dat", "load_HTS"}},
+        {"Korean actor 0", 6, 0, 0, 4, 0,
+         {"open kr_dic.dat", "open kr_zq2.dat", "load_HTS", "loadTTS_Korean"}},
+        {"Korean actor 1, units", 6, 1, 2, 4, 0,
+         Join({{"open kr_dic.dat", "open kr2_zq2.dat", "load_HTS"}, Units("kr2_wq3"), {"loadTTS_Korean"}})},
+        {"Korean emotional voice", 6, 2, 1, 4, 2,
+         Join({{"open kr_dic.dat", "open kr_dic_emo_unit.dat", "LoadEmotion", "open kr3_zq2.dat", "load_HTS"},
+               Units("kr3_wq3"), {"loadTTS_Korean"}})},
+        {"Korean actor 5 shares actor 2's units", 6, 5, 2, 0, 0,
+         Join({{"open kr_dic.dat", "open kr6_zq1.dat", "load_HTS"}, Units("kr3_wq3"), {"loadTTS_Korean"}})},
+#ifndef NVEN_SERVICE_BUILD
+        {"Japanese", 13, 0, 0, 4, 0, {"open jp_dic.dat", "Load_MVTP", "open jp_zq2.dat", "load_HTS"}},
+#endif
+    };
+    WriteAllDataFiles();
+    for (const Case& c : cases) {
+        Select(c.lang, c.actor, c.mode, c.rate, c.emotion_mode);
+        Take();
+        ASSERT_EQ(nVen_TTS_OpenDB(), 1) << c.name;
+        EXPECT_EQ(Take(), c.expected) << c.name;
+        EXPECT_EQ(g_bTTSDBOpened, 1);
+        EXPECT_EQ(nVen_TTS_OpenDB(), 1) << c.name;  // already open: nothing reopened
+        EXPECT_TRUE(Take().empty()) << c.name;
+        ASSERT_EQ(nVen_TTS_CloseDB(), 1) << c.name;
+        EXPECT_FALSE(AnyRecordOpen()) << c.name;
+        EXPECT_EQ(g_bTTSDBOpened, 0);
+        EXPECT_EQ(nVen_TTS_CloseDB(), 1);  // a second close finds nothing to do
+    }
+    // The text-processing languages differ only by prefix; those with a unit voice open it first.
+    const char* prefix[] = {"us", "fr", "uk", "sp", "ge", "it", "kr", "mx", "pt", "br", "ru", "cn", "hk", "jp"};
+#ifdef NVEN_SERVICE_BUILD
+    const int last = 12;
+#else
+    const int last = 13;
+#endif
+    for (int lang = 3; lang <= last; ++lang) {
+        if (lang == 6) continue;
+        std::string p = prefix[lang];
+        bool k22 = lang == 7 || lang == 13;
+        Events tp = {"open " + p + "_dic.dat", "Load_MVTP", "open " + p + (k22 ? "_zq2.dat" : "_zq1.dat"),
+                     "load_HTS"};
+        Select(lang, 0, 2);
+        Take();
+        ASSERT_EQ(nVen_TTS_OpenDB(), 1) << lang;
+        EXPECT_EQ(Take(), lang <= 10 ? Join({Units(p + "_wq2"), tp}) : tp) << lang;
+        ASSERT_EQ(nVen_TTS_CloseDB(), 1) << lang;
+        EXPECT_FALSE(AnyRecordOpen()) << lang;
+    }
+}
+
+TEST_F(VoiceDataTest, EachMissingFileGivesItsErrorCode) {
+    struct Case {
+        int lang, actor, mode;
+        const char* missing;
+        int (*open)();
+        int code;
+    } cases[] = {
+        {0, 0, 2, "us_dic.dat", nVen_TTS_OpenDB_US, 4},
+        {0, 0, 2, "us_zq2.dat", nVen_TTS_OpenDB_US, 4},
+        {0, 0, 2, "us_wq2.dat", nVen_TTS_OpenDB_US, 2},
+        {0, 0, 2, "us_wq2_pud.dat", nVen_TTS_OpenDB_US, 3},
+        {0, 0, 2, "us_wq2_dic.dat", nVen_TTS_OpenDB_US, 3},
+        {2, 0, 0, "uk_lts.dat", nVen_TTS_OpenDB_UK, 4},
+        {3, 0, 2, "sp_wq2_pud.dat", nVen_TTS_OpenDB_MVTP, 3},
+        {3, 0, 2, "sp_dic.dat", nVen_TTS_OpenDB_MVTP, 4},
+        {6, 1, 2, "kr2_wq3_dic.dat", nVen_TTS_OpenDB_Kor, 3},
+    };
+    WriteAllDataFiles();
+    for (const Case& c : cases) {
+        Select(c.lang, c.actor, c.mode);
+        RemoveDataFile(c.missing);
+        size_t memory = AllocatedBytes();
+        EXPECT_EQ(c.open(), 0) << c.missing;
+        EXPECT_EQ(g_stTTSVar->nErrCode, c.code) << c.missing;
+        EXPECT_EQ(g_bTTSDBOpened, 0) << c.missing;
+        EXPECT_FALSE(AnyRecordOpen()) << c.missing;
+        EXPECT_EQ(AllocatedBytes(), memory) << c.missing << ": loaders not released";
+        WriteDataFile(c.missing);
+    }
+    // A missing file of an unused unit voice does not matter.
+    Select(0, 0, 0);
+    RemoveDataFile("us_wq2.dat");
+    EXPECT_EQ(nVen_TTS_OpenDB_US(), 1);
+    nVen_TTS_CloseDB();
+}
+
+TEST_F(VoiceDataTest, FailingLoaderReleasesWhatWasOpened) {
+    WriteAllDataFiles();
+    struct Case { const char* loader; int lang; } cases[] = {
+        {"load_HTS", 0}, {"Load_tts_table", 0}, {"Load_MVTP", 4}, {"nVen_init_automata_uk", 2},
+        {"loadTTS_Korean", 6},
+    };
+    for (Case c : cases) {
+        fake::script.failingLoaders = {c.loader};
+        Select(c.lang, 0, 2);
+        size_t memory = AllocatedBytes();
+        EXPECT_EQ(nVen_TTS_OpenDB(), 0) << c.loader;
+        EXPECT_EQ(g_stTTSVar->nErrCode, TTS_ERR_DB_OPEN) << c.loader;
+        EXPECT_FALSE(AnyRecordOpen()) << c.loader;
+        EXPECT_EQ(AllocatedBytes(), memory) << c.loader;
+    }
+}
+
+TEST_F(VoiceDataTest, EmotionalVoiceWithoutEmotionFileFallsBackToAFixedEmotion) {
+    WriteAllDataFiles();
+    RemoveDataFile("kr_dic_emo_unit.dat");
+    Select(6, 2, 0, 4, 2);
+    g_nTTS_VoiceEmotion = 6;
+    EXPECT_EQ(nVen_TTS_OpenDB(), 1);
+    EXPECT_EQ(g_nTTS_VoiceEmotion, 0);
+    EXPECT_EQ(g_nTTS_UseEmotionMode, 1);
+    nVen_TTS_CloseDB();
+    EXPECT_FALSE(AnyRecordOpen());
+}
+
+TEST_F(VoiceDataTest, ThousandFailingRequestsLeaveNothingBehind) {
+    WriteAllDataFiles();
+    const char* missing[] = {"us_dic.dat", "us_zq2.dat", "us_wq2.dat", "us_wq2_pud.dat", "us_wq2_dic.dat"};
+    Select(0, 0, 2);
+    std::vector<int> reported;
+    reported.reserve(1001);
+    static std::vector<int>* sink;
+    sink = &reported;
+    // Warm up once so lazily allocated library state does not count.
+    RemoveDataFile(missing[0]);
+    nVen_PlayTTS("Hello.", [](int code) { sink->push_back(code); });
+    WriteDataFile(missing[0]);
+    int fds = OpenDescriptors();
+    size_t memory = AllocatedBytes();
+    for (int i = 0; i < 1000; ++i) {
+        const char* name = missing[i % 5];
+        RemoveDataFile(name);
+        ASSERT_EQ(nVen_PlayTTS("Hello.", [](int code) { sink->push_back(code); }), 0) << name;
+        ASSERT_EQ(g_stTTSVar->nErrCode, TTS_ERR_DB_OPEN);
+        WriteDataFile(name);
+    }
+    EXPECT_EQ(OpenDescriptors(), fds);
+    EXPECT_EQ(AllocatedBytes(), memory);
+    EXPECT_EQ(reported, std::vector<int>(1001, TTS_CB_DATA_FILE));
+    EXPECT_EQ(nVen_TTS_GetStatus(), TTS_ST_IDLE);
+}
+
+TEST_F(VoiceDataTest, FileRecordRefusesTextModesAndTracksPosition) {
+    WriteDataFile("ten.dat", 10);
+    std::string path = "/sdcard/ZIdOvarORIV/ten.dat";
+    stIORec rec{};
+    EXPECT_EQ(nVen_TTS_fopen(&rec, path.c_str(), "r"), 0);
+    EXPECT_EQ(rec.fp, nullptr);
+    EXPECT_EQ(rec.bTextMode, 1);
+    EXPECT_EQ(nVen_TTS_fopen(&rec, path.c_str(), "rx"), 0);  // unknown mode after a text mode
+    ASSERT_EQ(nVen_TTS_fopen(&rec, path.c_str(), "rb"), 1);
+    EXPECT_EQ(rec.nPos, 0);
+    EXPECT_EQ(rec.nSize, 10);
+    EXPECT_STREQ(rec.szMode, "rb");
+    uint32_t words[4] = {};
+    EXPECT_EQ(nVen_TTS_fseek_fread(&rec, 8, SEEK_SET, words, 4, 4), 0u);  // 2 bytes left
+    EXPECT_EQ(rec.nPos, 10);
+    unsigned char b[3];
+    EXPECT_EQ(nVen_TTS_fseek_fread(&rec, 2, SEEK_SET, b, 1, 3), 3u);
+    EXPECT_EQ(b[0], 2);
+    EXPECT_EQ(rec.nPos, 5);
+    EXPECT_EQ(nVen_TTS_fclose(&rec), 0);
+    EXPECT_EQ(nVen_TTS_fclose(&rec), 0);  // no file: nothing to close
+    EXPECT_EQ(nVen_TTS_fopen(&rec, nullptr, "rb"), 0);
+}
+
+TEST_F(VoiceDataTest, PathLongerThanThePathBufferIsRefused) {
+    WriteAllDataFiles();
+    Select(1, 0, 0);
+    std::string longDir = "/sdcard/" + std::string(95, 'd') + "/";
+    std::snprintf(g_TTSDB_PATH, sizeof g_TTSDB_PATH, "%s", longDir.c_str());
+    EXPECT_EQ(nVen_TTS_OpenDB_French(), 0);
+    EXPECT_EQ(g_stTTSVar->nErrCode, TTS_ERR_DATA_FILE);
+    EXPECT_LT(std::strlen(g_szTTSFilePath), sizeof g_szTTSFilePath);
+}
+
+}  // namespace
