@@ -37,7 +37,7 @@ uint16_t LengthOf(const void* event) {
 void Send(KlEventCallback callback, int32_t source, int32_t type, int32_t value,
           int32_t* arguments) {
     KlCallbackEvent event{source, type, value, arguments};
-    if (callback) callback(&event);
+    KlCallHost(callback, &event);
 }
 
 bool OnMainContext() {

@@ -24,6 +24,14 @@ namespace {
 KlScheduler g_scheduler;
 KlContext* g_switch_from = nullptr;   // the context that made the last switch; null: it ended
 
+// A host call that a task asked the main context to make.
+struct HostCall {
+    KlEventCallback callback;   // null when none waits
+    KlCallbackEvent* event;
+    KlTask* requester;          // resumed once the call is made, if it still runs
+};
+HostCall g_host_call;
+
 void BeginSwitch(KlContext* from, KlContext* to) {
 #if KL_FIBER_HOOKS
     __sanitizer_start_switch_fiber(from ? &from->fake_stack : nullptr, to->stack_bottom,
@@ -78,6 +86,15 @@ void ListInsertBefore(KlTask* t, KlTask** head) {
         h->prev = t;
     }
     t->list = head;
+}
+
+bool InReadyRing(KlScheduler* s, const KlTask* task) {
+    KlTask* t = s->root;
+    do {
+        if (t == task) return true;
+        t = t->next;
+    } while (t && t != s->root);
+    return false;
 }
 
 // The first routine on every task stack; never returns.
@@ -162,7 +179,7 @@ void KlJobTask::Run(KlScheduler* s) {
         KlJobEvent* job = static_cast<KlJobEvent*>(event);
         if (job && report_failure_on_cancel && job->callback) {
             KlCallbackEvent done{job->source_code, kKlCbSaveDone, 0, nullptr};
-            job->callback(&done);
+            KlCallHost(job->callback, &done);
         }
         if (event) KlEventFree(event);
         event = nullptr;
@@ -175,6 +192,37 @@ void KlSwitchContext(KlContext* save, KlContext* resume) {
     BeginSwitch(save, resume);
     swapcontext(&save->uc, &resume->uc);
     EndSwitch(save);
+    // The main context makes the host calls that tasks hand to it, then returns to them.
+    KlScheduler* s = &g_scheduler;
+    while (g_host_call.callback && s->root && save == &s->root->context) {
+        HostCall call = g_host_call;
+        g_host_call = HostCall{};
+        call.callback(call.event);
+        // The host may have cancelled the requester meanwhile (and freed it): return to
+        // it only while it is still in the ready ring.
+        if (!InReadyRing(s, call.requester) || !call.requester->started) break;
+        s->current = call.requester;
+        BeginSwitch(save, &call.requester->context);
+        swapcontext(&save->uc, &call.requester->context.uc);
+        EndSwitch(save);
+    }
+}
+
+void KlCallHost(KlEventCallback callback, KlCallbackEvent* event) {
+    if (!callback) return;
+    KlScheduler* s = &g_scheduler;
+    KlTask* self = s->current;
+    if (!s->started || !self || self == s->root) {
+        callback(event);
+        return;
+    }
+    g_host_call = HostCall{callback, event, self};
+    s->current = s->root;
+    KlSwitchContext(&self->context, &s->root->context);
+    if (self->pending) {
+        self->pending = 0;
+        KlThrowCode(s, self->pending_code);
+    }
 }
 
 void KlScheduleNext(KlScheduler* s, KlTask* target) {
@@ -270,7 +318,7 @@ void KlNotifyTimer(int start, int32_t value, KlEventCallback callback, int32_t e
     s->timer_running = start ? 1 : 0;
     int32_t words[2] = {value, extra};
     KlCallbackEvent event{0, start ? kKlCbTimerStart : kKlCbTimerStop, 0, words};
-    if (callback) callback(&event);
+    KlCallHost(callback, &event);
 }
 
 bool KlSchedulerStart() {

@@ -28,7 +28,8 @@ std::vector<int32_t> Types() {
 }
 
 void Record(KlCallbackEvent* event) {
-    Callback c{event->source, event->type, event->value, {}};
+    KlScheduler* s = KlGetScheduler();
+    Callback c{event->source, event->type, event->value, {}, !s->started || s->current == s->root};
     int words = event->type == kKlCbProgress || event->type == kKlCbProgressStart ? 3
                 : event->arguments ? (event->type == kKlCbTimerStart || event->type == kKlCbTimerStop ? 2 : 1)
                                    : 0;
@@ -106,7 +107,7 @@ JobBody Steps(int steps) {
         KlSetProgressMode(0);
         g_klState.job_state = kKlJobEnded;
         KlCallbackEvent done{event->source_code, kKlCbSaveDone, result, nullptr};
-        event->callback(&done);
+        KlCallHost(event->callback, &done);
         return 0;
     };
 }

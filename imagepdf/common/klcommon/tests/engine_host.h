@@ -20,6 +20,7 @@ struct Callback {
     int32_t type;
     int32_t value;
     std::vector<int32_t> words;   // the first words of the arguments (3 for progress)
+    bool on_main;                 // made on the main context
 };
 
 // Every callback since the last Clear.

@@ -157,6 +157,7 @@ TEST_F(Engine, JobRunsInLaterSlicesAndReportsProgressAndResult) {
         }
     ASSERT_FALSE(percents.empty());
     for (size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+    for (const auto& c : Calls()) EXPECT_TRUE(c.on_main) << c.type;
     const auto& done = Calls().back();
     EXPECT_EQ(done.type, kKlCbSaveDone);
     EXPECT_EQ(done.source, kKlEventImageToPdf);
@@ -219,6 +220,7 @@ TEST_F(Engine, NewRequestEndsTheRunningJobAsFailedAndRunsItself) {
     ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls()[0].type, kKlCbSaveDone);
     EXPECT_EQ(Calls()[0].value, 0);
+    EXPECT_TRUE(Calls()[0].on_main);
 
     host::Clear();
     host::TickUntilSaved();
@@ -271,6 +273,29 @@ TEST_F(Engine, FatalErrorInTheJobIsReportedAndTheEngineStaysUsable) {
     ASSERT_EQ(host::Convert({"/b.jpg"}, "/o.pdf"), kKlAccepted);
     host::TickUntilSaved();
     EXPECT_EQ(Calls().back().type, kKlCbSaveDone);
+    EXPECT_EQ(Calls().back().value, 1);
+}
+
+TEST_F(Engine, FatalErrorOnTheMainContextEndsTheEventWithTheReport) {
+    ASSERT_EQ(host::Start(1), kKlAccepted);
+    // Fill the heap with requests that give null rather than failing, until even the
+    // room left is taken.
+    while (KlHeapAlloc(kKlLargeRequest)) {
+    }
+    host::Clear();
+    // Nine paths need a 9,216-byte path block: a small request that nothing can serve.
+    std::vector<std::string> paths(9, "/a.jpg");
+    EXPECT_EQ(host::Convert(paths, "/o.pdf"), kKlOutOfMemory);
+    ASSERT_FALSE(Calls().empty());
+    EXPECT_EQ(Calls().back().type, kKlCbTerminated);
+    EXPECT_EQ(KlHeapBytesTaken(), 0);          // the reset gave everything back
+    EXPECT_FALSE(KlGetScheduler()->termination_pending);
+    EXPECT_EQ(host::Jobs().started, 0);
+
+    host::SetJob(host::Steps(1));
+    host::Clear();
+    ASSERT_EQ(host::Convert(paths, "/o.pdf"), kKlAccepted);
+    host::TickUntilSaved();
     EXPECT_EQ(Calls().back().value, 1);
 }
 

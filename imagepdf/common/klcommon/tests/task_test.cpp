@@ -41,7 +41,7 @@ TEST_F(Tasks, JobRunsOnItsOwnStack) {
         stack_high = stack_low + task->stack_size;
         running = KlCurrentTask();
         KlCallbackEvent done{event->source_code, kKlCbSaveDone, 1, nullptr};
-        event->callback(&done);
+        KlCallHost(event->callback, &done);
         return 0;
     });
     ASSERT_EQ(host::Convert({"/a"}, "/o.pdf"), kKlAccepted);
@@ -106,7 +106,7 @@ TEST_F(Tasks, YieldPointsCountAndSwitchOnlyWhenAllowed) {
         switched_back += KlCurrentTask() == task ? 0 : 1;
         counted = s->yield_count - before;
         KlCallbackEvent done{event->source_code, kKlCbSaveDone, 1, nullptr};
-        event->callback(&done);
+        KlCallHost(event->callback, &done);
         return 0;
     });
     ASSERT_EQ(host::Convert({"/a"}, "/o.pdf"), kKlAccepted);
@@ -131,6 +131,37 @@ TEST_F(Tasks, SchedulingAloneAndCancellingAFinishedTask) {
     EXPECT_EQ(s->slots[2], nullptr);
     EXPECT_EQ(host::Jobs().cleanups, 0);
     EXPECT_EQ(s->root->next, s->root);
+}
+
+// The host is called on the main context even when a task reports; a cancel that the
+// host makes during the call reaches the task when the call returns.
+TEST_F(Tasks, HostCallsFromATaskRunOnTheMainContext) {
+    static uintptr_t task_low, task_high, call_address;
+    static bool after_call;
+    host::SetJob([](KlTask* task, KlScheduler*, KlJobEvent* event) {
+        task_low = reinterpret_cast<uintptr_t>(task->stack_base);
+        task_high = task_low + task->stack_size;
+        KlCallbackEvent probe{event->source_code, kKlCbProgress, 0, nullptr};
+        KlCallHost(
+            [](KlCallbackEvent*) {
+                int local = 0;
+                call_address = reinterpret_cast<uintptr_t>(&local);
+                host::Simple(kKlEventCancel);   // the host cancels from inside the call
+            },
+            &probe);
+        after_call = true;                      // not reached: the cancel is raised first
+        return 0;
+    });
+    after_call = false;
+    ASSERT_EQ(host::Convert({"/a"}, "/o.pdf"), kKlAccepted);
+    host::Clear();
+    host::Simple(kKlEventTimer);
+    host::Simple(kKlEventTimer);
+    EXPECT_TRUE(call_address < task_low || call_address >= task_high);
+    EXPECT_FALSE(after_call);
+    EXPECT_EQ(KlGetScheduler()->root->next, KlGetScheduler()->root);
+    EXPECT_EQ(KlCurrentTask(), KlGetScheduler()->root);
+    EXPECT_EQ(host::Types(), std::vector<int32_t>{kKlCbCancelled});
 }
 
 TEST_F(Tasks, ReleasingARunningTaskRaisesCodeZeroInIt) {

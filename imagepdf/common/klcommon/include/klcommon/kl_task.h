@@ -111,6 +111,11 @@ int KlCancelSlot(int slot, int32_t code);
 void KlRunTimeSlice(uint32_t budget_ms);
 // The slice length for a timer tick, d ms after the tick reference, kept in 8 bits.
 uint32_t KlTimeSliceBudget(int32_t elapsed_ms, bool progress_on);
+// Calls the host's callback on the main context. From a task it switches to the main
+// context for the call and back (a JVM refuses calls into Java made on a task's stack);
+// a cancel that arrives during the call is raised on return. Every report to the host
+// goes through here.
+void KlCallHost(KlEventCallback callback, KlCallbackEvent* event);
 // Asks the host to start or stop its periodic timer calls.
 void KlNotifyTimer(int start, int32_t value, KlEventCallback callback, int32_t extra);
 
