@@ -199,8 +199,9 @@ void KlSwitchContext(KlContext* save, KlContext* resume) {
         g_host_call = HostCall{};
         call.callback(call.event);
         // The host may have cancelled the requester meanwhile (and freed it): return to
-        // it only while it is still in the ready ring.
-        if (!InReadyRing(s, call.requester) || !call.requester->started) break;
+        // it only while it is still in the ready ring (a task being cancelled stays there
+        // until its unwinding has finished).
+        if (!InReadyRing(s, call.requester)) break;
         s->current = call.requester;
         BeginSwitch(save, &call.requester->context);
         swapcontext(&save->uc, &call.requester->context.uc);

@@ -215,8 +215,9 @@ TEST_F(Engine, NewRequestEndsTheRunningJobAsFailedAndRunsItself) {
     host::SetJob(host::Steps(2));
     host::Clear();
     ASSERT_EQ(host::Convert({"/b.jpg"}, "/second.pdf"), kKlAccepted);
-    // The first job cleaned up and reported failure at once.
+    // The first job cleaned up, reported failure at once and finished its unwinding.
     EXPECT_EQ(host::Jobs().cleanups, 1);
+    EXPECT_EQ(KlGetScheduler()->finished, nullptr);   // its holder released it
     ASSERT_FALSE(Calls().empty());
     EXPECT_EQ(Calls()[0].type, kKlCbSaveDone);
     EXPECT_EQ(Calls()[0].value, 0);

@@ -57,6 +57,15 @@ TEST_F(Heap, SizesRoundToEightAndBadSizesGiveNull) {
     EXPECT_EQ(c - b, 16);
     EXPECT_EQ(d - c, 24);
     for (char* p : {a, b, c, d}) KlHeapFree(p);
+
+    // The rounded size picks the path: 10,233 bytes become a 10,240-byte large block.
+    void* keep = KlHeapAlloc(8);
+    int64_t before = KlHeapBytesTaken();
+    void* large = KlHeapAlloc(10233);
+    EXPECT_EQ(KlHeapBytesTaken() - before, 10240 + 24);   // and its 24-byte header
+    KlHeapFree(large);
+    EXPECT_EQ(KlHeapBytesTaken(), before);
+    KlHeapFree(keep);
 }
 
 TEST_F(Heap, SplitOnlyWhenSixteenBytesRemain) {
