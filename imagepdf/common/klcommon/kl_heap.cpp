@@ -12,6 +12,13 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KL_POISON_HEAP 1
+#else
+#define KL_POISON_HEAP 0
+#endif
+
 namespace {
 
 constexpr uint32_t kNil = 0xFFFFFFFFu;   // no block
@@ -185,6 +192,35 @@ uint32_t CheckedBlock(Region* g, const void* p) {
     return off;
 }
 
+// ---- AddressSanitizer's view of a region ----
+// Between heap calls only the payloads of blocks in use are addressable: headers, free
+// blocks and the area's slack are poisoned, so an overrun past a block or a use after
+// free inside a region is reported. A heap call opens the one region it works on and
+// seals it again before it returns or hands over to another heap call.
+
+void OpenArea(Region* g) {
+#if KL_POISON_HEAP
+    ASAN_UNPOISON_MEMORY_REGION(g->area, g->usable);
+#else
+    (void)g;
+#endif
+}
+
+void SealArea(Region* g) {
+#if KL_POISON_HEAP
+    for (uint32_t off = 0; off < g->usable;) {
+        uint32_t size = SizeOf(g, off);
+        bool in_use = InUse(g, off);
+        ASAN_POISON_MEMORY_REGION(g->area + off, kHeader);
+        if (in_use) ASAN_UNPOISON_MEMORY_REGION(Payload(g, off), size);
+        else ASAN_POISON_MEMORY_REGION(Payload(g, off), size);
+        off += kHeader + size;
+    }
+#else
+    (void)g;
+#endif
+}
+
 // ---- the region ring ----
 
 Region* RegionOf(const void* p) {
@@ -207,6 +243,7 @@ void ReleaseRegion(Region* g) {
         if (g_heap->ring == g) g_heap->ring = g->next;
     }
     g_heap->taken -= g->region_size;
+    OpenArea(g);
     BFreeEx(g);
 }
 
@@ -222,6 +259,7 @@ void MakeFirstRegion() {
         if (memory) {
             g_heap->ring = SetupArea(memory, g_heap->region_size);
             FreeInsert(g_heap->ring, 0);
+            SealArea(g_heap->ring);
             g_heap->region_present = 1;
             g_heap->taken += g_heap->region_size;
             return;
@@ -317,9 +355,11 @@ void* ReallocLarge(LargeHeader* h, int n, uint32_t r) {
     return MoveBlock(h + 1, old, n, r);
 }
 
+// Called with g open; g is sealed again before this returns or calls another heap call.
 void* ReallocRegion(Region* g, uint32_t off, int n, uint32_t r) {
     uint32_t size = SizeOf(g, off);
     void* p = Payload(g, off);
+    SealArea(g);
     if (r >= static_cast<uint32_t>(g_heap->large_threshold)) {
         if (void* q = LargeAlloc(r)) {
             memcpy(q, p, size < r ? size : r);
@@ -329,6 +369,7 @@ void* ReallocRegion(Region* g, uint32_t off, int n, uint32_t r) {
         return MoveBlock(p, size, n, r);
     }
     if (r == size) return p;
+    OpenArea(g);
     if (r < size) {
         if (size - r >= kSplitMinimum) {
             Header(g, off)->size = r | kInUse;
@@ -337,6 +378,7 @@ void* ReallocRegion(Region* g, uint32_t off, int n, uint32_t r) {
             Header(g, tail)->size = size - r - kHeader;
             MergeAndInsert(g, tail);
         }
+        SealArea(g);
         return p;
     }
     uint32_t next = NextOf(g, off);
@@ -354,8 +396,10 @@ void* ReallocRegion(Region* g, uint32_t off, int n, uint32_t r) {
             Header(g, off)->size = total | kInUse;
             RelinkFollower(g, off);
         }
+        SealArea(g);
         return p;
     }
+    SealArea(g);
     return MoveBlock(p, size, n, r);
 }
 
@@ -468,15 +512,20 @@ void* KlHeapAlloc(int n) {
     Region* g = start;
     do {
         if (g->largest_free >= r) {
+            OpenArea(g);
             uint32_t off = FreeSearch(g, r);
-            if (off != kNil) return Carve(g, off, r);
+            void* p = off != kNil ? Carve(g, off, r) : nullptr;
+            SealArea(g);
+            if (p) return p;
         }
         g = g->next;
     } while (g != start);
 
     if (Region* fresh = NewRegion(r, start)) {
         uint32_t off = FreeSearch(fresh, r);
-        if (off != kNil) return Carve(fresh, off, r);
+        void* p = off != kNil ? Carve(fresh, off, r) : nullptr;
+        SealArea(fresh);
+        if (p) return p;
     }
     if (n >= g_heap->large_threshold) return nullptr;
     OutOfMemory();
@@ -491,11 +540,17 @@ void KlHeapFree(void* p) {
         return;
     }
     if (!g_heap->enabled) return;
+    OpenArea(g);
     uint32_t off = CheckedBlock(g, p);
-    if (off == kNil) return;
-    Header(g, off)->size &= ~kInUse;
-    off = MergeAndInsert(g, off);
-    if (g->usable == g->largest_free + kHeader) ReleaseRegion(g);
+    if (off != kNil) {
+        Header(g, off)->size &= ~kInUse;
+        MergeAndInsert(g, off);
+        if (g->usable == g->largest_free + kHeader) {
+            ReleaseRegion(g);
+            return;
+        }
+    }
+    SealArea(g);
 }
 
 void* KlHeapRealloc(void* p, int n) {
@@ -509,8 +564,12 @@ void* KlHeapRealloc(void* p, int n) {
     if (LargeHeader* h = LargeOf(p)) return ReallocLarge(h, n, r);
     Region* g = RegionOf(p);
     if (!g) return nullptr;
+    OpenArea(g);
     uint32_t off = CheckedBlock(g, p);
-    if (off == kNil) return nullptr;
+    if (off == kNil) {
+        SealArea(g);
+        return nullptr;
+    }
     return ReallocRegion(g, off, n, r);
 }
 

@@ -132,6 +132,22 @@ TEST_F(Heap, InvalidFreesChangeNothing) {
     KlHeapFree(b);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer sees inside regions: past a block's end and into a freed block.
+TEST_F(Heap, SanitizerSeesOverrunsAndUseAfterFree) {
+    char* volatile a = Alloc(24);
+    char* volatile b = Alloc(24);
+    a[23] = 1;
+    EXPECT_DEATH(a[24] = 1, "use-after-poison");
+    KlHeapFree(b);
+    EXPECT_DEATH(b[0] = 1, "use-after-poison");
+    char* volatile c = static_cast<char*>(KlHeapRealloc(a, 8));
+    EXPECT_EQ(c, a);
+    EXPECT_DEATH(c[8] = 1, "use-after-poison");
+    KlHeapFree(c);
+}
+#endif
+
 TEST_F(Heap, DisabledHeapRefusesAndIgnores) {
     char* a = Alloc(64);
     KlHeapSetEnabled(false);
