@@ -96,7 +96,6 @@ void TimerTick(const KlSimpleEvent* tick, KlEventCallback callback) {
 
 // Runs the action of one accepted event; *queued tells that a job request was queued.
 int RunAction(uint16_t code, const void* event, KlEventCallback callback, bool* queued) {
-    KlScheduler* s = KlGetScheduler();
     switch (code) {
         case kKlEventStart:
             return KlEngineInit(static_cast<const KlStartEvent*>(event), callback);
@@ -131,7 +130,6 @@ int RunAction(uint16_t code, const void* event, KlEventCallback callback, bool* 
             return r;
         }
         default:
-            (void)s;
             return kKlBadEvent;
     }
 }
