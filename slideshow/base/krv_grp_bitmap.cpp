@@ -9,11 +9,14 @@
 #include <krv/krv_limits.h>
 #include <krv/krv_util.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "le_bytes.h"
 
 namespace {
 
@@ -250,15 +253,16 @@ int CKrvGrpBitmap::SaveFile(char* path) {
     if (file == nullptr) return KRV_ERR_FILE_OPEN;
     unsigned char header[kKrvBmpHeaderSize];
     Util_CreateBitmapHeader(header, m_nWidth, m_nHeight);
-    header[28] = static_cast<unsigned char>(m_nBitsPerPixel);
-    header[29] = static_cast<unsigned char>(m_nBitsPerPixel >> 8);
     bool ok = std::fwrite(header, 1, sizeof header, file) == sizeof header;
-    // Pixel words are written little-endian, the BMP byte order.
-    for (int64_t i = 0; ok && i < bytes / 4; ++i) {
-        unsigned int p = m_pBuffer[i];
-        unsigned char le[4] = {static_cast<unsigned char>(p), static_cast<unsigned char>(p >> 8),
-                               static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 24)};
-        ok = std::fwrite(le, 1, 4, file) == 4;
+    // BMP pixels are little-endian words: the block goes out as it is on such hosts.
+    if constexpr (std::endian::native == std::endian::little) {
+        ok = ok && std::fwrite(m_pBuffer, 1, static_cast<size_t>(bytes), file) == static_cast<size_t>(bytes);
+    } else {
+        for (int64_t i = 0; ok && i < bytes / 4; ++i) {
+            unsigned char le[4];
+            krv::PutLE(le, m_pBuffer[i], 4);
+            ok = std::fwrite(le, 1, 4, file) == 4;
+        }
     }
     if (std::fclose(file) != 0) ok = false;
     return ok ? 0 : KRV_ERR_FILE_OPEN;

@@ -5,14 +5,14 @@
 #include <krv/krv_util.h>
 
 #include <cstring>
+
+#include "le_bytes.h"
 #include <ctime>
 #include <sys/time.h>
 
 namespace {
 
-void PutLE(unsigned char* p, uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
-}
+using krv::PutLE;
 
 bool StartsWith(const unsigned char* bytes, int length, const char* magic, int n) {
     return length >= n && std::memcmp(bytes, magic, n) == 0;

@@ -8,15 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "le_bytes.h"
+
 namespace {
 
-void PutLE(unsigned char* p, uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-uint32_t GetLE32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using krv::PutLE;
+using krv::GetLE32;
 
 // deflate never shrinks data by more than this factor, so a larger declared length
 // cannot be genuine and is refused before anything is allocated for it.

@@ -11,7 +11,7 @@ constexpr int64_t kKrvMaxPictureBytes = INT32_MAX - kKrvBmpHeaderSize;
 // True when a width x height picture of bytesPerPixel bytes a pixel is one the codec can
 // hold (both sides non-negative, the block within kKrvMaxPictureBytes).
 inline bool KrvPictureFits(int64_t width, int64_t height, int64_t bytesPerPixel = 4) {
-    if (width < 0 || height < 0 || bytesPerPixel < 0) return false;
+    if (width < 0 || height < 0 || bytesPerPixel <= 0) return false;
     if (width == 0 || height == 0) return true;
-    return width <= kKrvMaxPictureBytes / height / (bytesPerPixel ? bytesPerPixel : 1);
+    return width <= kKrvMaxPictureBytes / height / bytesPerPixel;
 }
