@@ -9,8 +9,33 @@
 #include <cstdlib>
 #include <vector>
 
+namespace {
+
+// Pictures up to the codec's limit are legal and decode for seconds into gigabytes; the
+// fuzzer skips those it can see declared (PNG IHDR, JPEG SOF) to keep each run short.
+constexpr uint32_t kMaxFuzzPixels = 4096 * 4096;
+
+uint32_t BE(const uint8_t* p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool DeclaresHugePicture(const uint8_t* data, size_t size) {
+    if (size >= 24 && data[0] == 0x89 && data[1] == 'P')
+        return static_cast<uint64_t>(BE(data + 16, 4)) * BE(data + 20, 4) > kMaxFuzzPixels;
+    for (size_t i = 2; i + 9 <= size; ++i) {
+        uint8_t m = data[i + 1];
+        bool sof = data[i] == 0xFF && m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (sof && static_cast<uint64_t>(BE(data + i + 5, 2)) * BE(data + i + 7, 2) > kMaxFuzzPixels) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 20)) return 0;
+    if (size > (1u << 20) || DeclaresHugePicture(data, size)) return 0;
     std::vector<unsigned char> bytes(data, data + size);
     int n = static_cast<int>(size);
 
