@@ -16,7 +16,7 @@
 #include <cstring>
 #include <utility>
 
-#include "le_bytes.h"
+#include "krv_internal.h"
 
 namespace {
 
@@ -53,11 +53,6 @@ void WalkCircle(int radius, int& x, int& y, Plot plot) {
         }
         ++x;
     }
-}
-
-bool PrefixOf(const char* type, const char* full) {
-    size_t n = std::strlen(type);
-    return n <= std::strlen(full) && std::strncmp(type, full, n) == 0;
 }
 
 }  // namespace
@@ -227,8 +222,8 @@ int CKrvGrpBitmap::Decode(unsigned char* bytes, int size, char* mediaType) {
     const char* type = mediaType;
     if (type == nullptr) type = Util_CheckMediaType(bytes, size);
     if (type == nullptr) return KRV_ERR_MEDIA_TYPE;
-    bool jpeg = PrefixOf(type, "image/jpeg");
-    if (!jpeg && !PrefixOf(type, "image/png")) return KRV_ERR_MEDIA_TYPE;
+    bool jpeg = krv::TypeIsPrefixOf(type, "image/jpeg");
+    if (!jpeg && !krv::TypeIsPrefixOf(type, "image/png")) return KRV_ERR_MEDIA_TYPE;
     Release();
     m_nWidth = m_nHeight = m_nBpl = 0;
     unsigned int* pixels = nullptr;

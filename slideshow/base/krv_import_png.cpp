@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "krv_internal.h"
+
 char draso_msg[256];
 
 namespace {
@@ -184,10 +186,7 @@ int Krv_PngReadImgToRawData(unsigned char* bytes, int size, _ST_RAW_DATA* raw) {
 
 int Krv_ImageToRawData(unsigned char* bytes, int size, char* mediaType, _ST_RAW_DATA* raw) {
     if (mediaType == nullptr) return KRV_ERR_MEDIA_TYPE;
-    size_t n = std::strlen(mediaType);
-    if (std::strncmp(mediaType, "image/jpeg", n) == 0 && n <= 10)
-        return Krv_JpegReadImgToRawData(bytes, size, raw);
-    if (std::strncmp(mediaType, "image/png", n) == 0 && n <= 9)
-        return Krv_PngReadImgToRawData(bytes, size, raw);
+    if (krv::TypeIsPrefixOf(mediaType, "image/jpeg")) return Krv_JpegReadImgToRawData(bytes, size, raw);
+    if (krv::TypeIsPrefixOf(mediaType, "image/png")) return Krv_PngReadImgToRawData(bytes, size, raw);
     return KRV_ERR_MEDIA_TYPE;
 }

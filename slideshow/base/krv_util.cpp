@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "le_bytes.h"
+#include "krv_internal.h"
 #include <ctime>
 #include <sys/time.h>
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "le_bytes.h"
+#include "krv_internal.h"
 
 namespace {
 

@@ -153,7 +153,7 @@ TEST(Geometry, FreeRotation) {
     // corners that fall outside with the fill colour.
     CKrvGrpBitmap grown, kept;
     src.Rotate(&grown, 45, 0xFF0000FFu, 0);
-    EXPECT_EQ(grown.GetWidth(), 4);  // floor(3 x 0.707 + 3 x 0.707... + 0.5) of the box
+    EXPECT_EQ(grown.GetWidth(), 4);  // the turned box is 6 / sqrt(2) = 4.24 on each side
     EXPECT_EQ(grown.GetHeight(), 4);
     src.Rotate(&kept, 45, 0xFF0000FFu, 1);
     EXPECT_EQ(kept.GetWidth(), 4);
