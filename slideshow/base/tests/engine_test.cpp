@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -192,6 +193,24 @@ TEST(Buffers, CreateModesAndPixelRecords) {
     copy = alpha;
     EXPECT_EQ(copy.m_pRGB888, nullptr);
     EXPECT_EQ(copy.m_pAlpha[0], 255);
+
+    // Deeper pixel blocks (only copies carry one; here the test hands one over).
+    for (int bits : {8, 16, 32}) {
+        CKrvGrpBitmapBuffer deep;
+        ASSERT_EQ(deep.CreateBuffer(2, 2, bits, KRV_GRP_MODE_RGB888), 0);
+        deep.m_pPixel = static_cast<unsigned char*>(std::calloc(deep.m_nPixelLength, 1));
+        _ST_PIXEL in = {0xF8, 0xFC, 0x08, 0x55, 1};
+        ASSERT_EQ(Krv_2DEngineSetPixelColor(&deep, 1, 0, in), 0) << bits;
+        _ST_PIXEL out = Krv_2DEngineGetPixelColor(&deep, 1, 0);
+        EXPECT_EQ(out.valid, 1) << bits;
+        EXPECT_EQ(out.first, 0xF8) << bits;
+        EXPECT_EQ(out.second, bits == 8 ? 0xF8 : bits == 16 ? 0xF8 : 0xFC) << bits;  // 16: green loses a bit
+        EXPECT_EQ(out.third, bits == 8 ? 0xF8 : 0x08) << bits;
+        EXPECT_EQ(out.alpha, 0) << bits;
+        if (bits == 16) {
+            EXPECT_EQ(Krv_2DEngineGetPixelColor2(&deep, 1, 0), 0xFFE1);
+        }
+    }
 
     long w2 = 0, h2 = 0;
     EXPECT_EQ(Krv_2DEngineVerifyArea(&rgb, &alpha, 1, 1, -1, 5, w2, h2), 2);
