@@ -1,0 +1,94 @@
+// The 2D drawing engine's foundation: pixel addressing in flat arrays, colour operations
+// on RGB565 and 32-bit 0xAARRGGBB pixels, integer trigonometry scaled by 10,000, a float
+// sine table, an integer square root and the engine's random generator. Effects and
+// CKrvGrpBitmap call these for pixel-level work.
+//
+// RGB565 "widen": R8 = (p & 0xF800) >> 8, G8 = (p & 0x07C0) >> 3, B8 = (p & 0x1F) << 3;
+// "pack": ((R8 & 0xF8) << 8) | ((G8 & 0xFC) << 3) | ((B8 & 0xF8) >> 3).
+#pragma once
+
+#include <cstdint>
+
+class CKrvGrpBitmapBuffer;
+
+// Pixel record of the buffer routines. From RGB565 the channels are R8, G8, B8; from
+// RGB888 bytes red, green, blue; from a 32-bit word first = bits 0-7, second = 8-15,
+// third = 16-23, alpha = 24-31.
+struct _ST_PIXEL {
+    int32_t first;   // 0 … 255
+    int32_t second;  // 0 … 255
+    int32_t third;   // 0 … 255
+    int32_t alpha;   // 0 … 255
+    int32_t valid;   // 1 when the record holds a pixel
+};
+
+// Addressing: (x, y) is element y * W + x; outside 0 … W-1 / 0 … H-1 nothing is stored
+// and reads give 0 (pointers null).
+unsigned short* Krv_2DEngineGetImagePtr(unsigned short* image, int width, int height, int x, int y);
+unsigned int* Krv_2DEngineGetImagePtr(unsigned int* image, int width, int height, int x, int y);
+void Krv_2DEngineSetPixelColor(unsigned short* image, int width, int height, int x, int y,
+                               unsigned short value);
+void Krv_2DEngineSetPixelColor(unsigned int* image, int width, int height, int x, int y,
+                               unsigned int value);
+unsigned short Krv_2DEngineGetPixelColor(unsigned short* image, int width, int height, int x, int y);
+unsigned int Krv_2DEngineGetPixelColor(unsigned int* image, int width, int height, int x, int y);
+// level >= 0 stores the blend of the element towards colour, level < 0 stores colour.
+void Krv_2DEngineSetPixelBlend(unsigned short* image, int width, int height, int x, int y,
+                               unsigned short colour, int level);
+void Krv_2DEngineSetPixelBlend(unsigned int* image, int width, int height, int x, int y,
+                               unsigned int colour, int level);
+// The picture turned by 180 degrees: element W * H - 1 - x - W * y.
+unsigned int* Krv_2DEngineGetReverseImagePtr(unsigned int* image, int width, int height, int x, int y);
+void Krv_2DEngineSetReversePixelColor(unsigned int* image, int width, int height, int x, int y,
+                                      unsigned int value);
+unsigned int Krv_2DEngineGetReversePixelColor(unsigned int* image, int width, int height, int x, int y);
+
+// Buffer routines (elements addressed y * width + x).
+_ST_PIXEL Krv_2DEngineGetPixelColor(CKrvGrpBitmapBuffer* buffer, long x, long y);
+// 0; -5002 no buffer or no RGB888 block (or no pixel block for 8/16/32 bits), -5005
+// outside, -5000 pixel not valid.
+int Krv_2DEngineSetPixelColor(CKrvGrpBitmapBuffer* buffer, long x, long y, _ST_PIXEL pixel);
+unsigned short Krv_2DEngineGetPixelColor2(CKrvGrpBitmapBuffer* buffer, long x, long y);
+// Clips a requested area to both buffers from (x, y); a negative request takes all that
+// fits. Returns the first buffer's height (-5002 when a buffer is missing).
+int Krv_2DEngineVerifyArea(CKrvGrpBitmapBuffer* first, CKrvGrpBitmapBuffer* second, long x, long y,
+                           long width, long height, long& outWidth, long& outHeight);
+
+// Colour operations.
+unsigned int Krv_2DEngineBlendColor(unsigned int a, unsigned int b, int level);
+unsigned short Krv_2DEngineBlendColor(unsigned short a, unsigned short b, int level);
+long Krv_2DEngineBlendColor(long a, long b, int level);  // -5002 for a negative input
+_ST_PIXEL Krv_2DEngineBlendColor(_ST_PIXEL* a, _ST_PIXEL* b, unsigned char level);
+unsigned short Krv_2DEngineMixColor(unsigned short a, unsigned short b);
+unsigned short Krv_2DEngineMixColor2(unsigned short a, unsigned short b);
+unsigned short Krv_2DEngineSetBrightness(unsigned short pixel, int delta);
+unsigned int Krv_2DEngineSetBrightness(unsigned int pixel, int delta);  // alpha becomes 255
+unsigned short Krv_2DEngineGetNegativeRGB(unsigned short pixel, int red, int green, int blue);
+unsigned short Krv_2DEngineGetNegativeRGB(unsigned short pixel, int level);
+_ST_PIXEL Krv_2DEngineRGB16ToColor(unsigned short pixel);
+_ST_PIXEL Krv_2DEngineRGB24ToColor(unsigned int pixel);
+unsigned short Krv_2DEngineColorToRGB16(_ST_PIXEL pixel);
+unsigned int Krv_2DEngineColorToRGB32(_ST_PIXEL pixel);
+void Krv_2DEngineGrayLine(unsigned short* src, unsigned short* dst, int level, long count);
+void Krv_2DEngineBrightness(unsigned short* image, int columns, int rows, int delta);
+void Krv_2DEngineBrightness(unsigned int* image, int columns, int rows, int delta);
+void Krv_2DEnginefade(unsigned short* image, int width, int height, int x, int y, int red, int green,
+                      int blue);
+// Works on the turned address (Krv_2DEngineGetReversePixelColor); alpha kept.
+void Krv_2DEnginefade(unsigned int* image, int width, int height, int x, int y, int red, int green,
+                      int blue);
+
+// Arithmetic: angles in whole degrees, results scaled by 10,000.
+int Krv_2DEngineSin10k(int angle);
+int Krv_2DEngineCos10k(int angle);
+int Krv_2DEngineTan10k(int angle);  // 0 where the cosine is 0
+float Krv_MathSin(float radians);    // 256-step table
+float Krv_MathCos(float radians);
+int Krv_2DEngineSqrt(int n);  // 0 for n < 0; may be one above the floor of the root
+int Krv_2DEnginen_sqrt(int n);
+int Krv_2DEnginen_sqrt_iter(int guess, int n);
+int Krv_2DEnginen_guess(int* guess, int n);
+
+// The engine's process-wide generator s' = s x 1103515245 + 12345 (mod 2^32), starting
+// at 10 and never reseeded; returns the new state.
+uint32_t Krv_2DEngineNextRandom();
