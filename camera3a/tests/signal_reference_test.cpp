@@ -34,7 +34,9 @@ std::vector<double> Reference(const std::string& args, const std::vector<double>
     EXPECT_NE(p, nullptr);
     double v;
     while (p && std::fscanf(p, "%lf", &v) == 1) out.push_back(v);
-    if (p) EXPECT_EQ(pclose(p), 0) << cmd;
+    if (p) {
+        EXPECT_EQ(pclose(p), 0) << cmd;
+    }
     unlink(path);
     return out;
 }
@@ -62,7 +64,9 @@ TEST(AlFixReference, FftMatchesNumpyScaledByLog2N) {
             EXPECT_NEAR(D(fft.plIm[k]), ref[n + k], tol) << "n=" << n << " im " << k;
             // The squares are taken in Q16 too, so a magnitude resolves only sqrt(2 LSB).
             double magTol = tol + std::sqrt(2 / kQ) + 4e-4 * ref[2 * n + k];
-            if (k > 0) EXPECT_NEAR(D(fft.plMag[k]), ref[2 * n + k], magTol) << "n=" << n << " mag " << k;
+            if (k > 0) {
+                EXPECT_NEAR(D(fft.plMag[k]), ref[2 * n + k], magTol) << "n=" << n << " mag " << k;
+            }
         }
         EXPECT_NEAR(D(fft.plMag[0]), std::sqrt(std::fabs(ref[0])), 1e-3);
     }
