@@ -239,6 +239,8 @@ public:
     uint32_t iTSBitrateValue() const { return iTSBitrate; }
     uint32_t queuedFrames(uint32_t track) const;
     int videoPid() const { return mVideoPid; }
+    const PatRecord& pat() const { return mPat; }
+    const PmtRecord& pmt() const { return mPmt; }
     int audioPid() const { return mAudioPid; }
 
     static constexpr int kVideoWidth = 320;
