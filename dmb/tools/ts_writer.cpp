@@ -310,7 +310,12 @@ Bytes MakePmtForRecording(const RecordingSpec& spec) {
         {dmb::kStreamTypeSlSections, kOdPid, SlDescriptor(kOdEsId)},
         {dmb::kStreamTypeSlPes, kVideoPid, SlDescriptor(kVideoEsId)},
     };
-    if (spec.withAudio) streams.push_back({dmb::kStreamTypeSlPes, kAudioPid, SlDescriptor(kAudioEsId)});
+    if (spec.withAudio) {
+        Bytes info = spec.audioEsInfoPrefix;
+        const Bytes sl = SlDescriptor(kAudioEsId);
+        info.insert(info.end(), sl.begin(), sl.end());
+        streams.push_back({dmb::kStreamTypeSlPes, kAudioPid, info});
+    }
     return PmtSection(1, kVideoPid, IodDescriptor({odEs}), streams);
 }
 

@@ -120,6 +120,7 @@ struct RecordingSpec {
     bool pesPts = false;  // PES headers carry the PTS too
     int64_t psiInterval = 9000;
     Bytes audioConfig = {0xB1, 0x90, 0x50, 0x00};  // ER BSAC, 48 kHz, stereo, 10 subframes
+    Bytes audioEsInfoPrefix;  // descriptors put before the audio entry's SL descriptor
     uint8_t audioObjectType = 0x40;  // MPEG-4 audio; 0x6B (MPEG-1 audio, MUSICAM) has no config
     uint32_t videoBitrate = 384000;
     uint32_t audioBitrate = 128000;

@@ -54,7 +54,7 @@ public:
         path_ = std::string(name) + "." + std::to_string(getpid());
         FILE* f = std::fopen(path_.c_str(), "wb");
         if (f) {
-            std::fwrite(data.data(), 1, data.size(), f);
+            if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
             std::fclose(f);
         }
     }
