@@ -37,6 +37,8 @@ int DMBBitstreamObject::TDMB::setDataSource(const char* filename, bool limit) {
     mWaitIdr = true;
     if (filename == nullptr) return -1;
     const std::string path = platform::MapDevicePath(filename);
+    if (mFile) fclose(mFile);  // a second init must not leak the first stream
+    mFd = -1;
     mFile = fopen(path.c_str(), "r");
     if (mFile == nullptr) return -1;
     if (fseeko(mFile, 0, SEEK_END) == 0) iFileSize = ftello(mFile);
@@ -55,6 +57,8 @@ int DMBBitstreamObject::TDMB::setDataSource(int fd, int64_t offset, int64_t leng
     iTSBitrate = 0;
     mWaitIdr = true;
     if (fd < 0 || offset < 0 || length < 0) return -1;
+    if (mFile) fclose(mFile);
+    mFile = nullptr;
     mFd = fd;
     // The recording is the length bytes that start at offset of the descriptor.
     mFdOffset = offset;

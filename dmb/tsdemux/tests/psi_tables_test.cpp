@@ -126,6 +126,7 @@ TEST(Descriptors, ObjectDescriptorChainOfARecording) {
     // A language descriptor (tag 0x0A) between the decoder and SL configurations.
     Bytes dcd = dmbfix::DecoderConfigDescriptor(0x40, 5, 1000, {0xB1, 0x90, 0x50});
     Bytes body = {0x00, 0x07, 0x00};
+    body.reserve(128);  // keeps g++ 12 from a false array-bounds warning on the inserts
     body.insert(body.end(), dcd.begin(), dcd.end());
     const Bytes lang = dmbfix::Descriptor(0x0A, {'k', 'o', 'r'});
     body.insert(body.end(), lang.begin(), lang.end());
