@@ -284,20 +284,28 @@ TEST(Seeking, DurationPositionAndPlaybackFromTheNextIdr) {
     uint32_t pos = 0;
     EXPECT_EQ(o.adjustBaseTime(18000, &pos), 1);
     EXPECT_EQ(pos, 1000000u);
-    // The recording's first 40 kB hold the first second or so of the clip.
-    ASSERT_EQ(o.adjustBaseTime(600, &pos), 0);
-    EXPECT_EQ(pos % 188, 0u);
-    EXPECT_EQ(pos, 33276u - 33276u % 188);
-    EXPECT_EQ(o.resetDMBFile(static_cast<int>(pos)), static_cast<int>(pos));
+
+    // Play the first frames, then seek to 600 ms.
     ASSERT_EQ(o.openDMBStreamDemux(4), 0);
     std::vector<uint8_t> buf(DMBBitstreamObject::kVideoFrameLimit);
     uint32_t size = 0, time = 0;
+    for (int i = 0; i < 20; ++i) o.readTSPacket(1);
+    ASSERT_EQ(o.getNextFrame(4, buf.data(), &size, &time, false), 0);
+    EXPECT_EQ(time, 0u);
+    ASSERT_EQ(o.adjustBaseTime(600, &pos), 0);
+    EXPECT_EQ(pos, 33333u - 33333u % 188);  // 1,000,000 x 600 / 18,000, whole packets
+    EXPECT_EQ(o.resetDMBFile(static_cast<int>(pos)), static_cast<int>(pos));
+    EXPECT_EQ(o.getFrameDataSize(4), 0);
     bool got = false;
     while (!got && o.readTSPacket(1) != 1)
         got = o.getNextFrame(4, buf.data(), &size, &time, false) == 0;
+    // Playback resumes at an IDR picture, on a clock that continues from the seek time.
     ASSERT_TRUE(got);
     EXPECT_EQ(buf[0] & 0x1F, 5);
+    EXPECT_GE(time, 600u);
+    EXPECT_LT(time, 1000u);
     EXPECT_EQ(o.resetDMBFile(5000000), 1000000);
+    EXPECT_EQ(o.readTSPacket(1), 1);
     EXPECT_EQ(o.flushBuffer(), -2);
     EXPECT_EQ(o.openDMBStreamDemux(6), -1);
     EXPECT_EQ(o.closeDMBStreamDemux(5), -1);
