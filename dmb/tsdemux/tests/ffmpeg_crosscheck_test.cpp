@@ -104,11 +104,22 @@ protected:
         return ReadFile(out);
     }
 
+    struct Found {
+        int discovery, streams, rate, channels;
+        uint32_t videoBitrate, audioBitrate;
+    };
+
     // Every video access unit of the recording, each with a start code in front.
-    static std::vector<std::pair<Bytes, uint32_t>> Pull(const std::string& ts, bool audio, int* spec) {
+    static std::vector<std::pair<Bytes, uint32_t>> Pull(const std::string& ts, bool audio,
+                                                        Found* found) {
         DMBBitstreamObject o;
         EXPECT_TRUE(o.init(ts.c_str(), false));
-        *spec = o.getDecoderSpecInfo();
+        found->discovery = o.getDecoderSpecInfo();
+        found->streams = o.getNumStream();
+        found->rate = o.getAudioSampleRate();
+        found->channels = o.getAudioNumOfChannel();
+        found->videoBitrate = o.getBitrate(4);
+        found->audioBitrate = o.getBitrate(5);
         EXPECT_EQ(o.openDMBStreamDemux(4), 0);
         if (audio) {
             EXPECT_EQ(o.openDMBStreamDemux(5), 0);
@@ -142,9 +153,9 @@ protected:
 TEST_F(FfmpegCrossCheck, UnitsTimesAndBytesMatchFfprobeAndFfmpeg) {
     // MUSICAM audio: ffprobe opens every decoder, and FFmpeg has no ER BSAC decoder.
     const std::string ts = Write(Spec(0x6B), "musicam");
-    int discovery = -1;
-    const auto units = Pull(ts, false, &discovery);
-    EXPECT_EQ(discovery, 2);  // only MPEG-4 audio counts as the audio stream
+    Found found{};
+    const auto units = Pull(ts, false, &found);
+    EXPECT_EQ(found.discovery, 2);  // only MPEG-4 audio counts as the audio stream
 
     const std::vector<Probed> probed = ProbeVideo(ts);
     ASSERT_EQ(probed.size(), nals_.size());  // one PES per NAL unit
@@ -169,9 +180,21 @@ TEST_F(FfmpegCrossCheck, UnitsTimesAndBytesMatchFfprobeAndFfmpeg) {
 TEST_F(FfmpegCrossCheck, BsacRecordingWithAudioOpenKeepsTheVideoBytes) {
     const dmbfix::RecordingSpec spec = Spec(0x40);
     const std::string ts = Write(spec, "bsac");
-    int discovery = -1;
-    const auto units = Pull(ts, true, &discovery);
-    EXPECT_EQ(discovery, 0);
+    Found found{};
+    const auto units = Pull(ts, true, &found);
+    EXPECT_EQ(found.discovery, 0);
+    // The same streams as FFmpeg finds, with the same rates.
+    const std::string info = Shell("ffmpeg -hide_banner -i " + ts + " 2>&1");
+    EXPECT_NE(info.find("[0x113]: Video: h264"), std::string::npos) << info;
+    EXPECT_NE(info.find("384 kb/s"), std::string::npos) << info;
+    EXPECT_NE(info.find("[0x114]: Audio: aac"), std::string::npos) << info;
+    EXPECT_NE(info.find("48000 Hz, stereo"), std::string::npos) << info;
+    EXPECT_NE(info.find("128 kb/s"), std::string::npos) << info;
+    EXPECT_EQ(found.streams, 2);
+    EXPECT_EQ(found.rate, 48000);
+    EXPECT_EQ(found.channels, 2);
+    EXPECT_EQ(found.videoBitrate, 384000u);
+    EXPECT_EQ(found.audioBitrate, 128000u);
     const Bytes ffmpeg = FfmpegH264(ts);
     ASSERT_FALSE(ffmpeg.empty());
     Bytes ours;
