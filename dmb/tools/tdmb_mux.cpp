@@ -1,5 +1,5 @@
-// Wraps an H.264 Annex B file and dummy ER BSAC (or MUSICAM) audio frames into a T-DMB recording (see
-// ts_writer.h). Used by the demo, the benchmark and the FFmpeg cross-checks.
+// Wraps an H.264 Annex B file and dummy ER BSAC (or MUSICAM) audio frames into a T-DMB
+// recording (see ts_writer.h). Used by the demo and the benchmark.
 //   tdmb_mux [--repeat N] [--fps F] [--no-audio] [--musicam] [--pes-pts] input.h264 output.ts
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +12,15 @@
 int main(int argc, char** argv) {
     int repeat = 1;
     int fps = 25;
-    dmbfix::RecordingSpec spec;
-    spec.mediaSl = dmbfix::DefaultMediaSl();
+    dmbfix::RecordingPlan plan;
+    plan.mediaSl = dmbfix::DefaultMediaSl();
     int arg = 1;
     for (; arg < argc && argv[arg][0] == '-'; ++arg) {
         if (!std::strcmp(argv[arg], "--repeat") && arg + 1 < argc) repeat = std::atoi(argv[++arg]);
         else if (!std::strcmp(argv[arg], "--fps") && arg + 1 < argc) fps = std::atoi(argv[++arg]);
-        else if (!std::strcmp(argv[arg], "--no-audio")) spec.withAudio = false;
-        else if (!std::strcmp(argv[arg], "--pes-pts")) spec.pesPts = true;
-        else if (!std::strcmp(argv[arg], "--musicam")) spec.audioObjectType = 0x6B;
+        else if (!std::strcmp(argv[arg], "--no-audio")) plan.withAudio = false;
+        else if (!std::strcmp(argv[arg], "--pes-pts")) plan.pesPts = true;
+        else if (!std::strcmp(argv[arg], "--musicam")) plan.audioObjectType = 0x6B;
         else break;
     }
     if (argc - arg != 2 || repeat < 1 || fps < 1) {
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     int64_t pts = start;
     for (int r = 0; r < repeat; ++r) {
         for (const auto& nals : units) {
-            spec.video.push_back({pts, nals});
+            plan.video.push_back({pts, nals});
             pts += frame;
         }
     }
@@ -52,15 +52,15 @@ int main(int argc, char** argv) {
             seed = seed * 1103515245u + 12345u;
             b = static_cast<uint8_t>(seed >> 16);
         }
-        spec.audio.push_back({t, data});
+        plan.audio.push_back({t, data});
     }
-    const dmbfix::Bytes ts = dmbfix::MakeRecording(spec);
+    const dmbfix::Bytes ts = dmbfix::MakeRecording(plan);
     FILE* out = std::fopen(argv[arg + 1], "wb");
     if (!out || std::fwrite(ts.data(), 1, ts.size(), out) != ts.size() || std::fclose(out) != 0) {
         std::fprintf(stderr, "tdmb_mux: cannot write %s\n", argv[arg + 1]);
         return 1;
     }
-    std::printf("%zu video units, %zu audio frames, %zu packets\n", spec.video.size(),
-                spec.audio.size(), ts.size() / 188);
+    std::printf("%zu video units, %zu audio frames, %zu packets\n", plan.video.size(),
+                plan.audio.size(), ts.size() / 188);
     return 0;
 }

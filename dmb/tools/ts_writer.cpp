@@ -302,16 +302,16 @@ SlSettings DefaultMediaSl() {
     return sl;
 }
 
-Bytes MakePmtForRecording(const RecordingSpec& spec) {
+Bytes MakePmtForRecording(const RecordingPlan& plan) {
     const Bytes odEs = EsDescriptor(
-        kOdEsId, DecoderConfigDescriptor(0x01, dmb::kStreamTypeObjectDescriptor, spec.odBitrate, {}),
-        SlConfigDescriptor(spec.odSl));
+        kOdEsId, DecoderConfigDescriptor(0x01, dmb::kStreamTypeObjectDescriptor, plan.odBitrate, {}),
+        SlConfigDescriptor(plan.odSl));
     std::vector<PmtStream> streams = {
         {dmb::kStreamTypeSlSections, kOdPid, SlDescriptor(kOdEsId)},
         {dmb::kStreamTypeSlPes, kVideoPid, SlDescriptor(kVideoEsId)},
     };
-    if (spec.withAudio) {
-        Bytes info = spec.audioEsInfoPrefix;
+    if (plan.withAudio) {
+        Bytes info = plan.audioEsInfoPrefix;
         const Bytes sl = SlDescriptor(kAudioEsId);
         info.insert(info.end(), sl.begin(), sl.end());
         streams.push_back({dmb::kStreamTypeSlPes, kAudioPid, info});
@@ -319,29 +319,29 @@ Bytes MakePmtForRecording(const RecordingSpec& spec) {
     return PmtSection(1, kVideoPid, IodDescriptor({odEs}), streams);
 }
 
-Bytes MakeOdSectionForRecording(const RecordingSpec& spec) {
-    const Bytes slc = SlConfigDescriptor(spec.mediaSl);
+Bytes MakeOdSectionForRecording(const RecordingPlan& plan) {
+    const Bytes slc = SlConfigDescriptor(plan.mediaSl);
     std::vector<Bytes> ods = {ObjectDescriptor(
         10, {EsDescriptor(kVideoEsId,
                           DecoderConfigDescriptor(dmb::kObjectTypeAvc, dmb::kStreamTypeVisual,
-                                                  spec.videoBitrate, {}),
+                                                  plan.videoBitrate, {}),
                           slc)})};
-    if (spec.withAudio) {
+    if (plan.withAudio) {
         ods.push_back(ObjectDescriptor(
             11, {EsDescriptor(kAudioEsId,
                               DecoderConfigDescriptor(
-                                  spec.audioObjectType, dmb::kStreamTypeAudio, spec.audioBitrate,
-                                  spec.audioObjectType == dmb::kObjectTypeMpeg4Audio
-                                      ? spec.audioConfig
+                                  plan.audioObjectType, dmb::kStreamTypeAudio, plan.audioBitrate,
+                                  plan.audioObjectType == dmb::kObjectTypeMpeg4Audio
+                                      ? plan.audioConfig
                                       : Bytes()),
                               slc)}));
     }
     SlFields f;
-    const Bytes sl = SlPacket(spec.odSl, f, ObjectDescriptorUpdate(ods));
+    const Bytes sl = SlPacket(plan.odSl, f, ObjectDescriptorUpdate(ods));
     return Iso14496Section(dmb::kTableIdObjectDescriptor, sl);
 }
 
-Bytes MakeRecording(const RecordingSpec& spec) {
+Bytes MakeRecording(const RecordingPlan& plan) {
     struct Event {
         int64_t time;
         int order;  // video before audio at equal times, then by input order
@@ -349,18 +349,18 @@ Bytes MakeRecording(const RecordingSpec& spec) {
         size_t nal;
     };
     std::vector<Event> events;
-    for (size_t i = 0; i < spec.video.size(); ++i)
-        for (size_t k = 0; k < spec.video[i].nals.size(); ++k)
-            events.push_back({spec.video[i].pts, 0, i, k});
-    if (spec.withAudio)
-        for (size_t i = 0; i < spec.audio.size(); ++i) events.push_back({spec.audio[i].pts, 1, i, 0});
+    for (size_t i = 0; i < plan.video.size(); ++i)
+        for (size_t k = 0; k < plan.video[i].nals.size(); ++k)
+            events.push_back({plan.video[i].pts, 0, i, k});
+    if (plan.withAudio)
+        for (size_t i = 0; i < plan.audio.size(); ++i) events.push_back({plan.audio[i].pts, 1, i, 0});
     std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
         return a.time != b.time ? a.time < b.time : a.order < b.order;
     });
 
     const Bytes pat = PatSection({{1, kPmtPid}});
-    const Bytes pmt = MakePmtForRecording(spec);
-    const Bytes od = MakeOdSectionForRecording(spec);
+    const Bytes pmt = MakePmtForRecording(plan);
+    const Bytes od = MakeOdSectionForRecording(plan);
     TsPacketizer ts;
     int64_t nextPsi = INT64_MIN;
     for (const Event& e : events) {
@@ -368,12 +368,12 @@ Bytes MakeRecording(const RecordingSpec& spec) {
             ts.section(dmb::kPidPat, pat);
             ts.section(kPmtPid, pmt);
             ts.section(kOdPid, od);
-            nextPsi = e.time + spec.psiInterval;
+            nextPsi = e.time + plan.psiInterval;
         }
         SlFields f;
         f.randomAccess = false;
         if (e.order == 0) {
-            const VideoUnit& u = spec.video[e.index];
+            const VideoUnit& u = plan.video[e.index];
             f.auStart = e.nal == 0;
             f.auEnd = e.nal + 1 == u.nals.size();
             f.hasCts = f.hasDts = f.auStart;
@@ -385,15 +385,15 @@ Bytes MakeRecording(const RecordingSpec& spec) {
             f.randomAccess = std::any_of(u.nals.begin(), u.nals.end(), [](const Bytes& n) {
                 return !n.empty() && (n[0] & 0x1F) == 5;
             });
-            const Bytes sl = SlPacket(spec.mediaSl, f, payload);
-            ts.pes(kVideoPid, PesPacket(sl, spec.pesPts ? u.pts : -1), f.auStart ? u.pts : -1);
+            const Bytes sl = SlPacket(plan.mediaSl, f, payload);
+            ts.pes(kVideoPid, PesPacket(sl, plan.pesPts ? u.pts : -1), f.auStart ? u.pts : -1);
         } else {
-            const AudioUnit& u = spec.audio[e.index];
+            const AudioUnit& u = plan.audio[e.index];
             f.hasCts = f.hasDts = true;
             f.cts = f.dts = static_cast<uint64_t>(u.pts);
             f.randomAccess = true;
-            const Bytes sl = SlPacket(spec.mediaSl, f, u.data);
-            ts.pes(kAudioPid, PesPacket(sl, spec.pesPts ? u.pts : -1));
+            const Bytes sl = SlPacket(plan.mediaSl, f, u.data);
+            ts.pes(kAudioPid, PesPacket(sl, plan.pesPts ? u.pts : -1));
         }
     }
     return std::move(ts.data());

@@ -113,7 +113,7 @@ struct AudioUnit {
     int64_t pts;
     Bytes data;
 };
-struct RecordingSpec {
+struct RecordingPlan {
     std::vector<VideoUnit> video;
     std::vector<AudioUnit> audio;
     bool withAudio = true;
@@ -138,9 +138,9 @@ constexpr uint16_t kOdEsId = 1;
 constexpr uint16_t kVideoEsId = 3;
 constexpr uint16_t kAudioEsId = 4;
 
-Bytes MakePmtForRecording(const RecordingSpec& spec);
-Bytes MakeOdSectionForRecording(const RecordingSpec& spec);
-Bytes MakeRecording(const RecordingSpec& spec);
+Bytes MakePmtForRecording(const RecordingPlan& plan);
+Bytes MakeOdSectionForRecording(const RecordingPlan& plan);
+Bytes MakeRecording(const RecordingPlan& plan);
 
 // Splits an Annex B stream into NAL units and groups them into access units.
 std::vector<Bytes> SplitAnnexB(const Bytes& stream);

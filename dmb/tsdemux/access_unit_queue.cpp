@@ -1,4 +1,5 @@
-// Ring of access units shared by the delivery callback (push) and the player (pop).
+// Ring of access units shared by the delivery callback (push) and the player (pop), each
+// operation under the queue's mutex.
 #include "access_unit_queue.h"
 
 #include <cstring>

@@ -1,4 +1,5 @@
-// Log lines of the bitstream object, all under one tag.
+// Log macros of the bitstream object and its parsers: every line goes to the Android log
+// under the one tag of the demultiplexer.
 #ifndef DMB_TSDEMUX_DMB_LOG_H
 #define DMB_TSDEMUX_DMB_LOG_H
 

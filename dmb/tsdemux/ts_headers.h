@@ -187,9 +187,9 @@ private:
     std::unique_ptr<slHeader> slHeader_;
 };
 
-// Reads an SL packet header as laid down by an SL configuration (shared by the channel
-// drivers and the object-descriptor stream parser). Returns false when the header runs
-// past the data; header bytes in headerBytes.
+// Reads an SL packet header as an SL configuration lays it down (shared by the channel
+// drivers and the object-descriptor stream parser); fields the configuration leaves out
+// keep their values. False when the header runs past the data.
 bool ReadSLHeader(BitReader& in, const FieldRecord& config, FieldRecord& header);
 
 }  // namespace dmb

@@ -47,20 +47,20 @@ std::unique_ptr<DMBBitstreamObject> Open(const TempFile& f) {
 }
 
 TEST(Discovery, FindsBothStreamsAndTheAudioConfiguration) {
-    const dmbfix::RecordingSpec spec = fixtures::Spec(10);
-    TempFile f(dmbfix::MakeRecording(spec));
+    const dmbfix::RecordingPlan plan = fixtures::Plan(10);
+    TempFile f(dmbfix::MakeRecording(plan));
     auto o = Open(f);
     EXPECT_EQ(o->getDecoderSpecInfo(), 0);
     EXPECT_EQ(o->isDMBFile(), 0);
     EXPECT_EQ(o->getNumStream(), 2);
     EXPECT_EQ(o->getAudioSampleRate(), 48000);
     EXPECT_EQ(o->getAudioNumOfChannel(), 2);
-    ASSERT_EQ(o->getDecoderConfigHeaderLen(5), spec.audioConfig.size());
-    EXPECT_EQ(Bytes(o->getDecoderConfigHeader(5), o->getDecoderConfigHeader(5) + 4), spec.audioConfig);
+    ASSERT_EQ(o->getDecoderConfigHeaderLen(5), plan.audioConfig.size());
+    EXPECT_EQ(Bytes(o->getDecoderConfigHeader(5), o->getDecoderConfigHeader(5) + 4), plan.audioConfig);
     EXPECT_EQ(o->getDecoderConfigHeader(4), nullptr);
     EXPECT_EQ(o->getDecoderConfigHeaderLen(4), 0u);
-    EXPECT_EQ(o->getBitrate(4), spec.videoBitrate);
-    EXPECT_EQ(o->getBitrate(5), spec.audioBitrate);
+    EXPECT_EQ(o->getBitrate(4), plan.videoBitrate);
+    EXPECT_EQ(o->getBitrate(5), plan.audioBitrate);
     EXPECT_EQ(o->getBitrate(6), 0u);
     EXPECT_EQ(o->getVideoWidth(), 320);
     EXPECT_EQ(o->getVideoHeight(), 240);
@@ -80,13 +80,13 @@ TEST(Discovery, RecordingsWithoutAUsableAudioStream) {
         {"PAT CRC broken", 2, 0, 0},
     };
     for (const Case& c : cases) {
-        dmbfix::RecordingSpec spec = fixtures::Spec(5);
+        dmbfix::RecordingPlan plan = fixtures::Plan(5);
         const std::string what = c.what;
-        if (what == "no audio") spec.withAudio = false;
-        if (what == "musicam") spec.audioObjectType = 0x6B;
-        if (what == "audio PMT entry without SL descriptor first") spec.audioEsInfoPrefix = {0x0A, 0x04, 'k', 'o', 'r', 0};
-        if (what == "AAC LC configuration") spec.audioConfig = {0x11, 0x90};
-        Bytes ts = dmbfix::MakeRecording(spec);
+        if (what == "no audio") plan.withAudio = false;
+        if (what == "musicam") plan.audioObjectType = 0x6B;
+        if (what == "audio PMT entry without SL descriptor first") plan.audioEsInfoPrefix = {0x0A, 0x04, 'k', 'o', 'r', 0};
+        if (what == "AAC LC configuration") plan.audioConfig = {0x11, 0x90};
+        Bytes ts = dmbfix::MakeRecording(plan);
         if (what == "PAT CRC broken") {
             for (size_t off = 0; off < ts.size(); off += 188)
                 if (ts[off + 1] == 0x40 && ts[off + 2] == 0x00) ts[off + 10] ^= 0x01;
@@ -103,8 +103,8 @@ TEST(Discovery, RecordingsWithoutAUsableAudioStream) {
 }
 
 TEST(Playback, VideoStartsAtTheIdrWithTimeZeroAndStepsByFrame) {
-    dmbfix::RecordingSpec spec = fixtures::Spec(12);
-    TempFile f(dmbfix::MakeRecording(spec));
+    dmbfix::RecordingPlan plan = fixtures::Plan(12);
+    TempFile f(dmbfix::MakeRecording(plan));
     auto o = Open(f);
     ASSERT_EQ(o->getDecoderSpecInfo(), 0);
     const std::vector<Frame> frames = Play(*o, false);
@@ -112,23 +112,23 @@ TEST(Playback, VideoStartsAtTheIdrWithTimeZeroAndStepsByFrame) {
     ASSERT_EQ(frames.size(), 11u);
     for (size_t k = 0; k < frames.size(); ++k) {
         EXPECT_EQ(frames[k].time, 40 * k);
-        EXPECT_EQ(frames[k].data, spec.video[k].nals.back());
+        EXPECT_EQ(frames[k].data, plan.video[k].nals.back());
     }
 }
 
 TEST(Playback, WithAudioOpenTheClockStartsAtTheFirstAudioDelivery) {
-    dmbfix::RecordingSpec spec = fixtures::Spec(12);
+    dmbfix::RecordingPlan plan = fixtures::Plan(12);
     // Audio from 200 ms on: video before it is queued with time 0.
-    spec.audio.erase(spec.audio.begin(), spec.audio.begin() + 10);  // 10 x 21.33 ms
-    TempFile f(dmbfix::MakeRecording(spec));
+    plan.audio.erase(plan.audio.begin(), plan.audio.begin() + 10);  // 10 x 21.33 ms
+    TempFile f(dmbfix::MakeRecording(plan));
     auto o = Open(f);
     ASSERT_EQ(o->getDecoderSpecInfo(), 0);
     const std::vector<Frame> frames = Play(*o, true);
     ASSERT_EQ(frames.size(), 11u);
-    const uint32_t firstAudio = static_cast<uint32_t>(spec.audio[0].pts / 90);
+    const uint32_t firstAudio = static_cast<uint32_t>(plan.audio[0].pts / 90);
     int zeros = 0;
     for (size_t k = 0; k < frames.size(); ++k) {
-        const uint32_t ms = static_cast<uint32_t>(spec.video[k].pts / 90);
+        const uint32_t ms = static_cast<uint32_t>(plan.video[k].pts / 90);
         if (frames[k].time == 0 && ms < firstAudio + 60) {
             ++zeros;
             continue;
@@ -140,25 +140,25 @@ TEST(Playback, WithAudioOpenTheClockStartsAtTheFirstAudioDelivery) {
 
 TEST(Playback, AudioJumpOf1000MsRebasesAndOf999DoesNot) {
     for (int jump : {999, 1000}) {
-        dmbfix::RecordingSpec spec = fixtures::Spec(20);
+        dmbfix::RecordingPlan plan = fixtures::Plan(20);
         // From 400 ms on, both streams move so that consecutive audio deliveries lie jump ms
         // apart, as at a splice.
         const int64_t splice = 126000 + 36000;
         size_t j = 0;
-        while (spec.audio[j].pts < splice) ++j;
-        const int64_t previousMs = spec.audio[j - 1].pts / 90;
-        const int64_t shift = (previousMs + jump) * 90 - spec.audio[j].pts;
-        for (auto& u : spec.video)
+        while (plan.audio[j].pts < splice) ++j;
+        const int64_t previousMs = plan.audio[j - 1].pts / 90;
+        const int64_t shift = (previousMs + jump) * 90 - plan.audio[j].pts;
+        for (auto& u : plan.video)
             if (u.pts >= splice) u.pts += shift;
-        for (auto& a : spec.audio)
+        for (auto& a : plan.audio)
             if (a.pts >= splice) a.pts += shift;
-        TempFile f(dmbfix::MakeRecording(spec));
+        TempFile f(dmbfix::MakeRecording(plan));
         auto o = Open(f);
         ASSERT_EQ(o->getDecoderSpecInfo(), 0);
         const std::vector<Frame> frames = Play(*o, true);
         ASSERT_EQ(frames.size(), 19u);
         const uint32_t linear =
-            static_cast<uint32_t>(spec.video[18].pts / 90 - spec.audio[0].pts / 90);
+            static_cast<uint32_t>(plan.video[18].pts / 90 - plan.audio[0].pts / 90);
         if (jump == 999) {
             EXPECT_EQ(frames.back().time, linear);
         } else {
@@ -168,9 +168,9 @@ TEST(Playback, AudioJumpOf1000MsRebasesAndOf999DoesNot) {
 }
 
 TEST(Playback, OversizeUnitIsConsumedWithItsSizeAndTimeZero) {
-    dmbfix::RecordingSpec spec = fixtures::Spec(4);
-    spec.video[1].nals.back().resize(60000, 0x33);
-    TempFile f(dmbfix::MakeRecording(spec));
+    dmbfix::RecordingPlan plan = fixtures::Plan(4);
+    plan.video[1].nals.back().resize(60000, 0x33);
+    TempFile f(dmbfix::MakeRecording(plan));
     auto o = Open(f);
     ASSERT_EQ(o->getDecoderSpecInfo(), 0);
     ASSERT_EQ(o->openDMBStreamDemux(4), 0);
@@ -191,8 +191,8 @@ TEST(Playback, OversizeUnitIsConsumedWithItsSizeAndTimeZero) {
 }
 
 TEST(Playback, ContinuityBreakInVideoWaitsForTheNextIdr) {
-    dmbfix::RecordingSpec spec = fixtures::Spec(24, 10);
-    Bytes ts = dmbfix::MakeRecording(spec);
+    dmbfix::RecordingPlan plan = fixtures::Plan(24, 10);
+    Bytes ts = dmbfix::MakeRecording(plan);
     // Drop the second packet of frame 2's PES.
     int starts = 0;
     for (size_t off = 0; off < ts.size(); off += 188) {
@@ -216,7 +216,7 @@ TEST(Playback, ContinuityBreakInVideoWaitsForTheNextIdr) {
 
 TEST(Reader, SyncLossEmptyFileAndTheSizeLimit) {
     fixtures::LogCapture log;
-    Bytes ts = dmbfix::MakeRecording(fixtures::Spec(3));
+    Bytes ts = dmbfix::MakeRecording(fixtures::Plan(3));
     ts[0] = 0x00;
     TempFile bad(ts);
     auto o = Open(bad);
@@ -248,8 +248,8 @@ TEST(Reader, SyncLossEmptyFileAndTheSizeLimit) {
 }
 
 TEST(Reader, DescriptorSourceStartsAtItsOffsetAndEndsAtTheFileEnd) {
-    const dmbfix::RecordingSpec spec = fixtures::Spec(6);
-    Bytes ts = dmbfix::MakeRecording(spec);
+    const dmbfix::RecordingPlan plan = fixtures::Plan(6);
+    Bytes ts = dmbfix::MakeRecording(plan);
     Bytes file(1000, 0x47);  // junk before the recording
     file.insert(file.end(), ts.begin(), ts.end());
     TempFile f(file);
@@ -267,11 +267,11 @@ TEST(Reader, DescriptorSourceStartsAtItsOffsetAndEndsAtTheFileEnd) {
 }
 
 TEST(Seeking, DurationPositionAndPlaybackFromTheNextIdr) {
-    dmbfix::RecordingSpec spec = fixtures::Spec(50, 10);
-    spec.odBitrate = 0;
-    spec.videoBitrate = 272000;
-    spec.audioBitrate = 128000;
-    Bytes ts = dmbfix::MakeRecording(spec);
+    dmbfix::RecordingPlan plan = fixtures::Plan(50, 10);
+    plan.odBitrate = 0;
+    plan.videoBitrate = 272000;
+    plan.audioBitrate = 128000;
+    Bytes ts = dmbfix::MakeRecording(plan);
     ts.resize(1000000, 0xFF);  // filler after the recording, cut off as a sync loss
     TempFile f(ts);
     int fd = open(f.path(), O_RDONLY);
@@ -315,7 +315,7 @@ TEST(Seeking, DurationPositionAndPlaybackFromTheNextIdr) {
 }
 
 TEST(Queues, AFullVideoQueueDropsTheNewestAndFlushEmptiesIt) {
-    TempFile f(dmbfix::MakeRecording(fixtures::Spec(140)));
+    TempFile f(dmbfix::MakeRecording(fixtures::Plan(140)));
     auto o = Open(f);
     o->getDecoderSpecInfo();
     ASSERT_EQ(o->openDMBStreamDemux(4), 0);

@@ -74,22 +74,22 @@ protected:
         std::remove(h264_.c_str());
     }
 
-    dmbfix::RecordingSpec Spec(uint8_t audioObjectType) {
-        dmbfix::RecordingSpec spec;
-        spec.mediaSl = dmbfix::DefaultMediaSl();
-        spec.audioObjectType = audioObjectType;
+    dmbfix::RecordingPlan Plan(uint8_t audioObjectType) {
+        dmbfix::RecordingPlan plan;
+        plan.mediaSl = dmbfix::DefaultMediaSl();
+        plan.audioObjectType = audioObjectType;
         int64_t pts = 126000;
         for (const auto& unit : dmbfix::GroupAccessUnits(nals_)) {
-            spec.video.push_back({pts, unit});
+            plan.video.push_back({pts, unit});
             pts += 3600;
         }
-        for (int64_t t = 126000 + 9000; t < pts; t += 1920) spec.audio.push_back({t, Bytes(80, 0x5A)});
-        return spec;
+        for (int64_t t = 126000 + 9000; t < pts; t += 1920) plan.audio.push_back({t, Bytes(80, 0x5A)});
+        return plan;
     }
 
-    std::string Write(const dmbfix::RecordingSpec& spec, const char* name) {
+    std::string Write(const dmbfix::RecordingPlan& plan, const char* name) {
         const std::string path = std::string(name) + "." + tag_ + ".ts";
-        const Bytes ts = dmbfix::MakeRecording(spec);
+        const Bytes ts = dmbfix::MakeRecording(plan);
         FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(ts.data(), 1, ts.size(), f);
         std::fclose(f);
@@ -152,7 +152,7 @@ protected:
 
 TEST_F(FfmpegCrossCheck, UnitsTimesAndBytesMatchFfprobeAndFfmpeg) {
     // MUSICAM audio: ffprobe opens every decoder, and FFmpeg has no ER BSAC decoder.
-    const std::string ts = Write(Spec(0x6B), "musicam");
+    const std::string ts = Write(Plan(0x6B), "musicam");
     Found found{};
     const auto units = Pull(ts, false, &found);
     EXPECT_EQ(found.discovery, 2);  // only MPEG-4 audio counts as the audio stream
@@ -178,8 +178,8 @@ TEST_F(FfmpegCrossCheck, UnitsTimesAndBytesMatchFfprobeAndFfmpeg) {
 }
 
 TEST_F(FfmpegCrossCheck, BsacRecordingWithAudioOpenKeepsTheVideoBytes) {
-    const dmbfix::RecordingSpec spec = Spec(0x40);
-    const std::string ts = Write(spec, "bsac");
+    const dmbfix::RecordingPlan plan = Plan(0x40);
+    const std::string ts = Write(plan, "bsac");
     Found found{};
     const auto units = Pull(ts, true, &found);
     EXPECT_EQ(found.discovery, 0);
@@ -209,9 +209,9 @@ TEST_F(FfmpegCrossCheck, BsacRecordingWithAudioOpenKeepsTheVideoBytes) {
     // The clock starts at the first audio delivery, 100 ms after the video starts: units
     // delivered before it have time 0. Each NAL unit carries its access unit's time.
     std::vector<int64_t> nalMs;
-    for (const auto& au : spec.video)
+    for (const auto& au : plan.video)
         for (size_t n = 0; n < au.nals.size(); ++n) nalMs.push_back(au.pts / 90);
-    const int64_t audioMs = spec.audio[0].pts / 90;
+    const int64_t audioMs = plan.audio[0].pts / 90;
     const size_t first = FirstIdr();
     ASSERT_EQ(units.size(), nalMs.size() - first - 1);
     int zeros = 0;

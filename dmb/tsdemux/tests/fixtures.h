@@ -28,9 +28,9 @@ inline Bytes Nal(int type, size_t size, int frame) {
 // frames video access units 40 ms apart from 1.4 s: the first holds SPS, PPS and an IDR
 // slice, every idrEvery-th an IDR slice, the others a P slice; audio frames every 1,920
 // ticks over the same span.
-inline dmbfix::RecordingSpec Spec(int frames, int idrEvery = 1000, size_t sliceSize = 300) {
-    dmbfix::RecordingSpec spec;
-    spec.mediaSl = dmbfix::DefaultMediaSl();
+inline dmbfix::RecordingPlan Plan(int frames, int idrEvery = 1000, size_t sliceSize = 300) {
+    dmbfix::RecordingPlan plan;
+    plan.mediaSl = dmbfix::DefaultMediaSl();
     const int64_t start = 126000;
     for (int f = 0; f < frames; ++f) {
         dmbfix::VideoUnit u{start + f * 3600, {}};
@@ -40,11 +40,11 @@ inline dmbfix::RecordingSpec Spec(int frames, int idrEvery = 1000, size_t sliceS
         }
         const bool idr = f % idrEvery == 0;
         u.nals.push_back(Nal(idr ? 5 : 1, sliceSize + f % 50, f));
-        spec.video.push_back(u);
+        plan.video.push_back(u);
     }
     for (int64_t t = start; t < start + frames * 3600; t += 1920)
-        spec.audio.push_back({t, Bytes(64, static_cast<uint8_t>(t))});
-    return spec;
+        plan.audio.push_back({t, Bytes(64, static_cast<uint8_t>(t))});
+    return plan;
 }
 
 // A file under the test's working directory, removed at the end of the test.

@@ -103,11 +103,11 @@ TEST(Descriptors, SlConfigPredefinedOtherThanZeroKeepsTheRecord) {
 // reads it; an unknown sub-descriptor inside an ES descriptor is stepped over.
 TEST(Descriptors, ObjectDescriptorChainOfARecording) {
     auto t = std::make_unique<TDMB>();
-    dmbfix::RecordingSpec spec = fixtures::Spec(1);
-    spec.odSl.packetSeqNumLength = 5;  // a header that does not end on a byte boundary
-    const Bytes section = dmbfix::MakeOdSectionForRecording(spec);
+    dmbfix::RecordingPlan plan = fixtures::Plan(1);
+    plan.odSl.packetSeqNumLength = 5;  // a header that does not end on a byte boundary
+    const Bytes section = dmbfix::MakeOdSectionForRecording(plan);
     ASSERT_EQ(t->parseISO14496Section(section.data(), Len(section)), 0);
-    Bytes slc = dmbfix::SlConfigDescriptor(spec.odSl);
+    Bytes slc = dmbfix::SlConfigDescriptor(plan.odSl);
     android::_SL_CONFIG_DESCRIPTOR_ odSl = {};
     ASSERT_GT(TDMB::parseSLConfigDescriptor(slc.data(), odSl, Len(slc)), 0);
     Bytes sectionPayload(section.begin() + 8, section.end() - 4);
@@ -119,9 +119,9 @@ TEST(Descriptors, ObjectDescriptorChainOfARecording) {
     ASSERT_EQ(update.numObjectDescriptors, 2);
     EXPECT_EQ(update.od[0].es[0].ES_ID, dmbfix::kVideoEsId);
     EXPECT_EQ(update.od[0].es[0].decoderConfig.objectTypeIndication, 0x21);
-    EXPECT_EQ(update.od[1].es[0].decoderConfig.dsi[0].data, spec.audioConfig);
+    EXPECT_EQ(update.od[1].es[0].decoderConfig.dsi[0].data, plan.audioConfig);
     EXPECT_EQ(update.od[1].es[0].slConfig.timeStampLength, 33);
-    EXPECT_EQ(t->iTSBitrateValue(), spec.videoBitrate + spec.audioBitrate);
+    EXPECT_EQ(t->iTSBitrateValue(), plan.videoBitrate + plan.audioBitrate);
 
     // A language descriptor (tag 0x0A) between the decoder and SL configurations.
     Bytes dcd = dmbfix::DecoderConfigDescriptor(0x40, 5, 1000, {0xB1, 0x90, 0x50});
