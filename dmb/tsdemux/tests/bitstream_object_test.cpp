@@ -24,7 +24,7 @@ struct Frame {
 
 // Opens the requested channels and pulls every video access unit to the end.
 std::vector<Frame> Play(DMBBitstreamObject& o, bool audio) {
-    EXPECT_EQ(o.openDMBStreamDemux(4), 0);
+    o.openDMBStreamDemux(4);  // -1 when the test opened it already
     if (audio) {
         EXPECT_EQ(o.openDMBStreamDemux(5), 0);
     }
@@ -203,15 +203,27 @@ TEST(Playback, ContinuityBreakInVideoWaitsForTheNextIdr) {
         }
     }
     TempFile f(ts);
-    auto o = Open(f);
-    ASSERT_EQ(o->getDecoderSpecInfo(), 0);
-    std::vector<uint32_t> times;
-    for (const Frame& fr : Play(*o, false)) times.push_back(fr.time);
-    // Frames 2 to 9 are lost (the broken one, then those before the next IDR), and the clock
-    // is re-based at the first delivery after the break, so the gap does not show.
-    std::vector<uint32_t> want = {0, 40};
-    for (uint32_t t = 280; t <= 760; t += 40) want.push_back(t);
-    EXPECT_EQ(times, want);
+    for (bool reported : {true, false}) {
+        auto o = Open(f);
+        ASSERT_EQ(o->getDecoderSpecInfo(), 0);
+        ASSERT_EQ(o->openDMBStreamDemux(4), 0);
+        if (!reported) {
+            EXPECT_EQ(o->disableDMBStreamError(4, 4), 0);
+        }
+        std::vector<uint32_t> times;
+        for (const Frame& fr : Play(*o, false)) times.push_back(fr.time);
+        std::vector<uint32_t> want = {0, 40};
+        if (reported) {
+            // Frames 2 to 9 are lost (the broken one, the one whose counter showed the
+            // break, then those before the next IDR), and the clock is re-based at the
+            // first delivery after the break, so the gap does not show.
+            for (uint32_t t = 280; t <= 760; t += 40) want.push_back(t);
+        } else {
+            // Unreported, the break costs frames 2 and 3 only, and the clock runs on.
+            for (uint32_t t = 160; t <= 880; t += 40) want.push_back(t);
+        }
+        EXPECT_EQ(times, want) << reported;
+    }
 }
 
 TEST(Reader, SyncLossEmptyFileAndTheSizeLimit) {

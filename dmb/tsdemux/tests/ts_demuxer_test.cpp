@@ -90,27 +90,31 @@ TEST(SectionAssembly, LongSectionIsDeliveredOnceWhenItsLastPacketArrives) {
 
 TEST(SectionAssembly, TailBeforeThePointerFieldEndsThePreviousSection) {
     const Bytes pat = dmbfix::PatSection({{1, 0x20}, {2, 0x21}});  // 20 bytes
-    // Packet 1 starts the PAT and holds its first 10 bytes; packet 2 carries the other 10
-    // before its pointer_field target, where a second PAT starts.
-    Bytes p1(188, 0xFF), p2(188, 0xFF);
-    p1[0] = p2[0] = 0x47;
-    p1[1] = p2[1] = 0x40;
-    p1[2] = p2[2] = 0x00;
-    p1[3] = 0x10;
-    p2[3] = 0x11;
-    p1[4] = 184 - 10 - 1;  // pointer_field: the section starts in the last 10 bytes
-    std::copy(pat.begin(), pat.begin() + 10, p1.begin() + 188 - 10);
-    p2[4] = 10;
-    std::copy(pat.begin() + 10, pat.end(), p2.begin() + 5);
-    std::copy(pat.begin(), pat.end(), p2.begin() + 15);
-    dmb::TSDemuxer d;
-    Sink sink;
-    Open(d, dmb::kKindSection, 0, sink);
-    Feed(d, p1);
-    Feed(d, p2);
-    ASSERT_EQ(sink.events.size(), 2u);
-    EXPECT_EQ(sink.events[0].data, pat);
-    EXPECT_EQ(Bytes(sink.events[1].data.begin(), sink.events[1].data.begin() + 20), pat);
+    // Packet 1 starts the PAT in its last `head` bytes (with 1 or 2 the section_length is
+    // not in this packet yet); packet 2 carries the rest before its pointer_field target,
+    // where a second PAT starts.
+    for (int head : {10, 2, 1}) {
+        Bytes p1(188, 0xFF), p2(188, 0xFF);
+        p1[0] = p2[0] = 0x47;
+        p1[1] = p2[1] = 0x40;
+        p1[2] = p2[2] = 0x00;
+        p1[3] = 0x10;
+        p2[3] = 0x11;
+        p1[4] = static_cast<uint8_t>(184 - head - 1);
+        std::copy(pat.begin(), pat.begin() + head, p1.begin() + 188 - head);
+        const int tail = 20 - head;
+        p2[4] = static_cast<uint8_t>(tail);
+        std::copy(pat.begin() + head, pat.end(), p2.begin() + 5);
+        std::copy(pat.begin(), pat.end(), p2.begin() + 5 + tail);
+        dmb::TSDemuxer d;
+        Sink sink;
+        Open(d, dmb::kKindSection, 0, sink);
+        Feed(d, p1);
+        Feed(d, p2);
+        ASSERT_EQ(sink.events.size(), 2u) << head;
+        EXPECT_EQ(sink.events[0].data, pat) << head;
+        EXPECT_EQ(Bytes(sink.events[1].data.begin(), sink.events[1].data.begin() + 20), pat);
+    }
 }
 
 TEST(SectionAssembly, PointerFieldPastThePayloadAndOversizeSectionsAddNothing) {
