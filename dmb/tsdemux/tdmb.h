@@ -257,7 +257,7 @@ private:
     int openStream(bool video);
 
     // channels open on the demultiplexer (0 = none)
-    unsigned int mPatChannel = 0, mPmtChannel = 0, mOdChannel = 0, mSdChannel = 0;
+    unsigned int mPatChannel = 0, mPmtChannel = 0, mOdChannel = 0;
     unsigned int mAudioChannel = 0, mVideoChannel = 0;
 
     // stream selection
@@ -271,7 +271,7 @@ private:
     // flags
     bool mVideoFound = false, mAudioFound = false;
     bool mVideoOpen = false, mAudioOpen = false;
-    bool mPatParsed = false, mPmtParsed = false, mOdParsed = false, mSdParsed = false;
+    bool mPatParsed = false, mPmtParsed = false, mOdParsed = false;
     bool mWaitIdr = true;
     bool mRebasePending = true;
     bool mDiscontinuityPending = false;
@@ -290,7 +290,6 @@ private:
     PmtRecord mPmt;
     Iso14496Section mSection;
     _SL_PACKET_ mOdSlPacket;
-    _SL_PACKET_ mSdSlPacket;
     _IOD_DESCRIPTOR_ mIod;
     _OBJECT_DESCRIPTOR_UPDATE_ mOdUpdate;
     const _SL_CONFIG_DESCRIPTOR_* mOdSlConfig = nullptr;  // while collecting the OD section
@@ -319,7 +318,6 @@ private:
     uint32_t iBeforeVideoTimeStamp = 0;  // latest video delivery
     uint32_t iBeforeAudioTimeStamp = 0;  // latest audio delivery
     uint32_t mLastAudioCheck = 0;        // latest audio time seen by the discontinuity check
-    uint32_t mLastVideoCheck = 0;
 };
 
 }  // namespace android
