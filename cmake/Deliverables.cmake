@@ -21,7 +21,7 @@ function(add_deliverable_library name)
     add_library(${name} SHARED ${D_SOURCES})
     _hidden_by_default(${name})
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${OUT_LIB_DIR})
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE ${NO_UNDEFINED_LINK_FLAG})
     target_link_libraries(${name} PRIVATE ${D_LIBS})
 endfunction()
 

@@ -26,6 +26,13 @@ if(SANITIZE)
     endif()
 endif()
 
+# Shared libraries must resolve every symbol at link time, except under clang's
+# sanitizers, whose runtime only executables carry.
+set(NO_UNDEFINED_LINK_FLAG -Wl,--no-undefined)
+if(SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(NO_UNDEFINED_LINK_FLAG "")
+endif()
+
 # Where deliverables, platform libraries and programs land: build/<preset>/out/{lib,bin}.
 set(OUT_LIB_DIR ${CMAKE_BINARY_DIR}/out/lib)
 set(OUT_BIN_DIR ${CMAKE_BINARY_DIR}/out/bin)

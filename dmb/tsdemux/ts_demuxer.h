@@ -1,0 +1,204 @@
+// The transport-stream demultiplexer: up to two channels, each a driver that either
+// assembles PSI sections of one PID or collects the PES packets of one PID and strips their
+// PES and SL headers. Fed 188-byte packets by the bitstream object (tdmb.h); delivers
+// sections, access units and error events through each channel's callback, synchronously.
+#ifndef DMB_TSDEMUX_TS_DEMUXER_H
+#define DMB_TSDEMUX_TS_DEMUXER_H
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ts_headers.h"
+
+namespace dmb {
+
+// Error codes of the demultiplexer (the record codes of ts_headers.h pass through).
+enum DemuxError {
+    kErrNoSlot = -1,
+    kErrUnknown = -2,  // unrecognised channel id or kind
+    kErrNullFeed = -3,
+    kErrChannelZero = -4,
+    kErrFieldId = -5,
+    kErrPidFilter = -7,
+    kErrRunning = -8,
+    kErrNotRunning = -9,
+    kErrNoBase = -11,
+};
+
+// Called with kind 0 (data: a section, or an access unit with its time in 90 kHz ticks)
+// or an error kind (data null, length and time 0). Must not close its own channel.
+using TSDmxCallback = void (*)(void* user, unsigned int channelId, int kind,
+                               unsigned char* data, int length, long long time);
+
+// PID, then table id and two further values that a section channel only stores.
+struct _tsFilter {
+    uint32_t pid;
+    uint32_t tableId;
+    uint32_t value2;
+    uint32_t value3;
+};
+
+// The SL configuration of an SL channel, laid out like the SLConfigDescriptor record.
+struct _slFilter {
+    int tag;
+    int size;
+    int predefined;
+    int useAccessUnitStartFlag;
+    int useAccessUnitEndFlag;
+    int useRandomAccessPointFlag;
+    int hasRandomAccessUnitsOnlyFlag;
+    int usePaddingFlag;
+    int useTimeStampsFlag;
+    int useIdleFlag;
+    int durationFlag;
+    uint32_t timeStampResolution;
+    uint32_t OCRResolution;
+    int timeStampLength;
+    int OCRLength;
+    int AU_Length;
+    int instantBitrateLength;
+    int degradationPriorityLength;
+    int AU_seqNumLength;
+    int packetSeqNumLength;
+    uint32_t timeScale;
+    int accessUnitDuration;
+    int compositionUnitDuration;
+    int64_t startDecodingTimeStamp;
+    int64_t startCompositionTimeStamp;
+};
+
+// One channel. Its state is 0 after creation or reset, 2 once started, 3 once stopped,
+// and otherwise the last event kind it reported.
+class TSDmxDriver {
+public:
+    TSDmxDriver(int kind, std::unique_ptr<TSDmxBase> base);
+    virtual ~TSDmxDriver() = default;
+    TSDmxDriver(const TSDmxDriver&) = delete;
+    TSDmxDriver& operator=(const TSDmxDriver&) = delete;
+
+    virtual int set(int id, int value) = 0;
+    virtual int get(int id, int& value) = 0;
+    virtual int set(int id, long long value) = 0;
+    virtual int get(int id, long long& value) = 0;
+    virtual int set(int id, unsigned char* bytes) = 0;
+    virtual int get(int id, unsigned char* bytes) = 0;
+    // Consumes every whole 188-byte packet of data; returns 0.
+    virtual int handle(const unsigned char* data, unsigned int length) = 0;
+    virtual int reset() = 0;
+    virtual int size() const = 0;
+
+    int kind() const { return kind_; }
+    int state() const { return state_; }
+    unsigned int id() const { return id_; }
+    void setId(unsigned int id) { id_ = id; }
+    int start();
+    int stop();
+    bool running() const { return running_; }
+    void attach(void* user, TSDmxCallback callback);
+    // Switches the reporting of event kinds 1..63 on or off (kind 0 is always reported).
+    void error(unsigned int kinds, bool enable);
+
+protected:
+    void report(int kind, unsigned char* data, int length, long long time);
+
+    std::unique_ptr<TSDmxBase> base_;
+    int state_ = 0;
+
+private:
+    int kind_;
+    unsigned int id_ = 0;
+    bool running_ = false;
+    void* user_ = nullptr;
+    TSDmxCallback callback_ = nullptr;
+    unsigned int mask_ = 0;
+};
+
+// Kind 4096: complete PSI sections of the filter PID.
+class TSDmxSectionDriver : public TSDmxDriver {
+public:
+    static constexpr int kBufferSize = 4096;
+    explicit TSDmxSectionDriver(std::unique_ptr<TSDmxBase> base);
+
+    int set(int id, int value) override;
+    int get(int id, int& value) override;
+    int set(int id, long long value) override;
+    int get(int id, long long& value) override;
+    int set(int id, unsigned char* bytes) override;
+    int get(int id, unsigned char* bytes) override;
+    int handle(const unsigned char* data, unsigned int length) override;
+    int reset() override { return 0; }
+    int size() const override { return fill_; }
+
+private:
+    void packet(const unsigned char* pkt);
+    bool append(const unsigned char* bytes, int n);
+    bool ended() const;
+    void deliver();
+
+    std::vector<unsigned char> buffer_;  // the section being collected
+    int fill_ = 0;                       // bytes in buffer_
+    bool complete_ = true;               // true: no section in progress
+    int extra_[3] = {0, 0, 0};           // ids 28..30, stored only
+};
+
+// Kinds 4097..4103: the PES packets of the filter PID, delivered when the next one starts.
+class TSDmxStreamDriver : public TSDmxDriver {
+public:
+    static constexpr int kBufferSize = 65536;
+    TSDmxStreamDriver(int kind, std::unique_ptr<TSDmxBase> base);
+
+    int set(int id, int value) override;
+    int get(int id, int& value) override;
+    int set(int id, long long value) override;
+    int get(int id, long long& value) override;
+    int set(int id, unsigned char* bytes) override;
+    int get(int id, unsigned char* bytes) override;
+    int handle(const unsigned char* data, unsigned int length) override;
+    int reset() override;
+    int size() const override { return fill_; }
+
+private:
+    void packet(const unsigned char* pkt, uint32_t filterPid);
+    void abandon();
+    void deliver();
+
+    std::vector<unsigned char> buffer_;  // the PES being collected
+    int fill_ = 0;                       // bytes in buffer_
+    bool collecting_ = false;            // a unit start was seen and nothing broke since
+    int lastCounter_ = -1;               // continuity_counter of the last accepted packet
+    long long time_ = 0;                 // 90 kHz time of the PES being delivered
+};
+
+class TSDmxFactory {
+public:
+    // Null for an unrecognised kind.
+    static std::unique_ptr<TSDmxDriver> CreateDmxDriver(int kind);
+    static void DestroyDmxDriver(std::unique_ptr<TSDmxDriver> driver) { driver.reset(); }
+};
+
+class TSDemuxer {
+public:
+    static constexpr int kSlots = 2;
+
+    int open_channel(int kind, unsigned int& id);
+    int set_channel(unsigned int id, const _tsFilter* ts, const _slFilter* sl, void* user,
+                    TSDmxCallback callback);
+    int start_channel(unsigned int id);
+    int stop_channel(unsigned int id);
+    int close_channel(unsigned int id);
+    int reset(unsigned int id);
+    int error(unsigned int id, unsigned int kinds, bool enable);
+    int feed(const unsigned char* data, int length);
+
+private:
+    int find(unsigned int id, TSDmxDriver*& driver);
+
+    std::unique_ptr<TSDmxDriver> slots_[kSlots];
+    int lastSlot_ = -1;          // slot filled last
+    unsigned int nextId_ = 1;    // channel ids count up from 1
+};
+
+}  // namespace dmb
+
+#endif
