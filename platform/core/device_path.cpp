@@ -25,13 +25,14 @@ std::string ResolveAbsolute(std::string_view path) {
         }
         parts.push_back(part);
     }
+    if (parts.empty()) return std::string(1, '/');
     std::string out;
+    out.reserve(path.size() + 1);
     for (auto part : parts) {
-        out += '/';
-        out += part;
+        out.push_back('/');
+        out.append(part.data(), part.size());
     }
-    if (out.empty()) out = "/";
-    if (path.size() > 1 && path.back() == '/' && out != "/") out += '/';
+    if (path.back() == '/') out.push_back('/');
     return out;
 }
 
