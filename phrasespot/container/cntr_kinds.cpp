@@ -111,20 +111,40 @@ int PointerFree(zqvSession*, zqvTypeSchema* t, uint32_t*, uint32_t f, void* r) {
     return CNTR_OK;
 }
 
-int ArrayWrite(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, uint8_t* b, size_t* pos) {
-    int rc = Cntr_WriteField(s, t, flags, LengthFieldOf(t, f), r, b, pos);
+// A variable field's length field goes first through the walk; these handle it and give
+// the field's current length (negative lengths are invalid).
+int LengthAfter(int rc, const zqvTypeSchema* t, uint32_t f, const void* r, int64_t* len) {
     if (rc != CNTR_OK) return rc;
-    int64_t len = Cntr_LengthOf(t, f, r);
-    if (len < 0) return CNTR_ERR_INVALID;
+    *len = Cntr_LengthOf(t, f, r);
+    return *len < 0 ? CNTR_ERR_INVALID : CNTR_OK;
+}
+
+int WriteLength(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, uint8_t* b, size_t* pos,
+                int64_t* len) {
+    return LengthAfter(Cntr_WriteField(s, t, flags, LengthFieldOf(t, f), r, b, pos), t, f, r, len);
+}
+
+int ReadLength(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, const Cntr_Input* in,
+               size_t* pos, int64_t* len) {
+    return LengthAfter(Cntr_ReadField(s, t, flags, LengthFieldOf(t, f), r, in, pos), t, f, r, len);
+}
+
+int SizeLength(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, size_t* bytes, int64_t* len) {
+    return LengthAfter(Cntr_SizeField(s, t, flags, LengthFieldOf(t, f), r, bytes), t, f, r, len);
+}
+
+int ArrayWrite(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, uint8_t* b, size_t* pos) {
+    int64_t len = 0;
+    int rc = WriteLength(s, t, flags, f, r, b, pos, &len);
+    if (rc != CNTR_OK) return rc;
     return WriteElements(PointerAt(r, F(t, f).offset), static_cast<size_t>(len), kElementSize[F(t, f).kind], b, pos);
 }
 
 int ArrayRead(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, const Cntr_Input* in,
               size_t* pos) {
-    int rc = Cntr_ReadField(s, t, flags, LengthFieldOf(t, f), r, in, pos);
+    int64_t len = 0;
+    int rc = ReadLength(s, t, flags, f, r, in, pos, &len);
     if (rc != CNTR_OK) return rc;
-    int64_t len = Cntr_LengthOf(t, f, r);
-    if (len < 0) return CNTR_ERR_INVALID;
     uint32_t size = kElementSize[F(t, f).kind];
     // A length from the file is checked against what remains before it is allocated.
     if (static_cast<uint64_t>(len) > Remaining(in, *pos) / size) return CNTR_ERR_TRUNCATED;
@@ -135,10 +155,9 @@ int ArrayRead(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void
 
 int ArraySize(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, size_t* size) {
     size_t lenBytes = 0;
-    int rc = Cntr_SizeField(s, t, flags, LengthFieldOf(t, f), r, &lenBytes);
+    int64_t len = 0;
+    int rc = SizeLength(s, t, flags, f, r, &lenBytes, &len);
     if (rc != CNTR_OK) return rc;
-    int64_t len = Cntr_LengthOf(t, f, r);
-    if (len < 0) return CNTR_ERR_INVALID;
     *size = lenBytes + static_cast<size_t>(len) * kElementSize[F(t, f).kind];
     return CNTR_OK;
 }
@@ -207,11 +226,9 @@ int RecordArrayFree(zqvSession* s, zqvTypeSchema* t, uint32_t*, uint32_t f, void
 }
 
 int RecordArrayWrite(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, uint8_t* b, size_t* pos) {
-    int rc = Cntr_WriteField(s, t, flags, LengthFieldOf(t, f), r, b, pos);
-    if (rc != CNTR_OK) return rc;
-    int64_t len = Cntr_LengthOf(t, f, r);
-    if (len < 0) return CNTR_ERR_INVALID;
-    if (len == 0) return CNTR_OK;
+    int64_t len = 0;
+    int rc = WriteLength(s, t, flags, f, r, b, pos, &len);
+    if (rc != CNTR_OK || len == 0) return rc;
     zqvTypeSchema* nested = Nested(s, t, f);
     if (nested == nullptr) return CNTR_ERR_NOT_FOUND;
     auto* elements = static_cast<uint8_t*>(PointerAt(r, F(t, f).offset));
@@ -224,10 +241,9 @@ int RecordArrayWrite(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t 
 
 int RecordArrayRead(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, const Cntr_Input* in,
                     size_t* pos) {
-    int rc = Cntr_ReadField(s, t, flags, LengthFieldOf(t, f), r, in, pos);
+    int64_t len = 0;
+    int rc = ReadLength(s, t, flags, f, r, in, pos, &len);
     if (rc != CNTR_OK) return rc;
-    int64_t len = Cntr_LengthOf(t, f, r);
-    if (len < 0) return CNTR_ERR_INVALID;
     if (len == 0) return Cntr_AllocField(s, t, flags, f, r, 0);
     zqvTypeSchema* nested = Nested(s, t, f);
     if (nested == nullptr) return CNTR_ERR_NOT_FOUND;
@@ -243,10 +259,9 @@ int RecordArrayRead(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f
 
 int RecordArraySize(zqvSession* s, zqvTypeSchema* t, uint32_t* flags, uint32_t f, void* r, size_t* size) {
     size_t total = 0;
-    int rc = Cntr_SizeField(s, t, flags, LengthFieldOf(t, f), r, &total);
+    int64_t len = 0;
+    int rc = SizeLength(s, t, flags, f, r, &total, &len);
     if (rc != CNTR_OK) return rc;
-    int64_t len = Cntr_LengthOf(t, f, r);
-    if (len < 0) return CNTR_ERR_INVALID;
     *size = total;
     if (len == 0) return CNTR_OK;
     zqvTypeSchema* nested = Nested(s, t, f);
