@@ -15,8 +15,6 @@ namespace {
 
 #if MVTP_READ_ENGINE_RECORD
 bool IsDbSource(FILE *file) { return file != nullptr && file == g_iorec_TagDict.file; }
-#else
-bool IsDbSource(FILE *) { return false; }
 #endif
 
 }  // namespace
