@@ -73,7 +73,8 @@ void MVTP_bpcomp_delete(MVTP_bpcomp *t) {
 MVTP_bpcomp *MVTP_bpcomp_read(FILE *file, int swap) {
     mvtp::Reader in(file, swap);
     int32_t longest = in.Int(), nterm = in.Int(), npair = in.Int();
-    if (!in.ok() || longest < 0 || longest > kMaxLongest || nterm < 1 || npair < 0 || nterm + npair > kCodes) {
+    if (!in.ok() || longest < 0 || longest > kMaxLongest || nterm < 1 || npair < 0 ||
+        static_cast<int64_t>(nterm) + npair > kCodes) {
         return nullptr;
     }
     MVTP_bpcomp *t = MVTP_bpcomp_new(0);

@@ -133,7 +133,7 @@ const char *MVTP_dystrarray_idx(const MVTP_array *a, int i) {
 }
 
 const char *MVTP_dystrarray_next(const MVTP_array *a, const char *str) {
-    if (a == nullptr || str == nullptr || str <= a->data || str > a->data + a->count) return nullptr;
+    if (a == nullptr || str == nullptr || str <= a->data || str >= a->data + a->count) return nullptr;
     int off = static_cast<int>(str - a->data) - 1;
     int end = EntryEnd(a, off);
     if (end >= a->count || Bytes(a)[end] == 0) return nullptr;

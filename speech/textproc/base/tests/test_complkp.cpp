@@ -272,6 +272,21 @@ TEST(MvtpCompactLookup, RoundTripsInBothByteOrders) {
     }
 }
 
+TEST(MvtpCompactLookup, DevelopmentLoaderReadsWhatTheWriterWrote) {
+    Builder b(kLexicon, 3);
+    MVTP_complkp *c = b.Build();
+    MVTP_fixedbuf *out = MVTP_fixedbuf_new(MVTPPy_complkp_write(c, nullptr));
+    EXPECT_EQ(MVTPPy_complkp_write(c, out), 0);
+    std::string path = mvtp_test::TempPath("mvtp_complkp.bin");
+    std::ofstream(path, std::ios::binary) << std::string(out->buf, static_cast<size_t>(out->size));
+    MVTP_complkp *loaded = MVTPPy_complkp_load(path.c_str());
+    ASSERT_NE(loaded, nullptr);
+    ExpectAgreesWithMap(loaded, b.pairs());
+    MVTP_complkp_delete(loaded);
+    MVTP_fixedbuf_delete(out);
+    MVTP_complkp_delete(c);
+}
+
 TEST(MvtpCompactLookup, AValueBeyondTheStoredMaximumIsCorrupt) {
     Builder b({{"longestkey", "a rather long value"}, {"k", "v"}}, 1);
     MVTP_complkp *c = b.Build(2);

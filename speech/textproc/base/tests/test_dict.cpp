@@ -5,6 +5,7 @@
 #include <mvtp/dict.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,26 @@ TEST(MvtpDict, RoundTripsInBothByteOrders) {
         EXPECT_EQ(Serialised(back, swap), bytes);
         MVTP_dict_delete(back);
     }
+    MVTP_dict_delete(d);
+}
+
+TEST(MvtpDict, DevelopmentLoaderReadsWhatTheWriterWrote) {
+    MVTP_dict *d = DictOf({"alpha", "beta"});
+    MVTP_cdict *c = MVTP_cdict_new(d);
+    MVTP_fixedbuf *out = MVTP_fixedbuf_new(MVTPPy_cdict_write(c, nullptr));
+    EXPECT_EQ(MVTPPy_cdict_write(c, out), 0);
+    std::string path = mvtp_test::TempPath("mvtp_cdict.bin");
+    std::ofstream(path, std::ios::binary) << std::string(out->buf, static_cast<size_t>(out->size));
+    MVTP_cdict *loaded = MVTPPy_cdict_load(path.c_str());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(MVTP_cdict_word(loaded, "beta", 4), 2);
+    EXPECT_STREQ(MVTP_cdict_idx(loaded, 1), "alpha");
+    EXPECT_STREQ(MVTP_cdict_idx(loaded, 3), "");
+    out->size -= 1;
+    EXPECT_EQ(MVTPPy_cdict_write(c, out), -1);
+    MVTP_fixedbuf_delete(out);
+    MVTP_cdict_delete(loaded);
+    MVTP_cdict_delete(c);
     MVTP_dict_delete(d);
 }
 
