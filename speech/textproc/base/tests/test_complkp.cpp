@@ -321,7 +321,7 @@ TEST(MvtpCompactLookup, DamagedSerialisedFormsAreRefused) {
         {"value literal count -1", with_int(2, -1), size},
         {"key node count 65,537", with_int(3, 65537), size},
         {"negative maximum key length", with_int(5, -1), size},
-        {"negative index specification", with_int(7, -3), size},
+        {"negative index key width", with_int(7, -3), size},
         {"index entries beyond the input", with_int(8, 1 << 20), -1},
         {"node counts beyond the input", with_int(4, 60000), -1},
         {"data length beyond the input", with_int(0, 1 << 30), -1},

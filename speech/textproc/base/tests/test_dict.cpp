@@ -191,15 +191,15 @@ TEST(MvtpDict, ReadsThroughTheEngineDictionaryRecord) {
     MVTP_dict_delete(d);
 }
 
-// Offsets of the parts of a serialised compact dictionary.
-struct Parts {
+// Offsets of the regions of a serialised compact dictionary.
+struct Regions {
     size_t lookup, buckets, entries;
 };
 
-Parts Locate(const std::string &bytes) {
+Regions Locate(const std::string &bytes) {
     int32_t h[6];
     std::memcpy(h, bytes.data(), sizeof h);
-    Parts p;
+    Regions p;
     p.lookup = 24;
     p.buckets = p.lookup + static_cast<size_t>(h[0]) * h[3];
     p.entries = p.buckets + static_cast<size_t>(h[4]) * h[2];
@@ -210,7 +210,7 @@ TEST(MvtpDict, DamagedFormsAreRefused) {
     MVTP_dict *d = DictOf({"one", "two", "three"});
     const std::string good = Serialised(d, false);
     MVTP_dict_delete(d);
-    Parts p = Locate(good);
+    Regions p = Locate(good);
     auto with = [&](size_t at, char byte) {
         std::string b = good;
         b[at] = byte;
