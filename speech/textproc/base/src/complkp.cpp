@@ -1,0 +1,377 @@
+// The compact lookup: key/value text pairs coded with byte pairs and two Huffman trees,
+// grouped in blocks found through an index dictionary. Fed by database reads (or a
+// builder through the setters); feeds the lexicon manager its compressed lexicons.
+#include <mvtp/dict.h>
+#include <mvtp/io.h>
+#include <mvtp/strutil.h>
+
+#include <cstring>
+#include <initializer_list>
+
+#include "reader.h"
+
+namespace {
+
+constexpr int kMaxLiterals = 255;
+constexpr int kMaxNodes = 65536;
+constexpr int kMaxKeyLength = 255;      // a key's length is one byte
+constexpr int kMaxValueLength = 65535;  // bounds the caller's lookup buffer
+constexpr int kHeaderBytes = 36;        // the nine leading int32
+constexpr int kStackDepth = 512;        // pair expansion: 256 codes deep at most, when sound
+
+enum { kMatch = 1, kNoMatch = 0, kCorrupt = -1, kSortsBefore = -2 };
+
+bool CountsAreSound(int64_t datalen, int klit, int vlit, int knodes, int vnodes, int maxkey, int maxval, int spec,
+                    int nidx) {
+    return datalen >= 0 && klit >= 0 && klit <= kMaxLiterals && vlit >= 0 && vlit <= kMaxLiterals && knodes >= 0 &&
+           knodes <= kMaxNodes && vnodes >= 0 && vnodes <= kMaxNodes && maxkey >= 0 && maxkey <= kMaxKeyLength &&
+           maxval >= 0 && maxval <= kMaxValueLength && spec >= 0 && nidx >= 0;
+}
+
+bool AllocateParts(MVTP_complkp *c) {
+    c->ktree = static_cast<MVTP_complkp_node *>(MVTP_calloc(static_cast<size_t>(c->knodes) + 1, sizeof(MVTP_complkp_node)));
+    c->vtree = static_cast<MVTP_complkp_node *>(MVTP_calloc(static_cast<size_t>(c->vnodes) + 1, sizeof(MVTP_complkp_node)));
+    c->offsets = static_cast<int32_t *>(MVTP_calloc(static_cast<size_t>(c->nidx) + 1, sizeof(int32_t)));
+    return c->ktree && c->vtree && c->offsets;
+}
+
+// Decoding state of one entry: the bits it holds and the bytes produced so far.
+struct Decoder {
+    const MVTP_complkp *c;
+    int64_t bit, bitend;  // bit positions in the entry area
+    char *out;
+    int written = 0;      // key and value bytes, without the key's NUL
+    int w = 0;            // write position in out
+
+    // One symbol from a tree, or -1 when the entry or the tree is corrupt.
+    int Symbol(const MVTP_complkp_node *tree, int nodes) {
+        if (nodes <= 0) return -1;
+        int node = 0;
+        while (tree[node].right != 0) {
+            if (bit >= bitend) return -1;
+            int b = (c->data[bit >> 3] >> (7 - (bit & 7))) & 1;
+            ++bit;
+            node = b ? tree[node].right : tree[node].left;
+            if (node < 0 || node >= nodes) return -1;
+        }
+        int s = tree[node].symbol;
+        return s >= 0 && s <= 255 ? s : -1;
+    }
+
+    // Appends a symbol's expansion; the last byte, or -1 when it is corrupt.
+    int Expand(int symbol, int literals, const unsigned char *left, const unsigned char *right) {
+        unsigned char stack[kStackDepth];
+        int top = 0;
+        stack[top++] = static_cast<unsigned char>(symbol);
+        int last = -1;
+        const int cap = c->maxkey + c->maxval + 1;
+        while (top > 0) {
+            int s = stack[--top];
+            if (s < literals) {
+                if (written + 1 > cap) return -1;
+                out[w++] = static_cast<char>(left[s]);
+                ++written;
+                last = left[s];
+            } else {
+                if (top + 2 > kStackDepth) return -1;
+                stack[top++] = right[s];
+                stack[top++] = left[s];
+            }
+        }
+        return last;
+    }
+};
+
+// Decodes the entry at offset off of the entry area.
+int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char *out, char **value) {
+    out[0] = '\0';
+    if (value) *value = out;
+    if (off < 0 || off + 2 > c->datalen) return kCorrupt;
+    int64_t end = off + 1 + c->data[off];
+    int klen = c->data[off + 1];
+    bool keyed = key != nullptr && len != 0 && key[0] != '\0';
+    if (keyed) {
+        if (len < 0) len = static_cast<int>(std::strlen(key));
+        if (klen != len) return kNoMatch;
+    }
+    if (end > c->datalen || c->data[off] < 1 || klen == 0) return kCorrupt;
+    Decoder d{c, (off + 2) * 8, end * 8, out};
+    while (d.written < klen) {
+        int s = d.Symbol(c->ktree, c->knodes);
+        if (s < 0 || d.Expand(s, c->klit, c->kleft, c->kright) < 0) return kCorrupt;
+    }
+    if (d.written > klen) return kCorrupt;
+    out[d.w++] = '\0';
+    if (keyed && std::memcmp(out, key, static_cast<size_t>(klen)) != 0) {
+        int order = std::strncmp(key, out, static_cast<size_t>(klen));
+        out[0] = '\0';
+        return order < 0 ? kSortsBefore : kNoMatch;
+    }
+    if (value) *value = out + d.w;
+    for (;;) {
+        int s = d.Symbol(c->vtree, c->vnodes);
+        int last = s < 0 ? -1 : d.Expand(s, c->vlit, c->vleft, c->vright);
+        if (last < 0) return kCorrupt;
+        if (last == 0) return kMatch;
+    }
+}
+
+int64_t NextEntry(const MVTP_complkp *c, int64_t off) { return off + 1 + c->data[off]; }
+
+int SetRow(unsigned char *left, unsigned char *right, int symbol, int l, int r) {
+    if (symbol < 0 || symbol > 255 || l < 0 || l > 255 || r < 0 || r > 255) return 0;
+    left[symbol] = static_cast<unsigned char>(l);
+    right[symbol] = static_cast<unsigned char>(r);
+    return 1;
+}
+
+int SetNode(MVTP_complkp_node *tree, int nodes, int node, int l, int r, int symbol) {
+    if (tree == nullptr || node < 0 || node >= nodes) return 0;
+    tree[node] = {l, r, symbol};
+    return 1;
+}
+
+int64_t WrittenLength(const MVTP_complkp *c) {
+    int dict = MVTP_dict_write_sz(c->index);
+    if (dict <= 0) return -1;
+    return kHeaderBytes + dict + 4LL * c->nidx + 4 * 256 + 12LL * (c->knodes + c->vnodes) + c->datalen;
+}
+
+}  // namespace
+
+MVTP_complkp *MVTP_complkp_new(void) { return static_cast<MVTP_complkp *>(MVTP_malloc(sizeof(MVTP_complkp))); }
+
+void MVTP_complkp_delete(MVTP_complkp *c) {
+    if (c == nullptr) return;
+    MVTP_free(c->data);
+    MVTP_dict_delete(c->index);
+    MVTP_free(c->offsets);
+    MVTP_free(c->ktree);
+    MVTP_free(c->vtree);
+    MVTP_free(c);
+}
+
+MVTP_complkp *MVTP_complkp_read_check(FILE *file, int swap, void *, int limit) {
+    if (static_cast<uint32_t>(limit) <= 35) return nullptr;
+    mvtp::Reader in(file, swap);
+    int32_t h[9];
+    for (int32_t &v : h) v = in.Int();
+    if (!in.ok() || static_cast<uint32_t>(h[0]) > static_cast<uint32_t>(limit) ||
+        !CountsAreSound(h[0], h[1], h[2], h[3], h[4], h[5], h[6], h[7], h[8])) {
+        return nullptr;
+    }
+    MVTP_complkp *c = MVTP_complkp_new();
+    if (c == nullptr) return nullptr;
+    c->datalen = h[0];
+    c->klit = h[1];
+    c->vlit = h[2];
+    c->knodes = h[3];
+    c->vnodes = h[4];
+    c->maxkey = h[5];
+    c->maxval = h[6];
+    c->idxspec = h[7];
+    c->nidx = h[8];
+    c->nset = c->nidx;
+    MVTP_dict *index = nullptr;
+    int dict_bytes = MVTP_dict_read(file, &index, swap, nullptr);
+    c->index = index;
+    in.Consumed(dict_bytes);
+    int64_t rest = 4LL * c->nidx + 4 * 256 + 12LL * (c->knodes + c->vnodes) + c->datalen;
+    bool sound = index != nullptr && in.ok() && in.Fits(rest) &&
+                 (limit < 0 || kHeaderBytes + dict_bytes + rest <= limit) && AllocateParts(c);
+    if (sound) {
+        c->data = static_cast<unsigned char *>(MVTP_malloc(static_cast<size_t>(c->datalen) + 1));
+        sound = c->data != nullptr;
+    }
+    if (sound && c->nidx > 0) sound = MVTP_int_read(file, c->offsets, c->nidx, swap) == c->nidx;
+    if (sound) in.Consumed(4LL * c->nidx);
+    for (int i = 0; sound && i < c->nidx; ++i) sound = c->offsets[i] >= 0 && c->offsets[i] <= c->datalen;
+    sound = sound && in.Bytes(c->kleft, 256) && in.Bytes(c->kright, 256) && in.Bytes(c->vleft, 256) &&
+            in.Bytes(c->vright, 256);
+    for (int i = 0; sound && i < c->knodes; ++i) c->ktree[i] = {in.Int(), in.Int(), in.Int()};
+    for (int i = 0; sound && i < c->vnodes; ++i) c->vtree[i] = {in.Int(), in.Int(), in.Int()};
+    sound = sound && in.ok() && in.Bytes(c->data, c->datalen);
+    if (!sound) {
+        MVTP_complkp_delete(c);
+        return nullptr;
+    }
+    return c;
+}
+
+MVTP_complkp *MVTP_complkp_read(FILE *file, int swap, void *extra) { return MVTP_complkp_read_check(file, swap, extra, -1); }
+
+MVTP_complkp *MVTPPy_complkp_load(const char *path) {
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (f == nullptr) return nullptr;
+    long size = MVTP_filesize(f);
+    MVTP_complkp *c = size > INT32_MAX ? nullptr : MVTP_complkp_read_check(f, 0, nullptr, static_cast<int>(size));
+    std::fclose(f);
+    return c;
+}
+
+MVTP_complkp_lkp *MVTP_complkp_lkp_new(int size) {
+    if (size <= 0) return nullptr;
+    auto *l = static_cast<MVTP_complkp_lkp *>(MVTP_malloc(sizeof(MVTP_complkp_lkp)));
+    if (l == nullptr) return nullptr;
+    l->buf = static_cast<char *>(MVTP_malloc(static_cast<size_t>(size)));
+    if (l->buf == nullptr) {
+        MVTP_free(l);
+        return nullptr;
+    }
+    l->size = size;
+    l->key = l->buf;
+    l->value = l->buf;
+    l->pos = -1;
+    return l;
+}
+
+void MVTP_complkp_lkp_delete(MVTP_complkp_lkp *l) {
+    if (l == nullptr) return;
+    MVTP_free(l->buf);
+    MVTP_free(l);
+}
+
+int MVTP_complkp_bufsz(const MVTP_complkp *c) { return c ? c->maxkey + c->maxval + 2 : 0; }
+
+int MVTP_complkp_decode(const MVTP_complkp *c, const unsigned char *entry, const char *key, int len, char *out,
+                        char **value) {
+    if (c == nullptr || entry == nullptr || out == nullptr || c->data == nullptr || entry < c->data ||
+        entry >= c->data + c->datalen) {
+        if (out) out[0] = '\0';
+        return kCorrupt;
+    }
+    return DecodeAt(c, entry - c->data, key, len, out, value);
+}
+
+int MVTP_complkp_lookup(const MVTP_complkp *c, const char *key, int len, MVTP_complkp_lkp *l) {
+    if (c == nullptr || l == nullptr || l->size < MVTP_complkp_bufsz(c) || c->data == nullptr) return 0;
+    l->key = l->buf;
+    bool keyed = key != nullptr && len != 0 && key[0] != '\0';
+    if (keyed && len < 0) len = static_cast<int>(std::strlen(key));
+    if (keyed && l->pos < 0) {
+        char ik[4];
+        const char *idxkey = key;
+        int iklen = len < c->idxspec ? len : c->idxspec;
+        if (c->idxspec > 256) {
+            int bits = c->idxspec - 256 < 32 ? c->idxspec - 256 : 32;
+            MVTP_hash_function(key, len, reinterpret_cast<unsigned char *>(ik), bits);
+            idxkey = ik;
+            iklen = (bits + 7) / 8;
+        }
+        int block = MVTP_dict_lookup_word(c->index, idxkey, iklen) - 1;
+        if (block < 0 || block >= c->nidx) return 0;
+        int64_t off = c->offsets[block];
+        int64_t end = block + 1 < c->nidx ? c->offsets[block + 1] : c->datalen;
+        if (end > c->datalen) end = c->datalen;
+        for (; off < end; off = NextEntry(c, off)) {
+            int r = DecodeAt(c, off, key, len, l->buf, &l->value);
+            if (r == kMatch) {
+                // Kept at the end of the data (not -1) so that the next keyed call
+                // reports no further entry instead of starting over.
+                l->pos = static_cast<int32_t>(NextEntry(c, off));
+                return 1;
+            }
+            if (r == kSortsBefore) return 0;
+        }
+        return 0;
+    }
+    if (!keyed && l->pos < 0) l->pos = 0;
+    if (l->pos >= c->datalen) {
+        l->pos = -1;
+        return 0;
+    }
+    int64_t off = l->pos;
+    int r = DecodeAt(c, off, keyed ? key : nullptr, keyed ? len : 0, l->buf, &l->value);
+    int64_t next = NextEntry(c, off);
+    l->pos = next < c->datalen || (keyed && r == kMatch) ? static_cast<int32_t>(next) : -1;
+    return r == kMatch ? 1 : 0;
+}
+
+int MVTP_complkp_writetxt(const MVTP_complkp *c, const char *path) {
+    FILE *f = path ? std::fopen(path, "w") : nullptr;
+    if (f == nullptr) return 0;
+    MVTP_complkp_lkp *l = MVTP_complkp_lkp_new(MVTP_complkp_bufsz(c));
+    if (l != nullptr && c != nullptr && c->datalen > 0) {
+        l->pos = 0;
+        do {
+            if (MVTP_complkp_lookup(c, nullptr, 0, l)) std::fprintf(f, "%s\t%s\n", l->key, l->value);
+        } while (l->pos > 0);
+    }
+    MVTP_complkp_lkp_delete(l);
+    return std::fclose(f) == 0 ? 1 : 0;
+}
+
+int MVTP_tpobj_complkp_write(const MVTP_complkp *c, char *dst, const void *swap) {
+    if (c == nullptr) return 0;
+    int64_t written = WrittenLength(c);
+    if (written < 0 || written + 8 > INT32_MAX) return 0;
+    if (dst == nullptr) return static_cast<int>(written + 8);
+    int32_t h[9] = {c->datalen, c->klit, c->vlit, c->knodes, c->vnodes, c->maxkey, c->maxval, c->idxspec, c->nidx};
+    dst = MVTP_int_write(h, dst, 9, swap);
+    dst = MVTP_dict_write(c->index, dst, swap);
+    if (dst == nullptr) return 0;
+    dst = MVTP_int_write(c->offsets, dst, c->nidx, swap);
+    for (const unsigned char *table : {c->kleft, c->kright, c->vleft, c->vright}) {
+        std::memcpy(dst, table, 256);
+        dst += 256;
+    }
+    for (int i = 0; i < c->knodes; ++i) dst = MVTP_int_write(&c->ktree[i].left, dst, 3, swap);
+    for (int i = 0; i < c->vnodes; ++i) dst = MVTP_int_write(&c->vtree[i].left, dst, 3, swap);
+    if (c->datalen > 0) std::memcpy(dst, c->data, static_cast<size_t>(c->datalen));
+    return 1;
+}
+
+int MVTPPy_complkp_write(const MVTP_complkp *c, MVTP_fixedbuf *out) {
+    int need = MVTP_tpobj_complkp_write(c, nullptr, nullptr);
+    if (out == nullptr) return need;
+    if (need <= 0 || out->size < need) return -1;
+    return MVTP_tpobj_complkp_write(c, out->buf, nullptr) ? 0 : -1;
+}
+
+int MVTP_complkp_init(MVTP_complkp *c, unsigned char *data, int len, int klit, int vlit, int knodes, int vnodes,
+                      int maxkey, int maxval, int nidx, int copy) {
+    if (c == nullptr || (data == nullptr && len > 0) ||
+        !CountsAreSound(len, klit, vlit, knodes, vnodes, maxkey, maxval, 0, nidx)) {
+        return 0;
+    }
+    c->datalen = len;
+    c->klit = klit;
+    c->vlit = vlit;
+    c->knodes = knodes;
+    c->vnodes = vnodes;
+    c->maxkey = maxkey;
+    c->maxval = maxval;
+    c->nidx = nidx;
+    c->nset = 0;
+    if (copy) {
+        c->data = static_cast<unsigned char *>(MVTP_malloc(static_cast<size_t>(len) + 1));
+        if (c->data == nullptr) return 0;
+        if (len > 0) std::memcpy(c->data, data, static_cast<size_t>(len));
+    } else {
+        c->data = data;
+    }
+    c->index = MVTP_dict_new_empty(nidx);
+    return c->index != nullptr && AllocateParts(c) ? 1 : 0;
+}
+
+int MVTP_complkp_setbpdeck(MVTP_complkp *c, int symbol, int left, int right) {
+    return c ? SetRow(c->kleft, c->kright, symbol, left, right) : 0;
+}
+int MVTP_complkp_setbpdecv(MVTP_complkp *c, int symbol, int left, int right) {
+    return c ? SetRow(c->vleft, c->vright, symbol, left, right) : 0;
+}
+int MVTP_complkp_sethdeck(MVTP_complkp *c, int node, int left, int right, int symbol) {
+    return c ? SetNode(c->ktree, c->knodes, node, left, right, symbol) : 0;
+}
+int MVTP_complkp_sethdecv(MVTP_complkp *c, int node, int left, int right, int symbol) {
+    return c ? SetNode(c->vtree, c->vnodes, node, left, right, symbol) : 0;
+}
+
+int MVTP_complkp_setidx(MVTP_complkp *c, const char *idxkey, int spec, int offset) {
+    if (c == nullptr || idxkey == nullptr || c->nset >= c->nidx || offset < 0 || offset > c->datalen) return 0;
+    if (spec > c->idxspec) c->idxspec = spec;
+    int n = spec <= 256 ? MVTP_strnlen(idxkey, spec) : (spec - 256 + 7) / 8;
+    if (n > 4 && spec > 256) n = 4;
+    c->offsets[c->nset++] = offset;
+    return MVTP_dict_add_entry(c->index, idxkey, n) != 0 ? 1 : 0;
+}
