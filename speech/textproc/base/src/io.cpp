@@ -14,13 +14,13 @@
 namespace {
 
 #if MVTP_READ_ENGINE_RECORD
-bool IsDbSource(FILE *file) { return file != nullptr && file == g_iorec_TagDict.file; }
+bool IsDbSource(FILE *file) { return file != nullptr && file == g_iorec_TagDict.fp; }
 #endif
 
 }  // namespace
 
 #if MVTP_READ_ENGINE_RECORD
-FILE *MVTP_dbsource(void) { return g_iorec_TagDict.file; }
+FILE *MVTP_dbsource(void) { return g_iorec_TagDict.fp; }
 #endif
 
 int MVTP_fseek(FILE *file, long offset, int whence) {
@@ -28,9 +28,9 @@ int MVTP_fseek(FILE *file, long offset, int whence) {
 #if MVTP_READ_ENGINE_RECORD
     if (IsDbSource(file)) {
         if (whence == 0) {
-            g_iorec_TagDict.position = static_cast<int32_t>(offset);
+            g_iorec_TagDict.nPos = static_cast<int32_t>(offset);
         } else if (whence == 1) {
-            g_iorec_TagDict.position = static_cast<int32_t>(g_iorec_TagDict.position + offset);
+            g_iorec_TagDict.nPos = static_cast<int32_t>(g_iorec_TagDict.nPos + offset);
         } else {
             std::printf("MVTP_fseek: invalid mode %d\n", whence);
         }
@@ -44,8 +44,8 @@ int MVTP_fread(void *buf, int size, int count, FILE *file) {
     if (file == nullptr || buf == nullptr || size <= 0 || count <= 0) return 0;
 #if MVTP_READ_ENGINE_RECORD
     if (IsDbSource(file)) {
-        return nVen_TTS_fseek_fread(&g_iorec_TagDict, g_iorec_TagDict.position, SEEK_SET, buf, size,
-                                    count);
+        return static_cast<int>(nVen_TTS_fseek_fread(&g_iorec_TagDict, g_iorec_TagDict.nPos, SEEK_SET, buf,
+                                                     static_cast<size_t>(size), static_cast<size_t>(count)));
     }
 #endif
     return static_cast<int>(std::fread(buf, static_cast<size_t>(size), static_cast<size_t>(count), file));
@@ -55,7 +55,7 @@ long MVTP_fremaining(FILE *file) {
     if (file == nullptr) return 0;
 #if MVTP_READ_ENGINE_RECORD
     if (IsDbSource(file)) {
-        long left = static_cast<long>(g_iorec_TagDict.size) - g_iorec_TagDict.position;
+        long left = static_cast<long>(g_iorec_TagDict.nSize) - g_iorec_TagDict.nPos;
         return left > 0 ? left : 0;
     }
 #endif

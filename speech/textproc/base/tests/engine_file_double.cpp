@@ -5,13 +5,13 @@
 
 stIORec g_iorec_TagDict;
 
-int nVen_TTS_fseek_fread(stIORec *rec, int offset, int whence, void *buffer, int size, int count) {
-    if (rec == nullptr || rec->file == nullptr) return 0;
-    std::fseek(rec->file, offset, whence);
-    long at = std::ftell(rec->file);
-    rec->position = static_cast<int32_t>(at < 0 ? 0 : at);
-    int items = static_cast<int>(std::fread(buffer, static_cast<size_t>(size), static_cast<size_t>(count), rec->file));
-    int64_t next = static_cast<int64_t>(rec->position) + static_cast<int64_t>(size) * count;
-    rec->position = static_cast<int32_t>(next > rec->size ? rec->size : next);
+size_t nVen_TTS_fseek_fread(stIORec *rec, long offset, int whence, void *buffer, size_t size, size_t count) {
+    if (rec == nullptr || rec->fp == nullptr) return 0;
+    std::fseek(rec->fp, offset, whence);
+    long at = std::ftell(rec->fp);
+    rec->nPos = static_cast<int32_t>(at < 0 ? 0 : at);
+    size_t items = std::fread(buffer, size, count, rec->fp);
+    int64_t next = static_cast<int64_t>(rec->nPos) + static_cast<int64_t>(size * count);
+    rec->nPos = static_cast<int32_t>(next > rec->nSize ? rec->nSize : next);
     return items;
 }

@@ -177,14 +177,14 @@ TEST(MvtpDict, ReadsThroughTheEngineDictionaryRecord) {
     std::string bytes = "PAD!" + Serialised(d, false);
     FILE *f = mvtp_test::MemoryStream(bytes);
     g_iorec_TagDict = {};
-    g_iorec_TagDict.file = f;
-    g_iorec_TagDict.size = static_cast<int32_t>(bytes.size());
+    g_iorec_TagDict.fp = f;
+    g_iorec_TagDict.nSize = static_cast<int32_t>(bytes.size());
     MVTP_fseek(MVTP_dbsource(), 4, 0);
     MVTP_dict *back = nullptr;
     EXPECT_EQ(MVTP_dict_read(MVTP_dbsource(), &back, 0, nullptr), static_cast<int>(bytes.size()) - 4);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(MVTP_dict_lookup_word(back, "gamma", 5), 3);
-    EXPECT_EQ(g_iorec_TagDict.position, g_iorec_TagDict.size);
+    EXPECT_EQ(g_iorec_TagDict.nPos, g_iorec_TagDict.nSize);
     g_iorec_TagDict = {};
     std::fclose(f);
     MVTP_dict_delete(back);

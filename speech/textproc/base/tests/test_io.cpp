@@ -34,8 +34,8 @@ public:
         stream_ = mvtp_test::MemoryStream(bytes_);
 #if MVTP_READ_ENGINE_RECORD
         g_iorec_TagDict = {};
-        g_iorec_TagDict.file = stream_;
-        g_iorec_TagDict.size = static_cast<int32_t>(bytes_.size());
+        g_iorec_TagDict.fp = stream_;
+        g_iorec_TagDict.nSize = static_cast<int32_t>(bytes_.size());
 #endif
     }
     ~Source() {
@@ -117,14 +117,14 @@ TEST(IO_SUITE, Char255RoundTrip) {
 TEST(IO_SUITE, DatabaseSourceKeepsItsPositionInTheRecord) {
     Source src(Counting(50));
     MVTP_fseek(src.file(), 20, 0);
-    EXPECT_EQ(g_iorec_TagDict.position, 20);
+    EXPECT_EQ(g_iorec_TagDict.nPos, 20);
     char c;
     MVTP_fread(&c, 1, 1, src.file());
-    EXPECT_EQ(g_iorec_TagDict.position, 21);
+    EXPECT_EQ(g_iorec_TagDict.nPos, 21);
     testing::internal::CaptureStdout();
     MVTP_fseek(src.file(), 5, 2);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("MVTP_fseek"), std::string::npos);
-    EXPECT_EQ(g_iorec_TagDict.position, 21);
+    EXPECT_EQ(g_iorec_TagDict.nPos, 21);
 }
 
 TEST(IO_SUITE, OtherStreamsAreReadDirectlyInEngineBuilds) {
@@ -134,7 +134,7 @@ TEST(IO_SUITE, OtherStreamsAreReadDirectlyInEngineBuilds) {
     char buf[4] = {};
     EXPECT_EQ(MVTP_fread(buf, 1, 3, f), 3);
     EXPECT_STREQ(buf, "xyz");
-    EXPECT_EQ(g_iorec_TagDict.position, 0);
+    EXPECT_EQ(g_iorec_TagDict.nPos, 0);
     std::fclose(f);
 }
 #endif
