@@ -4,6 +4,7 @@
 // plane pixels whose mask bit is set; RGB pictures are converted here.
 #include "jdinternal.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zpjpeg {
@@ -61,8 +62,19 @@ void OrientBuffer(const ZpJPEGDecContext* c, const uint8_t* src, int w, int h, u
     }
 }
 
+// Position, in decoding order, of the MCU that holds oriented pixel (px, py).
+int McuOrder(const ZpJPEGDecContext* c, int px, int py) {
+    int tx = c->mirror ? c->planeW - 1 - px : px;
+    int ty = c->flipV ? c->planeH - 1 - py : py;
+    int sx = c->transposed ? ty : tx, sy = c->transposed ? tx : ty;
+    int mw = c->comp[0].h * c->blockSize, mh = c->comp[0].v * c->blockSize;
+    return (sy / mh) * (c->areaCol1 - c->areaCol0) + sx / mw;
+}
+
 // Writes the chroma of one MCU. (ox, oy, lw, lh) is its oriented luma rectangle; the
 // oriented chroma buffers have cw x ch samples, each covering (lw/cw) x (lh/ch) pixels.
+// An output sample that reaches into neighbouring MCUs (a one-pixel MCU at 1/8 scale)
+// becomes the running mean of their contributions in decoding order.
 void WriteChroma(ZpJPEGDecContext* c, const uint8_t* cb, const uint8_t* cr, int cw, int ch, int ox,
                  int oy, int lw, int lh) {
     const int fy = c->outputFormat == ZPJPEG_OUT_YUV420 ? 2 : 1;
@@ -78,23 +90,25 @@ void WriteChroma(ZpJPEGDecContext* c, const uint8_t* cb, const uint8_t* cr, int 
         }
         return;
     }
-    const int cx0 = (ox + 1) / 2, cx1 = (ox + lw + 1) / 2;
-    const int cy0 = (oy + fy - 1) / fy, cy1 = (oy + lh + fy - 1) / fy;
-    for (int cy = cy0; cy < cy1; ++cy) {
-        int ly0 = cy * fy - oy, ly1 = ly0 + fy;
-        if (ly1 > lh) ly1 = lh;
-        int sy0 = ly0 / gy, sy1 = (ly1 - 1) / gy;
-        for (int cx = cx0; cx < cx1; ++cx) {
-            int lx0 = cx * 2 - ox, lx1 = lx0 + 2;
-            if (lx1 > lw) lx1 = lw;
+    const int self = McuOrder(c, ox, oy);
+    const int cx0 = ox / 2, cx1 = (ox + lw - 1) / 2;
+    const int cy0 = oy / fy, cy1 = (oy + lh - 1) / fy;
+    for (int cy = cy0; cy <= cy1; ++cy) {
+        // The cell's luma rows, and the part of them inside this MCU.
+        const int cellY0 = cy * fy, cellY1 = std::min(cellY0 + fy, c->planeH);
+        const int ly0 = std::max(cellY0, oy) - oy, ly1 = std::min(cellY1, oy + lh) - oy;
+        const int sy0 = ly0 / gy, sy1 = (ly1 - 1) / gy;
+        for (int cx = cx0; cx <= cx1; ++cx) {
+            const int cellX0 = cx * 2, cellX1 = std::min(cellX0 + 2, c->planeW);
+            const int lx0 = std::max(cellX0, ox) - ox, lx1 = std::min(cellX1, ox + lw) - ox;
             if (useMask) {
                 bool keep = false;
-                for (int y = ly0; y < ly1; ++y) {
-                    for (int x = lx0; x < lx1; ++x) keep = keep || Masked(c, ox + x, oy + y);
+                for (int y = cellY0; y < cellY1; ++y) {
+                    for (int x = cellX0; x < cellX1; ++x) keep = keep || Masked(c, x, y);
                 }
                 if (keep) continue;
             }
-            int sx0 = lx0 / gx, sx1 = (lx1 - 1) / gx;
+            const int sx0 = lx0 / gx, sx1 = (lx1 - 1) / gx;
             int sumB = 0, sumR = 0, n = 0;
             for (int sy = sy0; sy <= sy1; ++sy) {
                 for (int sx = sx0; sx <= sx1; ++sx) {
@@ -103,9 +117,34 @@ void WriteChroma(ZpJPEGDecContext* c, const uint8_t* cb, const uint8_t* cr, int 
                     ++n;
                 }
             }
-            int shift = n >= 4 ? 2 : (n >= 2 ? 1 : 0);
-            c->uPlane[static_cast<size_t>(cy) * cs + cx] = static_cast<uint8_t>(sumB >> shift);
-            c->vPlane[static_cast<size_t>(cy) * cs + cx] = static_cast<uint8_t>(sumR >> shift);
+            int b = (sumB + n / 2) / n, r = (sumR + n / 2) / n;
+            if (n == 2 || n == 4) {
+                const int shift = n == 4 ? 2 : 1;
+                b = sumB >> shift;
+                r = sumR >> shift;
+            }
+            // Neighbouring MCUs already written into this cell.
+            int earlier = 0;
+            if (cellX0 < ox || cellX1 > ox + lw || cellY0 < oy || cellY1 > oy + lh) {
+                int seen[4];
+                for (int y = cellY0; y < cellY1; ++y) {
+                    for (int x = cellX0; x < cellX1; ++x) {
+                        if (x >= ox && x < ox + lw && y >= oy && y < oy + lh) continue;
+                        int order = McuOrder(c, x, y);
+                        bool counted = false;
+                        for (int i = 0; i < earlier; ++i) counted = counted || seen[i] == order;
+                        if (order < self && !counted) seen[earlier++] = order;
+                    }
+                }
+            }
+            uint8_t* u = c->uPlane + static_cast<size_t>(cy) * cs + cx;
+            uint8_t* v = c->vPlane + static_cast<size_t>(cy) * cs + cx;
+            if (earlier > 0) {
+                b = (*u * earlier + b + (earlier + 1) / 2) / (earlier + 1);
+                r = (*v * earlier + r + (earlier + 1) / 2) / (earlier + 1);
+            }
+            *u = static_cast<uint8_t>(b);
+            *v = static_cast<uint8_t>(r);
         }
     }
 }
