@@ -199,6 +199,16 @@ std::vector<MarkerAt> Markers(const Bytes& d) {
     return out;
 }
 
+std::vector<Bytes> SplitStream(const Bytes& stream) {
+    std::vector<Bytes> frames;
+    size_t start = 0;
+    for (const MarkerAt& m : Markers(stream)) {
+        if (m.code == 0xD8) start = m.offset;
+        if (m.code == 0xD9) frames.emplace_back(stream.begin() + start, stream.begin() + m.offset + 2);
+    }
+    return frames;
+}
+
 Bytes WithoutHuffmanTables(const Bytes& jpeg) {
     Bytes out;
     size_t copied = 0;

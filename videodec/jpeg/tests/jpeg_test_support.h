@@ -69,6 +69,8 @@ struct MarkerAt {
     uint8_t code;
 };
 std::vector<MarkerAt> Markers(const Bytes& jpeg);
+// The pictures of a motion JPEG stream (concatenated JPEG files).
+std::vector<Bytes> SplitStream(const Bytes& stream);
 // The picture without its DHT segments.
 Bytes WithoutHuffmanTables(const Bytes& jpeg);
 // ffmpeg input options for its test card at any size.
