@@ -110,7 +110,8 @@ struct Window {
 
 enum class Process { kNone, kBaseline, kExtended, kProgressive };
 
-using IdctFn = void (*)(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride);
+// last: the highest zig-zag index that may be non-zero.
+using IdctFn = void (*)(const int16_t* coef, const uint16_t* quant, int last, uint8_t* out, int stride);
 
 }  // namespace zpjpeg
 
@@ -176,6 +177,7 @@ struct ZpJPEGDecContext {
 
     // MCU work buffers.
     alignas(16) int16_t mcuCoef[kMaxMcuBlocks][64];
+    int mcuLast[kMaxMcuBlocks];  // highest zig-zag index decoded into each block
     alignas(16) uint8_t lumaMcu[32 * 32];
     alignas(16) uint8_t cbMcu[32 * 32];
     alignas(16) uint8_t crMcu[32 * 32];
@@ -240,8 +242,9 @@ int SkipSegment(ZpJPEGDecContext* c);
 // jdloop and jdprogressive: MCU loops.
 int DecodeSequential(ZpJPEGDecContext* c, const ScanInfo& scan);
 int DecodeProgressive(ZpJPEGDecContext* c);
+// Returns 0 and the highest zig-zag index written in *last, or the error.
 int DecodeBlockSequential(ZpJPEGDecContext* c, int16_t* block, int* pred, const HuffTable* dc,
-                          const HuffTable* ac);
+                          const HuffTable* ac, int* last);
 
 // jdiqizidct: dequantisation with inverse DCT into an 8-bit block of 8 >> shift pixels.
 IdctFn SelectIdct(int shift);

@@ -3,6 +3,8 @@
 // zig-zag quantisers; 8-bit pixels go to the MCU buffers of the plane writers.
 #include "jdinternal.h"
 
+#include <cstring>
+
 namespace zpjpeg {
 
 namespace {
@@ -49,18 +51,31 @@ inline void Idct8(const int* in, int step, int* out) {
     out[4] = E3 - o4 * 2;
 }
 
-void Idct8x8(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
-    int ws[64];
-    int row[8];
+void Idct8x8(const int16_t* coef, const uint16_t* quant, int last, uint8_t* out, int stride) {
+    if (last == 0) {
+        // DC only: the same arithmetic as the full passes, one value for the block.
+        int dq = coef[0] * quant[0];
+        dq = dq > kCoefLimit ? kCoefLimit : (dq < -kCoefLimit ? -kCoefLimit : dq);
+        int v = ((dq + 1024) * 512 + 512) >> 10;
+        uint8_t px = Clamp((v * 512 + 1024) >> 11);
+        for (int r = 0; r < 8; ++r) std::memset(out + r * stride, px, 8);
+        return;
+    }
+    int in[64] = {};
+    int rows = 1;  // rows holding a coefficient
+    for (int k = 0; k <= last; ++k) {
+        if (coef[k] == 0) continue;
+        const int natural = kZigzagToNatural[k];
+        int v = coef[k] * quant[k];
+        in[natural] = v > kCoefLimit ? kCoefLimit : (v < -kCoefLimit ? -kCoefLimit : v);
+        if ((natural >> 3) + 1 > rows) rows = (natural >> 3) + 1;
+    }
+    in[0] += 1024;  // level shift: +128 after the final divide by 8
+    int ws[64] = {};
     int tmp[8];
-    for (int r = 0; r < 8; ++r) {
-        bool acZero = true;
-        for (int k = 0; k < 8; ++k) {
-            row[k] = Dequant(coef, quant, r * 8 + k);
-            if (k > 0 && row[k] != 0) acZero = false;
-        }
-        if (r == 0) row[0] += 1024;  // level shift: +128 after the final divide by 8
-        if (acZero) {
+    for (int r = 0; r < rows; ++r) {
+        const int* row = in + r * 8;
+        if ((row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]) == 0) {
             int dc = (row[0] * 512 + 512) >> 10;
             for (int k = 0; k < 8; ++k) ws[r * 8 + k] = dc;
             continue;
@@ -69,7 +84,13 @@ void Idct8x8(const int16_t* coef, const uint16_t* quant, uint8_t* out, int strid
         for (int k = 0; k < 8; ++k) ws[r * 8 + k] = (tmp[k] + 512) >> 10;
     }
     for (int col = 0; col < 8; ++col) {
-        Idct8(ws + col, 8, tmp);
+        const int* w = ws + col;
+        if (rows == 1 || (w[8] | w[16] | w[24] | w[32] | w[40] | w[48] | w[56]) == 0) {
+            uint8_t px = Clamp((w[0] * 512 + 1024) >> 11);
+            for (int k = 0; k < 8; ++k) out[k * stride + col] = px;
+            continue;
+        }
+        Idct8(w, 8, tmp);
         for (int k = 0; k < 8; ++k) out[k * stride + col] = Clamp((tmp[k] + 1024) >> 11);
     }
 }
@@ -93,7 +114,7 @@ inline void Idct4(int64_t c0, int64_t c1, int64_t c2, int64_t c3, int shiftOdd, 
     out[2] = k2 - o2;
 }
 
-void Idct4x4(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
+void Idct4x4(const int16_t* coef, const uint16_t* quant, int, uint8_t* out, int stride) {
     int64_t ws[16];
     // First pass per column, kept times 4.
     for (int col = 0; col < 4; ++col) {
@@ -111,7 +132,7 @@ void Idct4x4(const int16_t* coef, const uint16_t* quant, uint8_t* out, int strid
     }
 }
 
-void Idct2x2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int stride) {
+void Idct2x2(const int16_t* coef, const uint16_t* quant, int, uint8_t* out, int stride) {
     int c00 = Dequant(coef, quant, 0) + 1024, c01 = Dequant(coef, quant, 1);
     int c10 = Dequant(coef, quant, 8), c11 = Dequant(coef, quant, 9);
     out[0] = Clamp((c00 + c01 + c10 + c11) >> 3);
@@ -120,7 +141,7 @@ void Idct2x2(const int16_t* coef, const uint16_t* quant, uint8_t* out, int strid
     out[stride + 1] = Clamp((c00 - c01 - c10 + c11) >> 3);
 }
 
-void Idct1x1(const int16_t* coef, const uint16_t* quant, uint8_t* out, int) {
+void Idct1x1(const int16_t* coef, const uint16_t* quant, int, uint8_t* out, int) {
     out[0] = Clamp((coef[0] * quant[0] + 1024) >> 3);
 }
 

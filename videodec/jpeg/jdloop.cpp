@@ -8,7 +8,7 @@
 namespace zpjpeg {
 
 int DecodeBlockSequential(ZpJPEGDecContext* c, int16_t* block, int* pred, const HuffTable* dc,
-                          const HuffTable* ac) {
+                          const HuffTable* ac, int* last) {
     const int limit = c->coefLimit;
     std::memset(block, 0, sizeof(int16_t) * limit);
     int s = DecodeHuffman(c, dc);
@@ -16,6 +16,7 @@ int DecodeBlockSequential(ZpJPEGDecContext* c, int16_t* block, int* pred, const 
     if (s > 16) return Fail(c, ZPJPEG_ERR_HUFFMAN_CODE);
     *pred = static_cast<int16_t>(*pred + Extend(GetBits(c, s), s));
     block[0] = static_cast<int16_t>(*pred);
+    int highest = 0;
     for (int k = 1; k < 64; ++k) {
         int rs = DecodeHuffman(c, ac);
         if (rs < 0) return c->error;
@@ -24,12 +25,16 @@ int DecodeBlockSequential(ZpJPEGDecContext* c, int16_t* block, int* pred, const 
         if (s != 0) {
             k += r;
             int v = Extend(GetBits(c, s), s);
-            if (k < limit) block[k] = static_cast<int16_t>(v);
+            if (k < limit) {
+                block[k] = static_cast<int16_t>(v);
+                highest = k;
+            }
         } else {
             if (r != 15) break;
             k += 15;
         }
     }
+    *last = highest;
     return 0;
 }
 
@@ -60,7 +65,8 @@ int DecodeSequential(ZpJPEGDecContext* c, const ScanInfo& scan) {
                 const HuffTable* ac = &c->tables->ac[scan.acTable[i]];
                 const int n = comp.h * comp.v;
                 for (int j = 0; j < n; ++j) {
-                    if (DecodeBlockSequential(c, c->mcuCoef[firstBlock[k] + j], &c->es.dcPred[i], dc, ac) != 0) {
+                    const int b = firstBlock[k] + j;
+                    if (DecodeBlockSequential(c, c->mcuCoef[b], &c->es.dcPred[i], dc, ac, &c->mcuLast[b]) != 0) {
                         return c->error;
                     }
                 }

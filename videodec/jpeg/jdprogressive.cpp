@@ -152,7 +152,11 @@ void GatherMcu(ZpJPEGDecContext* c, int mc) {
         const Component& comp = c->comp[k];
         for (int by = 0; by < comp.v; ++by) {
             for (int bx = 0; bx < comp.h; ++bx, ++b) {
-                std::memcpy(c->mcuCoef[b], StoreBlock(c, k, by, mc * comp.h + bx), sizeof(c->mcuCoef[b]));
+                const int16_t* block = StoreBlock(c, k, by, mc * comp.h + bx);
+                std::memcpy(c->mcuCoef[b], block, sizeof(c->mcuCoef[b]));
+                int last = 63;
+                while (last > 0 && block[last] == 0) --last;
+                c->mcuLast[b] = last;
             }
         }
     }

@@ -183,7 +183,7 @@ void TransformMcu(ZpJPEGDecContext* c, int16_t (*blocks)[64]) {
         const int stride = comp.h * bs;
         for (int by = 0; by < comp.v; ++by) {
             for (int bx = 0; bx < comp.h; ++bx, ++b) {
-                c->idct(blocks[b], q, targets[k] + by * bs * stride + bx * bs, stride);
+                c->idct(blocks[b], q, c->mcuLast[b], targets[k] + by * bs * stride + bx * bs, stride);
             }
         }
     }
