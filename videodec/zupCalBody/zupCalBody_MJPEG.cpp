@@ -50,11 +50,9 @@ struct CodecBodyHandle {
     MjpegDecoderState* decoder;
 };
 
-// Never destroyed: instances may outlive static destruction, and the library exports no
-// container code that a destructor would instantiate here.
 platform::TypedHandleTable<CodecBodyHandle>& Instances() {
-    static auto* table = new platform::TypedHandleTable<CodecBodyHandle>();
-    return *table;
+    static platform::TypedHandleTable<CodecBodyHandle> table;
+    return table;
 }
 
 CodecBodyHandle* Lookup(uint32_t instance) {

@@ -1,13 +1,18 @@
 // Player-engine stand-in for the codec bodies: loads a body with dlopen, takes its entry
 // table from GetHandle, initialises it with the first frame of a motion JPEG stream
 // (concatenated JPEG pictures), feeds every frame to Dec, fetches ready pictures with
-// GetOutput and writes them as raw YUV 4:2:0 (width x height, no padding).
+// GetOutput and writes them as raw YUV 4:2:0 (width x height, no padding). Calls come at
+// the frame rate given (as a player's would), or back to back with rate 0.
 #include <zupcalbody/zupCALBodyTable.h>
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -69,10 +74,11 @@ std::vector<Frame> SplitFrames(const std::vector<uint8_t>& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <codec body .so> <stream.mjpeg> <out.yuv>\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <codec body .so> <stream.mjpeg> <out.yuv> [frames per second]\n", argv[0]);
         return 2;
     }
+    const double fps = argc == 5 ? std::atof(argv[4]) : 0.0;
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
         std::fprintf(stderr, "mjpegplayer: %s\n", dlerror());
@@ -112,7 +118,11 @@ int main(int argc, char** argv) {
     } else {
         int ready = 0, dropped = 0, failed = 0;
         bool writeOk = true;
+        const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < frames.size(); ++i) {
+            if (fps > 0) {
+                std::this_thread::sleep_until(start + std::chrono::duration<double>(double(i) / fps));
+            }
             uint32_t result = 0;
             uint32_t pts = static_cast<uint32_t>(i);
             table->Dec(data.data() + frames[i].offset, static_cast<int32_t>(frames[i].length), pts, pts, 0, &result,
