@@ -3,6 +3,7 @@
 // the output geometry from the frame header and checks it against the caller's planes.
 #include "jdinternal.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -102,10 +103,13 @@ int SetupGeometry(ZpJPEGDecContext* c, ZpJPEGDecParam* p) {
     p->outputHeight = static_cast<uint16_t>(th);
     p->yStride = static_cast<uint16_t>(c->yStride);
     p->chromaStride = static_cast<uint16_t>(c->cStride);
-    p->lumaOffset = static_cast<uint32_t>(ty * c->yStride + tx);
-    p->chromaOffset = static_cast<uint32_t>((ty / fy) * c->cStride + tx / 2);
-    p->yPlaneSize = static_cast<uint32_t>(c->yStride * c->yRows);
-    p->chromaPlaneSize = static_cast<uint32_t>(c->cStride * c->cRows);
+    // Planes past 4 GB cannot be addressed by the record's sizes.
+    const uint64_t yPlaneSize = uint64_t(c->yStride) * uint64_t(c->yRows);
+    if (yPlaneSize > UINT32_MAX) return Fail(c, ZPJPEG_ERR_Y_CAPACITY);
+    p->lumaOffset = static_cast<uint32_t>(uint64_t(ty) * uint64_t(c->yStride) + uint64_t(tx));
+    p->chromaOffset = static_cast<uint32_t>(uint64_t(ty / fy) * uint64_t(c->cStride) + uint64_t(tx / 2));
+    p->yPlaneSize = static_cast<uint32_t>(yPlaneSize);
+    p->chromaPlaneSize = static_cast<uint32_t>(uint64_t(c->cStride) * uint64_t(c->cRows));
 
     uint32_t need = 0;
     if (c->process == Process::kProgressive) {

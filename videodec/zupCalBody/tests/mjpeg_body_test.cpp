@@ -311,6 +311,7 @@ TEST_F(MjpegBody, FailuresGiveResultFiveAndKeepThePicture) {
     ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("big.jpg"), 64, 48, k420));
     ASSERT_TRUE(MakePpm(dir.Path("in.ppm"), 48, 32));
     ASSERT_TRUE(RunCommand("cjpeg -arithmetic -outfile '" + dir.Path("a.jpg") + "' '" + dir.Path("in.ppm") + "'"));
+    ASSERT_TRUE(RunCommand("cjpeg -progressive -outfile '" + dir.Path("p.jpg") + "' '" + dir.Path("in.ppm") + "'"));
     Bytes good = ReadFile(dir.Path("f.jpg"));
     ASSERT_EQ(0u, Init(good));
     uint32_t result = 0;
@@ -334,12 +335,14 @@ TEST_F(MjpegBody, FailuresGiveResultFiveAndKeepThePicture) {
     }
     Bytes arithmetic = ReadFile(dir.Path("a.jpg"));
     Bytes big = ReadFile(dir.Path("big.jpg"));
+    Bytes progressive = ReadFile(dir.Path("p.jpg"));
     struct Case {
         const char* name;
         Bytes* frame;
         int error;
     } cases[] = {{"lossless", &lossless, 27},    {"12-bit", &twelveBit, 3}, {"arithmetic", &arithmetic, 32},
-                 {"truncated", &corrupt, 94},    {"larger than Init", &big, 124}};
+                 {"truncated", &corrupt, 94},    {"larger than Init", &big, 124},
+                 {"progressive: no coefficient store", &progressive, 124}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Traces().clear();
