@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace jpegtest;
 
@@ -172,6 +173,29 @@ TEST(JpegDecoder, Output422KeepsFullChromaRows) {
     ASSERT_EQ(0, Decode(ReadFile(dir.Path("p.jpg")), {1, 0, ZPJPEG_OUT_YUV422}, &ours));
     EXPECT_EQ(32, ours.ch);
     EXPECT_GE(MinPsnr(ours, ref[0]), kMinPsnr);
+    // A 4:2:0 source has half the chroma rows: each is repeated.
+    ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("q.jpg"), 48, 32, k420));
+    Planes half, full;
+    ASSERT_EQ(0, Decode(ReadFile(dir.Path("q.jpg")), {1, 0, ZPJPEG_OUT_YUV420}, &half));
+    ASSERT_EQ(0, Decode(ReadFile(dir.Path("q.jpg")), {1, 0, ZPJPEG_OUT_YUV422}, &full));
+    for (int r = 0; r < 32; ++r) {
+        ASSERT_EQ(0, std::memcmp(full.v.data() + r * 24, half.v.data() + (r / 2) * 24, 24)) << r;
+    }
+}
+
+TEST(JpegDecoder, ExtendedProcessDecodesLikeBaseline) {
+    ScratchDir dir;
+    ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("b.jpg"), 40, 24, k422));
+    Bytes baseline = ReadFile(dir.Path("b.jpg"));
+    Bytes extended = baseline;
+    for (const MarkerAt& m : Markers(extended)) {
+        if (m.code == 0xC0) extended[m.offset + 1] = 0xC1;
+    }
+    Planes a, b;
+    ASSERT_EQ(0, Decode(baseline, {}, &a));
+    ASSERT_EQ(0, Decode(extended, {}, &b));
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.u, b.u);
 }
 
 TEST(JpegDecoder, PicturesWithoutTablesUseAnnexKTables) {
@@ -335,26 +359,39 @@ TEST(JpegDecoder, RegionIsTheMatchingPartOfTheWholePicture) {
     ScratchDir dir;
     ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("p.jpg"), 100, 70, k420));
     Bytes jpeg = ReadFile(dir.Path("p.jpg"));
-    Planes whole;
-    ASSERT_EQ(0, Decode(jpeg, {}, &whole));
-    ZpJPEGDecParam p;
-    ASSERT_EQ(0, ZpJPEGDec_initParam(&p));
-    ZpJPEGDecStream s{nullptr, nullptr, jpeg.data(), int32_t(jpeg.size())};
-    p.regionLeft = 21;
-    p.regionTop = 18;
-    p.regionRight = 60;
-    p.regionBottom = 51;
-    Bytes buffer(100 * 70 * 2);
-    p.yPlane = buffer.data();
-    p.ySize = uint32_t(buffer.size());
-    ASSERT_EQ(0, ZpJPEGDec_decode(&s, &p, nullptr, nullptr));
-    EXPECT_EQ(39, p.outputWidth);
-    EXPECT_EQ(33, p.outputHeight);
-    EXPECT_EQ(48, p.yStride);  // MCU columns 1..3
-    for (int r = 0; r < p.outputHeight; ++r) {
-        ASSERT_EQ(0, std::memcmp(p.yPlane + p.lumaOffset + r * p.yStride, whole.y.data() + (18 + r) * 100 + 21, 39));
+    const int W = 100, H = 70, L = 21, T = 18, R = 60, B = 51;
+    for (int orientation : {0, 3, 5, 6}) {
+        SCOPED_TRACE(orientation);
+        Planes whole;
+        ASSERT_EQ(0, Decode(jpeg, {1, orientation, ZPJPEG_OUT_YUV420}, &whole));
+        ZpJPEGDecParam p;
+        ASSERT_EQ(0, ZpJPEGDec_initParam(&p));
+        ZpJPEGDecStream s{nullptr, nullptr, jpeg.data(), int32_t(jpeg.size())};
+        p.orientation = uint8_t(orientation);
+        p.regionLeft = L;
+        p.regionTop = T;
+        p.regionRight = R;
+        p.regionBottom = B;
+        Bytes buffer(W * H * 2);
+        p.yPlane = buffer.data();
+        p.ySize = uint32_t(buffer.size());
+        ASSERT_EQ(0, ZpJPEGDec_decode(&s, &p, nullptr, nullptr));
+        // Where the region lies in the whole oriented picture.
+        int x0 = L, y0 = T, w = R - L, h = B - T;
+        if (orientation == 3) { x0 = W - R; y0 = H - B; }
+        if (orientation == 5) { x0 = H - B; y0 = L; std::swap(w, h); }
+        if (orientation == 6) { x0 = T; y0 = W - R; std::swap(w, h); }
+        ASSERT_EQ(w, p.outputWidth);
+        ASSERT_EQ(h, p.outputHeight);
+        if (orientation == 0) {
+            EXPECT_EQ(48, p.yStride);  // MCU columns 1..3
+        }
+        for (int r = 0; r < h; ++r) {
+            ASSERT_EQ(0, std::memcmp(p.yPlane + p.lumaOffset + r * p.yStride, whole.y.data() + (y0 + r) * whole.width + x0, w))
+                << "row " << r;
+        }
+        ZpJPEGDec_release(&p);
     }
-    ZpJPEGDec_release(&p);
 }
 
 TEST(JpegDecoder, MaskKeepsMarkedPixels) {
@@ -455,55 +492,59 @@ TEST(JpegDecoder, ExifFieldsAndThumbnailFromExiftool) {
                                 "-CreateDate=2024:05:06 07:08:10", "-UserComment=hello",
                                 "-GPSLatitude=51.5", "-GPSLatitudeRef=N", "-GPSLongitude=0.25",
                                 "-GPSLongitudeRef=W", "-GPSMapDatum=WGS-84"};
-    std::string command = "exiftool -q -overwrite_original";
-    for (const std::string& t : tags) command += " '" + t + "'";
-    command += " '-ThumbnailImage<=" + dir.Path("thumb.jpg") + "' '" + dir.Path("p.jpg") + "'";
-    ASSERT_TRUE(RunCommand(command));
-    Bytes jpeg = ReadFile(dir.Path("p.jpg"));
+    for (const char* order : {"Big-endian", "Little-endian"}) {
+        SCOPED_TRACE(order);
+        ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("p.jpg"), 96, 64, k420));
+        std::string command = std::string("exiftool -q -overwrite_original -ExifByteOrder=") + order;
+        for (const std::string& t : tags) command += " '" + t + "'";
+        command += " '-ThumbnailImage<=" + dir.Path("thumb.jpg") + "' '" + dir.Path("p.jpg") + "'";
+        ASSERT_TRUE(RunCommand(command));
+        Bytes jpeg = ReadFile(dir.Path("p.jpg"));
 
-    char text[512];
-    ZpJPEGDecExif exif{};
-    exif.textBuffer = text;
-    exif.textSize = sizeof(text);
-    ZpJPEGDecParam main, thumb;
-    ASSERT_EQ(0, ZpJPEGDec_initParam(&main));
-    ASSERT_EQ(0, ZpJPEGDec_initParam(&thumb));
-    ZpJPEGDecStream s{nullptr, nullptr, jpeg.data(), int32_t(jpeg.size())};
-    ASSERT_EQ(0, ZpJPEGDec_getHeader(&s, &main, &exif, &thumb));
-    EXPECT_EQ(0, exif.result);
-    EXPECT_STREQ("Zupcasterine", exif.make);
-    EXPECT_STREQ("Model Z1", exif.model);
-    EXPECT_STREQ("A test card", exif.imageDescription);
-    EXPECT_STREQ("2024:01:02 03:04:05", exif.dateTime);
-    EXPECT_STREQ("2024:05:06 07:08:09", exif.dateTimeOriginal);
-    EXPECT_STREQ("2024:05:06 07:08:10", exif.dateTimeDigitized);
-    ASSERT_NE(nullptr, exif.userComment);
-    EXPECT_EQ(0, std::memcmp(exif.userComment + exif.userCommentLength - 5, "hello", 5));
-    EXPECT_EQ(1, exif.gpsValid);
-    EXPECT_EQ('N', exif.gpsLatitudeRef);
-    EXPECT_EQ('W', exif.gpsLongitudeRef);
-    ASSERT_NE(0u, exif.gpsLatitude[1]);
-    EXPECT_EQ(51u, exif.gpsLatitude[0] / exif.gpsLatitude[1]);
-    EXPECT_STREQ("WGS-84", exif.gpsMapDatum);
-    EXPECT_EQ(96, main.imageWidth);
-    // The thumbnail without planes is read in header mode.
-    EXPECT_EQ(0, thumb.result);
-    EXPECT_EQ(24, thumb.imageWidth);
-    EXPECT_EQ(16, thumb.imageHeight);
+        char text[512];
+        ZpJPEGDecExif exif{};
+        exif.textBuffer = text;
+        exif.textSize = sizeof(text);
+        ZpJPEGDecParam main, thumb;
+        ASSERT_EQ(0, ZpJPEGDec_initParam(&main));
+        ASSERT_EQ(0, ZpJPEGDec_initParam(&thumb));
+        ZpJPEGDecStream s{nullptr, nullptr, jpeg.data(), int32_t(jpeg.size())};
+        ASSERT_EQ(0, ZpJPEGDec_getHeader(&s, &main, &exif, &thumb));
+        EXPECT_EQ(0, exif.result);
+        EXPECT_STREQ("Zupcasterine", exif.make);
+        EXPECT_STREQ("Model Z1", exif.model);
+        EXPECT_STREQ("A test card", exif.imageDescription);
+        EXPECT_STREQ("2024:01:02 03:04:05", exif.dateTime);
+        EXPECT_STREQ("2024:05:06 07:08:09", exif.dateTimeOriginal);
+        EXPECT_STREQ("2024:05:06 07:08:10", exif.dateTimeDigitized);
+        ASSERT_NE(nullptr, exif.userComment);
+        EXPECT_EQ(0, std::memcmp(exif.userComment + exif.userCommentLength - 5, "hello", 5));
+        EXPECT_EQ(1, exif.gpsValid);
+        EXPECT_EQ('N', exif.gpsLatitudeRef);
+        EXPECT_EQ('W', exif.gpsLongitudeRef);
+        ASSERT_NE(0u, exif.gpsLatitude[1]);
+        EXPECT_EQ(51u, exif.gpsLatitude[0] / exif.gpsLatitude[1]);
+        EXPECT_STREQ("WGS-84", exif.gpsMapDatum);
+        EXPECT_EQ(96, main.imageWidth);
+        // The thumbnail without planes is read in header mode.
+        EXPECT_EQ(0, thumb.result);
+        EXPECT_EQ(24, thumb.imageWidth);
+        EXPECT_EQ(16, thumb.imageHeight);
 
-    // And decoded when it has a buffer.
-    Bytes thumbBuffer(24 * 16 * 2);
-    thumb.yPlane = thumbBuffer.data();
-    thumb.ySize = uint32_t(thumbBuffer.size());
-    ZpJPEGDecExif again{};
-    ASSERT_EQ(0, ZpJPEGDec_getHeader(&s, &main, &again, &thumb));
-    EXPECT_EQ(0, thumb.result);
-    Planes expect;
-    ASSERT_EQ(0, Decode(ReadFile(dir.Path("thumb.jpg")), {}, &expect));
-    EXPECT_EQ(0, std::memcmp(expect.y.data(), thumbBuffer.data(), 24));
-    EXPECT_EQ(nullptr, again.make);  // no text buffer: no text
-    ZpJPEGDec_release(&thumb);
-    ZpJPEGDec_release(&main);
+        // And decoded when it has a buffer.
+        Bytes thumbBuffer(24 * 16 * 2);
+        thumb.yPlane = thumbBuffer.data();
+        thumb.ySize = uint32_t(thumbBuffer.size());
+        ZpJPEGDecExif again{};
+        ASSERT_EQ(0, ZpJPEGDec_getHeader(&s, &main, &again, &thumb));
+        EXPECT_EQ(0, thumb.result);
+        Planes expect;
+        ASSERT_EQ(0, Decode(ReadFile(dir.Path("thumb.jpg")), {}, &expect));
+        EXPECT_EQ(0, std::memcmp(expect.y.data(), thumbBuffer.data(), 24));
+        EXPECT_EQ(nullptr, again.make);  // no text buffer: no text
+        ZpJPEGDec_release(&thumb);
+        ZpJPEGDec_release(&main);
+    }
 }
 
 TEST(JpegDecoder, ExifHeaderErrors) {
