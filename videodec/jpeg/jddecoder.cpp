@@ -289,8 +289,9 @@ int RunDecoder(ZpJPEGDecStream* stream, ZpJPEGDecParam* param, ZpJPEGDecExif* ex
             rc = ReadExif(owner->context, stream, owner->windowBuffer, base, exif, thumbnail);
         } else {
             // EXIF alone: a scratch context for the window reader; no tables are needed.
-            auto* scratch = static_cast<ZpJPEGDecContext*>(std::calloc(1, sizeof(ZpJPEGDecContext)));
+            auto* scratch = static_cast<ZpJPEGDecContext*>(memalign(64, sizeof(ZpJPEGDecContext)));
             alignas(64) uint8_t window[kWindowBytes];
+            if (scratch != nullptr) std::memset(static_cast<void*>(scratch), 0, sizeof(ZpJPEGDecContext));
             rc = scratch ? ReadExif(scratch, stream, window, base, exif, nullptr) : ZPJPEG_ERR_NO_MEMORY;
             std::free(scratch);
         }

@@ -172,8 +172,14 @@ int ParseExif(ZpJPEGDecContext* c, ZpJPEGDecExif* exif, ZpJPEGDecParam* thumbnai
                 case kGpsLongitudeRef:
                     if (e.type == kAscii && t.Read(e.valueAt, 1, ch)) { exif->gpsLongitudeRef = static_cast<char>(ch[0]); lonRef = true; }
                     break;
-                case kGpsLatitude: ReadRationals(t, e, exif->gpsLatitude); lat = e.type == kRational && !t.bad; break;
-                case kGpsLongitude: ReadRationals(t, e, exif->gpsLongitude); lon = e.type == kRational && !t.bad; break;
+                case kGpsLatitude:
+                    ReadRationals(t, e, exif->gpsLatitude);
+                    lat = e.type == kRational && e.count >= 3 && !t.bad;
+                    break;
+                case kGpsLongitude:
+                    ReadRationals(t, e, exif->gpsLongitude);
+                    lon = e.type == kRational && e.count >= 3 && !t.bad;
+                    break;
                 case kGpsMapDatum: text(e, &ZpJPEGDecExif::gpsMapDatum); break;
                 default: break;
             }
