@@ -10,7 +10,7 @@
 namespace {
 
 // Pictures larger than this are only parsed: decoding them is slow, not interesting.
-constexpr uint32_t kMaxPlaneBytes = 1u << 22;
+constexpr uint32_t kMaxPlaneBytes = 1u << 18;
 
 }  // namespace
 
