@@ -1,0 +1,73 @@
+// JPEG pictures come from outside (engine frames, files): whatever the bytes, the decoder
+// reads only the stream, writes only inside the planes it reported, and returns. The
+// last byte chooses scale, orientation, output format, buffer mode and mask.
+#include <ZpJPEGDecAPI.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Pictures larger than this are only parsed: decoding them is slow, not interesting.
+constexpr uint32_t kMaxPlaneBytes = 1u << 18;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    const uint8_t options = data[size - 1];
+    ZpJPEGDecStream stream{nullptr, nullptr, const_cast<uint8_t*>(data), static_cast<int32_t>(size - 1)};
+
+    ZpJPEGDecParam param, thumb;
+    if (ZpJPEGDec_initParam(&param) != 0) return 0;
+    if (ZpJPEGDec_initParam(&thumb) != 0) {
+        ZpJPEGDec_release(&param);
+        return 0;
+    }
+    param.scale = static_cast<uint8_t>(1 << (options & 3));
+    param.orientation = static_cast<uint8_t>((options >> 2) & 7);
+    param.outputFormat = (options & 0x20) ? ZPJPEG_OUT_YUV422 : ZPJPEG_OUT_YUV420;
+    const bool twoBuffers = (options & 0x40) != 0;
+    const bool useMask = (options & 0x80) != 0 && param.scale == 1;
+
+    char text[256];
+    ZpJPEGDecExif exif{};
+    exif.textBuffer = text;
+    exif.textSize = sizeof(text);
+    std::vector<uint8_t> thumbPlanes(4096);
+    thumb.yPlane = thumbPlanes.data();
+    thumb.ySize = static_cast<uint32_t>(thumbPlanes.size());
+
+    if (ZpJPEGDec_getHeader(&stream, &param, &exif, &thumb) == 0 && param.yPlaneSize <= kMaxPlaneBytes &&
+        param.chromaPlaneSize <= kMaxPlaneBytes && param.coefNeed <= kMaxPlaneBytes) {
+        // Exactly the reported sizes, so any write outside them is caught.
+        std::vector<uint8_t> y(param.yPlaneSize), u(param.chromaPlaneSize), v(param.chromaPlaneSize);
+        std::vector<int16_t> coef(param.coefNeed);
+        std::vector<uint8_t> single(param.yPlaneSize + 2 * param.chromaPlaneSize + 16 + 2 * param.coefNeed);
+        std::vector<uint8_t> mask((param.yStride + 7) / 8 * (param.yPlaneSize / (param.yStride ? param.yStride : 1)));
+        for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 37);
+        if (twoBuffers) {
+            param.yPlane = y.data();
+            param.uPlane = u.data();
+            param.vPlane = v.data();
+            param.ySize = param.yPlaneSize;
+            param.chromaSize = param.chromaPlaneSize;
+            param.coefStore = coef.data();
+            param.coefSize = param.coefNeed;
+        } else {
+            param.yPlane = single.data();
+            param.ySize = static_cast<uint32_t>(single.size());
+            param.chromaSize = 0;
+        }
+        if (useMask && !mask.empty()) {
+            param.mask = 1;
+            param.maskData = mask.data();
+            param.maskStride = (param.yStride + 7) / 8;
+        }
+        if (param.yPlane != nullptr) ZpJPEGDec_decode(&stream, &param, nullptr, nullptr);
+    }
+    ZpJPEGDec_release(&thumb);
+    ZpJPEGDec_release(&param);
+    return 0;
+}
