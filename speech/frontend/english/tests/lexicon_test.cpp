@@ -180,6 +180,29 @@ TEST_F(EnglishLexiconTest, DamagedFilesMissInsteadOfOverrunning) {
     EXPECT_EQ(Search("x79"), kEntry79);
 }
 
+TEST_F(EnglishLexiconTest, SlotPastTheLastIsAMissWithoutReads) {
+    struct Case {
+        const nven::lex::LexiconParams& p;
+        int language;
+        uint32_t (*phash)(const char*, int);
+    };
+    const Case cases[] = {{nven::lex::kUS, TTS_LANG_US_ENGLISH, nVen_phash},
+                          {nven::lex::kUK, TTS_LANG_UK_ENGLISH, nVen_phash_UK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_EQ(Build(nven::lex::writer::English(c.p), c.language, Words()), 8192);
+        uint32_t v = nVen_db_lookup("the", 3, c.p.initval);
+        int index = nven::lex::Tables().tab[v & c.p.tabMask];
+        Patch(info_.keyStart + c.p.tablesAt + 4 * index, LE32(c.p.slots ^ (v >> c.p.shift)));
+        ASSERT_EQ(Open(c.language), 8192);
+        ASSERT_EQ(c.phash("the", 3), c.p.slots);
+        int32_t before = g_iorec_TagDict.nPos;
+        EXPECT_EQ(Search("the"), "<miss>");
+        EXPECT_EQ(g_iorec_TagDict.nPos, before);
+        EXPECT_EQ(Search("station"), Words()[1].entry);
+    }
+}
+
 TEST_F(EnglishLexiconTest, ClosedRecordLoadsNothingAndMisses) {
     ASSERT_EQ(Build(nven::lex::writer::English(nven::lex::kUS), TTS_LANG_US_ENGLISH, UsWords()), 8192);
     nVen_TTS_fclose(&g_iorec_TagDict);
