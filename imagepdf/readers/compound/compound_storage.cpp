@@ -407,12 +407,17 @@ CompoundStorage* CompoundStorage::Open(const char* path) {
         error = s->OpenPath(path);
     }
     if (error != kCompoundOk) {
-        s->~CompoundStorage();
-        KlHeapFree(s);
+        Destroy(s);
         KlErrorHook();
         return nullptr;
     }
     return s;
+}
+
+void CompoundStorage::Destroy(CompoundStorage* s) {
+    if (!s) return;
+    s->~CompoundStorage();
+    KlHeapFree(s);
 }
 
 int CompoundStorage::OpenPath(const char* path) {

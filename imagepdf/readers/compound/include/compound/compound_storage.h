@@ -178,6 +178,8 @@ public:
     // A loaded storage (the engine's memory copy of the current document when it holds
     // one, else the file), or null after KlErrorHook.
     static CompoundStorage* Open(const char* path);
+    // Destroys a storage made by Open (it lives on the engine heap); null is ignored.
+    static void Destroy(CompoundStorage* storage);
     int OpenPath(const char* path);
     int OpenFile(CompoundFile* file);
     // Memory storage over bytes the caller keeps alive (copied before any write).
