@@ -568,6 +568,11 @@ void CompoundStorage::ClearTables() {
 
 int CompoundStorage::LoadTables() {
     if (static_cast<uint64_t>(difat_.CountU32()) < header_.fat_sectors) return kCompoundNotOpened;
+    // Every table sector is a sector of the file: larger counts cannot be read, and a
+    // looping chain would otherwise grow a table without end.
+    uint64_t file_sectors = static_cast<uint64_t>(memory_size_ / kSectorSize);
+    if (header_.fat_sectors > file_sectors) return kCompoundNotOpened;
+    if (header_.mini_fat_sectors > file_sectors) return kCompoundMiniChain;
     volatile int result = kCompoundOk;
     KlTryFrame frame;
     bib_try(frame) {
@@ -629,8 +634,8 @@ int CompoundStorage::LoadDirectory() {
     bool root = false;
     int fat_entries = fat_.CountU32();
     for (int steps = 0;; ++steps) {
-        // A directory chain longer than the FAT loops.
-        if (steps > fat_entries) return kCompoundNotCfb;
+        // A directory chain longer than the file loops.
+        if (steps > fat_entries || steps > memory_size_ / kSectorSize) return kCompoundNotCfb;
         if (sector >= static_cast<uint32_t>(fat_entries)) return kCompoundNotCfb;
         if (!ReadSector(sector, buf)) return kCompoundNotOpened;
         for (int k = 0; k < kEntriesPerSector; ++k) {
@@ -718,8 +723,11 @@ CompoundStream* CompoundStorage::MakeStream(const CompoundDirEntry* e) {
     uint32_t sector_size = in_fat ? kSectorSize : kMiniSectorSize;
     uint32_t remaining = e->size;
     uint32_t sector = e->start_sector;
-    // Each sector of a chain is visited at most once per table entry.
-    for (int steps = 0; remaining > 0 && steps <= entries; ++steps) {
+    // A chain holds no more sectors than its table has entries, nor more data than the
+    // file (or the mini stream) holds; a longer chain loops.
+    int64_t limit = in_fat ? memory_size_ / kSectorSize : root_stream_->Size() / kMiniSectorSize;
+    limit = std::min<int64_t>(limit, entries);
+    for (int64_t steps = 0; remaining > 0 && steps <= limit; ++steps) {
         if (sector >= static_cast<uint32_t>(entries)) break;
         uint32_t piece = std::min(remaining, sector_size);
         int64_t offset;
