@@ -211,7 +211,17 @@ TEST_F(Jpeg, FailuresLeaveTheImageUsableForABlankPage) {
     struct Case { const char* name; std::vector<uint8_t> bytes; };
     std::vector<uint8_t> corrupt = imgtest::ReadFile(good);
     for (size_t i = 20; i < corrupt.size(); ++i) corrupt[i] = 0xFF ^ static_cast<uint8_t>(i);
+    // A progressive header claiming 60,000 x 60,000 pixels: libjpeg's coefficient store
+    // would need gigabytes.
+    std::vector<uint8_t> huge = imgtest::ReadFile(MakeJpeg(imgtest::Pattern(16, 16, 3), "-progressive", "huge"));
+    for (size_t i = 0; i + 9 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC2) {
+            huge[i + 5] = huge[i + 7] = 0xEA;
+            huge[i + 6] = huge[i + 8] = 0x60;
+            break;
+        }
     const Case cases[] = {
+        {"huge.jpg", huge},
         {"three.jpg", {0xFF, 0xD8, 0xFF}},
         {"header-only.jpg", {0xFF, 0xD8, 0xFF, 0xD9}},
         {"corrupt.jpg", corrupt},
@@ -225,7 +235,8 @@ TEST_F(Jpeg, FailuresLeaveTheImageUsableForABlankPage) {
         EXPECT_EQ(image.status, 2u) << c.name;
         EXPECT_EQ(image.bitmap, kept) << c.name;
         KlImageInfo info{};
-        EXPECT_FALSE(KlImage::GetInfo(p.c_str(), &info)) << c.name;
+        // The huge header itself is well formed: only its decode fails.
+        EXPECT_EQ(KlImage::GetInfo(p.c_str(), &info), strcmp(c.name, "huge.jpg") == 0) << c.name;
     }
     KlLastError = 0;
     EXPECT_FALSE(image.Decode(Path("missing.jpg").c_str(), 0, 0, 0, 0, &none, nullptr));

@@ -186,6 +186,9 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
     jpeg_decompress_struct* ci = &c->cinfo;
     jpeg_create_decompress(ci);
     c->created = true;
+    // libjpeg keeps its own allocator here; hold it to what the engine heap could give,
+    // so a header that asks for gigabytes fails as a libjpeg error instead.
+    ci->mem->max_memory_to_use = static_cast<long>(KlHeapGetSize());
     InstallSource(ci, s);
     jpeg_read_header(ci, TRUE);
     ci->dct_method = JDCT_IFAST;
