@@ -300,13 +300,10 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
 
 void KlImage::ApplyEffects(const KlImageEffects*, bool) {}
 
-namespace {
-void FreeBitmapOn(KlBitmap* b, bool system) { KlBitmapFree(b, system); }
-}  // namespace
-
 bool KlImage::SetBitmap(KlBitmap* b) {
-    if (bitmap && !(flags & 1)) FreeBitmapOn(bitmap, system_heap);
+    if (bitmap && !(flags & 1)) KlBitmapFree(bitmap, bitmap_on_system);
     bitmap = b;
+    bitmap_on_system = 0;
     flags = 0;
     width = b ? static_cast<int16_t>(b->width) : 0;
     height = b ? static_cast<int16_t>(b->height) : 0;
@@ -322,8 +319,9 @@ bool KlImage::SetMask(KlBitmap* m) {
 
 void KlImage::Clear(bool free_bitmap) {
     if (free_bitmap && bitmap) {
-        if (!(flags & 1)) FreeBitmapOn(bitmap, system_heap);
+        if (!(flags & 1)) KlBitmapFree(bitmap, bitmap_on_system);
         bitmap = nullptr;
+        bitmap_on_system = 0;
     }
     if (mask && !(flags & 4)) KlBitmapFree(mask, false);
     mask = nullptr;
@@ -335,6 +333,7 @@ void KlImage::Clear(bool free_bitmap) {
 bool KlImage::CreateBitmap(int bits, int w, int h, bool with_mask) {
     Clear(true);
     bitmap = KlBitmapCreate(w, h, bits, system_heap != 0);
+    bitmap_on_system = system_heap;
     if (!bitmap) {
         status = kKlStatusNoMemory;
         return false;

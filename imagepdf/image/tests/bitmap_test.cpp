@@ -3,6 +3,7 @@
 #include "image_support.h"
 
 #include "klimage/kl_bitmap.h"
+#include "klimage/kl_image.h"
 
 #include <cstring>
 
@@ -184,6 +185,34 @@ TEST_F(Bitmaps, MaskStartsOpaqueOrClear) {
     m = KlMaskCreate(3, 2, false);
     EXPECT_EQ(KlBitmapPixels(m)[5], 0);
     KlBitmapFree(m, false);
+}
+
+}  // namespace
+
+namespace {
+
+using ImageObject = imgtest::Engine;
+
+TEST_F(ImageObject, BitmapsAreFreedOnTheHeapTheyCameFrom) {
+    // A system-heap image makes its blank page with BMalloc, then adopts a codec's
+    // engine-heap bitmap, then a blank page again; each must go back where it lives.
+    KlImage image(1);
+    ASSERT_TRUE(image.CreateBlank(20, 10, 16));
+    EXPECT_EQ(image.width, 0);   // only adoption sets the size
+    image.SetBitmap(KlBitmapCreateEngine(8, 4, 16));
+    EXPECT_EQ(image.width, 8);
+    ASSERT_TRUE(image.CreateBitmap(8, 6, 6, true));
+    ASSERT_NE(image.mask, nullptr);
+    EXPECT_EQ(KlBitmapPixels(image.mask)[35], 255);
+    EXPECT_FALSE(image.CreateBlank(0, 10, 16));
+    EXPECT_EQ(image.status, 3u);
+    // A borrowed bitmap is never freed by the image.
+    KlBitmap* mine = KlBitmapCreateEngine(4, 4, 16);
+    image.SetBitmap(mine);
+    image.flags |= 1;
+    image.Clear(true);
+    EXPECT_EQ(image.bitmap, nullptr);
+    KlBitmapFree(mine, false);
 }
 
 }  // namespace

@@ -159,6 +159,9 @@ public:
     KlImageSource* source = nullptr;
     KlBitmap* bitmap = nullptr;
     KlBitmap* mask = nullptr;
+    // Where the held bitmap came from: a blank page of a system-heap image is on the
+    // system heap, an adopted codec bitmap on the engine heap; each is freed where it lives.
+    uint8_t bitmap_on_system = 0;
 };
 
 // The file of the decode in progress, null when none.
