@@ -200,6 +200,31 @@ TEST_F(Compound, StreamsInsideSubStoragesAreNotOpened) {
     EXPECT_NE(st->FindStream("Top"), nullptr);
 }
 
+TEST_F(Compound, WritesNeverTouchTheCallersBlock) {
+    std::vector<uint8_t> original = cfbwrite::Build(cfbwrite::Chain({{"A", Bytes(600, 1)}}));
+    std::vector<uint8_t> copy = original;
+    CompoundStorage st;
+    st.SetMemory(copy.data(), static_cast<uint32_t>(copy.size()));
+    ASSERT_EQ(st.OpenMemory(), 0);
+    st.SeekRaw(copy.size() - 4);
+    const uint8_t more[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(st.WriteRaw(more, 8), 8);   // grows past the end of the block
+    EXPECT_EQ(copy, original);
+    st.SeekRaw(copy.size() - 4);
+    uint8_t back[8];
+    EXPECT_EQ(st.ReadRaw(back, 8), 8);
+    EXPECT_EQ(memcmp(back, more, 8), 0);
+    // A stream over a new memory storage appends where it writes.
+    CompoundStream fresh(1024);
+    fresh.Storage()->SeekRaw(512);
+    EXPECT_EQ(fresh.Write(more, 8), 8);
+    EXPECT_EQ(fresh.ExtentCount(), 1);
+    fresh.Seek(0);
+    uint8_t again[8];
+    EXPECT_EQ(fresh.Read(again, 8), 8);
+    EXPECT_EQ(memcmp(again, more, 8), 0);
+}
+
 std::string TempDir() {
     char tmpl[] = "/tmp/compound-XXXXXX";
     return mkdtemp(tmpl);
