@@ -1,0 +1,21 @@
+// Sets up the image-to-PDF engine's heap once for a fuzz target (the image library and
+// the document readers allocate on it), without starting the engine, and supplies the
+// job body that the engine library expects from its host.
+#pragma once
+
+#include <bmvinterface2/bmv_port.h>
+#include <klcommon/kl_engine.h>
+#include <klcommon/kl_heap.h>
+
+inline void FuzzEngineHeap() {
+    static bool ready = false;
+    if (ready) return;
+    impNativeSetHeapSize(64);
+    KlHeapPrepare(BGetAvailableMemSize());
+    KlHeapCreate();
+    KlPoolCreateLarge();
+    KlPoolCreateSmall();
+    ready = true;
+}
+
+int KlJobImageToPDF(KlTask*, KlScheduler*, KlJobEvent*) { return 0; }

@@ -1,0 +1,546 @@
+// The libjpeg glue (see kl_jpeg.h): a source manager over KlInputStream, a destination
+// manager over KlOutputStream, an error manager that long-jumps back to the caller, the
+// decoder with DCT scaling and the row converters, and the encoder. Fed by the image
+// object's JPEG entries; feeds bitmaps and encoded buffers.
+#include "klimage/kl_jpeg.h"
+
+#include "klimage/kl_convert.h"
+#include "klimage/kl_error.h"
+#include "klimage/kl_image.h"
+#include "klimage/kl_stream.h"
+
+#include <klcommon/kl_engine.h>
+#include <klcommon/kl_file.h>
+#include <klcommon/kl_heap.h>
+#include <klcommon/kl_math.h>
+#include <klcommon/kl_task.h>
+#include <klcommon/kl_try.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+constexpr int kIoBuffer = 4096;
+constexpr int kMemoryStart = 32768;
+const uint8_t kSoi[3] = {0xFF, 0xD8, 0xFF};
+
+// ---- error manager: a libjpeg error returns to the caller, nothing is printed ----
+struct KlJpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<KlJpegErrorManager*>(cinfo->err)->jump, 1);
+}
+void OutputMessage(j_common_ptr) {}
+
+void SetUpErrors(KlJpegErrorManager* e) {
+    jpeg_std_error(&e->pub);
+    e->pub.error_exit = ErrorExit;
+    e->pub.output_message = OutputMessage;
+}
+
+// ---- source manager over a KlInputStream ----
+struct KlJpegStreamSource {
+    jpeg_source_mgr pub;
+    uint8_t* buffer;
+    bool start_of_file;
+    KlInputStream* stream;
+};
+
+void SourceInit(j_decompress_ptr cinfo) {
+    reinterpret_cast<KlJpegStreamSource*>(cinfo->src)->start_of_file = true;
+}
+
+boolean SourceFill(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<KlJpegStreamSource*>(cinfo->src);
+    int n = src->stream->Read(src->buffer, kIoBuffer);
+    if (n <= 0) {
+        if (src->start_of_file) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = static_cast<size_t>(n);
+    src->start_of_file = false;
+    return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr cinfo, long n) {
+    auto* src = reinterpret_cast<KlJpegStreamSource*>(cinfo->src);
+    if (n <= 0) return;
+    while (n > static_cast<long>(src->pub.bytes_in_buffer)) {
+        n -= static_cast<long>(src->pub.bytes_in_buffer);
+        SourceFill(cinfo);
+    }
+    src->pub.next_input_byte += n;
+    src->pub.bytes_in_buffer -= static_cast<size_t>(n);
+}
+
+void SourceTerm(j_decompress_ptr) {}
+
+void InstallSource(j_decompress_ptr cinfo, KlInputStream* stream) {
+    auto* src = static_cast<KlJpegStreamSource*>(
+        cinfo->mem->alloc_small(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(KlJpegStreamSource)));
+    src->buffer = static_cast<uint8_t*>(
+        cinfo->mem->alloc_small(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kIoBuffer));
+    src->stream = stream;
+    src->start_of_file = true;
+    src->pub.init_source = SourceInit;
+    src->pub.fill_input_buffer = SourceFill;
+    src->pub.skip_input_data = SourceSkip;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = SourceTerm;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+    cinfo->src = &src->pub;
+}
+
+// ---- destination manager over a KlOutputStream ----
+struct KlJpegStreamDestination {
+    jpeg_destination_mgr pub;
+    uint8_t* buffer;
+    KlOutputStream* out;
+};
+
+void DestInit(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<KlJpegStreamDestination*>(cinfo->dest);
+    d->buffer = static_cast<uint8_t*>(
+        cinfo->mem->alloc_small(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kIoBuffer));
+    d->pub.next_output_byte = d->buffer;
+    d->pub.free_in_buffer = kIoBuffer;
+}
+
+boolean DestEmpty(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<KlJpegStreamDestination*>(cinfo->dest);
+    if (d->out->Write(d->buffer, kIoBuffer) != kIoBuffer) ERREXIT(cinfo, JERR_FILE_WRITE);
+    d->pub.next_output_byte = d->buffer;
+    d->pub.free_in_buffer = kIoBuffer;
+    return TRUE;
+}
+
+void DestTerm(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<KlJpegStreamDestination*>(cinfo->dest);
+    int waiting = kIoBuffer - static_cast<int>(d->pub.free_in_buffer);
+    if (waiting > 0 && d->out->Write(d->buffer, waiting) != waiting) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+void InstallDestination(j_compress_ptr cinfo, KlOutputStream* out) {
+    auto* d = static_cast<KlJpegStreamDestination*>(
+        cinfo->mem->alloc_small(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(KlJpegStreamDestination)));
+    d->out = out;
+    d->buffer = nullptr;
+    d->pub.init_destination = DestInit;
+    d->pub.empty_output_buffer = DestEmpty;
+    d->pub.term_destination = DestTerm;
+    cinfo->dest = &d->pub;
+}
+
+bool MayYield() {
+    KlTask* t = KlCurrentTask();
+    return t && t->may_yield;
+}
+
+// Everything one decode owns; it lives in memory (its address is taken), so the long
+// jumps of libjpeg and of the engine find its fields as they were last written.
+struct DecodeContext {
+    jpeg_decompress_struct cinfo;
+    KlJpegErrorManager err;
+    bool created;
+    KlBitmap* bitmap;
+    KlBitmap* mask;
+    uint8_t* row;
+    bool own_row;
+};
+
+void ReleaseDecode(DecodeContext* c, bool keep_pictures) {
+    if (c->own_row) KlHeapFree(c->row);
+    c->row = nullptr;
+    c->own_row = false;
+    if (c->created) jpeg_destroy_decompress(&c->cinfo);
+    c->created = false;
+    if (!keep_pictures) {
+        KlBitmapFree(c->bitmap, false);
+        KlBitmapFree(c->mask, false);
+        c->bitmap = c->mask = nullptr;
+    }
+}
+
+bool DirectTransparent(const KlInputStream* s, int v) {
+    if (s->alpha_table) return s->alpha_table[v] == 0;
+    return (s->transparent_index != -1 && v == (s->transparent_index & 0xFF)) ||
+           (s->key_index != -1 && v == (s->key_index & 0xFF));
+}
+
+// Runs the decode proper; libjpeg errors long-jump to c->err.jump (set by the caller).
+KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const KlImageEffects* effects,
+                     int p) {
+    jpeg_decompress_struct* ci = &c->cinfo;
+    jpeg_create_decompress(ci);
+    c->created = true;
+    // libjpeg keeps its own allocator here; hold it to what the engine heap could give,
+    // so a header that asks for gigabytes fails as a libjpeg error instead.
+    ci->mem->max_memory_to_use = static_cast<long>(KlHeapGetSize());
+    InstallSource(ci, s);
+    jpeg_read_header(ci, TRUE);
+    ci->dct_method = JDCT_IFAST;
+    ci->do_fancy_upsampling = FALSE;
+    ci->do_block_smoothing = FALSE;
+    ci->two_pass_quantize = FALSE;
+    // The percentage is applied once, by the sizing step; scaling the target here as
+    // well would shrink it by the square of the percentage.
+    int W = static_cast<int>(ci->image_width), H = static_cast<int>(ci->image_height);
+    KlSize sub = KlComputeDecodeSize(s, W, H, tw, th, 16, p, effects);
+    float rw = static_cast<float>(sub.width) / static_cast<float>(static_cast<unsigned>(W));
+    float rh = static_cast<float>(sub.height) / static_cast<float>(static_cast<unsigned>(H));
+    ci->scale_num = static_cast<unsigned>(KlJpegScaleNumerator(rw > rh ? rw : rh));
+    ci->scale_denom = 8;
+    jpeg_start_decompress(ci);
+
+    int ow = static_cast<int>(ci->output_width), oh = static_cast<int>(ci->output_height);
+    bool grey = ci->out_color_space == JCS_GRAYSCALE;
+    c->bitmap = KlJpegCreateBitmap(ow, oh, grey);
+    if (!c->bitmap) {
+        ReleaseDecode(c, false);
+        KlSetLastError(kKlErrorMemory);
+        return nullptr;
+    }
+    if (effects && (effects->flags & kKlEffectTransparent)) {
+        c->mask = KlMaskCreate(ow, oh, true);
+        if (!c->mask) {
+            ReleaseDecode(c, false);
+            KlSetLastError(kKlErrorMemory);
+            return nullptr;
+        }
+    }
+    int components = ci->output_components;
+    int row_bytes = ow * components;
+    bool cmyk = ci->out_color_space == JCS_CMYK;
+    bool direct = components == (c->bitmap->bit_count + 7) / 8 && !cmyk;
+    if (!direct) {
+        c->row = static_cast<uint8_t*>(KlHeapAlloc(row_bytes));
+        c->own_row = c->row != nullptr;
+        if (!c->row) {
+            ReleaseDecode(c, false);
+            KlSetLastError(kKlErrorMemory);
+            return nullptr;
+        }
+    }
+    int step = oh / 10 > 1 ? oh / 10 : 1;
+    int stride = KlBitmapRowBytes(c->bitmap, 8);
+    uint8_t* out = KlBitmapPixels(c->bitmap);
+    uint8_t* mask_row = c->mask ? KlBitmapPixels(c->mask) : nullptr;
+    while (ci->output_scanline < ci->output_height) {
+        if (ci->output_scanline % step == 0) {
+            KlProgressStep();
+            if (MayYield()) KlTaskYield();
+        }
+        JSAMPROW target = direct ? out : c->row;
+        jpeg_read_scanlines(ci, &target, 1);
+        if (direct) {
+            if (mask_row)
+                for (int x = 0; x < ow; ++x)
+                    if (DirectTransparent(s, out[x])) mask_row[x] = 0;
+        } else {
+            uint16_t* px = reinterpret_cast<uint16_t*>(out);
+            if (components == 1) KlConvert8BitRow(s, mask_row, px, c->row, row_bytes, ow, 1, 1);
+            else if (cmyk) KlConvertCmykRow(s, mask_row, px, c->row, row_bytes, ow, 1, 1);
+            else KlConvertRgbRow(s, mask_row, px, c->row, row_bytes, ow, 1, 1);
+        }
+        out += stride;
+        if (mask_row) mask_row += c->mask->width;
+    }
+    if (c->own_row) KlHeapFree(c->row);
+    c->row = nullptr;
+    c->own_row = false;
+    jpeg_finish_decompress(ci);
+    jpeg_destroy_decompress(ci);
+    c->created = false;
+    return c->bitmap;
+}
+
+// Widens one bitmap row to red, green, blue for libjpeg.
+void RowToRgb(const KlBitmap* b, const uint8_t* src, uint8_t* rgb) {
+    int w = b->width;
+    switch (b->bit_count) {
+    case 16:
+        for (int x = 0; x < w; ++x) {
+            uint8_t L = src[2 * x], Hi = src[2 * x + 1];
+            int r = Hi & 0xF8, g = ((Hi & 7) << 5 | (L >> 5) << 2) & 0xFF, bl = (L << 3) & 0xFF;
+            rgb[3 * x] = static_cast<uint8_t>(r == 0xF8 ? 255 : r);
+            rgb[3 * x + 1] = static_cast<uint8_t>(g == 0xFC ? 255 : g);
+            rgb[3 * x + 2] = static_cast<uint8_t>(bl == 0xF8 ? 255 : bl);
+        }
+        break;
+    case 24:
+    case 32: {
+        int n = b->bit_count / 8;
+        for (int x = 0; x < w; ++x) {
+            rgb[3 * x] = src[n * x + 2];
+            rgb[3 * x + 1] = src[n * x + 1];
+            rgb[3 * x + 2] = src[n * x];
+        }
+        break;
+    }
+    default: {
+        const uint8_t* palette = KlBitmapPalette(b);
+        int count = KlBitmapPaletteCount(b);
+        int bits = b->bit_count;
+        for (int x = 0; x < w; ++x) {
+            int v;
+            if (bits == 8) v = src[x];
+            else if (bits == 4) v = (src[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+            else if (bits == 2) v = (src[x / 4] >> (6 - 2 * (x % 4))) & 3;
+            else v = (src[x / 8] >> (7 - x % 8)) & 1;
+            if (!palette || v >= count) {
+                rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = 0;
+                continue;
+            }
+            rgb[3 * x] = palette[4 * v + 2];
+            rgb[3 * x + 1] = palette[4 * v + 1];
+            rgb[3 * x + 2] = palette[4 * v];
+        }
+    }
+    }
+}
+
+struct EncodeContext {
+    jpeg_compress_struct cinfo;
+    KlJpegErrorManager err;
+    bool created;
+    uint8_t* row;
+};
+
+void ReleaseEncode(EncodeContext* c) {
+    KlHeapFree(c->row);
+    c->row = nullptr;
+    if (c->created) jpeg_destroy_compress(&c->cinfo);
+    c->created = false;
+}
+
+int EncodeBody(EncodeContext* c, KlOutputStream* out, const KlBitmap* b, const uint8_t* pixels,
+               int stride, int quality) {
+    jpeg_compress_struct* ci = &c->cinfo;
+    jpeg_create_compress(ci);
+    c->created = true;
+    InstallDestination(ci, out);
+    ci->image_width = static_cast<JDIMENSION>(b->width);
+    ci->image_height = static_cast<JDIMENSION>(b->height);
+    ci->input_components = 3;
+    ci->in_color_space = JCS_RGB;
+    jpeg_set_defaults(ci);
+    jpeg_set_quality(ci, quality, TRUE);
+    if (b->x_pels_per_meter > 0 && b->y_pels_per_meter > 0) {
+        ci->density_unit = 1;
+        ci->X_density = static_cast<UINT16>(KlMulDiv(b->x_pels_per_meter, 254, 10000));
+        ci->Y_density = static_cast<UINT16>(KlMulDiv(b->y_pels_per_meter, 254, 10000));
+    }
+    jpeg_start_compress(ci, TRUE);
+    c->row = static_cast<uint8_t*>(KlHeapAlloc(b->width * 3));
+    if (!c->row) {
+        ReleaseEncode(c);
+        KlSetLastError(kKlErrorMemory);
+        return 0;
+    }
+    const uint8_t* src = pixels;
+    for (int y = 0; y < b->height; ++y, src += stride) {
+        if (MayYield()) KlTaskYield();
+        RowToRgb(b, src, c->row);
+        JSAMPROW row = c->row;
+        if (jpeg_write_scanlines(ci, &row, 1) == 0) {
+            KlHeapFree(c->row);
+            c->row = nullptr;
+            jpeg_finish_compress(ci);
+            ReleaseEncode(c);
+            return 0;
+        }
+    }
+    KlHeapFree(c->row);
+    c->row = nullptr;
+    jpeg_finish_compress(ci);
+    ReleaseEncode(c);
+    return 1;
+}
+
+}  // namespace
+
+int KlJpegScaleNumerator(float r) {
+    if (r == 0) return 8;
+    static const float kBelow[] = {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f};
+    for (int i = 0; i < 7; ++i)
+        if (r < kBelow[i]) return i + 1;
+    if (r <= 1.0f) return 8;
+    static const float kAbove[] = {1.125f, 1.25f, 1.375f, 1.5f, 1.625f, 1.75f, 1.875f};
+    for (int i = 0; i < 7; ++i)
+        if (r < kAbove[i]) return 9 + i;
+    return 16;
+}
+
+int KlJpegReadInfo(KlInputStream* stream, KlImageInfo* info) {
+    struct {
+        jpeg_decompress_struct cinfo;
+        KlJpegErrorManager err;
+    } c;
+    SetUpErrors(&c.err);
+    c.cinfo.err = &c.err.pub;
+    if (setjmp(c.err.jump)) {
+        jpeg_destroy_decompress(&c.cinfo);
+        return 0;
+    }
+    jpeg_create_decompress(&c.cinfo);
+    InstallSource(&c.cinfo, stream);
+    jpeg_read_header(&c.cinfo, TRUE);
+    info->width = static_cast<int32_t>(c.cinfo.image_width);
+    info->height = static_cast<int32_t>(c.cinfo.image_height);
+    info->type = 1;
+    info->transparent = -1;
+    info->bits_per_pixel = c.cinfo.num_components == 1 ? 8 : 24;
+    switch (c.cinfo.density_unit) {
+    case 0: info->x_dpi = info->y_dpi = 96; break;
+    case 1: info->x_dpi = c.cinfo.X_density; info->y_dpi = c.cinfo.Y_density; break;
+    case 2:
+        info->x_dpi = c.cinfo.X_density * 254 / 100;
+        info->y_dpi = c.cinfo.Y_density * 254 / 100;
+        break;
+    default: break;
+    }
+    jpeg_destroy_decompress(&c.cinfo);
+    return 1;
+}
+
+int KlJpegInfoFromFile(KlFile* file, int length, KlImageInfo* info) {
+    if (!file || length <= 0) return 0;
+    KlFileInputStream s;
+    if (!s.Init(file, 0, length)) return 0;
+    return KlJpegReadInfo(&s, info);
+}
+
+int KlJpegInfoFromMemory(const uint8_t* data, int length, KlImageInfo* info) {
+    if (!data || length <= 0) return 0;
+    KlMemoryInputStream s;
+    if (!s.Init(data, 0, length)) return 0;
+    return KlJpegReadInfo(&s, info);
+}
+
+int KlJpegInfoFromStorage(CompoundStream* stream, int length, int position, KlImageInfo* info) {
+    if (!stream || length <= 0) return 0;
+    KlStorageInputStream s;
+    if (!s.Init(stream, position, position + length)) return 0;
+    return KlJpegReadInfo(&s, info);
+}
+
+KlBitmap* KlJpegCreateBitmap(int width, int height, bool greyscale) {
+    KlBitmap* b = KlBitmapCreateEngine(width, height, greyscale ? 8 : 16);
+    if (b && greyscale) {
+        uint8_t* pal = KlBitmapPalette(b);
+        for (int i = 0; i < 256; ++i) {
+            pal[4 * i] = pal[4 * i + 1] = pal[4 * i + 2] = static_cast<uint8_t>(i);
+            pal[4 * i + 3] = 0;
+        }
+    }
+    return b;
+}
+
+KlBitmap* KlJpegDecode(KlInputStream* stream, int width, int height, const KlImageEffects* effects,
+                       int percent, KlBitmap** mask_out) {
+    if (mask_out) *mask_out = nullptr;
+    if (!stream || !stream->Match(kSoi, 3)) {
+        KlSetLastError(kKlErrorInvalid);
+        return nullptr;
+    }
+    DecodeContext c{};
+    KlBitmap* volatile result = nullptr;
+    SetUpErrors(&c.err);
+    c.cinfo.err = &c.err.pub;
+    KlTryFrame frame;
+    bib_try(frame) {
+        if (setjmp(c.err.jump) == 0) {
+            result = DecodeBody(&c, stream, width, height, effects, percent);
+        } else {
+            ReleaseDecode(&c, false);
+            KlSetLastError(kKlErrorInvalid);
+            result = nullptr;
+        }
+    }
+    bib_catch(frame) {
+        ReleaseDecode(&c, false);
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    if (!result) return nullptr;
+    if (mask_out) *mask_out = c.mask;
+    else KlBitmapFree(c.mask, false);
+    return result;
+}
+
+int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pixels, int quality) {
+    if (!out || !pixels || !bitmap || bitmap->width <= 0 || bitmap->height <= 0) return 0;
+    int stride = KlBitmapRowBytes(bitmap, 8);
+    EncodeContext c{};
+    volatile int result = 0;
+    SetUpErrors(&c.err);
+    c.cinfo.err = &c.err.pub;
+    KlTryFrame frame;
+    bib_try(frame) {
+        if (setjmp(c.err.jump) == 0) {
+            result = EncodeBody(&c, out, bitmap, pixels, stride, quality);
+        } else {
+            ReleaseEncode(&c);
+            KlSetLastError(kKlErrorMemory);
+            result = 0;
+        }
+    }
+    bib_catch(frame) {
+        // An engine exception at a row yield: release libjpeg first, then pass it on.
+        ReleaseEncode(&c);
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    return result;
+}
+
+int KlJpegEncodeBitmap(KlOutputStream* out, const KlBitmap* bitmap, int quality) {
+    return KlJpegEncode(out, bitmap, KlBitmapPixels(bitmap), quality);
+}
+
+uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size) {
+    if (size) *size = 0;
+    KlMemoryOutputStream out;
+    if (!out.Init(kMemoryStart, 0)) return nullptr;
+    if (!KlJpegEncodeBitmap(&out, bitmap, 80)) return nullptr;
+    return out.Detach(size);
+}
+
+int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap) {
+    KlFile* file = KlFileOpen(path, "wb+", 0);
+    if (!file) return 0;
+    KlFileOutputStream out;
+    int ok = out.Init(file, 0) && KlJpegEncodeBitmap(&out, bitmap, 80);
+    KlFileClose(file);
+    if (!ok) KlFileRemove(path);
+    return ok;
+}
+
+uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t* pixels, int* size) {
+    if (size) *size = 0;
+    if (!pixels || bits < 9) return nullptr;
+    KlMemoryOutputStream out;
+    if (!out.Init(kMemoryStart, 0)) return nullptr;
+    KlBitmap h{};
+    h.header_size = 40;
+    h.width = width;
+    h.height = height;
+    h.planes = 1;
+    h.bit_count = static_cast<uint16_t>(bits);
+    h.image_size = static_cast<uint32_t>(height * ((width * bits + 7) / 8));
+    if (!KlJpegEncode(&out, &h, pixels, 80)) return nullptr;
+    return out.Detach(size);
+}

@@ -1,0 +1,168 @@
+// KlImage, the one object through which the image-to-PDF job touches pictures: type and
+// size of an image file, decoding at a page size, blank pages and JPEG encoding; with the
+// information record, the decode options (KlImageEffects), the kept encoded source and
+// the codec state base. Fed by the job; feeds the codecs and the PDF writer.
+#pragma once
+
+#include "klimage/kl_bitmap.h"
+#include "klimage/kl_image_type.h"
+
+#include <cstdint>
+
+struct KlFile;
+class KlInputStream;
+
+// Image status values.
+enum KlImageStatus : uint32_t {
+    kKlStatusOk = 0,
+    kKlStatusNoPicture = 2,    // cannot open, or the codec gave no picture
+    kKlStatusNoMemory = 3,
+};
+
+struct KlImageInfo {
+    int32_t type;               // KlImageType, 0 unknown
+    int32_t width;              // pixels
+    int32_t height;
+    int32_t transparent;        // transparent colour index, -1 none
+    int32_t page_count;         // 1; TIFF: its pages
+    int32_t x_dpi;              // 96 unless the file says otherwise
+    int32_t y_dpi;
+    int32_t bits_per_pixel;     // of the file
+};
+
+// flags of KlImageEffects
+enum : uint8_t {
+    kKlEffectInvert = 1 << 0,
+    kKlEffectWashout = 1 << 1,
+    kKlEffectBlackWhite = 1 << 2,
+    kKlEffectGreyscale = 1 << 3,
+    kKlEffectCrop = 1 << 4,
+    kKlEffectTransparent = 1 << 5,
+    kKlEffectUnread = 1 << 6,
+    kKlEffectOpacity = 1 << 7,
+};
+// flags2 of KlImageEffects
+enum : uint8_t {
+    kKlEffect2Contrast = 1 << 0,
+    kKlEffect2Brightness = 1 << 1,
+    kKlEffect2Blur = 1 << 2,
+    kKlEffect2Flip = 1 << 3,
+    kKlEffect2Mirror = 1 << 4,
+    kKlEffect2Sepia = 1 << 5,
+    kKlEffect2Shadow = 1 << 6,
+};
+
+// The options a decode request carries; every effect is off after construction.
+class KlImageEffects {
+public:
+    virtual ~KlImageEffects() = default;
+
+    int32_t transparent_colour = -1;  // 0x00BBGGRR; negative other than -1: palette index
+    int32_t second_value = -1;        // GIF background colour
+    int32_t tint = 0;                 // 0 none
+    int32_t inverse_tint = 0;         // 0 none
+    double crop[4] = {0, 0, 0, 0};    // left, top, right, bottom shares cut away
+    int16_t brightness = 0;
+    int16_t contrast = 0;
+    int16_t blur_radius = 0;
+    int16_t unread_value = 0;
+    uint16_t opacity = 0;             // transparency percent, at most 100
+    int32_t shadow_colour = -1;       // -1: no shadow
+    int16_t shadow_transparency = 0;
+    int16_t shadow_size = 0;
+    int16_t shadow_angle = 0;         // degrees
+    int16_t shadow_distance = 0;
+    uint8_t flags = 0;                // kKlEffect...
+    uint8_t flags2 = 0;               // kKlEffect2...
+
+    void SetTransparentColour(int32_t colour);
+    bool GetTransparentColour(int32_t* colour) const;
+    void SetUnreadValue(int16_t value);
+    bool GetUnreadValue(int16_t* value) const;
+    void SetCrop(double left, double top, double right, double bottom);
+    bool GetCrop(double out[4]) const;
+    void SetContrast(int16_t value);
+    bool GetContrast(int16_t* value) const;
+    void SetBrightness(int16_t value);
+    bool GetBrightness(int16_t* value) const;
+    void SetBlur(int16_t radius);
+    bool GetBlur(int16_t* radius) const;
+    void SetOpacity(uint16_t percent);
+    bool GetOpacity(uint16_t* percent) const;
+    void SetShadow(int32_t colour, int16_t transparency, int16_t size, int16_t angle, int16_t distance);
+    bool GetShadow(int32_t* colour) const;
+    // True when no effect is set.
+    bool AllOff() const;
+};
+
+// An encoded image kept in memory beside the picture.
+class KlImageSource {
+public:
+    virtual ~KlImageSource() { Release(); }
+    void Release();
+
+    uint8_t flags = 0;         // bit 0: data not owned
+    uint8_t* data = nullptr;
+    int32_t length = 0;
+    int32_t tag = -1;
+};
+
+// The common base of the decoder states of the codecs.
+class KlDecoderContext {
+public:
+    virtual ~KlDecoderContext() { Release(); }
+    // Frees the four buffers, closes the attached stream, status 0.
+    void Release();
+
+    void* buffers[4] = {nullptr, nullptr, nullptr, nullptr};   // engine heap
+    int32_t status = 0;
+    KlInputStream* stream = nullptr;
+    uint8_t flag[3] = {0, 0, 0};
+};
+
+class KlImage {
+public:
+    KlImage();
+    explicit KlImage(int system_heap);
+    virtual ~KlImage();
+    KlImage(const KlImage&) = delete;
+    KlImage& operator=(const KlImage&) = delete;
+
+    // True when the file was recognised and its codec read the information.
+    static bool GetInfo(const char* path, KlImageInfo* info);
+    // True when the image now holds the decoded picture (status 0). width/height 0: the
+    // picture's own size; scale 1..99 scales the target; rect (a 32-bit field, then a
+    // KlRect) or null. Decode clears the task's may-yield flag for its length.
+    bool Decode(const char* path, int32_t offset, int width, int height, int scale,
+                const KlImageEffects* effects, const void* rect);
+    bool DecodeAtOffset(const char* path, int32_t offset, int width, int height, int scale,
+                        const KlImageEffects* effects, const void* rect);
+    bool DecodeAs(const char* path, int32_t offset, int32_t type, int width, int height, int scale,
+                  const KlImageEffects* effects, const void* rect);
+    bool CreateBlank(int width, int height, int bits);
+    bool CreateBitmap(int bits, int width, int height, bool with_mask);
+    void Fill(uint32_t colour, int opacity);
+    // A new engine-heap buffer holding the encoded image (the caller frees it), or null.
+    uint8_t* EncodeToMemory(int32_t type, int* size);
+    bool SetBitmap(KlBitmap* bitmap);
+    bool SetMask(KlBitmap* mask);
+    void Clear(bool free_bitmap);
+    // Applies the effects that the codecs leave to the image (none are built yet: only
+    // an all-off record is accepted, and nothing changes).
+    void ApplyEffects(const KlImageEffects* effects, bool);
+
+    uint8_t flags = 0;            // bit 0 bitmap not owned, bit 2 mask not owned, bit 3 take mask
+    int16_t width = 0;            // of the adopted bitmap
+    int16_t height = 0;
+    uint32_t status = 0;          // KlImageStatus of the last decode or allocation
+    uint8_t system_heap = 0;      // bitmaps from BMalloc/BFree
+    KlImageSource* source = nullptr;
+    KlBitmap* bitmap = nullptr;
+    KlBitmap* mask = nullptr;
+    // Where the held bitmap came from: a blank page of a system-heap image is on the
+    // system heap, an adopted codec bitmap on the engine heap; each is freed where it lives.
+    uint8_t bitmap_on_system = 0;
+};
+
+// The file of the decode in progress, null when none.
+KlFile* KlImageDecodeFile();

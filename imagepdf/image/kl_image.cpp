@@ -1,0 +1,370 @@
+// The image object and its loading front-end (see kl_image.h): type detection of a file,
+// the codec table, the current decode file, adoption of bitmaps and masks, blank pages,
+// the encode dispatch, the decode options and the codec state base. Fed by the
+// image-to-PDF job; feeds the codecs and the PDF writer.
+#include "klimage/kl_image.h"
+
+#include "klimage/kl_error.h"
+#include "klimage/kl_jpeg.h"
+#include "klimage/kl_stream.h"
+
+#include <bmvinterface2/bmv_port.h>
+#include <klcommon/kl_engine.h>
+#include <klcommon/kl_file.h>
+#include <klcommon/kl_heap.h>
+#include <klcommon/kl_rect.h>
+#include <klcommon/kl_task.h>
+#include <klcommon/kl_try.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kHeadBytes = 256;
+
+KlFile* g_decode_file = nullptr;   // the file of the decode in progress
+
+// What a codec decode returns to the front-end.
+struct DecodeResult {
+    KlBitmap* bitmap = nullptr;
+    KlBitmap* mask = nullptr;
+    uint32_t status = kKlStatusNoPicture;
+};
+
+struct DecodeRequest {
+    int width, height, scale;
+    const KlImageEffects* effects;
+};
+
+// One entry per image type that has a codec; types without an entry decode to status 2
+// and give no information.
+struct CodecEntry {
+    int32_t type;
+    int (*info)(KlFile* file, int size, KlImageInfo* info);
+    void (*decode)(KlInputStream* stream, const DecodeRequest& request, DecodeResult* result);
+    bool reads_offset;   // false: the codec reads the whole file from its first byte
+};
+
+void JpegDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out) {
+    out->bitmap = KlJpegDecode(stream, r.width, r.height, r.effects, r.scale, &out->mask);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
+const CodecEntry kCodecs[] = {
+    {kKlTypeJpeg, KlJpegInfoFromFile, JpegDecode, true},
+};
+
+const CodecEntry* FindCodec(int32_t type) {
+    for (const CodecEntry& c : kCodecs)
+        if (c.type == type) return &c;
+    return nullptr;
+}
+
+long FileSize(KlFile* file) {
+    KlFileSeek(file, 0, 2);
+    long size = KlFileTell(file);
+    KlFileSeek(file, 0, 0);
+    return size;
+}
+
+// Detection over the 256 bytes at the file's current position (zeros past its end).
+int32_t DetectOpenFile(KlFile* file, long total, const char* path) {
+    int32_t type = kKlTypeUnknown;
+    uint8_t* head = static_cast<uint8_t*>(KlHeapAlloc(kHeadBytes));
+    if (head) {
+        memset(head, 0, kHeadBytes);
+        KlFileRead(file, head, kHeadBytes);
+        type = KlImageTypeFromData(head, kHeadBytes, total);
+        KlHeapFree(head);
+    }
+    if (type == kKlTypeUnknown) type = KlImageTypeFromExtension(path);
+    return type;
+}
+
+void CloseDecodeFile() {
+    KlFileClose(g_decode_file);
+    g_decode_file = nullptr;
+}
+
+}  // namespace
+
+KlFile* KlImageDecodeFile() { return g_decode_file; }
+
+// ---------------------------------------------------------------- KlImageEffects
+
+void KlImageEffects::SetTransparentColour(int32_t c) {
+    transparent_colour = c;
+    flags = c == -1 ? flags & ~kKlEffectTransparent : flags | kKlEffectTransparent;
+}
+bool KlImageEffects::GetTransparentColour(int32_t* c) const {
+    if (flags & kKlEffectTransparent) *c = transparent_colour;
+    return flags & kKlEffectTransparent;
+}
+void KlImageEffects::SetUnreadValue(int16_t v) {
+    unread_value = v;
+    flags = v == 0 ? flags & ~kKlEffectUnread : flags | kKlEffectUnread;
+}
+bool KlImageEffects::GetUnreadValue(int16_t* v) const {
+    if (flags & kKlEffectUnread) *v = unread_value;
+    return flags & kKlEffectUnread;
+}
+void KlImageEffects::SetCrop(double l, double t, double r, double b) {
+    crop[0] = l; crop[1] = t; crop[2] = r; crop[3] = b;
+    bool none = l == 0 && t == 0 && r == 0 && b == 0;
+    flags = none ? flags & ~kKlEffectCrop : flags | kKlEffectCrop;
+}
+bool KlImageEffects::GetCrop(double out[4]) const {
+    if (flags & kKlEffectCrop) memcpy(out, crop, sizeof crop);
+    return flags & kKlEffectCrop;
+}
+void KlImageEffects::SetContrast(int16_t v) {
+    contrast = v;
+    flags2 = v == 0 ? flags2 & ~kKlEffect2Contrast : flags2 | kKlEffect2Contrast;
+}
+bool KlImageEffects::GetContrast(int16_t* v) const {
+    if (flags2 & kKlEffect2Contrast) *v = contrast;
+    return flags2 & kKlEffect2Contrast;
+}
+void KlImageEffects::SetBrightness(int16_t v) {
+    brightness = v;
+    flags2 = v == 0 ? flags2 & ~kKlEffect2Brightness : flags2 | kKlEffect2Brightness;
+}
+bool KlImageEffects::GetBrightness(int16_t* v) const {
+    if (flags2 & kKlEffect2Brightness) *v = brightness;
+    return flags2 & kKlEffect2Brightness;
+}
+void KlImageEffects::SetBlur(int16_t v) {
+    blur_radius = v;
+    flags2 = v == 0 ? flags2 & ~kKlEffect2Blur : flags2 | kKlEffect2Blur;
+}
+bool KlImageEffects::GetBlur(int16_t* v) const {
+    if (flags2 & kKlEffect2Blur) *v = blur_radius;
+    return flags2 & kKlEffect2Blur;
+}
+void KlImageEffects::SetOpacity(uint16_t percent) {
+    opacity = percent > 100 ? 100 : percent;
+    flags = opacity == 0 ? flags & ~kKlEffectOpacity : flags | kKlEffectOpacity;
+}
+bool KlImageEffects::GetOpacity(uint16_t* percent) const {
+    if (flags & kKlEffectOpacity) *percent = opacity;
+    return flags & kKlEffectOpacity;
+}
+void KlImageEffects::SetShadow(int32_t colour, int16_t transparency, int16_t size, int16_t angle,
+                               int16_t distance) {
+    shadow_colour = colour;
+    shadow_transparency = transparency;
+    shadow_size = size;
+    shadow_angle = angle;
+    shadow_distance = distance;
+    flags2 = colour == -1 ? flags2 & ~kKlEffect2Shadow : flags2 | kKlEffect2Shadow;
+}
+bool KlImageEffects::GetShadow(int32_t* colour) const {
+    if (flags2 & kKlEffect2Shadow) *colour = shadow_colour;
+    return flags2 & kKlEffect2Shadow;
+}
+bool KlImageEffects::AllOff() const { return flags == 0 && flags2 == 0 && tint == 0 && inverse_tint == 0; }
+
+// ---------------------------------------------------------------- sources and contexts
+
+void KlImageSource::Release() {
+    if (!(flags & 1)) KlHeapFree(data);
+    data = nullptr;
+    length = 0;
+    tag = -1;
+}
+
+void KlDecoderContext::Release() {
+    for (void*& b : buffers) {
+        KlHeapFree(b);
+        b = nullptr;
+    }
+    if (stream) stream->Close();
+    stream = nullptr;
+    status = 0;
+}
+
+// ---------------------------------------------------------------- KlImage
+
+KlImage::KlImage() = default;
+KlImage::KlImage(int system) : system_heap(system ? 1 : 0) {}
+
+KlImage::~KlImage() {
+    Clear(true);
+    delete source;
+    source = nullptr;
+}
+
+bool KlImage::GetInfo(const char* path, KlImageInfo* info) {
+    int32_t remembered = KlLastError;
+    info->type = 0;
+    KlFile* file = KlFileOpen(path, "rb", 0);
+    if (!file) {
+        KlSetLastError(kKlErrorInvalid);
+        return false;
+    }
+    long size = FileSize(file);
+    int32_t type = DetectOpenFile(file, size, path);
+    KlFileSeek(file, 0, 0);
+    info->type = type;
+    info->page_count = 1;
+    info->x_dpi = info->y_dpi = 96;
+    const CodecEntry* codec = FindCodec(type);
+    if (!codec || !codec->info) {
+        KlFileClose(file);
+        return false;
+    }
+    int ok = codec->info(file, static_cast<int>(size), info);
+    KlFileClose(file);
+    if (ok && KlLastError != remembered) KlLastError = remembered;
+    return ok != 0;
+}
+
+bool KlImage::Decode(const char* path, int32_t offset, int w, int h, int scale,
+                     const KlImageEffects* effects, const void* rect) {
+    KlTask* task = KlCurrentTask();
+    uint8_t was = task ? task->may_yield : 0;
+    if (task) task->may_yield = 0;
+    bool ok = DecodeAtOffset(path, offset, w, h, scale, effects, rect);
+    if (task && was) task->may_yield = 1;
+    return ok;
+}
+
+bool KlImage::DecodeAtOffset(const char* path, int32_t offset, int w, int h, int scale,
+                             const KlImageEffects* effects, const void* rect) {
+    KlFile* file = KlFileOpen(path, "rb", 0);
+    if (!file) {
+        KlSetLastError(kKlErrorInvalid);
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    long size = FileSize(file);
+    if (offset < 0 || offset > size) {
+        KlFileClose(file);
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    KlFileSeek(file, offset, 0);
+    int32_t type = DetectOpenFile(file, size, path);
+    KlFileClose(file);
+    return DecodeAs(path, offset, type, w, h, scale, effects, rect);
+}
+
+bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, int h, int scale,
+                       const KlImageEffects* effects, const void* rect) {
+    if (rect && (w == 0 || h == 0)) {
+        KlRect r;
+        memcpy(&r, static_cast<const uint8_t*>(rect) + 4, sizeof r);
+        w = abs(r.right - r.left);
+        h = abs(r.bottom - r.top);
+    }
+    const CodecEntry* codec = FindCodec(type);
+    if (!codec) {
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    g_decode_file = KlFileOpen(path, "rb", 0);
+    if (!g_decode_file) {
+        KlSetLastError(kKlErrorInvalid);
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    long size = FileSize(g_decode_file);
+    long start = codec->reads_offset ? offset : 0;
+    KlFileInputStream stream;
+    DecodeResult result;
+    if (stream.Init(g_decode_file, start, size)) {
+        DecodeRequest request{w, h, scale, effects};
+        KlTryFrame frame;
+        bib_try(frame) { codec->decode(&stream, request, &result); }
+        bib_catch(frame) {
+            // The file this decode opened is closed before the exception travels on.
+            stream.Close();
+            CloseDecodeFile();
+            KlRethrow(frame.owner);
+        }
+        KlTryEnd(&frame);
+    }
+    if (result.bitmap) {
+        SetBitmap(result.bitmap);
+        SetMask(result.mask);
+    } else if (result.status == kKlStatusOk) {
+        result.status = kKlStatusNoPicture;
+    }
+    status = result.status;
+    stream.Close();
+    CloseDecodeFile();
+    if (effects) ApplyEffects(effects, false);
+    return status == kKlStatusOk;
+}
+
+void KlImage::ApplyEffects(const KlImageEffects*, bool) {}
+
+bool KlImage::SetBitmap(KlBitmap* b) {
+    if (bitmap && !(flags & 1)) KlBitmapFree(bitmap, bitmap_on_system);
+    bitmap = b;
+    bitmap_on_system = 0;
+    flags = 0;
+    width = b ? static_cast<int16_t>(b->width) : 0;
+    height = b ? static_cast<int16_t>(b->height) : 0;
+    SetMask(nullptr);
+    return true;
+}
+
+bool KlImage::SetMask(KlBitmap* m) {
+    if (mask && !(flags & 4)) KlBitmapFree(mask, false);
+    mask = m;
+    return true;
+}
+
+void KlImage::Clear(bool free_bitmap) {
+    if (free_bitmap && bitmap) {
+        if (!(flags & 1)) KlBitmapFree(bitmap, bitmap_on_system);
+        bitmap = nullptr;
+        bitmap_on_system = 0;
+    }
+    if (mask && !(flags & 4)) KlBitmapFree(mask, false);
+    mask = nullptr;
+    status = 0;
+    flags = 0;
+    width = height = 0;
+}
+
+bool KlImage::CreateBitmap(int bits, int w, int h, bool with_mask) {
+    Clear(true);
+    bitmap = KlBitmapCreate(w, h, bits, system_heap != 0);
+    bitmap_on_system = system_heap;
+    if (!bitmap) {
+        status = kKlStatusNoMemory;
+        return false;
+    }
+    if (with_mask) {
+        mask = KlMaskCreate(w, h, true);
+        if (!mask) {
+            status = kKlStatusNoMemory;
+            return false;
+        }
+    }
+    return status == kKlStatusOk;
+}
+
+bool KlImage::CreateBlank(int w, int h, int bits) { return CreateBitmap(bits, w, h, false); }
+
+void KlImage::Fill(uint32_t colour, int opacity) {
+    if (!bitmap || bitmap->bit_count != 16) return;
+    if (opacity >= 255 && (colour == 0 || colour == 0xFFFFFF)) {
+        size_t bytes = static_cast<size_t>(KlBitmapRowBytes(bitmap, 8)) * bitmap->height;
+        memset(KlBitmapPixels(bitmap), colour ? 255 : 0, bytes);
+        return;
+    }
+    KlBitmapFill(bitmap, colour, opacity);
+}
+
+uint8_t* KlImage::EncodeToMemory(int32_t type, int* size) {
+    if (size) *size = 0;
+    if (!bitmap) return nullptr;
+    switch (type) {
+    case kKlTypeJpeg: return KlJpegEncodeToMemory(bitmap, size);
+    default: return nullptr;   // PNG, BMP and DIB writers are not part of this library yet
+    }
+}
