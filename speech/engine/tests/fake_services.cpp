@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "speech/english_phone_sets.h"
+#include "speech/frontend_services.h"
 #include "speech/tts_services.h"
 
 namespace fake {
@@ -80,55 +82,85 @@ int Decode(TTSCompletionCB callback) {
 
 extern "C" {
 
-// ---- Settings and filters --------------------------------------------------------------
-char pNewTextTTS[10000];
-int32_t nven_speaking_rate = 0;
-int nVen_TTS_CustomizatioToAPP(int) { return 1; }
-int nVen_TTS_SettingCheck(void) { return 1; }
-void nVen_SetTTS_Variable_UK(int) {}
-int nVen_SetTTS_Emotion(int emotion) {
-    g_nTTS_VoiceEmotion = emotion;
-    g_nTTS_UseEmotionMode = 1;
-    fake::events.push_back("nVen_SetTTS_Emotion");
-    return 1;
-}
-int nVen_sms_UserDictionary(char*) { return 0; }
-void nVen_Proc4AbnormalTextUSUK(char*) {}
-void nVen_Proc4AbnormalTextJPN(char*) {}
+// ---- English phone sets switched by the settings ---------------------------------------
+const void* EnglishPhoneSet;
+const void* pcIsVowel;
+int32_t nTTSNumStressPhone;
+const void* pcPhoneEng;
+const void* pcPhoneLCEng;
+const void* pcPhoneRCEng;
+const void* pcPhoneVowelEng;
+const void* pcPhoneVoicedEng;
+const void* pcPhoneAccentEng;
+const void* PhoneTableEng;
+const unsigned char USEnglishPhoneSet[1] = {0}, pcIsVowel_US[1] = {0}, pcPhoneEng_US[1] = {0}, pcPhoneLCEng_US[1] = {0},
+    pcPhoneRCEng_US[1] = {0}, pcPhoneVowelEng_US[1] = {0}, pcPhoneVoicedEng_US[1] = {0}, pcPhoneAccentEng_US[1] = {0},
+    PhoneTableEng_US[1] = {0};
+const unsigned char UKEnglishPhoneSet[1] = {0}, pcIsVowel_UK[1] = {0}, pcPhoneEng_UK[1] = {0}, pcPhoneLCEng_UK[1] = {0},
+    pcPhoneRCEng_UK[1] = {0}, pcPhoneVowelEng_UK[1] = {0}, pcPhoneVoicedEng_UK[1] = {0}, pcPhoneAccentEng_UK[1] = {0},
+    PhoneTableEng_UK[1] = {0};
 
-// ---- Sentence drivers: one sentence per script entry -------------------------------------
-int nVen_TTS_PreprocessPhase1(TTSCompletionCB callback) {
+// ---- Front-ends: one sentence per script entry ---------------------------------------------
+int nVen_tokenStructMemAssign(void) { return 1; }
+
+static int ExtractScripted() {
     stTTSVar* v = gTI_pVariable;
     if (v->nSentEnd == 0) s_sentence = 0;  // a new request
     if (s_sentence >= fake::script.sentences.size()) {
         v->nTextEnded = 1;
-        if (callback) callback(TTS_DONE_TEXT_ENDED);
         return 0;
     }
     v->unSentStart = static_cast<uint32_t>(v->nSentEnd);
-    v->nSentEnd = v->nSentEnd + 1;
     s_current = s_sentence++;
     s_chunk = 0;
     s_failuresLeft = static_cast<int>(s_current) == fake::script.failAnalysisOf
                          ? fake::script.failAnalysisTimes : 0;
-    if (callback) callback(TTS_DONE_OK);
-    return 1;
+    return v->nSentEnd + 1;
 }
+int nVen_ExtractOneSentence(void) { return ExtractScripted(); }
+int nVen_ExtractOneSentence_French(void) { return ExtractScripted(); }
+int nVen_ExtractOneSentence_MVTP(void) { return ExtractScripted(); }
+int Kor_ExtractOneSentence(void) { return ExtractScripted(); }
 
-int nVen_TTS_PreprocessPhase2(TTSCompletionCB callback) {
+// The first operation of every chain analyses the sentence, or fails as scripted.
+static int AnalyseScripted() {
     ++fake::analysisCalls;
     stTTSVar* v = gTI_pVariable;
     if (s_failuresLeft > 0) {
         --s_failuresLeft;
-        if (callback) callback(TTS_DONE_NOTHING);
         return 0;
     }
     v->nPhraseCnt = 1;
     v->nWordCnt = 1;
-    v->nPhraseIdx = 0;
-    if (callback) callback(TTS_DONE_OK);
     return 1;
 }
+int nVen_GetPOSTagFromTP(void) { return AnalyseScripted(); }
+int nVen_GetPOSTagFromTP_French(void) { return AnalyseScripted(); }
+int Process_MVTP(void) { return AnalyseScripted(); }
+int GetPosTagging(char*, stTTSVar*) { return AnalyseScripted(); }
+int nVen_GetPhoneInfo(void) { return 1; }
+int nVen_GetPhoneInfo_UK(void) { return 1; }
+int nVen_Predict_BreakIndex(void) { return 1; }
+int nVen_Predict_BreakIndex_US2(void) { return 1; }
+int nVen_Predict_BreakIndex_UK(void) { return 1; }
+int Pass_To_Synthesis_US(void) { return 1; }
+int Pass_To_Synthesis_UK(void) { return 1; }
+int nVen_GetPhoneInfo_French(void) { return 1; }
+int nVen_Predict_BreakIndex_French(void) { return 1; }
+int nVfr_Liaison(void) { return 1; }
+int Pass_To_Synthesis_French(void) { return 1; }
+int Adjust_MVTP(void) { return 1; }
+int Pass_To_Synthesis_MVTP(void) { return 1; }
+int GetIPInfo(stTTSVar*) { return 1; }
+int GetCartInfo(stTTSVar*) { return 1; }
+int Kor_AdjustPhonemeForHTS(void) { return 1; }
+int PassToSynthesis_Kor(stTTSVar*) { return 1; }
+int GetEmotion_PA(const char*, int, int) { return -1; }
+int GetEmotion_PA_RPT(const char*, int, int) { return -1; }
+int GetEmotion(const stTTSVar*) { return -1; }
+int CheckSimilarity(const stTTSVar*, int) { return 0; }
+int CheckSimilarity_2(const stTTSVar*) { return 0; }
+int Make_HTS_Feature(void) { return 1; }
 
 // ---- Front-end loaders ----------------------------------------------------------------------
 int Load_MVTP(void) { return LoadFrom("Load_MVTP", &g_iorec_TagDict, s_mvtp); }
@@ -249,8 +281,10 @@ void EngineTest::WriteAllDataFiles() {
 
 std::vector<std::string> EngineTest::TakeOpened() {
     std::vector<std::string> opened;
+    // The user dictionary belongs to text preparation, not to the voice data.
     for (const std::string& e : fake::events)
-        if (e.rfind("open ", 0) == 0) opened.push_back(e.substr(5));
+        if (e.rfind("open ", 0) == 0 && e.find("_user_dic.dat") == std::string::npos)
+            opened.push_back(e.substr(5));
     fake::events.clear();
     return opened;
 }
