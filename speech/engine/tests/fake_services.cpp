@@ -21,6 +21,9 @@ std::vector<std::string> events;
 uint64_t produced = 0;
 int decodeCalls = 0;
 int analysisCalls = 0;
+std::vector<std::string> calls;
+std::vector<const void*> statesSeen;
+std::string textSeen;
 }  // namespace fake
 
 namespace {
@@ -101,10 +104,21 @@ const unsigned char UKEnglishPhoneSet[1] = {0}, pcIsVowel_UK[1] = {0}, pcPhoneEn
     PhoneTableEng_UK[1] = {0};
 
 // ---- Front-ends: one sentence per script entry ---------------------------------------------
-int nVen_tokenStructMemAssign(void) { return 1; }
+// A front-end operation: logged, and failing when the script names it.
+static int Op(const std::string& name, const void* state = nullptr) {
+    fake::calls.push_back(name);
+    if (state) fake::statesSeen.push_back(state);
+    auto& f = fake::script.failingOps;
+    return std::find(f.begin(), f.end(), name) == f.end() ? 1 : 0;
+}
 
-static int ExtractScripted() {
+int nVen_tokenStructMemAssign(void) { return Op("nVen_tokenStructMemAssign"); }
+
+static int ExtractScripted(const char* name) {
+    fake::calls.push_back(name);
     stTTSVar* v = gTI_pVariable;
+    fake::textSeen = v->pcText ? v->pcText : "";
+    if (fake::script.extractResult != 0) return fake::script.extractResult;
     if (v->nSentEnd == 0) s_sentence = 0;  // a new request
     if (s_sentence >= fake::script.sentences.size()) {
         v->nTextEnded = 1;
@@ -117,50 +131,70 @@ static int ExtractScripted() {
                          ? fake::script.failAnalysisTimes : 0;
     return v->nSentEnd + 1;
 }
-int nVen_ExtractOneSentence(void) { return ExtractScripted(); }
-int nVen_ExtractOneSentence_French(void) { return ExtractScripted(); }
-int nVen_ExtractOneSentence_MVTP(void) { return ExtractScripted(); }
-int Kor_ExtractOneSentence(void) { return ExtractScripted(); }
+int nVen_ExtractOneSentence(void) { return ExtractScripted("nVen_ExtractOneSentence"); }
+int nVen_ExtractOneSentence_French(void) { return ExtractScripted("nVen_ExtractOneSentence_French"); }
+int nVen_ExtractOneSentence_MVTP(void) { return ExtractScripted("nVen_ExtractOneSentence_MVTP"); }
+int Kor_ExtractOneSentence(void) { return ExtractScripted("Kor_ExtractOneSentence"); }
 
 // The first operation of every chain analyses the sentence, or fails as scripted.
-static int AnalyseScripted() {
+static int AnalyseScripted(const char* name, const void* state = nullptr) {
     ++fake::analysisCalls;
+    if (!Op(name, state)) return 0;
     stTTSVar* v = gTI_pVariable;
     if (s_failuresLeft > 0) {
         --s_failuresLeft;
         return 0;
     }
     v->nPhraseCnt = 1;
-    v->nWordCnt = 1;
+    v->nWordCnt = static_cast<int16_t>(fake::script.words);
     return 1;
 }
-int nVen_GetPOSTagFromTP(void) { return AnalyseScripted(); }
-int nVen_GetPOSTagFromTP_French(void) { return AnalyseScripted(); }
-int Process_MVTP(void) { return AnalyseScripted(); }
-int GetPosTagging(char*, stTTSVar*) { return AnalyseScripted(); }
-int nVen_GetPhoneInfo(void) { return 1; }
-int nVen_GetPhoneInfo_UK(void) { return 1; }
-int nVen_Predict_BreakIndex(void) { return 1; }
-int nVen_Predict_BreakIndex_US2(void) { return 1; }
-int nVen_Predict_BreakIndex_UK(void) { return 1; }
-int Pass_To_Synthesis_US(void) { return 1; }
-int Pass_To_Synthesis_UK(void) { return 1; }
-int nVen_GetPhoneInfo_French(void) { return 1; }
-int nVen_Predict_BreakIndex_French(void) { return 1; }
-int nVfr_Liaison(void) { return 1; }
-int Pass_To_Synthesis_French(void) { return 1; }
-int Adjust_MVTP(void) { return 1; }
-int Pass_To_Synthesis_MVTP(void) { return 1; }
-int GetIPInfo(stTTSVar*) { return 1; }
-int GetCartInfo(stTTSVar*) { return 1; }
-int Kor_AdjustPhonemeForHTS(void) { return 1; }
-int PassToSynthesis_Kor(stTTSVar*) { return 1; }
-int GetEmotion_PA(const char*, int, int) { return -1; }
-int GetEmotion_PA_RPT(const char*, int, int) { return -1; }
-int GetEmotion(const stTTSVar*) { return -1; }
-int CheckSimilarity(const stTTSVar*, int) { return 0; }
-int CheckSimilarity_2(const stTTSVar*) { return 0; }
-int Make_HTS_Feature(void) { return 1; }
+int nVen_GetPOSTagFromTP(void) { return AnalyseScripted("nVen_GetPOSTagFromTP"); }
+int nVen_GetPOSTagFromTP_French(void) { return AnalyseScripted("nVen_GetPOSTagFromTP_French"); }
+int Process_MVTP(void) { return AnalyseScripted("Process_MVTP"); }
+int GetPosTagging(char*, stTTSVar* state) { return AnalyseScripted("GetPosTagging", state); }
+int nVen_GetPhoneInfo(void) { return Op("nVen_GetPhoneInfo"); }
+int nVen_GetPhoneInfo_UK(void) { return Op("nVen_GetPhoneInfo_UK"); }
+int nVen_Predict_BreakIndex(void) { return Op("nVen_Predict_BreakIndex"); }
+int nVen_Predict_BreakIndex_US2(void) { return Op("nVen_Predict_BreakIndex_US2"); }
+int nVen_Predict_BreakIndex_UK(void) { return Op("nVen_Predict_BreakIndex_UK"); }
+int Pass_To_Synthesis_US(void) { return Op("Pass_To_Synthesis_US"); }
+int Pass_To_Synthesis_UK(void) { return Op("Pass_To_Synthesis_UK"); }
+int nVen_GetPhoneInfo_French(void) { return Op("nVen_GetPhoneInfo_French"); }
+int nVen_Predict_BreakIndex_French(void) { return Op("nVen_Predict_BreakIndex_French"); }
+int nVfr_Liaison(void) { return Op("nVfr_Liaison"); }
+int Pass_To_Synthesis_French(void) { return Op("Pass_To_Synthesis_French"); }
+int Adjust_MVTP(void) { return Op("Adjust_MVTP"); }
+int Pass_To_Synthesis_MVTP(void) { return Op("Pass_To_Synthesis_MVTP"); }
+int GetIPInfo(stTTSVar* state) { return Op("GetIPInfo", state); }
+int GetCartInfo(stTTSVar* state) { return Op("GetCartInfo", state); }
+int Kor_AdjustPhonemeForHTS(void) { return Op("Kor_AdjustPhonemeForHTS"); }
+int PassToSynthesis_Kor(stTTSVar* state) { return Op("PassToSynthesis_Kor", state); }
+int GetEmotion_PA(const char*, int start, int end) {
+    fake::calls.push_back("GetEmotion_PA " + std::to_string(start) + "-" + std::to_string(end));
+    bool whole = start == 0 && end == gTI_pVariable->nTextLen;
+    int e = whole ? fake::script.emotionOfText : fake::script.emotionOfSentence;
+    if (e >= 0) g_nTTS_PASentence = fake::script.patternClass;
+    return e;
+}
+int GetEmotion_PA_RPT(const char*, int start, int end) {
+    fake::calls.push_back("GetEmotion_PA_RPT " + std::to_string(start) + "-" + std::to_string(end));
+    if (fake::script.emotionOfFragment >= 0) g_nTTS_PASentence = fake::script.patternClass;
+    return fake::script.emotionOfFragment;
+}
+int GetEmotion(const stTTSVar* sentence) {
+    Op("GetEmotion", sentence);
+    return fake::script.emotionOfWords;
+}
+int CheckSimilarity(const stTTSVar* sentence, int emotion) {
+    Op("CheckSimilarity " + std::to_string(emotion), sentence);
+    return fake::script.similarity;
+}
+int CheckSimilarity_2(const stTTSVar* sentence) {
+    Op("CheckSimilarity_2", sentence);
+    return fake::script.similarity2;
+}
+int Make_HTS_Feature(void) { return Op("Make_HTS_Feature"); }
 
 // ---- Front-end loaders ----------------------------------------------------------------------
 int Load_MVTP(void) { return LoadFrom("Load_MVTP", &g_iorec_TagDict, s_mvtp); }
