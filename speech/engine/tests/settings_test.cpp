@@ -218,6 +218,15 @@ TEST_F(UserDictionaryTest, CountsAreBoundedAndMissingFilesReported) {
     EXPECT_EQ(gTI_pVariable->nErrCode, TTS_ERR_DATA_FILE);
 }
 
+// A lone non-ASCII character is replaced only inside a spoken-keyboard announcement, and
+// a replacement repeating the announcement's "capital" loses it.
+TEST_F(UserDictionaryTest, LoneCharacterOnlyInsideKeyboardAnnouncements) {
+    Dictionary("us_user_dic.dat", userdic::Build({{0, "\xc3\xa9", "capital e-acute"}}));
+    EXPECT_EQ(Rewrite("capital \xc3\xa9"), "capital e-acute ");
+    EXPECT_EQ(Rewrite("x \xc3\xa9"), "x \xc3\xa9 ");
+    EXPECT_EQ(Rewrite("\xc3\xa9"), "capital e-acute ");  // the whole text is that character
+}
+
 TEST_F(UserDictionaryTest, SpellsDigitsInModeOne) {
     Dictionary("us_user_dic.dat", userdic::Build({}));
     gTI_pVariable->unMode = 1;

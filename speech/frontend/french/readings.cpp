@@ -172,7 +172,8 @@ int ReadNumbers(char* token, int, int) {
         long value = 0;
         int digits = 0;
         const char* run = p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) value = value * 10 + (*p++ - '0'), ++digits;
+        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p, ++digits)
+            if (digits < 7) value = value * 10 + (*p - '0');  // longer runs are spelled out
         if (digits > 6) {  // beyond the reader's range: digit by digit
             for (const char* d = run; d < p; ++d) {
                 Append(out, sizeof out, " ");

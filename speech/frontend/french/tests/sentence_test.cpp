@@ -190,6 +190,13 @@ TEST_F(FrenchTest, WordPiecesAndMarks) {
         {"etc. ete", {{"et", 0}, {"cEtEra", 0}, {"EtE", 0}}},
         {"Super :-)", {{"super", 1}, {"visage", 0}, {"de", 0}, {"sourire", 1}}},
         {long_word + ", ?", {{long_word, 1}}},
+        {"21 80 1999", {{"vingt", 0}, {"et", 0}, {"un", 0}, {"quatre", 0}, {"vingts", 0}, {"mille", 0},
+                        {"neuf", 0}, {"cent", 0}, {"quatre", 0}, {"vingt", 0}, {"dix", 0}, {"neuf", 0}}},
+        // A run too long to read as one number is spelled digit by digit.
+        {"98765432109876543210", {{"neuf", 0}, {"huit", 0}, {"sept", 0}, {"six", 0}, {"cinq", 0}, {"quatre", 0},
+                                  {"trois", 0}, {"deux", 0}, {"un", 0}, {"zEro", 0}, {"neuf", 0}, {"huit", 0},
+                                  {"sept", 0}, {"six", 0}, {"cinq", 0}, {"quatre", 0}, {"trois", 0}, {"deux", 0},
+                                  {"un", 0}, {"zEro", 0}}},
         {std::string(70, 'z'), {{std::string(58, 'z'), 0}, {"zz", 0}, {std::string(10, 'z'), 0}}},
     };
     for (const Case& c : cases) {
