@@ -16,6 +16,23 @@ int get_punc_mark(char* text);
 int get_flag_symbol(char* piece);
 int split_hypen_word(char* piece, const char* part);
 int Remove_Gabage_Symbol(char* token);
+
+// Symbol readings shared by the normaliser and the number readers.
+extern char g_szReadingBuffer[500];
+extern char g_cLastSymbol;
+extern const char STRING_DIGIT[10][9];
+int Process_Char(char ch);             // reading length in g_szReadingBuffer, 0: none
+int Remove_LastSymbol(char* word);     // 1 when a trailing symbol went to g_cLastSymbol
+int Add_LastSymbol(char* word);        // 1 when the held symbol was appended (token buffer)
+
+// Address readers and the digit-group tests of the normaliser.
+int Process_URL(char* token);          // 4 after rewriting a web address
+int Find_URL(const char* token);       // prefix row, or -1
+int Read_URL_Word(const char* src, char* dst);
+int Process_Email(char* token);        // 5 after rewriting an e-mail address
+int Is_DigitWord(const char* token);
+int Is_NextDigitWord(const char* token);
+extern int32_t bHaveDecimalPoint;
 }
 
 namespace fr {

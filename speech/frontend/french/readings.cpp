@@ -160,7 +160,8 @@ int ReadTime(char* token, const char*) {
     return 8;
 }
 
-int ReadNumbers(char* token, int, int) {
+// Placeholder reading of money and millions: the amount, then the unit word.
+int ReadNumbers(char* token, int dollar, int million) {
     char out[kTokenSize] = "";
     bool read = false;
     for (const char* p = token; *p;) {
@@ -187,8 +188,11 @@ int ReadNumbers(char* token, int, int) {
         }
         read = true;
     }
+    if (read && million) Append(out, sizeof out, " millions");
+    if (read && dollar) Append(out, sizeof out, " dollars");
     std::memcpy(token, out, sizeof out);
-    return read ? 11 : 0;
+    if (!read) return 0;
+    return million ? 100 : 11;
 }
 
 }  // namespace fr

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../french_internal.h"
@@ -231,4 +232,70 @@ TEST(FrenchWordReader, ReadsBlankSeparatedRuns) {
         EXPECT_EQ(Get_One_Word(word, c.text.c_str(), c.pos), c.next) << c.text << "@" << c.pos;
         EXPECT_EQ(std::string(word), c.word) << c.text << "@" << c.pos;
     }
+}
+
+TEST_F(FrenchTest, NumberGroupsMoneyAndMillionsKeepTheirSpans) {
+    struct Case { const char* text; std::vector<std::pair<int, int>> spans; std::string last; } cases[] = {
+        // Every word of the joined groups spans "1 234 567" and the blank after it.
+        {"1 234 567 habitants", {{0, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {0, 9}, {10, 19}},
+         "habitants"},
+        // Only the first two groups join: the first has three digits.
+        {"123 456 789", {{0, 7}, {0, 7}, {0, 7}, {0, 7}, {0, 7}, {0, 7}, {0, 7}, {8, 11}, {8, 11}, {8, 11},
+                         {8, 11}, {8, 11}}, "neuf"},
+        {"$ 25", {{2, 4}, {2, 4}, {2, 4}}, "dollars"},
+        {"12 millions", {{0, 11}, {0, 11}}, "millions"},
+    };
+    for (const Case& c : cases) {
+        Start(c.text);
+        nVen_ExtractOneSentence_French();
+        std::vector<Word> got = Words();
+        ASSERT_EQ(got.size(), c.spans.size()) << c.text;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].start, c.spans[i].first) << c.text << " " << got[i].text;
+            EXPECT_EQ(got[i].end, c.spans[i].second) << c.text << " " << got[i].text;
+        }
+        EXPECT_EQ(got.back().text, c.last) << c.text;
+    }
+}
+
+TEST_F(FrenchTest, WebAndMailAddressesAreReadOut) {
+    struct Case { const char* text; std::vector<std::tuple<std::string, int, int>> words; } cases[] = {
+        {"www.exemple.fr", {{"www", 0, 0}, {"point", 0, 0}, {"exemple", 0, 0}, {"point", 0, 0}, {"fr", 1, 0}}},
+        {"abcd@efgh.fr", {{"a", 0, 2}, {"b", 0, 2}, {"c", 0, 2}, {"d", 1, 2}, {"arrobar", 1, 0}, {"efgh", 0, 0},
+                          {"point", 0, 0}, {"fr", 1, 0}}},
+        {"a@efgh.fr", {{"a", 0, 0}, {"efgh", 2, 0}, {"fr", 0, 0}}},  // too short for an address
+    };
+    for (const Case& c : cases) {
+        Start(c.text);
+        nVen_ExtractOneSentence_French();
+        const stTTSVar* v = gTI_pVariable;
+        ASSERT_EQ(v->nWordCnt, static_cast<int>(c.words.size())) << c.text;
+        for (int i = 0; i < v->nWordCnt; ++i) {
+            EXPECT_EQ(std::string(v->astWord[i].szWord), std::get<0>(c.words[i])) << c.text;
+            EXPECT_EQ(v->astWord[i].cPunct, std::get<1>(c.words[i])) << c.text << " " << i;
+            EXPECT_EQ(v->astWord[i].cNumClass, std::get<2>(c.words[i])) << c.text << " " << i;
+        }
+    }
+}
+
+TEST(FrenchSymbols, ReadingsAndTheHeldSymbol) {
+    struct Case { char ch; const char* reading; } cases[] = {
+        {'@', "arrobar"}, {'7', "sept"}, {'_', "under bar"}, {'#', "diDse"}, {'!', nullptr},
+    };
+    for (Case c : cases) {
+        g_szReadingBuffer[0] = '\0';
+        EXPECT_EQ(Process_Char(c.ch), c.reading ? static_cast<int>(std::strlen(c.reading)) : 0) << c.ch;
+        EXPECT_STREQ(g_szReadingBuffer, c.reading ? c.reading : "") << c.ch;
+    }
+    char word[fr::kTokenSize] = "quoi?";
+    EXPECT_EQ(Remove_LastSymbol(word), 1);
+    EXPECT_STREQ(word, "quoi");
+    EXPECT_EQ(g_cLastSymbol, '?');
+    EXPECT_EQ(Add_LastSymbol(word), 1);
+    EXPECT_EQ(Add_LastSymbol(word), 1);  // the held symbol stays
+    EXPECT_STREQ(word, "quoi??");
+    char plain[fr::kTokenSize] = "oui";
+    EXPECT_EQ(Remove_LastSymbol(plain), 0);
+    EXPECT_EQ(Add_LastSymbol(plain), 0);
+    EXPECT_STREQ(plain, "oui");
 }
