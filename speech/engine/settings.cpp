@@ -2,6 +2,8 @@
 // the application profiles and re-checks run at every request start, and the switch of
 // the English phone sets. The host's setters feed it; the command machine, the voice
 // data opening and the parametric engine read the globals it leaves.
+#include <android/log.h>
+
 #include <cstring>
 
 #include "speech/english_phone_sets.h"
@@ -135,6 +137,15 @@ int nVen_TTS_SettingCheck(void) {
     nVen_TTS_Check_VoiceActor();
     nVen_TTS_Check_Emotion();
     nVen_SetTTS_SynthesisMode(g_nTTS_SynthesisMode);
+#ifdef NVEN_SERVICE_BUILD
+    // The service build traces the settings each request starts with.
+    __android_log_print(ANDROID_LOG_DEBUG, "RAVODUre", "[TTS]Setting: L%d, VA%d, VE%d F%.1f EM%d, AP%d",
+                        g_nTTS_Language, g_nTTS_VoiceActor, g_nTTS_VoiceEmotion, g_nTTS_ctrlF0 / 65536.0,
+                        g_nTTS_UseEmotionMode, g_nTTS_Application);
+    __android_log_print(ANDROID_LOG_DEBUG, "RAVODUre", "[TTS]Setting: PS%d", g_nTTS_SpeechSpeed);
+    __android_log_print(ANDROID_LOG_DEBUG, "RAVODUre", nVen_GetTTS_DBSmplRate() == TTS_RATE_22K
+                                                           ? "[TTS]Setting: FS2" : "[TTS]Setting: FS1");
+#endif
     return 1;
 }
 

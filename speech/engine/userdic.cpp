@@ -1,6 +1,8 @@
 // The user dictionary of word replacements and the byte filters of text preparation.
 // The command machine feeds it the request text of English and Spanish (and the filters
 // English and Japanese texts); the rewritten text goes on to sentence extraction.
+#include <android/log.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -179,6 +181,9 @@ int nVen_sms_UserDictionary(char* text) {
     if (text == nullptr || n < 0 || n >= static_cast<int>(sizeof g_szTTSFilePath) ||
         !nVen_TTS_fopen(&g_iorec_UserDic, g_szTTSFilePath, "rb")) {
         v->nErrCode = TTS_ERR_DATA_FILE;
+#ifdef NVEN_SERVICE_BUILD
+        __android_log_print(ANDROID_LOG_DEBUG, "RAVODUre", "[TTS]Error: OpenError-USERDICDB");
+#endif
         return 0;
     }
     LoadEntries(&g_iorec_UserDic);

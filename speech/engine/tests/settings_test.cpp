@@ -1,8 +1,13 @@
 // Settings: setter checks per language and voice, application profiles and request
 // re-checks, the English phone-set switch, the user dictionary (files from the test-side
 // writer, plain and scrambled) and the byte filters.
+#include <android/log.h>
+#include <android/log_capture.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fake_services.h"
 #include "speech/english_phone_sets.h"
@@ -152,6 +157,36 @@ TEST(SettingsTest, RequestStartRechecksTheSettings) {
     nVen_TTS_SettingCheck();
     EXPECT_EQ(g_nTTS_VoiceEmotion, 0);
     EXPECT_EQ(g_nTTS_UseEmotionMode, 0);
+}
+
+// Only the service build traces the settings at a request start (and a missing user
+// dictionary); the plug-in build logs none of it.
+TEST(SettingsTest, ServiceBuildTracesTheSettings) {
+    static std::vector<std::string> lines;
+    android_log_set_min_priority(ANDROID_LOG_VERBOSE);
+    android_log_set_capture([](int, const char* tag, const char* text, void*) {
+        if (std::string(tag) == "RAVODUre") lines.push_back(text);
+    }, nullptr);
+    Voice(6, 2);
+    g_nTTS_VoiceEmotion = 3;
+    g_nTTS_UseEmotionMode = 1;
+    g_nTTS_ctrlF0 = 72090;
+    g_nTTS_Application = 1;
+    g_nTTS_SpeechSpeed = -2;
+    g_nTTS_SmplRate = 4;
+    nVen_TTS_SettingCheck();
+    char text[] = "hola";
+    g_nTTS_Language = 3;
+    gTI_pVariable->cLanguage = 3;
+    std::snprintf(g_TTSDB_PATH, sizeof g_TTSDB_PATH, "/nonexistent/");
+    nVen_sms_UserDictionary(text);
+    android_log_set_capture(nullptr, nullptr);
+#ifdef NVEN_SERVICE_BUILD
+    EXPECT_EQ(lines, (std::vector<std::string>{"[TTS]Setting: L6, VA2, VE3 F1.1 EM1, AP1", "[TTS]Setting: PS-2",
+                                               "[TTS]Setting: FS2", "[TTS]Error: OpenError-USERDICDB"}));
+#else
+    EXPECT_TRUE(lines.empty());
+#endif
 }
 
 TEST(SettingsTest, EnglishPhoneSetsFollowTheLanguage) {
