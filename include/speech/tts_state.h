@@ -158,6 +158,13 @@ struct stTTSWord {
     int16_t nTextEnd;                 // word's end in the input text
     char cPunct;                      // punctuation code after the word (1..4 a mark)
     uint8_t acPhoneType[TTS_WORD_PHONES]; // per phone: 1 onset, 2 nucleus, 3 coda
+    // French word marks (the French normaliser and pronunciation write them).
+    char cNumClass;                   // 0 plain, 1 French number word, 2 read letter by letter
+    char cSymbolFlag;                 // 0 none, 1 a hyphen followed, 10 ends with an apostrophe
+    char cPronSource;                 // 1 as normalised, 0 stored pronunciation, 2 by rule
+    char szStoredPron[30];            // stored pronunciation: phone codes, zero-terminated
+    char cStressCount;                // stress marks written (0 for French)
+    char cLiaison;                    // 1: liaison may examine the last phone
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };
@@ -200,6 +207,8 @@ struct stTTSVar {
     int16_t nPhraseIdx;               // phrase being synthesised; 0 after each analysis
     int16_t nPhoneIdx;                // phone being decoded, for play positions
     uint32_t unSentStart;             // text offset where the current sentence starts
+    int32_t nSentTextStart;           // input offset of the sentence's first word (French)
+    int32_t nSentTextEnd;             // input offset of its last word's end (French)
 
     // The Korean front-end's eojeol area and the unit-selection counters follow here;
     // their components add them.
@@ -214,7 +223,10 @@ struct stTTSVar {
     int8_t cLanguage;                 // TTSLanguage of the request, from g_nTTS_Language
     uint32_t unMode;                  // engine mode of the request, from g_nTTS_Mode
 
-    // The Korean sentence preparation's text area follows here; its component adds it.
+    // Korean sentence preparation's text area (the character handlers write it).
+    char acKorText[1024];             // the sentence as the morphological analyser reads it
+    int32_t nKorEojeolCnt;            // eojeols written so far
+    int32_t nKorEojeolLen;            // bytes of Hangul in the eojeol being written
 };
 
 extern stTTSVar g_stTTSVarBase;

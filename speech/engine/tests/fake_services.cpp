@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "speech/english_phone_sets.h"
+#include "speech/frontend_services.h"
 #include "speech/tts_services.h"
 
 namespace fake {
@@ -19,6 +21,9 @@ std::vector<std::string> events;
 uint64_t produced = 0;
 int decodeCalls = 0;
 int analysisCalls = 0;
+std::vector<std::string> calls;
+std::vector<const void*> statesSeen;
+std::string textSeen;
 }  // namespace fake
 
 namespace {
@@ -80,55 +85,124 @@ int Decode(TTSCompletionCB callback) {
 
 extern "C" {
 
-// ---- Settings and filters --------------------------------------------------------------
-char pNewTextTTS[10000];
-int32_t nven_speaking_rate = 0;
-int nVen_TTS_CustomizatioToAPP(int) { return 1; }
-int nVen_TTS_SettingCheck(void) { return 1; }
-void nVen_SetTTS_Variable_UK(int) {}
-int nVen_SetTTS_Emotion(int emotion) {
-    g_nTTS_VoiceEmotion = emotion;
-    g_nTTS_UseEmotionMode = 1;
-    fake::events.push_back("nVen_SetTTS_Emotion");
-    return 1;
-}
-int nVen_sms_UserDictionary(char*) { return 0; }
-void nVen_Proc4AbnormalTextUSUK(char*) {}
-void nVen_Proc4AbnormalTextJPN(char*) {}
+// ---- English phone sets switched by the settings ---------------------------------------
+// Zero-filled tables of the English front-end's shapes: the settings only point at them.
+const stEngPhoneSetEntry USEnglishPhoneSet[ENG_US_BASE_PHONES] = {};
+const stEngPhoneSetEntry UKEnglishPhoneSet[ENG_UK_BASE_PHONES] = {};
+const uint8_t pcIsVowel_US[ENG_US_BASE_PHONES] = {};
+const uint8_t pcIsVowel_UK[ENG_UK_BASE_PHONES] = {};
+const stEngPhoneTableEntry PhoneTableEng_US[ENG_US_PHONE_CODES] = {};
+const stEngPhoneTableEntry PhoneTableEng_UK[ENG_UK_PHONE_CODES] = {};
+const uint8_t pcPhoneEng_US[100] = {}, pcPhoneVowelEng_US[100] = {}, pcPhoneVoicedEng_US[100] = {};
+const uint8_t pcPhoneEng_UK[95] = {}, pcPhoneVowelEng_UK[95] = {}, pcPhoneVoicedEng_UK[95] = {};
+const uint8_t pcPhoneAccentEng_US[95] = {}, pcPhoneAccentEng_UK[95] = {};
+const uint8_t* const pcPhoneLCEng_US = pcPhoneEng_US;
+const uint8_t* const pcPhoneRCEng_US = pcPhoneEng_US;
+const uint8_t* const pcPhoneLCEng_UK = pcPhoneEng_UK;
+const uint8_t* const pcPhoneRCEng_UK = pcPhoneEng_UK;
+int nTTSNumStressPhone;
+const stEngPhoneSetEntry* EnglishPhoneSet;
+const uint8_t* pcIsVowel;
+const stEngPhoneTableEntry* PhoneTableEng;
+const uint8_t* pcPhoneEng;
+const uint8_t* pcPhoneLCEng;
+const uint8_t* pcPhoneRCEng;
+const uint8_t* pcPhoneVowelEng;
+const uint8_t* pcPhoneVoicedEng;
+const uint8_t* pcPhoneAccentEng;
 
-// ---- Sentence drivers: one sentence per script entry -------------------------------------
-int nVen_TTS_PreprocessPhase1(TTSCompletionCB callback) {
+// ---- Front-ends: one sentence per script entry ---------------------------------------------
+// A front-end operation: logged, and failing when the script names it.
+static int Op(const std::string& name, const void* state = nullptr) {
+    fake::calls.push_back(name);
+    if (state) fake::statesSeen.push_back(state);
+    auto& f = fake::script.failingOps;
+    return std::find(f.begin(), f.end(), name) == f.end() ? 1 : 0;
+}
+
+int nVen_tokenStructMemAssign(void) { return Op("nVen_tokenStructMemAssign"); }
+
+static int ExtractScripted(const char* name) {
+    fake::calls.push_back(name);
     stTTSVar* v = gTI_pVariable;
+    fake::textSeen = v->pcText ? v->pcText : "";
+    if (fake::script.extractResult != 0) return fake::script.extractResult;
     if (v->nSentEnd == 0) s_sentence = 0;  // a new request
     if (s_sentence >= fake::script.sentences.size()) {
         v->nTextEnded = 1;
-        if (callback) callback(TTS_DONE_TEXT_ENDED);
         return 0;
     }
     v->unSentStart = static_cast<uint32_t>(v->nSentEnd);
-    v->nSentEnd = v->nSentEnd + 1;
     s_current = s_sentence++;
     s_chunk = 0;
     s_failuresLeft = static_cast<int>(s_current) == fake::script.failAnalysisOf
                          ? fake::script.failAnalysisTimes : 0;
-    if (callback) callback(TTS_DONE_OK);
-    return 1;
+    return v->nSentEnd + 1;
 }
+int nVen_ExtractOneSentence(void) { return ExtractScripted("nVen_ExtractOneSentence"); }
+int nVen_ExtractOneSentence_French(void) { return ExtractScripted("nVen_ExtractOneSentence_French"); }
+int nVen_ExtractOneSentence_MVTP(void) { return ExtractScripted("nVen_ExtractOneSentence_MVTP"); }
+int Kor_ExtractOneSentence(void) { return ExtractScripted("Kor_ExtractOneSentence"); }
 
-int nVen_TTS_PreprocessPhase2(TTSCompletionCB callback) {
+// The first operation of every chain analyses the sentence, or fails as scripted.
+static int AnalyseScripted(const char* name, const void* state = nullptr) {
     ++fake::analysisCalls;
+    if (!Op(name, state)) return 0;
     stTTSVar* v = gTI_pVariable;
     if (s_failuresLeft > 0) {
         --s_failuresLeft;
-        if (callback) callback(TTS_DONE_NOTHING);
         return 0;
     }
     v->nPhraseCnt = 1;
-    v->nWordCnt = 1;
-    v->nPhraseIdx = 0;
-    if (callback) callback(TTS_DONE_OK);
+    v->nWordCnt = static_cast<int16_t>(fake::script.words);
     return 1;
 }
+int nVen_GetPOSTagFromTP(void) { return AnalyseScripted("nVen_GetPOSTagFromTP"); }
+int nVen_GetPOSTagFromTP_French(void) { return AnalyseScripted("nVen_GetPOSTagFromTP_French"); }
+int Process_MVTP(void) { return AnalyseScripted("Process_MVTP"); }
+int GetPosTagging(char*, stTTSVar* state) { return AnalyseScripted("GetPosTagging", state); }
+int nVen_GetPhoneInfo(void) { return Op("nVen_GetPhoneInfo"); }
+int nVen_GetPhoneInfo_UK(void) { return Op("nVen_GetPhoneInfo_UK"); }
+int nVen_Predict_BreakIndex(void) { return Op("nVen_Predict_BreakIndex"); }
+int nVen_Predict_BreakIndex_US2(void) { return Op("nVen_Predict_BreakIndex_US2"); }
+int nVen_Predict_BreakIndex_UK(void) { return Op("nVen_Predict_BreakIndex_UK"); }
+int Pass_To_Synthesis_US(void) { return Op("Pass_To_Synthesis_US"); }
+int Pass_To_Synthesis_UK(void) { return Op("Pass_To_Synthesis_UK"); }
+int nVen_GetPhoneInfo_French(void) { return Op("nVen_GetPhoneInfo_French"); }
+int nVen_Predict_BreakIndex_French(void) { return Op("nVen_Predict_BreakIndex_French"); }
+int nVfr_Liaison(void) { return Op("nVfr_Liaison"); }
+int Pass_To_Synthesis_French(void) { return Op("Pass_To_Synthesis_French"); }
+int Adjust_MVTP(void) { return Op("Adjust_MVTP"); }
+int Pass_To_Synthesis_MVTP(void) { return Op("Pass_To_Synthesis_MVTP"); }
+int GetIPInfo(stTTSVar* state) { return Op("GetIPInfo", state); }
+int GetCartInfo(stTTSVar* state) { return Op("GetCartInfo", state); }
+int Kor_AdjustPhonemeForHTS(void) { return Op("Kor_AdjustPhonemeForHTS"); }
+int PassToSynthesis_Kor(stTTSVar* state) { return Op("PassToSynthesis_Kor", state); }
+int GetEmotion_PA(const char*, int start, int end) {
+    fake::calls.push_back("GetEmotion_PA " + std::to_string(start) + "-" + std::to_string(end));
+    bool whole = start == 0 && end == gTI_pVariable->nTextLen;
+    int e = whole ? fake::script.emotionOfText : fake::script.emotionOfSentence;
+    if (e >= 0) g_nTTS_PASentence = fake::script.patternClass;
+    return e;
+}
+int GetEmotion_PA_RPT(const char*, int start, int end) {
+    fake::calls.push_back("GetEmotion_PA_RPT " + std::to_string(start) + "-" + std::to_string(end));
+    if (fake::script.emotionOfFragment >= 0) g_nTTS_PASentence = fake::script.patternClass;
+    return fake::script.emotionOfFragment;
+}
+int GetEmotion(const stTTSVar* sentence) {
+    Op("GetEmotion", sentence);
+    return fake::script.emotionOfWords;
+}
+int CheckSimilarity(const stTTSVar* sentence, int emotion) {
+    Op("CheckSimilarity " + std::to_string(emotion), sentence);
+    return fake::script.similarity;
+}
+int CheckSimilarity_2(const stTTSVar* sentence) {
+    Op("CheckSimilarity_2", sentence);
+    return fake::script.similarity2;
+}
+int Make_HTS_Feature(void) { return Op("Make_HTS_Feature"); }
 
 // ---- Front-end loaders ----------------------------------------------------------------------
 int Load_MVTP(void) { return LoadFrom("Load_MVTP", &g_iorec_TagDict, s_mvtp); }
@@ -249,8 +323,10 @@ void EngineTest::WriteAllDataFiles() {
 
 std::vector<std::string> EngineTest::TakeOpened() {
     std::vector<std::string> opened;
+    // The user dictionary belongs to text preparation, not to the voice data.
     for (const std::string& e : fake::events)
-        if (e.rfind("open ", 0) == 0) opened.push_back(e.substr(5));
+        if (e.rfind("open ", 0) == 0 && e.find("_user_dic.dat") == std::string::npos)
+            opened.push_back(e.substr(5));
     fake::events.clear();
     return opened;
 }

@@ -24,6 +24,9 @@
 #define TimerTest ServiceTimerTest
 #define VoiceDataTest ServiceVoiceDataTest
 #define RequestTest ServiceRequestTest
+#define SettingsTest ServiceSettingsTest
+#define UserDictionaryTest ServiceUserDictionaryTest
+#define DriversTest ServiceDriversTest
 #endif
 
 namespace fake {
@@ -40,6 +43,19 @@ struct Script {
     // Loaders that report failure ("Load_MVTP", "load_HTS", "Load_tts_table",
     // "nVen_init_automata_uk", "loadTTS_Korean", "LoadEmotion").
     std::vector<std::string> failingLoaders;
+    // Front-end operations that report failure, and the words an analysis yields.
+    std::vector<std::string> failingOps;
+    int words = 1;
+    int extractResult = 0;   // nonzero: what every splitter returns instead
+    // Emotion scorers: results of the pattern look-ups (-1 not found), the class they
+    // set on a hit, the word scoring and the similarity checks.
+    int emotionOfText = -1;
+    int emotionOfSentence = -1;
+    int emotionOfFragment = -1;
+    int patternClass = 0;
+    int emotionOfWords = -1;
+    int similarity = 0;
+    int similarity2 = 0;
 };
 
 extern Script script;
@@ -47,6 +63,9 @@ extern std::vector<std::string> events;   // loader calls and file opens, in ord
 extern uint64_t produced;                 // PCM bytes handed to the engine so far
 extern int decodeCalls;
 extern int analysisCalls;
+extern std::vector<std::string> calls;     // front-end operations, in order
+extern std::vector<const void*> statesSeen;
+extern std::string textSeen;               // request text as sentence extraction saw it // state pointers handed to the front-ends
 
 // Byte k of the deterministic PCM stream.
 inline uint8_t PatternByte(uint64_t k) {

@@ -66,9 +66,12 @@ TEST_F(TimerTest, DecodeSliceStopsAtItsBudget) {
     const int chunks16k = 5;  // 90 ms
 #endif
     struct Case { int lang; int mode; int chunks; } cases[] = {
-        {1, 0, chunks16k}, {0, 0, 6}, {0, 2, 1},  // 120 ms at 22.05 kHz; 10 ms for unit sentences
+        {1, 0, chunks16k}, {0, 0, 6}, {6, 2, 1},  // 120 ms at 22.05 kHz; 10 ms for unit sentences
     };
     for (Case c : cases) {
+        // Only the emotional Korean voice may synthesise from units; requests re-check it.
+        g_nTTS_VoiceActor = c.lang == 6 ? 2 : 0;
+        g_nTTS_UseEmotionMode = c.lang == 6 ? 1 : 0;
         g_nTTS_SynthesisMode = c.mode;
         StartLongRequest(c.lang);
         fake::script.msPerChunk = 20;

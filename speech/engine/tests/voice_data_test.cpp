@@ -216,8 +216,10 @@ TEST_F(VoiceDataTest, EmotionalVoiceWithoutEmotionFileFallsBackToAFixedEmotion) 
 
 TEST_F(VoiceDataTest, ThousandFailingRequestsLeaveNothingBehind) {
     WriteAllDataFiles();
-    const char* missing[] = {"us_dic.dat", "us_zq2.dat", "us_wq2.dat", "us_wq2_pud.dat", "us_wq2_dic.dat"};
-    Select(0, 0, 2);
+    // The emotional Korean voice: the one that may open unit files (requests re-check it).
+    const char* missing[] = {"kr_dic.dat", "kr3_zq2.dat", "kr3_wq3.dat", "kr3_wq3_pud.dat",
+                             "kr3_wq3_dic.dat"};
+    Select(6, 2, 2, 4, 1);
     std::vector<int> reported;
     reported.reserve(1001);
     static std::vector<int>* sink;

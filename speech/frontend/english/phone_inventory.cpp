@@ -142,42 +142,16 @@ const uint8_t* pcPhoneVowelEng = nullptr;
 const uint8_t* pcPhoneVoicedEng = nullptr;
 const uint8_t* pcPhoneAccentEng = nullptr;
 
+// Left and right phone-context classes: until unit selection defines its context
+// classes, a phone's context class is its own base phone.
+const uint8_t* const pcPhoneLCEng_US = pcPhoneEng_US;
+const uint8_t* const pcPhoneRCEng_US = pcPhoneEng_US;
+const uint8_t* const pcPhoneLCEng_UK = pcPhoneEng_UK;
+const uint8_t* const pcPhoneRCEng_UK = pcPhoneEng_UK;
+const uint8_t* pcPhoneLCEng = nullptr;
+const uint8_t* pcPhoneRCEng = nullptr;
+
 }  // extern "C"
-
-namespace {
-
-// What one language selects.
-struct Selection {
-    const stEngPhoneSetEntry* set;
-    const uint8_t* isVowel;
-    const stEngPhoneTableEntry* codes;
-    const uint8_t *base, *vowel, *voiced, *accent;
-    int lastCode, lastBase;
-};
-const Selection kUS{USEnglishPhoneSet, pcIsVowel_US, PhoneTableEng_US, pcPhoneEng_US,
-                    pcPhoneVowelEng_US, pcPhoneVoicedEng_US, pcPhoneAccentEng_US,
-                    ENG_US_LAST_CODE, ENG_US_BASE_PHONES - 1};
-const Selection kUK{UKEnglishPhoneSet, pcIsVowel_UK, PhoneTableEng_UK, pcPhoneEng_UK,
-                    pcPhoneVowelEng_UK, pcPhoneVoicedEng_UK, pcPhoneAccentEng_UK,
-                    ENG_UK_LAST_CODE, ENG_UK_BASE_PHONES - 1};
-
-int s_lastBasePhone = 0;  // highest base phone index of the selection
-
-}  // namespace
-
-void nVen_SetTTS_Variable_UK(int language) {
-    if (language != 0 && language != 2) return;
-    const Selection& s = language == 0 ? kUS : kUK;
-    EnglishPhoneSet = s.set;
-    pcIsVowel = s.isVowel;
-    PhoneTableEng = s.codes;
-    pcPhoneEng = s.base;
-    pcPhoneVowelEng = s.vowel;
-    pcPhoneVoicedEng = s.voiced;
-    pcPhoneAccentEng = s.accent;
-    nTTSNumStressPhone = s.lastCode;
-    s_lastBasePhone = s.lastBase;
-}
 
 int nven::eng::PhoneCodeOfName(const char* name) {
     if (PhoneTableEng == nullptr || name == nullptr) return -1;
@@ -190,7 +164,8 @@ int nven::eng::PhoneCodeOfName(const char* name) {
 
 int nven::eng::BasePhoneOfName(const char* name) {
     if (EnglishPhoneSet == nullptr || name == nullptr) return -1;
-    for (int base = 1; base <= s_lastBasePhone; ++base)
+    int lastBase = EnglishPhoneSet == UKEnglishPhoneSet ? ENG_UK_BASE_PHONES - 1 : ENG_US_BASE_PHONES - 1;
+    for (int base = 1; base <= lastBase; ++base)
         if (std::strncmp(EnglishPhoneSet[base].name, name, sizeof EnglishPhoneSet[base].name) == 0 &&
             std::strlen(name) < sizeof EnglishPhoneSet[base].name)
             return base;

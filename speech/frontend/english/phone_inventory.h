@@ -68,7 +68,16 @@ extern const uint8_t* pcPhoneVowelEng;
 extern const uint8_t* pcPhoneVoicedEng;
 extern const uint8_t* pcPhoneAccentEng;
 
-// Points the selection at the US (0) or UK (2) tables; any other code changes nothing.
+// Left and right phone-context classes per English phone code, and their selection.
+extern const uint8_t* const pcPhoneLCEng_US;
+extern const uint8_t* const pcPhoneRCEng_US;
+extern const uint8_t* const pcPhoneLCEng_UK;
+extern const uint8_t* const pcPhoneRCEng_UK;
+extern const uint8_t* pcPhoneLCEng;
+extern const uint8_t* pcPhoneRCEng;
+
+// The engine's settings point the selection at the US (0) or UK (2) tables at the start
+// of every request; any other code changes nothing.
 void nVen_SetTTS_Variable_UK(int language);
 
 }  // extern "C"

@@ -1,0 +1,209 @@
+// Engine settings: setters and getters checked against the current language and voice,
+// the application profiles and re-checks run at every request start, and the switch of
+// the English phone sets. The host's setters feed it; the command machine, the voice
+// data opening and the parametric engine read the globals it leaves.
+#include <android/log.h>
+
+#include <cstring>
+
+#include "speech/english_phone_sets.h"
+#include "speech/nven.h"
+#include "speech/tts_settings.h"
+
+extern "C" {
+int32_t g_bAppCustomised = 0;
+int32_t g_nSavedSynthesisMode = 0;
+int32_t g_nSavedSpeechSpeed = 0;
+int32_t nven_speaking_rate = 0;
+}
+
+namespace {
+
+bool IsKorean() { return g_nTTS_Language == TTS_LANG_KOREAN; }
+bool IsEmotionalKorean() { return IsKorean() && g_nTTS_VoiceActor == 2; }
+
+// The voice-actor rule without the emotion side effect: the stored actor, 1 if accepted.
+int CheckActor(int actor) {
+    int accepted;
+    int fallback;
+    if (IsKorean()) {
+        accepted = actor == 0 || actor == 1 || actor == 2 || actor == 5;
+        fallback = 0;
+    } else if (g_nTTS_Language == TTS_LANG_US_ENGLISH) {
+        accepted = actor == 0 || actor == 1;
+        fallback = 1;
+    } else {
+        accepted = actor == 0;
+        fallback = 0;
+    }
+    g_nTTS_VoiceActor = accepted ? actor : fallback;
+    return accepted;
+}
+
+void SetEmotion(int emotion, int use_mode) {
+    g_nTTS_VoiceEmotion = emotion;
+    g_nTTS_UseEmotionMode = use_mode;
+}
+
+}  // namespace
+
+int nVen_SetTTS_VoiceActor(int actor) {
+    int ok = CheckActor(actor);
+    if (ok && IsEmotionalKorean()) nVen_SetTTS_Emotion(6);
+    return ok;
+}
+
+int nVen_SetTTS_Emotion(int emotion) {
+    if (IsEmotionalKorean()) {
+        if (emotion >= 0 && emotion <= 4) {
+            SetEmotion(emotion, 1);
+        } else if (emotion == 6) {
+            SetEmotion(emotion, 2);
+        } else if (emotion == 5) {
+            SetEmotion(emotion, 3);
+        } else {
+            SetEmotion(0, 0);
+            return 0;
+        }
+        return 1;
+    }
+    SetEmotion(0, 0);
+    return emotion == 0;
+}
+
+int nVen_SetTTS_SynthesisMode(int mode) {
+    bool emotional = IsEmotionalKorean();
+    bool accepted = emotional ? (mode >= 0 && mode <= 2) : mode == 0;
+    g_nTTS_SynthesisMode = accepted ? mode : 0;
+    if (!emotional || !accepted) g_nTTS_PASentence = 0;
+    return accepted;
+}
+
+int nVen_SetTTS_Pitch(int step) {
+    static const int32_t kFactor[] = {45875, 52429, 58982, 65536, 72090, 78643, 85196};
+    if (step < -3) step = -3;
+    if (step > 3) step = 3;
+    g_nTTS_ctrlF0 = kFactor[step + 3];
+    return 1;
+}
+
+int nVen_TTS_PlayRate_Setting(int step) {
+    g_nTTS_SpeechSpeed = step;
+    nven_speaking_rate = 0;  // speed acts only on the parametric durations
+    return step;
+}
+
+int nVen_SetTTS_SmplRate(int code) {
+    bool ok = code == TTS_RATE_16K || code == TTS_RATE_22K || code == TTS_RATE_DEFAULT;
+    g_nTTS_SmplRate = ok ? code : TTS_RATE_16K;
+    return ok;
+}
+
+int nVen_SetTTS_Application(int code) {
+    bool ok = (code >= 0 && code <= 11) || code == 9999;
+    g_nTTS_Application = ok ? code : 0;
+    return ok;
+}
+
+int nVen_SetTTS_Mode(int mode) {
+    if (mode != 0 && mode != 1) return 0;
+    g_nTTS_Mode = mode;
+    return 1;
+}
+
+int nVen_SetTTS_DBPATH(const char* path) {
+    if (path == nullptr) return 1;
+    size_t n = strnlen(path, sizeof g_TTSDB_PATH - 1);
+    std::memcpy(g_TTSDB_PATH, path, n);
+    g_TTSDB_PATH[n] = '\0';
+    return 1;
+}
+
+int nVen_GetTTS_VoiceActor(void) { return g_nTTS_VoiceActor; }
+int nVen_GetTTS_SynthesisMode(void) { return g_nTTS_SynthesisMode; }
+int nVen_GetTTS_Application(void) { return g_nTTS_Application; }
+int nVen_GetTTS_Mode(void) { return g_nTTS_Mode; }
+
+int nVen_TTS_Check_VoiceActor(void) { return CheckActor(g_nTTS_VoiceActor); }
+
+int nVen_TTS_Check_Emotion(void) {
+    int limit = IsEmotionalKorean() ? 6 : 0;
+    if (g_nTTS_VoiceEmotion >= 0 && g_nTTS_VoiceEmotion <= limit) return 1;
+    SetEmotion(0, 0);
+    return 0;
+}
+
+int nVen_TTS_SettingCheck(void) {
+    nVen_TTS_Check_VoiceActor();
+    nVen_TTS_Check_Emotion();
+    nVen_SetTTS_SynthesisMode(g_nTTS_SynthesisMode);
+#ifdef NVEN_SERVICE_BUILD
+    // The service build traces the settings each request starts with.
+    __android_log_print(ANDROID_LOG_DEBUG, "RAVODUre", "[TTS]Setting: L%d, VA%d, VE%d F%.1f EM%d, AP%d",
+                        g_nTTS_Language, g_nTTS_VoiceActor, g_nTTS_VoiceEmotion, g_nTTS_ctrlF0 / 65536.0,
+                        g_nTTS_UseEmotionMode, g_nTTS_Application);
+    __android_log_print(ANDROID_LOG_DEBUG, "RAVODUre", "[TTS]Setting: PS%d", g_nTTS_SpeechSpeed);
+    __android_log_print(ANDROID_LOG_DEBUG, "RAVODUre", nVen_GetTTS_DBSmplRate() == TTS_RATE_22K
+                                                           ? "[TTS]Setting: FS2" : "[TTS]Setting: FS1");
+#endif
+    return 1;
+}
+
+int nVen_TTS_CustomizatioToAPP(int code) {
+    if (!g_bAppCustomised) {
+        g_nSavedSynthesisMode = g_nTTS_SynthesisMode;
+        g_nSavedSpeechSpeed = g_nTTS_SpeechSpeed;
+    }
+    bool text_emotion = g_nTTS_VoiceActor == 2 && g_nTTS_UseEmotionMode == 2;
+    if (code == 1 || code == 10 || code == 11) {
+        g_bAppCustomised = 1;
+        if (IsKorean()) {
+            int actor = g_nTTS_VoiceActor;
+            g_nTTS_SynthesisMode = code == 1 && text_emotion ? 1 : 0;
+            nVen_TTS_PlayRate_Setting(actor == 5 ? 0 : -1);
+            bool keep = code == 1 ? (actor == 2 || actor == 5) : (actor == 1 || actor == 2 || actor == 5);
+            if (!keep) nVen_SetTTS_VoiceActor(2);
+        } else if (g_nTTS_Language == TTS_LANG_US_ENGLISH) {
+            nVen_TTS_PlayRate_Setting(-1);
+            nVen_SetTTS_VoiceActor(1);
+        } else {
+            nVen_TTS_PlayRate_Setting(0);
+            nVen_SetTTS_VoiceActor(0);
+        }
+    } else if (code == 9999) {
+        g_bAppCustomised = 1;
+        if (IsKorean()) g_nTTS_SynthesisMode = text_emotion ? 1 : 0;
+    } else {
+        g_bAppCustomised = 0;
+        nVen_SetTTS_SynthesisMode(g_nSavedSynthesisMode);
+        nVen_TTS_PlayRate_Setting(g_nSavedSpeechSpeed);
+        g_nTTS_Application = 0;
+    }
+    return 1;
+}
+
+void nVen_SetTTS_Variable_UK(int code) {
+    if (code == TTS_LANG_US_ENGLISH) {
+        EnglishPhoneSet = USEnglishPhoneSet;
+        pcIsVowel = pcIsVowel_US;
+        nTTSNumStressPhone = 78;
+        pcPhoneEng = pcPhoneEng_US;
+        pcPhoneLCEng = pcPhoneLCEng_US;
+        pcPhoneRCEng = pcPhoneRCEng_US;
+        pcPhoneVowelEng = pcPhoneVowelEng_US;
+        pcPhoneVoicedEng = pcPhoneVoicedEng_US;
+        pcPhoneAccentEng = pcPhoneAccentEng_US;
+        PhoneTableEng = PhoneTableEng_US;
+    } else if (code == TTS_LANG_UK_ENGLISH) {
+        EnglishPhoneSet = UKEnglishPhoneSet;
+        pcIsVowel = pcIsVowel_UK;
+        nTTSNumStressPhone = 81;
+        pcPhoneEng = pcPhoneEng_UK;
+        pcPhoneLCEng = pcPhoneLCEng_UK;
+        pcPhoneRCEng = pcPhoneRCEng_UK;
+        pcPhoneVowelEng = pcPhoneVowelEng_UK;
+        pcPhoneVoicedEng = pcPhoneVoicedEng_UK;
+        pcPhoneAccentEng = pcPhoneAccentEng_UK;
+        PhoneTableEng = PhoneTableEng_UK;
+    }
+}

@@ -1,0 +1,148 @@
+// Shared pass-to-synthesis helpers over the phrase, word and syllable records: boundary
+// strengths, position classes, phrase grouping, play-sync word spans, break features and
+// the tree value reader. Every front-end's analysis and pass calls them; unit selection,
+// the label builder and the play-position calls read what they write.
+#include <cstring>
+
+#include "speech/tts_linguistic.h"
+
+int get_st_Bnd(int mark) {
+    switch (mark) {
+    case TTS_BND_QUESTION: return 4;
+    case TTS_BND_PHRASE:
+    case TTS_BND_IP: return 3;
+    case TTS_BND_MINOR: return 2;
+    default: return 1;
+    }
+}
+
+int get_syll_loc_phrase(int i, int n) {
+    if (n > 2) return i == 0 ? 0 : i == 1 ? 1 : 2;
+    if (n == 2) return i == 0 ? 0 : 1;
+    return 0;
+}
+
+int get_syll_loc_word(int i, int n) { return get_syll_loc_phrase(i, n); }
+
+int get_flag_boundary_syll(int i, int n) { return i == n - 1 ? 1 : 0; }
+
+int isLastPhomanCode(int i, int n) { return get_flag_boundary_syll(i, n); }
+
+int get_syll_loc_phrase_6(int i, int n) {
+    if (i == n - 1) return 5;
+    if (i == 0) return 1;
+    if (i == n - 2) return n == 3 ? 6 : 4;
+    if (i == 1) return 2;
+    return 3;
+}
+
+namespace {
+
+// Marks after which the next word stays in the same phrase.
+bool KeepsPhrase(char mark) {
+    return mark == TTS_BND_MINOR || mark == TTS_BND_CHUNK || mark == TTS_BND_WORD ||
+           mark == TTS_BND_GRAVE;
+}
+
+int16_t SpanEnd(int16_t start, int16_t end) { return end < start ? start : end; }
+
+}  // namespace
+
+int Build_PhraseStructure(stTTSVar* state) {
+    int words = state->nWordCnt;
+    if (words > TTS_MAX_WORDS) words = TTS_MAX_WORDS;
+    if (words <= 0) {
+        state->nPhraseCnt = 0;
+        return 1;
+    }
+    int phrases = 0;
+    int first = 0;
+    for (int w = 0; w < words && phrases < TTS_MAX_PHRASES; ++w) {
+        if (w < words - 1 && KeepsPhrase(state->astWord[w].cBreak)) continue;
+        stTTSPhrase& p = state->astPhrase[phrases++];
+        p.nFirstWord = static_cast<int16_t>(first);
+        p.nWordNum = static_cast<int16_t>(w - first + 1);
+        p.ptFirstWord = &state->astWord[first];
+        first = w + 1;
+    }
+    state->nPhraseCnt = static_cast<int16_t>(phrases);
+    int syllable = 0;
+    for (int k = 0; k < phrases; ++k) {
+        stTTSPhrase& p = state->astPhrase[k];
+        int count = 0;
+        for (int w = p.nFirstWord; w < p.nFirstWord + p.nWordNum; ++w) count += state->astWord[w].nSylCount;
+        p.nSylNum = static_cast<int16_t>(count);
+        p.ptFirstSyllable = &state->astSyllable[syllable < TTS_MAX_SYLLABLES ? syllable : TTS_MAX_SYLLABLES - 1];
+        syllable += count;
+    }
+    return 1;
+}
+
+int Get_IP_Info_French(void*, int first, int count) {
+    if (count <= 0) return 1;
+    const stTTSVar* v = gTI_pVariable;
+    int last = count - 1 < TTS_MAX_WORDS ? count - 1 : TTS_MAX_WORDS - 1;
+    int16_t sent_start = v->astWord[0].nTextStart;
+    int16_t sent_end = SpanEnd(sent_start, v->astWord[last].nTextEnd);
+    uint32_t c = g_stPlaySyncInfo.nNextEntry % TTS_PLAY_SYNC_ENTRIES;
+    for (int w = first; w < first + count && w < TTS_MAX_WORDS; ++w) {
+        const stTTSWord& word = v->astWord[w];
+        g_stPlaySyncInfo.astSentSpan[c] = {sent_start, sent_end};
+        g_stPlaySyncInfo.astWordSpan[c] = {word.nTextStart, SpanEnd(word.nTextStart, word.nTextEnd)};
+        c = (c + 1) % TTS_PLAY_SYNC_ENTRIES;
+    }
+    g_stPlaySyncInfo.nNextEntry = c;
+    return 1;
+}
+
+void GetBIFeature_French(const stTTSVar* sentence, int value, int32_t* syllables, int32_t* words,
+                         int i, int32_t out[TTS_BI_FEATURES]) {
+    int n = sentence->nWordCnt;
+    auto pos = [&](int w) -> int32_t {
+        return w >= 0 && w < n && w < TTS_MAX_WORDS ? sentence->astWord[w].anPos[0] : 0;
+    };
+    out[0] = i < 2 ? 0 : pos(i - 2);
+    out[1] = i == 0 ? 0 : pos(i - 1);
+    out[2] = pos(i);
+    out[3] = i >= n - 1 ? 0 : pos(i + 1);
+    out[4] = i >= n - 2 ? 0 : pos(i + 2);
+    out[5] = n > 0 ? 8 * i / n : 0;
+    out[6] = i;
+    int distance = n - i - 1;
+    for (int j = i + 1; j < n && j < TTS_MAX_WORDS; ++j) {
+        char p = sentence->astWord[j].cPunct;
+        if (p >= 1 && p <= 4) {
+            distance = j - i;
+            break;
+        }
+    }
+    out[7] = distance;
+    out[8] = value;
+    out[9] = n;
+    if (i >= 0 && i < TTS_MAX_WORDS) *syllables += sentence->astWord[i].nSylCount;
+    *words += 1;
+    out[10] = *syllables;
+    out[11] = *words;
+}
+
+void GetBIFeature_UK(const stTTSVar* sentence, int value, int32_t* syllables, int32_t* words,
+                     int i, int32_t out[TTS_BI_FEATURES]) {
+    GetBIFeature_French(sentence, value, syllables, words, i, out);
+}
+
+void GetBIFeature_US2(const stTTSVar* sentence, int value, int32_t* syllables, int32_t* words,
+                      int i, int32_t out[TTS_BI_FEATURES]) {
+    GetBIFeature_French(sentence, value, syllables, words, i, out);
+}
+
+uint32_t ltstree_read_value(int width, const unsigned char* src, int swap) {
+    if (width == 1) return src[0];
+    if (width == 2) {
+        uint16_t v;
+        std::memcpy(&v, src, 2);
+        return swap ? static_cast<uint16_t>(v >> 8 | v << 8) : v;
+    }
+    uint32_t v;
+    std::memcpy(&v, src, 4);
+    return swap ? __builtin_bswap32(v) : v;
+}
