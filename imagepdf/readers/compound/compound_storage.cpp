@@ -204,7 +204,7 @@ long CompoundFile::Size() {
 CompoundStream::CompoundStream(const char* name, CompoundStorage* storage, uint8_t type, uint32_t size)
     : storage_(storage), type_(type), size_(size) {
     memset(name_, 0, sizeof name_);
-    if (name) strncpy(name_, name, sizeof name_ - 1);
+    if (name) memcpy(name_, name, strnlen(name, sizeof name_ - 1));  // stays terminated
 }
 
 CompoundStream::CompoundStream(int capacity) : storage_(nullptr), type_(kStream), size_(0) {
