@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include <platform/test_support.h>
+
 #include "fixtures.h"
 
 namespace {
@@ -19,21 +21,9 @@ namespace {
 using android::DMBBitstreamObject;
 using dmbfix::Bytes;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string Shell(const std::string& command) { return testsupport::CommandOutput(command); }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadFile;
 
 struct Probed {
     int64_t pts;  // carried over from the unit's first packet when ffprobe shows N/A

@@ -3,6 +3,8 @@
 // outside programs (ImageMagick, djpeg, identify, ffprobe) the results are checked against.
 #pragma once
 
+#include <platform/test_support.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,19 +35,9 @@ struct PngOptions {
 };
 Bytes MakePng(int width, int height, const PngOptions& options);
 
-// A fresh directory under TMPDIR, removed with its files at destruction.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-private:
-    std::string dir_;
-};
-
-void WriteFile(const std::string& path, const Bytes& bytes);
-Bytes ReadFile(const std::string& path);
+using testsupport::ReadFile;
+using testsupport::ScratchDir;
+using testsupport::WriteFile;
 // Runs a shell command and returns its standard output; *status gets the exit status.
 Bytes Run(const std::string& command, int* status = nullptr);
 bool HaveProgram(const char* name);

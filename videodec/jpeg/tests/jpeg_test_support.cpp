@@ -19,31 +19,9 @@ const Sampling k444{"yuvj444p", 1, 1};
 const Sampling k440{"yuvj440p", 1, 2};
 const Sampling k411{"yuvj411p", 4, 1};
 
-ScratchDir::ScratchDir() {
-    char tmpl[] = "/tmp/jpegtest.XXXXXX";
-    char* d = mkdtemp(tmpl);
-    dir_ = d != nullptr ? d : "/tmp";
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    if (dir_ != "/tmp") std::filesystem::remove_all(dir_, ec);
-}
-
 bool RunCommand(const std::string& command) {
     // The sanitizer runtime must not be preloaded into the outside programs.
-    std::string c = "env -u LD_PRELOAD " + command;
-    return std::system(c.c_str()) == 0;
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return testsupport::RunCommand("env -u LD_PRELOAD " + command) == 0;
 }
 
 bool FfmpegDecode(const std::string& jpeg, int width, int height, const Sampling& s, std::vector<Planes>* frames,

@@ -5,6 +5,8 @@
 
 #include <ZpJPEGDecAPI.h>
 
+#include <platform/test_support.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,21 +15,12 @@ namespace jpegtest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A temporary directory removed at destruction.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+using testsupport::ReadFile;
+using testsupport::ScratchDir;
+using testsupport::WriteFile;
 
-private:
-    std::string dir_;
-};
-
-// Runs a shell command; true when it exits with 0.
+// Runs an outside program without the sanitizer preload; true when it exits with 0.
 bool RunCommand(const std::string& command);
-Bytes ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const Bytes& data);
 
 // A picture as three planes without padding; chroma at cw x ch.
 struct Planes {

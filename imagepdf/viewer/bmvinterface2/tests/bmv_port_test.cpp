@@ -4,6 +4,7 @@
 #include "bmvinterface2/bmv_port.h"
 
 #include <platform/clock.h>
+#include <platform/test_support.h>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,7 @@ std::string TempDir() {
     return dir ? dir : "";
 }
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[256];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string RunCommand(const std::string& command) { return testsupport::CommandOutput(command); }
 
 TEST(BmvFile, WriteReportsCountTimesSizeAndZeroOnFailure) {
     std::string dir = TempDir();

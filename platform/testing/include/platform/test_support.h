@@ -1,0 +1,37 @@
+// Helpers the components' tests share: a scratch directory removed with its files,
+// running outside programs (the peers tests compare against), and whole-file reads and
+// writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it at destruction.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& path() const { return dir_; }
+    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+// Runs a shell command; its exit status, or -1 when it could not run.
+int RunCommand(const std::string& command);
+// Runs a shell command and returns what it printed on standard output.
+std::string CommandOutput(const std::string& command);
+// The whole file; empty when it cannot be read.
+Bytes ReadFile(const std::string& path);
+// Writes the whole file; false when it cannot be written completely.
+bool WriteFile(const std::string& path, const Bytes& data);
+
+}  // namespace testsupport
