@@ -22,6 +22,8 @@
 #define SettingsTest ServiceSettingsTest
 #define UserDictionaryTest ServiceUserDictionaryTest
 #define DriversTest ServiceDriversTest
+#define WholeTextTest ServiceWholeTextTest
+#define DownSampling ServiceDownSampling
 #endif
 
 // Data directory, ring, ticks and clock for one test (each test runs in its own process).
