@@ -9,6 +9,9 @@
 #include "speech/tts_file.h"
 #include "speech/tts_state.h"
 
+// The command interface is what the deliverables export: visible whatever the build's
+// default visibility.
+#pragma GCC visibility push(default)
 extern "C" {
 
 // ---- State, languages, codes ---------------------------------------------------------
@@ -93,9 +96,20 @@ int nVen_TTS_GetPlayTextPosition(void);
 int nVen_TTS_TimerReg(void);
 // Stops the request's timer (and waits for its thread unless called from it).
 void nVen_TTS_TimerDeReg(void);
-// One tick; the timer thread calls it with signal 0 and no information.
-void nven_TimerClkCB(int signal, siginfo_t* info, void* context);
+// One tick; the timer thread calls it with signal 0 and no information. Internal to the
+// engine: not part of what the deliverables export.
+__attribute__((visibility("hidden"))) void nven_TimerClkCB(int signal, siginfo_t* info, void* context);
 // A manual tick for hosts that drive synthesis themselves.
 void nVen_PlayTTSTimerPlay(void);
 
+// ---- Whole text into one buffer or file --------------------------------------------------
+// Synthesises the text into buffer (capacity samples), a wave header in front when the
+// header option is on; the number of samples written, header included.
+int nVen_PlayTTS_To_Buffer(const char* text, int16_t* buffer, int capacity);
+// 1 when path was written as a wave file; 0 without text or path, or when it failed.
+int nVen_PlayTTS_To_File(const char* text, const char* path);
+// Appends the current PCM chunk to "out.pcm" in the working directory; the chunk length.
+int nVen_PlaySpeech_Write2File(void);
+
 }  // extern "C"
+#pragma GCC visibility pop

@@ -10,6 +10,7 @@
 
 extern "C" {
 
+#pragma GCC visibility push(default)  // the setters are part of the exported interface
 // ---- Setters: 1 when the value was accepted, 0 when a default replaced it -------------
 int nVen_SetTTS_VoiceActor(int actor);
 int nVen_SetTTS_Emotion(int emotion);
@@ -25,6 +26,7 @@ int nVen_GetTTS_VoiceActor(void);
 int nVen_GetTTS_SynthesisMode(void);
 int nVen_GetTTS_Application(void);
 int nVen_GetTTS_Mode(void);
+#pragma GCC visibility pop
 
 // ---- Request start --------------------------------------------------------------------
 int nVen_TTS_CustomizatioToAPP(int code);  // 1

@@ -68,14 +68,18 @@ void StepUnitCandidate() {
     stTTSVar* v = gTI_pVariable;
     v->nPhoneIdx = 0;
     v->nPcmChunkLen = 0;
-    if (g_unTTSTotalSize <= g_unCMXTotalSize) {  // the player has taken everything
+    // A player that has taken everything is counted, but synthesis goes on: a host that
+    // reads faster than real time empties the ring at every sentence and waits for more.
+    // The ring's room checks hold the writer back from a player that stopped reading.
+    if (g_unTTSTotalSize <= g_unCMXTotalSize) {
         if (++g_nUnitStepIdleCount > nven::kIdleLimit) {
             g_nUnitStepIdleCount = 0;
             nVen_TTS_CmdProcess(TTS_CMD_END);
+            return;
         }
-        return;
+    } else {
+        g_nUnitStepIdleCount = 0;
     }
-    g_nUnitStepIdleCount = 0;
     GenerateParameters();
     if (!nven::SentenceUsesUnits()) {
         nVen_TTS_SetStatus(TTS_ST_READY);

@@ -7,6 +7,7 @@
 #include "engine_config.h"
 #include "engine_internal.h"
 #include "speech/nven.h"
+#include "speech/tts_whole_text.h"
 
 using nven::kRingSize;
 
@@ -30,14 +31,10 @@ int16_t g_nLastSyncEnd = -1;
 
 namespace {
 
-struct WaveHeader {
+struct alignas(int16_t) WaveHeader {
     unsigned char bytes[NVEN_WAVE_HEADER_SIZE];
 };
 WaveHeader s_waveHeader;
-
-void PutLE(unsigned char* p, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 void MaybeRaisePlayStart() {
     if (g_bttsSynthRoutineExitFlag) return;
@@ -152,19 +149,8 @@ void nVen_PlaySpeech_Send2PlayBufferNoPlay(TTSCompletionCB callback) {
 
 void nVen_MakeWaveHeader(unsigned total) {
     unsigned char* h = s_waveHeader.bytes;
-    uint32_t rate = nVen_GetTTS_DBSmplRate() == TTS_RATE_16K ? 16000 : 22050;
-    std::memcpy(h, "RIFF", 4);
-    PutLE(h + 4, total - 8, 4);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    PutLE(h + 16, 16, 4);
-    PutLE(h + 20, 1, 2);
-    PutLE(h + 22, 1, 2);
-    PutLE(h + 24, rate, 4);
-    PutLE(h + 28, rate * 2, 4);
-    PutLE(h + 32, 2, 2);
-    PutLE(h + 34, 16, 2);
-    std::memcpy(h + 36, "data", 4);
-    PutLE(h + 40, total - NVEN_WAVE_HEADER_SIZE, 4);
+    int rate = nVen_GetTTS_DBSmplRate() == TTS_RATE_16K ? 16000 : 22050;
+    MakeWavHeader(reinterpret_cast<int16_t*>(h), static_cast<int>(total - NVEN_WAVE_HEADER_SIZE), rate);
     if (g_ucTTSPlayBuffer) std::memcpy(g_ucTTSPlayBuffer, h, NVEN_WAVE_HEADER_SIZE);
 }
 

@@ -1,0 +1,91 @@
+// Stand-ins for the speech components the deliverable does not contain yet: the language
+// front-ends, the emotion scorer, unit selection, decoding and parametric synthesis. Each
+// reports itself unavailable (loaders fail, so a request ends with the engine's data-file
+// error before anything else runs). Each component replaces its share when it lands.
+#include <cstdint>
+
+#include "speech/frontend_services.h"
+#include "speech/tts_services.h"
+
+namespace {
+int Unavailable() { return 0; }
+}  // namespace
+
+extern "C" {
+
+// ---- Front-ends ----------------------------------------------------------------------
+int nVen_tokenStructMemAssign(void) { return Unavailable(); }
+int nVen_ExtractOneSentence(void) { return -1; }
+int nVen_GetPOSTagFromTP(void) { return Unavailable(); }
+int nVen_GetPhoneInfo(void) { return Unavailable(); }
+int nVen_GetPhoneInfo_UK(void) { return Unavailable(); }
+int nVen_Predict_BreakIndex(void) { return Unavailable(); }
+int nVen_Predict_BreakIndex_US2(void) { return Unavailable(); }
+int nVen_Predict_BreakIndex_UK(void) { return Unavailable(); }
+int Pass_To_Synthesis_US(void) { return Unavailable(); }
+int Pass_To_Synthesis_UK(void) { return Unavailable(); }
+int nVen_ExtractOneSentence_French(void) { return -1; }
+int nVen_GetPOSTagFromTP_French(void) { return Unavailable(); }
+int nVen_GetPhoneInfo_French(void) { return Unavailable(); }
+int nVen_Predict_BreakIndex_French(void) { return Unavailable(); }
+int nVfr_Liaison(void) { return Unavailable(); }
+int Pass_To_Synthesis_French(void) { return Unavailable(); }
+int nVen_ExtractOneSentence_MVTP(void) { return 0; }
+int Process_MVTP(void) { return Unavailable(); }
+int Adjust_MVTP(void) { return Unavailable(); }
+int Pass_To_Synthesis_MVTP(void) { return Unavailable(); }
+int Kor_ExtractOneSentence(void) { return 0; }
+int GetPosTagging(char*, stTTSVar*) { return Unavailable(); }
+int GetIPInfo(stTTSVar*) { return Unavailable(); }
+int GetCartInfo(stTTSVar*) { return Unavailable(); }
+int Kor_AdjustPhonemeForHTS(void) { return Unavailable(); }
+int PassToSynthesis_Kor(stTTSVar*) { return Unavailable(); }
+int GetEmotion_PA(const char*, int, int) { return -1; }
+int GetEmotion_PA_RPT(const char*, int, int) { return -1; }
+int GetEmotion(const stTTSVar*) { return -1; }
+int CheckSimilarity(const stTTSVar*, int) { return 0; }
+int CheckSimilarity_2(const stTTSVar*) { return 0; }
+int Make_HTS_Feature(void) { return Unavailable(); }
+
+// ---- Front-end data loaders -----------------------------------------------------------
+int Load_MVTP(void) { return Unavailable(); }
+int Unload_MVTP(void) { return 1; }
+int nVen_init_automata_uk(void) { return Unavailable(); }
+void nVen_close_automata_uk(void) {}
+int loadTTS_Korean(void) { return Unavailable(); }
+int unloadTTS_Korean(void) { return 1; }
+stEmotionNode* g_Emotion[11];
+int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
+void unload_Emotion(void) {}
+
+// ---- Parametric synthesis ---------------------------------------------------------------
+int load_HTS(const char*) { return Unavailable(); }
+int unload_HTS(void) { return 1; }
+int param_HTS(void) { return 1; }
+
+// ---- Unit selection and decoding ----------------------------------------------------------
+int32_t fr_gSynthesisStep = 0;
+static int NoUnits() { return fr_gSynthesisStep = 3; }  // ends the unit choice at once
+int Synthesis_FR(void) { return NoUnits(); }
+int Synthesis_UK(void) { return NoUnits(); }
+int Synthesis_SPN(void) { return NoUnits(); }
+int Synthesis_GER(void) { return NoUnits(); }
+int Synthesis_ITA(void) { return NoUnits(); }
+int Synthesis_KOR(void) { return NoUnits(); }
+int Synthesis_MEX(void) { return NoUnits(); }
+int Synthesis_POR(void) { return NoUnits(); }
+int Synthesis_BRA(void) { return NoUnits(); }
+int Synthesis_RUS(void) { return NoUnits(); }
+int Synthesis_US(void) { return NoUnits(); }
+// A decoder without voice data ends the request.
+int DECODE_TTS(TTSCompletionCB callback) {
+    if (callback) callback(TTS_DONE_FAILED);
+    return 1;
+}
+int DECODE_TTS2(TTSCompletionCB callback) { return DECODE_TTS(callback); }
+int Load_tts_table(void) { return Unavailable(); }
+int Unload_tts_table(void) { return 1; }
+// At the PSOLA rate the engine uses (0) the rate changer leaves the samples as they are.
+int Duration_Control_for_TTS(int16_t*, int bytes, int) { return bytes; }
+
+}  // extern "C"

@@ -1,0 +1,338 @@
+// The plug-in driven as the text-to-speech service drives it: loaded with dlopen, the
+// engine object from getTtsEngine, voices installed in a system voice directory under
+// DEVICE_ROOT. Streaming cases load the test build, whose decoder is scripted; the
+// deliverable itself answers the language and property calls and refuses to speak.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_doubles.h"
+#include "tts/TtsEngine.h"
+
+using namespace android;
+
+namespace {
+
+constexpr size_t kRing = 480000;
+
+// What the host callback saw.
+struct Received {
+    std::vector<size_t> sizes;
+    std::vector<uint8_t> pcm;        // every pending chunk, in order
+    std::vector<uint32_t> rates;
+    int done = 0;
+    size_t doneSize = 0;
+    int haltAfter = -1;              // answer halt on this pending chunk (1-based)
+    int msPerCallback = 0;
+    std::atomic<int> pending{0};
+};
+Received* s_rx = nullptr;
+
+tts_callback_status Callback(void*& userdata, uint32_t rate, tts_audio_format format, int channels,
+                             int8_t*& wav, size_t& size, tts_synth_status status) {
+    Received& rx = *s_rx;
+    EXPECT_EQ(userdata, &rx);
+    EXPECT_EQ(format, TTS_AUDIO_FORMAT_PCM_16_BIT);
+    EXPECT_EQ(channels, 1);
+    rx.rates.push_back(rate);
+    if (status == TTS_SYNTH_DONE) {
+        ++rx.done;
+        rx.doneSize = size;
+        for (size_t i = 0; i < size; ++i) EXPECT_EQ(wav[i], 0);
+        return TTS_CALLBACK_CONTINUE;
+    }
+    EXPECT_EQ(rx.done, 0) << "a chunk after done";
+    rx.sizes.push_back(size);
+    rx.pcm.insert(rx.pcm.end(), reinterpret_cast<uint8_t*>(wav), reinterpret_cast<uint8_t*>(wav) + size);
+    int n = ++rx.pending;
+    if (rx.msPerCallback) std::this_thread::sleep_for(std::chrono::milliseconds(rx.msPerCallback));
+    return n == rx.haltAfter ? TTS_CALLBACK_HALT : TTS_CALLBACK_CONTINUE;
+}
+
+class PluginHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/speech_plugin_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        voices_ = root_ + "/system/tts/lang_zirovev/";
+        std::filesystem::create_directories(voices_);
+        setenv("DEVICE_ROOT", root_.c_str(), 1);
+        s_rx = &rx_;
+    }
+    void TearDown() override {
+        if (engine_) {
+            engine_->shutdown();
+            delete engine_;
+        }
+        s_rx = nullptr;
+        std::filesystem::remove_all(root_);
+    }
+
+    void Load(const char* library) {
+        handle_ = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        auto factory = reinterpret_cast<getTtsEngine_t>(dlsym(handle_, "getTtsEngine"));
+        ASSERT_NE(factory, nullptr);
+        engine_ = factory();
+        ASSERT_EQ(engine_->init(Callback, nullptr), TTS_SUCCESS);
+    }
+    // The test build, with every voice file the engine may open.
+    void LoadFake() {
+        Load(FAKE_PLUGIN_LIBRARY);
+        script_ = reinterpret_cast<fake::Script* (*)()>(dlsym(handle_, "FakePlugin_Script"))();
+        produced_ = reinterpret_cast<uint64_t (*)()>(dlsym(handle_, "FakePlugin_Produced"));
+        for (const std::string& name : fake::AllDataFileNames()) Install(name);
+    }
+    void Install(const std::string& name) { std::ofstream(voices_ + name, std::ios::binary) << std::string(64, 'v'); }
+    void InstallVoice(const char* model, const char* dict) {
+        Install(model);
+        Install(dict);
+    }
+    tts_result Speak(const char* text) {
+        int8_t buffer[16];
+        return engine_->synthesizeText(text, buffer, sizeof buffer, &rx_);
+    }
+    // Every pending chunk is at most 8,000 bytes and stays inside the ring.
+    void ExpectChunksWithinRing() {
+        size_t pos = 0;
+        for (size_t size : rx_.sizes) {
+            EXPECT_LE(size, 8000u);
+            EXPECT_LE(pos + size, kRing) << "chunk from " << pos;
+            pos = (pos + size) % kRing;
+        }
+    }
+    void ExpectDecoderOutput() {
+        ASSERT_EQ(rx_.pcm.size(), produced_());
+        for (size_t k = 0; k < rx_.pcm.size(); ++k)
+            ASSERT_EQ(rx_.pcm[k], fake::PatternByte(k)) << "byte " << k;
+    }
+
+    std::string root_, voices_;
+    void* handle_ = nullptr;
+    TtsEngine* engine_ = nullptr;
+    fake::Script* script_ = nullptr;
+    uint64_t (*produced_)() = nullptr;
+    Received rx_;
+};
+
+TEST_F(PluginHost, InitWithoutCallbackFails) {
+    Load(PLUGIN_LIBRARY);
+    EXPECT_EQ(engine_->init(nullptr, nullptr), TTS_FAILURE);
+    EXPECT_EQ(engine_->loadLanguage("eng", "USA", ""), TTS_FAILURE);
+}
+
+TEST_F(PluginHost, LanguageQueriesFollowTheInstalledVoices) {
+    Load(PLUGIN_LIBRARY);
+    InstallVoice("us_zq2.dat", "us_dic.dat");
+    struct Case {
+        const char *lang, *country, *variant;
+        int expected;
+    } cases[] = {
+        {nullptr, "USA", "", TTS_LANG_NOT_SUPPORTED},
+        {"xxx", "", "", TTS_LANG_NOT_SUPPORTED},
+        {"eng", "", "", TTS_LANG_AVAILABLE},
+        {"eng", "USA", "", TTS_LANG_COUNTRY_AVAILABLE},
+        {"eng", "GBR", "", TTS_LANG_MISSING_DATA},     // uk_zq2.dat is not installed
+        {"eng", "AUS", "", TTS_LANG_AVAILABLE},        // answered by the US entry
+        {"eng", "USA", "MALE7", TTS_LANG_COUNTRY_AVAILABLE},
+        {"kor", "KOR", "", TTS_LANG_MISSING_DATA},
+        {"fra", "", "", TTS_LANG_MISSING_DATA},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(engine_->isLanguageAvailable(c.lang, c.country, c.variant), c.expected)
+            << (c.lang ? c.lang : "null") << "-" << c.country << "-" << c.variant;
+    InstallVoice("uk_zq2.dat", "uk_dic.dat");
+    EXPECT_EQ(engine_->isLanguageAvailable("eng", "GBR", ""), TTS_LANG_COUNTRY_AVAILABLE);
+}
+
+TEST_F(PluginHost, AVariantSelectsTheVoice) {
+    Load(PLUGIN_LIBRARY);
+    InstallVoice("kr_zq2.dat", "kr_dic.dat");
+    EXPECT_EQ(engine_->isLanguageAvailable("kor", "KOR", "FEMALE3"), TTS_LANG_COUNTRY_VAR_AVAILABLE);
+    char lang[8], country[8], variant[16];
+    engine_->getLanguage(lang, country, variant);
+    EXPECT_STREQ(lang, "kor");
+    EXPECT_STREQ(country, "KOR");
+    EXPECT_STREQ(variant, "FEMALE3");
+    char value[16];
+    size_t size = sizeof value;
+    ASSERT_EQ(engine_->getProperty("language", value, size), TTS_SUCCESS);
+    EXPECT_STREQ(value, "ko-KR");
+}
+
+TEST_F(PluginHost, SetLanguageFallsBackToAnInstalledCountry) {
+    Load(PLUGIN_LIBRARY);
+    InstallVoice("sp_zq1.dat", "sp_dic.dat");
+    ASSERT_EQ(engine_->setLanguage("spa", "MEX", nullptr), TTS_SUCCESS);
+    char value[16];
+    size_t size = sizeof value;
+    engine_->getProperty("language", value, size);
+    EXPECT_STREQ(value, "es-ES");
+    tts_audio_format format;
+    uint32_t rate = 0;
+    int channels = 0;
+    engine_->setAudioFormat(format, rate, channels);
+    EXPECT_EQ(rate, 16000u);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(engine_->setLanguage("fra", "FRA", ""), TTS_FAILURE);   // nothing French installed
+    EXPECT_EQ(engine_->setLanguage("deu", "", ""), TTS_FAILURE);
+    EXPECT_EQ(engine_->setLanguage(nullptr, "", ""), TTS_FAILURE);
+    engine_->getProperty("language", value, size);
+    EXPECT_STREQ(value, "es-ES");
+}
+
+TEST_F(PluginHost, SetLanguageKeepsAKoreanOrEnglishVoiceOnAnUnknownVariant) {
+    Load(PLUGIN_LIBRARY);
+    InstallVoice("us_zq2.dat", "us_dic.dat");
+    InstallVoice("sp_zq1.dat", "sp_dic.dat");
+    char lang[8], country[8], variant[16];
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", "MALE1"), TTS_SUCCESS);
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", "ROBOT"), TTS_SUCCESS);
+    engine_->getLanguage(lang, country, variant);
+    EXPECT_STREQ(variant, "MALE1");
+    ASSERT_EQ(engine_->setLanguage("spa", "ESP", "ROBOT"), TTS_SUCCESS);
+    engine_->getLanguage(lang, country, variant);
+    EXPECT_STREQ(lang, "spa");
+    EXPECT_STREQ(variant, "");
+}
+
+TEST_F(PluginHost, RateAndPitchAreClampedAndReadBack) {
+    Load(PLUGIN_LIBRARY);
+    struct Case {
+        const char *property, *value, *readBack;
+    } cases[] = {
+        {"rate", "250", "200"}, {"rate", "100", "100"}, {"rate", "20", "60"},
+        {"pitch", "10", "50"},  {"pitch", "120", "120"}, {"pitch", "999", "150"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(engine_->setProperty(c.property, c.value, 4), TTS_SUCCESS);
+        char value[16];
+        size_t size = sizeof value;
+        ASSERT_EQ(engine_->getProperty(c.property, value, size), TTS_SUCCESS);
+        EXPECT_STREQ(value, c.readBack) << c.property << " " << c.value;
+    }
+    EXPECT_EQ(engine_->setProperty("volume", "5", 1), TTS_SUCCESS);
+    EXPECT_EQ(engine_->setProperty("speed", "5", 1), TTS_PROPERTY_UNSUPPORTED);
+    EXPECT_EQ(engine_->setProperty(nullptr, "5", 1), TTS_PROPERTY_UNSUPPORTED);
+    EXPECT_EQ(engine_->setProperty("rate", nullptr, 1), TTS_VALUE_INVALID);
+}
+
+TEST_F(PluginHost, GetPropertyReportsTheSizeNeeded) {
+    Load(PLUGIN_LIBRARY);
+    engine_->setProperty("rate", "100", 3);
+    char value[16] = "untouched";
+    size_t size = 2;
+    EXPECT_EQ(engine_->getProperty("rate", value, size), TTS_PROPERTY_SIZE_TOO_SMALL);
+    EXPECT_EQ(size, 4u);
+    EXPECT_STREQ(value, "untouched");
+    size = sizeof value;
+    EXPECT_EQ(engine_->getProperty("volume", value, size), TTS_SUCCESS);
+    EXPECT_STREQ(value, "untouched");
+    EXPECT_EQ(engine_->getProperty("color", value, size), TTS_PROPERTY_UNSUPPORTED);
+    EXPECT_EQ(engine_->getProperty(nullptr, value, size), TTS_PROPERTY_UNSUPPORTED);
+    EXPECT_EQ(engine_->getProperty("rate", nullptr, size), TTS_VALUE_INVALID);
+}
+
+// Without front-ends and decoders the request fails in the engine: the host still gets
+// its closing silence and the done status.
+TEST_F(PluginHost, DeliverableWithoutVoicesEndsWithSilenceOnly) {
+    Load(PLUGIN_LIBRARY);
+    for (const std::string& name : fake::AllDataFileNames()) Install(name);
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
+    EXPECT_EQ(Speak(""), TTS_SUCCESS);
+    EXPECT_TRUE(rx_.rates.empty());
+    EXPECT_EQ(Speak(nullptr), TTS_FAILURE);
+    EXPECT_EQ(engine_->synthesizeText("Hello.", nullptr, 0, &rx_), TTS_FAILURE);
+    EXPECT_EQ(Speak("Hello."), TTS_SUCCESS);
+    EXPECT_TRUE(rx_.sizes.empty());
+    EXPECT_EQ(rx_.done, 1);
+    EXPECT_EQ(rx_.doneSize, 2u);
+}
+
+TEST_F(PluginHost, ShortTextComesInChunksOfAtMost8000) {
+    LoadFake();
+    script_->sentences = {{12000, 8000}};
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
+    ASSERT_EQ(Speak("Hello there."), TTS_SUCCESS);
+    EXPECT_EQ(rx_.sizes, (std::vector<size_t>{8000, 8000, 4000}));
+    EXPECT_EQ(rx_.done, 1);
+    EXPECT_EQ(rx_.doneSize, 2u);
+    for (uint32_t rate : rx_.rates) EXPECT_EQ(rate, 22050u);
+    ExpectDecoderOutput();
+}
+
+// More than the ring holds, read by a host that takes every chunk at once: the feed
+// waits for the timer's synthesis instead of ending when it catches up. The first
+// sentence ends 4,000 bytes before the ring's end on its second round, where the reader
+// catches up and waits for the next sentence.
+TEST_F(PluginHost, LongTextWrapsTheRingAndArrivesWhole) {
+    LoadFake();
+    script_->sentences = {std::vector<int>(239, 4000), std::vector<int>(25, 4000)};
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
+    ASSERT_EQ(Speak("First sentence. Second sentence."), TTS_SUCCESS);
+    EXPECT_EQ(produced_(), 1056000u);
+    ExpectDecoderOutput();
+    ExpectChunksWithinRing();
+    size_t pos = 0;
+    bool sawRingEnd = false;
+    for (size_t size : rx_.sizes) {
+        if (pos == 476000) {
+            EXPECT_EQ(size, 4000u);
+            sawRingEnd = true;
+        }
+        pos = (pos + size) % kRing;
+    }
+    EXPECT_TRUE(sawRingEnd);
+    EXPECT_EQ(rx_.done, 1);
+}
+
+TEST_F(PluginHost, StopFromAnotherThreadEndsTheRequest) {
+    LoadFake();
+    script_->sentences = {std::vector<int>(70, 10000)};
+    rx_.msPerCallback = 2;
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
+    std::thread stopper([this] {
+        while (rx_.pending < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine_->stop();
+    });
+    EXPECT_EQ(Speak("A long text."), TTS_SUCCESS);
+    stopper.join();
+    EXPECT_EQ(rx_.done, 0);
+    EXPECT_LT(rx_.pcm.size(), 700000u);
+    // The next request is accepted once the stopped one has returned.
+    script_->sentences = {{3000}};
+    rx_.sizes.clear();
+    rx_.msPerCallback = 0;
+    EXPECT_EQ(Speak("Again."), TTS_SUCCESS);
+    EXPECT_EQ(rx_.done, 1);
+}
+
+TEST_F(PluginHost, HaltFromTheCallbackEndsTheRequest) {
+    LoadFake();
+    script_->sentences = {std::vector<int>(10, 8000)};
+    rx_.haltAfter = 3;
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
+    EXPECT_EQ(Speak("Stop me."), TTS_SUCCESS);
+    EXPECT_EQ(rx_.sizes.size(), 3u);
+    EXPECT_EQ(rx_.done, 0);
+}
+
+TEST_F(PluginHost, KoreanTextReachesTheEngineConverted) {
+    LoadFake();
+    auto seen = reinterpret_cast<const char* (*)()>(dlsym(handle_, "FakePlugin_TextSeen"));
+    ASSERT_EQ(engine_->setLanguage("kor", "KOR", ""), TTS_SUCCESS);
+    ASSERT_EQ(Speak("똠방 가요."), TTS_SUCCESS);
+    EXPECT_EQ(std::string(seen()), "\x8c\x63\xb9\xe6 \xb0\xa1\xbf\xe4.");
+    EXPECT_EQ(rx_.done, 1);
+}
+
+}  // namespace
