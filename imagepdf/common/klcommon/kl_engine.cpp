@@ -6,6 +6,7 @@
 
 #include "klcommon/kl_file.h"
 #include "klcommon/kl_heap.h"
+#include "klcommon/kl_string.h"
 #include "klcommon/kl_task.h"
 #include "klcommon/kl_try.h"
 
@@ -230,6 +231,8 @@ void KlEngineFinalize() {
         KlHeapReleaseAll();
         KlHeapDestroy();
     }
+    KlStringResetShared();
+    KlJobReset();
     memset(&g_klState, 0, sizeof g_klState);
     s->progress_report = 0;
     s->progress_kind = 0;
@@ -363,6 +366,9 @@ void KlEngineReset() {
     g_klState.last_percent = -1;
     g_klState.progress_total = 0;
     g_klState.progress_current = 0;
+    // The heap goes back whole: globals that point into it are forgotten, not freed.
+    KlStringResetShared();
+    KlJobReset();
     KlHeapReleaseAll();
 }
 

@@ -161,3 +161,6 @@ int32_t KlGetScreenHeight();
 struct KlTask;
 struct KlScheduler;
 int KlJobImageToPDF(KlTask* task, KlScheduler* owner, KlJobEvent* event);
+// Also defined by the job code: forgets the job's process-wide objects (their memory is
+// released with the whole heap at engine reset and shutdown).
+void KlJobReset();
