@@ -11,6 +11,10 @@
 
 #include <zlib.h>
 
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <cstdarg>
 #include <cstring>
 #include <initializer_list>
@@ -423,6 +427,109 @@ int PDFWriter::FinishPage(int index) {
     xref_[number].offset = static_cast<int32_t>(WriteStream(number, *content));
     written_[number] = 1;
     return kPDFOk;
+}
+
+int PDFWriter::AddRawImage(int index, const PDFRawImage* raw, const PDFRectF& image_box) {
+    if (index < 0 || index >= page_count_) return kPDFBadPage;
+    if (!raw || !raw->pixels || raw->width <= 0 || raw->height <= 0 || raw->components <= 0) return kPDFBadArgument;
+    int64_t bytes = static_cast<int64_t>(raw->width) * raw->components * raw->height;
+    if (bytes > INT32_MAX) return kPDFBadArgument;
+    if (!flate_) flate_ = new (std::nothrow) PDFFlateEncoder();
+    if (!compress_buffer_) {
+        compress_buffer_ = static_cast<uint8_t*>(PDFMalloc(kCompressSize));
+        compress_size_ = compress_buffer_ ? kCompressSize : 0;
+    }
+    if (!flate_ || !compress_buffer_) return OutOfMemory();
+    memset(compress_buffer_, 0, static_cast<size_t>(compress_size_));
+    int size = compress_size_;
+    if (flate_->encode(compress_buffer_, &size, raw->pixels, static_cast<int>(bytes)) != 0) return kPDFNoMemory;
+    auto* image = PDFNew<PDFWriteStream>(kPDFFilterFlate);
+    if (!image || !image->dict_.IsDict() || AddObject(image) != kPDFOk) {
+        PDFDelete(image);
+        return OutOfMemory();
+    }
+    stream_flags_[last_number_] = 1;
+    PDFObject* d = &image->dict_;
+    PutName(d, "Type", "XObject");
+    PutName(d, "Subtype", "Image");
+    PutReal(d, "Width", raw->width);
+    PutReal(d, "Height", raw->height);
+    PutName(d, "ColorSpace", "DeviceRGB");
+    PutInt(d, "BitsPerComponent", 8);
+    image->SetData(compress_buffer_, size);
+    return PlaceImage(index, last_number_, image_box);
+}
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void JpegQuiet(j_common_ptr, int) {}
+
+// The header fields the writer needs, or an error code.
+int ReadJpegHeader(const uint8_t* data, int length, PDFJpegInfo* info) {
+    jpeg_decompress_struct cinfo{};
+    JpegError error{};
+    cinfo.err = jpeg_std_error(&error.base);
+    error.base.error_exit = JpegErrorExit;
+    error.base.emit_message = JpegQuiet;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        return kPDFBadArgument;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(length));
+    jpeg_read_header(&cinfo, TRUE);
+    int space = cinfo.jpeg_color_space;
+    *info = {static_cast<int32_t>(cinfo.image_width), static_cast<int32_t>(cinfo.image_height), cinfo.num_components,
+             0, data, length};
+    jpeg_destroy_decompress(&cinfo);
+    if (space == JCS_UNKNOWN) return kPDFBadArgument;
+    if (space > 5) return kPDFNotJpeg;
+    info->colour = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 2 : 0;
+    return kPDFOk;
+}
+
+}  // namespace
+
+int PDFDataType(const uint8_t* data, int length) {
+    if (!data || length <= 5) return INT32_MAX;
+    if (data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return 1;
+    if (data[0] == 'B' && data[1] == 'M') return 0;
+    return INT32_MAX;
+}
+
+int PDFWriter::AddJpegData(int index, const uint8_t* data, int length, const PDFRectF& image_box) {
+    if (index < 0 || index >= page_count_) return kPDFBadPage;
+    if (!data || length <= 0) return kPDFBadArgument;
+    if (PDFDataType(data, length) != 1) return kPDFNotJpeg;
+    PDFJpegInfo info;
+    if (int r = ReadJpegHeader(data, length, &info)) return r;
+    return AddJpegImage(index, &info, image_box);
+}
+
+int PDFWriter::NewFont() {
+    PDFObject* font = NewHeapObject();
+    if (!font || !font->InitNewDict(nullptr)->IsDict()) {
+        PDFFree(font);
+        OutOfMemory();
+        return 0;
+    }
+    PutName(font, "Type", "Font");
+    PutName(font, "Subtype", "Type1");
+    PutName(font, "BaseFont", "Helvetica");
+    PutName(font, "Encoding", "WinAnsiEncoding");
+    if (AddObject(font) != kPDFOk) {
+        font->Free();
+        PDFFree(font);
+        return 0;
+    }
+    ++fonts_;
+    return last_number_;
 }
 
 void PDFWriter::WriteValue(const PDFObject& v) {

@@ -184,6 +184,12 @@ TEST_F(ImageToPdf, PagesAgreeWithDebianReaders) {
     ASSERT_EQ(Convert(paths, "/d/Book.PDF"), 1);
     std::string pdf = Real("/d/Book.PDF");
     EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
+    std::string bytes = ReadAll(pdf);
+    for (const char* piece : {"3 0 obj\n[4 0 R 5 0 R 6 0 R ]\nendobj\r\n", "7 0 obj\n<</Producer ",
+                              "8 0 obj\r\n<</Filter /DCTDecode ", "9 0 obj\r\n<</Filter /FlateDecode ",
+                              "12 0 obj\r\n<</Filter /DCTDecode ", "13 0 obj\r\n<</Filter /FlateDecode ",
+                              "xref\r\n0 14\r\n"})
+        EXPECT_NE(bytes.find(piece), std::string::npos) << piece;
     std::string info = Capture("pdfinfo -f 1 -l 3 '" + pdf + "' | tr -s ' '");
     EXPECT_NE(info.find("Pages: 3"), std::string::npos) << info;
     EXPECT_NE(info.find("PDF version: 1.6"), std::string::npos) << info;

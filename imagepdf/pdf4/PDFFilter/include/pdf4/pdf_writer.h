@@ -73,6 +73,17 @@ struct PDFJpegInfo {
     int32_t length;
 };
 
+struct PDFRawImage {
+    int32_t width;
+    int32_t height;
+    int32_t components;
+    const uint8_t* pixels;   // width x components x height bytes, rows top first
+};
+
+// 1 for data starting FF D8 FF, 0 for "BM", the largest int otherwise (also for 5
+// bytes or fewer).
+int PDFDataType(const uint8_t* data, int length);
+
 struct PDFRectF {
     float left, top, right, bottom;
 };
@@ -99,6 +110,10 @@ public:
     int SetPageBoxes(int index, const PDFRectF& box);
     int AddJpegImage(int index, const PDFJpegInfo* info, const PDFRectF& image_box);
     int FinishPage(int index);
+    int AddRawImage(int index, const PDFRawImage* raw, const PDFRectF& image_box);
+    int AddJpegData(int index, const uint8_t* data, int length, const PDFRectF& image_box);
+    // Registers a Helvetica font dictionary; its object number, or 0.
+    int NewFont();
     // True when everything reached the file and the file closed cleanly.
     bool Close(int complete);
 
