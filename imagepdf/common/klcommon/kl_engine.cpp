@@ -222,6 +222,7 @@ void KlEngineFinalize() {
     KlScheduler* s = KlGetScheduler();
     KlQueueClear();
     KlCancelAll();
+    KlJobReset();
     KlSchedulerStop();
     if (KlPoolsExist() || KlHeapExists()) {
         KlPoolDestroyLarge();
@@ -232,7 +233,6 @@ void KlEngineFinalize() {
         KlHeapDestroy();
     }
     KlStringResetShared();
-    KlJobReset();
     memset(&g_klState, 0, sizeof g_klState);
     s->progress_report = 0;
     s->progress_kind = 0;
@@ -355,6 +355,7 @@ void KlNotifyInit(int result, KlEventCallback callback) {
 void KlEngineReset() {
     KlScheduler* s = KlGetScheduler();
     KlCancelAll();
+    KlJobReset();
     // Frees made while the objects of the failed document are forgotten are ignored;
     // everything goes back to the system at once below.
     KlHeapSetEnabled(false);
@@ -368,7 +369,6 @@ void KlEngineReset() {
     g_klState.progress_current = 0;
     // The heap goes back whole: globals that point into it are forgotten, not freed.
     KlStringResetShared();
-    KlJobReset();
     KlHeapReleaseAll();
 }
 

@@ -19,6 +19,7 @@
 namespace {
 
 PDFExport* g_export = nullptr;
+char g_open_temp[1024];   // the temporary file the holder writes, while it is open
 
 constexpr int kTempPathSize = 1024;
 constexpr char kTempSuffix[] = ".qpkXXXXXX";
@@ -73,7 +74,18 @@ struct PageSize {
 
 }  // namespace
 
-void KlJobReset() { g_export = nullptr; }
+// Runs before the heap goes back: a job ended by shutdown or a fatal error skipped the
+// driver's clean-up, so its file is closed and its temporary file removed here.
+void KlJobReset() {
+    if (g_export) {
+        char temp[sizeof(g_open_temp)];
+        memcpy(temp, g_open_temp, sizeof(temp));
+        PDFFilterEnd(0);
+        if (temp[0]) KlFileRemove(temp);
+    }
+    g_export = nullptr;
+    g_open_temp[0] = '\0';
+}
 
 bool PDFFilterBegin(char* path, const int32_t* rect, int pages) {
     if (!g_export) {
@@ -81,7 +93,9 @@ bool PDFFilterBegin(char* path, const int32_t* rect, int pages) {
         if (!p) return false;
         g_export = new (p) PDFExport();
     }
-    return g_export->Open(path, rect, pages) != 0;
+    bool opened = g_export->Open(path, rect, pages) != 0;
+    snprintf(g_open_temp, sizeof(g_open_temp), "%s", path);
+    return opened;
 }
 
 bool PDFFilterAddPage(int page, const int32_t* page_rect, KlImage* image, const int32_t* image_rect) {
@@ -94,6 +108,7 @@ bool PDFFilterEnd(int complete) {
     g_export->~PDFExport();
     KlHeapFree(g_export);
     g_export = nullptr;
+    g_open_temp[0] = '\0';
     return ok;
 }
 

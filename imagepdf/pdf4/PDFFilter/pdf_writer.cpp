@@ -168,8 +168,8 @@ PDFWriter::~PDFWriter() {
     }
     PDFFree(stream_flags_);
     PDFFree(objects_);
-    if (flate_) delete flate_;
-    if (unused_encoder_) delete unused_encoder_;
+    PDFDelete(flate_);
+    PDFDelete(unused_encoder_);
     if (out_) PDFDelete(out_);
     if (file_) KlFileClose(file_);
 }
@@ -413,7 +413,7 @@ int PDFWriter::FinishPage(int index) {
     contents.Free();
     if (number <= 0 || number > last_number_ || !objects_[number] || !stream_flags_[number]) return kPDFBadArgument;
     auto* content = static_cast<PDFWriteStream*>(objects_[number]);
-    if (!flate_) flate_ = new (std::nothrow) PDFFlateEncoder();
+    if (!flate_) flate_ = PDFNew<PDFFlateEncoder>();
     if (!flate_) return OutOfMemory();
     if (!compress_buffer_) {
         compress_buffer_ = static_cast<uint8_t*>(PDFMalloc(kCompressSize));
@@ -434,7 +434,7 @@ int PDFWriter::AddRawImage(int index, const PDFRawImage* raw, const PDFRectF& im
     if (!raw || !raw->pixels || raw->width <= 0 || raw->height <= 0 || raw->components <= 0) return kPDFBadArgument;
     int64_t bytes = static_cast<int64_t>(raw->width) * raw->components * raw->height;
     if (bytes > INT32_MAX) return kPDFBadArgument;
-    if (!flate_) flate_ = new (std::nothrow) PDFFlateEncoder();
+    if (!flate_) flate_ = PDFNew<PDFFlateEncoder>();
     if (!compress_buffer_) {
         compress_buffer_ = static_cast<uint8_t*>(PDFMalloc(kCompressSize));
         compress_size_ = compress_buffer_ ? kCompressSize : 0;

@@ -73,6 +73,14 @@ Raster Smooth(int w, int h) {
     return r;
 }
 
+// Time moves only with the job's progress, so a slice ends at the yield after a page
+// (not at the JPEG encoder's row yields).
+class ProgressClock : public platform::Clock {
+public:
+    int64_t NowMillis() override { return 1000 + 1000 * static_cast<int64_t>(g_klState.progress_current); }
+    void SleepMillis(int64_t) override {}
+};
+
 class ImageToPdf : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -234,7 +242,8 @@ TEST_F(ImageToPdf, PagesAgreeWithDebianReaders) {
 
 TEST_F(ImageToPdf, FixedPageScalesAndCentres) {
     Raster big = Smooth(4000, 3000);
-    std::vector<std::string> paths = {Picture("big.jpg", big)};
+    std::vector<std::string> paths = {Picture("big.jpg", big), Picture("wide.jpg", Smooth(3000, 2000)),
+                                      Picture("narrow.jpg", Smooth(800, 2000))};
     ASSERT_EQ(Convert(paths, "/d/fixed.pdf", 1000, 1400), 1);
     std::string pdf = Real("/d/fixed.pdf");
     EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
@@ -243,10 +252,15 @@ TEST_F(ImageToPdf, FixedPageScalesAndCentres) {
     // The decoder stops at its nearest DCT scale at or above the page image (1500 x 1125
     // here); the page places it at 1000 x 750.
     EXPECT_NE(list.find(" 1 0 image "), std::string::npos) << list;
+    EXPECT_NE(list.find(" 3 2 image 800 2000 rgb 3 8 jpeg"), std::string::npos) << list;
     EXPECT_NE(list.find(" rgb 3 8 jpeg"), std::string::npos) << list;
     std::string qdf = Real("/d/fixed-qdf.pdf");
     ASSERT_EQ(imgtest::Run("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'"), 0);
-    EXPECT_NE(ReadAll(qdf).find("q 1000 0 0 750 0 325 cm /FXX1 Do Q "), std::string::npos);
+    std::string expanded = ReadAll(qdf);
+    EXPECT_NE(expanded.find("q 1000 0 0 750 0 325 cm /FXX1 Do Q "), std::string::npos);
+    // The factor is cut to hundredths (0.33, not 0.3333); a narrower image keeps its size.
+    EXPECT_NE(expanded.find("q 990 0 0 660 5 370 cm /FXX2 Do Q "), std::string::npos);
+    EXPECT_NE(expanded.find("q 800 0 0 2000 100 -300 cm /FXX3 Do Q "), std::string::npos);
     // The rendered middle band is the picture at 1000 x 750.
     Raster page = imgtest::ReadPnm(Rendered(pdf, 1));
     ASSERT_EQ(page.width, 1000);
@@ -328,4 +342,22 @@ TEST_F(ImageToPdf, ProgressAndCancelThroughTheEngine) {
     // The engine takes the next request.
     host::Clear();
     EXPECT_EQ(Convert(paths, "/d/keep.pdf"), 1);
+}
+
+TEST_F(ImageToPdf, ShutdownDuringAJobLeavesNothingStale) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) paths.push_back(Picture("s" + std::to_string(i) + ".jpg", Smooth(64, 64)));
+    ProgressClock clock;
+    platform::SetClockForTesting(&clock);
+    ASSERT_EQ(host::Convert(paths, "/d/first.pdf"), kKlAccepted);
+    for (int tick = 0; tick < 200 && g_klState.progress_current < 37; ++tick) host::Simple(kKlEventTimer);
+    ASSERT_EQ(g_klState.job_state, kKlJobConverting);   // the writer is open
+    // Shutdown ends the job through its outer frame, past the driver's clean-up; the
+    // heap goes back whole and the next engine must not find the old writer holder.
+    host::Shutdown();
+    EXPECT_EQ(Capture("ls '" + Real("/d") + "' | grep -c qpk"), "0\n");   // temporary file removed
+    ASSERT_EQ(host::Start(32), kKlAccepted);
+    host::Clear();
+    EXPECT_EQ(Convert(paths, "/d/second.pdf"), 1);
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + Real("/d/second.pdf") + "'"), 0);
 }
