@@ -269,8 +269,6 @@ int KlImageToPDF(KlJobEvent* event) {
         bool size_ok = true;
         if (W == 0 && H == 0) {
             event->page_width = event->page_height = W = H = -1;
-        } else if (W == -1 && H == -1) {
-            // Already made automatic.
         } else {
             size_ok = W >= KlGetScreenWidth() / 2 && H >= KlGetScreenHeight() / 2;
         }
