@@ -19,3 +19,4 @@ inline void FuzzEngineHeap() {
 }
 
 int KlJobImageToPDF(KlTask*, KlScheduler*, KlJobEvent*) { return 0; }
+void KlJobReset() {}

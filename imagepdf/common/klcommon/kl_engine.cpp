@@ -6,6 +6,7 @@
 
 #include "klcommon/kl_file.h"
 #include "klcommon/kl_heap.h"
+#include "klcommon/kl_string.h"
 #include "klcommon/kl_task.h"
 #include "klcommon/kl_try.h"
 
@@ -221,6 +222,7 @@ void KlEngineFinalize() {
     KlScheduler* s = KlGetScheduler();
     KlQueueClear();
     KlCancelAll();
+    KlJobReset();
     KlSchedulerStop();
     if (KlPoolsExist() || KlHeapExists()) {
         KlPoolDestroyLarge();
@@ -230,6 +232,7 @@ void KlEngineFinalize() {
         KlHeapReleaseAll();
         KlHeapDestroy();
     }
+    KlStringResetShared();
     memset(&g_klState, 0, sizeof g_klState);
     s->progress_report = 0;
     s->progress_kind = 0;
@@ -352,6 +355,7 @@ void KlNotifyInit(int result, KlEventCallback callback) {
 void KlEngineReset() {
     KlScheduler* s = KlGetScheduler();
     KlCancelAll();
+    KlJobReset();
     // Frees made while the objects of the failed document are forgotten are ignored;
     // everything goes back to the system at once below.
     KlHeapSetEnabled(false);
@@ -363,6 +367,8 @@ void KlEngineReset() {
     g_klState.last_percent = -1;
     g_klState.progress_total = 0;
     g_klState.progress_current = 0;
+    // The heap goes back whole: globals that point into it are forgotten, not freed.
+    KlStringResetShared();
     KlHeapReleaseAll();
 }
 

@@ -87,6 +87,18 @@ long KlFileTell(KlFile* file) {
     return file->stream ? BFtell(file->stream) : static_cast<long>(file->position);
 }
 
+KlFile* KlFileCreateTemp(char* path_template) {
+    FILE* stream = BFcreateTemp(path_template);
+    if (!stream) return nullptr;
+    auto* file = static_cast<KlFile*>(KlHeapAlloc(sizeof(KlFile)));
+    if (!file) {
+        BFclose(stream);
+        return nullptr;
+    }
+    *file = KlFile{stream, nullptr, 0, 0};
+    return file;
+}
+
 int KlFileClose(KlFile* file) {
     if (!file) return 0;
     int result = file->stream ? BFclose(file->stream) : 0;

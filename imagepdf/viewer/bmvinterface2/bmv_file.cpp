@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <unistd.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -21,6 +23,22 @@ extern "C" {
 FILE* BFopen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     return fopen(Mapped(path).c_str(), mode);
+}
+
+FILE* BFcreateTemp(char* path_template) {
+    if (!path_template) return nullptr;
+    size_t n = strlen(path_template);
+    if (n < 6 || strcmp(path_template + n - 6, "XXXXXX") != 0) return nullptr;
+    std::string mapped = Mapped(path_template);
+    int fd = mkstemp(mapped.data());
+    if (fd < 0) return nullptr;
+    memcpy(path_template + n - 6, mapped.data() + mapped.size() - 6, 6);
+    FILE* stream = fdopen(fd, "wb");
+    if (!stream) {
+        close(fd);
+        unlink(mapped.c_str());
+    }
+    return stream;
 }
 
 int BFclose(FILE* stream) { return stream ? fclose(stream) : EOF; }

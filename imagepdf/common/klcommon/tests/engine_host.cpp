@@ -1,5 +1,5 @@
-// The test host of the event engine (see engine_host.h); it also defines the job body
-// that the engine's job task runs.
+// The test host of the event engine (see engine_host.h). The scripted job body that the
+// engine's job task runs is in engine_host_job.cpp, so real job code can use this host.
 #include "engine_host.h"
 
 #include <bmvinterface2/bmv_port.h>
@@ -10,7 +10,6 @@ namespace host {
 
 namespace {
 std::vector<Callback> g_calls;
-JobBody g_job;
 JobRecord g_jobs;
 platform::ManualClock g_clock(1000);
 }  // namespace
@@ -78,7 +77,11 @@ int TickUntilSaved(int max_ticks) {
     return max_ticks;
 }
 
-void SetJob(JobBody body) { g_job = std::move(body); }
+JobBody& Job() {
+    static JobBody body;
+    return body;
+}
+void SetJob(JobBody body) { Job() = std::move(body); }
 
 JobBody Steps(int steps) {
     return [steps](KlTask*, KlScheduler* owner, KlJobEvent* event) {
@@ -113,13 +116,3 @@ JobBody Steps(int steps) {
 }
 
 }  // namespace host
-
-int KlJobImageToPDF(KlTask* task, KlScheduler* owner, KlJobEvent* event) {
-    host::JobRecord& jobs = host::Jobs();
-    ++jobs.started;
-    jobs.destination = event->destination;
-    jobs.paths.clear();
-    for (int i = 0; i < event->count; ++i) jobs.paths.emplace_back(event->paths + i * kKlPathSlot);
-    if (!host::g_job) host::g_job = host::Steps(3);
-    return host::g_job(task, owner, event);
-}

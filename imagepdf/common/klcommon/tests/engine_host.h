@@ -44,6 +44,7 @@ int TickUntilSaved(int max_ticks = 1000);
 // The job body run for each job event; the default is Steps(3).
 using JobBody = std::function<int(KlTask*, KlScheduler*, KlJobEvent*)>;
 void SetJob(JobBody body);
+JobBody& Job();
 
 // A job shaped like the real one: progress kind 1, `steps` units of 10 ms (on Clock())
 // with a yield after each,

@@ -161,3 +161,7 @@ int32_t KlGetScreenHeight();
 struct KlTask;
 struct KlScheduler;
 int KlJobImageToPDF(KlTask* task, KlScheduler* owner, KlJobEvent* event);
+// Also defined by the job code; called at engine reset and shutdown once the tasks are
+// cancelled and before the heap goes back: closes and forgets the job's process-wide
+// objects (a job ended there skipped its own clean-up).
+void KlJobReset();

@@ -13,6 +13,9 @@ struct KlFile;
 KlFile* KlFileOpen(const char* path, const char* mode, int unused = 0);
 // A read-only handle on size bytes that the caller keeps alive while the handle is open.
 KlFile* KlFileOpenMemory(const uint8_t* data, uint32_t size);
+// A new file (mode 0600) named from a path ending in "XXXXXX", which is filled in place;
+// open for writing. Null when it cannot be made.
+KlFile* KlFileCreateTemp(char* path_template);
 // Bytes read; 0 at the end or for a null handle.
 int KlFileRead(KlFile* file, void* buffer, int n);
 // n, or 0 when the write fails (also for n == 0, a memory handle or a null handle).

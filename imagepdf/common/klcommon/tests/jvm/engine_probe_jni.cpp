@@ -37,6 +37,8 @@ int Event(uint16_t code) {
 }  // namespace
 
 // Reports progress after every unit and the result at the end, from the job task.
+void KlJobReset() {}
+
 int KlJobImageToPDF(KlTask*, KlScheduler*, KlJobEvent* event) {
     KlSetProgressMode(1);
     g_klState.job_state = kKlJobStarted;

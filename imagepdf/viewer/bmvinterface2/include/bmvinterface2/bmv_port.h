@@ -18,6 +18,9 @@ extern "C" {
 
 /* ---- files: a file is a stdio stream; every path goes through the device-path mapping ---- */
 BMV_EXPORT FILE* BFopen(const char* path, const char* mode);
+// Creates a new file, mode 0600, from a path ending in "XXXXXX" (filled in place) and
+// opens it for writing; null when it cannot be made. Not part of the exported face.
+FILE* BFcreateTemp(char* path_template);
 BMV_EXPORT int BFclose(FILE* stream);
 BMV_EXPORT int BFread(void* buffer, int size, int count, FILE* stream);   /* items read */
 /* count x size, or 0 when nothing was written, the stream's error indicator is set or the

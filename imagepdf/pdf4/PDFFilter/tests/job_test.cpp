@@ -1,0 +1,363 @@
+// The image-to-PDF job end to end through the event engine and the C-level test host:
+// the bytes the writer lays down, Debian's PDF readers (qpdf, pdfinfo, pdfimages,
+// pdftoppm, mutool) on the result, page sizing, failures that keep the old
+// destination, and progress and cancel.
+#include "pdf4/pdf_filter.h"
+
+#include "engine_host.h"
+#include "image_support.h"
+
+#include <klimage/kl_image.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using imgtest::Raster;
+
+
+// Time moves on every reading, so time slices end after a few yields.
+class SteppingClock : public platform::Clock {
+public:
+    int64_t NowMillis() override { return now_ += 40; }
+    void SleepMillis(int64_t ms) override { now_ += ms; }
+    int64_t now_ = 1000;
+};
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+double Psnr(const Raster& a, const Raster& b) {
+    if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.pixels.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        double d = static_cast<double>(a.pixels[i]) - b.pixels[i];
+        sum += d * d;
+    }
+    double mse = sum / static_cast<double>(a.pixels.size());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// A photo-like picture: smooth gradients and soft rings, no hard edges (a hard-edged
+// checkerboard measures a renderer's row rounding rather than the page).
+Raster Smooth(int w, int h) {
+    Raster r;
+    r.width = w;
+    r.height = h;
+    r.pixels.resize(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double dx = x - w / 2.0, dy = y - h / 3.0;
+            double ring = 0.5 + 0.5 * std::cos(std::sqrt(dx * dx + dy * dy) / (w / 12.0));
+            uint8_t* p = &r.pixels[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = static_cast<uint8_t>(40 + 180.0 * x / w);
+            p[1] = static_cast<uint8_t>(30 + 190.0 * y / h);
+            p[2] = static_cast<uint8_t>(40 + 170 * ring);
+        }
+    return r;
+}
+
+// Time moves only with the job's progress, so a slice ends at the yield after a page
+// (not at the JPEG encoder's row yields).
+class ProgressClock : public platform::Clock {
+public:
+    int64_t NowMillis() override { return 1000 + 1000 * static_cast<int64_t>(g_klState.progress_current); }
+    void SleepMillis(int64_t) override {}
+};
+
+class ImageToPdf : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/pdfjob-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        root_ = tmpl;
+        setenv("DEVICE_ROOT", root_.c_str(), 1);
+        ASSERT_EQ(imgtest::Run("mkdir -p '" + root_ + "/mnt/sdcard' '" + root_ + "/d'"), 0);
+        ASSERT_EQ(host::Start(32), kKlAccepted);
+        host::Clear();
+    }
+    void TearDown() override {
+        host::Shutdown();
+        platform::SetClockForTesting(nullptr);
+        if (!getenv("PDFJOB_KEEP")) imgtest::Run("rm -rf '" + root_ + "'");
+    }
+    std::string Real(const std::string& device) const { return root_ + device; }
+
+    // A JPEG (cjpeg) or PNG (ImageMagick) of the pattern; returns its device path.
+    std::string Picture(const std::string& name, const Raster& r) {
+        std::string pnm = Real("/d/" + name + ".pnm");
+        imgtest::WritePnm(pnm, r);
+        std::string device = "/d/" + name;
+        bool png = name.size() > 4 && name.substr(name.size() - 4) == ".png";
+        std::string cmd = png ? "convert '" + pnm + "' '" + Real(device) + "'"
+                              : "cjpeg -quality 95 -outfile '" + Real(device) + "' '" + pnm + "'";
+        EXPECT_EQ(imgtest::Run(cmd), 0) << cmd;
+        return device;
+    }
+
+    // Runs one request to its end; the result reported to the host (-1: none).
+    int Convert(const std::vector<std::string>& paths, const std::string& destination, int w = 0, int h = 0) {
+        if (host::Convert(paths, destination, w, h) != kKlAccepted) return -2;
+        host::TickUntilSaved(2000);
+        for (const host::Callback& c : host::Calls())
+            if (c.type == kKlCbSaveDone) return c.value;
+        return -1;
+    }
+
+    std::string Rendered(const std::string& pdf, int page) {
+        std::string base = Real("/d/page" + std::to_string(page));
+        imgtest::Run("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf +
+            "' '" + base + "'");
+        return base + ".ppm";
+    }
+
+    std::string root_;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST_F(ImageToPdf, OnePageBytesMatchTheLayout) {
+    // On a 480 x 800 screen the first image larger than it becomes the default page.
+    host::Shutdown();
+    ASSERT_EQ(host::Start(32, 480, 800), kKlAccepted);
+    std::string src = Picture("a.jpg", imgtest::Pattern(595, 842, 3));
+    ASSERT_EQ(Convert({src}, "/d/out.pdf"), 1);
+    EXPECT_EQ(g_klState.job_state, kKlJobEnded);
+    std::string pdf = ReadAll(Real("/d/out.pdf"));
+    ASSERT_GT(pdf.size(), 100u);
+    EXPECT_EQ(pdf.substr(0, 10), "%PDF-1.6\r\n");
+    const char* plain[] = {
+        "1 0 obj\n<</Type /Catalog /PageLayout /OneColumn /Pages 2 0 R >>\nendobj\r\n",
+        "2 0 obj\n<</Type /Pages /Count 1 /MediaBox [0 0 595 842 ]/Kids 3 0 R >>\nendobj\r\n",
+        "3 0 obj\n[4 0 R ]\nendobj\r\n",
+        "4 0 obj\n<</Type /Page /Parent 2 0 R /MediaBox [0 0 595 842 ]/CropBox [0 0 595 842 ]"
+        "/Resources <</XObject <</FXX1 6 0 R >>>>/Contents 7 0 R >>\nendobj\r\n",
+        "5 0 obj\n<</Producer (Ventora PDFViewer) >>\nendobj\r\n",
+    };
+    for (const char* object : plain) EXPECT_NE(pdf.find(object), std::string::npos) << object;
+    size_t image = pdf.find("6 0 obj\r\n<</Filter /DCTDecode /Type /XObject /Subtype /Image /Width 595 /Height 842 "
+                            "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Length ");
+    EXPECT_EQ(image, 10u);   // the image comes first, straight after the header
+    size_t content = pdf.find("7 0 obj\r\n<</Filter /FlateDecode /Length ");
+    EXPECT_NE(content, std::string::npos);
+    EXPECT_LT(content, pdf.find("1 0 obj\n"));
+
+    size_t xref = pdf.find("xref\r\n0 8\r\n");
+    ASSERT_NE(xref, std::string::npos);
+    std::string lines = pdf.substr(xref + 11, 8 * 20);
+    EXPECT_EQ(lines.substr(0, 20), "0000000000 65535 f\r\n");
+    for (int k = 1; k < 8; ++k) {
+        std::string line = lines.substr(static_cast<size_t>(k) * 20, 20);
+        EXPECT_EQ(line.substr(10), " 00000 n\r\n") << k;
+        size_t offset = std::stoul(line.substr(0, 10));
+        EXPECT_EQ(pdf.compare(offset, std::to_string(k).size() + 6, std::to_string(k) + " 0 obj"), 0) << k;
+    }
+    std::string tail = "trailer\r\n<</Size 8 /Root 1 0 R /Info 5 0 R >>\r\nstartxref\r\n" + std::to_string(xref) +
+                       "\r\n%%EOF\r\n";
+    EXPECT_EQ(pdf.substr(pdf.size() - tail.size()), tail);
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + Real("/d/out.pdf") + "'"), 0);
+}
+
+TEST_F(ImageToPdf, PagesAgreeWithDebianReaders) {
+    Raster small = Smooth(300, 200), tall = Smooth(500, 700);
+    std::vector<std::string> paths = {Picture("small.jpg", small), Picture("tall.png", tall), "/d/notes.txt"};
+    imgtest::WriteFile(Real("/d/notes.txt"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
+    // PNG pages need the image library's PNG codec; until it is there a PNG becomes a
+    // white page of the default size, like any file that cannot be decoded.
+    KlImageInfo png{};
+    bool png_decodes = KlImage::GetInfo(paths[1].c_str(), &png);
+    ASSERT_EQ(Convert(paths, "/d/Book.PDF"), 1);
+    std::string pdf = Real("/d/Book.PDF");
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
+    std::string bytes = ReadAll(pdf);
+    for (const char* piece : {"3 0 obj\n[4 0 R 5 0 R 6 0 R ]\nendobj\r\n", "7 0 obj\n<</Producer ",
+                              "8 0 obj\r\n<</Filter /DCTDecode ", "9 0 obj\r\n<</Filter /FlateDecode ",
+                              "12 0 obj\r\n<</Filter /DCTDecode ", "13 0 obj\r\n<</Filter /FlateDecode ",
+                              "xref\r\n0 14\r\n"})
+        EXPECT_NE(bytes.find(piece), std::string::npos) << piece;
+    std::string info = Capture("pdfinfo -f 1 -l 3 '" + pdf + "' | tr -s ' '");
+    EXPECT_NE(info.find("Pages: 3"), std::string::npos) << info;
+    EXPECT_NE(info.find("PDF version: 1.6"), std::string::npos) << info;
+    EXPECT_NE(info.find("Producer: Ventora PDFViewer"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 1 size: 300 x 200 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find(png_decodes ? "Page 2 size: 500 x 700 pts" : "Page 2 size: 720 x 1280 pts"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Page 3 size: 720 x 1280 pts"), std::string::npos) << info;   // screen, portrait
+
+    std::string list = Capture("pdfimages -list '" + pdf + "'");
+    std::istringstream rows(list);
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    int sizes[3][2] = {{300, 200}, {500, 700}, {720, 1280}};
+    if (!png_decodes) sizes[1][0] = 720, sizes[1][1] = 1280;
+    for (int page = 1; page <= 3; ++page) {
+        ASSERT_TRUE(std::getline(rows, line)) << list;
+        std::istringstream f(line);
+        int p, num, w, h, comp, bpc;
+        std::string type, colour, enc;
+        f >> p >> num >> type >> w >> h >> colour >> comp >> bpc >> enc;
+        EXPECT_EQ(p, page);
+        EXPECT_EQ(w, sizes[page - 1][0]);
+        EXPECT_EQ(h, sizes[page - 1][1]);
+        EXPECT_EQ(colour, "rgb");
+        EXPECT_EQ(comp, 3);
+        EXPECT_EQ(bpc, 8);
+        EXPECT_EQ(enc, "jpeg");
+    }
+    EXPECT_GT(Psnr(imgtest::ReadPnm(Rendered(pdf, 1)), small), 30);
+    Raster white;
+    white.width = 720;
+    white.height = 1280;
+    white.pixels.assign(720u * 1280u * 3u, 255);
+    EXPECT_GT(Psnr(imgtest::ReadPnm(Rendered(pdf, 2)), png_decodes ? tall : white), 30);
+    EXPECT_GT(Psnr(imgtest::ReadPnm(Rendered(pdf, 3)), white), 30);
+    EXPECT_EQ(imgtest::Run("mutool draw -q -r 36 -o '" + Real("/d/mu%d.png") + "' '" + pdf + "'"), 0);
+    struct stat st;
+    EXPECT_EQ(stat(Real("/d/mu3.png").c_str(), &st), 0);
+}
+
+TEST_F(ImageToPdf, FixedPageScalesAndCentres) {
+    Raster big = Smooth(4000, 3000);
+    std::vector<std::string> paths = {Picture("big.jpg", big), Picture("wide.jpg", Smooth(3000, 2000)),
+                                      Picture("narrow.jpg", Smooth(800, 2000))};
+    ASSERT_EQ(Convert(paths, "/d/fixed.pdf", 1000, 1400), 1);
+    std::string pdf = Real("/d/fixed.pdf");
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
+    std::string info = Capture("pdfinfo '" + pdf + "' | tr -s ' '"), list = Capture("pdfimages -list '" + pdf + "' | tr -s ' '");
+    EXPECT_NE(info.find("Page size: 1000 x 1400 pts"), std::string::npos) << info;
+    // The decoder stops at its nearest DCT scale at or above the page image (1500 x 1125
+    // here); the page places it at 1000 x 750.
+    EXPECT_NE(list.find(" 1 0 image "), std::string::npos) << list;
+    EXPECT_NE(list.find(" 3 2 image 800 2000 rgb 3 8 jpeg"), std::string::npos) << list;
+    EXPECT_NE(list.find(" rgb 3 8 jpeg"), std::string::npos) << list;
+    std::string qdf = Real("/d/fixed-qdf.pdf");
+    ASSERT_EQ(imgtest::Run("qpdf --qdf --object-streams=disable '" + pdf + "' '" + qdf + "'"), 0);
+    std::string expanded = ReadAll(qdf);
+    EXPECT_NE(expanded.find("q 1000 0 0 750 0 325 cm /FXX1 Do Q "), std::string::npos);
+    // The factor is cut to hundredths (0.33, not 0.3333); a narrower image keeps its size.
+    EXPECT_NE(expanded.find("q 990 0 0 660 5 370 cm /FXX2 Do Q "), std::string::npos);
+    EXPECT_NE(expanded.find("q 800 0 0 2000 100 -300 cm /FXX3 Do Q "), std::string::npos);
+    // The rendered middle band is the picture at 1000 x 750.
+    Raster page = imgtest::ReadPnm(Rendered(pdf, 1));
+    ASSERT_EQ(page.width, 1000);
+    std::string scaled = Real("/d/scaled.ppm");
+    ASSERT_EQ(imgtest::Run("convert '" + Real("/d/big.jpg.pnm") + "' -resize '1000x750!' '" + scaled + "'"), 0);
+    Raster expect = imgtest::ReadPnm(scaled), band = expect;
+    for (int y = 0; y < 750; ++y)
+        std::copy_n(&page.pixels[(static_cast<size_t>(y) + 325) * 3000], 3000, &band.pixels[static_cast<size_t>(y) * 3000]);
+    EXPECT_GT(Psnr(band, expect), 30);
+}
+
+TEST_F(ImageToPdf, RefusalsKeepTheOldDestination) {
+    std::string src = Picture("a.jpg", imgtest::Pattern(64, 48, 3));
+    imgtest::WriteFile(Real("/d/old.pdf"), {'o', 'l', 'd'});
+    struct Case {
+        std::string destination;
+        int w, h;
+        int32_t last_error;
+    } cases[] = {
+        {"/d/old.pdf", 600, 0, 1},                               // below half the screen height
+        {"/d/out.txt", 0, 0, 1},                                 // not a PDF name
+        {"/d/" + std::string(1015, 'n') + ".pdf", 0, 0, -1},     // temporary name would not fit
+        {"/nowhere/old.pdf", 0, 0, -1},                          // folder missing: no temporary file
+    };
+    for (const Case& c : cases) {
+        host::Clear();
+        EXPECT_EQ(Convert({src}, c.destination, c.w, c.h), 0) << c.destination.size();
+        EXPECT_EQ(KlLastError, c.last_error) << c.destination.size();
+    }
+    EXPECT_EQ(ReadAll(Real("/d/old.pdf")), "old");
+    EXPECT_EQ(Capture("ls '" + Real("/d") + "' | grep -c qpk"), "0\n");
+
+    // A good run replaces it; the temporary folder probe leaves nothing behind.
+    host::Clear();
+    EXPECT_EQ(Convert({src}, "/d/old.pdf"), 1);
+    EXPECT_EQ(ReadAll(Real("/d/old.pdf")).substr(0, 8), "%PDF-1.6");
+    EXPECT_EQ(Capture("ls -A '" + Real("/mnt/sdcard") + "'"), "");
+
+    imgtest::Run("rm -rf '" + Real("/mnt/sdcard") + "'");
+    host::Clear();
+    EXPECT_EQ(Convert({src}, "/d/old.pdf"), 0);
+    EXPECT_EQ(KlLastError, -17);
+}
+
+TEST_F(ImageToPdf, ProgressAndCancelThroughTheEngine) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) paths.push_back(Picture("p" + std::to_string(i) + ".jpg", imgtest::Pattern(64, 64, 3)));
+    SteppingClock clock;
+    platform::SetClockForTesting(&clock);
+    ASSERT_EQ(Convert(paths, "/d/three.pdf"), 1);
+    std::vector<int32_t> percents;
+    for (const host::Callback& c : host::Calls())
+        if (c.type == kKlCbProgress && !c.words.empty()) percents.push_back(c.words[2]);
+    // Reported only when the percent changes; the JPEG encoder adds work units of its own.
+    ASSERT_GE(percents.size(), 3u);
+    for (size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+    EXPECT_GT(percents.front(), 0);
+    EXPECT_LE(percents.back(), 100);
+
+    // Cancelled after its first page: no result, no temporary file, old file kept.
+    imgtest::WriteFile(Real("/d/keep.pdf"), {'k'});
+    host::Clear();
+    ASSERT_EQ(host::Convert(paths, "/d/keep.pdf"), kKlAccepted);
+    for (int tick = 0; tick < 200 && g_klState.progress_current < 37; ++tick) host::Simple(kKlEventTimer);
+    ASSERT_GE(g_klState.progress_current, 37);
+    ASSERT_LT(g_klState.progress_current, 100);
+    host::Simple(kKlEventCancel);
+    for (int tick = 0; tick < 20; ++tick) host::Simple(kKlEventTimer);
+    bool saved = false, cancelled = false;
+    for (const host::Callback& c : host::Calls()) {
+        saved |= c.type == kKlCbSaveDone;
+        cancelled |= c.type == kKlCbCancelled;
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(g_klState.job_state, kKlJobEnded);
+    EXPECT_EQ(ReadAll(Real("/d/keep.pdf")), "k");
+    EXPECT_EQ(Capture("ls '" + Real("/d") + "' | grep -c qpk"), "0\n");
+    // The engine takes the next request.
+    host::Clear();
+    EXPECT_EQ(Convert(paths, "/d/keep.pdf"), 1);
+}
+
+TEST_F(ImageToPdf, ShutdownDuringAJobLeavesNothingStale) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3; ++i) paths.push_back(Picture("s" + std::to_string(i) + ".jpg", Smooth(64, 64)));
+    ProgressClock clock;
+    platform::SetClockForTesting(&clock);
+    ASSERT_EQ(host::Convert(paths, "/d/first.pdf"), kKlAccepted);
+    for (int tick = 0; tick < 200 && g_klState.progress_current < 37; ++tick) host::Simple(kKlEventTimer);
+    ASSERT_EQ(g_klState.job_state, kKlJobConverting);   // the writer is open
+    // Shutdown ends the job through its outer frame, past the driver's clean-up; the
+    // heap goes back whole and the next engine must not find the old writer holder.
+    host::Shutdown();
+    EXPECT_EQ(Capture("ls '" + Real("/d") + "' | grep -c qpk"), "0\n");   // temporary file removed
+    ASSERT_EQ(host::Start(32), kKlAccepted);
+    host::Clear();
+    EXPECT_EQ(Convert(paths, "/d/second.pdf"), 1);
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + Real("/d/second.pdf") + "'"), 0);
+}
