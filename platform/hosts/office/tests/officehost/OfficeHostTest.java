@@ -91,6 +91,22 @@ public final class OfficeHostTest {
               "progress order: " + host.events);
         checkPdf(big, 8);
 
+        // Suspended, the engine stops the timer and refuses ticks; resumed, the job finishes.
+        host.events.clear();
+        String resumed = dir.resolve("resumed.pdf").toString();
+        host.saveResult = Integer.MIN_VALUE;
+        host.engine.IGetImgToPDF(large, resumed, 0, 0);
+        host.engine.ITimer();
+        host.engine.IThreadSuspend(1);
+        check(!host.timerRunning, "suspend stops the timer");
+        for (int i = 0; i < 50; i++) host.engine.ITimer();
+        check(host.saveResult == Integer.MIN_VALUE, "no work while suspended");
+        host.engine.IThreadSuspend(0);
+        check(host.timerRunning, "resume starts the timer");
+        host.tickUntilStopped();
+        check(host.saveResult == 1, "the resumed job saves: " + host.events);
+        checkPdf(resumed, 8);
+
         // Images that cannot be read or decoded still become pages; the job succeeds.
         String[] unreadable = {dir.resolve("missing.jpg").toString(), garbage.toString()};
         String blank = dir.resolve("blank.pdf").toString();
