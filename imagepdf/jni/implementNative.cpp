@@ -7,6 +7,7 @@
 #include <android/log.h>
 #include <bmvinterface2/bmv_port.h>
 
+#include <climits>
 #include <csignal>
 #include <cstring>
 
@@ -67,9 +68,14 @@ void IGetImgToPDF(JNIEnv* env, jobject, jobjectArray sources, jstring destinatio
     if (destination != nullptr && dst == nullptr) return;
     char* block = nullptr;
     if (n > 0) {
+        // A block the int size of BMalloc cannot express is an allocation failure.
+        if (n > INT_MAX / kKlPathSlot) {
+            if (dst != nullptr) env->ReleaseStringUTFChars(destination, dst);
+            return;
+        }
         block = static_cast<char*>(BMalloc(n * kKlPathSlot));
         if (block == nullptr) {
-            env->ReleaseStringUTFChars(destination, dst);
+            if (dst != nullptr) env->ReleaseStringUTFChars(destination, dst);
             return;
         }
     }

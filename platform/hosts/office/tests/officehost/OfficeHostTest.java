@@ -115,11 +115,13 @@ public final class OfficeHostTest {
 
         // A bad destination reaches OnSaveDoc with 0; the engine then takes the next request.
         String[] badDestinations = {dir.resolve("no/such/folder/out.pdf").toString(),
-                                    dir.resolve("out.txt").toString()};
+                                    dir.resolve("out.txt").toString(),
+                                    dir + "/" + "x".repeat(1100) + ".pdf"};
         for (String destination : badDestinations) {
             host.events.clear();
             check(host.convert(new String[] {a}, destination) == 0,
-                  "bad destination " + destination + " reports SaveDoc 0: " + host.events);
+                  "bad destination " + destination.substring(0, Math.min(80, destination.length()))
+                      + " reports SaveDoc 0: " + host.events);
             check(!new File(destination).exists(), "bad destination leaves no file");
             String next = dir.resolve("next.pdf").toString();
             check(host.convert(new String[] {a}, next) == 1, "next request after a bad destination");
