@@ -196,7 +196,7 @@ void KlString::SetAscii(const char* text, int n) {
         d_ = NewRecord(0);
         return;
     }
-    uint16_t small[64];
+    uint16_t small[64] = {};
     uint16_t* wide = n <= 64 ? small : static_cast<uint16_t*>(KlHeapAlloc(n * 2));
     if (!wide) return;
     for (int i = 0; i < n; ++i) wide[i] = static_cast<uint8_t>(text[i]);
