@@ -182,28 +182,38 @@ int nVen_TTS_CustomizatioToAPP(int code) {
     return 1;
 }
 
+namespace {
+
+// The English phone tables one language selects.
+struct EnglishTables {
+    const stEngPhoneSetEntry* set;
+    const uint8_t* isVowel;
+    int lastStressPhone;
+    const uint8_t *base, *left, *right, *vowel, *voiced, *accent;
+    const stEngPhoneTableEntry* codes;
+};
+
+void SelectEnglishTables(const EnglishTables& t) {
+    EnglishPhoneSet = t.set;
+    pcIsVowel = t.isVowel;
+    nTTSNumStressPhone = t.lastStressPhone;
+    pcPhoneEng = t.base;
+    pcPhoneLCEng = t.left;
+    pcPhoneRCEng = t.right;
+    pcPhoneVowelEng = t.vowel;
+    pcPhoneVoicedEng = t.voiced;
+    pcPhoneAccentEng = t.accent;
+    PhoneTableEng = t.codes;
+}
+
+}  // namespace
+
 void nVen_SetTTS_Variable_UK(int code) {
     if (code == TTS_LANG_US_ENGLISH) {
-        EnglishPhoneSet = USEnglishPhoneSet;
-        pcIsVowel = pcIsVowel_US;
-        nTTSNumStressPhone = 78;
-        pcPhoneEng = pcPhoneEng_US;
-        pcPhoneLCEng = pcPhoneLCEng_US;
-        pcPhoneRCEng = pcPhoneRCEng_US;
-        pcPhoneVowelEng = pcPhoneVowelEng_US;
-        pcPhoneVoicedEng = pcPhoneVoicedEng_US;
-        pcPhoneAccentEng = pcPhoneAccentEng_US;
-        PhoneTableEng = PhoneTableEng_US;
+        SelectEnglishTables({USEnglishPhoneSet, pcIsVowel_US, 78, pcPhoneEng_US, pcPhoneLCEng_US, pcPhoneRCEng_US,
+                             pcPhoneVowelEng_US, pcPhoneVoicedEng_US, pcPhoneAccentEng_US, PhoneTableEng_US});
     } else if (code == TTS_LANG_UK_ENGLISH) {
-        EnglishPhoneSet = UKEnglishPhoneSet;
-        pcIsVowel = pcIsVowel_UK;
-        nTTSNumStressPhone = 81;
-        pcPhoneEng = pcPhoneEng_UK;
-        pcPhoneLCEng = pcPhoneLCEng_UK;
-        pcPhoneRCEng = pcPhoneRCEng_UK;
-        pcPhoneVowelEng = pcPhoneVowelEng_UK;
-        pcPhoneVoicedEng = pcPhoneVoicedEng_UK;
-        pcPhoneAccentEng = pcPhoneAccentEng_UK;
-        PhoneTableEng = PhoneTableEng_UK;
+        SelectEnglishTables({UKEnglishPhoneSet, pcIsVowel_UK, 81, pcPhoneEng_UK, pcPhoneLCEng_UK, pcPhoneRCEng_UK,
+                             pcPhoneVowelEng_UK, pcPhoneVoicedEng_UK, pcPhoneAccentEng_UK, PhoneTableEng_UK});
     }
 }

@@ -26,6 +26,16 @@
 #define DownSampling ServiceDownSampling
 #endif
 
+// What the build under test must have: its ring size and its play-start fill at
+// 22,050 Hz, stated here rather than taken from the engine so a wrong build shows.
+#ifdef NVEN_SERVICE_BUILD
+constexpr uint32_t kRing = 661500;
+constexpr uint32_t kStart22 = 176400;
+#else
+constexpr uint32_t kRing = 480000;
+constexpr uint32_t kStart22 = 352800;
+#endif
+
 // Data directory, ring, ticks and clock for one test (each test runs in its own process).
 class EngineTest : public ::testing::Test {
 protected:

@@ -7,14 +7,6 @@
 
 namespace {
 
-#ifdef NVEN_SERVICE_BUILD
-constexpr uint32_t kRing = 661500;
-constexpr uint32_t kStart22 = 176400;
-#else
-constexpr uint32_t kRing = 480000;
-constexpr uint32_t kStart22 = 352800;
-#endif
-
 // Chunk sizes of up to 64,000 bytes that add up to at least `bytes`.
 std::vector<int> Chunks(int bytes, int seed) {
     std::vector<int> sizes;

@@ -6,14 +6,6 @@
 
 namespace {
 
-#ifdef NVEN_SERVICE_BUILD
-constexpr uint32_t kRing = 661500;
-constexpr uint32_t kStart22 = 176400;
-#else
-constexpr uint32_t kRing = 480000;
-constexpr uint32_t kStart22 = 352800;
-#endif
-
 std::vector<int> s_codes;
 void Record(int code) { s_codes.push_back(code); }
 
