@@ -84,6 +84,11 @@ int nVen_GetTTS_DBSmplRate(void) {
     return ResolveRate(g_nTTS_SmplRate, g_nTTS_Language);
 }
 
+std::recursive_mutex& nven::EngineMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 void nven::FixRequestRate() {
     auto lock = LockEngine();
     s_nRequestRate = ResolveRate(g_nTTS_SmplRate, g_stTTSVar->cLanguage);

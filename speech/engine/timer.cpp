@@ -100,11 +100,6 @@ void CountIdleTick(bool may_stop) {
 
 namespace nven {
 
-std::recursive_mutex& EngineMutex() {
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
 void SetTickSourceForTesting(TickSource* source) { s_testTicks = source; }
 void SetTimerPeriodForTesting(int period_ms) {
     auto lock = LockEngine();

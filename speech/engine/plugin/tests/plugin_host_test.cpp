@@ -317,7 +317,7 @@ TEST_F(PluginHost, SlowHostGetsExactlyTheDecodersBytes) {
 // engine's timer runs fast so the sentences after the first burst take little time.
 TEST_F(PluginHost, HundredsOfSentencesReachAnInstantHostWhole) {
     LoadFake();
-    setTimerPeriod_(1);
+    setTimerPeriod_(3);
     script_->sentences.assign(400, std::vector<int>{4000});
     ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
     EXPECT_EQ(Speak("Many short sentences."), TTS_SUCCESS);
