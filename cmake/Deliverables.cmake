@@ -5,6 +5,7 @@
 #   add_host_program(name SOURCES ... [LIBS ...])          -> out/bin/<name> (a stand-in host)
 #   add_shared_code(name SOURCES ... [LIBS ...])           -> static, position-independent
 #   add_export_test(target EXPECTED file)                  -> CTest: nm -D matches the list
+#   add_symbol_test(target REQUIRED file)                  -> CTest: nm finds every name
 #
 # LIBS are linked PRIVATE for deliverables and PUBLIC for shared code, so whatever a
 # static library needs reaches the deliverable that links it.
@@ -53,4 +54,15 @@ function(add_export_test target)
     add_test(NAME ${target}.exports
              COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DEXPECTED=${expected}
                      -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
+endfunction()
+
+# REQUIRED names a file with one regular expression a line (anchored; '#' comments): each
+# must match a symbol the library defines, exported or internal. It lists what only the
+# built parts define, so a stand-in that shadows one of them fails the test.
+function(add_symbol_test target)
+    cmake_parse_arguments(S "" "REQUIRED" "" ${ARGN})
+    get_filename_component(required ${S_REQUIRED} ABSOLUTE)
+    add_test(NAME ${target}.symbols
+             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DREQUIRED=${required}
+                     -P ${CMAKE_SOURCE_DIR}/cmake/check_symbols.cmake)
 endfunction()
