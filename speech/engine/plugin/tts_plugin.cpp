@@ -405,6 +405,9 @@ tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, v
         m_bIsPlaying = 0;
         return spoken ? TTS_SUCCESS : TTS_FAILURE;
     }
+    // The stopped request keeps running until its idle guards end it; its timer step must
+    // not move the write position between these stores.
+    auto lock = nven::LockEngine();
     uint32_t total = g_unTTSTotalSize;
     g_unTTSBufPos = total;
     g_unCMXBufPos = total;
