@@ -126,11 +126,11 @@ const char* ConvertedKorean(const char* text) {
     return m_pConvertedText;
 }
 
-tts_callback_status Deliver(void* userdata, int8_t* data, size_t len, tts_synth_status status) {
+tts_callback_status Deliver(void* userdata, uint32_t rate, int8_t* data, size_t len,
+                            tts_synth_status status) {
     int8_t* wav = data;
     size_t size = len;
-    return ttsSynthDoneCBPointer(userdata, static_cast<uint32_t>(getTTSSampleRate(m_CurrLangIndex)),
-                                 TTS_AUDIO_FORMAT_PCM_16_BIT, 1, wav, size, status);
+    return ttsSynthDoneCBPointer(userdata, rate, TTS_AUDIO_FORMAT_PCM_16_BIT, 1, wav, size, status);
 }
 
 }  // namespace
@@ -356,6 +356,8 @@ tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, v
         }
         text = converted;
     }
+    // The rate of the language this text starts with, whatever is selected meanwhile.
+    const uint32_t rate = static_cast<uint32_t>(getTTSSampleRate(m_CurrLangIndex));
     nVen_SetTTS_VoiceActor(m_CurrVoiceActor);
     nVen_SetTTS_DBPATH(QZTTS_SYSTEM_DIR_PATH);
     bool started = m_bIsPlaying == 1 && nVen_PlayTTS(text, nullptr) == 1;
@@ -381,7 +383,7 @@ tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, v
         if (written - read < len) len = written - read;
         if (nven::kRingSize - pos < len) len = nven::kRingSize - pos;
         int8_t* chunk = reinterpret_cast<int8_t*>(g_ucTTSPlayBuffer + pos);
-        tts_callback_status answer = Deliver(userdata, chunk, len, TTS_SYNTH_PENDING);
+        tts_callback_status answer = Deliver(userdata, rate, chunk, len, TTS_SYNTH_PENDING);
         // The bytes count as read only once the host has returned them: until then the
         // writer must not reuse them.
         pos += static_cast<uint32_t>(len);
@@ -399,7 +401,7 @@ tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, v
         bool spoken = started && nven::TextFinished();
         if (spoken) {
             std::memset(pSilence, 0, static_cast<size_t>(nSilenceBufferSize));
-            Deliver(userdata, pSilence, static_cast<size_t>(nSilenceBufferSize), TTS_SYNTH_DONE);
+            Deliver(userdata, rate, pSilence, static_cast<size_t>(nSilenceBufferSize), TTS_SYNTH_DONE);
         }
         nVen_StopTTS();
         m_bIsPlaying = 0;
