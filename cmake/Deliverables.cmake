@@ -5,6 +5,7 @@
 #   add_host_program(name SOURCES ... [LIBS ...])          -> out/bin/<name> (a stand-in host)
 #   add_shared_code(name SOURCES ... [LIBS ...])           -> static, position-independent
 #   add_export_test(target EXPECTED file)                  -> CTest: nm -D matches the list
+#   add_symbol_test(target REQUIRED file)                  -> CTest: nm finds every name
 #
 # LIBS are linked PRIVATE for deliverables and PUBLIC for shared code, so whatever a
 # static library needs reaches the deliverable that links it.
@@ -45,12 +46,25 @@ function(add_shared_code name)
     target_link_libraries(${name} PUBLIC ${D_LIBS})
 endfunction()
 
+# Runs an nm check script of cmake/ over a deliverable with a list of names.
+function(_add_nm_test target kind script variable list)
+    get_filename_component(list ${list} ABSOLUTE)
+    add_test(NAME ${target}.${kind}
+             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -D${variable}=${list}
+                     -P ${CMAKE_SOURCE_DIR}/cmake/${script})
+endfunction()
+
 # EXPECTED names a file with one regular expression a line (anchored; '#' comments):
 # every defined dynamic symbol must match one line, and every line must match one symbol.
 function(add_export_test target)
     cmake_parse_arguments(E "" "EXPECTED" "" ${ARGN})
-    get_filename_component(expected ${E_EXPECTED} ABSOLUTE)
-    add_test(NAME ${target}.exports
-             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DEXPECTED=${expected}
-                     -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
+    _add_nm_test(${target} exports check_exports.cmake EXPECTED ${E_EXPECTED})
+endfunction()
+
+# REQUIRED names a file in the same form: each line must match a symbol the library
+# defines, exported or internal. It lists what only the built parts define, so a
+# stand-in that shadows one of them fails the test.
+function(add_symbol_test target)
+    cmake_parse_arguments(S "" "REQUIRED" "" ${ARGN})
+    _add_nm_test(${target} symbols check_symbols.cmake REQUIRED ${S_REQUIRED})
 endfunction()

@@ -2,16 +2,19 @@
 # components keep process-wide state).
 #
 #   add_gtest(name SOURCES ... [LIBS ...] [ENVIRONMENT VAR=value ...] [WORKING_DIRECTORY dir]
-#             [TEST_PREFIX prefix])   (prefix: tells apart builds of the same tests)
+#             [TEST_PREFIX prefix] [LABELS label ...])
+#   prefix: tells apart builds of the same tests; label "tsan": the tests of a threaded
+#   engine, which the tsan preset builds and runs under ThreadSanitizer
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(SANITIZER_TEST_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+set(THREAD_SANITIZER_TEST_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 
 function(add_gtest name)
-    cmake_parse_arguments(T "" "WORKING_DIRECTORY;TEST_PREFIX" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "" "WORKING_DIRECTORY;TEST_PREFIX" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
     if(NOT T_WORKING_DIRECTORY)
@@ -22,11 +25,19 @@ function(add_gtest name)
     if(SANITIZE)
         list(APPEND env ${SANITIZER_TEST_ENV})
     endif()
+    if(SANITIZE_THREAD)
+        list(APPEND env ${THREAD_SANITIZER_TEST_ENV})
+    endif()
     # The environment goes in through a launcher: gtest_discover_tests flattens a list
     # given as the ENVIRONMENT property, and only its first variable would survive.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+    set(properties)
+    if(T_LABELS)
+        set(properties PROPERTIES LABELS "${T_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         TEST_PREFIX "${T_TEST_PREFIX}"
-        WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+        WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
+        ${properties})
 endfunction()

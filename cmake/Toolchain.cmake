@@ -26,6 +26,15 @@ if(SANITIZE)
     endif()
 endif()
 
+if(SANITIZE_THREAD)
+    if(SANITIZE)
+        message(FATAL_ERROR "ThreadSanitizer does not combine with AddressSanitizer: pick one")
+    endif()
+    set(SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(${SANITIZER_FLAGS} -O1)
+    add_link_options(${SANITIZER_FLAGS})
+endif()
+
 # Shared libraries must resolve every symbol at link time, except under clang's
 # sanitizers, whose runtime only executables carry.
 set(NO_UNDEFINED_LINK_FLAG -Wl,--no-undefined)

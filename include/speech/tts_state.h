@@ -152,8 +152,10 @@ struct stTTSWord {
     int16_t nPhoneCount;              // phones in acPhone, at most 120
     char cBreak;                      // break mark of the boundary after the word
     int16_t nPosCount;                // part-of-speech codes, at most 3
-    int16_t anPos[TTS_WORD_POS];      // part-of-speech codes; the first two bytes read as one
-                                      // 16-bit code are anPos[0] (byte writers store bytes)
+    uint8_t acPos[TTS_WORD_POS];      // part-of-speech codes, one byte each as the text-
+                                      // processing bridge writes them; the English and French
+                                      // front-ends and the label builder read the first two
+                                      // as one 16-bit code (TTS_WordPosCode)
     int16_t nTextStart;               // word's start in the input text
     int16_t nTextEnd;                 // word's end in the input text
     char cPunct;                      // punctuation code after the word (1..4 a mark)
@@ -168,6 +170,16 @@ struct stTTSWord {
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };
+
+// The first two part-of-speech bytes of a word as one signed 16-bit code, low byte first
+// as on the device, and the writer of such a code.
+inline int16_t TTS_WordPosCode(const stTTSWord* word) {
+    return static_cast<int16_t>(word->acPos[0] | word->acPos[1] << 8);
+}
+inline void TTS_SetWordPosCode(stTTSWord* word, int16_t code) {
+    word->acPos[0] = static_cast<uint8_t>(code);
+    word->acPos[1] = static_cast<uint8_t>(static_cast<uint16_t>(code) >> 8);
+}
 
 struct stTTSSyllable {
     char cStress;                     // stress digit of the nucleus

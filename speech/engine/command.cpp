@@ -2,6 +2,7 @@
 // the commands from the host, the synthesis steps the status selects, the completion
 // codes by which steps, drivers and decoders move the status, and the first burst on
 // the caller's thread. Timer ticks (timer.cpp) issue command 11 after the first burst.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 char s_szSilenceText[2] = "a";  // stands in for texts that only ask for silence
 int s_nDecodeBudgetMs = 0;
 int s_nAnalysisFailures = 0;    // consecutive failed analyses of the current sentence
+uint32_t s_unLastReadTotal = 0; // the player's read total at the last unit-candidate step
+std::atomic<bool> s_bTextFinished{false};  // the request carried its text to the end
 
 void AppCallback(int code) {
     if (nVen_TTS_PlayCB) nVen_TTS_PlayCB(code);
@@ -68,10 +71,13 @@ void StepUnitCandidate() {
     stTTSVar* v = gTI_pVariable;
     v->nPhoneIdx = 0;
     v->nPcmChunkLen = 0;
-    // A player that has taken everything is counted, but synthesis goes on: a host that
-    // reads faster than real time empties the ring at every sentence and waits for more.
-    // The ring's room checks hold the writer back from a player that stopped reading.
-    if (g_unTTSTotalSize <= g_unCMXTotalSize) {
+    // The idle guard counts only a player that has PCM to read and has read none of it
+    // since the last step. A host that reads faster than real time empties the ring at
+    // every sentence: it is keeping up, not gone, and its text must not be cut short.
+    uint32_t read = g_unCMXTotalSize;
+    bool idle = g_unTTSTotalSize > read && read == s_unLastReadTotal;
+    s_unLastReadTotal = read;
+    if (idle) {
         if (++g_nUnitStepIdleCount > nven::kIdleLimit) {
             g_nUnitStepIdleCount = 0;
             nVen_TTS_CmdProcess(TTS_CMD_END);
@@ -94,7 +100,10 @@ void StepUnitCandidate() {
     }
 }
 
-void StepDecode() {
+// One decode slice. Before the play-start fill there is no time limit; after it a timer
+// step stops at its budget, and the first burst stops as soon as the fill is written, so
+// the caller's thread hands over to the timer instead of filling the whole ring.
+void StepDecode(bool first_burst) {
     g_unSend2Buffer_Count = 0;
     nVen_TTS_SetStatus(TTS_ST_DECODING);
     int64_t start = platform::NowMillis();
@@ -105,7 +114,9 @@ void StepDecode() {
         else
             DECODE_TTS2(nVen_Synth_CommonCB);
         if (g_nTTS_Status != TTS_ST_DECODING) return;
-        if (g_bttsSynthRoutineExitFlag && platform::NowMillis() - start >= s_nDecodeBudgetMs) {
+        if (!g_bttsSynthRoutineExitFlag) continue;
+        if (first_burst) return;
+        if (platform::NowMillis() - start >= s_nDecodeBudgetMs) {
             nVen_TTS_SetStatus(TTS_ST_BUDGET_USED);
             return;
         }
@@ -138,6 +149,8 @@ void AnalysisFailed() {
 }  // namespace
 
 namespace nven {
+
+bool TextFinished() { return s_bTextFinished; }
 
 bool SentenceUsesUnits() {
     return g_nTTS_SynthesisMode == 2 || (g_nTTS_SynthesisMode == 1 && g_nTTS_PASentence != 0);
@@ -226,6 +239,7 @@ int nVen_TTS_InitGlobalData(void) {
     g_nLastSyncEnd = -1;
     g_bTTSSynthEndFlag = 0;
     g_nUnitStepIdleCount = 0;
+    s_unLastReadTotal = 0;
     s_nAnalysisFailures = 0;
     return 1;
 }
@@ -312,7 +326,7 @@ int nVen_Synth_CmdProcess(int step) {
     case TTS_STEP_UNIT_CANDIDATE: StepUnitCandidate(); return 1;
     case TTS_STEP_BEST_SELECTION:
     case TTS_STEP_BEST_UNIT: return 1;
-    case TTS_STEP_DECODE: StepDecode(); return 1;
+    case TTS_STEP_DECODE: StepDecode(false); return 1;
     case TTS_STEP_SEND: StepSend(); return 1;
     default: return 0;
     }
@@ -349,6 +363,7 @@ void nVen_Synth_CommonCB(int code) {
     case TTS_DONE_TEXT_ENDED:
         if (v->nPcmChunkLen > 0) StepSend();
         if (g_nTTS_Status == TTS_ST_WAIT_RING) break;
+        s_bTextFinished = true;
         if (IS_PLAYTTS_TO_BUFFER)
             g_bTTSSynthEndFlag = 1;
         else
@@ -387,17 +402,19 @@ int nVen_TTS_SynthsizeRoutine(void) {
             }
             nVen_TTS_SetStatus(TTS_ST_READY);
         }
-        nVen_Synth_CmdProcess(TTS_STEP_DECODE);
+        s_nDecodeBudgetMs = nven::DecodeBudgetMs();
+        StepDecode(true);
         if (RequestEnded()) return 1;
         status = g_nTTS_Status;
-        if (status != TTS_ST_WAIT_RING && status != TTS_ST_SENTENCE_DONE) {
-            if (g_bttsSynthRoutineExitFlag) {
-                nVen_TTS_SetStatus(TTS_ST_DECODING);
-                return 1;
-            }
-            continue;  // decoding goes on until the fill is reached
-        }
         if (status == TTS_ST_WAIT_RING) return 1;
+        if (g_bttsSynthRoutineExitFlag) {
+            // The fill is written: the timer takes over. A sentence that ended on this
+            // chunk stays finished, so the next tick extracts the next sentence instead of
+            // decoding one that has nothing left.
+            if (status != TTS_ST_SENTENCE_DONE) nVen_TTS_SetStatus(TTS_ST_DECODING);
+            return 1;
+        }
+        if (status != TTS_ST_SENTENCE_DONE) continue;  // decoding goes on until the fill
         if (g_nCMX_Status == 1) return 1;
     }
 }
@@ -406,6 +423,7 @@ int nVen_TTS_SetInputData(char* text) {
     stTTSVar* v = g_stTTSVar;
     v->cLanguage = static_cast<int8_t>(g_nTTS_Language);
     v->unMode = static_cast<uint32_t>(g_nTTS_Mode);
+    nven::FixRequestRate();
     bool k16 = Is16k();
     if (text == nullptr) text = s_szSilenceText + 1;  // treated as an empty text
     if (text[0] == '\0' || std::strcmp(text, " ") == 0) {
@@ -442,6 +460,7 @@ int nVen_TTS_SetInputData(char* text) {
 
 int nVen_PlayTTS_Start(char* text, TTSPlayCB callback) {
     std::lock_guard<std::recursive_mutex> lock(nven::EngineMutex());
+    s_bTextFinished = false;
     nVen_TTS_PlayCB = callback;
     bTTSFunctionOutFlag = 1;
     bTTSStopFlag = 0;
@@ -449,8 +468,12 @@ int nVen_PlayTTS_Start(char* text, TTSPlayCB callback) {
     nVen_TTS_CmdProcess(TTS_CMD_INIT);
     if (g_nTTS_Status != TTS_ST_INITIALISED) return 0;
     nVen_TTS_CmdProcess(TTS_CMD_FIRST_SENTENCE);
-    if (g_nTTS_Status != TTS_ST_FIRST_ANALYSED)
-        return g_stTTSVar->nErrCode == TTS_ERR_ANALYSIS ? 1 : 0;
+    if (g_nTTS_Status != TTS_ST_FIRST_ANALYSED) {
+        // A text with nothing that can be analysed has been said: it was all silence.
+        if (g_stTTSVar->nErrCode != TTS_ERR_ANALYSIS) return 0;
+        s_bTextFinished = true;
+        return 1;
+    }
     nVen_TTS_CmdProcess(TTS_CMD_SYNTHESIZE);
     if (g_bTTSSynthEndFlag == 1) return 1;
     if (nVen_TTS_TimerReg()) return 1;

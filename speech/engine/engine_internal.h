@@ -11,6 +11,11 @@ namespace nven {
 // Held by every command from the caller and by every timer tick (which only tries it).
 // Recursive: commands issue commands (command 11 ends a request with command 20).
 std::recursive_mutex& EngineMutex();
+// Holds the engine for a setting or query from the host's threads, so a timer step never
+// reads a setting half-written or changed under it.
+[[nodiscard]] inline std::unique_lock<std::recursive_mutex> LockEngine() {
+    return std::unique_lock<std::recursive_mutex>(EngineMutex());
+}
 
 // Delivers periodic ticks. The real one is a thread; tests install one they fire by hand.
 class TickSource {
@@ -35,5 +40,15 @@ bool RingCollision(uint32_t len);
 int DecodeBudgetMs();
 // True when the current sentence goes to unit selection.
 bool SentenceUsesUnits();
+// True once the last request has carried its text to the end (its last PCM is in the
+// ring, or the text held nothing to say); false while it runs and when it was ended
+// before (stop, error, idle guard).
+bool TextFinished();
+// Fixes the sampling-rate code of the request being prepared from the settings; while the
+// request runs, the rate resolver answers it whatever the host selects for its next text.
+void FixRequestRate();
+// Replaces the synthesis timer's period (0 restores the voice's period), so a test can
+// drive many sentences through the real timer thread quickly.
+void SetTimerPeriodForTesting(int period_ms);
 
 }  // namespace nven

@@ -1,11 +1,13 @@
 // Engine settings: setters and getters checked against the current language and voice,
 // the application profiles and re-checks run at every request start, and the switch of
 // the English phone sets. The host's setters feed it; the command machine, the voice
-// data opening and the parametric engine read the globals it leaves.
+// data opening and the parametric engine read the globals it leaves. Each entry holds
+// the engine: a host sets up its next text while the timer of the last one may still run.
 #include <android/log.h>
 
 #include <cstring>
 
+#include "engine_internal.h"
 #include "speech/english_phone_sets.h"
 #include "speech/nven.h"
 #include "speech/tts_settings.h"
@@ -40,6 +42,11 @@ int CheckActor(int actor) {
     return accepted;
 }
 
+int ReadSetting(const int32_t& setting) {
+    auto lock = nven::LockEngine();
+    return setting;
+}
+
 void SetEmotion(int emotion, int use_mode) {
     g_nTTS_VoiceEmotion = emotion;
     g_nTTS_UseEmotionMode = use_mode;
@@ -48,12 +55,14 @@ void SetEmotion(int emotion, int use_mode) {
 }  // namespace
 
 int nVen_SetTTS_VoiceActor(int actor) {
+    auto lock = nven::LockEngine();
     int ok = CheckActor(actor);
     if (ok && IsEmotionalKorean()) nVen_SetTTS_Emotion(6);
     return ok;
 }
 
 int nVen_SetTTS_Emotion(int emotion) {
+    auto lock = nven::LockEngine();
     if (IsEmotionalKorean()) {
         if (emotion >= 0 && emotion <= 4) {
             SetEmotion(emotion, 1);
@@ -72,6 +81,7 @@ int nVen_SetTTS_Emotion(int emotion) {
 }
 
 int nVen_SetTTS_SynthesisMode(int mode) {
+    auto lock = nven::LockEngine();
     bool emotional = IsEmotionalKorean();
     bool accepted = emotional ? (mode >= 0 && mode <= 2) : mode == 0;
     g_nTTS_SynthesisMode = accepted ? mode : 0;
@@ -80,6 +90,7 @@ int nVen_SetTTS_SynthesisMode(int mode) {
 }
 
 int nVen_SetTTS_Pitch(int step) {
+    auto lock = nven::LockEngine();
     static const int32_t kFactor[] = {45875, 52429, 58982, 65536, 72090, 78643, 85196};
     if (step < -3) step = -3;
     if (step > 3) step = 3;
@@ -88,30 +99,35 @@ int nVen_SetTTS_Pitch(int step) {
 }
 
 int nVen_TTS_PlayRate_Setting(int step) {
+    auto lock = nven::LockEngine();
     g_nTTS_SpeechSpeed = step;
     nven_speaking_rate = 0;  // speed acts only on the parametric durations
     return step;
 }
 
 int nVen_SetTTS_SmplRate(int code) {
+    auto lock = nven::LockEngine();
     bool ok = code == TTS_RATE_16K || code == TTS_RATE_22K || code == TTS_RATE_DEFAULT;
     g_nTTS_SmplRate = ok ? code : TTS_RATE_16K;
     return ok;
 }
 
 int nVen_SetTTS_Application(int code) {
+    auto lock = nven::LockEngine();
     bool ok = (code >= 0 && code <= 11) || code == 9999;
     g_nTTS_Application = ok ? code : 0;
     return ok;
 }
 
 int nVen_SetTTS_Mode(int mode) {
+    auto lock = nven::LockEngine();
     if (mode != 0 && mode != 1) return 0;
     g_nTTS_Mode = mode;
     return 1;
 }
 
 int nVen_SetTTS_DBPATH(const char* path) {
+    auto lock = nven::LockEngine();
     if (path == nullptr) return 1;
     size_t n = strnlen(path, sizeof g_TTSDB_PATH - 1);
     std::memcpy(g_TTSDB_PATH, path, n);
@@ -119,14 +135,18 @@ int nVen_SetTTS_DBPATH(const char* path) {
     return 1;
 }
 
-int nVen_GetTTS_VoiceActor(void) { return g_nTTS_VoiceActor; }
-int nVen_GetTTS_SynthesisMode(void) { return g_nTTS_SynthesisMode; }
-int nVen_GetTTS_Application(void) { return g_nTTS_Application; }
-int nVen_GetTTS_Mode(void) { return g_nTTS_Mode; }
+int nVen_GetTTS_VoiceActor(void) { return ReadSetting(g_nTTS_VoiceActor); }
+int nVen_GetTTS_SynthesisMode(void) { return ReadSetting(g_nTTS_SynthesisMode); }
+int nVen_GetTTS_Application(void) { return ReadSetting(g_nTTS_Application); }
+int nVen_GetTTS_Mode(void) { return ReadSetting(g_nTTS_Mode); }
 
-int nVen_TTS_Check_VoiceActor(void) { return CheckActor(g_nTTS_VoiceActor); }
+int nVen_TTS_Check_VoiceActor(void) {
+    auto lock = nven::LockEngine();
+    return CheckActor(g_nTTS_VoiceActor);
+}
 
 int nVen_TTS_Check_Emotion(void) {
+    auto lock = nven::LockEngine();
     int limit = IsEmotionalKorean() ? 6 : 0;
     if (g_nTTS_VoiceEmotion >= 0 && g_nTTS_VoiceEmotion <= limit) return 1;
     SetEmotion(0, 0);
@@ -134,6 +154,7 @@ int nVen_TTS_Check_Emotion(void) {
 }
 
 int nVen_TTS_SettingCheck(void) {
+    auto lock = nven::LockEngine();
     nVen_TTS_Check_VoiceActor();
     nVen_TTS_Check_Emotion();
     nVen_SetTTS_SynthesisMode(g_nTTS_SynthesisMode);
@@ -150,6 +171,7 @@ int nVen_TTS_SettingCheck(void) {
 }
 
 int nVen_TTS_CustomizatioToAPP(int code) {
+    auto lock = nven::LockEngine();
     if (!g_bAppCustomised) {
         g_nSavedSynthesisMode = g_nTTS_SynthesisMode;
         g_nSavedSpeechSpeed = g_nTTS_SpeechSpeed;
@@ -209,6 +231,7 @@ void SelectEnglishTables(const EnglishTables& t) {
 }  // namespace
 
 void nVen_SetTTS_Variable_UK(int code) {
+    auto lock = nven::LockEngine();
     if (code == TTS_LANG_US_ENGLISH) {
         SelectEnglishTables({USEnglishPhoneSet, pcIsVowel_US, 78, pcPhoneEng_US, pcPhoneLCEng_US, pcPhoneRCEng_US,
                              pcPhoneVowelEng_US, pcPhoneVoicedEng_US, pcPhoneAccentEng_US, PhoneTableEng_US});

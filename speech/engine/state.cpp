@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include "engine_config.h"
+#include "engine_internal.h"
 #include "speech/nven.h"
 
 extern "C" {
@@ -64,17 +65,37 @@ const int kLangSupported22K[] = {0, 2, 6, 7
 };
 
 unsigned s_unInitTime;
+int s_nRequestRate = TTS_RATE_16K;  // resolved rate of the running request
 
-}  // namespace
-
-int nVen_GetTTS_DBSmplRate(void) {
-    if (g_nTTS_SmplRate == TTS_RATE_16K || g_nTTS_SmplRate == TTS_RATE_22K) return g_nTTS_SmplRate;
-    for (int code : kLangSupported22K)
-        if (code == g_nTTS_Language) return TTS_RATE_22K;
+int ResolveRate(int code, int language) {
+    if (code == TTS_RATE_16K || code == TTS_RATE_22K) return code;
+    for (int l : kLangSupported22K)
+        if (l == language) return TTS_RATE_22K;
     return TTS_RATE_16K;
 }
 
+}  // namespace
+
+// While a request runs its rate stays the one it started with: the host may already be
+// choosing the language of its next text.
+int nVen_GetTTS_DBSmplRate(void) {
+    auto lock = nven::LockEngine();
+    if (g_nTTS_Status != TTS_ST_IDLE) return s_nRequestRate;
+    return ResolveRate(g_nTTS_SmplRate, g_nTTS_Language);
+}
+
+std::recursive_mutex& nven::EngineMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+void nven::FixRequestRate() {
+    auto lock = LockEngine();
+    s_nRequestRate = ResolveRate(g_nTTS_SmplRate, g_stTTSVar->cLanguage);
+}
+
 int nVen_SetTTS_Language(int code) {
+    auto lock = nven::LockEngine();
     if (code >= 0 && code <= nven::kLastLanguage) {
         g_nTTS_Language = code;
         return 1;
@@ -83,7 +104,10 @@ int nVen_SetTTS_Language(int code) {
     return 0;
 }
 
-int nVen_GetTTS_Language(void) { return g_nTTS_Language; }
+int nVen_GetTTS_Language(void) {
+    auto lock = nven::LockEngine();
+    return g_nTTS_Language;
+}
 
 int nVen_TTS_SetErrorMessage(int code) {
     g_stTTSVar->nErrCode = code;

@@ -70,7 +70,8 @@ ThreadTickSource& RealTicks() {
 }
 
 nven::TickSource* s_testTicks = nullptr;
-bool s_registered = false;
+int s_testPeriodMs = 0;
+std::atomic<bool> s_registered{false};
 std::atomic<int> s_idleTicks{0};
 
 nven::TickSource& Ticks() { return s_testTicks ? *s_testTicks : RealTicks(); }
@@ -99,12 +100,11 @@ void CountIdleTick(bool may_stop) {
 
 namespace nven {
 
-std::recursive_mutex& EngineMutex() {
-    static std::recursive_mutex mutex;
-    return mutex;
-}
-
 void SetTickSourceForTesting(TickSource* source) { s_testTicks = source; }
+void SetTimerPeriodForTesting(int period_ms) {
+    auto lock = LockEngine();
+    s_testPeriodMs = period_ms;
+}
 bool TimerRegistered() { return s_registered; }
 int TimerIdleTicks() { return s_idleTicks; }
 
@@ -115,6 +115,7 @@ int nVen_TTS_TimerReg(void) {
     nVen_TTS_TimerDeReg();
     int period = nVen_GetTTS_DBSmplRate() == TTS_RATE_16K ? nven::kTimerPeriod16kMs
                                                           : nven::kTimerPeriod22kMs;
+    if (s_testPeriodMs > 0) period = s_testPeriodMs;
     s_idleTicks = 0;
     s_registered = Ticks().Start(period, Tick);
     return s_registered ? 1 : 0;

@@ -1,6 +1,7 @@
 // Prosody decision trees: parses a tree's text form into outcome nodes once and walks it
 // per phone. The tree entry points feed it their data files and the phone's vector; the
 // passes to synthesis store what it returns as pitch and duration targets.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,14 @@
 namespace prosody {
 
 namespace {
+
+// A number in a parse message. (std::to_string would bring a standard-library table that
+// the linker exports from every deliverable carrying the trees.)
+std::string Number(long value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", value);
+    return text;
+}
 
 // Parses "{a..b, c, ...}" at p into set; false when malformed.
 bool ParseSet(const char*& p, std::bitset<256>& set) {
@@ -53,7 +62,7 @@ Tree::Tree(const char* text, int vector_size) {
         if (indent == std::string::npos || s.compare(indent, 2, "//") == 0 || s.compare(indent, 2, "R\"") == 0 ||
             s.compare(indent, 6, ")TREE\"") == 0)
             continue;
-        auto fail = [&](const char* why) { error_ = "line " + std::to_string(line_no) + ": " + why; };
+        auto fail = [&](const char* why) { error_ = "line " + Number(line_no) + ": " + why; };
         const char* p = s.c_str() + indent;
         if (*p == '=') {
             constant_ = std::atoi(p + 1);
@@ -125,13 +134,13 @@ void Tree::CheckCover(int first, std::vector<std::bitset<256>>& reachable) {
     for (int k = first; k >= 0; k = nodes_[static_cast<size_t>(k)].nextSibling) {
         const TreeNode& n = nodes_[static_cast<size_t>(k)];
         if ((covered & n.values & before).any()) {
-            error_ = "overlapping outcomes (outcome " + std::to_string(k + 1) + ")";
+            error_ = "overlapping outcomes (outcome " + Number(k + 1) + ")";
             return;
         }
         covered |= n.values;
         if (n.output < 0) {
             if (n.firstChild < 0) {
-                error_ = "inner outcome without a question (outcome " + std::to_string(k + 1) + ")";
+                error_ = "inner outcome without a question (outcome " + Number(k + 1) + ")";
                 return;
             }
             reachable[static_cast<size_t>(byte)] = before & n.values;
@@ -141,7 +150,7 @@ void Tree::CheckCover(int first, std::vector<std::bitset<256>>& reachable) {
         }
     }
     if ((before & ~covered).any())
-        error_ = "outcomes do not cover every value (outcome " + std::to_string(first + 1) + ")";
+        error_ = "outcomes do not cover every value (outcome " + Number(first + 1) + ")";
 }
 
 int8_t Tree::Evaluate(const int8_t* features) const {

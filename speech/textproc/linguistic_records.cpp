@@ -99,7 +99,7 @@ void GetBIFeature_French(const stTTSVar* sentence, int value, int32_t* syllables
                          int i, int32_t out[TTS_BI_FEATURES]) {
     int n = sentence->nWordCnt;
     auto pos = [&](int w) -> int32_t {
-        return w >= 0 && w < n && w < TTS_MAX_WORDS ? sentence->astWord[w].anPos[0] : 0;
+        return w >= 0 && w < n && w < TTS_MAX_WORDS ? TTS_WordPosCode(&sentence->astWord[w]) : 0;
     };
     out[0] = i < 2 ? 0 : pos(i - 2);
     out[1] = i == 0 ? 0 : pos(i - 1);

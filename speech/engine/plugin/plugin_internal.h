@@ -3,6 +3,7 @@
 // that the class keeps outside the object.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "tts/TtsEngine.h"
@@ -12,7 +13,7 @@ namespace android {
 enum { kSupportedLanguages = 14, kSupportedVariants = 6 };
 
 extern synthDoneCB_t* ttsSynthDoneCBPointer;   // host callback given to init
-extern volatile uint8_t m_bIsPlaying;          // 1 while synthesizeText runs; stop clears it
+extern std::atomic<uint8_t> m_bIsPlaying;      // 1 while synthesizeText runs; stop clears it
 extern char* m_CurrLanguage;                   // selected locale ("ko-KR"), 10 bytes, or none
 extern int m_CurrLangIndex;                    // selected table index, -1 none
 extern int m_CurrVoiceActor;                   // selected variant 0..5, -1 none

@@ -1,7 +1,8 @@
-// Stand-ins for the speech components the deliverable does not contain yet: the language
-// front-ends, the emotion scorer, unit selection, decoding and parametric synthesis. Each
-// reports itself unavailable (loaders fail, so a request ends with the engine's data-file
-// error before anything else runs). Each component replaces its share when it lands.
+// Stand-ins for the speech components the deliverable does not contain yet: the rest of
+// the language front-ends, the emotion scorer, unit selection, decoding and parametric
+// synthesis. Each reports itself unavailable (loaders fail, so a request ends with the
+// engine's data-file error before anything else runs). Each component deletes its share
+// when it lands and names what only its code defines in speechplugin.symbols.
 #include <cstdint>
 
 #include "speech/frontend_services.h"
@@ -14,7 +15,6 @@ int Unavailable() { return 0; }
 extern "C" {
 
 // ---- Front-ends ----------------------------------------------------------------------
-int nVen_tokenStructMemAssign(void) { return Unavailable(); }
 int nVen_ExtractOneSentence(void) { return -1; }
 int nVen_GetPOSTagFromTP(void) { return Unavailable(); }
 int nVen_GetPhoneInfo(void) { return Unavailable(); }
@@ -24,7 +24,6 @@ int nVen_Predict_BreakIndex_US2(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex_UK(void) { return Unavailable(); }
 int Pass_To_Synthesis_US(void) { return Unavailable(); }
 int Pass_To_Synthesis_UK(void) { return Unavailable(); }
-int nVen_ExtractOneSentence_French(void) { return -1; }
 int nVen_GetPOSTagFromTP_French(void) { return Unavailable(); }
 int nVen_GetPhoneInfo_French(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex_French(void) { return Unavailable(); }

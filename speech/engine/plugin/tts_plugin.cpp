@@ -9,6 +9,7 @@
 #include <android/log.h>
 
 #include "engine_config.h"
+#include "engine_internal.h"
 #include "platform/clock.h"
 #include "platform/device_path.h"
 #include "plugin_internal.h"
@@ -18,7 +19,7 @@
 namespace android {
 
 synthDoneCB_t* ttsSynthDoneCBPointer = nullptr;
-volatile uint8_t m_bIsPlaying = 0;
+std::atomic<uint8_t> m_bIsPlaying{0};
 char* m_CurrLanguage = nullptr;
 int m_CurrLangIndex = -1;
 int m_CurrVoiceActor = -1;
@@ -125,11 +126,11 @@ const char* ConvertedKorean(const char* text) {
     return m_pConvertedText;
 }
 
-tts_callback_status Deliver(void* userdata, int8_t* data, size_t len, tts_synth_status status) {
+tts_callback_status Deliver(void* userdata, uint32_t rate, int8_t* data, size_t len,
+                            tts_synth_status status) {
     int8_t* wav = data;
     size_t size = len;
-    return ttsSynthDoneCBPointer(userdata, static_cast<uint32_t>(getTTSSampleRate(m_CurrLangIndex)),
-                                 TTS_AUDIO_FORMAT_PCM_16_BIT, 1, wav, size, status);
+    return ttsSynthDoneCBPointer(userdata, rate, TTS_AUDIO_FORMAT_PCM_16_BIT, 1, wav, size, status);
 }
 
 }  // namespace
@@ -340,10 +341,11 @@ tts_result TtsEngine::getProperty(const char* property, char* value, size_t& siz
 tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, void* userdata) {
     if (text == nullptr) return TTS_FAILURE;
     if (text[0] == '\0') return TTS_SUCCESS;
-    if (buffer == nullptr || nVen_CMX_GetStatus() != 0 || m_bIsPlaying == 1) return TTS_FAILURE;
+    if (buffer == nullptr || nVen_CMX_GetStatus() != 0) return TTS_FAILURE;
     if (ttsSynthDoneCBPointer == nullptr || g_ucTTSPlayBuffer == nullptr || pSilence == nullptr)
         return TTS_FAILURE;  // init has not run
-    m_bIsPlaying = 1;
+    uint8_t idle = 0;
+    if (!m_bIsPlaying.compare_exchange_strong(idle, 1)) return TTS_FAILURE;  // one text at a time
     platform::SleepMillis(kStartDelayMs);
 
     if (ValidIndex(m_CurrLangIndex) && std::strcmp(m_pSupportedLanguageISO3[m_CurrLangIndex], "kor") == 0) {
@@ -354,9 +356,11 @@ tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, v
         }
         text = converted;
     }
+    // The rate of the language this text starts with, whatever is selected meanwhile.
+    const uint32_t rate = static_cast<uint32_t>(getTTSSampleRate(m_CurrLangIndex));
     nVen_SetTTS_VoiceActor(m_CurrVoiceActor);
     nVen_SetTTS_DBPATH(QZTTS_SYSTEM_DIR_PATH);
-    if (m_bIsPlaying == 1) nVen_PlayTTS(text, nullptr);
+    bool started = m_bIsPlaying == 1 && nVen_PlayTTS(text, nullptr) == 1;
 
     // Feed the host until the engine has finished the text, not merely until the reader
     // catches up: a host that reads fast would otherwise end the request after the first
@@ -379,22 +383,33 @@ tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, v
         if (written - read < len) len = written - read;
         if (nven::kRingSize - pos < len) len = nven::kRingSize - pos;
         int8_t* chunk = reinterpret_cast<int8_t*>(g_ucTTSPlayBuffer + pos);
+        tts_callback_status answer = Deliver(userdata, rate, chunk, len, TTS_SYNTH_PENDING);
+        // The bytes count as read only once the host has returned them: until then the
+        // writer must not reuse them.
         pos += static_cast<uint32_t>(len);
         g_unCMXBufPos = pos >= nven::kRingSize ? 0 : pos;
         g_unCMXTotalSize = read + static_cast<uint32_t>(len);
-        if (Deliver(userdata, chunk, len, TTS_SYNTH_PENDING) == TTS_CALLBACK_HALT) {
+        if (answer == TTS_CALLBACK_HALT) {
             m_bIsPlaying = 0;
             halted = true;
             break;
         }
     }
     if (!halted && m_bIsPlaying == 1) {
-        std::memset(pSilence, 0, static_cast<size_t>(nSilenceBufferSize));
-        Deliver(userdata, pSilence, static_cast<size_t>(nSilenceBufferSize), TTS_SYNTH_DONE);
+        // Done is said only of a text the engine carried to its end; one it could not
+        // start or ended early (an error, its idle guards) is a failure, not a short text.
+        bool spoken = started && nven::TextFinished();
+        if (spoken) {
+            std::memset(pSilence, 0, static_cast<size_t>(nSilenceBufferSize));
+            Deliver(userdata, rate, pSilence, static_cast<size_t>(nSilenceBufferSize), TTS_SYNTH_DONE);
+        }
         nVen_StopTTS();
         m_bIsPlaying = 0;
-        return TTS_SUCCESS;
+        return spoken ? TTS_SUCCESS : TTS_FAILURE;
     }
+    // The stopped request keeps running until its idle guards end it; its timer step must
+    // not move the write position between these stores.
+    auto lock = nven::LockEngine();
     uint32_t total = g_unTTSTotalSize;
     g_unTTSBufPos = total;
     g_unCMXBufPos = total;

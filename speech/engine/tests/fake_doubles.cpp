@@ -68,6 +68,10 @@ int Decode(TTSCompletionCB callback) {
     ++fake::decodeCalls;
     stTTSVar* v = gTI_pVariable;
     const auto& chunks = fake::script.sentences.at(s_current);
+    if (static_cast<int>(s_current) == fake::script.failDecodeOf) {
+        if (callback) callback(TTS_DONE_FAILED);
+        return 1;
+    }
     if (s_chunk < chunks.size()) {
         int len = chunks[s_chunk++];
         auto* out = reinterpret_cast<unsigned char*>(v->psPcmChunk);
@@ -80,7 +84,8 @@ int Decode(TTSCompletionCB callback) {
         }
         v->nPcmChunkLen = len;
         if (callback) callback(TTS_DONE_CHUNK);
-        return 0;
+        if (!fake::script.endWithLastChunk || s_chunk < chunks.size()) return 0;
+        if (g_nTTS_Status != TTS_ST_DECODING) return 0;  // the chunk waits for room: end later
     }
     v->nPhraseIdx = static_cast<int16_t>(v->nPhraseCnt - 1);
     if (callback) callback(TTS_DONE_SENTENCE);

@@ -20,6 +20,11 @@ struct Script {
     int failAnalysisTimes = 0;
     // Manual clock advance per decoded chunk (milliseconds).
     int msPerChunk = 0;
+    // Report the sentence's end in the call that hands over its last chunk, as the real
+    // decoders do, instead of in the next call.
+    bool endWithLastChunk = false;
+    // Sentence whose decoding fails (completion code 1), -1 none.
+    int failDecodeOf = -1;
     // Loaders that report failure ("Load_MVTP", "load_HTS", "Load_tts_table",
     // "nVen_init_automata_uk", "loadTTS_Korean", "LoadEmotion").
     std::vector<std::string> failingLoaders;

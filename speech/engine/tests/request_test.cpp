@@ -101,6 +101,49 @@ TEST_F(RequestTest, TextThatFitsTheFirstBurstEndsWithoutATimer) {
     EXPECT_EQ(read_, 32000u);
 }
 
+// The first burst runs on the caller's thread only until the play-start fill is written;
+// the timer does the rest. A sentence that ends on the chunk reaching the fill is not left
+// to be decoded again: the timer goes on with the next sentence.
+TEST_F(RequestTest, FirstBurstStopsAtThePlayStartFill) {
+    struct Case {
+        int lang;
+        std::vector<std::vector<int>> sentences;
+        bool endWithLastChunk;
+        uint32_t burst;
+    } cases[] = {
+        {1, {std::vector<int>(100, 8000)}, false, 128000},
+        {0, {std::vector<int>(100, 8000)}, false, (kStart22 / 8000 + 1) * 8000},  // passing the fill
+        {1, {std::vector<int>(16, 8000), std::vector<int>(10, 8000)}, true, 128000},
+    };
+    for (const Case& c : cases) {
+        g_nTTS_Language = c.lang;
+        fake::script.sentences = c.sentences;
+        fake::script.endWithLastChunk = c.endWithLastChunk;
+        fake::produced = 0;
+        read_ = 0;
+        ASSERT_EQ(nVen_PlayTTS("Long enough.", nullptr), 1);
+        EXPECT_EQ(g_unTTSTotalSize, c.burst) << c.lang;
+        EXPECT_TRUE(nven::TimerRegistered());
+        Play(16000);
+        EXPECT_EQ(read_, fake::produced);
+        EXPECT_EQ(fake::produced, c.sentences.size() == 1 ? 800000u : 208000u);
+        EXPECT_TRUE(nven::TextFinished());
+    }
+}
+
+// The unit step's idle guard ends a request whose player has PCM waiting and reads none
+// of it (here after the first burst), and such a request is not a finished text.
+TEST_F(RequestTest, PlayerThatStopsReadingIsEndedByTheUnitStep) {
+    fake::script.sentences.assign(600, std::vector<int>{1000});
+    ASSERT_EQ(nVen_PlayTTS("Many sentences.", nullptr), 1);
+    while (ReadChunk() > 0) {
+    }
+    for (int tick = 0; tick < 5000 && nVen_TTS_GetStatus() != TTS_ST_IDLE; ++tick) ticks_.Fire();
+    EXPECT_EQ(nVen_TTS_GetStatus(), TTS_ST_IDLE);
+    EXPECT_EQ(g_unTTSTotalSize - g_unCMXTotalSize, 201000u);  // 201 sentences nobody read
+    EXPECT_FALSE(nven::TextFinished());
+}
+
 TEST_F(RequestTest, SilenceTexts) {
     struct Case { int lang; const char* text; int samples; } cases[] = {
         {0, "", 4410}, {0, " ", 4410}, {0, "  ", 8820}, {1, "", 3200}, {1, "  ", 6400}, {0, "   ", 0},

@@ -90,8 +90,8 @@ TEST_F(TimerTest, DecodeSliceStopsAtItsBudget) {
 
 TEST_F(TimerTest, PlayerThatStopsReadingEndsTheRequestAtTheIdleLimit) {
     StartLongRequest(1);
-    // The player never reads; decoding took no time, so the first burst went on past the
-    // play-start fill until the ring was full.
+    // The player never reads; decoding takes no time, so the timer's steps fill the ring.
+    for (int i = 0; i < 20 && nVen_TTS_GetStatus() != TTS_ST_WAIT_RING; ++i) ticks_.Fire();
     ASSERT_EQ(nVen_TTS_GetStatus(), TTS_ST_WAIT_RING);
     ASSERT_GT(g_unTTSTotalSize, kRing - 8000);
     ASSERT_EQ(nVen_PlaySpeech_IsBufferCollision(), 1);
@@ -105,6 +105,24 @@ TEST_F(TimerTest, PlayerThatStopsReadingEndsTheRequestAtTheIdleLimit) {
     EXPECT_EQ(nVen_TTS_GetSynthEndFlag(), 1);
     EXPECT_FALSE(nven::TimerRegistered());
     EXPECT_EQ(g_bTTSDBOpened, 0);
+}
+
+// A request keeps the rate it started with when the host selects another language for
+// its next text: the 22,050 Hz room threshold still holds the writer back.
+TEST_F(TimerTest, RequestKeepsItsRateWhenTheLanguageChanges) {
+    StartLongRequest(0);
+    ASSERT_EQ(nVen_SetTTS_Language(1), 1);  // a 16,000 Hz voice
+    EXPECT_EQ(nVen_GetTTS_DBSmplRate(), TTS_RATE_22K);
+    uint32_t unread = kRing - 140000;       // room enough at 16 kHz, not at 22.05 kHz
+    g_unTTSTotalSize = 3 * kRing;
+    g_unCMXTotalSize = 3 * kRing - unread;
+    g_unCMXBufPos = (g_unTTSBufPos + kRing - unread) % kRing;
+    g_nTTS_Status = TTS_ST_DECODING;
+    int calls = fake::decodeCalls;
+    ticks_.Fire();
+    EXPECT_EQ(fake::decodeCalls, calls);
+    nVen_StopTTS();
+    EXPECT_EQ(nVen_GetTTS_DBSmplRate(), TTS_RATE_16K);
 }
 
 TEST_F(TimerTest, TickWhileACommandHoldsTheEngineSkipsTheBeat) {

@@ -106,20 +106,20 @@ TEST(LinguisticRecords, PlaySyncSpansWrapAtTheRingEnd) {
 
 TEST(LinguisticRecords, BreakFeaturesOfEachWord) {
     stTTSVar* v = gTI_pVariable;
-    const int16_t pos[] = {11, 22, 33, 44};
+    const int16_t pos[] = {11, 22, 33, 300};  // 300: both bytes of the 16-bit code
     const char punct[] = {0, 0, 1, 0};
     const int syllables[] = {1, 2, 3, 1};
     SetWords("\\\\\\Z", syllables);
     for (int i = 0; i < 4; ++i) {
-        v->astWord[i].anPos[0] = pos[i];
+        TTS_SetWordPosCode(&v->astWord[i], pos[i]);
         v->astWord[i].cPunct = punct[i];
     }
     int32_t syl = 0, words = 0;
     int32_t expected[4][12] = {
         {0, 0, 11, 22, 33, 0, 0, 2, 7, 4, 1, 1},
-        {0, 11, 22, 33, 44, 2, 1, 1, 7, 4, 3, 2},
-        {11, 22, 33, 44, 0, 4, 2, 1, 7, 4, 6, 3},
-        {22, 33, 44, 0, 0, 6, 3, 0, 7, 4, 7, 4},
+        {0, 11, 22, 33, 300, 2, 1, 1, 7, 4, 3, 2},
+        {11, 22, 33, 300, 0, 4, 2, 1, 7, 4, 6, 3},
+        {22, 33, 300, 0, 0, 6, 3, 0, 7, 4, 7, 4},
     };
     for (int i = 0; i < 4; ++i) {
         int32_t out[TTS_BI_FEATURES];
@@ -134,6 +134,21 @@ TEST(LinguisticRecords, BreakFeaturesOfEachWord) {
     GetBIFeature_UK(v, 1, &syl, &words, 0, out);
     const int32_t one[12] = {0, 0, 11, 0, 0, 0, 0, 0, 1, 1, 1, 1};
     for (int k = 0; k < TTS_BI_FEATURES; ++k) EXPECT_EQ(out[k], one[k]) << k;
+}
+
+// Three code bytes, as the text-processing bridge writes them; the 16-bit code that the
+// English and French front-ends and the label builder read spans the first two.
+TEST(LinguisticRecords, PartOfSpeechFieldIsThreeBytes) {
+    stTTSWord word{};
+    static_assert(sizeof word.acPos == 3);
+    const uint8_t written[3] = {0x2C, 0x01, 0x07};
+    std::memcpy(word.acPos, written, sizeof written);
+    EXPECT_EQ(TTS_WordPosCode(&word), 0x012C);
+    TTS_SetWordPosCode(&word, -2);
+    EXPECT_EQ(word.acPos[0], 0xFE);
+    EXPECT_EQ(word.acPos[1], 0xFF);
+    EXPECT_EQ(word.acPos[2], 0x07);  // the third code is left alone
+    EXPECT_EQ(TTS_WordPosCode(&word), -2);
 }
 
 TEST(LinguisticRecords, TreeValueReader) {

@@ -50,10 +50,12 @@ tts_callback_status Callback(void*& userdata, uint32_t rate, tts_audio_format fo
         return TTS_CALLBACK_CONTINUE;
     }
     EXPECT_EQ(rx.done, 0) << "a chunk after done";
+    // Like an audio sink that plays the buffer as it goes, the bytes are taken only at the
+    // end of the time the host spends on them.
+    if (rx.msPerCallback) std::this_thread::sleep_for(std::chrono::milliseconds(rx.msPerCallback));
     rx.sizes.push_back(size);
     rx.pcm.insert(rx.pcm.end(), reinterpret_cast<uint8_t*>(wav), reinterpret_cast<uint8_t*>(wav) + size);
     int n = ++rx.pending;
-    if (rx.msPerCallback) std::this_thread::sleep_for(std::chrono::milliseconds(rx.msPerCallback));
     return n == rx.haltAfter ? TTS_CALLBACK_HALT : TTS_CALLBACK_CONTINUE;
 }
 
@@ -90,6 +92,7 @@ protected:
         Load(FAKE_PLUGIN_LIBRARY);
         script_ = reinterpret_cast<fake::Script* (*)()>(dlsym(handle_, "FakePlugin_Script"))();
         produced_ = reinterpret_cast<uint64_t (*)()>(dlsym(handle_, "FakePlugin_Produced"));
+        setTimerPeriod_ = reinterpret_cast<void (*)(int)>(dlsym(handle_, "FakePlugin_SetTimerPeriod"));
         for (const std::string& name : fake::AllDataFileNames()) Install(name);
     }
     void Install(const std::string& name) { std::ofstream(voices_ + name, std::ios::binary) << std::string(64, 'v'); }
@@ -121,6 +124,7 @@ protected:
     TtsEngine* engine_ = nullptr;
     fake::Script* script_ = nullptr;
     uint64_t (*produced_)() = nullptr;
+    void (*setTimerPeriod_)(int) = nullptr;
     Received rx_;
 };
 
@@ -242,9 +246,9 @@ TEST_F(PluginHost, GetPropertyReportsTheSizeNeeded) {
     EXPECT_EQ(engine_->getProperty("rate", nullptr, size), TTS_VALUE_INVALID);
 }
 
-// Without front-ends and decoders the request fails in the engine: the host still gets
-// its closing silence and the done status.
-TEST_F(PluginHost, DeliverableWithoutVoicesEndsWithSilenceOnly) {
+// Without front-ends and decoders the engine cannot start a request: the host hears
+// nothing and is told so, instead of being handed silence as a spoken text.
+TEST_F(PluginHost, DeliverableWithoutVoicesRefusesToSpeak) {
     Load(PLUGIN_LIBRARY);
     for (const std::string& name : fake::AllDataFileNames()) Install(name);
     ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
@@ -252,10 +256,8 @@ TEST_F(PluginHost, DeliverableWithoutVoicesEndsWithSilenceOnly) {
     EXPECT_TRUE(rx_.rates.empty());
     EXPECT_EQ(Speak(nullptr), TTS_FAILURE);
     EXPECT_EQ(engine_->synthesizeText("Hello.", nullptr, 0, &rx_), TTS_FAILURE);
-    EXPECT_EQ(Speak("Hello."), TTS_SUCCESS);
-    EXPECT_TRUE(rx_.sizes.empty());
-    EXPECT_EQ(rx_.done, 1);
-    EXPECT_EQ(rx_.doneSize, 2u);
+    EXPECT_EQ(Speak("Hello."), TTS_FAILURE);
+    EXPECT_TRUE(rx_.rates.empty());
 }
 
 TEST_F(PluginHost, ShortTextComesInChunksOfAtMost8000) {
@@ -295,6 +297,55 @@ TEST_F(PluginHost, LongTextWrapsTheRingAndArrivesWhole) {
     EXPECT_EQ(rx_.done, 1);
 }
 
+// A host that takes its time over each chunk, as an audio sink paced at a tenth of real
+// time does, against a decoder far faster than that: the ring stays full, and the bytes
+// the host holds must not be written over before it has returned them.
+TEST_F(PluginHost, SlowHostGetsExactlyTheDecodersBytes) {
+    LoadFake();
+    script_->sentences = {std::vector<int>(120, 8000)};  // two rings of PCM
+    rx_.msPerCallback = 25;                               // 8,000 bytes at 16 kHz last 250 ms
+    ASSERT_EQ(engine_->setLanguage("fra", "FRA", ""), TTS_SUCCESS);
+    ASSERT_EQ(Speak("Une longue phrase."), TTS_SUCCESS);
+    for (uint32_t rate : rx_.rates) EXPECT_EQ(rate, 16000u);
+    ExpectDecoderOutput();
+    EXPECT_EQ(rx_.pcm.size(), 960000u);
+    EXPECT_EQ(rx_.done, 1);
+}
+
+// Hundreds of sentences read by a host that writes each chunk to a file at once: the
+// ring is empty at every sentence, which is a host keeping up, not one gone away. The
+// engine's timer runs fast so the sentences after the first burst take little time.
+TEST_F(PluginHost, HundredsOfSentencesReachAnInstantHostWhole) {
+    LoadFake();
+    setTimerPeriod_(3);
+    script_->sentences.assign(400, std::vector<int>{4000});
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
+    EXPECT_EQ(Speak("Many short sentences."), TTS_SUCCESS);
+    EXPECT_EQ(produced_(), 1600000u);
+    ExpectDecoderOutput();
+    EXPECT_EQ(rx_.done, 1);
+}
+
+// A request the engine ends before the text's end (here a decoder failure) is a failure
+// for the host, never "done"; a text with nothing the front-end can read is silence done.
+TEST_F(PluginHost, RequestEndedEarlyIsNotReportedDone) {
+    LoadFake();
+    script_->sentences = {std::vector<int>(5, 8000), std::vector<int>(5, 8000), {8000}};
+    script_->failDecodeOf = 1;
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
+    EXPECT_EQ(Speak("One. Two. Three."), TTS_FAILURE);
+    EXPECT_EQ(rx_.pcm.size(), 40000u);
+    EXPECT_EQ(rx_.done, 0);
+
+    script_->failDecodeOf = -1;
+    script_->failingOps = {"nVen_GetPOSTagFromTP"};
+    rx_.pcm.clear();
+    EXPECT_EQ(Speak("@@@"), TTS_SUCCESS);
+    EXPECT_TRUE(rx_.pcm.empty());
+    EXPECT_EQ(rx_.done, 1);
+    EXPECT_EQ(rx_.doneSize, 2u);
+}
+
 TEST_F(PluginHost, StopFromAnotherThreadEndsTheRequest) {
     LoadFake();
     script_->sentences = {std::vector<int>(70, 10000)};
@@ -308,11 +359,21 @@ TEST_F(PluginHost, StopFromAnotherThreadEndsTheRequest) {
     stopper.join();
     EXPECT_EQ(rx_.done, 0);
     EXPECT_LT(rx_.pcm.size(), 700000u);
-    // The next request is accepted once the stopped one has returned.
-    script_->sentences = {{3000}};
-    rx_.sizes.clear();
+    // The host sets up its next text while the stopped request still synthesises on the
+    // engine's timer, until its guards or the next text end it.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+        EXPECT_EQ(engine_->setLanguage(i % 2 ? "fra" : "eng", i % 2 ? "FRA" : "USA", ""), TTS_SUCCESS);
+        EXPECT_EQ(engine_->setProperty("rate", i % 2 ? "150" : "100", 3), TTS_SUCCESS);
+        EXPECT_EQ(engine_->setProperty("pitch", i % 2 ? "80" : "120", 3), TTS_SUCCESS);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The next request is accepted once the stopped one has returned, and ends it. (The
+    // script stays as it is: the stopped request's timer still reads it.)
+    rx_.pcm.clear();
     rx_.msPerCallback = 0;
     EXPECT_EQ(Speak("Again."), TTS_SUCCESS);
+    EXPECT_EQ(rx_.pcm.size(), 700000u);
     EXPECT_EQ(rx_.done, 1);
 }
 
