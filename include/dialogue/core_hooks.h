@@ -11,6 +11,11 @@
 int NLU_Create(const char* root);
 int NLU_Terminate();
 int NLU_Set_Mode(int mode);
+/* The understanding mode the normalisers apply (0 normal ... 4 message reading). */
+int NLU_Get_Mode();
+/* The resource root the understanding core was created with (ends with "/"); the
+ * resource loaders append "db/" or "list/", the locale directory and the file name. */
+const char* NLU_Get_Resource_Root();
 int NLU_Set_Domain(int domain);
 int NLU_Set_MainAction(int main_action);
 int NLU_Set_QuestionList(const int32_t* questions, int count);

@@ -1,0 +1,118 @@
+/* The understanding core's analysis of one sentence: texts, tagged words, entities and
+ * classification results. The normalisers, the entity passes and the language packs
+ * read and write it. */
+#ifndef DIALOGUE_NLU_RECORDS_H
+#define DIALOGUE_NLU_RECORDS_H
+
+#include <dialogue/dialog_records.h>
+
+#include <cstdint>
+
+enum {
+    NLU_WORDS_MAX = 50,          /* tagged words of a sentence */
+    NLU_TAG_SIZE = 10,
+    NLU_LONG_NAME_SIZE = 52,     /* domain, action and dialog-act names */
+    NLU_EXPERTS_MAX = 50,
+    NLU_PATTERNS_MAX = 100,
+    NLU_PATTERN_SIZE = 1024,
+    NLU_ACTION_CANDIDATES_MAX = 100,
+};
+
+/* One tagged word. */
+struct PosWord {
+    char text[DM_NAME_SIZE];
+    char tag[NLU_TAG_SIZE];
+    int32_t word_number;
+    char tagger_data[NLU_LONG_NAME_SIZE]; /* the tagger's own; the framework does not read it */
+    int32_t start;                         /* first byte in the normalised text */
+    int32_t end;                           /* last byte */
+};
+
+struct NluFeature {
+    char text[NLU_LONG_NAME_SIZE];  /* word "/" tag */
+    int32_t pool_index;             /* -1 when not in the word pool */
+};
+
+/* One entity of an analysis. */
+struct NeSpan {
+    char name[DM_NAME_SIZE];             /* "vc_contact" */
+    char text[DM_NE_TEXT_SIZE];
+    char annotation[DM_NE_TEXT_SIZE];    /* normalised value */
+    int32_t start;
+    int32_t end;                         /* last byte (Spanish, English), byte after (Korean) */
+    int32_t kind;                        /* 0 system dictionary, 2 CRF, 3 user data, 4 rule */
+    int32_t attr;                        /* id of attr_table */
+    int32_t attr_priority;               /* smaller wins */
+};
+
+struct ExpertCandidate {
+    char name[NLU_LONG_NAME_SIZE];
+    int32_t type;
+    float score;
+};
+
+struct PatternRow {
+    char domain[DM_NAME_SIZE];
+    char action[DM_NAME_SIZE];
+    char dialog_act[DM_NAME_SIZE];
+    char keyword[DM_TEXT_SIZE];
+    char pattern[NLU_PATTERN_SIZE];
+};
+
+struct ActionCandidate {
+    int32_t domain;
+    int32_t main_action;
+    int32_t dialog_act;
+    char domain_name[DM_NAME_SIZE];
+    char main_action_name[DM_NAME_SIZE];
+    char dialog_act_name[DM_NAME_SIZE];
+    char pattern_domain[DM_NAME_SIZE];
+    char pattern[NLU_PATTERN_SIZE];
+    double score;
+    int32_t priority;
+    int32_t only_entity;
+};
+
+struct NluSentence {
+    char received_text[DM_TEXT_SIZE];      /* as received */
+    char norm_text[DM_TEXT_SIZE];          /* normalised; positions are offsets into it */
+    char nospace_text[DM_TEXT_SIZE];       /* norm_text without spaces */
+    char tagged_text[DM_TEXT_SIZE];        /* entities as "<text:name>" after Make_Tagged_Text */
+    char pattern_text[DM_TEXT_SIZE];       /* entities as "<name>"; the pattern search's input */
+    char tagger_input[DM_TEXT_SIZE];
+    int32_t position_map[DM_TEXT_SIZE];    /* byte k of nospace_text lies at norm_text[map[k]] */
+    int32_t domain;
+    float domain_score;
+    char domain_name[NLU_LONG_NAME_SIZE];
+    int32_t expert;                        /* non-zero only during the domain expert's entity pass */
+    int32_t main_action;
+    float main_action_score;
+    char main_action_name[NLU_LONG_NAME_SIZE];
+    int32_t dialog_act;
+    float dialog_act_score;
+    char dialog_act_name[NLU_LONG_NAME_SIZE];
+    int32_t system_action;
+    PosWord pos_words[NLU_WORDS_MAX];      /* the tagger's words */
+    int32_t pos_word_count;
+    PosWord ne_pos_words[NLU_WORDS_MAX];   /* each entity one word with tag "NE" */
+    int32_t ne_pos_word_count;
+    NluFeature features[NLU_WORDS_MAX];
+    int32_t feature_count;
+    NeSpan ne[DM_NE_MAX];
+    int32_t ne_count;
+    NeSpan full_match[DM_NE_MAX];          /* entries equal to the whole nospace_text */
+    int32_t full_match_count;
+    int32_t select_index;                  /* -1 none */
+    int32_t ambiguity;
+    int32_t multi_action;
+    int32_t pattern_flag;
+    int32_t domain_fixed;
+    int32_t classify_type;                 /* 1 expert, 2 SVM kept, 3 changed by rules */
+    ExpertCandidate experts[NLU_EXPERTS_MAX];
+    PatternRow patterns[NLU_PATTERNS_MAX];
+    int32_t pattern_count;
+    ActionCandidate action_candidates[NLU_ACTION_CANDIDATES_MAX];
+    int32_t action_candidate_count;
+};
+
+#endif
