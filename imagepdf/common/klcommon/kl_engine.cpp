@@ -271,6 +271,7 @@ int KlQueueImageToPDF(const KlImageToPdfRequest* request, KlEventCallback callba
         char slot[kKlPathSlot + 1];
         memcpy(slot, request->paths + static_cast<size_t>(i) * kKlPathSlot, kKlPathSlot);
         slot[kKlPathSlot] = '\0';
+        if (!job.unfit_path && !memchr(slot, '\0', kKlPathSlot)) job.unfit_path = i + 1;
         CopyPath(block + static_cast<size_t>(i) * kKlPathSlot, slot);
     }
     job.paths = block;

@@ -225,7 +225,7 @@ int16_t PDFFilterImagesToPDF(const char* destination, int count, const char* pat
                 SetError(-1);
                 PDFFilterEnd(0);
                 KlFileRemove(temp_path);
-            } else if (!PDFFilterEnd(1) || KlFileRename(temp_path, destination) != 0) {
+            } else if (!PDFFilterEnd(1) || KlFileReplace(temp_path, destination) != 0) {
                 // The old destination stays as it was; the partial file goes.
                 SetError(-1);
                 KlFileRemove(temp_path);
@@ -264,7 +264,10 @@ int KlImageToPDF(KlJobEvent* event) {
     KlTaskYield();
 
     int result = 0;
-    if (TempFolderUsable()) {
+    if (event->unfit_path) {
+        // A cut path names another file: converting it would put a wrong page in.
+        SetError(kKlErrorPathTooLong);
+    } else if (TempFolderUsable()) {
         int32_t W = event->page_width, H = event->page_height;
         bool size_ok = true;
         if (W == 0 && H == 0) {

@@ -54,8 +54,10 @@ int Simple(uint16_t code, int32_t word) {
 int Convert(const std::vector<std::string>& paths, const std::string& destination, int width,
             int height) {
     std::vector<char> block(paths.size() * kKlPathSlot + 1, '\0');
+    // As the native fills the slots: a path too long for its slot fills it without a NUL.
     for (size_t i = 0; i < paths.size(); ++i)
-        strncpy(block.data() + i * kKlPathSlot, paths[i].c_str(), kKlPathSlot - 1);
+        memcpy(block.data() + i * kKlPathSlot, paths[i].c_str(),
+               paths[i].size() >= size_t(kKlPathSlot) ? size_t(kKlPathSlot) : paths[i].size());
     KlImageToPdfRequest request{};
     request.code = kKlEventImageToPdf;
     strncpy(request.destination, destination.c_str(), 1023);

@@ -361,3 +361,53 @@ TEST_F(ImageToPdf, ShutdownDuringAJobLeavesNothingStale) {
     EXPECT_EQ(Convert(paths, "/d/second.pdf"), 1);
     EXPECT_EQ(imgtest::Run("qpdf --check '" + Real("/d/second.pdf") + "'"), 0);
 }
+
+TEST_F(ImageToPdf, OutputGetsThePlainCreateModeOrTheReplacedFilesMode) {
+    std::string src = Picture("a.jpg", imgtest::Pattern(64, 48, 3));
+    imgtest::WriteFile(Real("/d/kept.pdf"), {'o'});
+    ASSERT_EQ(chmod(Real("/d/kept.pdf").c_str(), 0604), 0);
+    struct {
+        const char* destination;
+        mode_t umask_value, expected;
+    } cases[] = {
+        {"/d/new022.pdf", 022, 0644},
+        {"/d/new027.pdf", 027, 0640},
+        {"/d/kept.pdf", 077, 0604},   // a replaced file keeps its mode
+    };
+    mode_t saved = umask(022);
+    for (const auto& c : cases) {
+        umask(c.umask_value);
+        host::Clear();
+        EXPECT_EQ(Convert({src}, c.destination), 1) << c.destination;
+        struct stat st{};
+        ASSERT_EQ(stat(Real(c.destination).c_str(), &st), 0) << c.destination;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.destination;
+    }
+    umask(saved);
+}
+
+TEST_F(ImageToPdf, SourcesThatAreNoFilesAndPathsTooLongForTheirSlot) {
+    std::string src = Picture("a.jpg", imgtest::Pattern(64, 48, 3));
+    // A directory and a FIFO are refused before detection: white pages, no hang.
+    ASSERT_EQ(imgtest::Run("mkdir '" + Real("/d/folder.jpg") + "' && mkfifo '" + Real("/d/pipe.jpg") + "'"), 0);
+    ASSERT_EQ(Convert({src, "/d/folder.jpg", "/d/pipe.jpg"}, "/d/odd.pdf"), 1);
+    std::string info = Capture("pdfinfo -f 1 -l 3 '" + Real("/d/odd.pdf") + "' | tr -s ' '");
+    EXPECT_NE(info.find("Pages: 3"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 2 size: 720 x 1280 pts"), std::string::npos) << info;
+
+    // A path that does not fit its 1,023-byte slot fails the job instead of converting
+    // the cut name (which is another file; here it exists).
+    std::string folder = "/d";
+    for (int i = 0; i < 4; ++i) folder += "/" + std::string(200, char('p' + i));
+    std::string base = folder + "/" + std::string(1023 - folder.size() - 1, 'x');   // 1,023 bytes
+    ASSERT_EQ(imgtest::Run("mkdir -p '" + Real(folder) + "'"), 0);
+    imgtest::WriteFile(Real(base), imgtest::ReadFile(Real(src)));
+    for (const std::string& path : {base + ".jpg", base}) {
+        host::Clear();
+        bool fits = path.size() <= 1023;
+        EXPECT_EQ(Convert({src, path}, "/d/long.pdf"), fits ? 1 : 0) << path.size();
+        EXPECT_EQ(KlLastError, fits ? 1 : kKlErrorPathTooLong) << path.size();
+        struct stat st;
+        EXPECT_EQ(stat(Real("/d/long.pdf").c_str(), &st) == 0, fits) << path.size();
+    }
+}
