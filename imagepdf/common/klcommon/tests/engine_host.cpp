@@ -12,6 +12,7 @@ namespace {
 std::vector<Callback> g_calls;
 JobRecord g_jobs;
 platform::ManualClock g_clock(1000);
+std::function<void(const Callback&)> g_reaction;
 }  // namespace
 
 platform::ManualClock& Clock() { return g_clock; }
@@ -34,7 +35,10 @@ void Record(KlCallbackEvent* event) {
                                    : 0;
     for (int i = 0; i < words && event->arguments; ++i) c.words.push_back(event->arguments[i]);
     g_calls.push_back(c);
+    if (g_reaction) g_reaction(c);
 }
+
+void SetReaction(std::function<void(const Callback&)> reaction) { g_reaction = std::move(reaction); }
 
 int Start(int heap_megabytes, int width, int height) {
     platform::SetClockForTesting(&g_clock);
