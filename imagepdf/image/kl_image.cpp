@@ -275,15 +275,16 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
     }
     long size = FileSize(g_decode_file);
     long start = codec->reads_offset ? offset : 0;
-    KlFileInputStream stream;
+    KlFrameObject<KlFileInputStream> stream;
+    stream.Make();
     DecodeResult result;
-    if (stream.Init(g_decode_file, start, size)) {
+    if (stream->Init(g_decode_file, start, size)) {
         DecodeRequest request{w, h, scale, effects};
         KlTryFrame frame;
-        bib_try(frame) { codec->decode(&stream, request, &result); }
+        bib_try(frame) { codec->decode(stream.get(), request, &result); }
         bib_catch(frame) {
             // The file this decode opened is closed before the exception travels on.
-            stream.Close();
+            stream.Destroy();
             CloseDecodeFile();
             KlRethrow(frame.owner);
         }
@@ -296,7 +297,7 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
         result.status = kKlStatusNoPicture;
     }
     status = result.status;
-    stream.Close();
+    stream.Destroy();
     CloseDecodeFile();
     if (effects) ApplyEffects(effects, false);
     return status == kKlStatusOk;

@@ -337,7 +337,9 @@ TEST_F(Engine, NativesCalledFromInsideACallback) {
         {"tick", [] { host::Simple(kKlEventTimer); }, {kKlCbTimerStop}},   // it finds the job done
     };
     for (const Case& c : cases) {
-        if (!KlGetScheduler()->started) ASSERT_EQ(host::Start(), kKlAccepted);
+        if (!KlGetScheduler()->started) {
+            ASSERT_EQ(host::Start(), kKlAccepted);
+        }
         host::SetJob(host::Steps(3));
         ASSERT_EQ(host::Convert({"/a.jpg"}, "/first.pdf"), kKlAccepted);
         static int reports;

@@ -511,19 +511,52 @@ int KlJpegEncodeBitmap(KlOutputStream* out, const KlBitmap* bitmap, int quality)
     return KlJpegEncode(out, bitmap, KlBitmapPixels(bitmap), quality);
 }
 
+namespace {
+
+// Encodes into a new memory stream and hands its buffer out. The stream lives in a
+// frame holder and this scope frees its buffer when a cancel arrives at one of the
+// encoder's row yields; otherwise every cancel during an encode would lose the buffer.
+uint8_t* EncodeIntoMemory(const KlBitmap* bitmap, const uint8_t* pixels, int* size) {
+    KlFrameObject<KlMemoryOutputStream> out;
+    out.Make();
+    uint8_t* volatile result = nullptr;
+    KlTryFrame frame;
+    bib_try(frame) {
+        if (out->Init(kMemoryStart, 0) && KlJpegEncode(out.get(), bitmap, pixels, 80)) result = out->Detach(size);
+    }
+    bib_catch(frame) {
+        out.Destroy();
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    out.Destroy();
+    return result;
+}
+
+}  // namespace
+
 uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size) {
     if (size) *size = 0;
-    KlMemoryOutputStream out;
-    if (!out.Init(kMemoryStart, 0)) return nullptr;
-    if (!KlJpegEncodeBitmap(&out, bitmap, 80)) return nullptr;
-    return out.Detach(size);
+    return bitmap ? EncodeIntoMemory(bitmap, KlBitmapPixels(bitmap), size) : nullptr;
 }
 
 int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap) {
-    KlFile* file = KlFileOpen(path, "wb+", 0);
+    KlFile* volatile file = KlFileOpen(path, "wb+", 0);
     if (!file) return 0;
-    KlFileOutputStream out;
-    int ok = out.Init(file, 0) && KlJpegEncodeBitmap(&out, bitmap, 80);
+    KlFrameObject<KlFileOutputStream> out;
+    out.Make();
+    volatile int ok = 0;
+    KlTryFrame frame;
+    bib_try(frame) { ok = out->Init(file, 0) && KlJpegEncodeBitmap(out.get(), bitmap, 80); }
+    bib_catch(frame) {
+        // Cancelled at a row yield: the half-written file goes, then the exception.
+        out.Destroy();
+        KlFileClose(file);
+        KlFileRemove(path);
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    out.Destroy();
     KlFileClose(file);
     if (!ok) KlFileRemove(path);
     return ok;
@@ -532,8 +565,6 @@ int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap) {
 uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t* pixels, int* size) {
     if (size) *size = 0;
     if (!pixels || bits < 9) return nullptr;
-    KlMemoryOutputStream out;
-    if (!out.Init(kMemoryStart, 0)) return nullptr;
     KlBitmap h{};
     h.header_size = 40;
     h.width = width;
@@ -541,6 +572,5 @@ uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t*
     h.planes = 1;
     h.bit_count = static_cast<uint16_t>(bits);
     h.image_size = static_cast<uint32_t>(height * ((width * bits + 7) / 8));
-    if (!KlJpegEncode(&out, &h, pixels, 80)) return nullptr;
-    return out.Detach(size);
+    return EncodeIntoMemory(&h, pixels, size);
 }

@@ -81,6 +81,15 @@ public:
     void SleepMillis(int64_t) override {}
 };
 
+// Time moves a long way on every reading, so each time slice ends as soon as the job
+// gives the processor back: one tick runs the job from one yield point to the next.
+class YieldStepClock : public platform::Clock {
+public:
+    int64_t NowMillis() override { return now_ += 1000; }
+    void SleepMillis(int64_t ms) override { now_ += ms; }
+    int64_t now_ = 1000;
+};
+
 class ImageToPdf : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -410,4 +419,35 @@ TEST_F(ImageToPdf, SourcesThatAreNoFilesAndPathsTooLongForTheirSlot) {
         struct stat st;
         EXPECT_EQ(stat(Real("/d/long.pdf").c_str(), &st) == 0, fits) << path.size();
     }
+}
+
+// A host that cancels wherever the job happens to be: at each of its yield points in
+// turn. Every cancel gives back all the heap the job took (the JPEG encoder's buffer
+// too), leaves no temporary file, and the same job still succeeds afterwards.
+TEST_F(ImageToPdf, CancelAtEveryYieldPointGivesTheHeapBack) {
+    // A small screen keeps the white page small: the test's time grows with the square of
+    // the yield points.
+    host::Shutdown();
+    ASSERT_EQ(host::Start(32, 16, 24), kKlAccepted);
+    std::vector<std::string> paths = {Picture("c1.jpg", Smooth(48, 16)), "/d/none.jpg",
+                                      Picture("c2.jpg", Smooth(24, 12))};
+    YieldStepClock clock;
+    platform::SetClockForTesting(&clock);
+    ASSERT_EQ(host::Convert(paths, "/d/whole.pdf"), kKlAccepted);
+    int ticks = host::TickUntilSaved(5000);
+    ASSERT_EQ(host::Calls().back().type, kKlCbSaveDone);
+    ASSERT_GT(ticks, 16 + 24 + 12);   // the encoder yields once per row
+    const int64_t baseline = KlHeapBytesTaken();
+    for (int k = 1; k < ticks; ++k) {
+        host::Clear();
+        ASSERT_EQ(host::Convert(paths, "/d/cancelled.pdf"), kKlAccepted);
+        for (int i = 0; i < k; ++i) host::Simple(kKlEventTimer);
+        host::Simple(kKlEventCancel);
+        for (const host::Callback& c : host::Calls()) ASSERT_NE(c.type, kKlCbSaveDone) << k;
+        ASSERT_EQ(KlHeapBytesTaken(), baseline) << "after a cancel at yield point " << k;
+    }
+    EXPECT_EQ(Capture("ls '" + Real("/d") + "' | grep -c -e qpk -e cancelled"), "0\n");
+    host::Clear();
+    EXPECT_EQ(Convert(paths, "/d/after.pdf"), 1);
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + Real("/d/after.pdf") + "'"), 0);
 }
