@@ -180,6 +180,25 @@ bool DirectTransparent(const KlInputStream* s, int v) {
            (s->key_index != -1 && v == (s->key_index & 0xFF));
 }
 
+// The bitmap for the largest scale N/8, from `wanted` down to 1/8, that the engine heap
+// can hold with room left for the page's JPEG (a photograph at quality 80 stays well
+// under a byte per pixel). A photo too large for the heap at its page size thus still
+// becomes its page, decoded smaller and drawn at the page's size; null when even 1/8
+// does not fit. Leaves scale_num and the output size at the chosen scale.
+KlBitmap* CreateBitmapThatFits(jpeg_decompress_struct* ci, int wanted) {
+    for (int n = wanted; n >= 1; --n) {
+        ci->scale_num = static_cast<unsigned>(n);
+        jpeg_calc_output_dimensions(ci);
+        int ow = static_cast<int>(ci->output_width), oh = static_cast<int>(ci->output_height);
+        KlBitmap* bitmap = KlJpegCreateBitmap(ow, oh, ci->out_color_space == JCS_GRAYSCALE);
+        if (!bitmap) continue;
+        int64_t room = KlHeapGetSize() - KlHeapBytesTaken();
+        if (n == 1 || room >= static_cast<int64_t>(ow) * oh) return bitmap;
+        KlBitmapFree(bitmap, false);
+    }
+    return nullptr;
+}
+
 // Runs the decode proper; libjpeg errors long-jump to c->err.jump (set by the caller).
 KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const KlImageEffects* effects,
                      int p) {
@@ -201,18 +220,16 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
     KlSize sub = KlComputeDecodeSize(s, W, H, tw, th, 16, p, effects);
     float rw = static_cast<float>(sub.width) / static_cast<float>(static_cast<unsigned>(W));
     float rh = static_cast<float>(sub.height) / static_cast<float>(static_cast<unsigned>(H));
-    ci->scale_num = static_cast<unsigned>(KlJpegScaleNumerator(rw > rh ? rw : rh));
     ci->scale_denom = 8;
-    jpeg_start_decompress(ci);
-
-    int ow = static_cast<int>(ci->output_width), oh = static_cast<int>(ci->output_height);
-    bool grey = ci->out_color_space == JCS_GRAYSCALE;
-    c->bitmap = KlJpegCreateBitmap(ow, oh, grey);
+    c->bitmap = CreateBitmapThatFits(ci, KlJpegScaleNumerator(rw > rh ? rw : rh));
     if (!c->bitmap) {
         ReleaseDecode(c, false);
         KlSetLastError(kKlErrorMemory);
         return nullptr;
     }
+    jpeg_start_decompress(ci);
+
+    int ow = static_cast<int>(ci->output_width), oh = static_cast<int>(ci->output_height);
     if (effects && (effects->flags & kKlEffectTransparent)) {
         c->mask = KlMaskCreate(ow, oh, true);
         if (!c->mask) {

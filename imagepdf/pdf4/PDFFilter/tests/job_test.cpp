@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -80,6 +83,51 @@ public:
     int64_t NowMillis() override { return 1000 + 1000 * static_cast<int64_t>(g_klState.progress_current); }
     void SleepMillis(int64_t) override {}
 };
+
+// The colour of the large test photos at (x, y): smooth, so a small rendering of the
+// page can be compared with the formula.
+void PhotoPixel(int x, int y, int w, int h, uint8_t* p) {
+    p[0] = static_cast<uint8_t>(30 + 190 * x / w);
+    p[1] = static_cast<uint8_t>(40 + 170 * y / h);
+    p[2] = static_cast<uint8_t>(200 - 150 * (x + y) / (w + h));
+}
+
+// A large baseline JPEG written row by row straight through libjpeg (a PNM of 50
+// megapixels would take 150 MB). Kept in the build tree and made once: the file appears
+// under its name only when complete.
+std::string LargePhoto(int w, int h) {
+    std::string dir = "photos";
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/photo-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return path;
+    std::string partial = path + ".part" + std::to_string(getpid());
+    FILE* out = fopen(partial.c_str(), "wb");
+    if (!out) return path;
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, out);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) PhotoPixel(x, y, w, h, &row[static_cast<size_t>(x) * 3]);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    fclose(out);
+    rename(partial.c_str(), path.c_str());
+    return path;
+}
 
 // Time moves a long way on every reading, so each time slice ends as soon as the job
 // gives the processor back: one tick runs the job from one yield point to the next.
@@ -450,4 +498,66 @@ TEST_F(ImageToPdf, CancelAtEveryYieldPointGivesTheHeapBack) {
     host::Clear();
     EXPECT_EQ(Convert(paths, "/d/after.pdf"), 1);
     EXPECT_EQ(imgtest::Run("qpdf --check '" + Real("/d/after.pdf") + "'"), 0);
+}
+
+// At the office host's 32 MB heap a 20 or 50 megapixel photo does not fit at full size:
+// it is decoded at the largest N/8 scale that fits and drawn at the page's size, and the
+// document keeps every page.
+TEST_F(ImageToPdf, LargePhotosAreDecodedSmallerAndKeepTheirPages) {
+    struct {
+        int w, h;
+    } photos[] = {{5000, 4000}, {8660, 5774}};
+    std::vector<std::string> paths;
+    for (const auto& p : photos) {
+        std::string built = LargePhoto(p.w, p.h);
+        std::string device = "/d/photo" + std::to_string(paths.size()) + ".jpg";
+        char* absolute = realpath(built.c_str(), nullptr);
+        ASSERT_NE(absolute, nullptr) << built;
+        int linked = symlink(absolute, Real(device).c_str());
+        free(absolute);
+        ASSERT_EQ(linked, 0) << built;
+        paths.push_back(device);
+        paths.push_back(Picture("small" + std::to_string(paths.size()) + ".jpg", Smooth(64, 48)));
+    }
+    ASSERT_EQ(Convert(paths, "/d/photos.pdf"), 1);
+    std::string pdf = Real("/d/photos.pdf");
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
+    std::string info = Capture("pdfinfo -f 1 -l 4 '" + pdf + "' | tr -s ' '");
+    EXPECT_NE(info.find("Pages: 4"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 1 size: 5000 x 4000 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 3 size: 8660 x 5774 pts"), std::string::npos) << info;
+    std::string list = Capture("pdfimages -list '" + pdf + "'");
+    std::istringstream rows(list);
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    for (int page = 1; page <= 4; ++page) {
+        ASSERT_TRUE(std::getline(rows, line)) << list;
+        if (page % 2 == 0) continue;
+        std::istringstream f(line);
+        int p, num, w, h;
+        std::string type;
+        f >> p >> num >> type >> w >> h;
+        const auto& photo = photos[page / 2];
+        // Smaller than full size, at one of the eighths 1/8 to 7/8 (libjpeg rounds up).
+        int eighths = 0;
+        for (int n = 1; n < 8; ++n)
+            if (w == (photo.w * n + 7) / 8 && h == (photo.h * n + 7) / 8) eighths = n;
+        EXPECT_NE(eighths, 0) << line;
+    }
+    // The picture fills its page: a small rendering matches the photo's formula.
+    for (int page : {1, 3}) {
+        Raster shown = imgtest::ReadPnm([&] {
+            std::string base = Real("/d/small" + std::to_string(page));
+            imgtest::Run("pdftoppm -r 4 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                         " -singlefile '" + pdf + "' '" + base + "'");
+            return base + ".ppm";
+        }());
+        ASSERT_GT(shown.width, 0);
+        Raster expect = shown;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                PhotoPixel(x, y, shown.width, shown.height, &expect.pixels[(static_cast<size_t>(y) * shown.width + x) * 3]);
+        EXPECT_GT(Psnr(shown, expect), 28) << page;
+    }
 }
