@@ -82,6 +82,15 @@ int32_t DetectOpenFile(KlFile* file, long total, const char* path) {
     return type;
 }
 
+// Opens a source for reading. What is not a regular file (a directory, a FIFO, a
+// device) is refused before anything reads it: a directory reports a size of LONG_MAX
+// and a FIFO would block the job.
+KlFile* OpenSource(const char* path) {
+    KlFile* file = path && *path && KlFileIsRegular(path) ? KlFileOpen(path, "rb", 0) : nullptr;
+    if (!file) KlSetLastError(kKlErrorInvalid);
+    return file;
+}
+
 void CloseDecodeFile() {
     KlFileClose(g_decode_file);
     g_decode_file = nullptr;
@@ -198,11 +207,8 @@ KlImage::~KlImage() {
 bool KlImage::GetInfo(const char* path, KlImageInfo* info) {
     int32_t remembered = KlLastError;
     info->type = 0;
-    KlFile* file = KlFileOpen(path, "rb", 0);
-    if (!file) {
-        KlSetLastError(kKlErrorInvalid);
-        return false;
-    }
+    KlFile* file = OpenSource(path);
+    if (!file) return false;
     long size = FileSize(file);
     int32_t type = DetectOpenFile(file, size, path);
     KlFileSeek(file, 0, 0);
@@ -232,9 +238,8 @@ bool KlImage::Decode(const char* path, int32_t offset, int w, int h, int scale,
 
 bool KlImage::DecodeAtOffset(const char* path, int32_t offset, int w, int h, int scale,
                              const KlImageEffects* effects, const void* rect) {
-    KlFile* file = KlFileOpen(path, "rb", 0);
+    KlFile* file = OpenSource(path);
     if (!file) {
-        KlSetLastError(kKlErrorInvalid);
         status = kKlStatusNoPicture;
         return false;
     }
@@ -263,23 +268,23 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
         status = kKlStatusNoPicture;
         return false;
     }
-    g_decode_file = KlFileOpen(path, "rb", 0);
+    g_decode_file = OpenSource(path);
     if (!g_decode_file) {
-        KlSetLastError(kKlErrorInvalid);
         status = kKlStatusNoPicture;
         return false;
     }
     long size = FileSize(g_decode_file);
     long start = codec->reads_offset ? offset : 0;
-    KlFileInputStream stream;
+    KlFrameObject<KlFileInputStream> stream;
+    stream.Make();
     DecodeResult result;
-    if (stream.Init(g_decode_file, start, size)) {
+    if (stream->Init(g_decode_file, start, size)) {
         DecodeRequest request{w, h, scale, effects};
         KlTryFrame frame;
-        bib_try(frame) { codec->decode(&stream, request, &result); }
+        bib_try(frame) { codec->decode(stream.get(), request, &result); }
         bib_catch(frame) {
             // The file this decode opened is closed before the exception travels on.
-            stream.Close();
+            stream.Destroy();
             CloseDecodeFile();
             KlRethrow(frame.owner);
         }
@@ -292,7 +297,7 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
         result.status = kKlStatusNoPicture;
     }
     status = result.status;
-    stream.Close();
+    stream.Destroy();
     CloseDecodeFile();
     if (effects) ApplyEffects(effects, false);
     return status == kKlStatusOk;

@@ -5,6 +5,8 @@
 
 #include "klimage/kl_stream.h"
 
+#include <klcommon/kl_try.h>
+
 #include <cstring>
 
 namespace {
@@ -29,16 +31,24 @@ bool CoreDib(const uint8_t* w) {
     return U32(w) == 12 && U16(w + 8) == 1 && (bits == 1 || bits == 4 || bits == 8 || bits == 24);
 }
 
-int32_t CompressedType(const uint8_t* bytes, int count) {
-    KlInflateMemoryInputStream z;
-    if (!z.Init(bytes, 0, count, true)) return kKlTypeUnknown;
-    uint8_t w[kWorkArea];
-    if (z.Read(w, kWorkArea) < kWorkArea) return kKlTypeUnknown;
+int32_t TypeOfInflated(const uint8_t* w) {
     if (U32(w + 40) == kEmfSignature) return kKlTypeZEmf;
     if (U32(w) == kPlaceableKey || PlainMetafile(w)) return kKlTypeZWmf;
     if (U16(w) == 0x4D42) return kKlTypeZBmp;
     if (U32(w) == 40 || CoreDib(w)) return kKlTypeZDib;
     return kKlTypeUnknown;
+}
+
+int32_t CompressedType(const uint8_t* bytes, int count) {
+    // The stream's window comes from the engine heap, whose fatal error may leave this
+    // frame: the stream sits in a frame holder.
+    KlFrameObject<KlInflateMemoryInputStream> z;
+    z.Make();
+    uint8_t w[kWorkArea];
+    int32_t type = kKlTypeUnknown;
+    if (z->Init(bytes, 0, count, true) && z->Read(w, kWorkArea) >= kWorkArea) type = TypeOfInflated(w);
+    z.Destroy();
+    return type;
 }
 
 }  // namespace
@@ -80,6 +90,9 @@ bool KlWbmpDetect(const uint8_t* bytes, int count, int64_t total) {
     int type = s.ReadByte();
     s.ReadByte();
     if (type != 0) return false;
+    // No WBMP is larger than 320 rows of 40 bytes and its header; a bound on the total
+    // keeps the sum below from overflowing for whatever size a caller reports.
+    if (total < 0 || total > 320 * 40 + 6) return false;
     int64_t w = KlWbmpReadInt(&s), h = KlWbmpReadInt(&s);
     if (w > 320 || h > 320) return false;
     return total + (w < 128) + (h < 128) == h * ((w + 7) / 8) + 6;

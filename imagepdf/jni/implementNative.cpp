@@ -88,7 +88,11 @@ void IGetImgToPDF(JNIEnv* env, jobject, jobjectArray sources, jstring destinatio
         } else {
             __android_log_print(ANDROID_LOG_WARN, "evui", "IConvertImgToPDF (%d/%d) src[%d]= %s\n",
                                 i, n, i, path);
-            CopyBounded(block + size_t(i) * kKlPathSlot, path, kKlPathSlot);
+            // A path too long for its slot fills the slot without a NUL, so the engine
+            // can tell it from a path of exactly 1,023 bytes and fail the job.
+            char* slot = block + size_t(i) * kKlPathSlot;
+            if (strlen(path) >= size_t(kKlPathSlot)) memcpy(slot, path, kKlPathSlot);
+            else CopyBounded(slot, path, kKlPathSlot);
             if (element != nullptr) env->ReleaseStringUTFChars(element, path);
         }
         env->DeleteLocalRef(element);

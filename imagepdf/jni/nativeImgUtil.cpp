@@ -68,6 +68,9 @@ extern "C" __attribute__((visibility("default"))) int AndroidScaler(
     ClipAxis(destination_height, &dy, &dh, &sy, &sh);
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || destination == nullptr || source == nullptr)
         return 0;
+    // A source rectangle that starts before the picture would be read from memory in
+    // front of it: refused.
+    if (sx < 0 || sy < 0) return 0;
     JNIEnv* env = getJNIEnv();
     jobject util = imagepdf_jni::ImageUtil();
     jmethodID create = imagepdf_jni::CreateBitmapMethod();
@@ -87,8 +90,9 @@ extern "C" __attribute__((visibility("default"))) int AndroidScaler(
         env->DeleteLocalRef(bitmap);
         return 0;
     }
-    CopyRows(static_cast<uint16_t*>(pixels), sw, source + size_t(sy) * source_stride + sx, source_stride,
-             sw, sh);
+    // Rows of a locked bitmap lie `stride` bytes apart, which may be more than its width.
+    CopyRows(static_cast<uint16_t*>(pixels), int(info.stride / 2), source + size_t(sy) * source_stride + sx,
+             source_stride, sw, sh);
     AndroidBitmap_unlockPixels(env, bitmap);
 
     jobject scaled = env->CallObjectMethod(util, scale, bitmap, dw, dh);
@@ -104,7 +108,7 @@ extern "C" __attribute__((visibility("default"))) int AndroidScaler(
         return 0;
     }
     CopyRows(destination + size_t(dy) * destination_width + dx, destination_width,
-             static_cast<const uint16_t*>(pixels), dw, dw, dh);
+             static_cast<const uint16_t*>(pixels), int(info.stride / 2), dw, dh);
     AndroidBitmap_unlockPixels(env, scaled);
     Release(env, scaled);
     return 1;

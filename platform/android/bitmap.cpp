@@ -42,14 +42,14 @@ bool IntField(JNIEnv* env, jclass cls, jobject bitmap, const char* name, jint* v
 extern "C" int AndroidBitmap_getInfo(JNIEnv* env, jobject bitmap, AndroidBitmapInfo* info) {
     if (env == nullptr || bitmap == nullptr || info == nullptr) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
     jclass cls = env->GetObjectClass(bitmap);
-    jint width = 0, height = 0, format = 0;
+    jint width = 0, height = 0, format = 0, stride = 0;
     bool ok = IntField(env, cls, bitmap, "mWidth", &width) && IntField(env, cls, bitmap, "mHeight", &height) &&
-              IntField(env, cls, bitmap, "mFormat", &format);
+              IntField(env, cls, bitmap, "mFormat", &format) && IntField(env, cls, bitmap, "mStride", &stride);
     env->DeleteLocalRef(cls);
-    if (!ok || width <= 0 || height <= 0) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
+    if (!ok || width <= 0 || height <= 0 || stride < width) return ANDROID_BITMAP_RESULT_BAD_PARAMETER;
     info->width = uint32_t(width);
     info->height = uint32_t(height);
-    info->stride = uint32_t(width) * 2;
+    info->stride = uint32_t(stride) * 2;   // bytes from one row to the next
     info->format = format;
     info->flags = 0;
     return ANDROID_BITMAP_RESULT_SUCCESS;

@@ -135,10 +135,100 @@ int RunAction(uint16_t code, const void* event, KlEventCallback callback, bool* 
     }
 }
 
+// ---- events that a host makes from inside one of its callbacks ----
+// A callback runs while the engine is in the middle of an event, often on behalf of a
+// task whose stack is suspended inside the call. Starting, shutting down, asking for a
+// job or running a time slice there would destroy or reschedule what the interrupted
+// event still uses, so those wait in arrival order until the outermost event has
+// finished; once one waits, every later one waits behind it.
+int g_entry_depth = 0;
+constexpr int kDeferredSlots = 8;
+struct Deferred {
+    void* record;             // system-heap copy (with its own path block for 1552)
+    KlEventCallback callback;
+};
+Deferred g_deferred[kDeferredSlots];
+int g_deferred_count = 0;
+
+bool WaitsWhileNested(uint16_t code) {
+    return code == kKlEventStart || code == kKlEventShutdown || code == kKlEventTimer ||
+           code == kKlEventImageToPdf;
+}
+
+void FreeDeferredRecord(void* record) {
+    if (record && CodeOf(record) == kKlEventImageToPdf)
+        BFree(static_cast<KlImageToPdfRequest*>(record)->paths);
+    BFree(record);
+}
+
+void* CopyForLater(const void* event) {
+    uint16_t code = CodeOf(event);
+    if (code == kKlEventImageToPdf) {
+        const auto* request = static_cast<const KlImageToPdfRequest*>(event);
+        auto* copy = static_cast<KlImageToPdfRequest*>(BMalloc(sizeof(KlImageToPdfRequest)));
+        if (!copy) return nullptr;
+        *copy = *request;
+        copy->paths = nullptr;
+        // The engine never converts more than its maximum, so no more is kept.
+        int n = request->source_count < kKlMaxSources ? request->source_count : kKlMaxSources;
+        if (n > 0 && request->paths) {
+            copy->paths = static_cast<char*>(BMalloc(n * kKlPathSlot));
+            if (!copy->paths) {
+                BFree(copy);
+                return nullptr;
+            }
+            memcpy(copy->paths, request->paths, static_cast<size_t>(n) * kKlPathSlot);
+            copy->source_count = n;
+        }
+        return copy;
+    }
+    size_t size = code == kKlEventStart ? sizeof(KlStartEvent) : sizeof(KlSimpleEvent);
+    void* copy = BMalloc(static_cast<int>(size));
+    if (copy) memcpy(copy, event, size);
+    return copy;
+}
+
+int Defer(const void* event, KlEventCallback callback) {
+    uint16_t code = CodeOf(event);
+    if (code == kKlEventTimer)
+        for (int i = 0; i < g_deferred_count; ++i)
+            if (CodeOf(g_deferred[i].record) == kKlEventTimer) return kKlAccepted;   // one tick is enough
+    if (g_deferred_count == kDeferredSlots) return kKlOutOfMemory;
+    void* copy = CopyForLater(event);
+    if (!copy) return kKlOutOfMemory;
+    g_deferred[g_deferred_count++] = Deferred{copy, callback};
+    return kKlAccepted;
+}
+
+int RunEvent(const void* event, KlEventCallback callback);
+
+void RunDeferred() {
+    while (g_deferred_count > 0) {
+        Deferred next = g_deferred[0];
+        memmove(g_deferred, g_deferred + 1, sizeof(Deferred) * static_cast<size_t>(--g_deferred_count));
+        ++g_entry_depth;
+        RunEvent(next.record, next.callback);
+        --g_entry_depth;
+        FreeDeferredRecord(next.record);
+    }
+}
+
 }  // namespace
 
 int KlSetGUIEvent(const void* event, KlEventCallback callback) {
     if (!event) return kKlBadEvent;
+    uint16_t code = CodeOf(event);
+    if (g_entry_depth > 0 && (g_deferred_count > 0 || WaitsWhileNested(code))) return Defer(event, callback);
+    ++g_entry_depth;
+    int result = RunEvent(event, callback);
+    --g_entry_depth;
+    if (g_entry_depth == 0) RunDeferred();
+    return result;
+}
+
+namespace {
+
+int RunEvent(const void* event, KlEventCallback callback) {
     uint16_t code = CodeOf(event);
     int allowed = KlCheckEventAllowed(code);
     if (allowed != kKlAccepted) return allowed;
@@ -172,6 +262,8 @@ int KlSetGUIEvent(const void* event, KlEventCallback callback) {
     s->main_fatal = outer_fatal;
     return result;
 }
+
+}  // namespace
 
 int KlCheckEventAllowed(uint16_t code) {
     if (!g_klState.suspended)
@@ -271,6 +363,7 @@ int KlQueueImageToPDF(const KlImageToPdfRequest* request, KlEventCallback callba
         char slot[kKlPathSlot + 1];
         memcpy(slot, request->paths + static_cast<size_t>(i) * kKlPathSlot, kKlPathSlot);
         slot[kKlPathSlot] = '\0';
+        if (!job.unfit_path && !memchr(slot, '\0', kKlPathSlot)) job.unfit_path = i + 1;
         CopyPath(block + static_cast<size_t>(i) * kKlPathSlot, slot);
     }
     job.paths = block;

@@ -108,6 +108,8 @@ int KlFileClose(KlFile* file) {
 
 int KlFileRemove(const char* path) { return BRemove(path); }
 int KlFileRename(const char* old_path, const char* new_path) { return BRename(old_path, new_path); }
+int KlFileReplace(const char* temp_path, const char* new_path) { return BRenameTempOver(temp_path, new_path); }
+int KlFileIsRegular(const char* path) { return BIsRegularFile(path); }
 
 int KlFileExists(char* path) {
     if (!path) return 0;

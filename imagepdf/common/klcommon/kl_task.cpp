@@ -262,7 +262,10 @@ int KlTaskCancel(KlScheduler* s, KlTask* task, int32_t code) {
         ListInsertBefore(task, &s->current);
     }
     if (task == s->root) s->stop = 1;
+    KlTask* outer = s->cancelling;
+    s->cancelling = task;
     KlScheduleNext(s, task);
+    s->cancelling = outer;
     KlTaskMoveTo(task, &s->finished);
     return 1;
 }
@@ -282,6 +285,9 @@ int KlCancelSlot(int slot, int32_t code) {
     if ((slot == 1 || slot == 2) && holder && holder->task && holder->task == s->current)
         KlThrowCode(s, code);
     if (!holder) return 0;
+    // A host call made while the task unwinds from a cancel (its failure report) may
+    // cancel again: the task is already on its way out and its stack is still in use.
+    if (holder->task && holder->task == s->cancelling) return 0;
     int cancelled = 0;
     if (holder->task && holder->task->list != &s->finished && holder->task->started) {
         KlTaskCancel(s, holder->task, code);
@@ -334,6 +340,7 @@ bool KlSchedulerStart() {
     s->started = 1;
     s->stop = 0;
     s->yield_count = 0;
+    s->cancelling = nullptr;
     return true;
 }
 

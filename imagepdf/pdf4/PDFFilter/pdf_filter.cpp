@@ -155,7 +155,10 @@ int16_t PDFFilterImagesToPDF(const char* destination, int count, const char* pat
         return 0;
     }
     KlImage* image = new (image_block) KlImage();
-    KlImageEffects options;
+    // Cancels and fatal errors leave this frame by long jumps: the options sit in a frame
+    // holder and are ended on every way out.
+    KlFrameObject<KlImageEffects> options;
+    options.Make();
     char temp_path[kTempPathSize] = {};
     snprintf(temp_path, sizeof(temp_path), "%s%s", destination, kTempSuffix);
 
@@ -200,7 +203,7 @@ int16_t PDFFilterImagesToPDF(const char* destination, int count, const char* pat
             for (int i = 0; i < count && added; ++i) {
                 const char* path = paths + static_cast<size_t>(i) * kKlPathSlot;
                 int32_t w = sizes[i].width, h = sizes[i].height;
-                if (!image->Decode(path, 0, w, h, 0, &options, nullptr)) {
+                if (!image->Decode(path, 0, w, h, 0, options.get(), nullptr)) {
                     image->CreateBlank(w, h, 16);
                     image->Fill(0xFFFFFF, 255);
                 }
@@ -225,7 +228,7 @@ int16_t PDFFilterImagesToPDF(const char* destination, int count, const char* pat
                 SetError(-1);
                 PDFFilterEnd(0);
                 KlFileRemove(temp_path);
-            } else if (!PDFFilterEnd(1) || KlFileRename(temp_path, destination) != 0) {
+            } else if (!PDFFilterEnd(1) || KlFileReplace(temp_path, destination) != 0) {
                 // The old destination stays as it was; the partial file goes.
                 SetError(-1);
                 KlFileRemove(temp_path);
@@ -239,6 +242,7 @@ int16_t PDFFilterImagesToPDF(const char* destination, int count, const char* pat
             KlHeapFree(sizes);
             image->~KlImage();
             KlHeapFree(image_block);
+            options.Destroy();
             extension.Release();
             lower.Release();
             EndProgress();
@@ -249,6 +253,7 @@ int16_t PDFFilterImagesToPDF(const char* destination, int count, const char* pat
     KlHeapFree(sizes);
     image->~KlImage();
     KlHeapFree(image_block);
+    options.Destroy();
     EndProgress();
     extension.Release();
     lower.Release();
@@ -264,7 +269,10 @@ int KlImageToPDF(KlJobEvent* event) {
     KlTaskYield();
 
     int result = 0;
-    if (TempFolderUsable()) {
+    if (event->unfit_path) {
+        // A cut path names another file: converting it would put a wrong page in.
+        SetError(kKlErrorPathTooLong);
+    } else if (TempFolderUsable()) {
         int32_t W = event->page_width, H = event->page_height;
         bool size_ok = true;
         if (W == 0 && H == 0) {

@@ -191,11 +191,16 @@ void PDFString::Delete(int start, int n) {
 void PDFString::Insert(int position, const char* text, int n) {
     n = TextLength(text, n);
     if (n <= 0 || position < 0 || position > length_) return;
-    PDFString keep(text, n);   // text may lie in this string
+    // text may lie in this string. Copies made here sit in frame holders: the resize
+    // below may end in the engine's fatal error, a long jump out of this frame.
+    KlFrameObject<PDFString> keep;
+    keep.Make(text, n);
     int old = length_;
-    if (!Resize(old + n)) return;
-    memmove(data_ + position + n, data_ + position, static_cast<size_t>(old - position));
-    memcpy(data_ + position, keep.data_, static_cast<size_t>(n));
+    if (Resize(old + n)) {
+        memmove(data_ + position + n, data_ + position, static_cast<size_t>(old - position));
+        memcpy(data_ + position, keep->data_, static_cast<size_t>(n));
+    }
+    keep.Destroy();
 }
 
 bool PDFString::Append(const char* text, int n) {
@@ -203,8 +208,11 @@ bool PDFString::Append(const char* text, int n) {
     if (n <= 0) return true;
     int old = length_;
     if (text >= data_ && text < data_ + length_) {   // from this string: copy first
-        PDFString keep(text, n);
-        return Append(keep.data_, n);
+        KlFrameObject<PDFString> keep;
+        keep.Make(text, n);
+        bool done = Append(keep->data_, n);
+        keep.Destroy();
+        return done;
     }
     if (!Resize(old + n)) return false;
     memcpy(data_ + old, text, static_cast<size_t>(n));
@@ -214,11 +222,12 @@ bool PDFString::Append(const char* text, int n) {
 void PDFString::Assign(const char* a, int na, const char* b, int nb) {
     na = TextLength(a, na);
     nb = TextLength(b, nb);
-    PDFString joined;
-    joined.Append(a, na);
-    joined.Append(b, nb);
-    if (!Resize(joined.length_)) return;
-    memcpy(data_, joined.data_, static_cast<size_t>(joined.length_));
+    KlFrameObject<PDFString> joined;
+    joined.Make();
+    joined->Append(a, na);
+    joined->Append(b, nb);
+    if (Resize(joined->length_)) memcpy(data_, joined->data_, static_cast<size_t>(joined->length_));
+    joined.Destroy();
 }
 
 int PDFString::Compare(const PDFString& other) const {

@@ -63,8 +63,12 @@ PDFObject* NewHeapObject() {
 
 // The name bytes of the writer: outside "!".."~" and the delimiters as #xx.
 void WriteName(PDFOutputStream* out, const char* name) {
-    PDFString raw(name);
-    PDFString* encoded = raw.EncodeName(false);
+    // Strings that live in frames sit in frame holders: an allocation that fails is the
+    // engine's fatal error, a long jump out of here.
+    KlFrameObject<PDFString> raw;
+    raw.Make(name);
+    PDFString* encoded = raw->EncodeName(false);
+    raw.Destroy();
     if (!encoded) return;
     out->write(encoded->Text(), encoded->Length());
     PDFDelete(encoded);
@@ -365,9 +369,10 @@ int PDFWriter::PlaceImage(int index, int image_number, const PDFRectF& q) {
         xobjects.Copy(&o);
         Put(&resources, "XObject", &o);
     }
-    PDFString name;
-    name.Format("FXX{0:d}", ++image_names_);
-    PutRef(&xobjects, name.Text(), image_number);
+    KlFrameObject<PDFString> name;
+    name.Make();
+    name->Format("FXX{0:d}", ++image_names_);
+    PutRef(&xobjects, name->Text(), image_number);
     xobjects.Free();
     resources.Free();
 
@@ -380,26 +385,34 @@ int PDFWriter::PlaceImage(int index, int image_number, const PDFRectF& q) {
     page->DictLookupNF("Contents", &contents);
     if (contents.IsRef()) {
         int number = contents.GetRefNum();
-        if (number <= 0 || number > last_number_ || !stream_flags_[number]) return kPDFBadArgument;
+        if (number <= 0 || number > last_number_ || !stream_flags_[number]) {
+            name.Destroy();
+            return kPDFBadArgument;
+        }
         content = static_cast<PDFWriteStream*>(objects_[number]);
     } else {
         contents.Free();
         content = PDFNew<PDFWriteStream>(kPDFFilterFlate);
         if (!content || AddObject(content) != kPDFOk) {
             PDFDelete(content);
+            name.Destroy();
             return OutOfMemory();
         }
         stream_flags_[last_number_] = 1;
         PutRef(page, "Contents", last_number_);
     }
-    PDFString ops;
-    ops.Append("q ");
-    ops.Format("{0:d} {1:d} {2:d} {3:d} {4:d} {5:d} cm ", static_cast<int32_t>(q.right - q.left), 0, 0,
-               static_cast<int32_t>(q.bottom - q.top), static_cast<int32_t>(q.left), static_cast<int32_t>(q.top));
-    ops.Append("/");
-    ops.Append(name);
-    ops.Append(" Do Q ");
-    return content->AppendOwn(ops.Text(), ops.Length()) ? kPDFOk : kPDFNoMemory;
+    KlFrameObject<PDFString> ops;
+    ops.Make();
+    ops->Append("q ");
+    ops->Format("{0:d} {1:d} {2:d} {3:d} {4:d} {5:d} cm ", static_cast<int32_t>(q.right - q.left), 0, 0,
+                static_cast<int32_t>(q.bottom - q.top), static_cast<int32_t>(q.left), static_cast<int32_t>(q.top));
+    ops->Append("/");
+    ops->Append(*name);
+    ops->Append(" Do Q ");
+    bool kept = content->AppendOwn(ops->Text(), ops->Length());
+    ops.Destroy();
+    name.Destroy();
+    return kept ? kPDFOk : kPDFNoMemory;
 }
 
 int PDFWriter::FinishPage(int index) {
@@ -537,9 +550,11 @@ void PDFWriter::WriteValue(const PDFObject& v) {
     case kPDFBool: out_->printf(v.boolean ? "true " : "false "); break;
     case kPDFInt: out_->printf("%i ", v.integer); break;
     case kPDFReal: {
-        PDFString s;
-        s.Format("{0:.10g}", v.real);
-        out_->write(s.Text(), s.Length());
+        KlFrameObject<PDFString> s;
+        s.Make();
+        s->Format("{0:.10g}", v.real);
+        out_->write(s->Text(), s->Length());
+        s.Destroy();
         out_->put(' ');
         break;
     }

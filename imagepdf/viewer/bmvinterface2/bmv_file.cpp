@@ -80,6 +80,27 @@ int BRename(const char* old_path, const char* new_path) {
     return rename(Mapped(old_path).c_str(), Mapped(new_path).c_str());
 }
 
+int BRenameTempOver(const char* temp_path, const char* destination) {
+    if (!temp_path || !destination) return -1;
+    std::string from = Mapped(temp_path), to = Mapped(destination);
+    struct stat old_file;
+    mode_t mode;
+    if (stat(to.c_str(), &old_file) == 0 && S_ISREG(old_file.st_mode)) {
+        mode = old_file.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (chmod(from.c_str(), mode) != 0) return -1;
+    return rename(from.c_str(), to.c_str());
+}
+
+int BIsRegularFile(const char* path) {
+    struct stat st;
+    return path && stat(Mapped(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0;
+}
+
 int BMakeDirectory(const char* path) {
     if (!path) return 0;
     std::string mapped = Mapped(path);

@@ -12,6 +12,7 @@ namespace {
 std::vector<Callback> g_calls;
 JobRecord g_jobs;
 platform::ManualClock g_clock(1000);
+std::function<void(const Callback&)> g_reaction;
 }  // namespace
 
 platform::ManualClock& Clock() { return g_clock; }
@@ -34,7 +35,10 @@ void Record(KlCallbackEvent* event) {
                                    : 0;
     for (int i = 0; i < words && event->arguments; ++i) c.words.push_back(event->arguments[i]);
     g_calls.push_back(c);
+    if (g_reaction) g_reaction(c);
 }
+
+void SetReaction(std::function<void(const Callback&)> reaction) { g_reaction = std::move(reaction); }
 
 int Start(int heap_megabytes, int width, int height) {
     platform::SetClockForTesting(&g_clock);
@@ -54,8 +58,10 @@ int Simple(uint16_t code, int32_t word) {
 int Convert(const std::vector<std::string>& paths, const std::string& destination, int width,
             int height) {
     std::vector<char> block(paths.size() * kKlPathSlot + 1, '\0');
+    // As the native fills the slots: a path too long for its slot fills it without a NUL.
     for (size_t i = 0; i < paths.size(); ++i)
-        strncpy(block.data() + i * kKlPathSlot, paths[i].c_str(), kKlPathSlot - 1);
+        memcpy(block.data() + i * kKlPathSlot, paths[i].c_str(),
+               paths[i].size() >= size_t(kKlPathSlot) ? size_t(kKlPathSlot) : paths[i].size());
     KlImageToPdfRequest request{};
     request.code = kKlEventImageToPdf;
     strncpy(request.destination, destination.c_str(), 1023);

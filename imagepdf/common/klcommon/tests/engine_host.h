@@ -29,6 +29,9 @@ void Clear();
 // The types of the recorded callbacks, in order.
 std::vector<int32_t> Types();
 void Record(KlCallbackEvent* event);
+// What the host does inside its callback once the call is recorded (a host that calls
+// natives from its listener); null: nothing.
+void SetReaction(std::function<void(const Callback&)> reaction);
 
 // The engine's clock while the host runs it: time moves only when a job's work moves it.
 platform::ManualClock& Clock();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ using host::Types;
 class Engine : public ::testing::Test {
 protected:
     void TearDown() override {
+        host::SetReaction(nullptr);
         if (KlGetScheduler()->started) host::Shutdown();
         host::SetJob(nullptr);
     }
@@ -311,6 +314,93 @@ TEST_F(Engine, ShutdownDuringAJobUnwindsItPastItsHandlers) {
     EXPECT_EQ(host::Jobs().cleanups, 0);   // code 3 goes to the task's outer frame
     EXPECT_EQ(Types(), (std::vector<int32_t>{kKlCbTimerStop, kKlCbShutdownDone}));
     EXPECT_FALSE(KlHeapExists());
+}
+
+// Hosts call natives from inside their callbacks. Shutdown, a new request, a start or a
+// tick made there wait until the event in progress has finished; nothing crashes and no
+// job is reported twice.
+TEST_F(Engine, NativesCalledFromInsideACallback) {
+    struct Case {
+        const char* name;
+        std::function<void()> on_saved;          // what the host does on the job's report
+        std::vector<int32_t> after_report;       // callback types that follow the report
+    } cases[] = {
+        {"shutdown", [] { host::Shutdown(); }, {kKlCbTimerStop, kKlCbShutdownDone}},
+        {"restart",
+         [] {
+             host::Shutdown();
+             host::Start();
+         },
+         {kKlCbTimerStop, kKlCbShutdownDone, kKlCbInitDone}},
+        {"new request", [] { host::Convert({"/b.jpg"}, "/second.pdf"); }, {}},
+        {"cancel", [] { host::Simple(kKlEventCancel); }, {kKlCbCancelled}},
+        {"tick", [] { host::Simple(kKlEventTimer); }, {kKlCbTimerStop}},   // it finds the job done
+    };
+    for (const Case& c : cases) {
+        if (!KlGetScheduler()->started) {
+            ASSERT_EQ(host::Start(), kKlAccepted);
+        }
+        host::SetJob(host::Steps(3));
+        ASSERT_EQ(host::Convert({"/a.jpg"}, "/first.pdf"), kKlAccepted);
+        static int reports;
+        reports = 0;
+        host::SetReaction([&c](const host::Callback& call) {
+            if (call.type != kKlCbSaveDone || reports++ > 0) return;
+            c.on_saved();
+        });
+        host::Clear();
+        host::TickUntilSaved();
+        size_t report = 0;
+        while (report < Calls().size() && Calls()[report].type != kKlCbSaveDone) ++report;
+        ASSERT_LT(report, Calls().size()) << c.name;
+        EXPECT_EQ(Calls()[report].value, 1) << c.name;
+        std::vector<int32_t> after;
+        for (size_t i = report + 1; i < Calls().size(); ++i) after.push_back(Calls()[i].type);
+        EXPECT_EQ(after, c.after_report) << c.name;
+        host::SetReaction(nullptr);
+        if (std::string(c.name) == "new request") {
+            // The second job runs in later ticks and is the only other report.
+            host::Clear();
+            host::TickUntilSaved();
+            EXPECT_EQ(host::Jobs().destination, "/second.pdf");
+            EXPECT_EQ(Types().back(), kKlCbSaveDone);
+            EXPECT_EQ(Calls().back().value, 1);
+        }
+        if (KlGetScheduler()->started) {
+            host::Clear();
+            EXPECT_EQ(host::Simple(kKlEventTimer), kKlAccepted) << c.name;
+            EXPECT_EQ(Types(), std::vector<int32_t>{kKlCbTimerStop}) << c.name;   // nothing left over
+        }
+    }
+}
+
+// A cancel made from the failure report of a job that a newer request superseded finds
+// that job already ending: it is cancelled once and reported once.
+TEST_F(Engine, CancelFromTheReportOfASupersededJob) {
+    ASSERT_EQ(host::Start(), kKlAccepted);
+    host::SetJob(host::Steps(1000));
+    ASSERT_EQ(host::Convert({"/a.jpg"}, "/first.pdf"), kKlAccepted);
+    host::Simple(kKlEventTimer);
+    host::Simple(kKlEventTimer);
+    host::SetReaction([](const host::Callback& call) {
+        if (call.type == kKlCbSaveDone) host::Simple(kKlEventCancel);
+    });
+    host::SetJob(host::Steps(2));
+    host::Clear();
+    ASSERT_EQ(host::Convert({"/b.jpg"}, "/second.pdf"), kKlAccepted);
+    host::SetReaction(nullptr);
+    EXPECT_EQ(host::Jobs().cleanups, 1);
+    std::vector<int32_t> results;
+    auto take = [&results] {
+        for (const auto& call : Calls())
+            if (call.type == kKlCbSaveDone) results.push_back(call.value);
+        host::Clear();
+    };
+    take();
+    host::TickUntilSaved();
+    take();
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 1}));   // the superseded job, then the new one
+    EXPECT_EQ(host::Jobs().destination, "/second.pdf");
 }
 
 TEST_F(Engine, ProgressIsSentOnlyWhenThePercentChanges) {

@@ -180,6 +180,25 @@ bool DirectTransparent(const KlInputStream* s, int v) {
            (s->key_index != -1 && v == (s->key_index & 0xFF));
 }
 
+// The bitmap for the largest scale N/8, from `wanted` down to 1/8, that the engine heap
+// can hold with room left for the page's JPEG (a photograph at quality 80 stays well
+// under a byte per pixel). A photo too large for the heap at its page size thus still
+// becomes its page, decoded smaller and drawn at the page's size; null when even 1/8
+// does not fit. Leaves scale_num and the output size at the chosen scale.
+KlBitmap* CreateBitmapThatFits(jpeg_decompress_struct* ci, int wanted) {
+    for (int n = wanted; n >= 1; --n) {
+        ci->scale_num = static_cast<unsigned>(n);
+        jpeg_calc_output_dimensions(ci);
+        int ow = static_cast<int>(ci->output_width), oh = static_cast<int>(ci->output_height);
+        KlBitmap* bitmap = KlJpegCreateBitmap(ow, oh, ci->out_color_space == JCS_GRAYSCALE);
+        if (!bitmap) continue;
+        int64_t room = KlHeapGetSize() - KlHeapBytesTaken();
+        if (n == 1 || room >= static_cast<int64_t>(ow) * oh) return bitmap;
+        KlBitmapFree(bitmap, false);
+    }
+    return nullptr;
+}
+
 // Runs the decode proper; libjpeg errors long-jump to c->err.jump (set by the caller).
 KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const KlImageEffects* effects,
                      int p) {
@@ -201,18 +220,16 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
     KlSize sub = KlComputeDecodeSize(s, W, H, tw, th, 16, p, effects);
     float rw = static_cast<float>(sub.width) / static_cast<float>(static_cast<unsigned>(W));
     float rh = static_cast<float>(sub.height) / static_cast<float>(static_cast<unsigned>(H));
-    ci->scale_num = static_cast<unsigned>(KlJpegScaleNumerator(rw > rh ? rw : rh));
     ci->scale_denom = 8;
-    jpeg_start_decompress(ci);
-
-    int ow = static_cast<int>(ci->output_width), oh = static_cast<int>(ci->output_height);
-    bool grey = ci->out_color_space == JCS_GRAYSCALE;
-    c->bitmap = KlJpegCreateBitmap(ow, oh, grey);
+    c->bitmap = CreateBitmapThatFits(ci, KlJpegScaleNumerator(rw > rh ? rw : rh));
     if (!c->bitmap) {
         ReleaseDecode(c, false);
         KlSetLastError(kKlErrorMemory);
         return nullptr;
     }
+    jpeg_start_decompress(ci);
+
+    int ow = static_cast<int>(ci->output_width), oh = static_cast<int>(ci->output_height);
     if (effects && (effects->flags & kKlEffectTransparent)) {
         c->mask = KlMaskCreate(ow, oh, true);
         if (!c->mask) {
@@ -511,19 +528,52 @@ int KlJpegEncodeBitmap(KlOutputStream* out, const KlBitmap* bitmap, int quality)
     return KlJpegEncode(out, bitmap, KlBitmapPixels(bitmap), quality);
 }
 
+namespace {
+
+// Encodes into a new memory stream and hands its buffer out. The stream lives in a
+// frame holder and this scope frees its buffer when a cancel arrives at one of the
+// encoder's row yields; otherwise every cancel during an encode would lose the buffer.
+uint8_t* EncodeIntoMemory(const KlBitmap* bitmap, const uint8_t* pixels, int* size) {
+    KlFrameObject<KlMemoryOutputStream> out;
+    out.Make();
+    uint8_t* volatile result = nullptr;
+    KlTryFrame frame;
+    bib_try(frame) {
+        if (out->Init(kMemoryStart, 0) && KlJpegEncode(out.get(), bitmap, pixels, 80)) result = out->Detach(size);
+    }
+    bib_catch(frame) {
+        out.Destroy();
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    out.Destroy();
+    return result;
+}
+
+}  // namespace
+
 uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size) {
     if (size) *size = 0;
-    KlMemoryOutputStream out;
-    if (!out.Init(kMemoryStart, 0)) return nullptr;
-    if (!KlJpegEncodeBitmap(&out, bitmap, 80)) return nullptr;
-    return out.Detach(size);
+    return bitmap ? EncodeIntoMemory(bitmap, KlBitmapPixels(bitmap), size) : nullptr;
 }
 
 int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap) {
-    KlFile* file = KlFileOpen(path, "wb+", 0);
+    KlFile* volatile file = KlFileOpen(path, "wb+", 0);
     if (!file) return 0;
-    KlFileOutputStream out;
-    int ok = out.Init(file, 0) && KlJpegEncodeBitmap(&out, bitmap, 80);
+    KlFrameObject<KlFileOutputStream> out;
+    out.Make();
+    volatile int ok = 0;
+    KlTryFrame frame;
+    bib_try(frame) { ok = out->Init(file, 0) && KlJpegEncodeBitmap(out.get(), bitmap, 80); }
+    bib_catch(frame) {
+        // Cancelled at a row yield: the half-written file goes, then the exception.
+        out.Destroy();
+        KlFileClose(file);
+        KlFileRemove(path);
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    out.Destroy();
     KlFileClose(file);
     if (!ok) KlFileRemove(path);
     return ok;
@@ -532,8 +582,6 @@ int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap) {
 uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t* pixels, int* size) {
     if (size) *size = 0;
     if (!pixels || bits < 9) return nullptr;
-    KlMemoryOutputStream out;
-    if (!out.Init(kMemoryStart, 0)) return nullptr;
     KlBitmap h{};
     h.header_size = 40;
     h.width = width;
@@ -541,6 +589,5 @@ uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t*
     h.planes = 1;
     h.bit_count = static_cast<uint16_t>(bits);
     h.image_size = static_cast<uint32_t>(height * ((width * bits + 7) / 8));
-    if (!KlJpegEncode(&out, &h, pixels, 80)) return nullptr;
-    return out.Detach(size);
+    return EncodeIntoMemory(&h, pixels, size);
 }

@@ -29,17 +29,23 @@ public final class ScalerTest {
     /** Scales the 4 x 2 source at (0, 0) to (dx, dy, dw, dh); compares every pixel with the
      *  unclipped nearest-neighbour mapping inside the picture and UNTOUCHED elsewhere. */
     static void scaleCase(String name, int dx, int dy, int dw, int dh, int expectedResult) {
-        short[] src = new short[STRIDE * 2];
-        for (int y = 0; y < 2; y++)
+        scaleCase(name, dx, dy, dw, dh, 0, 0, 4, 2, expectedResult);
+    }
+
+    /** The same with any source rectangle of the 5 x 3 source picture (3 rows of STRIDE). */
+    static void scaleCase(String name, int dx, int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                          int expectedResult) {
+        short[] src = new short[STRIDE * 3];
+        for (int y = 0; y < 3; y++)
             for (int x = 0; x < STRIDE; x++) src[y * STRIDE + x] = (short) (y * 16 + x);
         short[] dst = new short[W * H];
         java.util.Arrays.fill(dst, UNTOUCHED);
-        int result = scale(dst, W, H, dx, dy, dw, dh, src, STRIDE, 0, 0, 4, 2);
+        int result = scale(dst, W, H, dx, dy, dw, dh, src, STRIDE, sx, sy, sw, sh);
         int wrong = 0;
         for (int y = 0; y < H; y++) {
             for (int x = 0; x < W; x++) {
                 boolean inside = expectedResult == 1 && x >= dx && x < dx + dw && y >= dy && y < dy + dh;
-                short want = inside ? src[((y - dy) * 2 / dh) * STRIDE + (x - dx) * 4 / dw] : UNTOUCHED;
+                short want = inside ? src[(sy + (y - dy) * sh / dh) * STRIDE + sx + (x - dx) * sw / dw] : UNTOUCHED;
                 if (dst[y * W + x] != want) wrong++;
             }
         }
@@ -65,6 +71,11 @@ public final class ScalerTest {
         scaleCase("clipped right and bottom", 6, 8, 8, 4, 1);
         scaleCase("entirely right of the picture", 12, 0, 8, 4, 0);
         scaleCase("empty destination", 0, 0, 0, 4, 0);
+        // Odd widths: the bitmaps' rows are padded, so their stride is not their width.
+        scaleCase("odd source and destination widths", 1, 1, 7, 5, 1, 0, 3, 3, 1);
+        // A source rectangle starting before the picture is refused, nothing is written.
+        scaleCase("negative source x", 0, 0, 4, 2, -1, 0, 3, 2, 0);
+        scaleCase("negative source y", 0, 0, 4, 2, 0, -1, 3, 2, 0);
         System.exit(failures == 0 ? 0 : 1);
     }
 }

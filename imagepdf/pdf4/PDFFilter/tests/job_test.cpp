@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -79,6 +82,60 @@ class ProgressClock : public platform::Clock {
 public:
     int64_t NowMillis() override { return 1000 + 1000 * static_cast<int64_t>(g_klState.progress_current); }
     void SleepMillis(int64_t) override {}
+};
+
+// The colour of the large test photos at (x, y): smooth, so a small rendering of the
+// page can be compared with the formula.
+void PhotoPixel(int x, int y, int w, int h, uint8_t* p) {
+    p[0] = static_cast<uint8_t>(30 + 190 * x / w);
+    p[1] = static_cast<uint8_t>(40 + 170 * y / h);
+    p[2] = static_cast<uint8_t>(200 - 150 * (x + y) / (w + h));
+}
+
+// A large baseline JPEG written row by row straight through libjpeg (a PNM of 50
+// megapixels would take 150 MB). Kept in the build tree and made once: the file appears
+// under its name only when complete.
+std::string LargePhoto(int w, int h) {
+    std::string dir = "photos";
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/photo-" + std::to_string(w) + "x" + std::to_string(h) + ".jpg";
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return path;
+    std::string partial = path + ".part" + std::to_string(getpid());
+    FILE* out = fopen(partial.c_str(), "wb");
+    if (!out) return path;
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, out);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) PhotoPixel(x, y, w, h, &row[static_cast<size_t>(x) * 3]);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    fclose(out);
+    rename(partial.c_str(), path.c_str());
+    return path;
+}
+
+// Time moves a long way on every reading, so each time slice ends as soon as the job
+// gives the processor back: one tick runs the job from one yield point to the next.
+class YieldStepClock : public platform::Clock {
+public:
+    int64_t NowMillis() override { return now_ += 1000; }
+    void SleepMillis(int64_t ms) override { now_ += ms; }
+    int64_t now_ = 1000;
 };
 
 class ImageToPdf : public ::testing::Test {
@@ -360,4 +417,147 @@ TEST_F(ImageToPdf, ShutdownDuringAJobLeavesNothingStale) {
     host::Clear();
     EXPECT_EQ(Convert(paths, "/d/second.pdf"), 1);
     EXPECT_EQ(imgtest::Run("qpdf --check '" + Real("/d/second.pdf") + "'"), 0);
+}
+
+TEST_F(ImageToPdf, OutputGetsThePlainCreateModeOrTheReplacedFilesMode) {
+    std::string src = Picture("a.jpg", imgtest::Pattern(64, 48, 3));
+    imgtest::WriteFile(Real("/d/kept.pdf"), {'o'});
+    ASSERT_EQ(chmod(Real("/d/kept.pdf").c_str(), 0604), 0);
+    struct {
+        const char* destination;
+        mode_t umask_value, expected;
+    } cases[] = {
+        {"/d/new022.pdf", 022, 0644},
+        {"/d/new027.pdf", 027, 0640},
+        {"/d/kept.pdf", 077, 0604},   // a replaced file keeps its mode
+    };
+    mode_t saved = umask(022);
+    for (const auto& c : cases) {
+        umask(c.umask_value);
+        host::Clear();
+        EXPECT_EQ(Convert({src}, c.destination), 1) << c.destination;
+        struct stat st{};
+        ASSERT_EQ(stat(Real(c.destination).c_str(), &st), 0) << c.destination;
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << c.destination;
+    }
+    umask(saved);
+}
+
+TEST_F(ImageToPdf, SourcesThatAreNoFilesAndPathsTooLongForTheirSlot) {
+    std::string src = Picture("a.jpg", imgtest::Pattern(64, 48, 3));
+    // A directory and a FIFO are refused before detection: white pages, no hang.
+    ASSERT_EQ(imgtest::Run("mkdir '" + Real("/d/folder.jpg") + "' && mkfifo '" + Real("/d/pipe.jpg") + "'"), 0);
+    ASSERT_EQ(Convert({src, "/d/folder.jpg", "/d/pipe.jpg"}, "/d/odd.pdf"), 1);
+    std::string info = Capture("pdfinfo -f 1 -l 3 '" + Real("/d/odd.pdf") + "' | tr -s ' '");
+    EXPECT_NE(info.find("Pages: 3"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 2 size: 720 x 1280 pts"), std::string::npos) << info;
+
+    // A path that does not fit its 1,023-byte slot fails the job instead of converting
+    // the cut name (which is another file; here it exists).
+    std::string folder = "/d";
+    for (int i = 0; i < 4; ++i) folder += "/" + std::string(200, char('p' + i));
+    std::string base = folder + "/" + std::string(1023 - folder.size() - 1, 'x');   // 1,023 bytes
+    ASSERT_EQ(imgtest::Run("mkdir -p '" + Real(folder) + "'"), 0);
+    imgtest::WriteFile(Real(base), imgtest::ReadFile(Real(src)));
+    for (const std::string& path : {base + ".jpg", base}) {
+        host::Clear();
+        bool fits = path.size() <= 1023;
+        EXPECT_EQ(Convert({src, path}, "/d/long.pdf"), fits ? 1 : 0) << path.size();
+        EXPECT_EQ(KlLastError, fits ? 1 : kKlErrorPathTooLong) << path.size();
+        struct stat st;
+        EXPECT_EQ(stat(Real("/d/long.pdf").c_str(), &st) == 0, fits) << path.size();
+    }
+}
+
+// A host that cancels wherever the job happens to be: at each of its yield points in
+// turn. Every cancel gives back all the heap the job took (the JPEG encoder's buffer
+// too), leaves no temporary file, and the same job still succeeds afterwards.
+TEST_F(ImageToPdf, CancelAtEveryYieldPointGivesTheHeapBack) {
+    // A small screen keeps the white page small: the test's time grows with the square of
+    // the yield points.
+    host::Shutdown();
+    ASSERT_EQ(host::Start(32, 16, 24), kKlAccepted);
+    std::vector<std::string> paths = {Picture("c1.jpg", Smooth(48, 16)), "/d/none.jpg",
+                                      Picture("c2.jpg", Smooth(24, 12))};
+    YieldStepClock clock;
+    platform::SetClockForTesting(&clock);
+    ASSERT_EQ(host::Convert(paths, "/d/whole.pdf"), kKlAccepted);
+    int ticks = host::TickUntilSaved(5000);
+    ASSERT_EQ(host::Calls().back().type, kKlCbSaveDone);
+    ASSERT_GT(ticks, 16 + 24 + 12);   // the encoder yields once per row
+    const int64_t baseline = KlHeapBytesTaken();
+    for (int k = 1; k < ticks; ++k) {
+        host::Clear();
+        ASSERT_EQ(host::Convert(paths, "/d/cancelled.pdf"), kKlAccepted);
+        for (int i = 0; i < k; ++i) host::Simple(kKlEventTimer);
+        host::Simple(kKlEventCancel);
+        for (const host::Callback& c : host::Calls()) ASSERT_NE(c.type, kKlCbSaveDone) << k;
+        ASSERT_EQ(KlHeapBytesTaken(), baseline) << "after a cancel at yield point " << k;
+    }
+    EXPECT_EQ(Capture("ls '" + Real("/d") + "' | grep -c -e qpk -e cancelled"), "0\n");
+    host::Clear();
+    EXPECT_EQ(Convert(paths, "/d/after.pdf"), 1);
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + Real("/d/after.pdf") + "'"), 0);
+}
+
+// At the office host's 32 MB heap a 20 or 50 megapixel photo does not fit at full size:
+// it is decoded at the largest N/8 scale that fits and drawn at the page's size, and the
+// document keeps every page.
+TEST_F(ImageToPdf, LargePhotosAreDecodedSmallerAndKeepTheirPages) {
+    struct {
+        int w, h;
+    } photos[] = {{5000, 4000}, {8660, 5774}};
+    std::vector<std::string> paths;
+    for (const auto& p : photos) {
+        std::string built = LargePhoto(p.w, p.h);
+        std::string device = "/d/photo" + std::to_string(paths.size()) + ".jpg";
+        char* absolute = realpath(built.c_str(), nullptr);
+        ASSERT_NE(absolute, nullptr) << built;
+        int linked = symlink(absolute, Real(device).c_str());
+        free(absolute);
+        ASSERT_EQ(linked, 0) << built;
+        paths.push_back(device);
+        paths.push_back(Picture("small" + std::to_string(paths.size()) + ".jpg", Smooth(64, 48)));
+    }
+    ASSERT_EQ(Convert(paths, "/d/photos.pdf"), 1);
+    std::string pdf = Real("/d/photos.pdf");
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
+    std::string info = Capture("pdfinfo -f 1 -l 4 '" + pdf + "' | tr -s ' '");
+    EXPECT_NE(info.find("Pages: 4"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 1 size: 5000 x 4000 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 3 size: 8660 x 5774 pts"), std::string::npos) << info;
+    std::string list = Capture("pdfimages -list '" + pdf + "'");
+    std::istringstream rows(list);
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    for (int page = 1; page <= 4; ++page) {
+        ASSERT_TRUE(std::getline(rows, line)) << list;
+        if (page % 2 == 0) continue;
+        std::istringstream f(line);
+        int p, num, w, h;
+        std::string type;
+        f >> p >> num >> type >> w >> h;
+        const auto& photo = photos[page / 2];
+        // Smaller than full size, at one of the eighths 1/8 to 7/8 (libjpeg rounds up).
+        int eighths = 0;
+        for (int n = 1; n < 8; ++n)
+            if (w == (photo.w * n + 7) / 8 && h == (photo.h * n + 7) / 8) eighths = n;
+        EXPECT_NE(eighths, 0) << line;
+    }
+    // The picture fills its page: a small rendering matches the photo's formula.
+    for (int page : {1, 3}) {
+        Raster shown = imgtest::ReadPnm([&] {
+            std::string base = Real("/d/small" + std::to_string(page));
+            imgtest::Run("pdftoppm -r 4 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                         " -singlefile '" + pdf + "' '" + base + "'");
+            return base + ".ppm";
+        }());
+        ASSERT_GT(shown.width, 0);
+        Raster expect = shown;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                PhotoPixel(x, y, shown.width, shown.height, &expect.pixels[(static_cast<size_t>(y) * shown.width + x) * 3]);
+        EXPECT_GT(Psnr(shown, expect), 28) << page;
+    }
 }

@@ -1,5 +1,6 @@
-// A picture of the framework in RGB 565 (16-bit pixels, row after row): the natives
-// reach its pixels through the AndroidBitmap functions, which read these fields.
+// A picture of the framework in RGB 565 (16-bit pixels, row after row, each row padded to
+// 4 bytes as the platform's allocator pads it): the natives reach its pixels through the
+// AndroidBitmap functions, which read these fields.
 package android.graphics;
 
 public final class Bitmap {
@@ -9,14 +10,17 @@ public final class Bitmap {
     final int mWidth;
     final int mHeight;
     final int mFormat;
-    /** Pixels, width x height; null once recycled. */
+    /** Pixels from one row to the next: the width rounded up to an even count. */
+    final int mStride;
+    /** Pixels, stride x height; null once recycled. */
     short[] mBuffer;
 
     private Bitmap(int width, int height) {
         mWidth = width;
         mHeight = height;
         mFormat = FORMAT_RGB_565;
-        mBuffer = new short[width * height];
+        mStride = (width + 1) & ~1;
+        mBuffer = new short[mStride * height];
     }
 
     public static Bitmap createBitmap(int width, int height) {
@@ -32,7 +36,7 @@ public final class Bitmap {
             int sy = (int) ((long) y * source.mHeight / height);
             for (int x = 0; x < width; x++) {
                 int sx = (int) ((long) x * source.mWidth / width);
-                scaled.mBuffer[y * width + x] = source.mBuffer[sy * source.mWidth + sx];
+                scaled.mBuffer[y * scaled.mStride + x] = source.mBuffer[sy * source.mStride + sx];
             }
         }
         return scaled;
@@ -40,8 +44,8 @@ public final class Bitmap {
 
     public int getWidth() { return mWidth; }
     public int getHeight() { return mHeight; }
-    public short getPixel565(int x, int y) { return mBuffer[y * mWidth + x]; }
-    public void setPixel565(int x, int y, short pixel) { mBuffer[y * mWidth + x] = pixel; }
+    public short getPixel565(int x, int y) { return mBuffer[y * mStride + x]; }
+    public void setPixel565(int x, int y, short pixel) { mBuffer[y * mStride + x] = pixel; }
     public boolean isRecycled() { return mBuffer == null; }
 
     public void recycle() { mBuffer = null; }

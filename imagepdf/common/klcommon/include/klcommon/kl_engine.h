@@ -78,7 +78,8 @@ struct KlImageToPdfRequest {   // event 1552
     uint16_t code;
     char destination[1026];    // NUL-terminated; at most 1,023 characters are used
     int32_t source_count;      // number of source paths
-    char* paths;               // source_count slots of kKlPathSlot bytes
+    char* paths;               // source_count slots of kKlPathSlot bytes; a slot without
+                               // a NUL holds a path too long for it
     int32_t page_width;        // 0: automatic
     int32_t page_height;       // 0: automatic
 };
@@ -94,7 +95,12 @@ struct KlJobEvent {            // event 1542
     char* paths;               // engine-heap block, count slots; null once taken over
     int32_t page_width;        // 0 / -1: automatic
     int32_t page_height;
+    int32_t unfit_path;        // 1 + index of the first source path longer than its slot
 };
+
+// Last-error code of a job whose source path did not fit its 1,023-byte slot: the job
+// converts nothing rather than a cut name that means another file.
+constexpr int32_t kKlErrorPathTooLong = -36;
 
 // ---- engine state ----
 enum KlStates : int32_t {

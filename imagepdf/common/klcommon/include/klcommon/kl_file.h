@@ -28,6 +28,11 @@ long KlFileTell(KlFile* file);
 int KlFileClose(KlFile* file);
 int KlFileRemove(const char* path);
 int KlFileRename(const char* old_path, const char* new_path);
+// Moves a finished temporary file over new_path with the mode a plain create would give
+// (or the replaced file's mode); 0 on success.
+int KlFileReplace(const char* temp_path, const char* new_path);
+// 1 when the path names a regular file; what is not one is never read as a document.
+int KlFileIsRegular(const char* path);
 // 0 for a null path; otherwise turns backslashes into slashes in place and asks whether
 // the file opens for reading.
 int KlFileExists(char* path);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 struct KlStringData {
     int32_t refs;
@@ -121,6 +122,9 @@ public:
 
 bool operator<(const KlString& a, const KlString& b);
 bool operator==(const KlString& a, const KlString& b);
+
+// Handles sit in frames that engine throws leave by long jumps.
+static_assert(std::is_trivially_destructible_v<KlString>);
 
 // Forgets the shared empty string (the engine reset frees all heap memory at once).
 void KlStringResetShared();

@@ -84,6 +84,7 @@ struct KlScheduler {
     jmp_buf* main_fatal;                 // a fatal error on the main context lands here
     jmp_buf* start_buffer;               // ... and here while the engine starts
     uint32_t yield_count;                // yield points reached by tasks
+    KlTask* cancelling;                  // the task KlTaskCancel is unwinding, or null
     KlTaskHolder* slots[kKlTaskSlots];   // 2: the job task
 };
 

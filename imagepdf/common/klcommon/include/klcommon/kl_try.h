@@ -7,6 +7,9 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 
 struct KlScheduler;
 
@@ -60,3 +63,34 @@ void KlTryEnd(KlTryFrame* frame);
 [[noreturn]] void KlTerminate();
 // Called right after the last-error code is set; does nothing. Returns 0.
 int KlErrorHook();
+
+// A C++ object in the frame of a function that an engine throw may leave. The jump runs
+// no destructor, and skipping one is undefined behaviour, so such objects never live in
+// those frames directly: this holder is plain bytes (a jump over it skips nothing) and
+// its owner ends the object's life with Destroy on every way out, its handler included.
+template <typename T>
+class KlFrameObject {
+public:
+    template <typename... Args>
+    T* Make(Args&&... args) {
+        made_ = true;
+        return new (storage_) T(std::forward<Args>(args)...);
+    }
+    T* get() { return std::launder(reinterpret_cast<T*>(storage_)); }
+    T* operator->() { return get(); }
+    T& operator*() { return *get(); }
+    void Destroy() {
+        if (made_) get()->~T();
+        made_ = false;
+    }
+
+private:
+    alignas(T) unsigned char storage_[sizeof(T)];
+    volatile bool made_ = false;   // read in handlers after a long jump
+};
+
+// Whatever it holds, the holder itself has nothing for a jump to skip.
+struct KlFrameProbe {
+    ~KlFrameProbe();
+};
+static_assert(std::is_trivially_destructible_v<KlFrameObject<KlFrameProbe>>);

@@ -21,6 +21,13 @@ BMV_EXPORT FILE* BFopen(const char* path, const char* mode);
 // Creates a new file, mode 0600, from a path ending in "XXXXXX" (filled in place) and
 // opens it for writing; null when it cannot be made. Not part of the exported face.
 FILE* BFcreateTemp(char* path_template);
+// Moves a finished temporary file over the destination, giving it the mode a plain
+// create would have given (0666 less the umask), or the old destination's permission
+// bits when one is replaced. rename's result. Not part of the exported face.
+int BRenameTempOver(const char* temp_path, const char* destination);
+// 1 when the path names a regular file (after following links), else 0: directories,
+// FIFOs and devices are no documents, and opening a FIFO would block. Not exported.
+int BIsRegularFile(const char* path);
 BMV_EXPORT int BFclose(FILE* stream);
 BMV_EXPORT int BFread(void* buffer, int size, int count, FILE* stream);   /* items read */
 /* count x size, or 0 when nothing was written, the stream's error indicator is set or the
