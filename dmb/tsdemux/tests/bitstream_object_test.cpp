@@ -214,13 +214,13 @@ TEST(Playback, ContinuityBreakInVideoWaitsForTheNextIdr) {
         for (const Frame& fr : Play(*o, false)) times.push_back(fr.time);
         std::vector<uint32_t> want = {0, 40};
         if (reported) {
-            // Frames 2 to 9 are lost (the broken one, the one whose counter showed the
-            // break, then those before the next IDR), and the clock is re-based at the
-            // first delivery after the break, so the gap does not show.
-            for (uint32_t t = 280; t <= 760; t += 40) want.push_back(t);
+            // Frames 2 to 9 are lost (the broken one, then those before the next IDR), and
+            // the clock is re-based at frame 3, the first delivery after the break, so the
+            // gap does not show.
+            for (uint32_t t = 320; t <= 800; t += 40) want.push_back(t);
         } else {
-            // Unreported, the break costs frames 2 and 3 only, and the clock runs on.
-            for (uint32_t t = 160; t <= 880; t += 40) want.push_back(t);
+            // Unreported, the break costs the broken frame only, and the clock runs on.
+            for (uint32_t t = 120; t <= 880; t += 40) want.push_back(t);
         }
         EXPECT_EQ(times, want) << reported;
     }

@@ -219,10 +219,12 @@ TEST(PesAssembly, DamagedAndAdaptationOnlyPacketsAndTheReportMask) {
         Feed(d, Bytes(ts.begin(), ts.begin() + 6 * 188));
         Feed(d, afOnly);
         Feed(d, damaged);
+        // The adaptation-only packet reports nothing and keeps the second unit, which the
+        // damaged packet then delivers: all of its PES_packet_length bytes are in.
         if (masked)
-            EXPECT_EQ(sink.kinds(), (std::vector<int>{0}));
+            EXPECT_EQ(sink.kinds(), (std::vector<int>{0, 0}));
         else
-            EXPECT_EQ(sink.kinds(), (std::vector<int>{0, 1, 8}));
+            EXPECT_EQ(sink.kinds(), (std::vector<int>{0, 0, 8}));
     }
 }
 
