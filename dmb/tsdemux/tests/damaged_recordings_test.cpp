@@ -218,6 +218,8 @@ TEST_F(DamagedRecordings, EveryWholeFrameIsFfmpegsFrameAndOnlyDamagedOnesAreLack
     flipped[0] ^= 0xFF;
     Bytes badPat = clean;
     badPat[pat[0].offset + 12] ^= 0x01;  // inside the first PAT, before its CRC
+    Bytes errorPat = clean;
+    errorPat[pat[0].offset + 1] |= 0x80;  // transport_error_indicator
     const Case cases[] = {
         {"junk byte before the first packet", dmbfix::WithJunk(clean, 0, 1), {}, 1},
         {"first sync byte flipped", flipped, {}, 1},
@@ -227,6 +229,7 @@ TEST_F(DamagedRecordings, EveryWholeFrameIsFfmpegsFrameAndOnlyDamagedOnesAreLack
         {"189 junk bytes between packets", dmbfix::WithJunk(clean, video[between].offset, 189), {}, 1},
         {"PCR-only packets repeating the counter inside each video PES", withPcr, {}, 0},
         {"first PAT fails its CRC", badPat, {}, 0},
+        {"first PAT packet marked with a transport error", errorPat, {}, 0},
         {"byte deleted inside a video packet", dmbfix::WithoutByte(clean, video[inside].offset + 100),
          {video[inside].unit}, 1},
         {"every 10th packet removed", dmbfix::WithoutPackets(clean, 10, middle, lossEnd), lost(10), 0},
