@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Demultiplexing speed: packets per second through the broadcast-player stand-in against
-# `ffmpeg -i rec.ts -c copy -f null -` on the same 100 MB T-DMB recording, in one run.
+# `ffmpeg -i rec.ts -c copy -copyinkf -f null -` (which copies the video from its first
+# packet, as the player does) on the same 100 MB T-DMB recording, in one run.
 set -euo pipefail
 BUILD=${BUILD:-build/release}
 work=$(mktemp -d)
@@ -19,7 +20,7 @@ now() { date +%s.%N; }
 t0=$(now)
 "$BUILD/out/bin/dmbplayer" --quiet "$work/rec.ts" /dev/null >/dev/null 2>&1
 t1=$(now)
-ffmpeg -v quiet -i "$work/rec.ts" -c copy -f null - </dev/null
+ffmpeg -v quiet -i "$work/rec.ts" -c copy -copyinkf -f null - </dev/null
 t2=$(now)
 
 python3 - "$packets" "$t0" "$t1" "$t2" <<'PY'
@@ -29,6 +30,6 @@ t0, t1, t2 = map(float, sys.argv[2:])
 ours, theirs = packets / (t1 - t0), packets / (t2 - t1)
 print(f"recording: {packets} packets ({packets * 188 / 1e6:.0f} MB)")
 print(f"dmbplayer: {ours:,.0f} packets/s ({t1 - t0:.2f} s)")
-print(f"ffmpeg -c copy -f null: {theirs:,.0f} packets/s ({t2 - t1:.2f} s)")
+print(f"ffmpeg -c copy -copyinkf -f null: {theirs:,.0f} packets/s ({t2 - t1:.2f} s)")
 print(f"ratio (dmbplayer / ffmpeg): {ours / theirs:.2f}")
 PY

@@ -1,6 +1,9 @@
 // Wraps an H.264 Annex B file and dummy ER BSAC (or MUSICAM) audio frames into a T-DMB
-// recording (see ts_writer.h). Used by the demo and the benchmark.
-//   tdmb_mux [--repeat N] [--fps F] [--no-audio] [--musicam] [--pes-pts] input.h264 output.ts
+// recording (see ts_writer.h). Used by the demo, the benchmark and the player stand-in's
+// tests; --pcr-only puts PCR-only packets inside every video PES, --drop-every N removes
+// every N-th packet as a lossy reception does.
+//   tdmb_mux [--repeat N] [--fps F] [--no-audio] [--musicam] [--pes-pts] [--pcr-only]
+//            [--drop-every N] input.h264 output.ts
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 int main(int argc, char** argv) {
     int repeat = 1;
     int fps = 25;
+    int dropEvery = 0;
     dmbfix::RecordingPlan plan;
     plan.mediaSl = dmbfix::DefaultMediaSl();
     int arg = 1;
@@ -21,11 +25,13 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[arg], "--no-audio")) plan.withAudio = false;
         else if (!std::strcmp(argv[arg], "--pes-pts")) plan.pesPts = true;
         else if (!std::strcmp(argv[arg], "--musicam")) plan.audioObjectType = 0x6B;
+        else if (!std::strcmp(argv[arg], "--pcr-only")) plan.pcrBetweenVideoPackets = true;
+        else if (!std::strcmp(argv[arg], "--drop-every") && arg + 1 < argc) dropEvery = std::atoi(argv[++arg]);
         else break;
     }
-    if (argc - arg != 2 || repeat < 1 || fps < 1) {
+    if (argc - arg != 2 || repeat < 1 || fps < 1 || dropEvery < 0) {
         std::fprintf(stderr, "usage: tdmb_mux [--repeat N] [--fps F] [--no-audio] [--musicam] [--pes-pts] "
-                             "input.h264 output.ts\n");
+                             "[--pcr-only] [--drop-every N] input.h264 output.ts\n");
         return 2;
     }
     std::ifstream in(argv[arg], std::ios::binary);
@@ -54,7 +60,7 @@ int main(int argc, char** argv) {
         }
         plan.audio.push_back({t, data});
     }
-    const dmbfix::Bytes ts = dmbfix::MakeRecording(plan);
+    const dmbfix::Bytes ts = dmbfix::WithoutPackets(dmbfix::MakeRecording(plan), static_cast<size_t>(dropEvery));
     FILE* out = std::fopen(argv[arg + 1], "wb");
     if (!out || std::fwrite(ts.data(), 1, ts.size(), out) != ts.size() || std::fclose(out) != 0) {
         std::fprintf(stderr, "tdmb_mux: cannot write %s\n", argv[arg + 1]);

@@ -234,6 +234,19 @@ Bytes PesPacket(const Bytes& payload, int64_t pts) {
     return p;
 }
 
+namespace {
+// The 33-bit base at 90 kHz, six reserved bits and a zero extension.
+void PutPcr(uint8_t* at, int64_t pcr) {
+    const uint64_t base = static_cast<uint64_t>(pcr);
+    at[0] = static_cast<uint8_t>(base >> 25);
+    at[1] = static_cast<uint8_t>(base >> 17);
+    at[2] = static_cast<uint8_t>(base >> 9);
+    at[3] = static_cast<uint8_t>(base >> 1);
+    at[4] = static_cast<uint8_t>(((base & 1) << 7) | 0x7E);
+    at[5] = 0x00;
+}
+}  // namespace
+
 void TsPacketizer::packet(uint16_t pid, bool unitStart, const uint8_t* payload, int size,
                           int64_t pcr) {
     uint8_t& cc = counters_[pid];
@@ -250,15 +263,7 @@ void TsPacketizer::packet(uint16_t pid, bool unitStart, const uint8_t* payload, 
         p[4] = static_cast<uint8_t>(afLength);
         if (afLength > 0) {
             p[5] = pcr >= 0 ? 0x10 : 0x00;
-            if (pcr >= 0) {
-                uint64_t base = static_cast<uint64_t>(pcr);
-                p[6] = static_cast<uint8_t>(base >> 25);
-                p[7] = static_cast<uint8_t>(base >> 17);
-                p[8] = static_cast<uint8_t>(base >> 9);
-                p[9] = static_cast<uint8_t>(base >> 1);
-                p[10] = static_cast<uint8_t>(((base & 1) << 7) | 0x7E);
-                p[11] = 0x00;
-            }
+            if (pcr >= 0) PutPcr(&p[6], pcr);
         }
         pos = 5 + afLength;
     }
@@ -282,7 +287,7 @@ void TsPacketizer::section(uint16_t pid, const Bytes& section) {
     }
 }
 
-void TsPacketizer::pes(uint16_t pid, const Bytes& pes, int64_t pcr) {
+void TsPacketizer::pes(uint16_t pid, const Bytes& pes, int64_t pcr, bool pcrBetween) {
     size_t off = 0;
     bool first = true;
     while (off < pes.size()) {
@@ -291,7 +296,21 @@ void TsPacketizer::pes(uint16_t pid, const Bytes& pes, int64_t pcr) {
         packet(pid, first, pes.data() + off, n, first ? pcr : -1);
         off += n;
         first = false;
+        if (pcrBetween && off < pes.size()) pcrOnly(pid, pcr < 0 ? 0 : pcr);
     }
+}
+
+void TsPacketizer::pcrOnly(uint16_t pid, int64_t pcr) {
+    const uint8_t last = (counters_[pid] - 1) & 0x0F;
+    Bytes p(dmb::kTsPacketSize, 0xFF);
+    p[0] = dmb::kTsSyncByte;
+    p[1] = static_cast<uint8_t>((pid >> 8) & 0x1F);
+    p[2] = static_cast<uint8_t>(pid);
+    p[3] = static_cast<uint8_t>(0x20 | last);
+    p[4] = dmb::kTsPayloadMax - 1;  // the adaptation field fills the packet
+    p[5] = 0x10;
+    PutPcr(&p[6], pcr);
+    out_.insert(out_.end(), p.begin(), p.end());
 }
 
 SlSettings DefaultMediaSl() {
@@ -386,7 +405,8 @@ Bytes MakeRecording(const RecordingPlan& plan) {
                 return !n.empty() && (n[0] & 0x1F) == 5;
             });
             const Bytes sl = SlPacket(plan.mediaSl, f, payload);
-            ts.pes(kVideoPid, PesPacket(sl, plan.pesPts ? u.pts : -1), f.auStart ? u.pts : -1);
+            ts.pes(kVideoPid, PesPacket(sl, plan.pesPts ? u.pts : -1), f.auStart ? u.pts : -1,
+                   plan.pcrBetweenVideoPackets);
         } else {
             const AudioUnit& u = plan.audio[e.index];
             f.hasCts = f.hasDts = true;
@@ -397,6 +417,38 @@ Bytes MakeRecording(const RecordingPlan& plan) {
         }
     }
     return std::move(ts.data());
+}
+
+Bytes WithJunk(Bytes ts, size_t at, size_t count, uint8_t value) {
+    ts.insert(ts.begin() + static_cast<std::ptrdiff_t>(std::min(at, ts.size())), count, value);
+    return ts;
+}
+
+Bytes WithoutByte(Bytes ts, size_t at) {
+    if (at < ts.size()) ts.erase(ts.begin() + static_cast<std::ptrdiff_t>(at));
+    return ts;
+}
+
+Bytes WithoutPackets(const Bytes& ts, size_t every, size_t from, size_t to) {
+    Bytes out;
+    size_t n = 0;
+    for (size_t off = 0; off + dmb::kTsPacketSize <= ts.size(); off += dmb::kTsPacketSize)
+        if (off < from || off >= to || every == 0 || ++n % every != 0)
+            out.insert(out.end(), ts.begin() + static_cast<std::ptrdiff_t>(off),
+                       ts.begin() + static_cast<std::ptrdiff_t>(off + dmb::kTsPacketSize));
+    return out;
+}
+
+std::vector<PidPacket> PacketsOfPid(const Bytes& ts, uint16_t pid) {
+    std::vector<PidPacket> packets;
+    int unit = -1;
+    for (size_t off = 0; off + dmb::kTsPacketSize <= ts.size(); off += dmb::kTsPacketSize) {
+        if ((((ts[off + 1] & 0x1F) << 8) | ts[off + 2]) != pid) continue;
+        const bool payload = (ts[off + 3] & 0x10) != 0;
+        if (payload && (ts[off + 1] & 0x40)) ++unit;
+        if (payload) packets.push_back({off, unit});
+    }
+    return packets;
 }
 
 std::vector<Bytes> SplitAnnexB(const Bytes& s) {

@@ -91,9 +91,13 @@ class TsPacketizer {
 public:
     void section(uint16_t pid, const Bytes& section);
     // With pcr >= 0 the first packet carries it (27 MHz units / 300 as the base).
-    void pes(uint16_t pid, const Bytes& pes, int64_t pcr = -1);
+    // With pcrBetween, a PCR-only packet follows every packet of the PES but the last.
+    void pes(uint16_t pid, const Bytes& pes, int64_t pcr = -1, bool pcrBetween = false);
     // One packet from four header bytes (counter filled in) and an adaptation field body.
     void raw(const Bytes& packet) { out_.insert(out_.end(), packet.begin(), packet.end()); }
+    // An adaptation-only packet carrying a PCR, with the PID's last counter repeated as a
+    // packet without payload must.
+    void pcrOnly(uint16_t pid, int64_t pcr);
     Bytes& data() { return out_; }
 
 private:
@@ -121,6 +125,7 @@ struct RecordingPlan {
     int64_t psiInterval = 9000;
     Bytes audioConfig = {0xB1, 0x90, 0x50, 0x00};  // ER BSAC, 48 kHz, stereo, 10 subframes
     Bytes audioEsInfoPrefix;  // descriptors put before the audio entry's SL descriptor
+    bool pcrBetweenVideoPackets = false;  // PCR-only packets inside every video PES
     uint8_t audioObjectType = 0x40;  // MPEG-4 audio; 0x6B (MPEG-1 audio, MUSICAM) has no config
     uint32_t videoBitrate = 384000;
     uint32_t audioBitrate = 128000;
@@ -141,6 +146,21 @@ constexpr uint16_t kAudioEsId = 4;
 Bytes MakePmtForRecording(const RecordingPlan& plan);
 Bytes MakeOdSectionForRecording(const RecordingPlan& plan);
 Bytes MakeRecording(const RecordingPlan& plan);
+
+// Damage done to a finished recording, as a receiver or a storage medium does it.
+Bytes WithJunk(Bytes ts, size_t at, size_t count, uint8_t value = 0x00);
+Bytes WithoutByte(Bytes ts, size_t at);
+// Removes every every-th packet (the every-th, the 2 x every-th, ...) of those whose
+// offsets lie in [from, to).
+Bytes WithoutPackets(const Bytes& ts, size_t every, size_t from = 0, size_t to = SIZE_MAX);
+
+// Where the packets of one PID lie: for each, its byte offset and the index of the PES (or
+// section) it belongs to, counted by unit starts from 0 (-1 before the first).
+struct PidPacket {
+    size_t offset;
+    int unit;
+};
+std::vector<PidPacket> PacketsOfPid(const Bytes& ts, uint16_t pid);
 
 // Splits an Annex B stream into NAL units and groups them into access units.
 std::vector<Bytes> SplitAnnexB(const Bytes& stream);

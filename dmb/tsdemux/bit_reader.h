@@ -4,6 +4,7 @@
 #ifndef DMB_TSDEMUX_BIT_READER_H
 #define DMB_TSDEMUX_BIT_READER_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,9 +22,16 @@ public:
             skipBits(static_cast<size_t>(n - 32));
             n = 32;
         }
-        uint32_t v = 0;
-        for (int i = 0; i < n; ++i) v = (v << 1) | bit();
-        return v;
+        if (n <= 0) return 0;
+        const size_t left = pos_ < bits_ ? bits_ - pos_ : 0;
+        if (static_cast<size_t>(n) > left) {
+            // What is there, then zeros.
+            const int have = static_cast<int>(left);
+            const uint64_t v = have > 0 ? chunk(have) : 0;
+            failed_ = true;
+            return static_cast<uint32_t>(v << (n - have));
+        }
+        return chunk(n);
     }
     // Up to 64 bits, read as 32 bits then the rest, the first part high.
     uint64_t wide(int n) {
@@ -54,14 +62,18 @@ public:
     const uint8_t* here() const { return bytesLeft() ? data_ + pos_ / 8 : nullptr; }
 
 private:
-    uint32_t bit() {
-        if (pos_ >= bits_) {
-            failed_ = true;
-            return 0;
+    // n (1..32) bits that are all there, taken a byte (or what is left of one) at a time.
+    uint32_t chunk(int n) {
+        uint32_t v = 0;
+        while (n > 0) {
+            const int offset = static_cast<int>(pos_ % 8);
+            const int take = std::min(8 - offset, n);
+            const uint32_t byte = data_[pos_ / 8];
+            v = (v << take) | ((byte >> (8 - offset - take)) & ((1u << take) - 1));
+            pos_ += static_cast<size_t>(take);
+            n -= take;
         }
-        uint32_t b = (data_[pos_ / 8] >> (7 - pos_ % 8)) & 1u;
-        ++pos_;
-        return b;
+        return v;
     }
 
     const uint8_t* data_;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <platform/device_path.h>
 
@@ -31,6 +32,8 @@ int DMBBitstreamObject::TDMB::setDataSource(const char* filename, bool limit) {
     IByteRead = 0;
     iFileSize = 0;
     mPacket.assign(kPacketSize, 0);
+    mBlock.assign(kReadBlock, 0);
+    mBlockPos = mBlockEnd = 0;
     mPacketBytes = 0;
     mRefillDue = kPacketSize;
     iTSBitrate = 0;
@@ -52,6 +55,8 @@ int DMBBitstreamObject::TDMB::setDataSource(int fd, int64_t offset, int64_t leng
     IByteRead = 0;
     iFileSize = 0;
     mPacket.assign(kPacketSize, 0);
+    mBlock.assign(kReadBlock, 0);
+    mBlockPos = mBlockEnd = 0;
     mPacketBytes = 0;
     mRefillDue = kPacketSize;
     iTSBitrate = 0;
@@ -74,38 +79,79 @@ bool DMBBitstreamObject::TDMB::seekSource(int64_t position) {
     return false;
 }
 
+// Bytes available from the read position: at least want unless the source ends first.
+size_t DMBBitstreamObject::TDMB::buffered(size_t want) {
+    size_t have = mBlockEnd - mBlockPos;
+    if (have >= want) return have;
+    if (mBlockPos > 0) {
+        std::memmove(mBlock.data(), mBlock.data() + mBlockPos, have);
+        mBlockPos = 0;
+        mBlockEnd = have;
+    }
+    while (mBlockEnd < want) {
+        size_t got = 0;
+        if (mFile) {
+            got = fread(mBlock.data() + mBlockEnd, 1, mBlock.size() - mBlockEnd, mFile);
+        } else if (mFd >= 0) {
+            ssize_t n = read(mFd, mBlock.data() + mBlockEnd, mBlock.size() - mBlockEnd);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) got = static_cast<size_t>(n);
+        }
+        if (got == 0) break;
+        mBlockEnd += got;
+    }
+    return mBlockEnd - mBlockPos;
+}
+
+void DMBBitstreamObject::TDMB::consume(size_t n) {
+    mBlockPos += n;
+    IByteRead += static_cast<uint32_t>(n);
+}
+
+// Skips to the next byte that starts a packet: a sync byte with another one a packet later,
+// or a sync byte in the last packet of the recording. Skipped bytes count as read, so that
+// the end of the recording and later seeks stay where they are in the file.
+void DMBBitstreamObject::TDMB::regainSync() {
+    consume(1);
+    while (static_cast<int64_t>(IByteRead) < iFileSize) {
+        const size_t left = static_cast<size_t>(iFileSize - IByteRead);
+        const size_t have = std::min(buffered(kPacketSize + 1), left);
+        if (have == 0) return;
+        const uint8_t* here = mBlock.data() + mBlockPos;
+        const void* sync = std::memchr(here, dmb::kTsSyncByte, have);
+        if (sync == nullptr) {
+            consume(have);
+            continue;
+        }
+        consume(static_cast<const uint8_t*>(sync) - here);
+        const size_t ahead = buffered(kPacketSize + 1);
+        if (ahead <= static_cast<size_t>(kPacketSize) ||
+            static_cast<int64_t>(IByteRead) + kPacketSize >= iFileSize ||
+            mBlock[mBlockPos + kPacketSize] == dmb::kTsSyncByte)
+            return;
+        consume(1);
+    }
+}
+
 int DMBBitstreamObject::TDMB::refill() {
     if (mRefillDue == 0) return 0;
-    if (!source() || static_cast<int64_t>(IByteRead) >= iFileSize) {
-        DMB_LOGE("DMBBitstreamObject::refill- end of file IByteRead = (%d) iFileSize =(%lld)",
-                 static_cast<int>(IByteRead), static_cast<long long>(iFileSize));
-        return 1;
-    }
-    int got = 0;
-    if (mFile) {
-        got = static_cast<int>(fread(mPacket.data(), 1, kPacketSize, mFile));
-    } else {
-        while (got < kPacketSize) {
-            ssize_t n = read(mFd, mPacket.data() + got, kPacketSize - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<int>(n);
-        }
-    }
-    // A source shorter than its announced size ends here instead of refeeding old bytes.
-    if (got <= 0) {
+    // A source shorter than its announced size ends where its bytes end.
+    if (!source() || static_cast<int64_t>(IByteRead) >= iFileSize || buffered(kPacketSize) == 0) {
         mPacketBytes = 0;
         DMB_LOGE("DMBBitstreamObject::refill- end of file IByteRead = (%d) iFileSize =(%lld)",
                  static_cast<int>(IByteRead), static_cast<long long>(iFileSize));
         return 1;
     }
-    if (mPacket[0] != dmb::kTsSyncByte) {
+    if (mBlock[mBlockPos] != dmb::kTsSyncByte) {
         mPacketBytes = 0;
+        regainSync();
         DMB_LOGE("DMBBitstreamObject::refill- sync drop");
         return 2;
     }
+    const int got = static_cast<int>(std::min<size_t>(mBlockEnd - mBlockPos, kPacketSize));
+    std::memcpy(mPacket.data(), mBlock.data() + mBlockPos, got);
+    consume(static_cast<size_t>(got));
     mPacketBytes = got;
-    IByteRead += static_cast<uint32_t>(got);
     mRefillDue = kPacketSize - got;
     return 0;
 }
@@ -158,8 +204,12 @@ bool DMBBitstreamObject::TDMB::collect(Table table, uint32_t pid, uint32_t table
     if (mDemuxer.set_channel(id, &filter, nullptr, this, &TDMB::notify) == 0 &&
         mDemuxer.start_channel(id) == 0) {
         reset(0);
+        // Damage (a lost sync, a section whose CRC fails, a transport error) ends nothing:
+        // tables repeat, so the search runs until the table is found or the data ends.
         while (!*parsed) {
-            if (refill() != 0) break;
+            const int r = refill();
+            if (r == 2) continue;
+            if (r != 0) break;
             feed();
         }
     }
@@ -407,6 +457,7 @@ int DMBBitstreamObject::TDMB::reset(int offset) {
     if (offset >= 0) {
         IByteRead = static_cast<uint32_t>(offset);
         seekSource(offset);
+        mBlockPos = mBlockEnd = 0;
     }
     mRefillDue = kPacketSize;
     mPacketBytes = 0;

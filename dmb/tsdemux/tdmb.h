@@ -251,6 +251,9 @@ private:
     bool collect(Table table, uint32_t pid, uint32_t tableId);
     bool source() const { return mFile != nullptr || mFd >= 0; }
     bool seekSource(int64_t position);
+    size_t buffered(size_t want);
+    void consume(size_t n);
+    void regainSync();
     void onSection(unsigned int channel, unsigned char* data, int length);
     void onVideo(uint32_t ms, const unsigned char* data, int length);
     void onAudio(uint32_t ms);
@@ -299,7 +302,13 @@ private:
     Bytes mPacket;            // one packet, allocated by setDataSource
     int mPacketBytes = 0;     // bytes now in mPacket
     int mRefillDue = 0;       // non-zero when a new packet must be read
-    uint32_t IByteRead = 0;   // offset of the last repositioning + bytes of accepted packets
+    uint32_t IByteRead = 0;   // offset of the last repositioning + every byte consumed since
+    // The source is read in blocks, so that a lost sync can be searched for with a packet
+    // of look-ahead and a descriptor source costs one system call per block.
+    static constexpr size_t kReadBlock = 64 * 1024;
+    Bytes mBlock;
+    size_t mBlockPos = 0;     // next unconsumed byte of mBlock
+    size_t mBlockEnd = 0;     // bytes of mBlock that hold data
     int64_t iFileSize = 0;    // size of the readable part
     FILE* mFile = nullptr;    // path source (owned)
     int mFd = -1;             // descriptor source (the caller's)

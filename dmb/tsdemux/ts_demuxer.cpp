@@ -54,6 +54,8 @@ constexpr int kLastSlConfigId = 537;
 constexpr int kFirstSlHeaderId = 1025;
 constexpr int kLastSlHeaderId = 1046;
 
+constexpr int kPesLengthEnd = 6;  // start code, stream_id and PES_packet_length
+
 bool InRange(int id, int first, int last) { return id >= first && id <= last; }
 }  // namespace
 
@@ -215,7 +217,13 @@ int TSDmxStreamDriver::reset() {
     return 0;
 }
 
+// Damage that follows a PES does not touch it: one whose PES_packet_length bytes are all
+// in is delivered, not dropped with what comes after it.
 void TSDmxStreamDriver::abandon() {
+    if (collecting_ && fill_ >= kPesLengthEnd) {
+        const int length = (buffer_[kPesLengthEnd - 2] << 8) | buffer_[kPesLengthEnd - 1];
+        if (length != 0 && fill_ >= kPesLengthEnd + length) deliver();
+    }
     collecting_ = false;
     fill_ = 0;
     lastCounter_ = -1;
@@ -243,19 +251,22 @@ void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
         }
         return;
     }
+    // Only a packet with payload advances the counter: an adaptation-only packet (a PCR)
+    // repeats it, and leaves the PES being collected alone.
+    const bool hasPayload = (ts.value(tsHeader::kAdaptationFieldControl) & 1) != 0;
     const int counter = static_cast<int>(ts.value(tsHeader::kContinuityCounter));
-    const bool broke = lastCounter_ >= 0 && counter != ((lastCounter_ + 1) & 0x0F);
-    if (transportError || broke) {
-        if (broke) {
-            abandon();
-            report(kEventContinuity, nullptr, 0, 0);
-        }
-        if (transportError) {
-            abandon();
-            report(kEventTransportError, nullptr, 0, 0);
-        }
+    const bool broke = hasPayload && lastCounter_ >= 0 && counter != ((lastCounter_ + 1) & 0x0F);
+    if (broke) {
+        abandon();
+        report(kEventContinuity, nullptr, 0, 0);
+    }
+    if (transportError) {
+        abandon();
+        report(kEventTransportError, nullptr, 0, 0);
         return;
     }
+    if (!hasPayload) return;
+    // The packet that shows a break is whole itself: it may start the next PES.
     lastCounter_ = counter;
     int offset = 0;
     int n = base_->DoGetTSPayload(pkt, kTsPacketSize, offset);

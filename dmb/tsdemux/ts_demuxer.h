@@ -142,7 +142,8 @@ private:
     int extra_[3] = {0, 0, 0};           // ids 28..30, stored only
 };
 
-// Kinds 4097..4103: the PES packets of the filter PID, delivered when the next one starts.
+// Kinds 4097..4103: the PES packets of the filter PID, delivered when the next one starts
+// (or, when damage follows, once all of its PES_packet_length bytes are in).
 class TSDmxStreamDriver : public TSDmxDriver {
 public:
     static constexpr int kBufferSize = 65536;

@@ -214,13 +214,13 @@ TEST(Playback, ContinuityBreakInVideoWaitsForTheNextIdr) {
         for (const Frame& fr : Play(*o, false)) times.push_back(fr.time);
         std::vector<uint32_t> want = {0, 40};
         if (reported) {
-            // Frames 2 to 9 are lost (the broken one, the one whose counter showed the
-            // break, then those before the next IDR), and the clock is re-based at the
-            // first delivery after the break, so the gap does not show.
-            for (uint32_t t = 280; t <= 760; t += 40) want.push_back(t);
+            // Frames 2 to 9 are lost (the broken one, then those before the next IDR), and
+            // the clock is re-based at frame 3, the first delivery after the break, so the
+            // gap does not show.
+            for (uint32_t t = 320; t <= 800; t += 40) want.push_back(t);
         } else {
-            // Unreported, the break costs frames 2 and 3 only, and the clock runs on.
-            for (uint32_t t = 160; t <= 880; t += 40) want.push_back(t);
+            // Unreported, the break costs the broken frame only, and the clock runs on.
+            for (uint32_t t = 120; t <= 880; t += 40) want.push_back(t);
         }
         EXPECT_EQ(times, want) << reported;
     }
@@ -257,6 +257,51 @@ TEST(Reader, SyncLossEmptyFileAndTheSizeLimit) {
     while (limited.readTSPacket(1) == 0) ++packets;
     EXPECT_EQ(packets, 10639);
     EXPECT_FALSE(DMBBitstreamObject().init("/nonexistent/rec.ts", false));
+}
+
+Bytes NullPackets(int count) {
+    Bytes out;
+    for (int i = 0; i < count; ++i) {
+        Bytes p(188, 0xFF);
+        p[0] = 0x47;
+        p[1] = 0x1F;
+        p[3] = 0x10;
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+
+// Each call that skips bytes returns 2 and logs once; the next goes on from the regained
+// packet, and every byte counts as read, so that the end comes where the file ends.
+TEST(Reader, RegainsSyncAtASyncByteWithAPartnerOrInTheLastPacket) {
+    Bytes stray(200, 0x00);
+    stray[10] = 0x47;  // no sync byte a packet later: not a packet start
+    const Bytes two = NullPackets(2);
+    stray.insert(stray.end(), two.begin(), two.end());
+    Bytes shortLast = NullPackets(3);
+    shortLast.erase(shortLast.end() - 88, shortLast.end());
+    struct Case {
+        const char* what;
+        Bytes data;
+        std::vector<int> results;
+    } cases[] = {
+        {"packets only", two, {0, 0, 1}},
+        {"junk only", Bytes(500, 0x00), {2, 1}},
+        {"junk with a stray sync byte, then packets", stray, {2, 0, 0, 1}},
+        {"junk, then only the last packet", dmbfix::WithJunk(NullPackets(1), 0, 100), {2, 0, 1}},
+        {"junk between packets and a short last packet", dmbfix::WithJunk(shortLast, 188, 7, 0x11),
+         {0, 2, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        fixtures::LogCapture log;
+        TempFile f(c.data);
+        auto o = Open(f);
+        std::vector<int> results;
+        for (int r = 0; r != 1 && results.size() < 10;) results.push_back(r = o->readTSPacket(1));
+        EXPECT_EQ(results, c.results) << c.what;
+        EXPECT_EQ(log.count("sync drop"), std::count(c.results.begin(), c.results.end(), 2)) << c.what;
+        EXPECT_TRUE(log.saw("IByteRead = (" + std::to_string(c.data.size()) + ")")) << c.what;
+    }
 }
 
 TEST(Reader, DescriptorSourceStartsAtItsOffsetAndEndsAtTheFileEnd) {

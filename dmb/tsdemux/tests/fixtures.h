@@ -73,11 +73,14 @@ public:
         android_log_set_capture(&LogCapture::Hook, this);
     }
     ~LogCapture() { android_log_set_capture(nullptr, nullptr); }
-    bool saw(const std::string& text) const {
+    bool saw(const std::string& text) const { return count(text) > 0; }
+    int count(const std::string& text) const {
+        int n = 0;
         for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
     }
+    void clear() { lines_.clear(); }
 
 private:
     static void Hook(int, const char* tag, const char* text, void* user) {

@@ -140,10 +140,12 @@ TEST(SectionAssembly, PointerFieldPastThePayloadAndOversizeSectionsAddNothing) {
 
 // The packets of count more video PES packets, one NAL unit each, SL packets as in a
 // recording; the writer keeps counting across calls.
-Bytes VideoPes(int count, dmbfix::TsPacketizer& w, size_t size = 400) {
+// With pcrBetween, PCR-only packets lie between the packets of each.
+Bytes VideoPes(int count, dmbfix::TsPacketizer& w, size_t size = 400, bool pcrBetween = false) {
     const dmbfix::SlSettings sl = dmbfix::DefaultMediaSl();
     const size_t before = w.data().size();
-    const int first = static_cast<int>(before / (3 * 188));
+    int first = 0;  // PES written so far
+    for (size_t off = 0; off < before; off += 188) first += (w.data()[off + 1] & 0x40) != 0;
     for (int i = 0; i < count; ++i) {
         dmbfix::SlFields f;
         f.hasCts = true;
@@ -151,7 +153,7 @@ Bytes VideoPes(int count, dmbfix::TsPacketizer& w, size_t size = 400) {
         Bytes payload = {0, 0, 0, 1};
         payload.resize(size, static_cast<uint8_t>(i));
         payload[4] = 0x65;
-        w.pes(0x113, dmbfix::PesPacket(dmbfix::SlPacket(sl, f, payload), -1));
+        w.pes(0x113, dmbfix::PesPacket(dmbfix::SlPacket(sl, f, payload), -1), -1, pcrBetween);
     }
     return Bytes(w.data().begin() + before, w.data().end());
 }
@@ -196,6 +198,38 @@ TEST(PesAssembly, CounterJumpDropsTheUnitAndReportsOnce) {
     EXPECT_EQ(sink.events[2].time, 90000 + 2 * 3600);
 }
 
+// A lost packet costs the unit it belonged to, no more: the unit before it is whole by its
+// PES_packet_length, and the packet that shows the break may start the next unit. PCR-only
+// packets repeat the counter, as packets without payload must, and cost nothing.
+TEST(PesAssembly, LossCostsOnlyTheUnitItHit) {
+    struct Case {
+        const char* what;
+        int removed;  // packet index, -1: none
+        bool pcrBetween;
+        std::vector<int> kinds;
+        std::vector<int> units;  // the units delivered, by index
+    } cases[] = {
+        {"start of the second unit lost", 3, false, {0, 4, 0, 0}, {0, 2, 3}},
+        {"end of the second unit lost", 5, false, {0, 4, 0, 0}, {0, 2, 3}},
+        {"PCR-only packets between the packets of each unit", -1, true, {0, 0, 0, 0}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        dmbfix::TsPacketizer w;
+        Bytes ts = VideoPes(5, w, 400, c.pcrBetween);  // 3 packets a unit
+        if (c.removed >= 0) ts.erase(ts.begin() + c.removed * 188, ts.begin() + (c.removed + 1) * 188);
+        dmb::TSDemuxer d;
+        Sink sink;
+        const dmb::_slFilter sl = MediaFilter();
+        Open(d, dmb::kKindSlVideo, 0x113, sink, &sl);
+        Feed(d, ts);
+        EXPECT_EQ(sink.kinds(), c.kinds) << c.what;
+        std::vector<int> units;
+        for (const Event& e : sink.events)
+            if (e.kind == 0) units.push_back(static_cast<int>((e.time - 90000) / 3600));
+        EXPECT_EQ(units, c.units) << c.what;
+    }
+}
+
 TEST(PesAssembly, DamagedAndAdaptationOnlyPacketsAndTheReportMask) {
     dmbfix::TsPacketizer w;
     Bytes ts = VideoPes(2, w);
@@ -219,10 +253,12 @@ TEST(PesAssembly, DamagedAndAdaptationOnlyPacketsAndTheReportMask) {
         Feed(d, Bytes(ts.begin(), ts.begin() + 6 * 188));
         Feed(d, afOnly);
         Feed(d, damaged);
+        // The adaptation-only packet reports nothing and keeps the second unit, which the
+        // damaged packet then delivers: all of its PES_packet_length bytes are in.
         if (masked)
-            EXPECT_EQ(sink.kinds(), (std::vector<int>{0}));
+            EXPECT_EQ(sink.kinds(), (std::vector<int>{0, 0}));
         else
-            EXPECT_EQ(sink.kinds(), (std::vector<int>{0, 1, 8}));
+            EXPECT_EQ(sink.kinds(), (std::vector<int>{0, 0, 8}));
     }
 }
 

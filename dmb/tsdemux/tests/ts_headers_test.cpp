@@ -51,6 +51,27 @@ TEST(BitReading, MoreThan32BitsIsRefusedAndTimeStampsJoinTwoReads) {
     EXPECT_TRUE(in.failed());
 }
 
+// Fields read a byte at a time equal the same fields read bit by bit, at every alignment,
+// and a field that runs past the end keeps what is there, followed by zeros.
+TEST(BitReading, FieldsOfEveryWidthAndAlignmentMatchBitByBitReads) {
+    uint8_t data[9];
+    uint32_t seed = 7;
+    for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    auto bitAt = [&](size_t i) -> uint64_t { return i < 72 ? (data[i / 8] >> (7 - i % 8)) & 1 : 0; };
+    for (size_t start = 0; start < 16; ++start) {
+        for (int width = 1; width <= 32; ++width) {
+            for (size_t pos = start; pos < 80; pos += static_cast<size_t>(width)) {
+                dmb::BitReader in(data, sizeof data, pos);
+                uint64_t want = 0;
+                for (int i = 0; i < width; ++i) want = (want << 1) | bitAt(pos + i);
+                ASSERT_EQ(in.bits(width), want) << start << " " << width << " " << pos;
+                EXPECT_EQ(in.failed(), pos + width > 72);
+                EXPECT_EQ(in.bitPos(), pos >= 72 ? pos : std::min<size_t>(pos + width, 72));
+            }
+        }
+    }
+}
+
 TEST(TsHeader, FieldsAdaptationFieldAndPcr) {
     dmbfix::TsPacketizer w;
     w.pes(0x1ABC, Bytes(100, 0xAA), 0x123456789LL);

@@ -1,12 +1,16 @@
 // Stand-in for the broadcast player that links libdmb_tsdemux: opens a T-DMB recording,
 // prints its decoder configuration, pulls every video access unit with its time and writes
-// them as an H.264 Annex B file.
+// them as an H.264 Annex B file. Exits 1 when the recording gave no video frame.
 //   dmbplayer [--quiet] [--limit] recording.ts out.h264
 #include <dmb/DMBBitstreamObject.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+namespace {
+constexpr uint32_t kContinuityEvent = 4;  // the demultiplexer's continuity-break report
+}  // namespace
 
 int main(int argc, char** argv) {
     bool quiet = false, limit = false;
@@ -44,6 +48,10 @@ int main(int argc, char** argv) {
         std::fclose(out);
         return 1;
     }
+    // The output is a copy of the stream, as `ffmpeg -c copy` makes one: every access unit
+    // whose PES arrived whole is written. A decoding player keeps the continuity reports,
+    // which hold the video back until the next IDR picture after a loss.
+    player.disableDMBStreamError(android::DMBBitstreamObject::kTrackVideo, kContinuityEvent);
     if (discovery == 0) player.openDMBStreamDemux(5);
 
     static const uint8_t kStartCode[] = {0, 0, 0, 1};
@@ -73,5 +81,9 @@ int main(int argc, char** argv) {
     }
     std::printf("done: frames=%u oversize=%u sync_drops=%u packets=%u\n", frames, oversize, syncDrops,
                 player.getSizeStream() / 188);
+    if (frames == 0) {
+        std::fprintf(stderr, "dmbplayer: %s gave no video frame\n", argv[arg]);
+        return 1;
+    }
     return 0;
 }

@@ -37,7 +37,8 @@ public:
     int closeDMBStreamDemux(uint32_t track);
 
     // Reads and demultiplexes up to count packets: 0, 1 at the end of the recording, 2 when
-    // a packet did not start with the sync byte (it is lost), -1 without a demultiplexer.
+    // bytes were skipped to regain packet sync (the next call goes on from the regained
+    // packet), -1 without a demultiplexer.
     int readTSPacket(uint32_t count);
 
     // 0 when an access unit was taken (its bytes copied into buffer unless it is larger
