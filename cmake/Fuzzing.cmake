@@ -30,11 +30,11 @@ function(add_fuzz_target name)
         file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${corpus} ${F_MALLOC_LIMIT_MB}\n")
     else()
         target_link_libraries(${name} PRIVATE fuzz_replay_main)
-        add_test(NAME ${name}.corpus COMMAND ${name} -malloc_limit_mb=${F_MALLOC_LIMIT_MB} ${corpus})
-        # A target that logs every run floods a fuzzing session's output: a log line fails.
+        # The replay runs with a private /tmp that must be empty afterwards (a target
+        # removes its scratch files), and a target that logs every run, which floods a
+        # fuzzing session's output, fails on its first log line.
+        add_no_leftovers_test(${name}.corpus
+            COMMAND $<TARGET_FILE:${name}> -malloc_limit_mb=${F_MALLOC_LIMIT_MB} ${corpus})
         set_tests_properties(${name}.corpus PROPERTIES FAIL_REGULAR_EXPRESSION "(^|\n)[VDIWEF]/[^ \n]*: ")
-        if(SANITIZE)
-            set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "${SANITIZER_TEST_ENV}")
-        endif()
     endif()
 endfunction()
