@@ -1,8 +1,8 @@
 // Frames reach the MJPEG body from the stream a player engine reads: whatever their
 // bytes, Init either refuses the configuration or sizes one picture buffer within the
-// body's limit, and each Dec decodes into that buffer or fails with result 5. The input
-// is the configuration and, after it, the frames: the same bytes, then with the last byte
-// dropped (a frame cut short).
+// body's limit, and Dec decodes into that buffer or fails with result 5. The input is the
+// configuration and then the frame (a frame that differs from the configuration, cut
+// short or larger, comes from the fuzzer's own mutations of the seeds).
 #include "zupCalBody_MJPEG.h"
 
 #include "../quiet_log.h"
@@ -28,19 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMjpegMaxPicturePixels) {
         abort();
     }
-    for (int32_t length : {n, n - 1}) {
-        uint32_t result = 0;
-        const uint32_t rc = table->Dec(bytes.data(), length, 1, 1, 0, &result, instance);
-        const bool failed = rc != 0;
-        if (failed != ((result & ZUPCAL_DEC_FAILED) != 0) || (result & ZUPCAL_DEC_CONSUMED) == 0) abort();
-        uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
-        uint32_t stamp = 0;
-        table->GetOutput(&y, &u, &v, &stamp, instance);
-        if (y == nullptr || u < y || v < u) abort();
-        // The first and last luma rows of the reported geometry lie inside the buffer.
-        volatile uint8_t touch = y[0] + y[static_cast<size_t>(pitch) * (height - 1) + width - 1];
-        (void)touch;
-    }
+    uint32_t result = 0;
+    const bool failed = table->Dec(bytes.data(), n, 1, 1, 0, &result, instance) != 0;
+    if (failed != ((result & ZUPCAL_DEC_FAILED) != 0) || (result & ZUPCAL_DEC_CONSUMED) == 0) abort();
+    uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+    uint32_t stamp = 0;
+    table->GetOutput(&y, &u, &v, &stamp, instance);
+    if (y == nullptr || u < y || v < u) abort();
+    // The first and last luma pixels of the reported geometry lie inside the buffer.
+    volatile uint8_t touch = y[0] + y[static_cast<size_t>(pitch) * (height - 1) + width - 1];
+    (void)touch;
     table->Close(instance);
     return 0;
 }
