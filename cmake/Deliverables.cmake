@@ -54,3 +54,13 @@ function(add_export_test target)
              COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DEXPECTED=${expected}
                      -P ${CMAKE_SOURCE_DIR}/cmake/check_exports.cmake)
 endfunction()
+
+# SYMBOLS names functions or data that only the real part defines (not its stand-in):
+# each must be in the library, hidden or not.
+function(add_contains_test target)
+    cmake_parse_arguments(C "" "NAME" "SYMBOLS" ${ARGN})
+    string(REPLACE ";" "," symbols "${C_SYMBOLS}")
+    add_test(NAME ${target}.contains.${C_NAME}
+             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DSYMBOLS=${symbols}
+                     -P ${CMAKE_SOURCE_DIR}/cmake/check_contains.cmake)
+endfunction()
