@@ -395,7 +395,7 @@ TEST_F(TextFrontTest, NumberReaderRules) {
               "twelve  three hundred forty five trillion six hundred seventy eight billion nine hundred one "
               "million two hundred thirty four thousand five hundred sixty seven");
     EXPECT_EQ(number("1010", 2, 0), "one zero one zero");
-    char group[32] = "kept";
+    char group[ENG_READ_BUF] = "kept";
     EXPECT_EQ(nVen_Num3Cipher("105", group, 3), 1);
     EXPECT_STREQ(group, "one oh five");
     std::strcpy(group, "kept");
