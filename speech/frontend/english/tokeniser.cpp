@@ -216,7 +216,9 @@ Scan::Step Scan::WhiteSpace(int& pos) {
         return Step::End;
     }
     bool symbolOnly = !HasAlnum();
-    if (symbolOnly && ci_ > 0 && !TextIs("&")) {
+    // A chunk of skipped symbols ends the sentence; the empty slot the tokeniser opens
+    // behind a word it inserted ("degrees") has taken nothing and does not.
+    if (symbolOnly && ci_ > 0 && !TextIs("&") && (taken_ > 0 || HasText())) {
         const char* p = C().szText;
         while (*p && std::strchr(".?!;", *p)) ++p;
         if (*p == '\0') {

@@ -154,6 +154,16 @@ TEST_F(TextFrontTest, RequestSentencesThroughTheFirstPhase) {
          {"21: Mail 0-3 2/0 5; john 5-8 2/6 5; at 9-9 0/6 1; example 10-16 2/7 0; dot 17-17 20/7 0; com 18-20 2/7 0;",
           "27: today 22-26 2/0 0;"}},
         {"Meet at 10:30 am.", {"17: Meet 0-3 2/0 0; at 5-6 2/0 0; ten 8-12 4/3 0; thirty 8-12 4/3 0; am 14-16 17/0 2;"}},
+        {"See http://www.ab.cd/x_y now",
+         {"24: See 0-2 2/0 0; http 4-7 2/0 5; www 11-13 2/7 0; dot 14-14 20/7 0; ab 15-16 2/7 0; dot 17-17 20/7 0;"
+          " cd 18-19 2/7 1; slash 20-20 0/7 1; x 21-21 2/7 1; under 22-22 0/7 0; bar 22-22 0/7 1; y 23-23 2/7 0;",
+          "28: now 25-27 2/0 0;"}},
+        {"On 12/25/2013 from 1990-2000 at 12:30:45.",
+         {"41: On 0-1 2/0 0; December 3-12 4/2 0; twenty 3-12 4/2 0; fifth 3-12 4/2 1; twenty 3-12 4/2 0;"
+          " thirteen 3-12 4/2 1; from 14-17 2/0 0; one 19-27 15/1 0; thousand 19-27 15/1 0; nine 19-27 15/1 0;"
+          " hundred 19-27 15/1 0; ninety 19-27 15/1 1; two 19-27 15/1 0; thousand 19-27 15/1 1; at 29-30 2/0 0;"
+          " twelve 32-40 4/3 0; hours 32-40 4/3 0; thirty 32-40 4/3 0; minutes 32-40 4/3 0; and 32-40 4/3 0;"
+          " forty 32-40 4/3 0; five 32-40 4/3 0; seconds 32-40 4/3 1;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -217,6 +227,7 @@ TEST_F(TextFrontTest, TokeniserChunksAndSentenceEnds) {
         {"one\n\ntwo", "4: one 2/0 0-2;"},
         {"a b c d e f g h i j: k", "20: a 2/0 0-0; b 2/0 2-2; c 2/0 4-4; d 2/0 6-6; e 2/0 8-8; f 2/0 10-10; g 2/0 12-12; h 2/0 14-14; i 2/0 16-16; j: 2/3 18-19;"},
         {"x = y", "3: x 2/0 0-0;"},
+        {"It is 20\xa1\xc6 now", "14: It 2/0 0-1; is 2/0 3-4; 20 1/0 6-7; degrees 0/0 8-9; now 2/0 11-13;"},
         {"Hello - world", "13: Hello, 2/0 0-4; world 2/0 6-12;"},
         {"   \t ", "0:"},
     };
