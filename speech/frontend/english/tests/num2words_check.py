@@ -30,8 +30,8 @@ def main():
     numbers = sorted(numbers)
     cases = []
     for n in numbers:
-        if n > 0:
-            cases.append(("cardinal", n, plain(num2words(n, lang="en"))))
+        cases.append(("cardinal", n, plain(num2words(n, lang="en"))))
+        # The ordinal of zero reads as nothing: no caller asks for it.
         if n > 0 and n % 1000 != 0:
             cases.append(("ordinal", n, plain(num2words(n, lang="en", to="ordinal"))))
         elif n > 0:
