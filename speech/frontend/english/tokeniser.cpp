@@ -124,6 +124,26 @@ private:
             ResetChunk(start, cls, sub);
         }
     }
+    // nVen_HasAtSymbol at pos, remembering the word's next e-mail "@" so that a long word
+    // is scanned once rather than once per byte.
+    bool AtInWord(int pos) {
+        if (pos < 0 || pos >= len_) return false;
+        if (pos >= atFrom_ && pos < atTo_) return pos <= atAt_;
+        int c = t_[pos];
+        if (IsSpaceOrBreak(c) || c == ':') return false;
+        atFrom_ = pos;
+        atAt_ = -1;
+        int i = pos;
+        for (; i < len_ && !IsSpaceOrBreak(t_[i]) && t_[i] != ':'; ++i) {
+            if (atAt_ < 0 && t_[i] == '@' && i > 0 && i + 1 < len_ && IsAlnum(t_[i - 1]) && IsAlnum(t_[i + 1]))
+                atAt_ = i;
+        }
+        atTo_ = i;
+        if (atAt_ < 0) return false;
+        // Past this "@" the rest of the word is scanned again.
+        atTo_ = atAt_ + 1;
+        return true;
+    }
     void RemoveLastChar() {
         size_t n = TextLen();
         if (n > 0) C().szText[n - 1] = '\0';
@@ -152,6 +172,7 @@ private:
     bool full_ = false;   // the 50 chunks are used up
     bool limitCut_ = false; // the word limit has set the chunk count
     bool lexSymbol_[ENG_MAX_CHUNKS] = {};
+    int atFrom_ = 0, atTo_ = 0, atAt_ = -1;  // AtInWord's last scan: [from, to), its "@"
 };
 
 Scan::Step Scan::CharacterSteps(int& pos) {
@@ -314,7 +335,7 @@ Scan::Step Scan::Period(int& pos) {
             return Step::Next;
         }
     }
-    if (HasAlnum() && nVen_HasAtSymbol(reinterpret_cast<const char*>(t_), pos + 1, len_)) {
+    if (HasAlnum() && AtInWord(pos + 1)) {
         RemoveLastChar();
         C().nTextEnd = static_cast<int16_t>(pos - 1);
         C().cSubClass = 6;
@@ -458,7 +479,7 @@ Scan::Step Scan::EveryByte(int& pos) {
         }
     }
     // 3. An e-mail address.
-    if (nVen_HasAtSymbol(reinterpret_cast<const char*>(t_), pos, len_)) bLinkMode = 1;
+    if (AtInWord(pos)) bLinkMode = 1;
     // 4. A slash between letters and digits.
     if (c == '/' && pos >= 2 && !last && !bLinkMode && HasAlnum() && !TextIs("$") && !TextIs("@") && !TextIs("%")) {
         bool software = (prev == 's' && next == 'w') || (prev == 'S' && next == 'W');
