@@ -230,6 +230,11 @@ TEST_F(TextFrontTest, TokeniserChunksAndSentenceEnds) {
         {"It is 20\xa1\xc6 now", "14: It 2/0 0-1; is 2/0 3-4; 20 1/0 6-7; degrees 0/0 8-9; now 2/0 11-13;"},
         {"Hello - world", "13: Hello, 2/0 0-4; world 2/0 6-12;"},
         {"   \t ", "0:"},
+        {"x a--- y", "8: x 2/0 0-0; a y 2/0 2-7;"},
+        {"pay $ 5 now", "11: pay 2/0 0-2; $5 1/0 4-6; now 2/0 8-10;"},
+        {"take 1/2, then 3/4,50 more", "26: take 2/0 0-3; 1/2, 4/2 5-8; then 2/0 10-13; 3/4, 4/2 15-18; 50 1/0 19-20; more 2/0 22-25;"},
+        {"an x-ray and 3-d and a-1", "24: an 2/0 0-1; x 2/1 3-3; ray 2/1 5-7; and 2/0 9-11; 3 1/0 13-13; d 2/0 15-15; and 2/0 17-19; a 2/0 21-21; 1 1/0 23-23;"},
+        {"I'm at John's", "13: I'm 7/0 0-2; at 2/0 4-5; John's 7/5 7-12;"},
     };
     for (const Case& c : cases) {
         nLineChunkCount = 0;  // each text as if it began after a line break
