@@ -4,6 +4,8 @@
 // move from the previous frame's values to the current ones inside the frame.
 #include "excitation.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "fixed_point.h"
@@ -241,5 +243,42 @@ void melp_syn(const MelpFrame* frame, int32_t* sig) {
     s_prev = *frame;
     s_overhang = pos - n;
 }
+
+void noise_est(int32_t gain, int32_t* noise, int32_t up, int32_t down, int32_t min, int32_t max) {
+    int64_t n = *noise;
+    if (gain > n + up)
+        n += up;
+    else
+        n = std::max<int64_t>(gain, n + down);
+    *noise = static_cast<int32_t>(std::clamp<int64_t>(n, min, max));
+}
+
+void noise_sup(int32_t* gain, int32_t noise, int32_t max_noise, int32_t max_att, int32_t offset) {
+    int64_t level = static_cast<int64_t>(*gain) - (static_cast<int64_t>(offset) + std::min(noise, max_noise));
+    int64_t cut = max_att;
+    if (level > 66) cut = std::min<int64_t>(max_att, -160 * (4096 - ((-6554 * level) >> 20)));
+    *gain = static_cast<int32_t>(*gain - cut);
+}
+
+void rand_num(int32_t* buf, int a, int n) {
+    for (int i = 0; i < n; ++i) {
+        int64_t r = lrand48() & 0x7FFF;
+        buf[i] = static_cast<int32_t>(((2 * r - 32768) * 2 * a) >> 16);
+    }
+}
+
+int32_t interp_array_PulseCoeff(const int32_t* prev, const int32_t* cur, int32_t* out, int w, int32_t* sum, int n) {
+    int32_t total = 0;
+    for (int k = 0; k <= n; ++k) {
+        out[k] = static_cast<int32_t>(prev[k] + ((static_cast<int64_t>(w) * (static_cast<int64_t>(cur[k]) - prev[k])) >> 8));
+        total += out[k];
+    }
+    if (sum) *sum = total;
+    return total;
+}
+
+void memcpy_int(int32_t* dst, const int32_t* src, int n) { std::memmove(dst, src, sizeof(int32_t) * (n > 0 ? n : 0)); }
+void memcpy_short(int16_t* dst, const int16_t* src, int n) { std::memmove(dst, src, sizeof(int16_t) * (n > 0 ? n : 0)); }
+void memcpy_short1(int16_t*, const int16_t*, int) {}
 
 }  // extern "C"

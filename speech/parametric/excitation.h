@@ -64,4 +64,14 @@ void WIN32_zerflt_IDFT(const int32_t* pulse, const int16_t* taps, int32_t* y, in
 void WIN32_zerflt1_IDFT_Full(const int32_t* pulse, const int16_t* taps, int32_t* y, int n,
                              int32_t sum, const int32_t* lp_10, const int32_t* lp_22);
 
+// Helpers of the excitation's noise tracking and copying; the synthesis path itself
+// does not call them.
+void noise_est(int32_t gain, int32_t* noise, int32_t up, int32_t down, int32_t min, int32_t max);
+void noise_sup(int32_t* gain, int32_t noise, int32_t max_noise, int32_t max_att, int32_t offset);
+void rand_num(int32_t* buf, int a, int n);  // from the system generator (lrand48)
+int32_t interp_array_PulseCoeff(const int32_t* prev, const int32_t* cur, int32_t* out, int w, int32_t* sum, int n);
+void memcpy_int(int32_t* dst, const int32_t* src, int n);
+void memcpy_short(int16_t* dst, const int16_t* src, int n);
+void memcpy_short1(int16_t* dst, const int16_t* src, int n);  // does nothing
+
 }  // extern "C"

@@ -167,7 +167,11 @@ void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int3
     int32_t* lines = s + kStateHead;
     constexpr int64_t kGainLimit = INT64_C(1) << 62;
     for (int n = 0; n < k.n; ++n) {
-        int64_t x = Sat32((static_cast<__int128>(exc[n]) * 5 * gain) >> 30);
+        // The stages keep their values shifted down by 6 bits in 32-bit state, so the
+        // input may reach 2^37 before anything saturates.
+        constexpr int64_t kInputLimit = INT64_C(1) << 37;
+        __int128 wide = (static_cast<__int128>(exc[n]) * 5 * gain) >> 30;
+        int64_t x = wide > kInputLimit ? kInputLimit : wide < -kInputLimit ? -kInputLimit : static_cast<int64_t>(wide);
         __int128 g = (static_cast<__int128>(gain) * gain_step) >> 16;
         gain = g > kGainLimit ? kGainLimit : static_cast<int64_t>(g);
 

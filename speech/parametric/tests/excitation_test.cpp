@@ -142,3 +142,31 @@ TEST_F(ExcitationTest, UnvoicedRunsTurnToPureNoise) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExcitationHelpersTest, NoiseTrackingFollowsItsRules) {
+    struct Est { int32_t gain, noise, want; };
+    // up 10, down -5, limits 0..100
+    for (Est c : {Est{50, 20, 30}, Est{25, 20, 25}, Est{5, 20, 15}, Est{200, 95, 100}, Est{-50, 2, 0}}) {
+        int32_t noise = c.noise;
+        noise_est(c.gain, &noise, 10, -5, 0, 100);
+        EXPECT_EQ(noise, c.want) << c.gain << " " << c.noise;
+    }
+    struct Sup { int32_t gain, want; };
+    // noise 100 (below the maximum 200), offset 0, max_att 3,000: level = gain - 100.
+    for (Sup c : {Sup{150, 150 - 3000}, Sup{166, 166 - 3000}, Sup{1100, 1100 - std::min(3000, -160 * (4096 - ((-6554 * 1000) >> 20))) }}) {
+        int32_t gain = c.gain;
+        noise_sup(&gain, 100, 200, 3000, 0);
+        EXPECT_EQ(gain, c.want) << c.gain;
+    }
+    int32_t prev[4] = {0, 100, -100, 256}, cur[4] = {256, 100, 100, 0}, out[4], sum = 0;
+    EXPECT_EQ(interp_array_PulseCoeff(prev, cur, out, 128, &sum, 3), 128 + 100 + 0 + 128);
+    EXPECT_EQ(sum, 356);
+    int32_t noise[64];
+    srand48(7);
+    rand_num(noise, 1000, 64);
+    for (int32_t x : noise) EXPECT_LE(std::abs(x), 1000);
+}
+
+}  // namespace

@@ -59,6 +59,32 @@ TEST_F(FrameLoopTest, SentencesComeInSlicesOfTheCallersRoom) {
     EXPECT_EQ(Decode(), (std::vector<std::pair<int, int>>{{0, 1}})) << "a sentence without frames";
 }
 
+// The engine drops a sentence at any slice (a stop, a new request): the next sentence
+// starts clean, and a voice closed in the middle of a sentence ends it without PCM.
+TEST_F(FrameLoopTest, ASentenceCutShortLeavesNothingForTheNext) {
+    Sentence(45);
+    std::vector<int16_t> fresh;
+    Decode(&fresh);
+    for (int cut = 1; cut <= 2; ++cut) {
+        Sentence(45);
+        std::vector<int16_t> room(HTS_FRAMES_PER_CALL * 80);
+        int n = 0;
+        for (int i = 0; i < cut; ++i) decode_HTS(room.data(), &n);
+        Sentence(45);
+        std::vector<int16_t> again;
+        Decode(&again);
+        EXPECT_EQ(again, fresh) << "cut after " << cut << " slices";
+    }
+    Sentence(45);
+    std::vector<int16_t> room(HTS_FRAMES_PER_CALL * 80);
+    int n = 0;
+    EXPECT_EQ(decode_HTS(room.data(), &n), 0);
+    unload_HTS();
+    n = -7;
+    EXPECT_EQ(decode_HTS(room.data(), &n), 1);
+    EXPECT_EQ(n, 0);
+}
+
 // 16-bit mono WAVE at 16,000 Hz.
 testsupport::Bytes Wave(const std::vector<int16_t>& pcm) {
     testsupport::Bytes b;

@@ -1,5 +1,6 @@
 // The model file: value conversions, voiced flags, tree search, node sizes by rate, the
 // emotional Korean model bases, damaged files failing their load, and the model heap.
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -275,6 +276,51 @@ TEST_F(ParametricTest, ModelHeapRefusesWhatPassesItsEnd) {
     EXPECT_EQ(engine.heap, nullptr);
     EXPECT_EQ(HTS_QuestionNode_16K, nullptr);
     ASSERT_EQ(Load(path), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ParametricTest, LoadTakesTheVoicesSettings) {
+    SetVoice(0);
+    const std::string narrow = WriteModel(EncodeModel(MinimalModel(0)), "set_zq1.dat");
+    SetVoice(3);
+    const std::string wide = WriteModel(EncodeModel(MinimalModel(3)), "set_zq2.dat");
+    struct Case {
+        const char* what;
+        int rate, language, actor, speed, pa_sentence;
+        int32_t want_speed;
+        std::array<int32_t, 3> gv;
+    };
+    const std::array<int32_t, 3> others = {13107, 6554, 6554};
+    const Case cases[] = {
+        {"slowest", 0, TTS_LANG_FRENCH, 0, -12, 0, 512, others},
+        {"fastest", 0, TTS_LANG_FRENCH, 0, 7, 0, 128, others},
+        {"step -3", 3, TTS_LANG_GERMAN, 0, -3, 0, 333, others},
+        {"Korean 0 at 22,050 Hz, -6", 3, TTS_LANG_KOREAN, 0, -6, 0, 410 + 154, {32768, 26214, 19661}},
+        {"Korean 1 at 16,000 Hz, -1", 0, TTS_LANG_KOREAN, 1, -1, 0, 282 + 102, others},
+        {"Korean 2 at 22,050 Hz, 3", 3, TTS_LANG_KOREAN, 2, 3, 0, 179 + 38, {32768, 26214, 19661}},
+        {"Korean 2 with a unit sentence", 3, TTS_LANG_KOREAN, 2, 0, 1, 256, {32768, 26214, 19661}},
+        {"Korean 5 at 16,000 Hz, 0", 0, TTS_LANG_KOREAN, 5, 0, 0, 256, others},
+        {"Korean 5 at 16,000 Hz, 4", 0, TTS_LANG_KOREAN, 5, 4, 0, 154 + 13, others},
+        {"US English 1 at 16,000 Hz", 0, TTS_LANG_US_ENGLISH, 1, 0, 0, 256, {19661, 39321, 13107}},
+        {"US English at 22,050 Hz", 3, TTS_LANG_US_ENGLISH, 0, 0, 0, 256, {32768, 26214, 13107}},
+        {"Russian", 0, TTS_LANG_RUSSIAN, 0, 0, 0, 256, {3277, 6554, 6554}},
+    };
+    for (const Case& c : cases) {
+        SetVoice(c.rate, c.language, c.actor);
+        g_nTTS_SpeechSpeed = c.speed;
+        g_nTTS_PASentence = c.pa_sentence;
+        ASSERT_EQ(Load(c.rate ? wide : narrow), 1) << c.what;
+        EXPECT_EQ(engine.speed, c.want_speed) << c.what;
+        EXPECT_EQ((std::array<int32_t, 3>{engine.gv_weight[0], engine.gv_weight[1], engine.gv_weight[2]}), c.gv) << c.what;
+        EXPECT_EQ(engine.sampling_rate, c.rate ? 22050 : 16000);
+        EXPECT_EQ(engine.fperiod, c.rate ? 110 : 80);
+        EXPECT_EQ(engine.alpha, c.rate ? 29491 : 27525);
+        EXPECT_EQ(engine.beta, 26214);
+        EXPECT_EQ(engine.use_log_gain, 1);
+    }
 }
 
 }  // namespace

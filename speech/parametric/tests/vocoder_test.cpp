@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "excitation.h"
+#include "fixed_point.h"
 #include "parametric_fixture.h"
 #include "speech/tts_state.h"
 #include "vocoder.h"
@@ -74,6 +75,38 @@ TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
     EXPECT_LT(peak, 32767.0);
     const double snr = 10 * std::log10(signal / std::max(noise, 1e-9));
     EXPECT_GE(snr, 30.0) << "peak " << peak;
+}
+
+// A log gain of 2 does not fit exp(gain) in Q32 in 32 bits; the loud frames follow the
+// quiet ones scaled by exp(3.9), and what passes 16 bits saturates with its sign.
+TEST_F(VocoderTest, LoudFramesScaleAndSaturateInsteadOfWrapping) {
+    auto run = [this](double log_gain) {
+        melp_syn_init();
+        Global_seed = 1;
+        HTS_Vocoder_initialize(&v, kOrder, 0, 1, 16000, 80, 0);
+        std::vector<int16_t> pcm, out;
+        std::vector<int32_t> exc;
+        for (int f = 0; f < 30; ++f) {
+            Frame(f, VowelMcep(kOrder, log_gain), 130, &exc, &out);
+            pcm.insert(pcm.end(), out.begin(), out.end());
+        }
+        return pcm;
+    };
+    const std::vector<int16_t> quiet = run(-1.9), loud = run(2.0);
+    const double scale = std::exp(3.9);
+    int clipped = 0, followed = 0;
+    for (size_t i = 800; i < quiet.size(); ++i) {
+        const double want = quiet[i] * scale;
+        if (std::abs(want) > 34000) {
+            EXPECT_EQ(loud[i], want > 0 ? 32767 : -32768) << i;
+            ++clipped;
+        } else if (std::abs(want) < 30000) {
+            EXPECT_NEAR(loud[i], want, std::abs(want) * 0.03 + 3 * scale) << i;
+            ++followed;
+        }
+    }
+    EXPECT_GT(clipped, 10);
+    EXPECT_GT(followed, 1000);
 }
 
 TEST_F(VocoderTest, SilentExcitationDecaysToSilence) {
