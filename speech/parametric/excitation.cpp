@@ -63,7 +63,10 @@ void KeepHistory(T* buffer, int keep, int u) {
     std::memmove(buffer, buffer + u, sizeof(T) * keep);
 }
 
-int32_t Q16Sum(int64_t sum) { return static_cast<int32_t>(sum >> 16); }
+// Sums of the filters stay within 32 bits at every period and band the engine makes;
+// should a model push them further they saturate rather than wrap.
+int32_t Sat32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
+int32_t Q16Sum(int64_t sum) { return Sat32(sum >> 16); }
 
 }  // namespace
 
@@ -111,15 +114,15 @@ void WIN32_zerflt(const int32_t* x, const int16_t* taps, int32_t* y, int order, 
     for (int j = 0; j < n; ++j) {
         int64_t sum = 0;
         for (int k = 0; k <= order; ++k) sum += (static_cast<int64_t>(taps[k]) * x[j - k]) >> 16;
-        y[j] = static_cast<int32_t>(sum);
+        y[j] = Sat32(sum);
     }
 }
 
 void WIN32_zerflt_add(const int16_t* noise, const int16_t* taps, int32_t* y, int n) {
     for (int i = 0; i < n; ++i) {
-        int32_t sum = 0;
+        int32_t sum = 0;  // at most 33 x 866 x 32,768: within 32 bits
         for (int j = 0; j < MELP_TAPS; ++j) sum += noise[i - j] * taps[j];
-        y[i] += sum;
+        y[i] = Sat32(static_cast<int64_t>(y[i]) + sum);
     }
 }
 
@@ -145,7 +148,7 @@ void PulseTail(const int32_t* x, const int16_t* h, int32_t* y, int n, int32_t su
 int32_t FullTaps(const int32_t* x, const int16_t* h, int j) {
     int64_t s = 0;
     for (int k = 0; k < MELP_TAPS; ++k) s += (static_cast<int64_t>(h[k]) * x[j - k]) >> 16;
-    return static_cast<int32_t>(s);
+    return Sat32(s);
 }
 }  // namespace
 
@@ -160,9 +163,9 @@ void WIN32_zerflt1_IDFT_Full(const int32_t* x, const int16_t* h, int32_t* y, int
         if (j < 3)
             y[j] = FullTaps(x, h, j);
         else if (j < 10)
-            y[j] = static_cast<int32_t>((static_cast<int64_t>(x[0]) * a[j] + static_cast<int64_t>(x[-24]) * b[j]) >> 17);
+            y[j] = Sat32((static_cast<int64_t>(x[0]) * a[j] + static_cast<int64_t>(x[-24]) * b[j]) >> 17);
         else
-            y[j] = static_cast<int32_t>((((static_cast<int64_t>(x[0]) * a[j]) >> 1) +
+            y[j] = Sat32((((static_cast<int64_t>(x[0]) * a[j]) >> 1) +
                                          ((static_cast<int64_t>(x[-24]) * b[j]) >> 1) +
                                          static_cast<int64_t>(h[j - 10]) * x[10]) >> 16);
     }

@@ -324,3 +324,58 @@ TEST_F(ParametricTest, LoadTakesTheVoicesSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ParametricTest, ModelWriterProgramBuildsAModelFromItsDescription) {
+    const std::string description = dir_.Path("voice.txt");
+    const std::string text =
+        "# a two-leaf voice at 16,000 Hz\n"
+        "rate 0\n"
+        "lengths 3 3 3\n"
+        "duration 32768 65536 32768 32768 98304  10 20 30 40 50\n"
+        "duration 65536 65536 65536 65536 65536  1 1 1 1 1\n";
+    std::string pdfs;
+    for (int stream = 0; stream < 3; ++stream)
+        for (int state = 2; state <= 6; ++state)
+            for (int leaf = 1; leaf <= 2; ++leaf)
+                pdfs += "pdf " + std::to_string(stream) + " " + std::to_string(state) +
+                        (leaf == 2 ? " unvoiced " : " voiced ") + std::to_string(768 * leaf) + " 8 16  4096 4096 4096\n";
+    const std::string trees =
+        "gv 0 100 200\ngv 1 5 6\ngv 2 7 8\n"
+        "start 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+        "node -1 -2 2 0 0   # byte 2 in macro 0\n"
+        "macro 7 9\n";
+    const std::string all = text + pdfs + trees;
+    ASSERT_TRUE(testsupport::WriteFile(description, testsupport::Bytes(all.begin(), all.end())));
+    const char* writer = std::getenv("MODEL_WRITER");
+    ASSERT_NE(writer, nullptr);
+    const std::string model = dir_.Path("desc_zq1.dat");
+    ASSERT_EQ(testsupport::RunCommand(std::string(writer) + " " + description + " " + model), 0);
+    ASSERT_EQ(Load(model), 1);
+    std::vector<uint8_t> label(kLabelBytes, 0);
+    label[2] = 9;
+    EXPECT_EQ(HTS_SearchPDFNew(label.data(), 1, 3), 1);
+    label[2] = 8;
+    EXPECT_EQ(HTS_SearchPDFNew(label.data(), -1, 0), 2);
+    int32_t mean[3], ivar[3], dmean[5], dvar[5];
+    int voiced = -1;
+    ASSERT_EQ(HTS_ModelSet_read_pdf(1, 4, 2, mean, ivar, &voiced), 1);
+    EXPECT_EQ(mean[0], 1536);
+    EXPECT_EQ(ivar[2], 4096);
+    EXPECT_EQ(voiced, 0);
+    ASSERT_EQ(HTS_ModelSet_read_duration(1, dmean, dvar), 1);
+    EXPECT_EQ(dmean[4], 98304);
+    EXPECT_EQ(dvar[1], 20);
+    EXPECT_EQ(mgc_gv[0], 1);
+    EXPECT_EQ(mgc_gv[3], 200);
+    // A line it cannot read fails the program, naming the line.
+    const std::string bad = dir_.Path("bad.txt");
+    const std::string badText = "rate 0\npdf 0 9 voiced 1 2 3 4 5 6\n";
+    ASSERT_TRUE(testsupport::WriteFile(bad, testsupport::Bytes(badText.begin(), badText.end())));
+    EXPECT_NE(testsupport::RunCommand(std::string(writer) + " " + bad + " " + dir_.Path("bad_zq1.dat") + " 2>/dev/null"), 0);
+    htsmodel::ModelDesc unused;
+    EXPECT_EQ(htsmodel::ParseModel(badText, &unused), "line 2: pdf 0 9 voiced 1 2 3 4 5 6");
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <sstream>
 #include <unistd.h>
 
 #include "hts_engine.h"
@@ -231,6 +232,85 @@ std::string LoadBack(const std::string& path, int rate_code, uint32_t base) {
 }
 
 }  // namespace
+
+std::string ParseModel(const std::string& text, ModelDesc* model) {
+    ModelDesc m;
+    m.nodes.clear();
+    for (auto& stream : m.pdfs)
+        for (auto& state : stream) state.clear();
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto ints = [](std::istringstream& in, size_t n, std::vector<int32_t>* out) {
+        for (size_t i = 0; i < n; ++i) {
+            long long v;
+            if (!(in >> v) || v < INT32_MIN || v > INT32_MAX) return false;
+            out->push_back(static_cast<int32_t>(v));
+        }
+        return true;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        line = line.substr(0, line.find('#'));
+        std::istringstream in(line);
+        std::string key;
+        if (!(in >> key)) continue;
+        std::vector<int32_t> v;
+        bool ok = true;
+        if (key == "rate") {
+            ok = ints(in, 1, &v) && (v[0] == 0 || v[0] == 3);
+            if (ok) m.rate_code = v[0];
+        } else if (key == "lengths") {
+            ok = ints(in, 3, &v);
+            for (int s = 0; ok && s < 3; ++s) m.vector_length[s] = v[s];
+        } else if (key == "duration") {
+            ok = ints(in, 10, &v);
+            if (ok) {
+                m.dur_mean.push_back({v[0], v[1], v[2], v[3], v[4]});
+                m.dur_var.push_back({v[5], v[6], v[7], v[8], v[9]});
+            }
+        } else if (key == "pdf") {
+            std::string voicing;
+            ok = ints(in, 2, &v) && v[0] >= 0 && v[0] < 3 && v[1] >= 2 && v[1] <= 6 && (in >> voicing) &&
+                 (voicing == "voiced" || voicing == "unvoiced");
+            PdfDesc pdf;
+            if (ok) {
+                const size_t len = static_cast<size_t>(std::max(0, m.vector_length[v[0]]));
+                ok = ints(in, len, &pdf.mean) && ints(in, len, &pdf.ivar);
+                pdf.voiced = voicing == "voiced";
+            }
+            if (ok) m.pdfs[v[0]][v[1] - 2].push_back(pdf);
+        } else if (key == "gv") {
+            ok = ints(in, 1, &v) && v[0] >= 0 && v[0] < 3;
+            if (ok) {
+                m.gv[v[0]].clear();
+                for (long long x; in >> x;) m.gv[v[0]].push_back(static_cast<int32_t>(x));
+            }
+        } else if (key == "start") {
+            ok = ints(in, 15, &v);
+            for (int i = 0; ok && i < 15; ++i) m.start_nodes[i] = v[i];
+        } else if (key == "node") {
+            ok = ints(in, 5, &v) && v[2] >= 0 && v[2] < 256 && v[3] >= 0 && v[3] < 256 && v[4] >= INT16_MIN &&
+                 v[4] <= INT16_MAX;
+            if (ok) m.nodes.push_back({v[0], v[1], static_cast<uint8_t>(v[2]), static_cast<uint8_t>(v[3]),
+                                       static_cast<int16_t>(v[4])});
+        } else if (key == "macro") {
+            std::vector<uint8_t> set;
+            for (long long x; ok && in >> x;) {
+                ok = x >= 0 && x < 256;
+                set.push_back(static_cast<uint8_t>(x));
+            }
+            m.macros.push_back(set);
+        } else {
+            ok = false;
+        }
+        std::string rest;
+        if (!ok || (key != "gv" && key != "macro" && (in >> rest)))
+            return "line " + std::to_string(number) + ": " + line;
+    }
+    *model = m;
+    return "";
+}
 
 std::string WriteModelFile(const std::string& path, const std::vector<uint8_t>& bytes, int rate_code,
                            const std::vector<uint32_t>& bases) {

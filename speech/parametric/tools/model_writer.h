@@ -55,6 +55,18 @@ std::vector<uint8_t> EncodeModel(const ModelDesc& model);
 // Several models in one file, each at its base (the emotional Korean voice).
 std::vector<uint8_t> EncodeModels(const std::vector<std::pair<uint32_t, ModelDesc>>& models);
 
+// Reads a plain description, one item a line ('#' starts a comment):
+//   rate 0|3                          node size (16,000 or 22,050 Hz voice)
+//   lengths <mgc> <lf0> <mvf>         vector lengths (static x 3)
+//   duration <5 means> <5 variances>  one duration pdf, Q15 frames
+//   pdf <stream> <state 2..6> voiced|unvoiced <V means> <V inverse variances>
+//   gv <stream> <2n values>
+//   start <15 start nodes>
+//   node <yes> <no> <label index> <kind> <value>
+//   macro <members...>
+// Empty on success, else the line that could not be read.
+std::string ParseModel(const std::string& text, ModelDesc* model);
+
 // Writes the bytes (temporary file, then rename) and loads the file through the engine
 // once for each base given (the engine state is restored afterwards). Empty on success,
 // else what went wrong.
