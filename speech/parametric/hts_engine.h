@@ -17,7 +17,7 @@ enum {
     HTS_HEAP_SIZE = 3000000,   // model tables below the mark, one sentence above it
     HTS_MAX_FRAMES = 6000,     // frames with a silence flag
     HTS_MAX_LABELS = 250,
-#ifdef HTS_SERVICE_BUILD
+#ifdef NVEN_SERVICE_BUILD
     HTS_FRAMES_PER_CALL = 30,  // the service's caller has room for 30 frames
 #else
     HTS_FRAMES_PER_CALL = 20,
