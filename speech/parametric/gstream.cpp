@@ -7,6 +7,8 @@
 
 #include "excitation.h"
 #include "hts_engine.h"
+#include "speech/nven.h"
+#include "speech/tts_state.h"
 #include "vocoder.h"
 
 using namespace htsmodel;
@@ -44,6 +46,13 @@ extern "C" {
 int HTS_GStreamSet_create(HTS_GStreamSet* gss, HTS_PStreamSet* pss, int stage, int use_log_gain,
                           int sampling_rate, int fperiod, int alpha, int beta, int option, HTS_StepState* step) {
     (void)option;
+    // The excitation and the filter take their frame length from the rate in effect; a
+    // rate or language changed since the voice was loaded would have them write frames
+    // of another length than the caller made room for.
+    if ((nVen_GetTTS_DBSmplRate() == TTS_RATE_22K ? 110 : 80) != fperiod) {
+        HTS_error(1, "HTS_GStreamSet_create: the rate changed since the voice was loaded.\n");
+        return -1;
+    }
     if (step->frame == 0) {
         melp_syn_init();
         if (!StreamsFit(pss)) return -1;

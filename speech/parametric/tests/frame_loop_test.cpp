@@ -85,6 +85,20 @@ TEST_F(FrameLoopTest, ASentenceCutShortLeavesNothingForTheNext) {
     EXPECT_EQ(n, 0);
 }
 
+// The host may change the rate or the language while a voice is loaded; the slices
+// already made stand, and the sentence ends instead of writing longer frames.
+TEST_F(FrameLoopTest, ARateChangeInTheMiddleEndsTheSentence) {
+    Sentence(45);
+    std::vector<int16_t> room(HTS_FRAMES_PER_CALL * 80);
+    int n = 0;
+    EXPECT_EQ(decode_HTS(room.data(), &n), 0);
+    EXPECT_EQ(n, HTS_FRAMES_PER_CALL * 80);
+    g_nTTS_SmplRate = TTS_RATE_22K;
+    n = -7;
+    EXPECT_EQ(decode_HTS(room.data(), &n), 1);
+    EXPECT_EQ(n, 0);
+}
+
 // 16-bit mono WAVE at 16,000 Hz.
 testsupport::Bytes Wave(const std::vector<int16_t>& pcm) {
     testsupport::Bytes b;
