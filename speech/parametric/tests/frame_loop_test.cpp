@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "fixed_point.h"
@@ -97,6 +98,22 @@ TEST_F(FrameLoopTest, ARateChangeInTheMiddleEndsTheSentence) {
     n = -7;
     EXPECT_EQ(decode_HTS(room.data(), &n), 1);
     EXPECT_EQ(n, 0);
+}
+
+// Silence flags exist for the first 6,000 frames; a longer sentence must not read the
+// heap behind them as flags (here: a block of ones right after the flag buffer).
+TEST_F(FrameLoopTest, FramesPastTheFlagBufferAreSpoken) {
+    param_init_HTS();
+    auto* behind = static_cast<uint8_t*>(HTS_calloc(400, 1));
+    ASSERT_EQ(behind, engine.step.frame_flag + HTS_MAX_FRAMES);
+    std::memset(behind, 1, 400);
+    Global_seed = 1;
+    FillStreams(6100, kOrder, {static_cast<int32_t>(16000.0 / 120 * 65536)}, kBand12, VowelMcep(kOrder, -1.9));
+    std::vector<int16_t> pcm;
+    Decode(&pcm);
+    ASSERT_EQ(pcm.size(), 6100u * 80);
+    for (int f = 6000; f < 6100; ++f)
+        EXPECT_TRUE(std::any_of(pcm.begin() + f * 80, pcm.begin() + (f + 1) * 80, [](int16_t x) { return x != 0; })) << f;
 }
 
 // 16-bit mono WAVE at 16,000 Hz.

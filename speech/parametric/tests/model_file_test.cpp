@@ -253,6 +253,12 @@ TEST_F(ParametricTest, BrokenTreesAndLeavesFailTheFetch) {
     EXPECT_EQ(HTS_SearchPDFNew(loop.data(), 2, 1), 1);
 }
 
+TEST(ModelFileTest, NamesNeverChooseADirectory) {
+    for (const char* name : {"../us_zq1.dat", "/etc/passwd", "..", "", "sub/us_zq1.dat"})
+        EXPECT_EQ(HTS_File_Open(name), nullptr) << name;
+    EXPECT_EQ(HTS_File_Open(nullptr), nullptr);
+}
+
 TEST_F(ParametricTest, ModelHeapRefusesWhatPassesItsEnd) {
     EXPECT_EQ(HTS_calloc(1, 4), nullptr) << "no heap before a load";
     std::string path = WriteModel(EncodeModel(TreeModel(0)));
