@@ -122,6 +122,7 @@ int32_t** HTS_alloc_matrix_Int(int rows, int columns) {
 }
 
 void HTS_free(void*) {}  // blocks go with the heap's next reset
+void HTS_free_matrix_int(int32_t**, int) {}
 
 void HTS_GStreamSet_initialize(HTS_GStreamSet* gss) { *gss = HTS_GStreamSet{}; }
 void HTS_SStreamSet_initialize(HTS_SStreamSet* sss) { *sss = HTS_SStreamSet{}; }

@@ -171,7 +171,8 @@ void InitGlobalVAri(void);
 // Model heap: null when the request would pass the heap's end.
 void* HTS_calloc(size_t count, size_t size);
 int32_t** HTS_alloc_matrix_Int(int rows, int columns);
-void HTS_free(void* p);
+void HTS_free(void* p);                          // releases nothing: the heap resets
+void HTS_free_matrix_int(int32_t** m, int rows);  // likewise
 
 void HTS_GStreamSet_initialize(HTS_GStreamSet* gss);
 void HTS_SStreamSet_initialize(HTS_SStreamSet* sss);
