@@ -57,8 +57,6 @@ int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
 void unload_Emotion(void) {}
 
 // ---- Parametric synthesis ---------------------------------------------------------------
-int load_HTS(const char*) { return Unavailable(); }
-int unload_HTS(void) { return 1; }
 int param_HTS(void) { return 1; }
 
 // ---- Unit selection and decoding ----------------------------------------------------------
