@@ -247,11 +247,10 @@ int mp4vDec_Decoding(DecodeParam* param) {
             param->picWidth = w;
             param->picHeight = h;
         }
-        if (used > 0) {
-            param->inputPos += used;
-            param->inputLeft -= used;
-            param->inputTotal += used;
-        }
+        if (used == 0 && param->decodeStats.type <= 0) break;  // the codec is stuck on these bytes
+        param->inputPos += used;
+        param->inputLeft -= used;
+        param->inputTotal += used;
     } while (param->decodeStats.type <= 0 && param->inputLeft > 0);
     if (param->inputLeft < 0) return -1;
     param->lastUsed = kMp4vInputBufferSize - param->inputLeft;

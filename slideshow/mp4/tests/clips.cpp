@@ -112,6 +112,15 @@ std::vector<std::string> FrameMd5(const std::string& input, const std::string& a
     return md5s;
 }
 
+Bytes DecodedPlanes(const std::string& name) {
+    testsupport::ScratchDir dir;
+    std::string out = dir.Path("planes.yuv");
+    EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -idct xvid -i '" + ClipPath(name) +
+                                      "' -map 0:v -f rawvideo -pix_fmt yuv420p '" + out + "'"),
+              0);
+    return testsupport::ReadFile(out);
+}
+
 std::vector<std::string> Md5Of(const std::vector<Bytes>& blocks) {
     testsupport::ScratchDir dir;
     for (size_t i = 0; i < blocks.size(); ++i) {

@@ -38,6 +38,9 @@ std::vector<Packet> Packets(const std::string& path, const std::string& stream);
 // The md5 column of ffmpeg's framemd5 output for the given arguments (after -i path).
 std::vector<std::string> FrameMd5(const std::string& input, const std::string& args);
 
+// Every frame of the clip's video as ffmpeg decodes it with the xvid IDCT: planar YUV 4:2:0.
+Bytes DecodedPlanes(const std::string& name);
+
 // The MD5 of each block, computed by md5sum.
 std::vector<std::string> Md5Of(const std::vector<Bytes>& blocks);
 
