@@ -243,49 +243,50 @@ int DRS_SKMHandler_SplitAudioStream(MP4FileInfo* info, BSFile* out) {
                       });
 }
 
+namespace {
+
+// A zeroed stream over path opened in fopenMode with a zeroed buffer of bufferSize bytes;
+// false (nothing left open) when either cannot be had.
+bool OpenFileStream(const char* path, const char* fopenMode, uint32_t bufferSize, BSFile* stream) {
+    std::memset(stream, 0, sizeof *stream);
+    stream->bitPos = 8;
+    stream->file = path ? std::fopen(path, fopenMode) : nullptr;
+    if (!stream->file) return false;
+    stream->buffer = static_cast<unsigned char*>(std::calloc(bufferSize ? bufferSize : 1, 1));
+    if (!stream->buffer) {
+        std::fclose(stream->file);
+        stream->file = nullptr;
+        return false;
+    }
+    stream->bufferSize = bufferSize;
+    return true;
+}
+
+}  // namespace
+
 int DRS_SKMHandler_SetInputStream(const char* path, const unsigned char* bytes, uint32_t size,
                                   BSFile* stream, int mode) {
     if (mode == kMp4ModeFile) {
-        std::memset(stream, 0, sizeof *stream);
-        stream->file = path ? std::fopen(path, "rb") : nullptr;
-        if (!stream->file) return kMp4Refused;
-        stream->buffer = static_cast<unsigned char*>(std::calloc(size ? size : 1, 1));
-        if (!stream->buffer) {
-            std::fclose(stream->file);
-            stream->file = nullptr;
-            return kMp4Refused;
-        }
+        if (!OpenFileStream(path, "rb", size, stream)) return kMp4Refused;
         stream->mode = kBSFileModeFile;
         stream->fileSize = getFileSize(stream->file);
-        stream->bufferSize = size;
-        stream->bitPos = 8;
     } else if (mode == kMp4ModeMemory) {
         std::memset(stream, 0, sizeof *stream);
+        stream->bitPos = 8;
         if (!bytes && size) return kMp4Refused;
         stream->buffer = static_cast<unsigned char*>(std::malloc(size ? size : 1));
         if (!stream->buffer) return kMp4Refused;
         if (size) std::memcpy(stream->buffer, bytes, size);
         stream->mode = kBSFileModeMemory;
         stream->fileSize = stream->bufCount = stream->bufferSize = size;
-        stream->bitPos = 8;
     }
     return kMp4Ok;
 }
 
 int DRS_SKMHandler_SetOutputStream(const char* path, uint32_t bufferSize, BSFile* stream, int mode) {
     if (mode != kMp4ModeFile && mode != kMp4ModeMemory) return kMp4Ok;
-    std::memset(stream, 0, sizeof *stream);
-    stream->file = path ? std::fopen(path, "wb") : nullptr;
-    if (!stream->file) return kMp4Refused;
-    stream->buffer = static_cast<unsigned char*>(std::calloc(bufferSize ? bufferSize : 1, 1));
-    if (!stream->buffer) {
-        std::fclose(stream->file);
-        stream->file = nullptr;
-        return kMp4Refused;
-    }
-    stream->bufferSize = bufferSize;
+    if (!OpenFileStream(path, "wb", bufferSize, stream)) return kMp4Refused;
     stream->mode = mode == kMp4ModeFile ? kBSFileModeFile : kBSFileModeMemory;
-    stream->bitPos = 8;
     return kMp4Ok;
 }
 

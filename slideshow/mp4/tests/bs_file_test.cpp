@@ -10,12 +10,21 @@
 
 namespace {
 
-BSFile OverMemory(std::vector<unsigned char>& bytes) {
+// A stream in mode over buffer (and file), positions 0, byte aligned.
+BSFile Stream(uint8_t mode, std::vector<unsigned char>& buffer, FILE* file = nullptr) {
     BSFile bs = {};
-    bs.buffer = bytes.data();
-    bs.mode = kBSFileModeMemory;
-    bs.bufferSize = bs.fileSize = bs.bufCount = static_cast<uint32_t>(bytes.size());
+    bs.file = file;
+    bs.buffer = buffer.data();
+    bs.mode = mode;
+    bs.bufferSize = static_cast<uint32_t>(buffer.size());
     bs.bitPos = 8;
+    return bs;
+}
+
+// A stream reading bytes in place.
+BSFile OverMemory(std::vector<unsigned char>& bytes) {
+    BSFile bs = Stream(kBSFileModeMemory, bytes);
+    bs.fileSize = bs.bufCount = bs.bufferSize;
     return bs;
 }
 
@@ -78,13 +87,8 @@ TEST(BSFileTest, FileSeekInsideTheWindowDoesNotTouchTheFile) {
     for (int i = 0; i < 100; ++i) std::fputc(i, file);
     std::rewind(file);
     std::vector<unsigned char> window(16);
-    BSFile bs = {};
-    bs.file = file;
-    bs.buffer = window.data();
-    bs.mode = kBSFileModeFile;
-    bs.bufferSize = 16;
+    BSFile bs = Stream(kBSFileModeFile, window, file);
     bs.fileSize = getFileSize(file);
-    bs.bitPos = 8;
     EXPECT_EQ(bs.fileSize, 100u);
     EXPECT_EQ(read_u8(&bs), 0u);
     long before = std::ftell(file);
@@ -108,12 +112,7 @@ TEST(BSFileTest, MemoryWriterSpillsIntoItsFileWhenFull) {
     FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     std::vector<unsigned char> buffer(16);
-    BSFile bs = {};
-    bs.file = file;
-    bs.buffer = buffer.data();
-    bs.mode = kBSFileModeMemory;
-    bs.bufferSize = 16;
-    bs.bitPos = 8;
+    BSFile bs = Stream(kBSFileModeMemory, buffer, file);
     for (int i = 0; i < 20; ++i) EXPECT_EQ(writeByte(&bs, static_cast<uint8_t>(i), 0), 1);
     EXPECT_EQ(bs.mode, kBSFileModeFile);
     std::fflush(file);
@@ -126,10 +125,8 @@ TEST(BSFileTest, MemoryWriterSpillsIntoItsFileWhenFull) {
     std::fclose(file);
 
     // Without a file to spill into, a full memory writer refuses the byte.
-    BSFile full = {};
-    full.buffer = buffer.data();
-    full.mode = kBSFileModeMemory;
-    full.bufferSize = 1;
+    std::vector<unsigned char> one(1);
+    BSFile full = Stream(kBSFileModeMemory, one);
     EXPECT_EQ(writeByte(&full, 1, 0), 1);
     EXPECT_EQ(writeByte(&full, 2, 0), 0);
 }
@@ -142,10 +139,7 @@ TEST(BSFileTest, WordAndBitWrites) {
     for (const Case& c : {Case{-2, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}},
                           Case{7, {0, 0, 0, 0, 0, 0, 0, 7}}}) {
         std::vector<unsigned char> buffer(8);
-        BSFile bs = {};
-        bs.buffer = buffer.data();
-        bs.mode = kBSFileModeMemory;
-        bs.bufferSize = 8;
+        BSFile bs = Stream(kBSFileModeMemory, buffer);
         write_u64(&bs, c.value, 0);
         EXPECT_EQ(buffer, c.bytes) << c.value;
     }
