@@ -104,6 +104,50 @@ TEST(SampleTest, SplitStreamsMatchFfmpeg) {
     }
 }
 
+// All video and audio samples of an open file, as the decoders receive them.
+std::vector<Bytes> AllSamples(MP4FileInfo* info) {
+    std::vector<Bytes> out;
+    std::vector<unsigned char> buffer(1 << 20);
+    for (uint32_t n = 0; n < info->videoFrameCount; ++n) {
+        uint32_t count = 0, key = 0;
+        EXPECT_EQ(DRS_SKMHandler_GetVideoFrame(info, n, buffer.data(), &count, &key), kMp4Ok);
+        out.emplace_back(buffer.begin(), buffer.begin() + count);
+    }
+    for (uint32_t n = 0; n < info->audioSampleCount; ++n) {
+        uint32_t count = 0;
+        EXPECT_EQ(DRS_SKMHandler_GetAudioSample(info, n, buffer.data(), &count), kMp4Ok);
+        out.emplace_back(buffer.begin(), buffer.begin() + count);
+    }
+    return out;
+}
+
+TEST(SampleTest, SmallFileWindowsReadWhatMemoryReads) {
+    for (const char* name : {"xvid_aac.mp4", "mpeg4_aac.3gp"}) {
+        Opened memory(name);
+        ASSERT_EQ(memory.rc, kMp4Ok);
+        std::vector<Bytes> want = AllSamples(&memory.info);
+        // Windows smaller than a box, a sample and the whole file: the scan steps back
+        // across refills and large samples bypass the window.
+        for (uint32_t window : {64u, 4096u}) {
+            std::vector<unsigned char> buffer(window);
+            MP4FileInfo info{};
+            info.stream.file = std::fopen(mp4test::ClipPath(name).c_str(), "rb");
+            ASSERT_NE(info.stream.file, nullptr);
+            info.stream.buffer = buffer.data();
+            info.stream.bufferSize = window;
+            info.stream.mode = kBSFileModeFile;
+            info.stream.fileSize = getFileSize(info.stream.file);
+            info.stream.bitPos = 8;
+            ASSERT_EQ(DRS_SKMHandler_Read_Init(&info, nullptr, nullptr, 0, 0), kMp4Ok) << name;
+            EXPECT_EQ(info.videoFrameCount, memory.info.videoFrameCount);
+            EXPECT_EQ(info.audioSampleCount, memory.info.audioSampleCount);
+            EXPECT_EQ(info.vopTimeResolution, memory.info.vopTimeResolution);
+            EXPECT_TRUE(AllSamples(&info) == want) << name << " window " << window;
+            DRS_SKMHandler_Finalize(&info);
+        }
+    }
+}
+
 // A record whose tables the test owns (never finalized).
 struct Tables {
     skm_file record{};
