@@ -129,7 +129,7 @@ int GetFrame(DecodeParam* param, int, MP4FileInfo* info, CKrvGrpBitmap* bitmap) 
     uint64_t need = static_cast<uint64_t>(d->vosHeaderSize) + sampleSize;
     uint32_t count = 0, key = 0;
     if (need > info->stream.fileSize + static_cast<uint64_t>(d->vosHeaderSize) ||
-        !mp4vDec_ReserveInput(param, static_cast<uint32_t>(need)) ||
+        !mp4vDec_ReserveInput(param, need) ||
         DRS_SKMHandler_GetVideoFrame(info, d->frameCounter, param->inputBuffer, &count, &key) != kMp4Ok) {
         // A sample that lies outside the file can never be read: move past it.
         ++d->frameCounter;

@@ -210,10 +210,10 @@ int mp4vDec_SetDecParam(DecodeParam* param) {
     return param->codecResult == 0 ? 0 : -1;
 }
 
-bool mp4vDec_ReserveInput(DecodeParam* param, uint32_t bytes) {
-    if (bytes <= static_cast<uint32_t>(param->inputCapacity)) return true;
+bool mp4vDec_ReserveInput(DecodeParam* param, uint64_t bytes) {
+    if (bytes <= static_cast<uint64_t>(param->inputCapacity)) return true;
     if (bytes > INT32_MAX) return false;
-    auto* grown = static_cast<unsigned char*>(std::realloc(param->inputBuffer, bytes));
+    auto* grown = static_cast<unsigned char*>(std::realloc(param->inputBuffer, static_cast<size_t>(bytes)));
     if (!grown) return false;
     param->inputPos = grown + (param->inputPos - param->inputBuffer);
     param->inputBuffer = grown;

@@ -154,6 +154,20 @@ TEST(CodecTest, EncoderWrapperEncodesPictureByPicture) {
     EXPECT_EQ(enc.encodedFrames, frames);
     EXPECT_EQ(enc.totalBytes, int(stream.size()));
     mp4vEnc_ReleaseEnc(&enc);
+
+    // The defaults ask for no bit rate: the encoder still runs.
+    InputParam plain;
+    EncodeParam plainEnc;
+    mp4vEnc_InitInputParam(&plain);
+    mp4vEnc_InitEncodeParam(&plainEnc);
+    mp4vEnc_SetWidth(&plain, 176);
+    mp4vEnc_SetHeight(&plain, 144);
+    mp4vEnc_SetFrameIncrement(&plain, 1, 25);
+    ASSERT_EQ(mp4vEnc_EncodeInit(&plain, &plainEnc), 0);
+    std::memcpy(plainEnc.inBuffer, yuv.data(), frameBytes);
+    EXPECT_EQ(mp4vEnc_Encode(&plainEnc), 0);
+    EXPECT_GT(plainEnc.lastLength, 0);
+    mp4vEnc_ReleaseEnc(&plainEnc);
     EXPECT_EQ(enc.inBuffer, nullptr);
     testsupport::ScratchDir dir;
     ASSERT_TRUE(testsupport::WriteFile(dir.Path("wrapper.m4v"), stream));

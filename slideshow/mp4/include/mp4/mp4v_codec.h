@@ -35,7 +35,7 @@ int mp4vDec_SetDecParam(DecodeParam* param);
 // -1 on a codec error, no memory, or a header announcing a picture too large to hold.
 int mp4vDec_Decoding(DecodeParam* param);
 // Makes room for at least bytes of input (the content kept); false when memory runs out.
-bool mp4vDec_ReserveInput(DecodeParam* param, uint32_t bytes);
+bool mp4vDec_ReserveInput(DecodeParam* param, uint64_t bytes);
 int mp4vDec_Release(DecodeParam* param);
 
 struct InputParam {
