@@ -138,8 +138,10 @@ int GetFrame(DecodeParam* param, int, MP4FileInfo* info, CKrvGrpBitmap* bitmap) 
     param->inputPos = param->inputBuffer;
     param->inputLeft = static_cast<int32_t>(count);
     param->inputTotal += static_cast<int32_t>(count);
-    if (mp4vDec_Decoding(param) != 0) return kClipOk;
+    // A sample the decoder refuses is passed over: the same bytes would fail again on
+    // every later call and hold the clip on its last picture for good.
     ++d->frameCounter;
+    if (mp4vDec_Decoding(param) != 0) return kClipOk;
     // Only a picture of the sample entry's size is converted; the bitmap keeps its last
     // picture otherwise.
     if (!param->outputBuffer || param->picWidth != width || param->picHeight != height) return kClipOk;

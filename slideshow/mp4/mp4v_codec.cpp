@@ -211,13 +211,17 @@ int mp4vDec_SetDecParam(DecodeParam* param) {
 }
 
 bool mp4vDec_ReserveInput(DecodeParam* param, uint64_t bytes) {
-    if (bytes <= static_cast<uint64_t>(param->inputCapacity)) return true;
-    if (bytes > INT32_MAX) return false;
-    auto* grown = static_cast<unsigned char*>(std::realloc(param->inputBuffer, static_cast<size_t>(bytes)));
-    if (!grown) return false;
-    param->inputPos = grown + (param->inputPos - param->inputBuffer);
-    param->inputBuffer = grown;
-    param->inputCapacity = static_cast<int32_t>(bytes);
+    uint64_t total = bytes + kMp4vInputPadding;
+    if (total > static_cast<uint64_t>(param->inputCapacity)) {
+        if (total > INT32_MAX) return false;
+        auto* grown = static_cast<unsigned char*>(std::realloc(param->inputBuffer, static_cast<size_t>(total)));
+        if (!grown) return false;
+        param->inputPos = grown + (param->inputPos - param->inputBuffer);
+        param->inputBuffer = grown;
+        param->inputCapacity = static_cast<int32_t>(total);
+    }
+    // The codec's bit reader loads words ahead of the bytes it is given.
+    std::memset(param->inputBuffer + bytes, 0, kMp4vInputPadding);
     return true;
 }
 

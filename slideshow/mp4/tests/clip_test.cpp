@@ -148,6 +148,34 @@ TEST(ClipTest, DamagedClipsDecodeWhatIsLeft) {
     }
 }
 
+TEST(ClipTest, ASampleTheDecoderRefusesIsPassedOver) {
+    Bytes bytes = mp4test::Clip("xvid.mp4");
+    Bytes planes = mp4test::DecodedPlanes("xvid.mp4");
+    {
+        MP4FileInfo info{};
+        ASSERT_EQ(DRS_SKMHandler_MemRead_Init(&info, bytes.data(), bytes.size(), kMp4ModeMemory), kMp4Ok);
+        uint32_t offset = 0, size = 0;
+        DRS_SKMHandler_GetVideoFramePosInFile(&info, 5, &offset);
+        DRS_SKMHandler_GetVideoFrameSize(&info, 5, &size);
+        DRS_SKMHandler_Finalize(&info);
+        ASSERT_GT(size, 8u);
+        std::memset(bytes.data() + offset + 4, 0xFF, size - 4);
+    }
+    int rate, count, width, height;
+    int handle = Krv_ImportMp4Init(bytes.data(), int(bytes.size()), &rate, &count, &width, &height);
+    ASSERT_GT(handle, 0);
+    CKrvGrpBitmap bmp;
+    for (int n = 0; n <= count; ++n) {
+        ASSERT_EQ(Krv_ImportMp4Decode(handle, bytes.data(), int(bytes.size()), 0, &bmp), kClipOk);
+        if (n < 5) {
+            EXPECT_EQ(Mismatches(bmp, planes, n), 0) << n;
+        }
+    }
+    // The clip went on past the damaged sample and wrapped to its first picture.
+    EXPECT_EQ(Mismatches(bmp, planes, 0), 0);
+    Krv_Mp4DestroyDecode(handle);
+}
+
 TEST(ClipTest, FirstPictureOfAMovieFile) {
     Bytes planes = mp4test::DecodedPlanes("xvid_aac.mp4");
     CKrvGrpBitmap bmp;

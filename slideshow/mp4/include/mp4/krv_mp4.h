@@ -34,7 +34,7 @@ struct CDecodeData {
 int Krv_ImportMp4Init(unsigned char* bytes, int size, int* frameRate, int* frameCount, int* width,
                       int* height);
 // 1 (the bitmap holds the next picture, or keeps its last one when a sample cannot be
-// decoded), 1000 for a clip without MPEG-4 Part 2 video or an unknown handle, -1 when the
+// read or decoded; the next call goes on with the sample after it), 1000 for a clip without MPEG-4 Part 2 video or an unknown handle, -1 when the
 // bitmap cannot be made. The time does not choose the picture.
 int Krv_ImportMp4Decode(int handle, unsigned char* bytes, int size, int timeMs, CKrvGrpBitmap* bitmap);
 // 1; 1000 for an unknown handle.

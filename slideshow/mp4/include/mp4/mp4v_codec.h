@@ -11,6 +11,8 @@
 
 constexpr int kMp4vInputBufferSize = 40960;
 constexpr int kXvidInterfaceVersion = 0x10182;
+// Zeroed bytes kept after the input: the codec reads a few words past what it is given.
+constexpr int kMp4vInputPadding = 64;
 
 struct DecodeParam {
     unsigned char* inputBuffer;   // compressed input, owned; kMp4vInputBufferSize bytes or more
@@ -34,7 +36,8 @@ int mp4vDec_SetDecParam(DecodeParam* param);
 // Decodes from inputPos/inputLeft until a picture comes out or the input is used up: 0;
 // -1 on a codec error, no memory, or a header announcing a picture too large to hold.
 int mp4vDec_Decoding(DecodeParam* param);
-// Makes room for at least bytes of input (the content kept); false when memory runs out.
+// Makes room for bytes of input and the zeroed padding after them (the content kept);
+// false when memory runs out. Call it before each decode with the input's length.
 bool mp4vDec_ReserveInput(DecodeParam* param, uint64_t bytes);
 int mp4vDec_Release(DecodeParam* param);
 
