@@ -157,12 +157,14 @@ int DRS_SKMHandler_GetVideoFrame(MP4FileInfo* info, uint32_t n, unsigned char* d
 int DRS_SKMHandler_GetAudioSample(MP4FileInfo* info, uint32_t n, unsigned char* dst, uint32_t* count) {
     if (!info->boxRecord) return kMp4Refused;
     const SkmTrack& a = info->boxRecord->audio;
-    if (info->audioCodec == Mp4Code("mp4a")) {
-        if (!dst) return kMp4Refused;
-        if (n >= info->audioSampleCount || n >= a.stsz.sampleCount) return kMp4PastSamples;
-        uint32_t offset = SampleOffset(a, n);
-        uint32_t size = SampleSize(a, n);
-        if (!InFile(info, offset, size)) return kMp4Refused;
+    bool aac = info->audioCodec == Mp4Code("mp4a");
+    if (!aac && info->audioCodec != Mp4Code("samr")) return kMp4Ok;
+    if (!dst) return kMp4Refused;
+    if (n >= info->audioSampleCount || n >= a.stsz.sampleCount) return kMp4PastSamples;
+    uint32_t offset = SampleOffset(a, n);
+    uint32_t size = SampleSize(a, n);
+    if (!InFile(info, offset, size)) return kMp4Refused;
+    if (aac) {
         uint8_t config[2] = {};
         if (a.mp4a.esds.dsi)
             std::memcpy(config, a.mp4a.esds.dsi, a.mp4a.esds.dsiLength < 2 ? a.mp4a.esds.dsiLength : 2);
@@ -191,15 +193,8 @@ int DRS_SKMHandler_GetAudioSample(MP4FileInfo* info, uint32_t n, unsigned char* 
         *count += frameLength;
         return kMp4Ok;
     }
-    if (info->audioCodec == Mp4Code("samr")) {
-        if (!dst) return kMp4Refused;
-        if (n >= info->audioSampleCount || n >= a.stsz.sampleCount) return kMp4PastSamples;
-        uint32_t offset = SampleOffset(a, n);
-        uint32_t size = SampleSize(a, n);
-        if (!InFile(info, offset, size)) return kMp4Refused;
-        mp4::SeekTo(&info->stream, offset);
-        *count = read_data(&info->stream, dst, size);
-    }
+    mp4::SeekTo(&info->stream, offset);
+    *count = read_data(&info->stream, dst, size);
     return kMp4Ok;
 }
 

@@ -126,15 +126,20 @@ TEST(CodecTest, EncoderEntryWritesStreamsFfmpegReads) {
     EXPECT_NE(err.find("Wrong input format, I want YUV encapsulated in PGM\n"), std::string::npos);
 }
 
+// Parameter blocks at their defaults for a 176 x 144 picture.
+void Defaults176x144(InputParam* in, EncodeParam* enc) {
+    mp4vEnc_InitInputParam(in);
+    mp4vEnc_InitEncodeParam(enc);
+    mp4vEnc_SetWidth(in, 176);
+    mp4vEnc_SetHeight(in, 144);
+}
+
 TEST(CodecTest, EncoderWrapperEncodesPictureByPicture) {
     Bytes yuv = mp4test::Clip("yuv");
     const int frames = 10, frameBytes = 176 * 144 * 3 / 2;
     InputParam in;
     EncodeParam enc;
-    mp4vEnc_InitInputParam(&in);
-    mp4vEnc_InitEncodeParam(&enc);
-    mp4vEnc_SetWidth(&in, 176);
-    mp4vEnc_SetHeight(&in, 144);
+    Defaults176x144(&in, &enc);
     mp4vEnc_SetFrameRate(&in, 15.0f);
     mp4vEnc_SetFrameIncrement(&in, 0, 15);
     mp4vEnc_SetBitRate(&in, 128.0f);
@@ -158,10 +163,7 @@ TEST(CodecTest, EncoderWrapperEncodesPictureByPicture) {
     // The defaults ask for no bit rate: the encoder still runs.
     InputParam plain;
     EncodeParam plainEnc;
-    mp4vEnc_InitInputParam(&plain);
-    mp4vEnc_InitEncodeParam(&plainEnc);
-    mp4vEnc_SetWidth(&plain, 176);
-    mp4vEnc_SetHeight(&plain, 144);
+    Defaults176x144(&plain, &plainEnc);
     mp4vEnc_SetFrameIncrement(&plain, 1, 25);
     ASSERT_EQ(mp4vEnc_EncodeInit(&plain, &plainEnc), 0);
     std::memcpy(plainEnc.inBuffer, yuv.data(), frameBytes);
