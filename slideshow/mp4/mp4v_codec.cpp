@@ -170,7 +170,9 @@ bool ReadPicture(FILE* in, unsigned char* picture, int width, int height, bool p
         if (std::fread(v + static_cast<size_t>(y) * (width / 2), 1, width / 2, in) != static_cast<size_t>(width / 2))
             return false;
     }
-    std::fgetc(in);
+    // The byte that ends a picture; a stream whose next header follows at once has none.
+    int end = std::fgetc(in);
+    if (end == 'P') std::ungetc(end, in);
     return true;
 }
 

@@ -30,6 +30,7 @@ std::string Recipe(const std::string& name) {
         {"audio.3gp", std::string(kAudio) + "-c:a aac -t 10 -f 3gp"},
         {"big.mp4", "-f lavfi -i testsrc2=size=704x576:rate=5 -c:v mpeg4 -q:v 1 -g 1 -bf 0 -t 1 -f mp4"},
         {"yuv", v + "-pix_fmt yuv420p -t 2 -f rawvideo"},
+        {"pgmyuv", v + "-t 0.6 -c:v pgmyuv -f image2pipe"},
     };
     auto it = kRecipes.find(name);
     return it == kRecipes.end() ? std::string() : it->second;

@@ -16,7 +16,8 @@ using testsupport::Bytes;
 
 // The clips: "xvid.mp4", "xvid_aac.mp4", "xvid_aac_fast.mp4", "mpeg4.3gp", "mpeg4_aac.3gp",
 // "mpeg4_aac_fast.3gp", "h263.3gp", "avc.mp4", "audio.3gp", "big.mp4" (samples above the
-// decoder's 40,960-byte input), "yuv" (raw 176x144 4:2:0 frames).
+// decoder's 40,960-byte input), "yuv" (raw 176x144 4:2:0 frames), "pgmyuv" (9 such frames
+// as YUV in PGM).
 std::string ClipPath(const std::string& name);
 Bytes Clip(const std::string& name);
 

@@ -113,6 +113,18 @@ TEST(CodecTest, EncoderEntryWritesStreamsFfmpegReads) {
         EXPECT_EQ(p.frames, c.frames);
         EXPECT_TRUE(FfmpegDecodesCleanly(out));
     }
+    // Without a size the pictures come as YUV in PGM frames, the size from their header.
+    std::string pgm = mp4test::ClipPath("pgmyuv");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mp4vEnc(pgm.c_str(), dir.Path("pgm.m4v").c_str(), 0, 0, 15.0f, 9999, 256), 0);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    Probed p = ProbeElementaryStream(dir.Path("pgm.m4v"));
+    EXPECT_EQ(p.width, "176");
+    EXPECT_EQ(p.height, "144");
+    EXPECT_EQ(p.frames, "9");
+
     testing::internal::CaptureStderr();
     EXPECT_EQ(mp4vEnc(dir.Path("missing.yuv").c_str(), dir.Path("x.m4v").c_str(), 176, 144, 15.0f, 10, 256), -1);
     EXPECT_EQ(mp4vEnc(yuv.c_str(), dir.Path("x.m4v").c_str(), 176, 144, 0.0f, 10, 256), -1);
