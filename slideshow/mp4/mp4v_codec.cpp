@@ -463,12 +463,14 @@ int mp4vEnc(const char* inPath, const char* outPath, int width, int height, floa
     double totalMs = 0;
     long totalBytes = 0;
     int frames = 0;
+    bool failed = true;  // until the whole input is encoded and written
     int rc = picture && out ? CreateEncoder(0) : XVID_ERR_MEMORY;
     if (rc != 0) {
         std::fprintf(stderr, "Encore INIT problem, return value %d\n", rc);
     } else if (!(output = std::fopen(outPath ? outPath : "", "wb"))) {
         std::fprintf(stderr, "Error opening output file %s\n", outPath ? outPath : "");
     } else {
+        failed = false;
         bool inputEnded = false;
         for (;;) {
             bool have = false;
@@ -486,9 +488,14 @@ int mp4vEnc(const char* inPath, const char* outPath, int width, int height, floa
             if (stats.type > 0)
                 std::printf(" | type=%s, quant= %2d, len= %7d", TypeName(stats.type), stats.quant, stats.length);
             std::printf("\n");
-            if (length < 0) break;
-            if (length > 0 && std::fwrite(out, 1, static_cast<size_t>(length), output) != static_cast<size_t>(length))
+            if (length < 0) {
+                failed = have;  // draining ends with the library's end code
                 break;
+            }
+            if (length > 0 && std::fwrite(out, 1, static_cast<size_t>(length), output) != static_cast<size_t>(length)) {
+                failed = true;
+                break;
+            }
             totalMs += ms;
             totalBytes += length;
             if (have) ++frames;
@@ -504,7 +511,9 @@ int mp4vEnc(const char* inPath, const char* outPath, int width, int height, floa
         std::printf("Avg: enctime(ms) =%7.2f, fps =%7.2f, length(bytes) = %7d\n", 0.0, -1.0, -1);
     DestroyEncoder();
     closeInput();
-    int result = 0;
+    // An encoder that could not start, an output that could not be opened or written is a
+    // failure, not an empty success.
+    int result = failed ? -1 : 0;
     if (output && std::fclose(output) != 0) result = -1;
     std::free(picture);
     std::free(out);

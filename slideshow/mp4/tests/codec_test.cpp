@@ -128,11 +128,15 @@ TEST(CodecTest, EncoderEntryWritesStreamsFfmpegReads) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(mp4vEnc(dir.Path("missing.yuv").c_str(), dir.Path("x.m4v").c_str(), 176, 144, 15.0f, 10, 256), -1);
     EXPECT_EQ(mp4vEnc(yuv.c_str(), dir.Path("x.m4v").c_str(), 176, 144, 0.0f, 10, 256), -1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mp4vEnc(yuv.c_str(), dir.Path("no/such/dir.m4v").c_str(), 176, 144, 15.0f, 10, 256), -1);
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(mp4vEnc(yuv.c_str(), dir.Path("x.m4v").c_str(), 176, 144, 15.0f, 0, 256), -1);
     // Without a size the input must be YUV in PGM frames; raw bytes are refused.
     EXPECT_EQ(mp4vEnc(yuv.c_str(), dir.Path("x.m4v").c_str(), 0, 0, 15.0f, 10, 256), -1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error opening input file"), std::string::npos);
+    EXPECT_NE(err.find("Error opening output file"), std::string::npos);
     EXPECT_NE(err.find("Wrong number of frames\n"), std::string::npos);
     EXPECT_NE(err.find("Trying to retreive width and height from PGM header\n"), std::string::npos);
     EXPECT_NE(err.find("Wrong input format, I want YUV encapsulated in PGM\n"), std::string::npos);

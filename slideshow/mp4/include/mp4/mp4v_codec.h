@@ -90,7 +90,8 @@ void mp4vEnc_PresetFlags(int preset, int* vopFlags, int* motionFlags);
 int mp4vEnc_QualityPreset(const InputParam* in);
 
 // Encodes a raw planar YUV 4:2:0 file (or YUV in PGM frames when the size is not 1..4095)
-// into an MPEG-4 elementary stream. 0, or -1 on a bad argument or an unopenable input.
+// into an MPEG-4 elementary stream. 0, or -1 on a bad argument, an unopenable input or
+// output, an encoder that cannot be made, or an output that cannot be written.
 int mp4vEnc(const char* inPath, const char* outPath, int width, int height, float frameRate,
             int maxFrames, int bitRate);
 
