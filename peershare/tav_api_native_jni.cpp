@@ -159,7 +159,12 @@ void tav_api_jni_send_to_app(const uint8_t* message, int length) {
         int answer_len = 0;
         tav_api_jni_send_signal(message, length, answer, &answer_len);
         if (answer_len > 0) {
+            // The callback's own request must not replace the answer of the request this
+            // thread is running.
+            PendingResponse outer = std::move(g_jni_res_info);
+            g_jni_res_info = PendingResponse{};
             int res = tav_client_process_ae_signaling(answer, answer_len);
+            g_jni_res_info = std::move(outer);
             if (res != 0) JLOG("\t Fail process - TYPE: %d(0x%X), res:%d\n", answer[0], answer[0], res);
         }
     } else if (IsAnswer(type)) {

@@ -51,8 +51,10 @@ std::mutex g_meta_list_mutex, g_meta_transfer_mutex, g_meta_unit_mutex;
 /* ---- engine life ---- */
 
 std::atomic<int> g_state{TAV_ENGINE_IDLE};
-std::mutex g_state_lock;
-std::condition_variable g_state_cv;
+// Never destroyed: engine threads may still wait on them while the host process exits,
+// and destroying a condition variable with waiters blocks.
+std::mutex& g_state_lock = *new std::mutex;
+std::condition_variable& g_state_cv = *new std::condition_variable;
 
 // The exit handler runs on this thread only: signal handlers and error exits just post
 // the semaphore, which is safe from a signal handler.

@@ -168,7 +168,7 @@ TEST(TavrinText, UrlCodingAndOmitString) {
         {"short", 8, "short"},
         {"1234567", 8, "1234567"},
         {"ab\xea\xb0\x80\xea\xb0\x80", 8, "ab\xea\xb0.."},
-        {"x\xea\xb0\x80zzzz", 6, "x.."},  // an odd count of high bytes drops the last one
+        {"x\xb0\xa1zzzz", 5, "x.."},  // an odd count of high bytes drops the last one
         {"abcdef", 3, ".."},
     };
     for (const auto& c : omit) {

@@ -133,7 +133,8 @@ public class TavrinTest {
         byte[] setBody = new byte[657];
         Arrays.fill(setBody, 0, 16, (byte) 0x5a);
         checkAnswer(tm.AppSetting(message(105, 4, TAG, setBody)), 106, 1, 0, "AppSetting");
-        checkAnswer(tm.AppSetting(message(105, 4, 0x7777, setBody)), 106, 1, 143, "AppSetting unknown") ;
+        // A refused setting (143) goes only to a registered app, so an unknown tag gets none.
+        check(tm.AppSetting(message(105, 4, 0x7777, setBody)) == null, "AppSetting unknown answered");
         checkAnswer(tm.AppStatus(message(107, 5, TAG, new byte[0])), 108, 1, 0, "AppStatus");
         checkAnswer(tm.ActiveApp(message(142, 6, TAG, new byte[0])), 143, 1, 0, "ActiveApp");
         checkAnswer(tm.ActiveApp(message(142, 6, 0x7777, new byte[0])), 143, 1, 168, "ActiveApp unknown");
