@@ -67,10 +67,17 @@ void* tav_loader_listener(void*) {
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     at.sin_port = htons(TAVRIN_LOADER_PORT);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) < 0) {
-        TAV_WARN("[LOADER] bind fail");
-        close(fd);
-        return nullptr;
+    // The port may still be held (the loader's own socket, a previous engine): keep
+    // trying until it is free or the engine stops.
+    bool warned = false;
+    while (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) < 0) {
+        if (!warned) TAV_WARN("[LOADER] bind fail");
+        warned = true;
+        if (mc.stop_flag.load()) {
+            close(fd);
+            return nullptr;
+        }
+        tav_client_wait_for_stop_flag(200);
     }
     mc.sock_loader = fd;
     uint8_t cmd[512];

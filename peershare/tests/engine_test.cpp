@@ -26,11 +26,25 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(EnterPrivateNetwork()) << "unshare(CLONE_NEWNET) failed";
         setenv("TAVRIN_CONSOLE", console_.Path("console").c_str(), 1);
+        fflush(stdout);
+        saved_out_ = dup(1);
+        saved_err_ = dup(2);
     }
     void TearDown() override {
         if (tav_client_engine_state() == TAV_ENGINE_RUNNING) tav_client_request_stop(SIGTERM);
         EXPECT_EQ(tav_client_wait_stopped(10000), 1);
+        // The engine sent the console to its file: put the test's own output back and
+        // show what the engine printed.
+        fflush(stdout);
+        fflush(stderr);
+        dup2(saved_out_, 1);
+        dup2(saved_err_, 2);
+        close(saved_out_);
+        close(saved_err_);
+        testsupport::Bytes console = testsupport::ReadFile(console_.Path("console"));
+        if (HasFailure()) fwrite(console.data(), 1, console.size(), stdout);
     }
+    int saved_out_ = -1, saved_err_ = -1;
     int Start(std::vector<std::string> args) {
         args.insert(args.begin(), "tavrin");
         std::vector<char*> argv;
@@ -85,6 +99,20 @@ std::vector<uint8_t> Register(uint16_t tag, uint32_t pid, const std::string& set
     body[148] = uint8_t(tokens);
     memcpy(body.data() + 149, settings.data(), settings.size());
     return Message(AE_INTF_APP_REG_REQ, 1, tag, body);
+}
+
+// What the app-data queue holds for a pair: -1 nothing, else the resend count, read
+// under the queue's lock.
+int AdqResends(uint8_t ueatid, uint16_t tag) {
+    std::lock_guard<std::mutex> hold(mc.adq.lock);
+    for (const auto& s : mc.adq.slot)
+        if (s.used && s.ueatid == ueatid && s.app_tag == tag && s.data != nullptr) return s.resend_cnt;
+    return -1;
+}
+
+tav_app_node* CurrentApp() {
+    std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
+    return mc.cur_app;
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
@@ -162,22 +190,18 @@ TEST_F(TavrinEngine, RepeatedDatagramIsAnsweredFromTheQueue) {
     // 142 makes the app current; undo that behind the queue's back, then repeat the
     // datagram: it is answered from the queue and the case does not run again.
     SendFrom("127.0.0.1", 11000, Message(AE_INTF_ACTIVE_APP_REQ, 7, 0x0707, {}));
-    ASSERT_TRUE(WaitFor([] {
-        int i = tav_util_adq_get_index(&mc.adq, 7, 0x0707);
-        return i >= 0 && mc.adq.slot[i].data != nullptr;
-    }));
+    ASSERT_TRUE(WaitFor([] { return AdqResends(7, 0x0707) == 0; }));
     {
         std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
         mc.cur_app = nullptr;
     }
     SendFrom("127.0.0.1", 11000, Message(AE_INTF_ACTIVE_APP_REQ, 7, 0x0707, {}));
-    int slot = tav_util_adq_get_index(&mc.adq, 7, 0x0707);
-    ASSERT_TRUE(WaitFor([slot] { return mc.adq.slot[slot].resend_cnt == 1; }));
-    EXPECT_EQ(mc.cur_app, nullptr);
+    ASSERT_TRUE(WaitFor([] { return AdqResends(7, 0x0707) == 1; }));
+    EXPECT_EQ(CurrentApp(), nullptr);
     // The same request through the native road runs again.
     std::vector<uint8_t> m = Message(AE_INTF_ACTIVE_APP_REQ, 7, 0x0707, {});
     EXPECT_EQ(tav_client_process_ae_signaling(m.data(), int(m.size())), 0);
-    EXPECT_NE(mc.cur_app, nullptr);
+    EXPECT_NE(CurrentApp(), nullptr);
 }
 
 TEST_F(TavrinEngine, AppMessagesAndDestroyFromOtherHostsAreDropped) {
