@@ -111,3 +111,12 @@ void GS_SpfResult(GS_Result* result, const char* format, ...) __attribute__((for
 void GS_ApfResult(GS_Result* result, const char* format, ...) __attribute__((format(printf, 2, 3)));
 char* GS_Spf(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 const char* GS_ErrnoText(void);
+
+// A result text that lives on the stack and releases its text on every path.
+struct GS_LocalResult {
+    GS_Result r;
+    GS_LocalResult() : r() { GS_SetResult(&r, nullptr, GS_STATIC); }
+    ~GS_LocalResult() { GS_SetResult(&r, nullptr, GS_STATIC); }
+    GS_LocalResult(const GS_LocalResult&) = delete;
+    GS_LocalResult& operator=(const GS_LocalResult&) = delete;
+};
