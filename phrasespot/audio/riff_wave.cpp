@@ -17,9 +17,6 @@ constexpr uint32_t kMaxChunkLength = 4294901760u;
 constexpr size_t kReadPiece = 524288;
 constexpr size_t kWritePiece = 10000;
 
-struct DBDeleter {
-    void operator()(void* p) const { DBFree(p); }
-};
 template <class T>
 using DBBuffer = std::unique_ptr<T, DBDeleter>;
 

@@ -17,6 +17,18 @@ void* DBRealloc(void* memory, size_t size);
 void DBFree(void* memory);
 // Zero-filled DBMalloc.
 void* DBCalloc(size_t size);
+// A DBMalloc'd copy of n elements; null for none.
+template <class T>
+T* DBDup(const T* source, int64_t n) {
+    if (source == nullptr || n <= 0) return nullptr;
+    T* copy = static_cast<T*>(DBMalloc(static_cast<size_t>(n) * sizeof(T)));
+    for (int64_t i = 0; i < n; ++i) copy[i] = source[i];
+    return copy;
+}
+// For holders of DBMalloc'd blocks (std::unique_ptr<T, DBDeleter>).
+struct DBDeleter {
+    void operator()(void* p) const { DBFree(p); }
+};
 
 // Panic: reports "\nDBPanic:\n <time> <message>" on standard error and throws.
 class DBPanicError : public std::exception {
