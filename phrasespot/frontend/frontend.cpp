@@ -525,14 +525,3 @@ int featWaveform(featOb* f, const featObC* c, int prime, const int16_t* samples,
     featObFree(own);
     return ok;
 }
-
-void featZeroTrim(const int16_t* samples, uint32_t count, int32_t* first, int32_t* last) {
-    int32_t a = static_cast<int32_t>(count), b = -1;
-    for (uint32_t i = 0; i < count; ++i)
-        if (samples[i] != 0) {
-            if (a == static_cast<int32_t>(count)) a = static_cast<int32_t>(i);
-            b = static_cast<int32_t>(i);
-        }
-    if (first != nullptr) *first = a;
-    if (last != nullptr) *last = b;
-}

@@ -71,9 +71,6 @@ uint32_t featObCompute(featOb* f, const int16_t* samples, uint32_t count, int16_
 int featWaveform(featOb* f, const featObC* c, int prime, const int16_t* samples, uint32_t count, int16_t** frames,
                  uint32_t* frameCount, uint32_t* dimension);
 
-// The first and last non-zero sample (count and -1 when all are zero).
-void featZeroTrim(const int16_t* samples, uint32_t count, int32_t* first, int32_t* last);
-
 // Repairs runs of full-scale samples that start in the buffer's first shift (run as
 // each static frame begins).
 void featRepairClipping(featOb* f);

@@ -19,6 +19,7 @@
 #include "api/zqv_session.h"
 #include "container/cntr.h"
 #include "frontend/frontend.h"
+#include "frontend/recording.h"
 #include "platform/test_support.h"
 #include "record_generator.h"
 #include "reference_model.h"
@@ -268,7 +269,7 @@ TEST(FeatOb, FramesEqualTheFloatingPointModelWhateverTheBufferSizes) {
     }
 }
 
-TEST(FeatOb, WaveformFeaturesAndZeroTrim) {
+TEST(FeatOb, WaveformFeatures) {
     Settings s(kConfigs[0]);
     std::vector<int16_t> samples(16000);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(6000 * sin(i * 0.02) * sin(i * 0.0007));
@@ -286,6 +287,46 @@ TEST(FeatOb, WaveformFeaturesAndZeroTrim) {
     featObFree(f);
     EXPECT_EQ(featWaveform(nullptr, nullptr, 0, samples.data(), 10, &frames, &count, &dim), 0);
     EXPECT_EQ(featWaveform(nullptr, s.c, 1, samples.data(), 10, &frames, &count, &dim), 0) << "no frames";
+
+}
+
+// A recording of quiet noise (below the default deviation floor) with a loud stretch from `from` to `to` (samples).
+std::vector<int16_t> Burst(uint32_t n, uint32_t from, uint32_t to) {
+    std::mt19937 rng(8);
+    std::vector<int16_t> x(n);
+    for (uint32_t i = 0; i < n; ++i)
+        x[i] = static_cast<int16_t>(int(rng() % 41) - 20 + (i >= from && i < to ? 8000 * sin(i * 0.3) : 0));
+    return x;
+}
+
+TEST(Recording, BestSegmentEndpointsAndZeroTrim) {
+    // 8 kHz, blocks of 120 samples; speech from block 20 to block 40.
+    std::vector<int16_t> x = Burst(8000, 2400, 4800);
+    uint32_t start = 1, end = 1;
+    featBestSegment(x.data(), x.size(), 8000, &start, &end, 100, 10);
+    EXPECT_EQ(start, 2400u);
+    EXPECT_EQ(end, 4800u);
+    featBestSegment(x.data(), x.size(), 8000, &start, &end, 100, 80);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 7999u) << "no segment above 80 dB";
+    featBestSegment(x.data(), 100, 8000, &start, &end, 100, 10);
+    EXPECT_EQ(end, 99u) << "a single block has no segment";
+
+    EndpointSettings s = featEndpointDefaults();
+    EXPECT_FLOAT_EQ(s.thresholdFactor, 0.5f);
+    EXPECT_FLOAT_EQ(s.sampleRate, 8000.0f);
+    for (int running : {0, 1}) {
+        SCOPED_TRACE(running);
+        float mean = 0, deviation = 0;
+        featRecordingEndpoints(x.data(), x.size(), &s, running, &start, &end, &mean, &deviation);
+        EXPECT_NEAR(double(start), 2400, 40);
+        EXPECT_NEAR(double(end), 4800, 80);
+        EXPECT_GT(deviation, running ? 50.0f : 1000.0f);
+    }
+    std::vector<int16_t> late = Burst(40000, 24000, 30000);  // speech after the latest start
+    featRecordingEndpoints(late.data(), late.size(), &s, 1, &start, &end, nullptr, nullptr);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u);
 
     int32_t first = 0, last = 0;
     const int16_t some[6] = {0, 0, 3, 0, -1, 0};
