@@ -290,6 +290,28 @@ TEST(FeatOb, WaveformFeatures) {
 
 }
 
+TEST(FeatOb, FullScaleInputStaysInsideTheLogTables) {
+    // Full-scale square waves and noise push the block exponent, the FFT halvings and the
+    // accumulator exponent to their extremes; with a one-second window (an FFT of 16,384
+    // points, 13 stages of halvings) the scale index passes 23, and is held to the
+    // 24-entry ln 2 table instead of reading past it.
+    std::vector<Config> configs(std::begin(kConfigs), std::end(kConfigs));
+    configs.push_back({16000, 10, 1000, 24, 13, 5});
+    for (const Config& k : configs) {
+        Settings s(k);
+        featOb* f = imfccddInit(s.c);
+        std::mt19937 rng(1);
+        std::vector<int16_t> loud(20000);
+        for (size_t i = 0; i < loud.size(); ++i)
+            loud[i] = i < 10000 ? ((i / 3) % 2 ? 32767 : -32768) : static_cast<int16_t>(rng());
+        uint32_t n = featObFrameCount(f, loud.size(), 1);
+        std::vector<int16_t> frames(n * 3 * k.C), energies(n);
+        EXPECT_EQ(featObCompute(f, loud.data(), loud.size(), frames.data(), n, energies.data(), 1), n);
+        for (int16_t e : energies) EXPECT_GT(e, 0);
+        featObFree(f);
+    }
+}
+
 // A recording of quiet noise (below the default deviation floor) with a loud stretch from `from` to `to` (samples).
 std::vector<int16_t> Burst(uint32_t n, uint32_t from, uint32_t to) {
     std::mt19937 rng(8);

@@ -133,6 +133,17 @@ TEST(WaveRead, SoxMadeFilesReadAsSoxDecodesThem) {
     }
 }
 
+TEST(WaveRead, LongFilesArriveWholeThroughThePiecewiseRead) {
+    ScratchDir dir;
+    // 20 s at 16 kHz: 640,000 bytes of data, more than one read piece.
+    std::string path = dir.Path("long.wav");
+    ASSERT_EQ(RunCommand("sox -R -D -n -r 16000 -b 16 -c 1 " + path + " synth 20 sine 200-3000 2>/dev/null"), 0);
+    Wave w = Read(path);
+    ASSERT_EQ(w.rc, 0) << w.error;
+    ASSERT_EQ(w.count, 320000u);
+    EXPECT_EQ(w.samples, SoxDecode(path));
+}
+
 TEST(WaveRead, TrimsToTheAskedMillisecondsAndKeepsTheRestWhenNotAsked) {
     ScratchDir dir;
     std::vector<int16_t> ramp(1000);
