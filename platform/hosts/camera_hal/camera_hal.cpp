@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     uint32_t sensorA[4] = {0}, sensorB[4] = {0};
-    AlAisFrameInfo info = {0, 0, sensorA, sensorB};
+    AlAisFrameInfo info = {0, 0, sensorA, sensorB, nullptr};
     int failures = 0;
     for (int f = 0; f < frames; ++f) {
         // Synthetic statistics: exposure and gains drifting frame by frame.
