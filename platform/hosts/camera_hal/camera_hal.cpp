@@ -1,14 +1,24 @@
 // Plays the camera hardware layer for libcamera3a_core.so: provides the work memory,
-// the configuration and frame records, initialises the library, feeds synthetic
-// per-frame statistics through AlAisMainProc and collects the library's log buffer.
-//   camera_hal FRAMES LOG_FILE
-#include <camera3a/AlAis.h>
+// the configuration, frame records and tuning, initialises the library, feeds each
+// frame's statistics through AlAisMainProc with commands in between, and collects the
+// library's log buffer.
+//   camera_hal FRAMES LOG_FILE [STATS_FILE]
+// STATS_FILE holds frames of 1,024 little-endian u16 (R, G, B planes of 16 x 16 blocks,
+// then 256 10-bit luminance samples) as camera3a/tools/scene.py writes them; its last
+// frame repeats when FRAMES is larger. Without it the statistics are a flat grey.
+#include <camera3a/AlLvc.h>
+#include <camera3a/AlScn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+constexpr size_t kFrameWords = 3 * ALAIS_GRID_BLOCKS + ALAIS_GRID_BLOCKS;
+constexpr int32_t kOne = 0x10000;
 
 void Printer(const char* format, uintptr_t a0, uintptr_t a1, uintptr_t a2) {
     if (std::getenv("CAMERA_HAL_VERBOSE") == nullptr) return;
@@ -29,36 +39,119 @@ const AlIpProperties kUifAe = {4, nullptr, UifProc, UifProc, UifCmd, 0, nullptr,
 const AlIpProperties kUifAwb = {5, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
 const AlIpProperties kUifAsc = {6, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
 
+// The model camera's tuning: made up for the model sensor of scene.py, not calibrated.
+// A 3 x 3 window map (row and column bands 0-4, 5-10, 11-15), sky and background
+// memberships, and level sets that stretch whatever range the frame has.
+AlScnTuning ModelSceneTuning() {
+    AlScnTuning t = {};
+    t.usColumns = t.usRows = 16;
+    auto band = [](int i) { return i < 5 ? 0 : (i < 11 ? 1 : 2); };
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) t.aucWndMap[r * 16 + c] = static_cast<uint8_t>(band(r) * 3 + band(c));
+    auto q = [](double v) { return static_cast<int32_t>(v * kOne); };
+    const AlScnTriple comm[4] = {{q(9), q(1), q(3)}, {0, q(1), q(2)}, {q(0.29), q(0.02), q(0.05)}, {q(0.285), q(0.02), q(0.05)}};
+    std::memcpy(t.atSkyComm, comm, sizeof comm);
+    t.atSkyBlue[0] = {q(0.29), q(0.01), q(0.06)};
+    t.atSkyBlue[1] = {q(0.285), q(0.01), q(0.06)};
+    t.atSkyObsc[0] = t.atSkyObsc[1] = t.atSkyCloud[0] = t.atSkyCloud[1] = {q(0.3), q(0.05), q(0.1)};
+    t.atBakNig[0] = {q(-2), q(1), q(3)};
+    t.atBakNig[1] = {q(-1), q(0.5), q(1.5)};
+    t.atBakGrn[0] = {q(7), q(2), q(4)};
+    t.atBakGrn[1] = {q(0.4), q(0.1), q(0.4)};
+    t.atBackLight[0] = {q(10), q(2), q(5)};
+    t.atBackLight[1] = {q(0.5), q(0.5), q(2)};
+    t.atBackLight[2] = {q(-2), q(0.5), q(1.5)};
+    for (int i = 0; i < 9; ++i) t.alColorMatrix[i] = i % 4 == 0 ? kOne : 0;
+    return t;
+}
+
+AlLvcTuning ModelLevelTuning() {
+    AlLvcTuning t = {};
+    t.usInBits = t.usHistBits = 8;
+    t.alBvThreshold[0] = 2 * kOne;
+    t.alBvThreshold[1] = 5 * kOne;
+    t.alBvThreshold[2] = 8 * kOne;
+    for (AlLvcPrmSet& s : t.atSet) s = {255 * kOne, 0, kOne, kOne, 2, 0, 30 * kOne, kOne / 2};
+    return t;
+}
+
+bool ReadStats(const char* path, std::vector<uint16_t>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    uint8_t pair[2];
+    while (std::fread(pair, 1, 2, f) == 2) out->push_back(static_cast<uint16_t>(pair[0] | pair[1] << 8));
+    std::fclose(f);
+    return !out->empty() && out->size() % kFrameWords == 0;
+}
+
+uint32_t Command(AlAisInstance* inst, uint16_t cmd, uint8_t index) {
+    AlCmdRecord rec = {cmd, 0, index, 0, 0};
+    AlCmdRecord answer = rec;
+    return AlAisCommand(inst, &rec, &answer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: camera_hal FRAMES LOG_FILE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: camera_hal FRAMES LOG_FILE [STATS_FILE]\n");
         return 2;
     }
     int frames = std::atoi(argv[1]);
+    std::vector<uint16_t> stats;
+    if (argc == 4 && !ReadStats(argv[3], &stats)) {
+        std::fprintf(stderr, "camera_hal: cannot read whole frames of statistics from %s\n", argv[3]);
+        return 1;
+    }
+    if (stats.empty()) stats.assign(kFrameWords, 2000);
+    const size_t statFrames = stats.size() / kFrameWords;
+
     std::vector<uint64_t> work(128 * 1024 / 8);
     AlAisWorkDesc desc = {work.data(), static_cast<uint32_t>(work.size() * 8)};
     AlAisFrameRecord records[2] = {};
     AlAisFrameSet set = {records, sizeof(AlAisFrameRecord), 2, &desc, 256};
     const AlAisExtIp ext[] = {{&kUifAe, 1}, {&kUifAwb, 1}, {&kUifAsc, 1}, {nullptr, 0}};
     AlAisConfig config = {nullptr, ext, &set, 1};
+    static const AlScnTuning sceneTuning = ModelSceneTuning();
+    static const AlLvcTuning levelTuning = ModelLevelTuning();
+    const AlAisTuning tuning = {nullptr, nullptr, nullptr, &sceneTuning, &levelTuning};
 
-    AlAisInstance* inst = AlAisInit20120626(&config, nullptr, nullptr, Printer);
+    AlAisInstance* inst = AlAisInit20120626(&config, &tuning, nullptr, Printer);
     if (inst == nullptr) {
         std::fprintf(stderr, "camera_hal: initialisation failed\n");
         return 1;
     }
-    uint32_t sensorA[4] = {0}, sensorB[4] = {0};
-    AlAisFrameInfo info = {0, 0, sensorA, sensorB, nullptr};
+    // The statistics unit's matrix is the model sensor's (scene.py's SENSOR_TO_XYZ).
+    const int32_t sensorToXyz[9] = {32113, 20316, 13107, 11600, 53241, 695, 0, 655, 64881};
+    AlAisIifSetRgb2XYZMtrx(sensorToXyz);
     int failures = 0;
+    if (Command(inst, 0x1901, 0) != 0x8000) ++failures;  // level control on, automatic
+
+    uint32_t sensorA[4] = {0}, sensorB[4] = {0};
+    std::vector<uint16_t> damaged(kFrameWords);
+    AlAisFrameStat stat = {};
+    AlAisFrameInfo info = {0, 0, sensorA, sensorB, &stat};
     for (int f = 0; f < frames; ++f) {
-        // Synthetic statistics: exposure and gains drifting frame by frame.
+        const uint16_t* frame = stats.data() + kFrameWords * std::min<size_t>(f, statFrames - 1);
+        // Damaged statistics now and then in the first 150 frames: an all-dark frame, a
+        // saturated one, a frame the sensor marks to skip.
+        const bool damage = f < 150;
+        sensorA[1] = (damage && f % 60 == 33) ? 1 : 0;
+        if (damage && (f % 60 == 31 || f % 60 == 32)) {
+            std::fill(damaged.begin(), damaged.end(), f % 60 == 31 ? 0 : 0xFFFF);
+            frame = damaged.data();
+        }
+        stat = {frame, 16, frame + 3 * ALAIS_GRID_BLOCKS, ALAIS_GRID_BLOCKS, 1};
         sensorA[0] = 100 + f;
-        sensorA[1] = 200 + 2 * f;
         sensorB[2] = 50 + f % 7;
         sensorB[3] = 60 + f % 5;
-        if (AlAisMainProc(inst, &records[f % 2], &info) != 0x8000) ++failures;
+        AlAisFrameRecord* rec = &records[f % 2];
+        auto* awb = static_cast<AlAisAwbBlock*>(rec->ppvBlockTable[5]);
+        if (awb != nullptr) *awb = {{kOne, kOne, kOne}, {kOne, 0, 0, 0, kOne, 0, 0, 0, kOne}, 7 * kOne, 0};
+        if (AlAisMainProc(inst, rec, &info) != 0x8000) ++failures;
+        // The camera layer's commands between frames: a flat tone for a moment.
+        if (f == frames / 2 && Command(inst, 0x1901, 1) != 0x8000) ++failures;
+        if (f == frames / 2 + 2 && Command(inst, 0x1901, 0) != 0x8000) ++failures;
     }
     AlCmdRecord collect = {0x90FF, 0, 0, 0, 0};
     AlAisLogAnswer answer = {};
