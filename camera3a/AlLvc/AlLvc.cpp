@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "../AlFix/AlFixLowPass.h"
+
 namespace {
 
 struct LvcState {
@@ -34,18 +36,11 @@ constexpr int32_t kOne = ALFIX_ONE;
 constexpr int32_t kDefaultFs = 30 * kOne;
 constexpr int32_t kDefaultFc = kOne / 2;
 
-// A slow low-pass keeps states near x / (1 - a1 - a2), some 90 times its input at
-// 0.5 Hz of 30 Hz: the range ends go through it in 1/1024 bins so that a 12-bit range
-// stays inside 32 bits.
+// Range ends go through the low-pass in 1/1024 bins so that a 12-bit range stays
+// inside 32 bits.
 constexpr int kFilterShift = 6;
 
-// Q16 coefficients of a slow filter miss unity gain at rest by some 0.15 %, which would
-// leave a range end short of where the frames hold it: the output gain makes it up.
-void DesignFilter(LvcState* s) {
-    AlFixIir& f = s->tIir;
-    AlFixIirLpfSetCoef(&f, s->alSpeed[0], s->alSpeed[1], kOne);
-    f.lGain = AlFixDiv(kOne - f.lA1 - f.lA2, f.lB0 + f.lB1 + f.lB2);
-}
+void DesignFilter(LvcState* s) { AlFixLowPassDesign(&s->tIir, s->alSpeed[0], s->alSpeed[1]); }
 
 // The setters of a pair of words.
 uint32_t SetPair(int32_t (LvcState::*pair)[2], int32_t first, int32_t second) {
@@ -124,9 +119,7 @@ uint32_t AlLvcSetPreviewMode(uint32_t mode) { return AlLvcSetXyLpfMode(mode); }
 void AlLvcInitXyLpf(const int32_t* in2) {
     LvcState* s = g_state;
     if (s == nullptr || in2 == nullptr) return;
-    // The state at rest on the input: w = x / (1 - a1 - a2).
-    const int32_t rest = kOne - s->tIir.lA1 - s->tIir.lA2;
-    for (int e = 0; e < 2; ++e) s->alZ[e][0] = s->alZ[e][1] = AlFixDiv(in2[e] >> kFilterShift, rest);
+    for (int e = 0; e < 2; ++e) AlFixLowPassRest(&s->tIir, s->alZ[e], in2[e], kFilterShift);
     s->ulFilterPrimed = 1;
 }
 
@@ -136,11 +129,7 @@ void AlLvcExecXyLpf(const int32_t* in2, int32_t* out2) {
     // A filter starts settled on its first input rather than ramping up from 0.
     if (s->ulFilterMode == 1 || !s->ulFilterPrimed) AlLvcInitXyLpf(in2);
     for (int e = 0; e < 2; ++e)
-        out2[e] = s->ulFilterMode == 1
-                      ? in2[e]
-                      : static_cast<int32_t>(static_cast<uint32_t>(
-                                                 AlFixIirLpf(&s->tIir, s->alZ[e], in2[e] >> kFilterShift))
-                                             << kFilterShift);
+        out2[e] = s->ulFilterMode == 1 ? in2[e] : AlFixLowPassStep(&s->tIir, s->alZ[e], in2[e], kFilterShift);
 }
 
 void AlLvcInitTone(uint16_t value, uint16_t* tone) {

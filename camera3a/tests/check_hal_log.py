@@ -2,9 +2,11 @@
 """Checks the log buffer camera_hal wrote after a run over rendered statistics.
 
 usage: check_hal_log.py LOG STATS CCT
-The scene log's grey corner region must show the final illuminant's white point of the
-model sensor (within 1/1024), and the level log's detected range must be numpy's range
-of the last frame's samples, with the current range settled on it.
+The AWB log's current white point must have reached the final illuminant's white point
+of the model sensor (within the 0.012 at which a moving white point counts as arrived),
+the scene log's grey corner region must show it (within 1/1024), and the level log's
+detected range must be numpy's range of the last frame's samples, with the current
+range settled on it.
 """
 import os
 import struct
@@ -36,8 +38,14 @@ def main():
     s = sections(log)
     failures = []
 
-    x, y = struct.unpack_from("<HH", s[b"IIF1"], 40)  # region 0: grey background only
     wx, wy = scene.planck_xy(cct)
+    awb = s[b"IIF5"]
+    cur = struct.unpack_from("<I", awb, 8)[0]
+    ax, ay = (cur >> 16) / 65536, (cur & 0xFFFF) / 65536
+    if awb[:4] != b"BWLA" or np.hypot(ax - wx, ay - wy) > 0.012:
+        failures.append(f"AWB current point ({ax:.4f}, {ay:.4f}), white point ({wx:.4f}, {wy:.4f})")
+
+    x, y = struct.unpack_from("<HH", s[b"IIF1"], 40)  # region 0: grey background only
     if abs(x / 65536 - wx) > 1 / 1024 or abs(y / 65536 - wy) > 1 / 1024:
         failures.append(f"scene region 0 at ({x / 65536:.4f}, {y / 65536:.4f}), white point ({wx:.4f}, {wy:.4f})")
 

@@ -116,6 +116,50 @@ def level(v):
     return [low, high] + tone
 
 
+def awb(v):
+    """White-block mean and interpolated gains. Input: grid (768), white map (11,520
+    bytes), sensor matrix (9), the current point x, y, then the light sources (14 words
+    each). Output: the mean x, y of the map-0 white blocks and the normalised gains at
+    the current point, interpolated through their reciprocals."""
+    grid, v = v[:768].reshape(3, 256), v[768:]
+    wmap, v = v[:11520].astype(int), v[11520:]
+    m, v = v[:9].reshape(3, 3), v[9:]
+    cx, cy, v = v[0], v[1], v[2:]
+    src = v.reshape(-1, 14)
+    xs, ys = [], []
+    for b in range(256):
+        xyz = m @ grid[:, b]
+        s = xyz.sum()
+        if s <= 0:
+            continue
+        x, y = xyz[0] / s, xyz[1] / s
+        if not (0.25 <= x <= 0.25 + 19005 / 65536 and 0.25 <= y <= 0.25 + 15728 / 65536):
+            continue
+        cell = int(np.floor(y * 400 - 100)) * 120 + int(np.floor(x * 400 - 100))
+        if wmap[cell] & 3:
+            xs.append(x)
+            ys.append(y)
+    mean = [np.mean(xs), np.mean(ys)] if xs else [0.0, 0.0]
+    d = 54087 / 65536 * src[:, 0] + 37006 / 65536 * src[:, 1]
+    order = np.argsort(d, kind="stable")
+    src, d = src[order], d[order]
+    dq = 54087 / 65536 * cx + 37006 / 65536 * cy
+    i1 = int(np.clip(np.searchsorted(d, dq, side="right") - 1, 0, len(d) - 2))
+    i2 = i1 + 1
+    if i1 == 0:
+        i3 = i2 + 1
+    elif i2 == len(d) - 1:
+        i3 = i1 - 1
+    else:
+        i3 = i1 - 1 if dq - d[i1] < d[i2] - dq else i2 + 1
+    p1, p2, p3 = src[i1], src[i2], src[i3]
+    a = np.array([[p2[0] - p1[0], p3[0] - p1[0]], [p2[1] - p1[1], p3[1] - p1[1]]])
+    u, w = np.linalg.solve(a, [cx - p1[0], cy - p1[1]])
+    inv = (1 - u - w) / p1[2:5] + u / p2[2:5] + w / p3[2:5]
+    gains = 1 / inv
+    return mean + list(gains / gains.min())
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -153,6 +197,8 @@ def main():
         out = scene(np.array(nums))
     elif cmd == "lvc":
         out = level(nums)
+    elif cmd == "awb":
+        out = awb(np.array(nums))
     for v in out:
         print(repr(float(v)))
 

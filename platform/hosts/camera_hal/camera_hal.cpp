@@ -2,10 +2,13 @@
 // the configuration, frame records and tuning, initialises the library, feeds each
 // frame's statistics through AlAisMainProc with commands in between, and collects the
 // library's log buffer.
-//   camera_hal FRAMES LOG_FILE [STATS_FILE]
+//   camera_hal FRAMES LOG_FILE [STATS_FILE [TUNING_DIR]]
 // STATS_FILE holds frames of 1,024 little-endian u16 (R, G, B planes of 16 x 16 blocks,
 // then 256 10-bit luminance samples) as camera3a/tools/scene.py writes them; its last
 // frame repeats when FRAMES is larger. Without it the statistics are a flat grey.
+// TUNING_DIR holds the AWB tuning of camera3a/tools/tuning_writer.py; with it the AWB
+// module runs the library's AWB core on the scrambled copy and its keys.
+#include <camera3a/AlAwb.h>
 #include <camera3a/AlLvc.h>
 #include <camera3a/AlScn.h>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,7 +30,7 @@ void Printer(const char* format, uintptr_t a0, uintptr_t a1, uintptr_t a2) {
     std::fputc('\n', stderr);
 }
 
-// A minimal UIF module for the AE, AWB and shading sections: it counts the frames its
+// A minimal UIF module for the AE and shading sections: it counts the frames its
 // wrapper hands it, which is what the camera layer's own algorithm modules attach to.
 uint32_t g_uifFrames = 0;
 uint32_t UifProc(AlAisIif*, AlAisFrameRecord*, void*) {
@@ -36,8 +40,87 @@ uint32_t UifProc(AlAisIif*, AlAisFrameRecord*, void*) {
 uint32_t UifCmd(AlAisIif*, void*, void*) { return 0x8001; }
 
 const AlIpProperties kUifAe = {4, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
-const AlIpProperties kUifAwb = {5, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
 const AlIpProperties kUifAsc = {6, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
+
+// The AWB module: the camera layer owns the core's records and its tuning, feeds the
+// core each frame's statistics line by line and leaves gains and matrix in the AWB
+// block for the scene and level IPs.
+struct HostAwb {
+    bool bTuned = false;
+    std::vector<uint64_t> config, state, stat;
+    AlAwb tAwb{};
+    std::vector<uint32_t> keys, xyz, whiteMap, ctemp, xweight, sources;  // words, as stored
+} g_awb;
+
+bool ReadWords(const std::string& path, std::vector<uint32_t>* out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    uint8_t b[4];
+    while (std::fread(b, 1, 4, f) == 4) out->push_back(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+    std::fclose(f);
+    return !out->empty();
+}
+
+bool LoadAwbTuning(const std::string& dir) {
+    HostAwb& h = g_awb;
+    h.bTuned = ReadWords(dir + "/keys.bin", &h.keys) && h.keys.size() == 9 && ReadWords(dir + "/xyz.scr", &h.xyz) &&
+               h.xyz.size() == 9 && ReadWords(dir + "/white_map.scr", &h.whiteMap) &&
+               h.whiteMap.size() * 4 == ALAWB_WHITE_MAP_BYTES && ReadWords(dir + "/ctemp.scr", &h.ctemp) &&
+               h.ctemp.size() * 4 == ALAWB_CT_TABLE_BYTES && ReadWords(dir + "/xweight.scr", &h.xweight) &&
+               h.xweight.size() == ALAWB_XWEIGHT_NUM && ReadWords(dir + "/sources.scr", &h.sources) &&
+               h.sources.size() % ALAWB_SOURCE_WORDS == 0;
+    return h.bTuned;
+}
+
+uint32_t AwbUifInit(AlAisIif* iif, const void*, const void*, AlPrinter) {
+    HostAwb& h = g_awb;
+    if (!h.bTuned) return 0x8000;
+    uint32_t a, b, c;
+    AlAwbGetWorkMemSize(&a, &b, &c);
+    h.config.assign(a / 8 + 1, 0), h.state.assign(b / 8 + 1, 0), h.stat.assign(c / 8 + 1, 0);
+    h.tAwb = {h.config.data(), h.state.data(), h.stat.data()};
+    AlAwb* awb = &h.tAwb;
+    AlAwbInitLib20130326(awb);
+    AlAwbSetStatisticsBlockInfo(awb, 16, 16, 16, ALAIS_GRID_BLOCKS);
+    alAwbWrite(awb, h.keys.data());
+    AlAwbSetRGB2XYZMatrix(awb, reinterpret_cast<const int32_t*>(h.xyz.data()));
+    AlAwbSetWhiteMap(awb, reinterpret_cast<const uint8_t*>(h.whiteMap.data()));
+    AlAwbSetCTempTbl(awb, reinterpret_cast<const uint8_t*>(h.ctemp.data()));
+    AlAwbSetXCoordinateTbl(awb, reinterpret_cast<const int32_t*>(h.xweight.data()));
+    if (AlAwbSetColorSource(awb, reinterpret_cast<const int32_t*>(h.sources.data()),
+                            static_cast<uint32_t>(h.sources.size() / ALAWB_SOURCE_WORDS)) != 0)
+        return 0x8003;
+    AlAwbSetXyLpfMode(awb, 1);
+    AlAisIif_AwbSetInstanceforIif(iif->pInstance, awb);
+    return 0x8000;
+}
+
+uint32_t AwbUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
+    ++g_uifFrames;
+    const auto* fi = static_cast<const AlAisFrameInfo*>(info);
+    auto* block = static_cast<AlAisAwbBlock*>(frame->ppvBlockTable[5]);
+    if (block == nullptr) return 0x8000;
+    *block = {{kOne, kOne, kOne}, {kOne, 0, 0, 0, kOne, 0, 0, 0, kOne}, 7 * kOne, 0};
+    if (!g_awb.bTuned || fi == nullptr || fi->pStat == nullptr || fi->pStat->pusRgbGrid == nullptr ||
+        fi->pulSensorA[1] != 0)
+        return 0x8000;
+    AlAwb* awb = &g_awb.tAwb;
+    const uint16_t* grid = fi->pStat->pusRgbGrid;
+    AlAwbResetStatisticsData(awb);
+    for (int l = 0; l < 16; ++l) {
+        uint16_t line[48];
+        for (int c = 0; c < 3; ++c)
+            for (int b = 0; b < 16; ++b) line[c * 16 + b] = grid[c * ALAIS_GRID_BLOCKS + l * 16 + b];
+        AlAwbSetBlockLineStatistics(awb, line, 0, nullptr);
+    }
+    AlAwbCopyStatisticsData(awb);
+    AlAwbSetBv(awb, block->lBv);
+    AlAwbMain(awb, block->alGain, block->alMatrix);
+    block->ulMapMode = AlAwbGetMapRange(awb);
+    return 0x8000;
+}
+
+const AlIpProperties kUifAwb = {5, AwbUifInit, AwbUifProc, UifProc, UifCmd, 0, nullptr, 0};
 
 // The model camera's tuning: made up for the model sensor of scene.py, not calibrated.
 // A 3 x 3 window map (row and column bands 0-4, 5-10, 11-15), sky and background
@@ -93,13 +176,17 @@ uint32_t Command(AlAisInstance* inst, uint16_t cmd, uint8_t index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: camera_hal FRAMES LOG_FILE [STATS_FILE]\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: camera_hal FRAMES LOG_FILE [STATS_FILE [TUNING_DIR]]\n");
         return 2;
     }
     int frames = std::atoi(argv[1]);
     std::vector<uint16_t> stats;
-    if (argc == 4 && !ReadStats(argv[3], &stats)) {
+    if (argc == 5 && !LoadAwbTuning(argv[4])) {
+        std::fprintf(stderr, "camera_hal: cannot read the AWB tuning in %s\n", argv[4]);
+        return 1;
+    }
+    if (argc >= 4 && !ReadStats(argv[3], &stats)) {
         std::fprintf(stderr, "camera_hal: cannot read whole frames of statistics from %s\n", argv[3]);
         return 1;
     }
@@ -121,9 +208,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "camera_hal: initialisation failed\n");
         return 1;
     }
-    // The statistics unit's matrix is the model sensor's (scene.py's SENSOR_TO_XYZ).
-    const int32_t sensorToXyz[9] = {32113, 20316, 13107, 11600, 53241, 695, 0, 655, 64881};
-    AlAisIifSetRgb2XYZMtrx(sensorToXyz);
     int failures = 0;
     if (Command(inst, 0x1901, 0) != 0x8000) ++failures;  // level control on, automatic
 
@@ -146,8 +230,6 @@ int main(int argc, char** argv) {
         sensorB[2] = 50 + f % 7;
         sensorB[3] = 60 + f % 5;
         AlAisFrameRecord* rec = &records[f % 2];
-        auto* awb = static_cast<AlAisAwbBlock*>(rec->ppvBlockTable[5]);
-        if (awb != nullptr) *awb = {{kOne, kOne, kOne}, {kOne, 0, 0, 0, kOne, 0, 0, 0, kOne}, 7 * kOne, 0};
         if (AlAisMainProc(inst, rec, &info) != 0x8000) ++failures;
         // The camera layer's commands between frames: a flat tone for a moment.
         if (f == frames / 2 && Command(inst, 0x1901, 1) != 0x8000) ++failures;
