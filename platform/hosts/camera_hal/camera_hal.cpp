@@ -13,6 +13,7 @@
 #include <camera3a/AlScn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     std::vector<uint16_t> damaged(kFrameWords);
     AlAisFrameStat stat = {};
     AlAisFrameInfo info = {0, 0, sensorA, sensorB, &stat};
+    double procSeconds = 0;
     for (int f = 0; f < frames; ++f) {
         const uint16_t* frame = stats.data() + kFrameWords * std::min<size_t>(f, statFrames - 1);
         // Damaged statistics now and then in the first 150 frames: an all-dark frame, a
@@ -230,7 +232,9 @@ int main(int argc, char** argv) {
         sensorB[2] = 50 + f % 7;
         sensorB[3] = 60 + f % 5;
         AlAisFrameRecord* rec = &records[f % 2];
+        auto start = std::chrono::steady_clock::now();
         if (AlAisMainProc(inst, rec, &info) != 0x8000) ++failures;
+        procSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // The camera layer's commands between frames: a flat tone for a moment.
         if (f == frames / 2 && Command(inst, 0x1901, 1) != 0x8000) ++failures;
         if (f == frames / 2 + 2 && Command(inst, 0x1901, 0) != 0x8000) ++failures;
@@ -244,7 +248,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "camera_hal: cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("camera_hal: %d frames, %d failed, UIF modules ran %u times, log %u bytes\n", frames, failures,
-                g_uifFrames, answer.ulLogSize);
+    std::printf("camera_hal: %d frames, %d failed, UIF modules ran %u times, log %u bytes; %.1f us per AlAisMainProc\n",
+                frames, failures, g_uifFrames, answer.ulLogSize, frames > 0 ? procSeconds * 1e6 / frames : 0.0);
     return failures == 0 ? 0 : 1;
 }
