@@ -45,6 +45,9 @@ def main():
     if awb[:4] != b"BWLA" or np.hypot(ax - wx, ay - wy) > 0.012:
         failures.append(f"AWB current point ({ax:.4f}, {ay:.4f}), white point ({wx:.4f}, {wy:.4f})")
 
+    if s[b"IIF1"][8] == 0:
+        failures.append("scene log: no white blocks in map 0 from the AWB module")
+
     x, y = struct.unpack_from("<HH", s[b"IIF1"], 40)  # region 0: grey background only
     if abs(x / 65536 - wx) > 1 / 1024 or abs(y / 65536 - wy) > 1 / 1024:
         failures.append(f"scene region 0 at ({x / 65536:.4f}, {y / 65536:.4f}), white point ({wx:.4f}, {wy:.4f})")

@@ -294,7 +294,7 @@ TEST(ScnIp, LogCarriesTheSourceRecordByField) {
     ASSERT_EQ(AlAisMainProc(inst, &frames[0], &info), static_cast<uint32_t>(AL_RES_OK));
     const auto* block = static_cast<const AlScnBlock*>(frames[0].ppvBlockTable[1]);
     ASSERT_NE(block->pSrc, nullptr);
-    auto* src = const_cast<AlScnSrc*>(block->pSrc);
+    AlScnSrc* src = block->pSrc;
     // What AE and AWB would have written between frames.
     AlScnSrcFacSetStatus(src, 1);
     AlScnSrcFacSetPosTL(src, 0x1000, 0x2000);

@@ -152,7 +152,7 @@ AL_EXPORT uint32_t AlAisIifSetRgb2XYZMtrx(const int32_t* m9);
 
 /* The scene section's parameter block. */
 typedef struct AlScnBlock {
-    const AlScnSrc* pSrc;
+    AlScnSrc* pSrc;  /* AE and AWB write into it through the source setters */
 } AlScnBlock;
 
 #ifdef __cplusplus
