@@ -111,6 +111,8 @@ void AwbGetLog(AlAisIif* iif, void* destination) {
     AlAisPutU32(p + 8, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
     AlAisPutU32(p + 12, static_cast<uint32_t>(AlAwbGetBv(awb)));
     AlAisPutU32(p + 16, AlAwbGetAutoMode(awb) << 24 | AlAwbGetMapRange(awb) << 16 | AlAwbGetIdealWbGainMode(awb) << 8);
+    AlAwbGetLightMixXy(awb, &x, &y);
+    AlAisPutU32(p + 20, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
 }
 
 void SetPairWord(AlAisInstance* instance, uint32_t section, bool second, void* value) {

@@ -61,6 +61,7 @@ struct AwbState {
     uint32_t aulKey[ALAWB_KEY_NUM];
     uint32_t ulGainLpfStarted;
     int32_t alGainLpf[3];
+    int32_t lMixX, lMixY, lMixRatio;  // the last light mix
 };
 
 struct AwbStat {
@@ -246,6 +247,33 @@ void Interpolate(const AlAwb* awb, int32_t x, int32_t y, int32_t* gains, int32_t
     for (int k = 0; k < 9; ++k)
         m[k] = static_cast<int32_t>((w * p1.alMatrix[k] + u * p2.alMatrix[k] + v * p3.alMatrix[k]) >> 16);
     AlFixMul3x3(matrix, c.alAdj, m);
+}
+
+// Gains and matrix at a point, as the main step gives them.
+void GainsAt(const AlAwb* awb, int32_t x, int32_t y, int32_t* gains3, int32_t* matrix9) {
+    const AwbState& s = St(awb);
+    const AwbConfig& c = Cfg(awb);
+    int32_t gains[3], matrix[9];
+    Interpolate(awb, x, y, gains, matrix);
+    if (s.ulIdeal) {
+        int32_t xt, yt;
+        Affine(s.alOutputInv, x, y, &xt, &yt);
+        const int32_t xyz[3] = {xt, yt, kOne - xt - yt};
+        int32_t rgb[3];
+        AlFixMul3x1(rgb, c.alInv, xyz);
+        if (rgb[0] > 0 && rgb[1] > 0 && rgb[2] > 0) {
+            gains[0] = AlFixDiv(rgb[1], rgb[0]);
+            gains[1] = kOne;
+            gains[2] = AlFixDiv(rgb[1], rgb[2]);
+        } else {
+            memcpy(gains, c.alDefaultGain, sizeof gains);
+        }
+    } else {
+        for (int k = 0; k < 3; ++k) gains[k] = AlFixMul(gains[k], c.alPreGain[k]);
+    }
+    AlAwbCalcNormalizeGain(gains);
+    if (gains3 != nullptr) memcpy(gains3, gains, sizeof gains);
+    if (matrix9 != nullptr) memcpy(matrix9, matrix, sizeof matrix);
 }
 
 }  // namespace
@@ -493,7 +521,6 @@ void AlAwbSetBv(AlAwb* awb, int32_t bv) {
 void AlAwbMain(AlAwb* awb, int32_t* gains3, int32_t* matrix9) {
     AwbState& s = St(awb);
     const AwbStat& st = Stat(awb);
-    const AwbConfig& c = Cfg(awb);
     if (s.ulAuto) {
         const uint32_t m = s.ulMapRange;
         if (st.allW[m] > 0) {  // empty statistics leave the current point
@@ -503,28 +530,36 @@ void AlAwbMain(AlAwb* awb, int32_t* gains3, int32_t* matrix9) {
             if (EstimateLocus(awb, &lx, &ly)) FilterXy(awb, lx, ly);
         }
     }
-    int32_t gains[3], matrix[9];
-    Interpolate(awb, s.lCurX, s.lCurY, gains, matrix);
-    if (s.ulIdeal) {
-        int32_t xt, yt;
-        Affine(s.alOutputInv, s.lCurX, s.lCurY, &xt, &yt);
-        const int32_t xyz[3] = {xt, yt, kOne - xt - yt};
-        int32_t rgb[3];
-        AlFixMul3x1(rgb, c.alInv, xyz);
-        if (rgb[0] > 0 && rgb[1] > 0 && rgb[2] > 0) {
-            gains[0] = AlFixDiv(rgb[1], rgb[0]);
-            gains[1] = kOne;
-            gains[2] = AlFixDiv(rgb[1], rgb[2]);
-        } else {
-            memcpy(gains, c.alDefaultGain, sizeof gains);
-        }
-    } else {
-        for (int k = 0; k < 3; ++k) gains[k] = AlFixMul(gains[k], c.alPreGain[k]);
-    }
-    AlAwbCalcNormalizeGain(gains);
-    if (gains3 != nullptr) memcpy(gains3, gains, sizeof gains);
-    if (matrix9 != nullptr) memcpy(matrix9, matrix, sizeof matrix);
+    GainsAt(awb, s.lCurX, s.lCurY, gains3, matrix9);
 }
+
+void AlAwbCalcLightMix(AlAwb* awb, int32_t x, int32_t y, int32_t ratio, int32_t* gains3, int32_t* matrix9) {
+    AwbState& s = St(awb);
+    ratio = std::clamp(ratio, 0, kOne);
+    s.lMixX = Add(AlFixMul(ratio, x), AlFixMul(kOne - ratio, s.lCurX));
+    s.lMixY = Add(AlFixMul(ratio, y), AlFixMul(kOne - ratio, s.lCurY));
+    s.lMixRatio = ratio;
+    GainsAt(awb, s.lMixX, s.lMixY, gains3, matrix9);
+}
+
+void AlAwbGetLightMixXy(const AlAwb* awb, int32_t* x, int32_t* y) {
+    *x = St(awb).lMixX;
+    *y = St(awb).lMixY;
+}
+
+void AlAwbBvColorCorrection(AlAwb* awb, int32_t* gains3, int32_t* matrix9, int32_t bv) {
+    const AwbState& s = St(awb);
+    const int32_t t1 = s.alBvThreshold[1], t3 = s.alBvThreshold[3];
+    if (s.ulMapRange != 0 || bv <= t1 || bv >= t3) return;
+    int32_t xt, yt, px, py, ox, oy;
+    Affine(s.alForward, s.lCurX, s.lCurY, &xt, &yt);
+    // The second locus of map 0's table: where a dim scene's white point is taken to.
+    if (!LocusPoint(awb, 0, 2, AlAwbCalcCTemp(xt, yt), &px, &py)) return;
+    Affine(s.alOutput, px, py, &ox, &oy);
+    const int32_t ratio = kOne - AlFixDiv(t3 - bv, t3 - t1);
+    AlAwbCalcLightMix(awb, ox, oy, ratio, gains3, matrix9);
+}
+
 
 void AlAwbGetDetectXy(const AlAwb* awb, int32_t* x, int32_t* y) {
     *x = St(awb).lDetX;

@@ -134,6 +134,47 @@ TEST(AwbCore, ScrambledTuningWithItsKeysGivesThePlainResult) {
     c.Frame(grid, Q(4.0), g3, m3);
 }
 
+TEST(AwbReference, DimScenesMixTowardTheSecondLocus) {
+    Tuning tuning;
+    Awb a;
+    ASSERT_EQ(a.Load(tuning), 0u);
+    AlAwbSetBvThreshold(&a.awb, Q(0.1), Q(4.0), Q(5.0), Q(8.0));
+    const std::vector<uint16_t> grid = reference::RenderScene("--cct 5000");
+    int32_t g0[3], m0[9];
+    a.Frame(grid, Q(4.5), g0, m0);
+    int32_t cx, cy;
+    AlAwbGetCurrentXy(&a.awb, &cx, &cy);
+    // Bv 6.0 between thresholds 1 (4.0) and 3 (8.0): half way toward map 0's second
+    // locus at the current point's colour temperature.
+    int32_t g[3], m[9];
+    std::memcpy(g, g0, sizeof g);
+    AlAwbBvColorCorrection(&a.awb, g, m, Q(6.0));
+    const int index = ((AlAwbCalcCTemp(cx, cy) >> 16) - 2700) / 50;
+    const double px = 0.25 + tuning.ctemp[254 + 2 * index] / 1024.0, py = 0.25 + tuning.ctemp[255 + 2 * index] / 1024.0;
+    int32_t mx, my;
+    AlAwbGetLightMixXy(&a.awb, &mx, &my);
+    EXPECT_NEAR(D(mx), 0.5 * px + 0.5 * D(cx), 2 / 65536.0);
+    EXPECT_NEAR(D(my), 0.5 * py + 0.5 * D(cy), 2 / 65536.0);
+    std::vector<double> in(grid.begin(), grid.begin() + 768);
+    in.insert(in.end(), tuning.whiteMap.begin(), tuning.whiteMap.end());
+    for (int32_t w : tuning.xyz) in.push_back(D(w));
+    in.push_back(D(mx));
+    in.push_back(D(my));
+    for (int32_t w : tuning.sources) in.push_back(D(w));
+    std::vector<double> ref = Reference("awb", in);
+    ASSERT_EQ(ref.size(), 5u);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(D(g[k]) / ref[2 + k], 1.0, 0.005) << "gain " << k;
+    // Outside (threshold 1, threshold 3), or in map range 1, nothing changes.
+    for (int32_t bv : {Q(4.0), Q(8.0), Q(9.5)}) {
+        std::memcpy(g, g0, sizeof g);
+        AlAwbBvColorCorrection(&a.awb, g, m, bv);
+        EXPECT_EQ(std::vector<int32_t>(g, g + 3), std::vector<int32_t>(g0, g0 + 3)) << D(bv);
+    }
+    AlAwbSetMapRange(&a.awb, 1);
+    AlAwbBvColorCorrection(&a.awb, g, m, Q(6.0));
+    EXPECT_EQ(std::vector<int32_t>(g, g + 3), std::vector<int32_t>(g0, g0 + 3));
+}
+
 TEST(AwbCore, MapRangeFollowsBvWithHysteresis) {
     Awb a;
     AlAwbSetBvThreshold(&a.awb, Q(0.1), Q(4.0), Q(5.0), Q(8.0));

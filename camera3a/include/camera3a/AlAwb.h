@@ -85,6 +85,13 @@ AL_EXPORT void AlAwbSetBlockLineStatistics(AlAwb* awb, const uint16_t* line, uin
 AL_EXPORT void AlAwbCopyStatisticsData(AlAwb* awb);
 AL_EXPORT void AlAwbSetBv(AlAwb* awb, int32_t bv);
 AL_EXPORT void AlAwbMain(AlAwb* awb, int32_t* gains3, int32_t* matrix9);
+/* Gains and matrix at ratio x (x, y) + (1 - ratio) x the current point (ratio 0..1.0). */
+AL_EXPORT void AlAwbCalcLightMix(AlAwb* awb, int32_t x, int32_t y, int32_t ratio, int32_t* gains3, int32_t* matrix9);
+AL_EXPORT void AlAwbGetLightMixXy(const AlAwb* awb, int32_t* x, int32_t* y);
+/* In map range 0 with threshold 1 < bv < threshold 3: the current point mixed toward
+ * map 0's second locus at its colour temperature by 1 - (t3 - bv) / (t3 - t1); else the
+ * gains and matrix are left as they are. */
+AL_EXPORT void AlAwbBvColorCorrection(AlAwb* awb, int32_t* gains3, int32_t* matrix9, int32_t bv);
 
 AL_EXPORT void AlAwbGetDetectXy(const AlAwb* awb, int32_t* x, int32_t* y);
 AL_EXPORT void AlAwbGetCurrentXy(const AlAwb* awb, int32_t* x, int32_t* y);
