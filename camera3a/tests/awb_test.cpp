@@ -80,6 +80,17 @@ struct Awb {
     }
 };
 
+// numpy's white-block mean of the frame and its gains at (x, y): five numbers.
+std::vector<double> AwbReference(const std::vector<uint16_t>& grid, const Tuning& tuning, int32_t x, int32_t y) {
+    std::vector<double> in(grid.begin(), grid.begin() + 768);
+    in.insert(in.end(), tuning.whiteMap.begin(), tuning.whiteMap.end());
+    for (int32_t w : tuning.xyz) in.push_back(D(w));
+    in.push_back(D(x));
+    in.push_back(D(y));
+    for (int32_t w : tuning.sources) in.push_back(D(w));
+    return Reference("awb", in);
+}
+
 TEST(AwbReference, ChartsUnderFourIlluminantsGiveTheWhiteMeanAndNeutralGains) {
     Tuning tuning;
     for (int cct : {2800, 4000, 5000, 6500}) {
@@ -94,13 +105,7 @@ TEST(AwbReference, ChartsUnderFourIlluminantsGiveTheWhiteMeanAndNeutralGains) {
         AlAwbGetCurrentXy(&a.awb, &cx, &cy);
         EXPECT_GT(AlAwbGetWhiteBlockCount(&a.awb, 0), 100u);
 
-        std::vector<double> in(grid.begin(), grid.begin() + 768);
-        in.insert(in.end(), tuning.whiteMap.begin(), tuning.whiteMap.end());
-        for (int32_t w : tuning.xyz) in.push_back(D(w));
-        in.push_back(D(cx));
-        in.push_back(D(cy));
-        for (int32_t w : tuning.sources) in.push_back(D(w));
-        std::vector<double> ref = Reference("awb", in);
+        std::vector<double> ref = AwbReference(grid, tuning, cx, cy);
         ASSERT_EQ(ref.size(), 5u);
         EXPECT_NEAR(D(dx), ref[0], 1 / 1024.0);
         EXPECT_NEAR(D(dy), ref[1], 1 / 1024.0);
@@ -155,13 +160,7 @@ TEST(AwbReference, DimScenesMixTowardTheSecondLocus) {
     AlAwbGetLightMixXy(&a.awb, &mx, &my);
     EXPECT_NEAR(D(mx), 0.5 * px + 0.5 * D(cx), 2 / 65536.0);
     EXPECT_NEAR(D(my), 0.5 * py + 0.5 * D(cy), 2 / 65536.0);
-    std::vector<double> in(grid.begin(), grid.begin() + 768);
-    in.insert(in.end(), tuning.whiteMap.begin(), tuning.whiteMap.end());
-    for (int32_t w : tuning.xyz) in.push_back(D(w));
-    in.push_back(D(mx));
-    in.push_back(D(my));
-    for (int32_t w : tuning.sources) in.push_back(D(w));
-    std::vector<double> ref = Reference("awb", in);
+    std::vector<double> ref = AwbReference(grid, tuning, mx, my);
     ASSERT_EQ(ref.size(), 5u);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(D(g[k]) / ref[2 + k], 1.0, 0.005) << "gain " << k;
     // Outside (threshold 1, threshold 3), or in map range 1, nothing changes.
