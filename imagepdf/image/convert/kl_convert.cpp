@@ -145,9 +145,66 @@ struct Layout {
     bool cmyk;
 };
 
+// One source pixel per output pixel and no mask: the common case of photos, kept free of
+// calls and per-pixel layout tests. The arithmetic is that of the general loop below.
+template <int Bytes, int R, int G, int B, int A>
+void ConvertColourRow(KlInputStream* s, uint16_t* out, const uint8_t* src, int width) {
+    const uint8_t* p = src;
+    if (!s->dither_on) {
+        for (int i = 0; i < width; ++i, p += Bytes) {
+            uint16_t v = Pack(p[R], p[G], p[B]);
+            out[i] = A >= 0 && p[A < 0 ? 0 : A] <= 127 ? uint16_t{0xF7BE} : v;
+        }
+        return;
+    }
+    const int row_bias = 2 * (s->row_counter % 2);
+    int cb = 0, cg = 0, cr = 0;
+    for (int i = 0; i < width; ++i, p += Bytes) {
+        const int bias = row_bias + (i & 1);
+        int b = p[B] + cb + bias, g = p[G] + cg + bias, r = p[R] + cr + bias;
+        cb = b >= 255 ? 0 : (b & 7);
+        cg = g >= 255 ? 0 : (g & 3);
+        cr = r >= 255 ? 0 : (r & 7);
+        b = b >= 255 ? 255 : b;
+        g = g >= 255 ? 255 : g;
+        r = r >= 255 ? 255 : r;
+        uint16_t v = Pack(r, g, b);
+        out[i] = A >= 0 && p[A < 0 ? 0 : A] <= 127 ? uint16_t{0xF7BE} : v;
+    }
+    if (width > 0) s->dither_bias = row_bias + ((width - 1) & 1);
+    s->carried[0] = static_cast<uint8_t>(cb);
+    s->carried[1] = static_cast<uint8_t>(cg);
+    s->carried[2] = static_cast<uint8_t>(cr);
+}
+
+using ColourRowFn = void (*)(KlInputStream*, uint16_t*, const uint8_t*, int);
+
+ColourRowFn FastColourRow(const Layout& L) {
+    struct Entry { Layout layout; ColourRowFn fn; };
+    static const Entry kRows[] = {
+        {{3, 0, 1, 2, -1, false}, ConvertColourRow<3, 0, 1, 2, -1>},
+        {{3, 2, 1, 0, -1, false}, ConvertColourRow<3, 2, 1, 0, -1>},
+        {{4, 2, 1, 0, -1, false}, ConvertColourRow<4, 2, 1, 0, -1>},
+        {{4, 2, 1, 0, 3, false}, ConvertColourRow<4, 2, 1, 0, 3>},
+    };
+    for (const Entry& e : kRows) {
+        const Layout& k = e.layout;
+        if (k.bytes == L.bytes && k.r == L.r && k.g == L.g && k.b == L.b && k.a == L.a && k.cmyk == L.cmyk)
+            return e.fn;
+    }
+    return nullptr;
+}
+
 void ConvertColour(KlInputStream* s, uint8_t* mask, uint16_t* out, const uint8_t* src, int stride,
                    int width, int fx, int fy, const Layout& L) {
     memset(s->carried, 0, sizeof s->carried);
+    if (!mask && fx == 1 && fy == 1) {
+        if (ColourRowFn row = FastColourRow(L)) {
+            row(s, out, src, width);
+            ++s->row_counter;
+            return;
+        }
+    }
     int count = fx * fy;
     for (int i = 0; i < width; ++i) {
         if (s->dither_on) s->dither_bias = 2 * (s->row_counter % 2) + (i % 2);
