@@ -77,14 +77,8 @@ void FillBits(ZpJPEGDecContext* c) {
     }
 }
 
-int DecodeHuffman(ZpJPEGDecContext* c, const HuffTable* t) {
-    uint32_t look = PeekBits(c, 16);
-    int len = t->lookLength[look >> 8];
-    if (len != 0) {
-        SkipBits(c, len);
-        return t->lookValue[look >> 8];
-    }
-    for (len = 9; len <= 16; ++len) {
+int DecodeLongHuffman(ZpJPEGDecContext* c, const HuffTable* t, uint32_t look) {
+    for (int len = 9; len <= 16; ++len) {
         int32_t code = static_cast<int32_t>(look >> (16 - len));
         if (code <= t->maxCode[len]) {
             SkipBits(c, len);
