@@ -265,6 +265,9 @@ void Idct8x8Portable(const int16_t* coef, const uint16_t* quant, int last, uint8
 // jduvoutput: writes a decoded MCU into the planes.
 void OutputMcu(ZpJPEGDecContext* c, int mcuCol, int mcuRow);
 void TransformMcu(ZpJPEGDecContext* c, int16_t (*blocks)[64]);
+// TransformMcu and OutputMcu in one step where the MCU buffers would only be copied
+// into the planes; false (nothing written) elsewhere.
+bool TransformMcuIntoPlanes(ZpJPEGDecContext* c, int16_t (*blocks)[64], int mcuCol, int mcuRow);
 
 // jdexif.
 int ParseExif(ZpJPEGDecContext* c, ZpJPEGDecExif* exif, ZpJPEGDecParam* thumbnail);

@@ -81,7 +81,7 @@ int DequantiseBlock(const int16_t* coef, const uint16_t* quant, int last, int* i
 
 #if defined(__SSE2__)
 // Four lanes of 32-bit integers; products keep their low 32 bits, as in int arithmetic.
-inline __m128i MulLow(__m128i a, int k) {
+__attribute__((always_inline)) inline __m128i MulLow(__m128i a, int k) {
     const __m128i kk = _mm_set1_epi32(k);
     const __m128i even = _mm_mul_epu32(a, kk);
     const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), kk);
@@ -99,7 +99,7 @@ inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
 }
 
 // Idct8 on four independent lanes.
-inline void Idct8Lanes(const __m128i* x, __m128i* out) {
+__attribute__((always_inline)) inline void Idct8Lanes(const __m128i* x, __m128i* out) {
     const __m128i e0 = _mm_slli_epi32(_mm_add_epi32(x[0], x[4]), 9);
     const __m128i e1 = _mm_slli_epi32(_mm_sub_epi32(x[0], x[4]), 9);
     const __m128i z1 = MulLow(_mm_add_epi32(x[2], x[6]), 277);
