@@ -54,6 +54,12 @@ void BitsReset(ZpJPEGDecContext* c) {
 
 void FillBits(ZpJPEGDecContext* c) {
     EntropyState& e = c->es;
+    // Bytes other than 0xFF already in the window need none of the checks below.
+    const Window& w = c->win;
+    while (e.bitCount <= 56 && !e.markerHit && !w.atEnd && !w.failed && w.pos < w.len && w.buf[w.pos] != 0xFF) {
+        e.bitBuffer |= static_cast<uint64_t>(w.buf[c->win.pos++]) << (56 - e.bitCount);
+        e.bitCount += 8;
+    }
     while (e.bitCount <= 56) {
         int b = 0;
         if (!e.markerHit) {

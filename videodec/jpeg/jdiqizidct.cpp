@@ -60,8 +60,8 @@ void Idct8x8DcOnly(const int16_t* coef, const uint16_t* quant, uint8_t* out, int
     int dq = coef[0] * quant[0];
     dq = dq > kCoefLimit ? kCoefLimit : (dq < -kCoefLimit ? -kCoefLimit : dq);
     int v = ((dq + 1024) * 512 + 512) >> 10;
-    uint8_t px = Clamp((v * 512 + 1024) >> 11);
-    for (int r = 0; r < 8; ++r) std::memset(out + r * stride, px, 8);
+    const uint64_t row = Clamp((v * 512 + 1024) >> 11) * uint64_t{0x0101010101010101};
+    for (int r = 0; r < 8; ++r) std::memcpy(out + r * stride, &row, 8);
 }
 
 // Dequantised coefficients in natural order with the level shift; the number of rows
