@@ -56,7 +56,17 @@ PDFXRef::PDFXRef() { trailer_.InitNone(); }
 
 PDFXRef::PDFXRef(PDFBaseStream* base) : base_(base) {
     trailer_.InitNone();
-    Open();
+    // A cancel at a yield of a long table leaves through here: what the open took goes
+    // back first (the caller then frees the table's own block, see pdf_xref.h).
+    KlTryFrame frame;
+    bib_try(frame) { Open(); }
+    bib_catch(frame) {
+        ReleaseAll();
+        ok_ = false;
+        error_ = 3;
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
 }
 
 PDFXRef::~PDFXRef() {
@@ -64,13 +74,24 @@ PDFXRef::~PDFXRef() {
         KlLastError = 16;
         KlErrorHook();
     }
+    ReleaseAll();
+    memset(file_key_, 0, sizeof(file_key_));
+}
+
+void PDFXRef::ReleaseAll() {
     for (int32_t i = 0; i < size_; ++i) entries_[i].cached.Free();
     PDFFree(entries_);
+    entries_ = nullptr;
+    size_ = 0;
     trailer_.Free();
     PDFFree(stream_ends_);
+    stream_ends_ = nullptr;
+    stream_end_count_ = stream_end_capacity_ = 0;
     PDFFree(visited_);
+    visited_ = nullptr;
+    visited_count_ = 0;
     PDFDelete(object_stream_);
-    memset(file_key_, 0, sizeof(file_key_));
+    object_stream_ = nullptr;
 }
 
 bool PDFXRef::Grow(int64_t size) {
@@ -188,7 +209,10 @@ bool PDFXRef::ReadSection(long offset, long* next, bool* has_next) {
     bib_try(frame) {
         PDFObject first;
         parser->NextObject(&first);
-        if (IsCmd(first, "xref")) {
+        // Nothing that owns memory may stand in this frame across the table's yields.
+        bool classic = IsCmd(first, "xref");
+        if (classic) first.Free();
+        if (classic) {
             ok = ReadClassic(parser, next, has_next);
         } else if (first.IsInt()) {
             PDFObject second, third, stream;

@@ -5,7 +5,10 @@
 #include "pdf_fixture.h"
 #include "reader_support.h"
 
+#include <klcommon/kl_file.h>
+#include <klcommon/kl_try.h>
 #include <pdf4/pdf_writer.h>
+#include <platform/clock.h>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +211,106 @@ TEST_F(XRef, BoundsOnWhatAFileAsks) {
         EXPECT_TRUE(d->Fetch(4, 0, &o)->IsString());
         o.Free();
         // Object 5 is the object stream; point 4's entry into 5 and 5's into itself.
+    }
+}
+
+// Each time slice ends at the next yield.
+class YieldStepClock : public platform::Clock {
+public:
+    int64_t NowMillis() override { return now_ += 1000; }
+    void SleepMillis(int64_t ms) override { now_ += ms; }
+    int64_t now_ = 1000;
+};
+
+struct OpenJob {
+    const char* path;
+    int num;
+    int fetched = 0;
+};
+
+// Opens the document on the job task and fetches its last object. Nothing with a
+// destructor lives here: a cancel leaves through the handler, which gives back what the
+// open took.
+int OpenOnTask(OpenJob* job, KlScheduler* owner, KlJobEvent* event) {
+    KlFile* volatile file = KlFileOpen(job->path, "rb");
+    PDFFileStream* volatile base = nullptr;
+    PDFXRef* volatile xref = nullptr;
+    void* volatile block = nullptr;
+    KlTryFrame frame;
+    bib_try(frame) {
+        base = PDFNew<PDFFileStream>(file, 0, false, 0, nullptr);
+        block = PDFMalloc(sizeof(PDFXRef));
+        xref = new (block) PDFXRef(base);
+        PDFObject o;
+        xref->Fetch(job->num, 0, &o);
+        job->fetched = o.IsInt() ? o.GetInt() : -1;
+        o.Free();
+    }
+    bib_catch(frame) {
+        // A table whose constructor did not return has freed its contents already.
+        if (xref) PDFDelete(xref);
+        else PDFFree(block);
+        PDFStreamRelease(base);
+        KlFileClose(file);
+        KlRethrow(owner);
+    }
+    KlTryEnd(&frame);
+    PDFDelete(xref);
+    PDFStreamRelease(base);
+    KlFileClose(file);
+    KlCallbackEvent done{event->source_code, kKlCbSaveDone, 1, nullptr};
+    KlCallHost(event->callback, &done);
+    return 0;
+}
+
+// A host that cancels while a long classic table is read, at each of its yields in turn:
+// every cancel gives the heap back, and the same open then succeeds.
+TEST_F(XRef, CancelAtEveryYieldWhileReadingTheTable) {
+    const int objects = 12000;
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
+    for (int i = 3; i <= objects; ++i) bodies.push_back(std::to_string(i));
+    std::string path = Path("long.pdf");
+    pdftest::WriteText(path, pdffix::Classic(bodies));
+    OpenJob job{path.c_str(), objects};
+    host::SetJob([&job](KlTask*, KlScheduler* owner, KlJobEvent* event) { return OpenOnTask(&job, owner, event); });
+    YieldStepClock clock;
+    platform::SetClockForTesting(&clock);
+    ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+    int ticks = host::TickUntilSaved(1000);
+    ASSERT_EQ(job.fetched, objects);
+    ASSERT_GE(ticks, objects / 2501);
+    const int64_t baseline = KlHeapBytesTaken();
+    for (int k = 1; k < ticks; ++k) {
+        host::Clear();
+        job.fetched = 0;
+        ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+        for (int i = 0; i < k; ++i) host::Simple(kKlEventTimer);
+        host::Simple(kKlEventCancel);
+        for (const host::Callback& c : host::Calls()) ASSERT_NE(c.type, kKlCbSaveDone) << k;
+        ASSERT_EQ(KlHeapBytesTaken(), baseline) << "after a cancel at yield " << k;
+    }
+    host::Clear();
+    ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+    host::TickUntilSaved(1000);
+    EXPECT_EQ(job.fetched, objects);
+    platform::SetClockForTesting(&host::Clock());
+}
+
+// Deep nesting fetched on a task's own 64 KB stack ends as error objects, not an overflow.
+TEST_F(XRef, DeepNestingOnATaskStack) {
+    std::string path = Path("deep.pdf");
+    pdftest::WriteText(path, pdffix::Classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                                              std::string(20000, '[') + "7" + std::string(20000, ']'),
+                                              std::string(3000, '<') + "/A 1"}));
+    for (int num : {3, 4}) {
+        OpenJob job{path.c_str(), num};
+        host::Clear();
+        host::SetJob([&job](KlTask*, KlScheduler* owner, KlJobEvent* event) { return OpenOnTask(&job, owner, event); });
+        ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+        host::TickUntilSaved(1000);
+        ASSERT_FALSE(host::Calls().empty());
+        EXPECT_EQ(host::Calls().back().type, kKlCbSaveDone) << num;
+        EXPECT_EQ(job.fetched, -1) << num;
     }
 }
 

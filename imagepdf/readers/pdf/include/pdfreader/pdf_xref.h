@@ -31,7 +31,11 @@ class PDFXRef {
 public:
     // An empty table: ok, size 0, no trailer.
     PDFXRef();
-    // Opens the document in the base stream (not owned; it must outlive the table).
+    // Opens the document in the base stream (not owned; it must outlive the table). A
+    // cancel raised at one of its yields leaves the constructor after it has given back
+    // all it took: a caller on a task that may be cancelled constructs it in a block of
+    // its own (PDFMalloc, placement) and frees that block when the constructor did not
+    // return.
     explicit PDFXRef(PDFBaseStream* base);
     PDFXRef(const PDFXRef&) = delete;
     PDFXRef& operator=(const PDFXRef&) = delete;
@@ -74,6 +78,7 @@ public:
 
 private:
     void Open();
+    void ReleaseAll();
     bool Grow(int64_t size);
     bool ReadSection(long offset, long* next, bool* has_next);
     bool ReadClassic(class PDFObjectParser* parser, long* next, bool* has_next);
