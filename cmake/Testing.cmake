@@ -41,3 +41,24 @@ function(add_gtest name)
         WORKING_DIRECTORY ${T_WORKING_DIRECTORY}
         ${properties})
 endfunction()
+
+# Runs a test program with a private, empty /tmp (in a user and mount namespace of its
+# own, so the program sees $TMPDIR and /tmp as one fresh directory) and fails when the
+# program leaves anything there: tests and fuzz targets remove their temporary files.
+#
+#   add_no_leftovers_test(name COMMAND program [args ...])
+set(NO_LEFTOVERS_SCRIPT [=[mount -t tmpfs tmpfs /tmp && export TMPDIR=/tmp || exit 1
+"$@" || exit 1
+left=$(ls -A /tmp)
+[ -z "$left" ] || { echo "left in the temporary directory:" $left; exit 1; }]=])
+
+function(add_no_leftovers_test name)
+    cmake_parse_arguments(L "" "" "COMMAND" ${ARGN})
+    set(env "SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    if(SANITIZE)
+        list(APPEND env ${SANITIZER_TEST_ENV})
+    endif()
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_COMMAND} -E env ${env}
+                     unshare --user --map-root-user --mount sh -c "${NO_LEFTOVERS_SCRIPT}" sh ${L_COMMAND})
+endfunction()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "../quiet_log.h"
 #include "tdmb.h"
 #include "ts_demuxer.h"
 
@@ -96,6 +97,7 @@ void Object(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QuietLog();
     if (size > 1 << 20) return 0;
     Parsers(data, static_cast<int>(size));
     Demuxer(data, static_cast<int>(size));

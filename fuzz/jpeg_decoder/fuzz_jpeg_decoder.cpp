@@ -3,16 +3,11 @@
 // last byte chooses scale, orientation, output format, buffer mode and mask.
 #include <ZpJPEGDecAPI.h>
 
+#include "zupCalBody_MJPEG.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-namespace {
-
-// Pictures larger than this are only parsed: decoding them is slow, not interesting.
-constexpr uint32_t kMaxPlaneBytes = 1u << 18;
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -39,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     thumb.yPlane = thumbPlanes.data();
     thumb.ySize = static_cast<uint32_t>(thumbPlanes.size());
 
-    if (ZpJPEGDec_getHeader(&stream, &param, &exif, &thumb) == 0 && param.yPlaneSize <= kMaxPlaneBytes &&
-        param.chromaPlaneSize <= kMaxPlaneBytes && param.coefNeed <= kMaxPlaneBytes) {
+    // Pictures up to the size the MJPEG body accepts are decoded; larger ones, which no
+    // caller hands over, are only parsed.
+    if (ZpJPEGDec_getHeader(&stream, &param, &exif, &thumb) == 0 &&
+        uint64_t{param.imageWidth} * param.imageHeight <= kMjpegMaxPicturePixels) {
         // Exactly the reported sizes, so any write outside them is caught.
         std::vector<uint8_t> y(param.yPlaneSize), u(param.chromaPlaneSize), v(param.chromaPlaneSize);
         std::vector<int16_t> coef(param.coefNeed);

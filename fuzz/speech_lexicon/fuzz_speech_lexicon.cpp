@@ -14,9 +14,27 @@
 #include "speech/tts_file.h"
 #include "speech/tts_state.h"
 
+namespace {
+
+// The lexicon loaders open a path: one scratch file under $TMPDIR holds each input in
+// turn, and goes when the process exits.
+char g_path[4096];
+
+void RemoveScratch() { unlink(g_path); }
+
+int ScratchFile() {
+    const char* tmp = getenv("TMPDIR");
+    snprintf(g_path, sizeof g_path, "%s/fuzz_speech_lexicon_XXXXXX", tmp != nullptr && *tmp ? tmp : "/tmp");
+    int fd = mkstemp(g_path);
+    if (fd >= 0) atexit(RemoveScratch);
+    return fd;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static char path[] = "/tmp/fuzz_speech_lexicon_XXXXXX";
-    static const int fd = mkstemp(path);
+    static const int fd = ScratchFile();
+    const char* path = g_path;
     if (fd < 0) abort();
     if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) abort();
     gTI_pVariable->pScratchLex = g_pcShareMemory + 4;

@@ -167,6 +167,9 @@ struct stTTSWord {
     char szStoredPron[30];            // stored pronunciation: phone codes, zero-terminated
     char cStressCount;                // stress marks written (0 for French)
     char cLiaison;                    // 1: liaison may examine the last phone
+    // English word classes (the English extraction writes them).
+    int8_t cClass;                    // token class of the word's chunk, or a word class
+    int8_t cSubClass;                 // token subclass of the word's chunk
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };

@@ -28,6 +28,10 @@ int RunCommand(const std::string& command) {
     return WEXITSTATUS(status);
 }
 
+bool ProgramInstalled(const std::string& name) {
+    return RunCommand("command -v '" + name + "' >/dev/null 2>&1") == 0;
+}
+
 std::string CommandOutput(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");

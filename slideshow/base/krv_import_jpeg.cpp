@@ -67,7 +67,7 @@ int DecodeJpeg(const unsigned char* bytes, int size, JpegTarget target, JpegOut*
     int width = static_cast<int>(cinfo.output_width);
     int height = static_cast<int>(cinfo.output_height);
     int pixelBytes = target == kPixels32 ? 4 : 3;
-    if (!KrvPictureFits(width, height, 4)) {
+    if (!KrvImportFits(width, height) || !KrvPictureFits(width, height, 4)) {
         jpeg_destroy_decompress(&cinfo);
         return KRV_ERR_MEMORY;
     }

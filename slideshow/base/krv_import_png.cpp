@@ -81,6 +81,8 @@ int _PngLoadImage_m(unsigned char* bytes, int size, unsigned char** rows, int* w
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    // Before libpng sizes its row buffers from the declared width.
+    if (!KrvImportFits(w, h)) png_error(png, "Visual PNG: out of memory");
     if (bitDepth == 16) png_set_strip_16(png);
     if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
     if (bitDepth < 8) png_set_expand(png);

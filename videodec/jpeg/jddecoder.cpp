@@ -217,7 +217,14 @@ int MarkerLoop(ZpJPEGDecContext* c, ZpJPEGDecParam* p, bool decode) {
                 break;
             }
             case EOI:
-                if (c->process == Process::kProgressive) return DecodeProgressive(c);
+                // A picture that ends before its frame header or its scan has nothing to
+                // decode: success would hand out planes that were never written.
+                if (!c->frameSeen) return Fail(c, ZPJPEG_ERR_STREAM);
+                if (c->process == Process::kProgressive) {
+                    if (c->scanCount == 0) return Fail(c, ZPJPEG_ERR_SCAN_LAYOUT);
+                    return DecodeProgressive(c);
+                }
+                if (!sequentialDone) return Fail(c, ZPJPEG_ERR_SCAN_LAYOUT);
                 return 0;
             case SOI:
                 return Fail(c, ZPJPEG_ERR_SOI_AGAIN);

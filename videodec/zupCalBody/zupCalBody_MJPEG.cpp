@@ -19,7 +19,7 @@ constexpr uint32_t kPropertyCapability = 1;
 
 // Location tags of the trace sites.
 enum Site {
-    kSiteInitHandleAlloc = 1, kSiteInitStateAlloc, kSiteInitParam, kSiteInitHeader, kSiteInitBuffer,
+    kSiteInitHandleAlloc = 1, kSiteInitStateAlloc, kSiteInitParam, kSiteInitHeader, kSiteInitBuffer, kSiteInitTooLarge,
     kSiteDecNoHandle, kSiteDecNoState, kSiteDecDropped, kSiteDecSkip, kSiteDecTiming, kSiteDecDone,
     kSiteDecFailed, kSiteOutput, kSiteOutputNoState, kSiteReset, kSiteCloseNoHandle,
 };
@@ -147,6 +147,13 @@ uint32_t zupCALBody_Video_MJPEG_Init(uint32_t, uint8_t* config, int32_t config_l
     e = ZpJPEGDec_getHeader(&state->stream, &state->param, nullptr, nullptr);
     if (e != 0) {
         zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MJPEGDEC %d] ZpJPEGDec_getHeader Failed. err(%d)\n", kSiteInitHeader, e);
+        return FailInit(handle, state, instance);
+    }
+    const uint64_t pixels = uint64_t{state->param.imageWidth} * state->param.imageHeight;
+    if (pixels > kMjpegMaxPicturePixels) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MJPEGDEC %d] Picture %ux%u is larger than %llu pixels.\n",
+                        kSiteInitTooLarge, unsigned{state->param.imageWidth}, unsigned{state->param.imageHeight},
+                        static_cast<unsigned long long>(kMjpegMaxPicturePixels));
         return FailInit(handle, state, instance);
     }
     const uint64_t total = uint64_t{state->param.yPlaneSize} + 2 * uint64_t{state->param.chromaPlaneSize};

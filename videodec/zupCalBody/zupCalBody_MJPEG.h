@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+// The largest picture Init accepts, in pixels of the configuration's frame header
+// (4096 x 4096, a picture buffer of about 25 MB): a few bytes of header can declare
+// 65535 x 65535, and Init must not size the buffer from that.
+constexpr uint64_t kMjpegMaxPicturePixels = 4096u * 4096u;
+
 extern "C" {
 ZUPCALBODY_EXPORT zupCALBodyTable* GetHandle(void);
 ZUPCALBODY_EXPORT void CloseHandle(zupCALBodyTable* table);

@@ -49,9 +49,8 @@ std::vector<Probed> ProbeVideo(const std::string& ts) {
 class FfmpegCrossCheck : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string found = Shell("command -v ffmpeg; command -v ffprobe");
-        if (std::count(found.begin(), found.end(), '\n') != 2)
-            GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+        for (const char* peer : {"ffmpeg", "ffprobe"})
+            ASSERT_TRUE(testsupport::ProgramInstalled(peer)) << peer << ": run scripts/setup";
         tag_ = std::to_string(getpid());
         h264_ = "clip." + tag_ + ".h264";
         Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=qcif:rate=25 -t 2 -c:v libx264 "

@@ -476,23 +476,21 @@ TEST(SaveFile, BmpOpensInImageMagickAndFfprobe) {
     ASSERT_EQ(b.SaveFile(path.data()), 0);  // replaces the old file
     EXPECT_EQ(krvtest::ReadFile(path).size(), 54u + 60u);
 
-    if (krvtest::HaveProgram("identify")) {
-        krvtest::Bytes id = krvtest::Run("identify -format '%m %w %h' '" + path + "'");
-        EXPECT_EQ(std::string(id.begin(), id.end()), "BMP3 5 3");
-        krvtest::Bytes rgba = krvtest::MagickRgba(path);
-        ASSERT_EQ(rgba.size(), 60u);
-        for (int y = 0; y < 3; ++y)
-            for (int x = 0; x < 5; ++x) {
-                const uint8_t* m = &rgba[(y * 5 + x) * 4];
-                unsigned int seen = (m[3] << 24) | (m[0] << 16) | (m[1] << 8) | m[2];
-                EXPECT_EQ(seen, b.GetPixel(x, 2 - y)) << x << "," << y;
-            }
-    }
-    if (krvtest::HaveProgram("ffprobe")) {
-        krvtest::Bytes probe = krvtest::Run("ffprobe -v error -show_entries stream=codec_name,width,height "
-                                            "-of csv=p=0 '" + path + "'");
-        EXPECT_EQ(std::string(probe.begin(), probe.end()), "bmp,5,3\n");
-    }
+    for (const char* peer : {"identify", "convert", "ffprobe"})
+        ASSERT_TRUE(testsupport::ProgramInstalled(peer)) << peer << ": run scripts/setup";
+    krvtest::Bytes id = krvtest::Run("identify -format '%m %w %h' '" + path + "'");
+    EXPECT_EQ(std::string(id.begin(), id.end()), "BMP3 5 3");
+    krvtest::Bytes rgba = krvtest::MagickRgba(path);
+    ASSERT_EQ(rgba.size(), 60u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const uint8_t* m = &rgba[(y * 5 + x) * 4];
+            unsigned int seen = (m[3] << 24) | (m[0] << 16) | (m[1] << 8) | m[2];
+            EXPECT_EQ(seen, b.GetPixel(x, 2 - y)) << x << "," << y;
+        }
+    krvtest::Bytes probe = krvtest::Run("ffprobe -v error -show_entries stream=codec_name,width,height "
+                                        "-of csv=p=0 '" + path + "'");
+    EXPECT_EQ(std::string(probe.begin(), probe.end()), "bmp,5,3\n");
     CKrvGrpBitmap empty;
     EXPECT_EQ(empty.SaveFile(path.data()), KRV_ERR_NO_PICTURE);
     std::string missing = dir.Path("no/such/dir.bmp");

@@ -179,12 +179,6 @@ Bytes Run(const std::string& command, int* status) {
     return out;
 }
 
-bool HaveProgram(const char* name) {
-    int status = 0;
-    Run(std::string("command -v ") + name + " >/dev/null 2>&1", &status);
-    return status == 0;
-}
-
 Bytes MagickRgba(const std::string& path, int depth) {
     return Run("convert '" + path + "' -depth " + std::to_string(depth) + " -endian MSB rgba:- 2>/dev/null");
 }

@@ -40,7 +40,6 @@ using testsupport::ScratchDir;
 using testsupport::WriteFile;
 // Runs a shell command and returns its standard output; *status gets the exit status.
 Bytes Run(const std::string& command, int* status = nullptr);
-bool HaveProgram(const char* name);
 
 // ImageMagick's decode of a file as RGBA rows, top row first, at 8 or 16 bits a sample.
 Bytes MagickRgba(const std::string& path, int depth = 8);

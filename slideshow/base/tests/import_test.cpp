@@ -59,7 +59,7 @@ void ExpectSameAsRows(const Picture& p, const Bytes& rgba, int depth, const std:
 class ImportAgainstMagick : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!krvtest::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick convert not installed";
+        ASSERT_TRUE(testsupport::ProgramInstalled("convert")) << "ImageMagick's convert: run scripts/setup";
     }
     Bytes Magick(const Bytes& file, const char* suffix, int depth = 8) {
         std::string path = dir_.Path(std::string("in.") + suffix);
@@ -123,7 +123,7 @@ TEST_F(ImportAgainstMagick, PngVariants) {
 }
 
 TEST_F(ImportAgainstMagick, JpegScanCutShortDecodesAsDjpegDoes) {
-    if (!krvtest::HaveProgram("djpeg")) GTEST_SKIP() << "djpeg not installed";
+    ASSERT_TRUE(testsupport::ProgramInstalled("djpeg")) << "run scripts/setup";
     Bytes jpeg = krvtest::MakeJpeg(40, 24, {});
     jpeg.resize(jpeg.size() * 2 / 3);
     std::string path = dir_.Path("cut.jpg");
@@ -207,29 +207,66 @@ void PutBE32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-TEST(ImportLimits, PicturesTooLargeToHoldAreRefused) {
+Bytes JpegDeclaring(int width, int height) {
     Bytes jpeg = krvtest::MakeJpeg(8, 8, {});
     for (size_t i = 2; i + 8 < jpeg.size(); ++i)
         if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-            jpeg[i + 5] = jpeg[i + 7] = 0xFD;  // 65000 x 65000
-            jpeg[i + 6] = jpeg[i + 8] = 0xE8;
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(height);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(width);
             break;
         }
-    Picture j;
-    DecodeJpeg(jpeg, &j);
-    EXPECT_EQ(j.rc, KRV_ERR_MEMORY);
-    EXPECT_EQ(j.pixels, nullptr);
+    return jpeg;
+}
 
-    // A PNG declaring 50000 x 50000 pixels (its IHDR CRC mended to match).
+// The IHDR CRC is mended to match, so libpng reads the declared size.
+Bytes PngDeclaring(uint32_t width, uint32_t height) {
     Bytes png = krvtest::MakePng(4, 4, {});
-    PutBE32(png, 16, 50000);
-    PutBE32(png, 20, 50000);
+    PutBE32(png, 16, width);
+    PutBE32(png, 20, height);
     PutBE32(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
-    Picture p;
-    DecodePng(png, &p);
-    EXPECT_EQ(p.rc, KRV_ERR_NO_PICTURE);
-    EXPECT_EQ(p.pixels, nullptr);
-    EXPECT_STREQ(draso_msg, "Visual PNG: out of memory");
+    return png;
+}
+
+// A few hundred bytes can declare any size; the import refuses more than 8192 x 8192
+// pixels before it allocates, and decodes what lies within.
+TEST(ImportLimits, DeclaredSizesBeyondTheLimitAreRefused) {
+    const struct {
+        const char* name;
+        int width, height;
+        bool refused;
+    } jpegs[] = {
+        {"65000 x 65000: beyond what a picture can hold", 65000, 65000, true},
+        {"65500 x 8000: 2 GB of pixels", 65500, 8000, true},
+        {"8193 x 8192", 8193, 8192, true},
+        {"3000 x 2000 from a few hundred bytes", 3000, 2000, false},
+    };
+    for (const auto& c : jpegs) {
+        Picture j;
+        DecodeJpeg(JpegDeclaring(c.width, c.height), &j);
+        if (c.refused) {
+            EXPECT_EQ(j.rc, KRV_ERR_MEMORY) << c.name;
+            EXPECT_EQ(j.pixels, nullptr) << c.name;
+        } else {
+            EXPECT_EQ(j.rc, 0) << c.name;
+            EXPECT_EQ(j.width, c.width) << c.name;
+            EXPECT_EQ(j.height, c.height) << c.name;
+            EXPECT_EQ(j.length, c.width * c.height * 4) << c.name;
+        }
+    }
+    const struct {
+        const char* name;
+        uint32_t width, height;
+    } pngs[] = {{"50000 x 50000", 50000, 50000}, {"65500 x 8000", 65500, 8000}, {"8192 x 8193", 8192, 8193}};
+    for (const auto& c : pngs) {
+        Picture p;
+        DecodePng(PngDeclaring(c.width, c.height), &p);
+        EXPECT_EQ(p.rc, KRV_ERR_NO_PICTURE) << c.name;
+        EXPECT_EQ(p.pixels, nullptr) << c.name;
+        // Refused before decoding, not by running out of image data.
+        EXPECT_STREQ(draso_msg, "Visual PNG: out of memory") << c.name;
+    }
 }
 
 TEST(ImportPng, CutShortOrForeignBytesFail) {

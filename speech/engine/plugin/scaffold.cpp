@@ -15,7 +15,6 @@ int Unavailable() { return 0; }
 extern "C" {
 
 // ---- Front-ends ----------------------------------------------------------------------
-int nVen_ExtractOneSentence(void) { return -1; }
 int nVen_GetPOSTagFromTP(void) { return Unavailable(); }
 int nVen_GetPhoneInfo(void) { return Unavailable(); }
 int nVen_GetPhoneInfo_UK(void) { return Unavailable(); }
@@ -58,8 +57,6 @@ int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
 void unload_Emotion(void) {}
 
 // ---- Parametric synthesis ---------------------------------------------------------------
-int load_HTS(const char*) { return Unavailable(); }
-int unload_HTS(void) { return 1; }
 int param_HTS(void) { return 1; }
 
 // ---- Unit selection and decoding ----------------------------------------------------------

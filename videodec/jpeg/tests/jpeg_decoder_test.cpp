@@ -242,6 +242,13 @@ size_t MarkerOffset(const Bytes& jpeg, uint8_t code, int nth = 0) {
     return std::string::npos;
 }
 
+// The picture's bytes before offset, then EOI.
+Bytes WithEoiAt(const Bytes& jpeg, size_t offset) {
+    Bytes b(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(offset));
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
 TEST(JpegDecoder, RefusedAndDamagedStreamsGiveTheirCodes) {
     ScratchDir dir;
     ASSERT_TRUE(MakePpm(dir.Path("in.ppm"), 40, 24));
@@ -294,6 +301,10 @@ TEST(JpegDecoder, RefusedAndDamagedStreamsGiveTheirCodes) {
         {"scan component unknown", Patched(base, sos + 5, 9), ZPJPEG_ERR_SCAN_COMPONENT},
         {"scan length", Patched(base, sos + 3, 9), ZPJPEG_ERR_SCAN_LENGTH},
         {"truncated header", Bytes(base.begin(), base.begin() + sof0 + 6), ZPJPEG_ERR_STREAM},
+        // Success would hand out planes that nothing wrote.
+        {"EOI before the frame header", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, ZPJPEG_ERR_STREAM},
+        {"sequential without a scan", WithEoiAt(base, sos), ZPJPEG_ERR_SCAN_LAYOUT},
+        {"progressive without a scan", WithEoiAt(progressive, MarkerOffset(progressive, 0xDA)), ZPJPEG_ERR_SCAN_LAYOUT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

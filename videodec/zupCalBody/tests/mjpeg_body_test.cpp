@@ -333,6 +333,12 @@ TEST_F(MjpegBody, FailuresGiveResultFiveAndKeepThePicture) {
     for (const MarkerAt& m : Markers(good)) {
         if (m.code == 0xC0) corrupt.assign(good.begin(), good.begin() + m.offset + 6);
     }
+    Bytes noScan;  // every marker segment, then EOI where the scan was
+    for (const MarkerAt& m : Markers(good)) {
+        if (m.code == 0xDA) noScan.assign(good.begin(), good.begin() + m.offset);
+    }
+    noScan.insert(noScan.end(), {0xFF, 0xD9});
+    Bytes empty = {0xFF, 0xD8, 0xFF, 0xD9};
     Bytes arithmetic = ReadFile(dir.Path("a.jpg"));
     Bytes big = ReadFile(dir.Path("big.jpg"));
     Bytes progressive = ReadFile(dir.Path("p.jpg"));
@@ -342,7 +348,8 @@ TEST_F(MjpegBody, FailuresGiveResultFiveAndKeepThePicture) {
         int error;
     } cases[] = {{"lossless", &lossless, 27},    {"12-bit", &twelveBit, 3}, {"arithmetic", &arithmetic, 32},
                  {"truncated", &corrupt, 94},    {"larger than Init", &big, 124},
-                 {"progressive: no coefficient store", &progressive, 124}};
+                 {"progressive: no coefficient store", &progressive, 124},
+                 {"markers without a scan", &noScan, 70},     {"SOI then EOI", &empty, 94}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Traces().clear();
@@ -359,6 +366,59 @@ TEST_F(MjpegBody, FailuresGiveResultFiveAndKeepThePicture) {
     ASSERT_EQ(0u, Dec(good, 30, &result));
     EXPECT_EQ(uint32_t{ZUPCAL_DEC_READY | ZUPCAL_DEC_CONSUMED}, result);
     EXPECT_EQ(before.y, Output().y);
+}
+
+// The frame header alone sizes the picture buffer, so Init refuses what a few bytes
+// can declare beyond the limit, and a configuration without a frame header.
+TEST_F(MjpegBody, InitRefusesDeclaredSizesBeyondTheLimitAndEmptyPictures) {
+    ScratchDir dir;
+    ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("f.jpg"), 32, 16, k420));
+    Bytes good = ReadFile(dir.Path("f.jpg"));
+    auto declaring = [&](int width, int height) {
+        Bytes b = good;
+        for (const MarkerAt& m : Markers(b)) {
+            if (m.code != 0xC0) continue;
+            b[m.offset + 5] = uint8_t(height >> 8);
+            b[m.offset + 6] = uint8_t(height);
+            b[m.offset + 7] = uint8_t(width >> 8);
+            b[m.offset + 8] = uint8_t(width);
+        }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes config;
+        bool accepted;
+        const char* trace;
+    } cases[] = {
+        {"4096 x 4096: the limit", declaring(4096, 4096), true, ""},
+        {"16384 x 1024: the limit, wide", declaring(16384, 1024), true, ""},
+        {"4097 x 4096", declaring(4097, 4096), false, "Picture 4097x4096 is larger than 16777216 pixels."},
+        {"30000 x 30000", declaring(30000, 30000), false, "Picture 30000x30000 is larger than"},
+        {"8192 x 8192", declaring(8192, 8192), false, "Picture 8192x8192 is larger than"},
+        {"SOI then EOI", Bytes{0xFF, 0xD8, 0xFF, 0xD9}, false, "ZpJPEGDec_getHeader Failed. err(94)"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Traces().clear();
+        instance_ = 77;
+        if (c.accepted) {
+            ASSERT_EQ(0u, Init(c.config));
+            EXPECT_GT(width_, 0);
+            EXPECT_GT(height_, 0);
+            // The real frame is smaller than the declared one and decodes into its buffer.
+            uint32_t result = 0;
+            EXPECT_EQ(0u, Dec(good, 1, &result));
+            EXPECT_EQ(uint32_t{ZUPCAL_DEC_READY | ZUPCAL_DEC_CONSUMED}, result);
+            EXPECT_EQ(0u, table_->Close(instance_));
+        } else {
+            EXPECT_EQ(kFailedStatus, Init(c.config));
+            EXPECT_EQ(0u, instance_);
+            EXPECT_TRUE(Traced(c.trace));
+        }
+        instance_ = 0;
+        EXPECT_EQ(0, zupSAL_LiveBlocksForTesting());
+    }
 }
 
 TEST_F(MjpegBody, BadInstancesAndFailedInitAreSafe) {

@@ -16,16 +16,11 @@
 
 namespace {
 
-std::string TempDir() {
-    char pattern[] = "/tmp/bmvXXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
-
 std::string RunCommand(const std::string& command) { return testsupport::CommandOutput(command); }
 
 TEST(BmvFile, WriteReportsCountTimesSizeAndZeroOnFailure) {
-    std::string dir = TempDir();
+    testsupport::ScratchDir scratch;
+    std::string dir = scratch.path();
     std::string path = dir + "/a.bin";
     FILE* f = BFopen(path.c_str(), "wb+");
     ASSERT_NE(f, nullptr);
@@ -50,7 +45,8 @@ TEST(BmvFile, WriteReportsCountTimesSizeAndZeroOnFailure) {
 }
 
 TEST(BmvFile, ExistsRemoveRenameAndDirectories) {
-    std::string dir = TempDir();
+    testsupport::ScratchDir scratch;
+    std::string dir = scratch.path();
     std::string a = dir + "/a", b = dir + "/b";
     EXPECT_EQ(BFileExist(a.c_str()), 0);
     FILE* f = BFopen(a.c_str(), "wb");
@@ -75,7 +71,8 @@ TEST(BmvFile, ExistsRemoveRenameAndDirectories) {
 }
 
 TEST(BmvFile, FileInfoAttributes) {
-    std::string dir = TempDir();
+    testsupport::ScratchDir scratch;
+    std::string dir = scratch.path();
     std::string ro = dir + "/ro";
     FILE* f = BFopen(ro.c_str(), "wb");
     ASSERT_NE(f, nullptr);
@@ -100,7 +97,8 @@ TEST(BmvFile, FileInfoAttributes) {
 }
 
 TEST(BmvFile, DevicePathsLandUnderDeviceRoot) {
-    std::string root = TempDir();
+    testsupport::ScratchDir scratch;
+    std::string root = scratch.path();
     ASSERT_EQ(mkdir((root + "/sdcard").c_str(), 0700), 0);
     setenv("DEVICE_ROOT", root.c_str(), 1);
     FILE* f = BFopen("/sdcard/x.txt", "wb");
@@ -263,7 +261,8 @@ TEST(BmvCodePage, KoreanTextMatchesIconv) {
     const uint16_t text[] = {0xD55C, 0xAE00, ' ', 'a', 'b', 'c', 0};
     char out[32];
     int n = BWideCharToMultiByte(51949, text, 6, out, sizeof out);
-    std::string input = TempDir() + "/utf8.txt";
+    testsupport::ScratchDir scratch;
+    std::string input = scratch.Path("utf8.txt");
     FILE* f = fopen(input.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fputs("\xed\x95\x9c\xea\xb8\x80 abc", f);

@@ -27,6 +27,9 @@ private:
 
 // Runs a shell command; its exit status, or -1 when it could not run.
 int RunCommand(const std::string& command);
+// True when the program is on the PATH. Tests assert it for every outside program they
+// compare against: scripts/setup installs them all, so a missing one is a failure.
+bool ProgramInstalled(const std::string& name);
 // Runs a shell command and returns what it printed on standard output.
 std::string CommandOutput(const std::string& command);
 // The whole file; empty when it cannot be read.

@@ -15,3 +15,14 @@ inline bool KrvPictureFits(int64_t width, int64_t height, int64_t bytesPerPixel 
     if (width == 0 || height == 0) return true;
     return width <= kKrvMaxPictureBytes / height / bytesPerPixel;
 }
+
+// Imported pictures (JPEG and PNG bytes of content files, bundles and stickers) are
+// decoded whole at their declared size, which a few kilobytes of header and compressed
+// data can set to gigabytes: an import refuses more than 8192 x 8192 pixels (a 256 MiB
+// block) before it allocates anything.
+constexpr int64_t kKrvMaxImportPixels = int64_t{8192} * 8192;
+
+inline bool KrvImportFits(int64_t width, int64_t height) {
+    return width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX &&
+           width * height <= kKrvMaxImportPixels;
+}

@@ -1,4 +1,4 @@
-// The one MD5 of the security handler (RFC 1321).
+// The one MD5 of the security handler (RFC 1321), over the shared one.
 #pragma once
 
 #include <cstdint>

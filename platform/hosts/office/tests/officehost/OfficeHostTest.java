@@ -58,7 +58,16 @@ public final class OfficeHostTest {
         String info = run("pdfinfo", pdf);
         check(info.startsWith("0:") && info.matches("(?s).*Pages:\\s+" + pages + "\\s.*"),
               "pdfinfo reads " + pages + " pages: " + info);
-        check(!new File(pdf + ".qpk").exists(), "no temporary file left beside the PDF");
+        check(leftTemporaries(pdf).isEmpty(), "no temporary file left beside the PDF: " + leftTemporaries(pdf));
+    }
+
+    /** The engine writes "<pdf>.qpk" plus six random characters beside the PDF, then renames it. */
+    private static List<String> leftTemporaries(String pdf) throws IOException {
+        Path target = Path.of(pdf);
+        String prefix = target.getFileName() + ".qpk";
+        try (var listing = Files.list(target.toAbsolutePath().getParent())) {
+            return listing.map(p -> p.getFileName().toString()).filter(n -> n.startsWith(prefix)).sorted().toList();
+        }
     }
 
     public static void main(String[] args) throws Exception {

@@ -1,0 +1,177 @@
+// Builds the test clips with ffmpeg and reads ffprobe's and ffmpeg's view of them.
+#include "clips.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace mp4test {
+namespace {
+
+const char* kVideo = "-f lavfi -i testsrc=size=176x144:rate=15 ";
+const char* kAudio = "-f lavfi -i sine=frequency=440:sample_rate=22050 ";
+
+std::string Recipe(const std::string& name) {
+    std::string v = kVideo;
+    std::string va = v + kAudio + "-map 0:v -map 1:a -c:a aac -ac 1 ";
+    static const std::map<std::string, std::string> kRecipes = {
+        {"xvid.mp4", v + "-c:v libxvid -bf 0 -t 10 -f mp4"},
+        {"xvid_aac.mp4", va + "-c:v libxvid -bf 0 -t 10 -f mp4"},
+        {"xvid_aac_fast.mp4", va + "-c:v libxvid -bf 0 -movflags +faststart -t 10 -f mp4"},
+        {"mpeg4.3gp", v + "-c:v mpeg4 -bf 0 -t 10 -f 3gp"},
+        {"mpeg4_aac.3gp", va + "-c:v mpeg4 -bf 0 -t 10 -f 3gp"},
+        {"mpeg4_aac_fast.3gp", va + "-c:v mpeg4 -bf 0 -movflags +faststart -t 10 -f 3gp"},
+        {"h263.3gp", v + "-c:v h263 -t 10 -f 3gp"},
+        {"avc.mp4", v + "-c:v libx264 -bf 0 -t 10 -f mp4"},
+        {"audio.3gp", std::string(kAudio) + "-c:a aac -t 10 -f 3gp"},
+        {"big.mp4", "-f lavfi -i testsrc2=size=704x576:rate=5 -c:v mpeg4 -q:v 1 -g 1 -bf 0 -t 1 -f mp4"},
+        {"yuv", v + "-pix_fmt yuv420p -t 2 -f rawvideo"},
+        {"pgmyuv", v + "-t 0.6 -c:v pgmyuv -f image2pipe"},
+    };
+    auto it = kRecipes.find(name);
+    return it == kRecipes.end() ? std::string() : it->second;
+}
+
+std::string ClipDir() {
+    const char* dir = std::getenv("MP4_CLIP_DIR");
+    return dir ? dir : "clips";
+}
+
+}  // namespace
+
+std::string ClipPath(const std::string& name) {
+    std::string path = ClipDir() + "/" + name;
+    if (access(path.c_str(), R_OK) == 0) return path;
+    std::string recipe = Recipe(name);
+    EXPECT_FALSE(recipe.empty()) << "no recipe for " << name;
+    std::string tmp = path + ".part" + std::to_string(getpid());
+    std::string cmd = "mkdir -p '" + ClipDir() + "' && ffmpeg -nostdin -v error -y " + recipe + " '" + tmp +
+                      "' && mv -f '" + tmp + "' '" + path + "'";
+    EXPECT_EQ(testsupport::RunCommand(cmd), 0) << cmd;
+    std::remove(tmp.c_str());
+    return path;
+}
+
+Bytes Clip(const std::string& name) { return testsupport::ReadFile(ClipPath(name)); }
+
+const std::vector<std::string>& Mpeg4Clips() {
+    static const std::vector<std::string> kClips = {"xvid.mp4",  "xvid_aac.mp4",  "xvid_aac_fast.mp4",
+                                                    "mpeg4.3gp", "mpeg4_aac.3gp", "mpeg4_aac_fast.3gp"};
+    return kClips;
+}
+
+std::map<std::string, std::string> Probe(const std::string& path) {
+    std::string out = testsupport::CommandOutput("ffprobe -v error -ignore_editlist 1 -show_streams -show_format -of flat '" + path + "'");
+    std::map<std::string, std::string> values;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+        values[line.substr(0, eq)] = value;
+    }
+    return values;
+}
+
+std::vector<Packet> Packets(const std::string& path, const std::string& stream) {
+    std::string out = testsupport::CommandOutput("ffprobe -v error -select_streams " + stream +
+                                                 " -show_entries packet=pos,size,flags -of csv=p=0 '" + path + "'");
+    std::vector<Packet> packets;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        // size,pos,flags in ffprobe's own field order
+        Packet p{};
+        char flags[16] = {};
+        if (std::sscanf(line.c_str(), "%lld,%lld,%15s", &p.size, &p.pos, flags) < 2) continue;
+        p.key = flags[0] == 'K';
+        packets.push_back(p);
+    }
+    return packets;
+}
+
+std::vector<std::string> FrameMd5(const std::string& input, const std::string& args) {
+    std::string out =
+        testsupport::CommandOutput("ffmpeg -nostdin -v error " + input + " " + args + " -f framemd5 - 2>/dev/null");
+    std::vector<std::string> md5s;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t comma = line.rfind(',');
+        if (comma == std::string::npos) continue;
+        std::string md5 = line.substr(comma + 1);
+        while (!md5.empty() && md5.front() == ' ') md5.erase(md5.begin());
+        md5s.push_back(md5);
+    }
+    return md5s;
+}
+
+Bytes DecodedPlanes(const std::string& name) {
+    testsupport::ScratchDir dir;
+    std::string out = dir.Path("planes.yuv");
+    EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -idct xvid -i '" + ClipPath(name) +
+                                      "' -map 0:v -f rawvideo -pix_fmt yuv420p '" + out + "'"),
+              0);
+    return testsupport::ReadFile(out);
+}
+
+std::vector<std::string> Md5Of(const std::vector<Bytes>& blocks) {
+    testsupport::ScratchDir dir;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%08zu", i);
+        testsupport::WriteFile(dir.Path(name), blocks[i]);
+    }
+    std::string out = testsupport::CommandOutput("cd '" + dir.path() + "' && md5sum -- * 2>/dev/null");
+    std::vector<std::string> md5s;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.size() >= 32) md5s.push_back(line.substr(0, 32));
+    return md5s;
+}
+
+Bytes Be32Bytes(unsigned value) {
+    return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
+            static_cast<uint8_t>(value)};
+}
+
+Bytes Text(const char* fourcc) { return Bytes(fourcc, fourcc + 4); }
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes Box(const char* type, const Bytes& payload) {
+    return Cat({Be32Bytes(static_cast<unsigned>(payload.size() + 8)), Text(type), payload});
+}
+
+Bytes FullBox(const char* type, unsigned versionFlags, const Bytes& payload) {
+    return Box(type, Cat({Be32Bytes(versionFlags), payload}));
+}
+
+Bytes Ftyp() { return Box("ftyp", Cat({Text("isom"), Be32Bytes(512), Text("isom"), Text("mp41")})); }
+
+Bytes Hdlr(const char* handler) {
+    return FullBox("hdlr", 0, Cat({Be32Bytes(0), Text(handler), Bytes(12, 0), Text("name")}));
+}
+
+Bytes Mdhd(unsigned timescale, unsigned duration) {
+    return FullBox("mdhd", 0, Cat({Be32Bytes(0), Be32Bytes(0), Be32Bytes(timescale), Be32Bytes(duration), {0x55, 0xC4, 0, 0}}));
+}
+
+Bytes Movie(const char* handler, const Bytes& mdhd, const Bytes& stbl, unsigned mdatBytes) {
+    Bytes track = Box("trak", Box("mdia", Cat({mdhd, Hdlr(handler), Box("minf", Box("stbl", stbl))})));
+    return Cat({Ftyp(), Box("moov", track), Box("mdat", Bytes(mdatBytes, 0))});
+}
+
+}  // namespace mp4test

@@ -1,0 +1,66 @@
+// Test clips made by ffmpeg on first use into the build tree (shared by every test
+// process, each written under a temporary name and renamed into place), and the ffprobe
+// and ffmpeg readings the tests compare with.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <platform/test_support.h>
+
+namespace mp4test {
+
+using testsupport::Bytes;
+
+// The clips: "xvid.mp4", "xvid_aac.mp4", "xvid_aac_fast.mp4", "mpeg4.3gp", "mpeg4_aac.3gp",
+// "mpeg4_aac_fast.3gp", "h263.3gp", "avc.mp4", "audio.3gp", "big.mp4" (samples above the
+// decoder's 40,960-byte input), "yuv" (raw 176x144 4:2:0 frames), "pgmyuv" (9 such frames
+// as YUV in PGM).
+std::string ClipPath(const std::string& name);
+Bytes Clip(const std::string& name);
+
+// The MPEG-4 clips every comparison runs over.
+const std::vector<std::string>& Mpeg4Clips();
+
+// ffprobe's flat output of -show_streams -show_format (durations as the media headers hold
+// them, edit lists ignored) as key -> value ("streams.stream.0.width").
+std::map<std::string, std::string> Probe(const std::string& path);
+
+// One packet of the video (or audio) stream as ffprobe lists it.
+struct Packet {
+    long long pos;
+    long long size;
+    bool key;
+};
+std::vector<Packet> Packets(const std::string& path, const std::string& stream);
+
+// The md5 column of ffmpeg's framemd5 output for the given arguments (after -i path).
+std::vector<std::string> FrameMd5(const std::string& input, const std::string& args);
+
+// Every frame of the clip's video as ffmpeg decodes it with the xvid IDCT: planar YUV 4:2:0.
+Bytes DecodedPlanes(const std::string& name);
+
+// The MD5 of each block, computed by md5sum.
+std::vector<std::string> Md5Of(const std::vector<Bytes>& blocks);
+
+// Hand-built boxes for the damaged and numeric cases.
+Bytes Be32Bytes(unsigned value);
+Bytes Text(const char* fourcc);
+Bytes Cat(std::initializer_list<Bytes> parts);
+Bytes Box(const char* type, const Bytes& payload);
+Bytes FullBox(const char* type, unsigned versionFlags, const Bytes& payload);
+Bytes Ftyp();
+Bytes Hdlr(const char* handler);
+Bytes Mdhd(unsigned timescale, unsigned duration);
+// ftyp, then moov with one track of the handler (mdhd, hdlr and an stbl holding the given
+// boxes), then an mdat of mdatBytes bytes.
+Bytes Movie(const char* handler, const Bytes& mdhd, const Bytes& stbl, unsigned mdatBytes = 16);
+
+// A big-endian 32-bit value at p.
+inline unsigned Be32(const unsigned char* p) {
+    return (unsigned(p[0]) << 24) | (unsigned(p[1]) << 16) | (unsigned(p[2]) << 8) | p[3];
+}
+
+}  // namespace mp4test

@@ -1,0 +1,58 @@
+// engfe_dump [--uk] [--lexicon FILE] [TEXT-FILE]: runs the English first phase over the
+// text (standard input without a file) and prints one line per sentence and one per word:
+// its text, input span, class/subclass and punctuation code.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "english_host.h"
+#include "speech/tts_file.h"
+#include "speech/tts_state.h"
+
+int main(int argc, char** argv) {
+    int language = TTS_LANG_US_ENGLISH;
+    const char* lexicon = nullptr;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--uk") == 0) {
+            language = TTS_LANG_UK_ENGLISH;
+        } else if (std::strcmp(argv[i], "--lexicon") == 0 && i + 1 < argc) {
+            lexicon = argv[++i];
+        } else if (argv[i][0] != '-' && file == nullptr) {
+            file = argv[i];
+        } else {
+            std::fprintf(stderr, "usage: %s [--uk] [--lexicon FILE] [TEXT-FILE]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (lexicon && nVen_TTS_fopen(&g_iorec_TagDict, lexicon, "rb") != 1) {
+        std::fprintf(stderr, "%s: cannot open %s\n", argv[0], lexicon);
+        return 1;
+    }
+    std::stringstream in;
+    if (file) {
+        std::ifstream f(file, std::ios::binary);
+        if (!f) {
+            std::fprintf(stderr, "%s: cannot read %s\n", argv[0], file);
+            return 1;
+        }
+        in << f.rdbuf();
+    } else {
+        in << std::cin.rdbuf();
+    }
+    std::string text = in.str();
+    nven::eng::host::Start(text, language);
+    for (;;) {
+        nven::eng::host::Sentence s = nven::eng::host::Next();
+        if (s.phase == 0) break;
+        std::printf("sentence next=%d words=%zu\n", s.next, s.words.size());
+        for (const auto& w : s.words)
+            std::printf("  %s\t%d-%d\t%d/%d\t%d\n", w.text.c_str(), w.start, w.end, w.cls, w.sub, w.punct);
+    }
+    std::printf("end\n");
+    if (lexicon) nVen_TTS_fclose(&g_iorec_TagDict);
+    return 0;
+}

@@ -1,0 +1,33 @@
+// Runs the engine's first front-end phase over a text as a speech request does, for the
+// dump tool, the tests and the fuzz target: the engine's work areas and per-request state
+// set up, the text and language given, then one sentence per call. Neighbours the
+// deliverable does not contain yet come from the plug-in's own stand-ins.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace nven::eng::host {
+
+struct Word {
+    std::string text;
+    int start = 0, end = 0;  // input span, inclusive
+    int cls = 0, sub = 0;
+    int punct = 0;
+};
+
+struct Sentence {
+    int phase = 0;           // what the phase returned: 1 a sentence, 0 the text has ended
+    int code = -1;           // completion code it reported
+    int next = 0;            // where the next sentence starts
+    std::vector<Word> words;
+};
+
+// Starts a request on text (kept by the caller for the request's life).
+void Start(std::string& text, int language);
+// Runs one first phase: the sentence it extracted.
+Sentence Next();
+// The text the later stages read (the request's text, or its rewrite).
+std::string Text();
+
+}  // namespace nven::eng::host

@@ -1,0 +1,287 @@
+// One frame of mixed excitation per call: periods of a pulse train (voiced) or noise
+// (unvoiced) are generated until the frame is full; the last period may reach past the
+// frame and is kept as the overhang that starts the next frame. Pitch and band filters
+// move from the previous frame's values to the current ones inside the frame.
+#include "excitation.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "fixed_point.h"
+#include "hts_engine.h"
+#include "speech/nven.h"
+#include "speech/tts_state.h"
+
+extern "C" {
+int32_t sigsave_16K[MELP_SIGSAVE_16K];
+int32_t sigsave_22K[MELP_SIGSAVE_22K];
+}
+
+namespace {
+
+constexpr int kMaxPeriod = 367;
+constexpr int kPulseHistory = 32;
+constexpr int kMixHistory = 64;
+
+struct Rate {
+    int n;                          // frame length
+    int min_period, max_period;
+    int unvoiced_length;
+    int top_band;
+    int noise;                      // uniform noise amplitude
+    int initial_band;               // the all-zero row
+    const int16_t (*lp)[MELP_TAPS];
+    const int16_t (*hp)[MELP_TAPS];
+    const int32_t* pulse_sum;
+    const int32_t (*lp10)[32];
+    const int32_t (*lp22)[32];
+    const int32_t (*shape)[2];
+    const int16_t* weight;
+    int32_t* sigsave;
+    int sigsave_size;
+};
+
+const Rate kRate16K = {80, 35, 270, 35, 15, 866, 16, lp_cof_16K, hp_cof_16K, pulse_sum_16K, lp_10_16K,
+                       lp_22_16K, pulse_shape_16K, band_weight_16K, sigsave_16K, MELP_SIGSAVE_16K};
+const Rate kRate22K = {110, 55, 367, 55, 21, 550, 22, lp_cof_22K, hp_cof_22K, pulse_sum_22K, lp_10_22K,
+                       lp_22_22K, pulse_shape_22K, band_weight_22K, sigsave_22K, MELP_SIGSAVE_22K};
+
+const Rate& CurrentRate() { return nVen_GetTTS_DBSmplRate() == TTS_RATE_22K ? kRate22K : kRate16K; }
+
+MelpFrame s_prev;           // previous frame's record
+int s_overhang;             // samples beyond the frame written by its last period
+int s_prevBand16K = 16;
+int s_prevBand22K = 22;
+int32_t s_pulse[kPulseHistory + kMaxPeriod];
+int16_t s_noise[kPulseHistory + kMaxPeriod];
+int32_t s_mix[kMixHistory + kMaxPeriod];
+
+// Keeps the last `keep` samples of a buffer whose period of u samples follows its history.
+template <typename T>
+void KeepHistory(T* buffer, int keep, int u) {
+    std::memmove(buffer, buffer + u, sizeof(T) * keep);
+}
+
+// Sums of the filters stay within 32 bits at every period and band the engine makes;
+// should a model push them further they saturate rather than wrap.
+int32_t Sat32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
+int32_t Q16Sum(int64_t sum) { return Sat32(sum >> 16); }
+
+}  // namespace
+
+extern "C" {
+
+void v_zap_i(int32_t* p, int n) { std::memset(p, 0, sizeof(int32_t) * (n > 0 ? n : 0)); }
+void v_zap_short(int16_t* p, int n) { std::memset(p, 0, sizeof(int16_t) * (n > 0 ? n : 0)); }
+
+int32_t* melp_sigsave(void) { return CurrentRate().sigsave; }
+int melp_overhang(void) { return s_overhang; }
+
+void melp_syn_init(void) {
+    const Rate& r = CurrentRate();
+    s_prev = MelpFrame{};
+    s_overhang = 0;
+    fisttime_0 = 0;
+    v_zap_i(s_pulse, kPulseHistory + kMaxPeriod);
+    v_zap_short(s_noise, kPulseHistory + kMaxPeriod);
+    v_zap_i(s_mix, kMixHistory + kMaxPeriod);
+    v_zap_i(r.sigsave, r.sigsave_size);
+    (&r == &kRate22K ? s_prevBand22K : s_prevBand16K) = r.initial_band;
+}
+
+void rand_num1(int16_t* buf, int a, int n) {
+    for (int i = 0; i < n; ++i) {
+        int32_t r = randnumb();
+        buf[i] = static_cast<int16_t>((2 * a * r) / 32767 - a);
+    }
+}
+
+void interp_array(const int16_t* prev, const int16_t* cur, int16_t* out, int w) {
+    for (int k = 0; k < MELP_TAPS; ++k) out[k] = static_cast<int16_t>(prev[k] + ((w * (cur[k] - prev[k])) >> 8));
+}
+
+int32_t interp_array_comb(const int16_t* lp_prev, const int16_t* lp_cur, const int16_t* hp_prev,
+                          const int16_t* hp_cur, int16_t* lp_out, int16_t* hp_out, int w) {
+    interp_array(lp_prev, lp_cur, lp_out, w);
+    interp_array(hp_prev, hp_cur, hp_out, w);
+    int32_t sum = 0;
+    for (int k = 0; k < MELP_TAPS; ++k) sum += lp_out[k];
+    return sum;
+}
+
+void WIN32_zerflt(const int32_t* x, const int16_t* taps, int32_t* y, int order, int n) {
+    for (int j = 0; j < n; ++j) {
+        int64_t sum = 0;
+        for (int k = 0; k <= order; ++k) sum += (static_cast<int64_t>(taps[k]) * x[j - k]) >> 16;
+        y[j] = Sat32(sum);
+    }
+}
+
+void WIN32_zerflt_add(const int16_t* noise, const int16_t* taps, int32_t* y, int n) {
+    for (int i = 0; i < n; ++i) {
+        int32_t sum = 0;  // at most 33 x 866 x 32,768: within 32 bits
+        for (int j = 0; j < MELP_TAPS; ++j) sum += noise[i - j] * taps[j];
+        y[i] = Sat32(static_cast<int64_t>(y[i]) + sum);
+    }
+}
+
+void WIN32_zerflt2(const int16_t* noise, const int16_t* taps, int32_t* y, int, int n) {
+    for (int i = 0; i < n; ++i) {
+        int32_t sum = 0;
+        for (int j = 0; j < MELP_TAPS; ++j) sum += noise[i - j] * taps[j];
+        y[i] = sum;
+    }
+}
+
+namespace {
+// Pulse filter output from sample 32 on, where only x[0] and the peak x[10] remain
+// under the taps.
+void PulseTail(const int32_t* x, const int16_t* h, int32_t* y, int n, int32_t sum) {
+    for (int j = 32; j < n; ++j) {
+        if (j < 42)
+            y[j] = Q16Sum(static_cast<int64_t>(sum - h[j - 10]) * x[0] + static_cast<int64_t>(h[j - 10]) * x[10]);
+        else
+            y[j] = Q16Sum(static_cast<int64_t>(sum) * x[0]);
+    }
+}
+int32_t FullTaps(const int32_t* x, const int16_t* h, int j) {
+    int64_t s = 0;
+    for (int k = 0; k < MELP_TAPS; ++k) s += (static_cast<int64_t>(h[k]) * x[j - k]) >> 16;
+    return Sat32(s);
+}
+}  // namespace
+
+void WIN32_zerflt_IDFT(const int32_t* x, const int16_t* h, int32_t* y, int n, int32_t sum) {
+    for (int j = 0; j < 32 && j < n; ++j) y[j] = FullTaps(x, h, j);
+    PulseTail(x, h, y, n, sum);
+}
+
+void WIN32_zerflt1_IDFT_Full(const int32_t* x, const int16_t* h, int32_t* y, int n, int32_t sum,
+                             const int32_t* a, const int32_t* b) {
+    for (int j = 0; j < n && j < 32; ++j) {
+        if (j < 3)
+            y[j] = FullTaps(x, h, j);
+        else if (j < 10)
+            y[j] = Sat32((static_cast<int64_t>(x[0]) * a[j] + static_cast<int64_t>(x[-24]) * b[j]) >> 17);
+        else
+            y[j] = Sat32((((static_cast<int64_t>(x[0]) * a[j]) >> 1) +
+                                         ((static_cast<int64_t>(x[-24]) * b[j]) >> 1) +
+                                         static_cast<int64_t>(h[j - 10]) * x[10]) >> 16);
+    }
+    PulseTail(x, h, y, n, sum);
+}
+
+void melp_syn(const MelpFrame* frame, int32_t* sig) {
+    const Rate& r = CurrentRate();
+    const int n = r.n;
+    int& prevBand = &r == &kRate22K ? s_prevBand22K : s_prevBand16K;
+    std::memmove(sig, sig + n, sizeof(int32_t) * s_overhang);
+
+    int32_t band = static_cast<int32_t>(static_cast<uint32_t>(frame->voicing) * 51u + 8355840u) >> 24;
+    if (band < 0) band = 0;
+    if (band > r.top_band) band = r.top_band;
+
+    int32_t* pulse = s_pulse + kPulseHistory;
+    int16_t* noise = s_noise + kPulseHistory;
+    int32_t* mix = s_mix + kMixHistory;
+    int16_t lp[MELP_TAPS], hp[MELP_TAPS];
+    // A period is at most the rate's longest; a negative period is no period.
+    const int32_t maxPitch = r.max_period << 16;
+    auto usable = [maxPitch](int32_t q) { return q < 0 ? 0 : q > maxPitch ? maxPitch : q; };
+    const int32_t pitch = usable(frame->pitch);
+    const int32_t prevPitch = usable(s_prev.pitch);
+    int pos = s_overhang;
+    while (pos < n) {
+        int32_t f = (pos * 65536) / n;
+        int32_t p = pitch == prevPitch ? prevPitch : prevPitch + TTSMathMULFx(f, pitch - prevPitch);
+        const int w = r.weight[pos];
+        const bool same = band == prevBand;
+        int u;
+        bool pulsed;  // this period runs the pulse filter
+        if (p != 0) {
+            u = p >> 16;
+            if (p - (u << 16) > 32768) ++u;
+            if (u < r.min_period) u = r.min_period;
+            if (u > r.max_period) u = r.max_period;
+            int32_t c = TTS_MELPSqrt(p);
+            randnumb();
+            fisttime_0 = 0;
+            const int32_t* shape = r.shape[u - r.min_period];
+            for (int i = 0; i < u; ++i) pulse[i] = c * shape[1];
+            pulse[10] = c * shape[0];
+            pulsed = true;
+        } else {
+            ++fisttime_0;
+            randnumb();
+            u = r.unvoiced_length;
+            pulsed = fisttime_0 < 2;  // the first one lets the filter's pulses decay
+            if (pulsed) v_zap_i(pulse, u);
+        }
+        rand_num1(noise, r.noise, u);
+        if (pulsed) {
+            if (same) {
+                WIN32_zerflt1_IDFT_Full(pulse, r.lp[band], mix, u, r.pulse_sum[band], r.lp10[band], r.lp22[band]);
+                WIN32_zerflt_add(noise, r.hp[band], mix, u);
+            } else {
+                int32_t s = interp_array_comb(r.lp[prevBand], r.lp[band], r.hp[prevBand], r.hp[band], lp, hp, w);
+                WIN32_zerflt_IDFT(pulse, lp, mix, u, s);
+                WIN32_zerflt_add(noise, hp, mix, u);
+            }
+            KeepHistory(s_pulse, kPulseHistory, u);
+        } else {
+            const int16_t* taps = r.hp[band];
+            if (!same) {
+                interp_array(r.hp[prevBand], r.hp[band], hp, w);
+                taps = hp;
+            }
+            WIN32_zerflt2(noise, taps, mix, 0, u);
+        }
+        KeepHistory(s_noise, kPulseHistory, u);
+        WIN32_zerflt(mix, disp_cof, sig + pos, MELP_DISP_TAPS - 1, u);
+        KeepHistory(s_mix, kMixHistory, u);
+        pos += u;
+    }
+    prevBand = band;
+    s_prev = *frame;
+    s_overhang = pos - n;
+}
+
+void noise_est(int32_t gain, int32_t* noise, int32_t up, int32_t down, int32_t min, int32_t max) {
+    int64_t n = *noise;
+    if (gain > n + up)
+        n += up;
+    else
+        n = std::max<int64_t>(gain, n + down);
+    *noise = static_cast<int32_t>(std::clamp<int64_t>(n, min, max));
+}
+
+void noise_sup(int32_t* gain, int32_t noise, int32_t max_noise, int32_t max_att, int32_t offset) {
+    int64_t level = static_cast<int64_t>(*gain) - (static_cast<int64_t>(offset) + std::min(noise, max_noise));
+    int64_t cut = max_att;
+    if (level > 66) cut = std::min<int64_t>(max_att, -160 * (4096 - ((-6554 * level) >> 20)));
+    *gain = static_cast<int32_t>(*gain - cut);
+}
+
+void rand_num(int32_t* buf, int a, int n) {
+    for (int i = 0; i < n; ++i) {
+        int64_t r = lrand48() & 0x7FFF;
+        buf[i] = static_cast<int32_t>(((2 * r - 32768) * 2 * a) >> 16);
+    }
+}
+
+int32_t interp_array_PulseCoeff(const int32_t* prev, const int32_t* cur, int32_t* out, int w, int32_t* sum, int n) {
+    int32_t total = 0;
+    for (int k = 0; k <= n; ++k) {
+        out[k] = static_cast<int32_t>(prev[k] + ((static_cast<int64_t>(w) * (static_cast<int64_t>(cur[k]) - prev[k])) >> 8));
+        total += out[k];
+    }
+    if (sum) *sum = total;
+    return total;
+}
+
+void memcpy_int(int32_t* dst, const int32_t* src, int n) { std::memmove(dst, src, sizeof(int32_t) * (n > 0 ? n : 0)); }
+void memcpy_short(int16_t* dst, const int16_t* src, int n) { std::memmove(dst, src, sizeof(int16_t) * (n > 0 ? n : 0)); }
+void memcpy_short1(int16_t*, const int16_t*, int) {}
+
+}  // extern "C"

@@ -1,0 +1,172 @@
+// The mixed excitation: its generated tables against the rows given for them, and the
+// frame behaviour (exact frame length, bounded overhang, fade-in from the silent band,
+// the unvoiced period at a voicing onset, unvoiced runs).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "excitation.h"
+#include "fixed_point.h"
+#include "hts_engine.h"
+#include "speech/tts_state.h"
+
+namespace {
+
+TEST(ExcitationTablesTest, GivenRowsComeOutAsWritten) {
+    const int16_t row8[17] = {0, -61, 0, 126, 0, -269, 0, 521, 0, -938, 0, 1659, 0, -3207, 0, 10338, 16384};
+    const int16_t row0[17] = {9, 10, 14, 19, 26, 34, 44, 55, 66, 77, 87, 97, 106, 113, 118, 121, 122};
+    for (int k = 0; k < 17; ++k) {
+        EXPECT_EQ(lp_cof_16K[8][k], row8[k]) << k;
+        EXPECT_EQ(lp_cof_16K[8][32 - k], row8[k]) << k;
+        EXPECT_EQ(lp_cof_16K[0][k], row0[k]) << k;
+    }
+    EXPECT_EQ(pulse_sum_16K[8], 32722);
+    EXPECT_EQ(pulse_sum_16K[0], 2114);
+    EXPECT_EQ(pulse_sum_22K[0], 32749);
+    EXPECT_EQ(std::accumulate(disp_cof, disp_cof + MELP_DISP_TAPS, 0), 32758);
+    for (int k = 0; k < MELP_TAPS; ++k) {
+        EXPECT_EQ(lp_cof_16K[16][k], 0);
+        EXPECT_EQ(hp_cof_16K[16][k], 0);
+        EXPECT_EQ(lp_cof_22K[22][k], 0);
+        EXPECT_EQ(hp_cof_22K[22][k], 0);
+        // Noise rows 0..13 are one 7,000-Hz low-pass minus the band's low-pass.
+        EXPECT_EQ(hp_cof_16K[3][k] + lp_cof_16K[3][k], hp_cof_16K[12][k] + lp_cof_16K[12][k]);
+        // Row 15 is the unit impulse minus the band's low-pass.
+        EXPECT_EQ(hp_cof_16K[15][k] + lp_cof_16K[15][k], k == 16 ? 32768 : 0);
+    }
+    EXPECT_EQ(pulse_sum_16K[16], 0);
+    // Partial sums of the fast pulse filter, for one row.
+    for (int j = 0; j < 32; ++j) {
+        int head = 0, tail = 0;
+        for (int k = 0; k <= j; ++k) head += lp_cof_22K[7][k];
+        if (j >= 10) head -= lp_cof_22K[7][j - 10];
+        for (int k = j + 1; k < 33; ++k) tail += lp_cof_22K[7][k];
+        EXPECT_EQ(lp_10_22K[7][j], 2 * head);
+        EXPECT_EQ(lp_22_22K[7][j], 2 * tail);
+    }
+    EXPECT_EQ(pulse_shape_16K[100 - 35][0], 64880);
+    EXPECT_EQ(pulse_shape_16K[100 - 35][1], -655);
+    EXPECT_EQ(pulse_shape_16K[151 - 35][0], 65536 * 150 / 151 + 1);
+    EXPECT_EQ(pulse_shape_22K[366 - 55][0], 65536 * 365 / 366 + 1);
+    const int16_t weights[] = {0, 28, 40, 49};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(band_weight_16K[i], weights[i]);
+    EXPECT_EQ(band_weight_16K[79], 254);
+    EXPECT_EQ(band_weight_22K[109], 254);
+}
+
+// Runs frames from a fresh start and returns the concatenated excitation.
+class ExcitationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_nTTS_SmplRate = 0;
+        melp_syn_init();
+    }
+    std::vector<int32_t> Run(const std::vector<MelpFrame>& frames, int n = 80) {
+        std::vector<int32_t> out;
+        for (const MelpFrame& f : frames) {
+            melp_syn(&f, melp_sigsave());
+            EXPECT_LE(melp_overhang(), (n == 80 ? 270 : 367) - 1);
+            out.insert(out.end(), melp_sigsave(), melp_sigsave() + n);
+        }
+        return out;
+    }
+    static MelpFrame Frame(double period, int32_t voicing) {
+        return MelpFrame{static_cast<int32_t>(period * 65536), {0, 0}, voicing};
+    }
+    static constexpr int32_t kBand(int b) { return static_cast<int32_t>((static_cast<int64_t>(b) << 24) / 51); }
+};
+
+TEST_F(ExcitationTest, FirstFrameFadesInThroughAnUnvoicedPeriod) {
+    // From the start the previous pitch is 0: the period at sample 0 is unvoiced, and its
+    // filters are the all-zero row (weight 0), so its 35 samples are silent; then periods
+    // of 44 and 99 samples follow as the pitch moves toward 100.
+    std::vector<int32_t> x = Run({Frame(100, kBand(8))});
+    for (int i = 0; i < 35; ++i) EXPECT_EQ(x[i], 0) << i;
+    EXPECT_NE(std::count(x.begin() + 35, x.end(), 0), 45);
+    EXPECT_EQ(melp_overhang(), 35 + 44 + 99 - 80);
+    EXPECT_EQ(fisttime_0, 0);
+}
+
+TEST_F(ExcitationTest, FramesAreExactlyOneFrameLongAtEveryPitch) {
+    // A steady pitch of 100 samples gives pulses exactly 100 samples apart across frame
+    // boundaries; a frame of any other length would shift them.
+    std::vector<MelpFrame> frames(60, Frame(100, kBand(15)));
+    std::vector<int32_t> x = Run(frames);
+    std::vector<int> peaks;
+    for (size_t start = 1000; start + 100 <= x.size(); start += 100) {
+        auto it = std::max_element(x.begin() + start, x.begin() + start + 100,
+                                   [](int32_t a, int32_t b) { return std::abs(a) < std::abs(b); });
+        peaks.push_back(static_cast<int>(it - x.begin()));
+    }
+    for (size_t i = 1; i < peaks.size(); ++i) EXPECT_EQ(peaks[i] - peaks[i - 1], 100) << i;
+    // Changing pitches, voicing and bands keep the overhang below the longest period.
+    g_nTTS_SmplRate = 3;
+    melp_syn_init();
+    std::vector<MelpFrame> mixed;
+    for (int f = 0; f < 200; ++f)
+        mixed.push_back(Frame(f % 17 < 4 ? 0.0 : 30.0 + (f * 37) % 400, kBand(f % 23)));
+    Run(mixed, 110);
+}
+
+TEST_F(ExcitationTest, VoicingOnsetStartsWithAnUnvoicedPeriod) {
+    // After unvoiced frames the overhang is 0 every 7 frames (16 periods of 35 samples).
+    std::vector<MelpFrame> frames(7, Frame(0, kBand(8)));
+    Run(frames);
+    ASSERT_EQ(melp_overhang(), 0);
+    EXPECT_EQ(fisttime_0, 16);
+    Run({Frame(120, kBand(8))});
+    // The period at 0 is unvoiced (35 samples); at sample 35 the pitch has moved 35/80 of
+    // the way to 120: 52.5 samples, rounded down at exactly one half.
+    EXPECT_EQ(melp_overhang(), 35 + 52 - 80);
+    EXPECT_EQ(fisttime_0, 0);
+}
+
+TEST_F(ExcitationTest, UnvoicedRunsTurnToPureNoise) {
+    std::vector<MelpFrame> frames(20, Frame(100, kBand(15)));
+    std::vector<int32_t> voiced = Run(frames);
+    std::vector<int32_t> after = Run(std::vector<MelpFrame>(20, Frame(0, kBand(15))));
+    auto energy = [](const std::vector<int32_t>& x, size_t from, size_t to) {
+        double e = 0;
+        for (size_t i = from; i < to; ++i) e += static_cast<double>(x[i]) * x[i];
+        return e / static_cast<double>(to - from);
+    };
+    // The first unvoiced frame still carries the pitch moving toward 0; once the first
+    // unvoiced period and the dispersion's 64 samples have passed, only noise above
+    // 7,500 Hz remains, some 20 dB below the pulses.
+    EXPECT_GT(energy(after, 0, 80), 30 * energy(after, 400, 1600));
+    EXPECT_GT(energy(voiced, 800, 1600), 30 * energy(after, 400, 1600));
+    EXPECT_GT(energy(after, 400, 1600), 0);
+    EXPECT_GT(fisttime_0, 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExcitationHelpersTest, NoiseTrackingFollowsItsRules) {
+    struct Est { int32_t gain, noise, want; };
+    // up 10, down -5, limits 0..100
+    for (Est c : {Est{50, 20, 30}, Est{25, 20, 25}, Est{5, 20, 15}, Est{200, 95, 100}, Est{-50, 2, 0}}) {
+        int32_t noise = c.noise;
+        noise_est(c.gain, &noise, 10, -5, 0, 100);
+        EXPECT_EQ(noise, c.want) << c.gain << " " << c.noise;
+    }
+    struct Sup { int32_t gain, want; };
+    // noise 100 (below the maximum 200), offset 0, max_att 3,000: level = gain - 100.
+    for (Sup c : {Sup{150, 150 - 3000}, Sup{166, 166 - 3000}, Sup{1100, 1100 - std::min(3000, -160 * (4096 - ((-6554 * 1000) >> 20))) }}) {
+        int32_t gain = c.gain;
+        noise_sup(&gain, 100, 200, 3000, 0);
+        EXPECT_EQ(gain, c.want) << c.gain;
+    }
+    int32_t prev[4] = {0, 100, -100, 256}, cur[4] = {256, 100, 100, 0}, out[4], sum = 0;
+    EXPECT_EQ(interp_array_PulseCoeff(prev, cur, out, 128, &sum, 3), 128 + 100 + 0 + 128);
+    EXPECT_EQ(sum, 356);
+    int32_t noise[64];
+    srand48(7);
+    rand_num(noise, 1000, 64);
+    for (int32_t x : noise) EXPECT_LE(std::abs(x), 1000);
+}
+
+}  // namespace

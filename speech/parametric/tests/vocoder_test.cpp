@@ -1,0 +1,127 @@
+// The synthesis filter against a floating-point reference of the same filter in numpy
+// (mlsa_reference.py), and the decay of its state.
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "excitation.h"
+#include "fixed_point.h"
+#include "parametric_fixture.h"
+#include "speech/tts_state.h"
+#include "vocoder.h"
+
+namespace {
+
+constexpr int kOrder = 24;
+
+// A vowel that drifts slowly from frame to frame.
+std::vector<int32_t> Vowel(int frame) {
+    const double drift = std::sin(frame * 0.15);
+    return VowelMcep(kOrder, -1.9 + 0.4 * drift, drift);
+}
+
+class VocoderTest : public ParametricTest {
+protected:
+    void SetUp() override {
+        ParametricTest::SetUp();
+        ASSERT_EQ(Load(WriteModel(htsmodel::EncodeModel(htsmodel::MinimalModel(0)))), 1);
+        param_init_HTS();
+        melp_syn_init();
+        ASSERT_EQ(HTS_Vocoder_initialize(&v, kOrder, 0, 1, 16000, 80, 0), 1);
+    }
+    // One frame of excitation (pitch in samples, 0 unvoiced) and its PCM.
+    void Frame(int f, const std::vector<int32_t>& mcep, double pitch, std::vector<int32_t>* exc,
+               std::vector<int16_t>* pcm) {
+        MelpFrame rec{static_cast<int32_t>(pitch * 65536), {0, 0}, static_cast<int32_t>((int64_t{12} << 24) / 51)};
+        melp_syn(&rec, melp_sigsave());
+        std::vector<int32_t> c = mcep;
+        exc->assign(melp_sigsave(), melp_sigsave() + 80);
+        pcm->resize(80);
+        HTS_Vocoder_synthesize_WIN32(&v, kOrder, c.data(), 27525, 26214, pcm->data(), melp_sigsave(), f);
+    }
+};
+
+TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
+    const int frames = 40;
+    std::ostringstream in;
+    in << kOrder << " 80 0.42 " << frames << "\n";
+    std::vector<int16_t> pcm;
+    for (int f = 0; f < frames; ++f) {
+        std::vector<int32_t> c = Vowel(f), exc;
+        std::vector<int16_t> out;
+        Frame(f, c, 16000.0 / (110 + 20 * std::sin(f * 0.2)), &exc, &out);
+        for (int32_t x : c) in << x / 65536.0 << " ";
+        for (int32_t e : exc) in << e << " ";
+        in << "\n";
+        pcm.insert(pcm.end(), out.begin(), out.end());
+    }
+    const std::string input = dir_.Path("frames.txt");
+    const std::string text = in.str();
+    ASSERT_TRUE(testsupport::WriteFile(input, testsupport::Bytes(text.begin(), text.end())));
+    const char* python = std::getenv("PYTHON3");
+    const char* src = std::getenv("SOURCE_DIR");
+    std::istringstream ref(testsupport::CommandOutput(std::string(python ? python : "python3") + " " +
+                                                      (src ? src : ".") + "/speech/parametric/tests/mlsa_reference.py " + input));
+    double signal = 0, noise = 0, peak = 0;
+    size_t n = 0;
+    for (double r; ref >> r && n < pcm.size(); ++n) {
+        signal += r * r;
+        noise += (r - pcm[n]) * (r - pcm[n]);
+        peak = std::max(peak, std::abs(r));
+    }
+    ASSERT_EQ(n, pcm.size()) << "the reference gave fewer samples";
+    EXPECT_GT(peak, 1000.0) << "the vowel should be clearly audible";
+    EXPECT_LT(peak, 32767.0);
+    const double snr = 10 * std::log10(signal / std::max(noise, 1e-9));
+    EXPECT_GE(snr, 30.0) << "peak " << peak;
+}
+
+// A log gain of 2 does not fit exp(gain) in Q32 in 32 bits; the loud frames follow the
+// quiet ones scaled by exp(3.9), and what passes 16 bits saturates with its sign.
+TEST_F(VocoderTest, LoudFramesScaleAndSaturateInsteadOfWrapping) {
+    auto run = [this](double log_gain) {
+        melp_syn_init();
+        Global_seed = 1;
+        HTS_Vocoder_initialize(&v, kOrder, 0, 1, 16000, 80, 0);
+        std::vector<int16_t> pcm, out;
+        std::vector<int32_t> exc;
+        for (int f = 0; f < 30; ++f) {
+            Frame(f, VowelMcep(kOrder, log_gain), 130, &exc, &out);
+            pcm.insert(pcm.end(), out.begin(), out.end());
+        }
+        return pcm;
+    };
+    const std::vector<int16_t> quiet = run(-1.9), loud = run(2.0);
+    const double scale = std::exp(3.9);
+    int clipped = 0, followed = 0;
+    for (size_t i = 800; i < quiet.size(); ++i) {
+        const double want = quiet[i] * scale;
+        if (std::abs(want) > 34000) {
+            EXPECT_EQ(loud[i], want > 0 ? 32767 : -32768) << i;
+            ++clipped;
+        } else if (std::abs(want) < 30000) {
+            EXPECT_NEAR(loud[i], want, std::abs(want) * 0.03 + 3 * scale) << i;
+            ++followed;
+        }
+    }
+    EXPECT_GT(clipped, 10);
+    EXPECT_GT(followed, 1000);
+}
+
+TEST_F(VocoderTest, SilentExcitationDecaysToSilence) {
+    std::vector<int32_t> exc;
+    std::vector<int16_t> out;
+    for (int f = 0; f < 10; ++f) Frame(f, Vowel(f), 130, &exc, &out);
+    int loud = 0;
+    for (int16_t s : out) loud += std::abs(s) > 100;
+    EXPECT_GT(loud, 0);
+    std::vector<int32_t> zeros(80, 0);
+    for (int f = 10; f < 40; ++f) {
+        std::vector<int32_t> c = Vowel(f);
+        HTS_Vocoder_synthesize_WIN32(&v, kOrder, c.data(), 27525, 26214, out.data(), zeros.data(), f);
+    }
+    for (int16_t s : out) EXPECT_EQ(s, 0);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The per-frame synthesis filter: postfilter, conversion of the mel-cepstrum into filter
+// coefficients, the MLSA filter (two stages of fifth-order Pade sections) with its
+// coefficients and gain moving sample by sample toward the frame's target. The gain is
+// held in 64 bits (exp of the log gain in Q32 does not fit 32) and sums that could pass
+// 64 bits are formed in 128; output beyond 16 bits saturates.
+#include "vocoder.h"
+
+#include <cstring>
+
+#include "fixed_point.h"
+#include "hts_engine.h"
+#include "speech/nven.h"
+#include "speech/tts_state.h"
+
+extern "C" {
+HTS_Vocoder v;
+int32_t g_nVocoderRow;
+uint16_t C2IrConst[98];
+}
+
+namespace {
+
+constexpr int kIrLength = 42;   // warped cepstrum and impulse response of the postfilter
+constexpr int kStateHead = 18;  // p[0..5], d[0..5], q[0..4], slide offset
+constexpr int kOffset = 17;
+constexpr int64_t kPade[5] = {0, 524224, 116087, 14365, 1003};  // Q20; the fifth is 2^-15
+
+struct Constants {
+    int n;          // frame length
+    int32_t alpha;  // Q16 all-pass constant of the second stage
+    int a1, aa;     // alpha and 1 - alpha^2 over 256, first-order updates
+    int pf_a;       // postfilter conversions, over 256
+    int pf_alpha2;  // postfilter alpha x c[2], over 256
+    int interp;     // 1 / N in Q16
+};
+constexpr Constants k16K = {80, 27525, 107, 210, 108, 107, 819};
+constexpr Constants k22K = {110, 29491, 115, 204, 115, 115, 595};
+const Constants& Rate() { return nVen_GetTTS_DBSmplRate() == TTS_RATE_22K ? k22K : k16K; }
+
+struct Builder {
+    Builder() {
+        for (int n = 1; n < 97; ++n) C2IrConst[n] = static_cast<uint16_t>(n == 1 ? 65535 : (65536 + n / 2) / n);
+    }
+};
+const Builder s_builder;
+
+int32_t Sat32(__int128 x) {
+    if (x > INT32_MAX) return INT32_MAX;
+    if (x < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+int32_t Sat32(int64_t x) { return Sat32(static_cast<__int128>(x)); }
+int64_t Pade(int64_t value, int i) { return (value * kPade[i]) >> 14; }
+int LineLength(int n, int m) { return n + m + 2; }
+
+// Frequency warping of a cepstrum of order m into kIrLength coefficients by -alpha.
+void Warp(const int32_t* c, int m, int32_t* w, const Constants& k) {
+    std::memset(w, 0, sizeof(int32_t) * kIrLength);
+    for (int i = m; i >= 0; --i) {
+        int64_t d0 = w[0];
+        w[0] = Sat32(c[i] + ((-k.pf_a * d0) >> 8));
+        int64_t old = w[1];
+        w[1] = Sat32(((k.aa * d0) >> 8) + ((-k.pf_a * old) >> 8));
+        for (int j = 2; j < kIrLength; ++j) {
+            int64_t dj = w[j];
+            w[j] = Sat32(old + ((static_cast<int64_t>(-k.alpha) * (dj - w[j - 1])) >> 16));
+            old = dj;
+        }
+    }
+}
+
+// Impulse response of a cepstrum, and its energy.
+unsigned __int128 Energy(const int32_t* w, int32_t* h) {
+    h[0] = TTS_FixedExp(w[0]);
+    h[1] = Sat32((static_cast<int64_t>(h[0]) * w[1]) >> 16);
+    for (int n = 2; n < kIrLength; ++n) {
+        __int128 s = 0;
+        for (int k = 1; k <= n; ++k) {
+            int64_t wk = (static_cast<int64_t>(k) * w[k]) >> 1;
+            s += (static_cast<__int128>(wk) * h[n - k]) >> 15;
+        }
+        h[n] = Sat32((s * C2IrConst[n]) >> 16);
+    }
+    unsigned __int128 e = 0;
+    for (int n = 0; n < kIrLength; ++n) e += static_cast<unsigned __int128>(static_cast<int64_t>(h[n]) * h[n]);
+    return e;
+}
+
+}  // namespace
+
+extern "C" {
+
+int HTS_Vocoder_initialize(HTS_Vocoder* vs, int m, int stage, int use_log_gain, int rate, int, int buffer_size) {
+    const Constants& k = Rate();
+    *vs = HTS_Vocoder{};
+    vs->fprd = k.n;
+    vs->rate = rate;
+    vs->stage = stage;
+    vs->use_log_gain = use_log_gain;
+    vs->m = m;
+    if (m < 0) return 0;
+    // The model heap is cleared above its mark at every sentence: all arrays start at zero.
+    vs->coef = static_cast<int32_t*>(HTS_calloc(3 * (m + 1), sizeof(int32_t)));
+    vs->state = static_cast<int32_t*>(HTS_calloc(kStateHead + 5 * LineLength(k.n, m), sizeof(int32_t)));
+    vs->pf_buf = static_cast<int32_t*>(HTS_calloc(m + 1 + 4 * kIrLength, sizeof(int32_t)));
+    vs->pf_coef = static_cast<int32_t*>(HTS_calloc(m + 1, sizeof(int32_t)));
+    if (buffer_size > 0 && buffer_size <= 48000) {
+        vs->out_buf = static_cast<int16_t*>(HTS_calloc(buffer_size, sizeof(int16_t)));
+        vs->out_size = vs->out_buf ? buffer_size : 0;
+    }
+    if (!vs->coef || !vs->state || !vs->pf_buf || !vs->pf_coef) return 0;
+    std::memset(vs->coef, 0, sizeof(int32_t) * 3 * (m + 1));
+    std::memset(vs->state, 0, sizeof(int32_t) * (kStateHead + 5 * LineLength(k.n, m)));
+    vs->state[kOffset] = k.n;
+    return 1;
+}
+
+void HTS_Vocoder_postfilter_mcp(HTS_Vocoder* vs, int32_t* c, int m) {
+    if (m < 2 || !vs->pf_buf) return;  // the sharpening reads c[2]
+    const Constants& k = Rate();
+    int32_t* cmod = vs->pf_buf;
+    int32_t* w1 = cmod + m + 1;
+    int32_t* w2 = w1 + kIrLength;
+    int32_t* h1 = w2 + kIrLength;
+    int32_t* h2 = h1 + kIrLength;
+    int32_t* bp = vs->pf_coef;
+    int64_t b_next = c[m];
+    bp[m] = Sat32((358 * b_next) >> 8);
+    for (int i = m - 1; i >= 0; --i) {
+        int64_t b = c[i] - ((k.pf_a * b_next) >> 8);
+        if (i >= 2)
+            bp[i] = Sat32((358 * b) >> 8);
+        else if (i == 1)
+            bp[1] = Sat32(b - ((102 * ((static_cast<int64_t>(k.pf_alpha2) * c[2]) >> 8)) >> 8));
+        else
+            bp[0] = Sat32(b);
+        b_next = b;
+    }
+    cmod[m] = bp[m];
+    for (int i = m - 1; i >= 0; --i) cmod[i] = Sat32(bp[i] + ((k.pf_a * static_cast<int64_t>(bp[i + 1])) >> 8));
+
+    Warp(c, m, w1, k);
+    Warp(cmod, m, w2, k);
+    unsigned __int128 e1 = Energy(w1, h1);
+    unsigned __int128 e2 = Energy(w2, h2);
+    if ((e2 >> 12) != 0) {
+        // The energy ratio in Q12, kept to 31 bits.
+        unsigned __int128 ratio = (e1 << 12) / e2;
+        int32_t r = ratio > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ratio);
+        if (r > 0) {
+            int32_t l = r < LOG_TABLE_SIZE ? LogTabel[r] : log_fxp(static_cast<uint32_t>(r), 12);
+            bp[0] = Sat32(static_cast<int64_t>(bp[0]) + 8 * static_cast<int64_t>(l));
+        }
+    }
+    for (int i = 1; i <= m; ++i) c[i] = cmod[i];
+    c[0] = Sat32(bp[0] + ((k.pf_a * static_cast<int64_t>(bp[1])) >> 8));
+}
+
+void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef,
+                       const int32_t* inc, int32_t* s, int m, int16_t* out) {
+    const Constants& k = Rate();
+    int32_t* p = s;        // p[0..4]
+    int32_t* d = s + 6;    // d[1..5]
+    int32_t* q = s + 12;   // q[0..4]
+    int32_t& off = s[kOffset];
+    const int len = LineLength(k.n, m);
+    int32_t* lines = s + kStateHead;
+    constexpr int64_t kGainLimit = INT64_C(1) << 62;
+    for (int n = 0; n < k.n; ++n) {
+        // The stages keep their values shifted down by 6 bits in 32-bit state, so the
+        // input may reach 2^37 before anything saturates.
+        constexpr int64_t kInputLimit = INT64_C(1) << 37;
+        __int128 wide = (static_cast<__int128>(exc[n]) * 5 * gain) >> 30;
+        int64_t x = wide > kInputLimit ? kInputLimit : wide < -kInputLimit ? -kInputLimit : static_cast<int64_t>(wide);
+        __int128 g = (static_cast<__int128>(gain) * gain_step) >> 16;
+        gain = g > kGainLimit ? kGainLimit : static_cast<int64_t>(g);
+
+        // First stage: five sections on b[1]. b[1] keeps all its 16 fraction bits: cut to
+        // 4 bits (a step of 1/16) it bends the spectral tilt audibly.
+        const int64_t b1 = coef[1];
+        for (int i = 5; i >= 1; --i) d[i] = Sat32((k.aa * static_cast<int64_t>(p[i - 1]) + k.a1 * static_cast<int64_t>(d[i])) >> 8);
+        for (int i = 1; i <= 4; ++i) p[i] = Sat32((b1 * d[i]) >> 16);
+        const int64_t s5 = (b1 * d[5]) >> 25;
+        const int64_t s1 = Pade(p[1], 1), s2 = Pade(p[2], 2), s3 = Pade(p[3], 3), s4 = Pade(p[4], 4);
+        p[0] = Sat32((x + s1 - s2 + s3 - s4 + s5) >> 6);
+        int64_t y = x + 2 * (s1 + s3 + s5);
+
+        // Second stage: five all-pass sections on b[2..m], each with its sliding line.
+        if (m >= 2) {
+            --off;
+            int64_t u5 = 0;
+            for (int sec = 4; sec >= 0; --sec) {
+                int32_t* e = lines + sec * len + off;
+                e[1] = e[2];  // the line slid by one; e[1] keeps its value
+                e[1] = Sat32((k.aa * static_cast<int64_t>(q[sec]) + k.a1 * static_cast<int64_t>(e[1])) >> 8);
+                __int128 acc = 0;
+                for (int j = 2; j <= m; ++j) {
+                    e[j] = Sat32(e[j] + ((static_cast<int64_t>(e[j + 1]) - e[j - 1]) * k.alpha >> 16));
+                    acc += static_cast<__int128>(e[j]) * coef[j];
+                }
+                if (sec == 4)
+                    u5 = Sat32(acc >> 25);
+                else
+                    q[sec + 1] = Sat32(acc >> 16);
+            }
+            const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
+            q[0] = Sat32((y + u1 - u2 + u3 - u4 + u5) >> 6);
+            y = y + 2 * (u1 + u3 + u5);
+        }
+        float sample = static_cast<float>(y) * (1.0f / 65536.0f);
+        out[n] = sample >= 32767.0f ? 32767 : sample <= -32768.0f ? -32768 : static_cast<int16_t>(sample);
+        for (int i = 0; i <= m; ++i) coef[i] = Sat32(static_cast<int64_t>(coef[i]) + inc[i]);
+    }
+}
+
+void HTS_Vocoder_synthesize_WIN32(HTS_Vocoder* vs, int m, int32_t* mcep, int alpha, int,
+                                  int16_t* output, const int32_t* excitation, int frame) {
+    const Constants& k = Rate();
+    int32_t* rows[2] = {vs->coef, vs->coef + (m + 1)};
+    int32_t* inc = vs->coef + 2 * (m + 1);
+    int32_t* cur = rows[g_nVocoderRow & 1];
+    int32_t* target = rows[(g_nVocoderRow & 1) ^ 1];
+    g_nVocoderRow ^= 1;
+
+    HTS_Vocoder_postfilter_mcp(vs, mcep, m);
+    target[m] = mcep[m];
+    for (int i = m - 1; i >= 0; --i) target[i] = Sat32(static_cast<int64_t>(mcep[i]) - QProduct(target[i + 1], alpha, 16));
+    for (int i = 0; i <= m; ++i) inc[i] = Sat32(((static_cast<int64_t>(target[i]) - cur[i]) * k.interp) >> 16);
+
+    int32_t step = TTS_FixedExp(inc[0]);
+    int64_t gain = static_cast<int64_t>(TTS_FixedExp(frame == 0 ? Sat32(40 * static_cast<int64_t>(inc[0])) : cur[0])) << 16;
+
+    // Bring the newest values of each delay line back to the top of its buffer.
+    int32_t* s = vs->state;
+    const int len = LineLength(k.n, m);
+    for (int sec = 0; sec < 5; ++sec) {
+        int32_t* line = s + kStateHead + sec * len;
+        std::memmove(line + k.n + 1, line + s[kOffset] + 1, sizeof(int32_t) * (m + 1));
+    }
+    s[kOffset] = k.n;
+    MLSA_Filter_Win32(excitation, gain, step, cur, inc, s, m, output);
+}
+
+void HTS_Vocoder_clear(HTS_Vocoder* vs) { *vs = HTS_Vocoder{}; }
+
+}  // extern "C"
