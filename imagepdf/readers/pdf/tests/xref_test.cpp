@@ -183,8 +183,15 @@ TEST_F(XRef, BoundsOnWhatAFileAsks) {
     huge.replace(huge.find("0 4\n"), 4, "0 67000000\n");
     // Arrays nested past the bound end as an error object, not a stack overflow.
     std::string deep = pdffix::Classic({catalog, pages, std::string(5000, '[') + std::string(5000, ']')});
-    // An object stream that lists an object inside another object stream.
-    std::string nested = pdffix::AppendHybrid(plain, {}, {{4, "(four)"}});
+    // Object streams 3 and 4 each said to lie inside the other: a fetch of an object in
+    // either ends with null instead of reading one object stream inside another forever.
+    std::vector<std::string> two = {catalog, pages, pdffix::Stream("/Type /ObjStm /N 1 /First 4", "5 0 (five)"),
+                                    pdffix::Stream("/Type /ObjStm /N 1 /First 4", "6 0 (six)")};
+    std::string probe = pdffix::WithXRefStream(two, "[1 2 1]", {});
+    std::string nested = pdffix::WithXRefStream(
+        two, "[1 2 1]",
+        {{0, 0, 255}, {1, pdffix::OffsetOf(probe, 1), 0}, {1, pdffix::OffsetOf(probe, 2), 0}, {2, 4, 0}, {2, 3, 0},
+         {2, 3, 0}, {2, 4, 0}});
     {
         Document d(loop);
         EXPECT_TRUE(d->IsOk());
@@ -208,9 +215,9 @@ TEST_F(XRef, BoundsOnWhatAFileAsks) {
     {
         Document d(nested);
         PDFObject o;
-        EXPECT_TRUE(d->Fetch(4, 0, &o)->IsString());
-        o.Free();
-        // Object 5 is the object stream; point 4's entry into 5 and 5's into itself.
+        EXPECT_TRUE(d->Fetch(5, 0, &o)->IsNull());
+        EXPECT_TRUE(d->Fetch(6, 0, &o)->IsNull());
+        EXPECT_TRUE(d->Fetch(3, 0, &o)->IsNull());
     }
 }
 
