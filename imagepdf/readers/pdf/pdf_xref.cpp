@@ -707,9 +707,7 @@ int32_t PDFXRef::ObjectAt(long position) const {
 
 bool PDFXRef::AddObject(PDFObject* object, int32_t* num, int32_t* gen) {
     int32_t i = 1;
-    while (i < size_ && (entries_[i].type != kPDFEntryFree || !entries_[i].cached.IsNone() ||
-                         entries_[i].offset > 0))
-        ++i;
+    while (i < size_ && (entries_[i].type != kPDFEntryFree || !entries_[i].cached.IsNone())) ++i;
     if (i >= size_ && !Grow(int64_t{i} + 1)) {
         object->Free();
         return false;

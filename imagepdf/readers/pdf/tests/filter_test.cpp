@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <string>
 
 namespace {
@@ -214,6 +215,97 @@ TEST_F(Filters, LzwWidthsAndOverflow) {
     emit(257);
     codes += static_cast<char>((buffer << (8 - bits)) & 255);
     EXPECT_EQ(Decode("/Filter /LZW", codes), want);
+}
+
+}  // namespace
+
+namespace {
+
+// Output that the table's writer prints, kept for the check.
+class TextOut final : public PDFOutStream {
+public:
+    void close() override {}
+    long getPos() override { return static_cast<long>(text.size()); }
+    void put(char c) override { text += c; }
+    void printf(const char* format, ...) override {
+        char line[128];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(line, sizeof(line), format, args);
+        va_end(args);
+        text += line;
+    }
+    void write(const void* data, int n) override { text.append(static_cast<const char*>(data), static_cast<size_t>(n)); }
+    std::string text;
+};
+
+TEST_F(Filters, ImageSamplerBufferSetAndTableWriter) {
+    // Samples of 1, 4, 8 and 16 bits: two pixels of two components.
+    struct Case {
+        int bits;
+        std::string data;
+        std::vector<int> values;
+    };
+    const Case cases[] = {
+        {1, Bin({0xA0}), {1, 0, 1, 0}},
+        {4, Bin({0x12, 0x3F}), {1, 2, 3, 15}},
+        {8, Bin({9, 8, 7, 6}), {9, 8, 7, 6}},
+        {16, Bin({1, 2, 3, 4, 5, 6, 7, 8}), {1, 3, 5, 7}},
+    };
+    for (const Case& c : cases) {
+        auto* m = PDFNew<PDFMemoryStream>(reinterpret_cast<const uint8_t*>(c.data.data()), 0,
+                                          static_cast<long>(c.data.size()), nullptr);
+        PDFImageSampler* s = PDFImageSampler::Make(m, 2, 2, c.bits);
+        ASSERT_NE(s, nullptr);
+        s->Reset();
+        uint8_t pixel[2];
+        std::vector<int> got;
+        for (int i = 0; i < 2; ++i) {
+            s->NextPixel(pixel);
+            got.push_back(pixel[0]);
+            got.push_back(pixel[1]);
+        }
+        EXPECT_EQ(got, c.values) << c.bits;
+        PDFDelete(s);
+        PDFStreamRelease(m);
+    }
+    EXPECT_EQ(PDFImageSampler::Make(nullptr, 0x10000, 0x10000, 8), nullptr);
+
+    // A buffer set hands out independent readers over one buffer's bytes.
+    PDFBufferStreamSet set;
+    PDFBufferStream* b = set.Add(7);
+    ASSERT_TRUE(b->Append(reinterpret_cast<const uint8_t*>("abc"), 3));
+    PDFBufferStream* r1 = set.Open(7);
+    PDFBufferStream* r2 = set.Open(7);
+    EXPECT_EQ(set.Open(8), nullptr);
+    EXPECT_EQ(r1->NextByte(), 'a');
+    EXPECT_EQ(pdftest::ReadAll(r2), "abc");
+    EXPECT_EQ(r1->NextByte(), 'b');
+    PDFStreamRelease(r1);
+    PDFStreamRelease(r2);
+
+    // The table writer: free entries chained from 0, runs of listed entries as subsections.
+    PDFXRef table;
+    table.SetEntry(0, 65535, 0, false);
+    table.SetEntry(1, 0, 15, true);
+    table.SetEntry(2, 0, 0, false);
+    table.SetEntry(3, 0, 120, true);
+    table.SetEntry(4, 1, 0, false);
+    TextOut whole, runs;
+    table.WriteTable(&whole, true);
+    EXPECT_EQ(whole.text,
+              "xref\r\n0 5\r\n0000000002 65535 f\r\n0000000015 00000 n\r\n0000000004 00000 f\r\n"
+              "0000000120 00000 n\r\n0000000000 00001 f\r\n");
+    table.WriteTable(&runs, false);
+    EXPECT_EQ(runs.text,
+              "xref\r\n0 2\r\n0000000002 65535 f\r\n0000000015 00000 n\r\n3 2\r\n0000000120 00000 n\r\n"
+              "0000000000 00001 f\r\n");
+    int32_t num, gen;
+    PDFObject o;
+    o.InitInt(5);
+    ASSERT_TRUE(table.AddObject(&o, &num, &gen));
+    EXPECT_EQ(num, 2);
+    EXPECT_EQ(table.Fetch(2, 0, &o)->GetInt(), 5);
 }
 
 }  // namespace
