@@ -2,6 +2,9 @@
 // dictionary growth, lookups from the last entry, and the debug dump.
 #include "pdf4/pdf_object.h"
 
+#include <pdfreader/pdf_stream.h>
+#include <pdfreader/pdf_xref.h>
+
 #include <klcommon/kl_engine.h>
 #include <klcommon/kl_try.h>
 
@@ -76,7 +79,7 @@ PDFObject* PDFObject::InitDict(PDFDict* shared) {
     dict->IncRef();
     return this;
 }
-PDFObject* PDFObject::InitStream(PDFReadStream* s) {
+PDFObject* PDFObject::InitStream(PDFStream* s) {
     kind = kPDFStream;
     real = 0;
     stream = s;
@@ -86,7 +89,7 @@ PDFObject* PDFObject::InitStream(PDFReadStream* s) {
 bool PDFObject::IsName(const char* text) const { return kind == kPDFName && strcmp(name, text) == 0; }
 bool PDFObject::IsDict(const char* type) const { return kind == kPDFDict && dict->Is(type); }
 bool PDFObject::IsStream(const char* type) const {
-    return kind == kPDFStream && stream->GetDict() && stream->GetDict()->Is(type);
+    return kind == kPDFStream && stream->Dict() && stream->Dict()->Is(type);
 }
 
 void PDFObject::Free() {
@@ -105,7 +108,7 @@ void PDFObject::Free() {
         if (dict->DecRef() == 0) PDFDelete(dict);
         break;
     case kPDFStream:
-        if (--stream->refs == 0) delete stream;
+        PDFStreamRelease(stream);
         break;
     default:
         break;
@@ -132,7 +135,7 @@ PDFObject* PDFObject::Copy(PDFObject* to) const {
         dict->IncRef();
         break;
     case kPDFStream:
-        ++stream->refs;
+        ++stream->refs_;
         break;
     default:
         break;
@@ -161,13 +164,8 @@ PDFObject* PDFObject::DictGetVal(int i, PDFObject* to) const { return dict->GetV
 PDFObject* PDFObject::DictGetValNF(int i, PDFObject* to) const { return dict->GetValNF(i, to); }
 
 void PDFObject::StreamReset() { stream->Reset(); }
-int PDFObject::StreamRead(int a, int b) { return stream->Read(a, b); }
-int PDFObject::StreamPeek(int a, int b) { return stream->Peek(a, b); }
-int PDFObject::StreamUnread(int a, int b) { return stream->Unread(a, b); }
-int PDFObject::StreamSkip(int a, int b) { return stream->Skip(a, b); }
-long PDFObject::StreamGetPos() { return stream->GetPos(); }
-int PDFObject::StreamSeek(int a, int b) { return stream->Seek(a, b); }
-PDFDict* PDFObject::StreamGetDict() { return stream->GetDict(); }
+long PDFObject::StreamGetPos() { return stream->Tell(); }
+PDFDict* PDFObject::StreamGetDict() { return stream->Dict(); }
 
 void PDFObject::print(FILE* out) const {
     switch (kind) {

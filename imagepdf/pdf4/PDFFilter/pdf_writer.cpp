@@ -182,7 +182,7 @@ int PDFWriter::AddObject(void* object) {
     int number = last_number_ + 1;
     if (number >= capacity_) {
         int grown = capacity_ + 50;
-        auto* x = static_cast<PDFXRefEntry*>(PDFReallocN(xref_, grown, sizeof(PDFXRefEntry)));
+        auto* x = static_cast<PDFWriterEntry*>(PDFReallocN(xref_, grown, sizeof(PDFWriterEntry)));
         if (x) xref_ = x;
         auto* o = static_cast<void**>(PDFReallocN(objects_, grown, sizeof(void*)));
         if (o) objects_ = o;
@@ -191,7 +191,7 @@ int PDFWriter::AddObject(void* object) {
         auto* w = static_cast<uint8_t*>(PDFRealloc(written_, grown));
         if (w) written_ = w;
         if (!x || !o || !s || !w) return OutOfMemory();
-        memset(xref_ + capacity_, 0, sizeof(PDFXRefEntry) * 50);
+        memset(xref_ + capacity_, 0, sizeof(PDFWriterEntry) * 50);
         memset(objects_ + capacity_, 0, sizeof(void*) * 50);
         memset(stream_flags_ + capacity_, 0, 50);
         memset(written_ + capacity_, 0, 50);
@@ -209,7 +209,7 @@ int PDFWriter::Begin(int pages, const PDFRectF& box, char* path) {
     root_number_ = 1;
     root_generation_ = 0;
     capacity_ = 10 * pages;
-    xref_ = static_cast<PDFXRefEntry*>(PDFMallocN(capacity_, sizeof(PDFXRefEntry)));
+    xref_ = static_cast<PDFWriterEntry*>(PDFMallocN(capacity_, sizeof(PDFWriterEntry)));
     objects_ = static_cast<void**>(PDFMallocN(capacity_, sizeof(void*)));
     written_ = static_cast<uint8_t*>(PDFMalloc(capacity_));
     stream_flags_ = static_cast<uint8_t*>(PDFMalloc(capacity_));
@@ -217,7 +217,7 @@ int PDFWriter::Begin(int pages, const PDFRectF& box, char* path) {
         capacity_ = 0;
         return OutOfMemory();
     }
-    memset(xref_, 0, sizeof(PDFXRefEntry) * static_cast<size_t>(capacity_));
+    memset(xref_, 0, sizeof(PDFWriterEntry) * static_cast<size_t>(capacity_));
     memset(objects_, 0, sizeof(void*) * static_cast<size_t>(capacity_));
     memset(written_, 0, static_cast<size_t>(capacity_));
     memset(stream_flags_, 0, static_cast<size_t>(capacity_));

@@ -16,7 +16,7 @@
 class PDFArray;
 class PDFDict;
 class PDFXRef;
-class PDFReadStream;
+class PDFStream;
 
 enum PDFObjectKind : int32_t {
     kPDFBool = 0, kPDFInt = 1, kPDFReal = 2, kPDFString = 3, kPDFName = 4, kPDFNull = 5,
@@ -44,7 +44,7 @@ struct PDFObject {
         char* name;
         PDFArray* array;
         PDFDict* dict;
-        PDFReadStream* stream;
+        PDFStream* stream;
         PDFRefValue ref;
     };
 
@@ -63,7 +63,7 @@ struct PDFObject {
     PDFObject* InitNewArray(PDFXRef* xref);
     PDFObject* InitNewDict(PDFXRef* xref);
     PDFObject* InitDict(PDFDict* shared);
-    PDFObject* InitStream(PDFReadStream* s);
+    PDFObject* InitStream(PDFStream* s);
 
     bool IsBool() const { return kind == kPDFBool; }
     bool IsInt() const { return kind == kPDFInt; }
@@ -93,7 +93,7 @@ struct PDFObject {
     const char* GetCmd() const { return name; }
     PDFArray* GetArray() const { return array; }
     PDFDict* GetDict() const { return dict; }
-    PDFReadStream* GetStream() const { return stream; }
+    PDFStream* GetStream() const { return stream; }
     PDFRefValue GetRef() const { return ref; }
     int32_t GetRefNum() const { return ref.num; }
     int32_t GetRefGen() const { return ref.gen; }
@@ -121,14 +121,9 @@ struct PDFObject {
     PDFObject* DictGetVal(int i, PDFObject* to) const;
     PDFObject* DictGetValNF(int i, PDFObject* to) const;
 
-    // Stream pass-throughs (kind 8 only; the stream class is the readers').
+    // Stream pass-throughs (kind 8 only; the stream class is the reader's).
     void StreamReset();
-    int StreamRead(int a, int b);
-    int StreamPeek(int a, int b);
-    int StreamUnread(int a, int b);
-    int StreamSkip(int a, int b);
     long StreamGetPos();
-    int StreamSeek(int a, int b);
     PDFDict* StreamGetDict();
 
     // A readable dump (not the writer's form).
@@ -194,25 +189,8 @@ private:
     const PDFDictEntry* Find(const char* key) const;
 };
 
-// The readers' cross-reference table and streams; the writer binds neither.
-class PDFXRef {
-public:
-    PDFObject* Fetch(int32_t num, int32_t gen, PDFObject* to);
-};
-
-class PDFReadStream {
-public:
-    virtual ~PDFReadStream() = default;
-    virtual void Reset() = 0;
-    virtual int Read(int a, int b) = 0;
-    virtual int Peek(int a, int b) = 0;
-    virtual int Unread(int a, int b) = 0;
-    virtual int Skip(int a, int b) = 0;
-    virtual long GetPos() = 0;
-    virtual int Seek(int a, int b) = 0;
-    virtual PDFDict* GetDict() = 0;
-    int32_t refs = 1;
-};
+// The reader's cross-reference table (pdfreader/pdf_xref.h); the writer binds none.
+class PDFXRef;
 
 // Objects of the engine heap: placement on PDFMalloc, freed with PDFFree.
 template <typename T, typename... Args>

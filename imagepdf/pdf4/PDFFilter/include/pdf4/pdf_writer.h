@@ -7,24 +7,25 @@
 
 #include "pdf4/pdf_object.h"
 
+#include <pdfreader/pdf_out_stream.h>
+
 #include <cstdint>
 
 struct KlFile;
 class KlImage;
 
 // The bytes of the file; every write is checked, and a failed one is remembered.
-class PDFOutputStream {
+class PDFOutputStream : public PDFOutStream {
 public:
     explicit PDFOutputStream(KlFile* file, int32_t option);
-    virtual ~PDFOutputStream();
-    virtual void close() {}
-    virtual long getPos();
-    virtual void put(char c);
-    virtual void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    virtual void write(const void* data, int length);
+    ~PDFOutputStream() override;
+    void close() override {}
+    long getPos() override;
+    void put(char c) override;
+    void printf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
+    void write(const void* data, int length) override;
     bool failed() const { return failed_ != 0; }
 
-    int32_t refs_ = 1;
     KlFile* file_;
     int32_t option_;
     void* buffer_ = nullptr;
@@ -88,7 +89,8 @@ struct PDFRectF {
     float left, top, right, bottom;
 };
 
-struct PDFXRefEntry {
+// One entry of the writer's own cross-reference table.
+struct PDFWriterEntry {
     int32_t offset;
     int32_t generation;
     int32_t in_use;
@@ -120,7 +122,7 @@ public:
     uint8_t finished_ = 0;
     int32_t page_count_ = 0;
     int32_t* page_numbers_ = nullptr;
-    PDFXRefEntry* xref_ = nullptr;
+    PDFWriterEntry* xref_ = nullptr;
     void** objects_ = nullptr;
     uint8_t* stream_flags_ = nullptr;
     uint8_t* written_ = nullptr;

@@ -1,0 +1,324 @@
+// The cross-reference table and object fetch: files from the writer and from qpdf (object
+// streams, linearized, damaged copies, an incremental update and a hybrid section) read
+// object for object as qpdf reads them, the structural cases of the table, and the
+// bounds on what a file may ask for.
+#include "pdf_fixture.h"
+#include "reader_support.h"
+
+#include <klcommon/kl_file.h>
+#include <klcommon/kl_try.h>
+#include <pdf4/pdf_writer.h>
+#include <platform/clock.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using pdftest::Document;
+
+class XRef : public imgtest::Engine {
+protected:
+    // A document of the writer: pages JPEG pages.
+    std::string WriterPdf(int pages) {
+        std::vector<uint8_t> jpeg = imgtest::Cjpeg(*this, imgtest::Pattern(32, 24, 3), "-quality 80", "page");
+        std::string path = Path("writer.pdf");
+        std::vector<char> name(path.begin(), path.end());
+        name.push_back('\0');
+        auto* writer = PDFNew<PDFWriter>();
+        PDFRectF box{0, 0, 32, 24};
+        EXPECT_EQ(writer->Begin(pages, box, name.data()), kPDFOk);
+        for (int i = 0; i < pages; ++i) {
+            writer->CreatePage(i);
+            writer->SetPageBoxes(i, box);
+            writer->AddJpegData(i, jpeg.data(), static_cast<int>(jpeg.size()), box);
+            writer->FinishPage(i);
+        }
+        EXPECT_TRUE(writer->Close(1));
+        PDFDelete(writer);
+        return path;
+    }
+    std::string Qpdf(const std::string& args, const std::string& in, const std::string& name) {
+        std::string out = Path(name);
+        int rc = imgtest::Run("qpdf " + args + " " + in + " " + out);
+        EXPECT_TRUE(rc == 0 || rc == 3) << args;
+        return out;
+    }
+};
+
+TEST_F(XRef, FilesReadAsQpdfReadsThem) {
+    std::string writer = WriterPdf(3);
+    std::string empty = Path("empty.pdf");
+    ASSERT_EQ(imgtest::Run("qpdf --empty " + empty), 0);
+    std::string classic = Qpdf("--object-streams=disable", writer, "classic.pdf");
+    std::string bytes = pdftest::ReadText(classic);
+
+    // Damaged copies: startxref cut off, and every object moved by a few bytes.
+    std::string cut = Path("cut.pdf");
+    pdftest::WriteText(cut, bytes.substr(0, bytes.rfind("startxref")));
+    std::string shifted = Path("shifted.pdf");
+    std::string moved = bytes;
+    moved.insert(moved.find("1 0 obj"), "% moved\n");
+    pdftest::WriteText(shifted, moved);
+    // An update that replaces the catalog's page tree count and adds an object, and a
+    // hybrid update whose new objects lie in an object stream.
+    std::string updated = Path("updated.pdf");
+    pdftest::WriteText(updated, pdffix::AppendClassic(bytes, {{90, "(added in an update)"}, {3, "<< /Producer (updated) >>"}}));
+    std::string hybrid = Path("hybrid.pdf");
+    pdftest::WriteText(hybrid, pdffix::AppendHybrid(bytes, {{91, "[1 2 3]"}}, {{92, "<< /In /ObjStm >>"}, {93, "42"}}));
+
+    const std::string files[] = {
+        writer, empty, classic, Qpdf("--object-streams=generate", writer, "objstm.pdf"),
+        Qpdf("--linearize", writer, "linear.pdf"), Qpdf("--object-streams=generate --linearize", writer, "linear_os.pdf"),
+        cut, shifted, updated, hybrid,
+    };
+    for (const std::string& f : files) {
+        EXPECT_EQ(pdftest::CompareWithQpdf(dir_, f), "") << f;
+        // Every stream decodes as qpdf decodes it (the JPEG pages pass undecoded by both).
+        std::string listing = pdftest::ReadText(dir_ + "/ours.json");
+        for (size_t p = 0; (p = listing.find("\"obj:", p)) != std::string::npos; ++p) {
+            int num = atoi(listing.c_str() + p + 5);
+            size_t line_end = listing.find('\n', p);
+            if (listing.compare(listing.find(':', p + 5) + 3, 9, "\"stream\":") != 0 &&
+                listing.substr(p, line_end - p).find("\"stream\"") == std::string::npos)
+                continue;
+            if (listing.substr(p, line_end - p).find("/DCTDecode") != std::string::npos) continue;
+            EXPECT_EQ(pdftest::DumpedStream(dir_, num), pdftest::QpdfStream(f, num)) << f << " object " << num;
+        }
+    }
+}
+
+TEST_F(XRef, StructuralCases) {
+    using pdffix::Entry;
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>", pages = "<< /Type /Pages /Kids [] /Count 0 >>";
+    std::string plain = pdffix::Classic({catalog, pages, "(three)"});
+    long o1 = pdffix::OffsetOf(plain, 1), o2 = pdffix::OffsetOf(plain, 2), o3 = pdffix::OffsetOf(plain, 3);
+
+    // A first subsection at 1 that opens with the free head is a table from 0.
+    std::string from_one = plain;
+    from_one.replace(from_one.find("0 4\n"), 4, "1 4\n");
+    // A cross-reference stream with W [0 2 1]: every entry is type 1.
+    std::vector<std::string> objs = {catalog, pages, "(three)"};
+    std::string probe = pdffix::WithXRefStream(objs, "[0 2 1]", {});
+    std::string w021 = pdffix::WithXRefStream(
+        objs, "[0 2 1]",
+        {{1, 0, 0}, {1, pdffix::OffsetOf(probe, 1), 0}, {1, pdffix::OffsetOf(probe, 2), 0}, {1, pdffix::OffsetOf(probe, 3), 0}});
+    std::string w125 = pdffix::WithXRefStream(objs, "[1 2 5]", {{0, 0, 0}, {1, o1, 0}});
+    // Object 4 lies in object stream 3, which claims N 1 or N 100,001.
+    auto in_stream = [&](const char* n) {
+        std::vector<std::string> o = {catalog, pages, pdffix::Stream(std::string("/Type /ObjStm /N ") + n + " /First 4", "4 0 (x)")};
+        std::string p = pdffix::WithXRefStream(o, "[1 2 1]", {});
+        return pdffix::WithXRefStream(o, "[1 2 1]",
+                                      {{0, 0, 255}, {1, pdffix::OffsetOf(p, 1), 0}, {1, pdffix::OffsetOf(p, 2), 0},
+                                       {1, pdffix::OffsetOf(p, 3), 0}, {2, 3, 0}});
+    };
+    // A stream whose Length is too short: read to its endstream, Length corrected.
+    std::string short_length = pdffix::Classic({catalog, pages, "<< /Length 3 >>\nstream\nabcdefgh\nendstream"});
+
+    struct Case {
+        const char* name;
+        std::string pdf;
+        bool ok;
+        int num;
+        std::string want;   // the object as PDFObject::print gives it; "" to skip
+    };
+    const Case cases[] = {
+        {"from one", from_one, true, 3, "(three)"},
+        {"W 0 2 1", w021, true, 3, "(three)"},
+        {"W 1 2 5", w125, false, 0, ""},   // a failed stream section is rebuilt: no trailer
+        {"N 1", in_stream("1"), true, 4, "(x)"},
+        {"N 100001", in_stream("100001"), true, 4, "null"},
+        {"short Length", short_length, true, 3, "<< /Length 8>>"},
+    };
+    (void)o2;
+    (void)o3;
+    for (const Case& c : cases) {
+        Document d(c.pdf);
+        EXPECT_EQ(d->IsOk(), c.ok) << c.name;
+        if (!c.ok) {
+            EXPECT_EQ(d->ErrorCode(), 3) << c.name;
+            continue;
+        }
+        PDFObject o;
+        d->Fetch(c.num, 0, &o);
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* f = open_memstream(&text, &size);
+        if (o.IsStream()) {
+            PDFObject dict;
+            dict.InitDict(o.GetStream()->Dict());
+            dict.print(f);
+            dict.Free();
+        } else {
+            o.print(f);
+        }
+        fclose(f);
+        EXPECT_EQ(std::string(text, size), c.want) << c.name;
+        free(text);
+        if (std::string(c.name) == "short Length") EXPECT_EQ(pdftest::StreamData(d.xref(), 3), "abcdefgh");
+        o.Free();
+    }
+    // Generation mismatch and numbers outside the table give null.
+    Document d(plain);
+    PDFObject o;
+    EXPECT_TRUE(d->Fetch(3, 1, &o)->IsNull());
+    EXPECT_TRUE(d->Fetch(99, 0, &o)->IsNull());
+    EXPECT_TRUE(d->Fetch(-1, 0, &o)->IsNull());
+    EXPECT_TRUE(d->Catalog(&o)->IsDict("Catalog"));
+    o.Free();
+}
+
+TEST_F(XRef, BoundsOnWhatAFileAsks) {
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>", pages = "<< /Type /Pages /Kids [] /Count 0 >>";
+    std::string plain = pdffix::Classic({catalog, pages, "(x)"});
+    // A Prev chain that returns to itself ends.
+    std::string loop = plain;
+    size_t t = loop.find("trailer");
+    long xref = static_cast<long>(loop.find("xref\n"));
+    loop.insert(loop.find(">>", t), "/Prev " + std::to_string(xref) + " ");
+    // A subsection that claims more entries than the file holds fails the table (and the
+    // rebuild takes over) instead of growing a table of gigabytes.
+    std::string huge = plain;
+    huge.replace(huge.find("0 4\n"), 4, "0 67000000\n");
+    // Arrays nested past the bound end as an error object, not a stack overflow.
+    std::string deep = pdffix::Classic({catalog, pages, std::string(5000, '[') + std::string(5000, ']')});
+    // Object streams 3 and 4 each said to lie inside the other: a fetch of an object in
+    // either ends with null instead of reading one object stream inside another forever.
+    std::vector<std::string> two = {catalog, pages, pdffix::Stream("/Type /ObjStm /N 1 /First 4", "5 0 (five)"),
+                                    pdffix::Stream("/Type /ObjStm /N 1 /First 4", "6 0 (six)")};
+    std::string probe = pdffix::WithXRefStream(two, "[1 2 1]", {});
+    std::string nested = pdffix::WithXRefStream(
+        two, "[1 2 1]",
+        {{0, 0, 255}, {1, pdffix::OffsetOf(probe, 1), 0}, {1, pdffix::OffsetOf(probe, 2), 0}, {2, 4, 0}, {2, 3, 0},
+         {2, 3, 0}, {2, 4, 0}});
+    {
+        Document d(loop);
+        EXPECT_TRUE(d->IsOk());
+        EXPECT_EQ(pdftest::StreamData(d.xref(), 3), "<none>");
+    }
+    {
+        Document d(huge);
+        EXPECT_TRUE(d->IsOk());
+        EXPECT_LT(d->Size(), 1000);
+        PDFObject o;
+        EXPECT_TRUE(d->Fetch(3, 0, &o)->IsString());
+        o.Free();
+    }
+    {
+        Document d(deep);
+        PDFObject o;
+        d->Fetch(3, 0, &o);
+        EXPECT_TRUE(o.IsArray());
+        o.Free();
+    }
+    {
+        Document d(nested);
+        PDFObject o;
+        EXPECT_TRUE(d->Fetch(5, 0, &o)->IsNull());
+        EXPECT_TRUE(d->Fetch(6, 0, &o)->IsNull());
+        EXPECT_TRUE(d->Fetch(3, 0, &o)->IsNull());
+    }
+}
+
+// Each time slice ends at the next yield.
+class YieldStepClock : public platform::Clock {
+public:
+    int64_t NowMillis() override { return now_ += 1000; }
+    void SleepMillis(int64_t ms) override { now_ += ms; }
+    int64_t now_ = 1000;
+};
+
+struct OpenJob {
+    const char* path;
+    int num;
+    int fetched = 0;
+};
+
+// Opens the document on the job task and fetches its last object. Nothing with a
+// destructor lives here: a cancel leaves through the handler, which gives back what the
+// open took.
+int OpenOnTask(OpenJob* job, KlScheduler* owner, KlJobEvent* event) {
+    KlFile* volatile file = KlFileOpen(job->path, "rb");
+    PDFFileStream* volatile base = nullptr;
+    PDFXRef* volatile xref = nullptr;
+    void* volatile block = nullptr;
+    KlTryFrame frame;
+    bib_try(frame) {
+        base = PDFNew<PDFFileStream>(file, 0, false, 0, nullptr);
+        block = PDFMalloc(sizeof(PDFXRef));
+        xref = new (block) PDFXRef(base);
+        PDFObject o;
+        xref->Fetch(job->num, 0, &o);
+        job->fetched = o.IsInt() ? o.GetInt() : -1;
+        o.Free();
+    }
+    bib_catch(frame) {
+        // A table whose constructor did not return has freed its contents already.
+        if (xref) PDFDelete(xref);
+        else PDFFree(block);
+        PDFStreamRelease(base);
+        KlFileClose(file);
+        KlRethrow(owner);
+    }
+    KlTryEnd(&frame);
+    PDFDelete(xref);
+    PDFStreamRelease(base);
+    KlFileClose(file);
+    KlCallbackEvent done{event->source_code, kKlCbSaveDone, 1, nullptr};
+    KlCallHost(event->callback, &done);
+    return 0;
+}
+
+// A host that cancels while a long classic table is read, at each of its yields in turn:
+// every cancel gives the heap back, and the same open then succeeds.
+TEST_F(XRef, CancelAtEveryYieldWhileReadingTheTable) {
+    const int objects = 12000;
+    std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
+    for (int i = 3; i <= objects; ++i) bodies.push_back(std::to_string(i));
+    std::string path = Path("long.pdf");
+    pdftest::WriteText(path, pdffix::Classic(bodies));
+    OpenJob job{path.c_str(), objects};
+    host::SetJob([&job](KlTask*, KlScheduler* owner, KlJobEvent* event) { return OpenOnTask(&job, owner, event); });
+    YieldStepClock clock;
+    platform::SetClockForTesting(&clock);
+    ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+    int ticks = host::TickUntilSaved(1000);
+    ASSERT_EQ(job.fetched, objects);
+    ASSERT_GE(ticks, objects / 2501);
+    const int64_t baseline = KlHeapBytesTaken();
+    for (int k = 1; k < ticks; ++k) {
+        host::Clear();
+        job.fetched = 0;
+        ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+        for (int i = 0; i < k; ++i) host::Simple(kKlEventTimer);
+        host::Simple(kKlEventCancel);
+        for (const host::Callback& c : host::Calls()) ASSERT_NE(c.type, kKlCbSaveDone) << k;
+        ASSERT_EQ(KlHeapBytesTaken(), baseline) << "after a cancel at yield " << k;
+    }
+    host::Clear();
+    ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+    host::TickUntilSaved(1000);
+    EXPECT_EQ(job.fetched, objects);
+    platform::SetClockForTesting(&host::Clock());
+}
+
+// Deep nesting fetched on a task's own 64 KB stack ends as error objects, not an overflow.
+TEST_F(XRef, DeepNestingOnATaskStack) {
+    std::string path = Path("deep.pdf");
+    pdftest::WriteText(path, pdffix::Classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                                              std::string(20000, '[') + "7" + std::string(20000, ']'),
+                                              std::string(3000, '<') + "/A 1"}));
+    for (int num : {3, 4}) {
+        OpenJob job{path.c_str(), num};
+        host::Clear();
+        host::SetJob([&job](KlTask*, KlScheduler* owner, KlJobEvent* event) { return OpenOnTask(&job, owner, event); });
+        ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+        host::TickUntilSaved(1000);
+        ASSERT_FALSE(host::Calls().empty());
+        EXPECT_EQ(host::Calls().back().type, kKlCbSaveDone) << num;
+        EXPECT_EQ(job.fetched, -1) << num;
+    }
+}
+
+}  // namespace
