@@ -6,6 +6,7 @@
 
 #include "klimage/kl_error.h"
 #include "klimage/kl_jpeg.h"
+#include "klimage/kl_png.h"
 #include "klimage/kl_stream.h"
 
 #include <bmvinterface2/bmv_port.h>
@@ -51,11 +52,18 @@ void JpegDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out
     out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
 }
 
+void PngDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out) {
+    out->bitmap = KlPngDecode(stream, r.width, r.height, r.effects, r.scale, &out->mask);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
 const CodecEntry kCodecs[] = {
     {kKlTypeJpeg, KlJpegInfoFromFile, JpegDecode, true},
+    {kKlTypePng, KlPngInfoFromFile, PngDecode, true},
 };
 
-const CodecEntry* FindCodec(int32_t type) {
+// Kept out of line: inlined into DecodeAs, its loop would live across that scope's setjmp.
+[[gnu::noinline]] const CodecEntry* FindCodec(int32_t type) {
     for (const CodecEntry& c : kCodecs)
         if (c.type == type) return &c;
     return nullptr;
@@ -263,7 +271,8 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
         w = abs(r.right - r.left);
         h = abs(r.bottom - r.top);
     }
-    const CodecEntry* codec = FindCodec(type);
+    // Read after the decode's scope, which a long jump may leave.
+    const CodecEntry* volatile codec = FindCodec(type);
     if (!codec) {
         status = kKlStatusNoPicture;
         return false;
@@ -370,6 +379,7 @@ uint8_t* KlImage::EncodeToMemory(int32_t type, int* size) {
     if (!bitmap) return nullptr;
     switch (type) {
     case kKlTypeJpeg: return KlJpegEncodeToMemory(bitmap, size);
-    default: return nullptr;   // PNG, BMP and DIB writers are not part of this library yet
+    case kKlTypePng: return KlPngEncodeToMemory(bitmap, -1, size, mask);
+    default: return nullptr;
     }
 }
