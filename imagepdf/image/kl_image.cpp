@@ -4,6 +4,7 @@
 // image-to-PDF job; feeds the codecs and the PDF writer.
 #include "klimage/kl_image.h"
 
+#include "klimage/kl_bmp.h"
 #include "klimage/kl_error.h"
 #include "klimage/kl_jpeg.h"
 #include "klimage/kl_png.h"
@@ -57,9 +58,37 @@ void PngDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out)
     out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
 }
 
+// BMP and DIB: a plain read first, then the same over the inflated source when that
+// gives nothing; the zlib-wrapped types go straight to the inflated source.
+void BmpDecodeAs(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out, bool wrapped, bool top_first) {
+    if (!wrapped) out->bitmap = KlBmpDecode(stream, r.width, r.height, r.effects, r.scale, top_first, &out->mask);
+    if (!out->bitmap) {
+        KlFrameObject<KlInflateFileInputStream> z;
+        KlTryFrame frame;
+        bib_try(frame) {
+            if (z.Make()->Init(KlImageDecodeFile(), stream->start, stream->end, true))
+                out->bitmap = KlBmpDecode(z.get(), r.width, r.height, r.effects, r.scale, top_first, &out->mask);
+        }
+        bib_catch(frame) {
+            z.Destroy();
+            KlRethrow(frame.owner);
+        }
+        KlTryEnd(&frame);
+        z.Destroy();
+    }
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+void BmpDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, false, false); }
+void ZBmpDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, true, false); }
+void ZDibDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, true, true); }
+
 const CodecEntry kCodecs[] = {
     {kKlTypeJpeg, KlJpegInfoFromFile, JpegDecode, true},
     {kKlTypePng, KlPngInfoFromFile, PngDecode, true},
+    {kKlTypeBmp, KlBmpInfoFromFile, BmpDecode, true},
+    {kKlTypeDib, KlBmpInfoFromFile, BmpDecode, true},
+    {kKlTypeZBmp, KlBmpInfoFromFile, ZBmpDecode, true},
+    {kKlTypeZDib, KlBmpInfoFromFile, ZDibDecode, true},
 };
 
 // Kept out of line: inlined into DecodeAs, its loop would live across that scope's setjmp.
@@ -380,6 +409,8 @@ uint8_t* KlImage::EncodeToMemory(int32_t type, int* size) {
     switch (type) {
     case kKlTypeJpeg: return KlJpegEncodeToMemory(bitmap, size);
     case kKlTypePng: return KlPngEncodeToMemory(bitmap, -1, size, mask);
+    case kKlTypeBmp: return KlBmpEncodeToMemory(bitmap, size);
+    case kKlTypeDib: return KlDibEncodeToMemory(bitmap, size);
     default: return nullptr;
     }
 }

@@ -175,12 +175,6 @@ void ReleaseDecode(DecodeContext* c, bool keep_pictures) {
     }
 }
 
-bool DirectTransparent(const KlInputStream* s, int v) {
-    if (s->alpha_table) return s->alpha_table[v] == 0;
-    return (s->transparent_index != -1 && v == (s->transparent_index & 0xFF)) ||
-           (s->key_index != -1 && v == (s->key_index & 0xFF));
-}
-
 // The bitmap for the largest scale N/8, from `wanted` down to 1/8, that the engine heap
 // can hold with room left for the page's JPEG (a photograph at quality 80 stays well
 // under a byte per pixel). A photo too large for the heap at its page size thus still
@@ -266,7 +260,7 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
         if (direct) {
             if (mask_row)
                 for (int x = 0; x < ow; ++x)
-                    if (DirectTransparent(s, out[x])) mask_row[x] = 0;
+                    if (KlIndexTransparent(s, out[x])) mask_row[x] = 0;
         } else {
             uint16_t* px = reinterpret_cast<uint16_t*>(out);
             if (components == 1) KlConvert8BitRow(s, mask_row, px, c->row, row_bytes, ow, 1, 1);

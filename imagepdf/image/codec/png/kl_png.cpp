@@ -152,12 +152,6 @@ void SetPalette(PngRead* c, KlInputStream* s, int ctype, int depth, bool grouped
     KlSetPalette(s, ramp, levels, kKlPaletteRgb);
 }
 
-bool IndexTransparent(const KlInputStream* s, int v) {
-    if (s->alpha_table) return s->alpha_table[v] == 0;
-    return (s->transparent_index != -1 && v == (s->transparent_index & 0xFF)) ||
-           (s->key_index != -1 && v == (s->key_index & 0xFF));
-}
-
 struct RowPlan {
     int width, ctype, depth, rowbytes;
     bool grouped;
@@ -190,7 +184,7 @@ void EmitRowMode(KlInputStream* s, const RowPlan& p, const uint8_t* src, uint8_t
         if (bits == 8) v = out[x];
         else if (bits == 4) v = (out[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
         else v = (out[x / 8] >> (7 - x % 8)) & 1;
-        if (IndexTransparent(s, v)) mask[x] = 0;
+        if (KlIndexTransparent(s, v)) mask[x] = 0;
     }
 }
 
