@@ -6,6 +6,7 @@
 
 #include "klimage/kl_bmp.h"
 #include "klimage/kl_error.h"
+#include "klimage/kl_gif.h"
 #include "klimage/kl_jpeg.h"
 #include "klimage/kl_png.h"
 #include "klimage/kl_stream.h"
@@ -82,9 +83,15 @@ void BmpDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpD
 void ZBmpDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, true, false); }
 void ZDibDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, true, true); }
 
+void GifDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out) {
+    out->bitmap = KlGifDecode(stream, r.width, r.height, r.effects, r.scale, &out->mask);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
 const CodecEntry kCodecs[] = {
     {kKlTypeJpeg, KlJpegInfoFromFile, JpegDecode, true},
     {kKlTypePng, KlPngInfoFromFile, PngDecode, true},
+    {kKlTypeGif, KlGifInfoFromFile, GifDecode, true},
     {kKlTypeBmp, KlBmpInfoFromFile, BmpDecode, true},
     {kKlTypeDib, KlBmpInfoFromFile, BmpDecode, true},
     {kKlTypeZBmp, KlBmpInfoFromFile, ZBmpDecode, true},

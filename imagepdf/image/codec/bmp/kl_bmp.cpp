@@ -11,7 +11,6 @@
 #include "klimage/kl_stream.h"
 
 #include <klcommon/kl_heap.h>
-#include <klcommon/kl_math.h>
 #include <klcommon/kl_try.h>
 
 #include <climits>
@@ -247,10 +246,8 @@ KlBitmap* DecodeBody(Decode* c, KlInputStream* s, int tw, int th, const KlImageE
         return nullptr;
     }
     if (h.top_first || top_first) h.top_first = true;
-    if (p >= 1 && p <= 99) {
-        tw = KlMulDiv(tw, p, 100);
-        th = KlMulDiv(th, p, 100);
-    }
+    // The percentage is applied once, by the sizing step; scaling the target here as well
+    // would shrink it by the square of the percentage.
     KlSize out = KlComputeDecodeSize(s, h.width, h.height, tw, th, h.bits, p, nullptr);
     bool keep_depth = s->fx * s->fy <= 1;
     c->bitmap = KlCodecBitmap(out.width, out.height, keep_depth ? h.bits : 0);
