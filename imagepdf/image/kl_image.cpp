@@ -8,6 +8,7 @@
 #include "klimage/kl_error.h"
 #include "klimage/kl_gif.h"
 #include "klimage/kl_jpeg.h"
+#include "klimage/kl_pcx.h"
 #include "klimage/kl_png.h"
 #include "klimage/kl_stream.h"
 
@@ -88,11 +89,23 @@ void GifDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out)
     out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
 }
 
+void PcxDecode(KlInputStream* stream, const DecodeRequest&, DecodeResult* out) {
+    out->bitmap = KlPcxDecode(stream);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
+void WbmpDecode(KlInputStream* stream, const DecodeRequest&, DecodeResult* out) {
+    out->bitmap = KlWbmpDecode(stream);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
 const CodecEntry kCodecs[] = {
     {kKlTypeJpeg, KlJpegInfoFromFile, JpegDecode, true},
     {kKlTypePng, KlPngInfoFromFile, PngDecode, true},
     {kKlTypeGif, KlGifInfoFromFile, GifDecode, true},
     {kKlTypeBmp, KlBmpInfoFromFile, BmpDecode, true},
+    {kKlTypePcx, KlPcxInfoFromFile, PcxDecode, true},
+    {kKlTypeWbmp, KlWbmpInfoFromFile, WbmpDecode, true},
     {kKlTypeDib, KlBmpInfoFromFile, BmpDecode, true},
     {kKlTypeZBmp, KlBmpInfoFromFile, ZBmpDecode, true},
     {kKlTypeZDib, KlBmpInfoFromFile, ZDibDecode, true},

@@ -79,10 +79,7 @@ Bytes Deflate(const Bytes& in) {
 class Bmp : public imgtest::Engine {
 public:
     std::string Magick(const std::string& name, const std::string& options, int w = 37, int h = 23) {
-        std::string src = Path(name + ".ppm"), out = Path(name + ".bmp");
-        imgtest::WritePnm(src, imgtest::Pattern(w, h, 3));
-        EXPECT_EQ(imgtest::Run("convert " + Quote(src) + " " + options + Quote(out)), 0) << options;
-        return out;
+        return imgtest::MagickFixture(*this, name, options, w, h, ".bmp");
     }
     std::string Save(const std::string& name, const Bytes& b) {
         std::string p = Path(name);

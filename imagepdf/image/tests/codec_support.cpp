@@ -36,6 +36,14 @@ int Pnm::At8(int x, int y, int c) const {
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
+std::string MagickFixture(const Engine& e, const std::string& name, const std::string& options, int w, int h,
+                          const std::string& extension) {
+    std::string src = e.Path(name + ".ppm"), out = e.Path(name + extension);
+    WritePnm(src, Pattern(w, h, 3));
+    EXPECT_EQ(Run("convert " + Quote(src) + " " + options + Quote(out)), 0) << options;
+    return out;
+}
+
 Pnm PeerPnm(const std::string& command) {
     Pnm p;
     FILE* f = popen((command + " 2>/dev/null").c_str(), "r");

@@ -23,6 +23,10 @@ struct Pnm {
     int At8(int x, int y, int c) const;
 };
 
+// The test pattern of w x h written by ImageMagick's convert with the options, which end
+// with the output format prefix ("PNG24:", "bmp3:", ...); the new file's path.
+std::string MagickFixture(const Engine& e, const std::string& name, const std::string& options, int w, int h,
+                          const std::string& extension);
 // Runs a shell command that writes a netpbm picture to standard output.
 Pnm PeerPnm(const std::string& command);
 std::string Quote(const std::string& path);

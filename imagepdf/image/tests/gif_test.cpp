@@ -59,10 +59,7 @@ std::vector<int> PlainCodes(const std::vector<int>& pixels) {
 class Gif : public imgtest::Engine {
 public:
     std::string Magick(const std::string& name, const std::string& options, int w = 41, int h = 27) {
-        std::string src = Path(name + ".ppm"), out = Path(name + ".gif");
-        imgtest::WritePnm(src, imgtest::Pattern(w, h, 3));
-        EXPECT_EQ(imgtest::Run("convert " + Quote(src) + " " + options + Quote(out)), 0) << options;
-        return out;
+        return imgtest::MagickFixture(*this, name, options, w, h, ".gif");
     }
     std::string Save(const std::string& name, const Bytes& b) {
         std::string p = Path(name);

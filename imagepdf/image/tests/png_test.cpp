@@ -21,10 +21,7 @@ class Png : public imgtest::Engine {
 public:
     // ImageMagick's PNG of the test pattern; the options end with the format prefix.
     std::string Make(const std::string& name, const std::string& options, int w = 40, int h = 30) {
-        std::string src = Path(name + ".ppm"), png = Path(name + ".png");
-        imgtest::WritePnm(src, imgtest::Pattern(w, h, 3));
-        EXPECT_EQ(imgtest::Run("convert " + Quote(src) + " " + options + Quote(png)), 0) << options;
-        return png;
+        return imgtest::MagickFixture(*this, name, options, w, h, ".png");
     }
     Pnm Ref(const std::string& png) { return imgtest::PeerPnm("pngtopam " + Quote(png)); }
     Pnm Alpha(const std::string& png) { return imgtest::PeerPnm("convert " + Quote(png) + " -alpha extract pgm:-"); }
