@@ -10,6 +10,7 @@
 #include "klimage/kl_jpeg.h"
 #include "klimage/kl_pcx.h"
 #include "klimage/kl_png.h"
+#include "klimage/kl_tiff.h"
 #include "klimage/kl_stream.h"
 
 #include <bmvinterface2/bmv_port.h>
@@ -99,6 +100,11 @@ void WbmpDecode(KlInputStream* stream, const DecodeRequest&, DecodeResult* out) 
     out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
 }
 
+void TiffDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out) {
+    out->bitmap = KlTiffDecode(stream, r.width, r.height, r.scale);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
 const CodecEntry kCodecs[] = {
     {kKlTypeJpeg, KlJpegInfoFromFile, JpegDecode, true},
     {kKlTypePng, KlPngInfoFromFile, PngDecode, true},
@@ -106,6 +112,7 @@ const CodecEntry kCodecs[] = {
     {kKlTypeBmp, KlBmpInfoFromFile, BmpDecode, true},
     {kKlTypePcx, KlPcxInfoFromFile, PcxDecode, true},
     {kKlTypeWbmp, KlWbmpInfoFromFile, WbmpDecode, true},
+    {kKlTypeTiff, KlTiffInfoFromFile, TiffDecode, true},
     {kKlTypeDib, KlBmpInfoFromFile, BmpDecode, true},
     {kKlTypeZBmp, KlBmpInfoFromFile, ZBmpDecode, true},
     {kKlTypeZDib, KlBmpInfoFromFile, ZDibDecode, true},
