@@ -388,7 +388,8 @@ KlBitmap* DecodeBody(Decode* c, KlInputStream* s, int tw, int th, const KlImageE
     f.width = d[4] | d[5] << 8;
     f.height = d[6] | d[7] << 8;
     f.interlaced = (d[8] & 0x40) != 0;
-    if (f.width == 0 || f.height == 0) {
+    // The index buffer holds a byte a pixel of the image: its size must fit before it is made.
+    if (!KlCodecSizeFits(f.width, f.height, 8)) {
         KlSetLastError(kKlErrorInvalid);
         return nullptr;
     }
