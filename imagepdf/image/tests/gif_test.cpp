@@ -14,14 +14,15 @@ using imgtest::Pnm;
 using imgtest::Quote;
 using Bytes = std::vector<uint8_t>;
 
-// A GIF of 4 colours whose LZW codes are written as given (3 bits each, initial size 2).
+// A GIF of 4 colours (2 with a one-bit table) whose LZW codes are written as given (3 bits
+// each, initial size 2).
 Bytes HandGif(int w, int h, const std::vector<int>& codes, int initial = 2, bool global = true,
-              const Bytes& before_image = {}) {
+              const Bytes& before_image = {}, int table_bits = 2) {
     Bytes b = {'G', 'I', 'F', '8', '9', 'a', static_cast<uint8_t>(w), 0, static_cast<uint8_t>(h), 0,
-               static_cast<uint8_t>(global ? 0x81 : 0), 0, 0};
+               static_cast<uint8_t>(global ? 0x80 | (table_bits - 1) : 0), 0, 0};
     if (global) {
         const uint8_t table[12] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
-        b.insert(b.end(), table, table + 12);
+        b.insert(b.end(), table, table + 3 * (1 << table_bits));
     }
     b.insert(b.end(), before_image.begin(), before_image.end());
     const uint8_t d[10] = {0x2C, 0, 0, 0, 0, static_cast<uint8_t>(w), 0, static_cast<uint8_t>(h), 0, 0};
@@ -168,6 +169,14 @@ TEST_F(Gif, MalformedStreamsFailCutStreamsKeepTheirRows) {
     ASSERT_TRUE(good.Decode(Save("hand.gif", HandGif(4, 3, codes)).c_str(), 0, 0, 0, 0, &none, nullptr));
     EXPECT_EQ(good.bitmap->bit_count, 4);
     imgtest::ExpectPixels(good.bitmap, Ref(Path("hand.gif")), 0);
+    // Two colours, a one-bit table: a 1-bit bitmap.
+    std::vector<int> bits(12);
+    for (int i = 0; i < 12; ++i) bits[static_cast<size_t>(i)] = (i * 7 / 3) % 2;
+    KlImage mono;
+    std::string two = Save("two.gif", HandGif(4, 3, PlainCodes(bits), 2, true, {}, 1));
+    ASSERT_TRUE(mono.Decode(two.c_str(), 0, 0, 0, 0, &none, nullptr));
+    EXPECT_EQ(mono.bitmap->bit_count, 1);
+    imgtest::ExpectPixels(mono.bitmap, Ref(two), 0);
 
     struct Case { const char* name; Bytes bytes; bool decodes; int32_t error; };
     std::vector<int> cut(codes.begin(), codes.begin() + 9);   // six pixels: the first row and a half
