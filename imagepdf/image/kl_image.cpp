@@ -4,8 +4,13 @@
 // image-to-PDF job; feeds the codecs and the PDF writer.
 #include "klimage/kl_image.h"
 
+#include "klimage/kl_bmp.h"
 #include "klimage/kl_error.h"
+#include "klimage/kl_gif.h"
 #include "klimage/kl_jpeg.h"
+#include "klimage/kl_pcx.h"
+#include "klimage/kl_png.h"
+#include "klimage/kl_tiff.h"
 #include "klimage/kl_stream.h"
 
 #include <bmvinterface2/bmv_port.h>
@@ -51,11 +56,70 @@ void JpegDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out
     out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
 }
 
+void PngDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out) {
+    out->bitmap = KlPngDecode(stream, r.width, r.height, r.effects, r.scale, &out->mask);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
+// BMP and DIB: a plain read first, then the same over the inflated source when that
+// gives nothing; the zlib-wrapped types go straight to the inflated source.
+void BmpDecodeAs(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out, bool wrapped, bool top_first) {
+    if (!wrapped) out->bitmap = KlBmpDecode(stream, r.width, r.height, r.effects, r.scale, top_first, &out->mask);
+    if (!out->bitmap) {
+        KlFrameObject<KlInflateFileInputStream> z;
+        KlTryFrame frame;
+        bib_try(frame) {
+            if (z.Make()->Init(KlImageDecodeFile(), stream->start, stream->end, true))
+                out->bitmap = KlBmpDecode(z.get(), r.width, r.height, r.effects, r.scale, top_first, &out->mask);
+        }
+        bib_catch(frame) {
+            z.Destroy();
+            KlRethrow(frame.owner);
+        }
+        KlTryEnd(&frame);
+        z.Destroy();
+    }
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+void BmpDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, false, false); }
+void ZBmpDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, true, false); }
+void ZDibDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, true, true); }
+
+void GifDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out) {
+    out->bitmap = KlGifDecode(stream, r.width, r.height, r.effects, r.scale, &out->mask);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
+void PcxDecode(KlInputStream* stream, const DecodeRequest&, DecodeResult* out) {
+    out->bitmap = KlPcxDecode(stream);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
+void WbmpDecode(KlInputStream* stream, const DecodeRequest&, DecodeResult* out) {
+    out->bitmap = KlWbmpDecode(stream);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
+void TiffDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out) {
+    out->bitmap = KlTiffDecode(stream, r.width, r.height, r.scale);
+    out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
+}
+
 const CodecEntry kCodecs[] = {
     {kKlTypeJpeg, KlJpegInfoFromFile, JpegDecode, true},
+    {kKlTypePng, KlPngInfoFromFile, PngDecode, true},
+    {kKlTypeGif, KlGifInfoFromFile, GifDecode, true},
+    {kKlTypeBmp, KlBmpInfoFromFile, BmpDecode, true},
+    {kKlTypePcx, KlPcxInfoFromFile, PcxDecode, true},
+    {kKlTypeWbmp, KlWbmpInfoFromFile, WbmpDecode, true},
+    {kKlTypeTiff, KlTiffInfoFromFile, TiffDecode, true},
+    {kKlTypeDib, KlBmpInfoFromFile, BmpDecode, true},
+    {kKlTypeZBmp, KlBmpInfoFromFile, ZBmpDecode, true},
+    {kKlTypeZDib, KlBmpInfoFromFile, ZDibDecode, true},
 };
 
-const CodecEntry* FindCodec(int32_t type) {
+// Kept out of line: inlined into DecodeAs, its loop would live across that scope's setjmp.
+[[gnu::noinline]] const CodecEntry* FindCodec(int32_t type) {
     for (const CodecEntry& c : kCodecs)
         if (c.type == type) return &c;
     return nullptr;
@@ -263,7 +327,8 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
         w = abs(r.right - r.left);
         h = abs(r.bottom - r.top);
     }
-    const CodecEntry* codec = FindCodec(type);
+    // Read after the decode's scope, which a long jump may leave.
+    const CodecEntry* volatile codec = FindCodec(type);
     if (!codec) {
         status = kKlStatusNoPicture;
         return false;
@@ -370,6 +435,9 @@ uint8_t* KlImage::EncodeToMemory(int32_t type, int* size) {
     if (!bitmap) return nullptr;
     switch (type) {
     case kKlTypeJpeg: return KlJpegEncodeToMemory(bitmap, size);
-    default: return nullptr;   // PNG, BMP and DIB writers are not part of this library yet
+    case kKlTypePng: return KlPngEncodeToMemory(bitmap, -1, size, mask);
+    case kKlTypeBmp: return KlBmpEncodeToMemory(bitmap, size);
+    case kKlTypeDib: return KlDibEncodeToMemory(bitmap, size);
+    default: return nullptr;
     }
 }

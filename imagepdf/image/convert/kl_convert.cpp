@@ -125,11 +125,7 @@ bool KeyMatch(const KlInputStream* s, int r, int g, int b) {
            (b >> 4) == (s->key_colour[2] >> 4);
 }
 
-bool Transparent(const KlInputStream* s, int v) {
-    if (s->alpha_table) return s->alpha_table[v & 0xFF] == 0;
-    return (s->transparent_index != -1 && v == (s->transparent_index & 0xFF)) ||
-           (s->key_index != -1 && v == (s->key_index & 0xFF));
-}
+bool Transparent(const KlInputStream* s, int v) { return KlIndexTransparent(s, v); }
 
 // Palette colour of index v; an index beyond the palette reads as black.
 const uint8_t* PaletteEntry(const KlInputStream* s, int v) {
@@ -386,6 +382,12 @@ void KlConvert4BitRow(KlInputStream* s, uint8_t* m, uint16_t* o, const uint8_t* 
                       int fx, int fy) { ConvertIndexed(s, m, o, src, st, w, fx, fy, 4); }
 void KlConvert8BitRow(KlInputStream* s, uint8_t* m, uint16_t* o, const uint8_t* src, int st, int w,
                       int fx, int fy) { ConvertIndexed(s, m, o, src, st, w, fx, fy, 8); }
+
+bool KlIndexTransparent(const KlInputStream* s, int v) {
+    if (s->alpha_table) return s->alpha_table[v & 0xFF] == 0;
+    return (s->transparent_index != -1 && v == (s->transparent_index & 0xFF)) ||
+           (s->key_index != -1 && v == (s->key_index & 0xFF));
+}
 
 void KlExpand2To4(uint8_t* destination, const uint8_t* source, int count) {
     for (int k = 0; k < count; ++k) {

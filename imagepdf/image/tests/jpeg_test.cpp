@@ -256,7 +256,7 @@ TEST_F(Jpeg, FailuresLeaveTheImageUsableForABlankPage) {
     Raster back = Djpeg(page, 8);
     ASSERT_EQ(back.width, 30);
     for (uint8_t v : back.pixels) ASSERT_GE(v, 254);
-    EXPECT_EQ(image.EncodeToMemory(kKlTypePng, &size), nullptr);
+    EXPECT_EQ(image.EncodeToMemory(kKlTypeGif, &size), nullptr);   // no GIF writer
 
     // Metafiles are recognised but have no decoder.
     std::vector<uint8_t> emf(108, 0);

@@ -4,6 +4,7 @@
 // object's JPEG entries; feeds bitmaps and encoded buffers.
 #include "klimage/kl_jpeg.h"
 
+#include "klimage/kl_codec.h"
 #include "klimage/kl_convert.h"
 #include "klimage/kl_error.h"
 #include "klimage/kl_image.h"
@@ -174,12 +175,6 @@ void ReleaseDecode(DecodeContext* c, bool keep_pictures) {
     }
 }
 
-bool DirectTransparent(const KlInputStream* s, int v) {
-    if (s->alpha_table) return s->alpha_table[v] == 0;
-    return (s->transparent_index != -1 && v == (s->transparent_index & 0xFF)) ||
-           (s->key_index != -1 && v == (s->key_index & 0xFF));
-}
-
 // The bitmap for the largest scale N/8, from `wanted` down to 1/8, that the engine heap
 // can hold with room left for the page's JPEG (a photograph at quality 80 stays well
 // under a byte per pixel). A photo too large for the heap at its page size thus still
@@ -265,7 +260,7 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
         if (direct) {
             if (mask_row)
                 for (int x = 0; x < ow; ++x)
-                    if (DirectTransparent(s, out[x])) mask_row[x] = 0;
+                    if (KlIndexTransparent(s, out[x])) mask_row[x] = 0;
         } else {
             uint16_t* px = reinterpret_cast<uint16_t*>(out);
             if (components == 1) KlConvert8BitRow(s, mask_row, px, c->row, row_bytes, ow, 1, 1);
@@ -541,24 +536,13 @@ int KlJpegEncodeBitmap(KlOutputStream* out, const KlBitmap* bitmap, int quality)
 
 namespace {
 
-// Encodes into a new memory stream and hands its buffer out. The stream lives in a
-// frame holder and this scope frees its buffer when a cancel arrives at one of the
-// encoder's row yields; otherwise every cancel during an encode would lose the buffer.
+int EncodeJob(KlOutputStream* out, const KlEncodeJob* j) { return KlJpegEncode(out, j->bitmap, j->pixels, j->quality); }
+
+// Encodes into a new memory stream and hands its buffer out; a cancel at one of the
+// encoder's row yields frees the buffer (otherwise every cancel during an encode would
+// lose it).
 uint8_t* EncodeIntoMemory(const KlBitmap* bitmap, const uint8_t* pixels, int* size) {
-    KlFrameObject<KlMemoryOutputStream> out;
-    out.Make();
-    uint8_t* volatile result = nullptr;
-    KlTryFrame frame;
-    bib_try(frame) {
-        if (out->Init(kMemoryStart, 0) && KlJpegEncode(out.get(), bitmap, pixels, 80)) result = out->Detach(size);
-    }
-    bib_catch(frame) {
-        out.Destroy();
-        KlRethrow(frame.owner);
-    }
-    KlTryEnd(&frame);
-    out.Destroy();
-    return result;
+    return KlEncodeIntoMemory({EncodeJob, bitmap, pixels, -1, nullptr, 80}, kMemoryStart, size);
 }
 
 }  // namespace
@@ -569,36 +553,12 @@ uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size) {
 }
 
 int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap) {
-    KlFile* volatile file = KlFileOpen(path, "wb+", 0);
-    if (!file) return 0;
-    KlFrameObject<KlFileOutputStream> out;
-    out.Make();
-    volatile int ok = 0;
-    KlTryFrame frame;
-    bib_try(frame) { ok = out->Init(file, 0) && KlJpegEncodeBitmap(out.get(), bitmap, 80); }
-    bib_catch(frame) {
-        // Cancelled at a row yield: the half-written file goes, then the exception.
-        out.Destroy();
-        KlFileClose(file);
-        KlFileRemove(path);
-        KlRethrow(frame.owner);
-    }
-    KlTryEnd(&frame);
-    out.Destroy();
-    KlFileClose(file);
-    if (!ok) KlFileRemove(path);
-    return ok;
+    return KlEncodeIntoFile(path, {EncodeJob, bitmap, KlBitmapPixels(bitmap), -1, nullptr, 80});
 }
 
 uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t* pixels, int* size) {
     if (size) *size = 0;
     if (!pixels || bits < 9) return nullptr;
-    KlBitmap h{};
-    h.header_size = 40;
-    h.width = width;
-    h.height = height;
-    h.planes = 1;
-    h.bit_count = static_cast<uint16_t>(bits);
-    h.image_size = static_cast<uint32_t>(height * ((width * bits + 7) / 8));
+    KlBitmap h = KlRawHeader(width, height, bits);
     return EncodeIntoMemory(&h, pixels, size);
 }

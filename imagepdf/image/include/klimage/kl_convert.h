@@ -54,6 +54,9 @@ void KlConvert4BitRow(KlInputStream* s, uint8_t* mask, uint16_t* out, const uint
                       int stride, int width, int fx, int fy);
 void KlConvert8BitRow(KlInputStream* s, uint8_t* mask, uint16_t* out, const uint8_t* src,
                       int stride, int width, int fx, int fy);
+// True when palette index v is transparent: alpha 0 in the alpha table, or (without a
+// table) the transparent index or the key colour's index.
+bool KlIndexTransparent(const KlInputStream* s, int v);
 void KlExpand2To4(uint8_t* destination, const uint8_t* source, int count);
 // One dithering step on blue, green, red (in place), carrying the dropped bits.
 void KlDither565(KlInputStream* s, int* blue, int* green, int* red);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -242,10 +243,9 @@ TEST_F(ImageToPdf, PagesAgreeWithDebianReaders) {
     Raster small = Smooth(300, 200), tall = Smooth(500, 700);
     std::vector<std::string> paths = {Picture("small.jpg", small), Picture("tall.png", tall), "/d/notes.txt"};
     imgtest::WriteFile(Real("/d/notes.txt"), {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'});
-    // PNG pages need the image library's PNG codec; until it is there a PNG becomes a
-    // white page of the default size, like any file that cannot be decoded.
     KlImageInfo png{};
-    bool png_decodes = KlImage::GetInfo(paths[1].c_str(), &png);
+    const bool png_decodes = KlImage::GetInfo(paths[1].c_str(), &png);
+    ASSERT_TRUE(png_decodes);
     ASSERT_EQ(Convert(paths, "/d/Book.PDF"), 1);
     std::string pdf = Real("/d/Book.PDF");
     EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
@@ -561,3 +561,75 @@ TEST_F(ImageToPdf, LargePhotosAreDecodedSmallerAndKeepTheirPages) {
         EXPECT_GT(Psnr(shown, expect), 28) << page;
     }
 }
+
+namespace {
+
+// One file of every format the image library decodes becomes its own page at the
+// picture's size (automatic page sizes), none of them a white stand-in.
+TEST_F(ImageToPdf, EveryDecodedFormatBecomesItsPage) {
+    Raster picture = Smooth(240, 160);
+    std::string pnm = Real("/d/source.ppm");
+    imgtest::WritePnm(pnm, picture);
+    const std::string q = "'" + pnm + "'";
+    struct Format { const char* name; std::string command; };
+    const Format formats[] = {
+        {"photo.jpg", "cjpeg -quality 95 -outfile OUT " + q},
+        {"picture.png", "convert " + q + " PNG24:OUT"},
+        {"picture.gif", "convert " + q + " -colors 200 GIF:OUT"},
+        {"picture.bmp", "convert " + q + " bmp3:OUT"},
+        {"picture.pcx", "ppmtopcx -24bit " + q + " > OUT"},
+        {"picture.wbmp", "ppmtopgm " + q + " | pgmtopbm | pbmtowbmp > OUT"},
+        {"picture.tif", "convert " + q + " -compress lzw TIFF:OUT"},
+    };
+    std::vector<std::string> paths;
+    for (const Format& f : formats) {
+        std::string device = std::string("/d/") + f.name, command = f.command;
+        command.replace(command.find("OUT"), 3, "'" + Real(device) + "'");
+        ASSERT_EQ(imgtest::Run("{ " + command + "; }"), 0) << command;
+        paths.push_back(device);
+    }
+    // A DIB and a zlib-wrapped BMP made from the BMP.
+    std::vector<uint8_t> bmp = imgtest::ReadFile(Real("/d/picture.bmp"));
+    imgtest::WriteFile(Real("/d/picture.dib"), std::vector<uint8_t>(bmp.begin() + 14, bmp.end()));
+    paths.push_back("/d/picture.dib");
+    uLongf n = compressBound(bmp.size());
+    std::vector<uint8_t> z(n);
+    ASSERT_EQ(compress(z.data(), &n, bmp.data(), bmp.size()), Z_OK);
+    z.resize(n);
+    imgtest::WriteFile(Real("/d/wrapped.bmp"), z);
+    paths.push_back("/d/wrapped.bmp");
+
+    ASSERT_EQ(Convert(paths, "/d/formats.pdf"), 1);
+    std::string pdf = Real("/d/formats.pdf");
+    EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
+    std::string info = Capture("pdfinfo -f 1 -l 20 '" + pdf + "' | tr -s ' '");
+    EXPECT_NE(info.find("Pages: " + std::to_string(paths.size())), std::string::npos) << info;
+    std::istringstream rows(Capture("pdfimages -list '" + pdf + "'"));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    for (size_t page = 1; page <= paths.size(); ++page) {
+        SCOPED_TRACE(paths[page - 1]);
+        EXPECT_NE(info.find("Page " + std::to_string(page) + " size: 240 x 160 pts"), std::string::npos) << info;
+        ASSERT_TRUE(std::getline(rows, line));
+        std::istringstream f(line);
+        int p, num, w, h;
+        std::string type;
+        f >> p >> num >> type >> w >> h;
+        EXPECT_EQ(p, static_cast<int>(page));
+        EXPECT_EQ(w, 240);
+        EXPECT_EQ(h, 160);
+        Raster shown = imgtest::ReadPnm(Rendered(pdf, static_cast<int>(page)));
+        ASSERT_EQ(shown.width, 240);
+        if (paths[page - 1].find("wbmp") != std::string::npos) {
+            // Black and white: about half of the pixels are dark, none is a blank page.
+            size_t dark = 0;
+            for (uint8_t v : shown.pixels) dark += v < 128;
+            EXPECT_GT(dark, shown.pixels.size() / 5);
+        } else {
+            EXPECT_GT(Psnr(shown, picture), 28);
+        }
+    }
+}
+
+}  // namespace

@@ -35,6 +35,27 @@ public final class OfficeHostTest {
         return file.getPath();
     }
 
+    /** The same picture in another format ImageIO writes; WBMP takes a one-bit picture. */
+    private static String picture(Path dir, String name, String format, int w, int h) throws IOException {
+        BufferedImage image = new BufferedImage(w, h, BufferedImage.TYPE_INT_RGB);
+        Graphics2D g = image.createGraphics();
+        g.setColor(Color.BLACK);
+        g.fillRect(0, 0, w, h);
+        g.setColor(Color.WHITE);
+        g.fillOval(w / 4, h / 4, w / 2, h / 2);
+        g.dispose();
+        if (format.equals("wbmp")) {
+            // Copied pixel by pixel: Java2D's native fill loops trip -Xcheck:jni on binary images.
+            BufferedImage binary = new BufferedImage(w, h, BufferedImage.TYPE_BYTE_BINARY);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) binary.setRGB(x, y, image.getRGB(x, y));
+            image = binary;
+        }
+        File file = dir.resolve(name).toFile();
+        check(ImageIO.write(image, format, file), "ImageIO writes " + format);
+        return file.getPath();
+    }
+
     private static String run(String... command) throws IOException, InterruptedException {
         Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
         String output = new String(p.getInputStream().readAllBytes());
@@ -91,6 +112,20 @@ public final class OfficeHostTest {
         check(inOrder(host.events, "InitComplete 1", "TimerStart", "SaveDoc 1", "TimerStop"),
               "callback order: " + host.events);
         checkPdf(pdf, 3);
+
+        // One file of each format beside JPEG becomes its page at the picture's size.
+        String[] formats = {"png", "gif", "bmp", "tiff", "wbmp"};
+        String[] files = new String[formats.length];
+        for (int i = 0; i < formats.length; i++) files[i] = picture(dir, "f." + formats[i], formats[i], 60, 40);
+        String mixed = dir.resolve("formats.pdf").toString();
+        check(host.convert(files, mixed) == 1, "one image of each format saved");
+        checkPdf(mixed, formats.length);
+        String[] listed = run("pdfimages", "-list", mixed).split("\n");
+        for (int page = 1; page <= formats.length; page++) {
+            String[] f = listed.length > page + 1 ? listed[page + 1].trim().split("\\s+") : new String[0];
+            check(f.length > 4 && f[0].equals(String.valueOf(page)) && f[3].equals("60") && f[4].equals("40"),
+                  formats[page - 1] + " page holds its 60 x 40 picture: " + String.join(" ", f));
+        }
 
         // Pages large enough to take several time slices: progress reaches Java in between.
         host.events.clear();
