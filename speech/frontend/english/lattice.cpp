@@ -223,7 +223,7 @@ int nVen_Eng_TagAnal_Text(int count) {
         tSentence->ptWordList->nWordCount = 0;
         return 0;
     }
-    count = std::clamp(count, 0, static_cast<int>(ENG_MAX_WORD_ENTRIES));
+    count = std::max(count, 0);
     nTagProcIdx = 0;
     int result = 0;
     switch (gTI_pVariable->cLanguage) {

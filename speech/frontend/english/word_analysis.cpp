@@ -199,6 +199,7 @@ extern "C" {
 int nVen_Eng_MorphAnal_Text(int count) {
     stEngWordList* list = tSentence->ptWordList;
     for (int i = 0; i < count; ++i) {
+        if (i >= ENG_MAX_TOKENS) return 0;  // the word list and the slots end together
         CopyWord(szPureWord, sizeof szPureWord, list->ptWord[i].szWord);
         int type = kNone;
         if (!Lookup(szPureWord)) {
@@ -216,6 +217,7 @@ int nVen_Eng_MorphAnal_Text(int count) {
 int nVen_Eng_MorphAnal_Text_UK(int count) {
     stEngWordList* list = tSentence->ptWordList;
     for (int i = 0; i < count; ++i) {
+        if (i >= ENG_MAX_TOKENS) return 0;  // the word list and the slots end together
         CopyWord(szPureWord, sizeof szPureWord, list->ptWord[i].szWord);
         bool own = Lookup(szPureWord);
         int type = kNone;

@@ -34,6 +34,10 @@ std::string Pron(int tag, const char* names) { return "P" + Tag(tag) + "|" + Cod
 
 class TaggerTest : public lexfix::LexiconTest {
 public:
+    void SetUp() override {
+        lexfix::LexiconTest::SetUp();
+        nVen_SetTTS_Variable_UK(TTS_LANG_US_ENGLISH);  // the codes the cases are written in
+    }
     void Layout(int language = TTS_LANG_US_ENGLISH) {
         nVen_SetTTS_Variable_UK(language);
         Build(nven::lex::writer::English(language == TTS_LANG_UK_ENGLISH ? nven::lex::kUK : nven::lex::kUS),
@@ -281,6 +285,65 @@ TEST_F(TaggerTest, SentenceWithoutChunksTagsNothing) {
     tSentence->ptWordList->nWordCount = 7;
     EXPECT_EQ(nVen_Eng_TagAnal_Text(3), 0);
     EXPECT_EQ(tSentence->ptWordList->nWordCount, 0);
+}
+
+// Words of a sentence through the analysis: their slots, one description each.
+class WordAnalysisTest : public TaggerTest {
+public:
+    std::vector<std::string> Analyse(int language, const std::vector<std::string>& words,
+                                     std::vector<nven::lex::writer::Word> lexicon, int* result = nullptr,
+                                     int count = -1) {
+        nVen_SetTTS_Variable_UK(language);
+        Build(nven::lex::writer::English(language == TTS_LANG_UK_ENGLISH ? nven::lex::kUK : nven::lex::kUS),
+              language, lexicon);
+        tSentence->nChunkCount = 1;
+        for (size_t i = 0; i < words.size(); ++i)
+            nven::eng::CopyCut(tSentence->ptWordList->ptWord[i].szWord, ENG_WORD_TEXT, words[i].c_str());
+        int r = nVen_Eng_TagAnal_Text(count < 0 ? static_cast<int>(words.size()) : count);
+        if (result) *result = r;
+        std::vector<std::string> out;
+        for (int i = 0; i < nTagProcIdx; ++i) out.push_back(Describe(i));
+        return out;
+    }
+    std::vector<nven::lex::writer::Word> Lexicon() {
+        return {{"walk", TagSeg(TAG_VB, 30) + kSep + TagSeg(TAG_NN, 20) + kSep + Pron(TAG_NULL, "W AO1 K")},
+                {"the", TagSeg(TAG_DT, 99) + kSep + Pron(TAG_DT, "DH AH0")},
+                {"box", TagSeg(TAG_NN, 9) + kSep + Pron(TAG_NN, "B AA1 K S")},
+                {"paris", TagSeg(TAG_NNP, 9)},
+                {"judge", TagSeg(TAG_VB, 9) + kSep + Pron(TAG_VB, "JH AH1 JH")},
+                {"argue", TagSeg(TAG_VB, 9) + kSep + Pron(TAG_VB, "AA1 R G Y UW0")},
+                {"make", TagSeg(TAG_VB, 9) + kSep + Pron(TAG_VB, "M EY1 K")},
+                {"walks", TagSeg(TAG_NNS, 5) + kSep + TagSeg(TAG_VBZ, 3)}};
+    }
+};
+
+TEST_F(WordAnalysisTest, UsWordsFromTheirEntriesBaseFormsOrGuesses) {
+    auto lexicon = Lexicon();
+    lexicon.pop_back();  // the US file lacks "walks"
+    std::vector<std::string> slots =
+        Analyse(TTS_LANG_US_ENGLISH, {"The", "walks", "wa.lk", "boxes", "zorbs"}, lexicon);
+    std::vector<std::string> expected = {"DT:DH AH0", "NNS:W AO1 K S NNS:W AO1 K S", "VB:W AO1 K NN:W AO1 K",
+                                         "NNS:-", "NNS:-"};
+    EXPECT_EQ(slots, expected);
+}
+
+TEST_F(WordAnalysisTest, UkWordsAreCheckedAgainstTheTagsOfTheirBase) {
+    std::vector<std::string> slots = Analyse(
+        TTS_LANG_UK_ENGLISH, {"walks", "boxes", "paris", "judgement", "argument", "making", "walked"}, Lexicon());
+    std::vector<std::string> expected = {
+        "VBZ:W AO1 K S NNS:W AO1 K S", "NNS:B AA1 K S IH0 Z", "NNP:-", "NN:JH AH1 JH M AH0 N T",
+        "NN:AA1 R G Y UW0 M AH0 N T",  "VBG:M EY1 K IH0 NG", "VBN:W AO1 K T VBN:W AO1 K T"};
+    EXPECT_EQ(slots, expected);
+}
+
+TEST_F(WordAnalysisTest, StopsAtTheHundredthSlot) {
+    // A word count past the word list's 100 entries stops the analysis there.
+    int result = -1;
+    std::vector<std::string> words(ENG_MAX_WORD_ENTRIES, "the");
+    std::vector<std::string> slots = Analyse(TTS_LANG_US_ENGLISH, words, Lexicon(), &result, 101);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(slots.size(), 100u);
+    EXPECT_EQ(tSentence->ptWordList->nWordCount, 100);
 }
 
 TEST(TaggerWordTestsTest, CapitalAndWordTests) {

@@ -110,13 +110,17 @@ bool WriteLexicon(const std::string& path, const Language& language,
         return false;
     };
 
+    // Up to 255 tab indices each get a scramble value of their own (tests steer words and
+    // damage single values); more than that needs the search.
+    std::vector<uint32_t> hashes;
+    std::set<uint32_t> tabIndices;
+    for (const Word& w : words) {
+        std::string h = language.hashText(w.text);
+        hashes.push_back(nVen_db_lookup(h.data(), static_cast<uint32_t>(h.size()), p.initval));
+        tabIndices.insert(hashes.back() & p.tabMask);
+    }
     bool anywhere = std::all_of(words.begin(), words.end(), [](const Word& w) { return w.slot < 0 && w.stored; });
-    if (anywhere) {
-        std::vector<uint32_t> hashes;
-        for (const Word& w : words) {
-            std::string h = language.hashText(w.text);
-            hashes.push_back(nVen_db_lookup(h.data(), static_cast<uint32_t>(h.size()), p.initval));
-        }
+    if (anywhere && tabIndices.size() >= static_cast<size_t>(kScrambleCount)) {
         std::string why;
         if (!SearchTables(p, hashes, &scramble, &tab, &slotOf, &why)) return fail(why);
     } else {
