@@ -367,3 +367,23 @@ TEST(TaggerWordTestsTest, CapitalAndWordTests) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaggerTest, AllCapitalSentenceStaysInsideTheText) {
+    std::string text = "HELLO, WORLD. more";
+    stTTSVar* v = gTI_pVariable;
+    v->pcText = text.data();
+    v->nTextLen = static_cast<int32_t>(text.size());
+    const struct { uint32_t start; int32_t end; int all; } cases[] = {
+        {0, 13, 1}, {0, 18, 0}, {14, 18, 0}, {5, 7, 0} /* ", " */, {13, 2, 0}, {0, 4000, 0}, {6, 4000, 0},
+    };
+    for (const auto& c : cases) {
+        v->unSentStart = c.start;
+        v->nSentEnd = c.end;
+        EXPECT_EQ(nVen_IsAllCapitalSentence(), c.all) << c.start << "-" << c.end;
+    }
+    v->pcText = nullptr;
+}
+
+}  // namespace
