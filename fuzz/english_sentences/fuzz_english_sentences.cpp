@@ -1,12 +1,14 @@
-// Request texts reach the English first phase unchecked: whatever the bytes, every
-// sentence moves forward through the text, holds at most 50 words whose texts fit their
-// records and whose spans lie inside the text, and the text ends after a bounded number
-// of sentences. The first byte picks US or UK English.
+// Request texts reach the English first phase and the tagging unchecked: whatever the
+// bytes, every sentence moves forward through the text, holds at most 50 words whose texts
+// fit their records and whose spans lie inside the text, every word gets a tag of the set
+// and a pronunciation that fits its record, and the text ends after a bounded number of
+// sentences. The first byte picks US or UK English.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "english/eng_tagger.h"
 #include "english/eng_text.h"
 #include "english_host.h"
 #include "speech/tts_state.h"
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nven::eng::host::Start(text, language);
     int previous = 0;
     for (size_t round = 0; round <= 6 * text.size() + 2; ++round) {
-        nven::eng::host::Sentence s = nven::eng::host::Next();
+        nven::eng::host::Sentence s = nven::eng::host::Next(true);
         if (s.phase == 0) {
             if (gTI_pVariable->nTextEnded != 1) abort();
             return 0;
@@ -27,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int length = static_cast<int>(nven::eng::host::Text().size());
         if (s.next <= previous || s.next > length) abort();
         if (s.words.size() > TTS_MAX_WORDS) abort();
+        if (s.tagged != 1) abort();
         for (const auto& w : s.words) {
             if (w.text.empty() || w.text.size() > ENG_WORD_CHARS) abort();
             if (w.start < 0 || w.start > w.end || w.end >= length) abort();
+            if (w.pos < 0 || w.pos >= ENG_TAG_COUNT || w.lexPron.size() > ENG_PRON_CODES) abort();
         }
         previous = s.next;
     }

@@ -170,6 +170,8 @@ struct stTTSWord {
     // English word classes (the English extraction writes them).
     int8_t cClass;                    // token class of the word's chunk, or a word class
     int8_t cSubClass;                 // token subclass of the word's chunk
+    // English lexicon pronunciation chosen with the tag (the English tagger writes it).
+    char szLexPron[30];               // English phone codes, zero-terminated; empty if none
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };

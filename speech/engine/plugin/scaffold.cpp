@@ -15,7 +15,6 @@ int Unavailable() { return 0; }
 extern "C" {
 
 // ---- Front-ends ----------------------------------------------------------------------
-int nVen_GetPOSTagFromTP(void) { return Unavailable(); }
 int nVen_GetPhoneInfo(void) { return Unavailable(); }
 int nVen_GetPhoneInfo_UK(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex(void) { return Unavailable(); }

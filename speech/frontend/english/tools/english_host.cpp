@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "english/eng_tagger.h"
 #include "speech/nven.h"
 #include "speech/tts_services.h"
 #include "speech/tts_state.h"
@@ -19,6 +20,7 @@ void Start(std::string& text, int language) {
     nVen_TTS_InitGlobalData();
     stTTSVar* v = gTI_pVariable;
     v->cLanguage = static_cast<int8_t>(language);
+    nVen_SetTTS_Variable_UK(language);  // the phone tables a request of the language reads
     v->pcText = text.data();
     v->nTextLen = static_cast<int32_t>(text.size());
     v->nSentEnd = 0;
@@ -26,7 +28,7 @@ void Start(std::string& text, int language) {
     v->nWordCnt = 0;
 }
 
-Sentence Next() {
+Sentence Next(bool tag) {
     Sentence s;
     s_code = -1;
     s.phase = nVen_TTS_PreprocessPhase1(Collect);
@@ -34,10 +36,15 @@ Sentence Next() {
     const stTTSVar* v = gTI_pVariable;
     s.next = v->nSentEnd;
     if (s.phase == 0) return s;
+    if (tag) s.tagged = nVen_GetPOSTagFromTP();
     for (int i = 0; i < v->nWordCnt && i < TTS_MAX_WORDS; ++i) {
         const stTTSWord& w = v->astWord[i];
         s.words.push_back({std::string(w.szWord, strnlen(w.szWord, sizeof w.szWord)), w.nTextStart,
-                           w.nTextEnd, w.cClass, w.cSubClass, w.cPunct});
+                           w.nTextEnd, w.cClass, w.cSubClass, w.cPunct, -1, {}});
+        if (s.tagged >= 0) {
+            s.words.back().pos = TTS_WordPosCode(&w);
+            s.words.back().lexPron.assign(w.szLexPron, strnlen(w.szLexPron, sizeof w.szLexPron));
+        }
     }
     return s;
 }

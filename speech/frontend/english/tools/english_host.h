@@ -1,5 +1,6 @@
 // Runs the engine's first front-end phase over a text as a speech request does, for the
-// dump tool, the tests and the fuzz target: the engine's work areas and per-request state
+// dump tool, the tests and the fuzz target (and, when asked, the tagging that opens the
+// second phase): the engine's work areas and per-request state
 // set up, the text and language given, then one sentence per call. Neighbours the
 // deliverable does not contain yet come from the plug-in's own stand-ins.
 #pragma once
@@ -14,19 +15,23 @@ struct Word {
     int start = 0, end = 0;  // input span, inclusive
     int cls = 0, sub = 0;
     int punct = 0;
+    int pos = -1;            // tag code, when the sentence was tagged
+    std::string lexPron;     // lexicon pronunciation chosen with the tag (phone codes)
 };
 
 struct Sentence {
     int phase = 0;           // what the phase returned: 1 a sentence, 0 the text has ended
     int code = -1;           // completion code it reported
     int next = 0;            // where the next sentence starts
+    int tagged = -1;         // what the tagging step returned, when it ran
     std::vector<Word> words;
 };
 
 // Starts a request on text (kept by the caller for the request's life).
 void Start(std::string& text, int language);
-// Runs one first phase: the sentence it extracted.
-Sentence Next();
+// Runs one first phase: the sentence it extracted; with tag, then the second phase's
+// first step, the tagging into the word records.
+Sentence Next(bool tag = false);
 // The text the later stages read (the request's text, or its rewrite).
 std::string Text();
 

@@ -3,7 +3,9 @@
 // tables and entries. Fed by a test's word list; feeds the lexicon lookups under test.
 #include "lexicon_writer.h"
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <set>
 
 #include "english/eng_lexicon.h"
@@ -16,6 +18,57 @@ const char kSentinelKey[] = "\x01";  // lower-casing and pairing never yield it
 
 void PutLE32(std::string& out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Tables for words that may land anywhere: the scramble values are drawn once, then the
+// tab buckets, largest first, each take the first scramble index from 1 up that puts all
+// their words on free slots. A failed draw is retried a few times with other values; false after that.
+bool SearchTables(const LexiconParams& p, const std::vector<uint32_t>& hashes, std::vector<uint32_t>* scramble,
+                  std::vector<uint8_t>* tab, std::vector<int>* slotOf, std::string* why) {
+    std::map<uint32_t, std::vector<size_t>> buckets;
+    for (size_t i = 0; i < hashes.size(); ++i) buckets[hashes[i] & p.tabMask].push_back(i);
+    std::vector<const std::pair<const uint32_t, std::vector<size_t>>*> order;
+    for (const auto& b : buckets) order.push_back(&b);
+    std::stable_sort(order.begin(), order.end(), [](auto* a, auto* b) { return a->second.size() > b->second.size(); });
+    const int kDraws = 8;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        std::mt19937 random(0x5EEDu + static_cast<unsigned>(draw));
+        std::uniform_int_distribution<uint32_t> value(0, p.slots - 1);
+        for (uint32_t& s : *scramble) s = value(random);
+        (*scramble)[0] = 0;  // index 0 stays with the empty buckets
+        std::fill(tab->begin(), tab->end(), 0);
+        std::vector<bool> used(p.slots, false);
+        bool placed = true;
+        for (const auto* bucket : order) {
+            int chosen = -1;
+            for (int k = 1; k < kScrambleCount && chosen < 0; ++k) {
+                std::vector<uint32_t> slots;
+                bool fits = true;
+                for (size_t w : bucket->second) {
+                    uint32_t slot = (*scramble)[k] ^ (hashes[w] >> p.shift);
+                    if (slot >= p.slots || used[slot] || std::find(slots.begin(), slots.end(), slot) != slots.end()) {
+                        fits = false;
+                        break;
+                    }
+                    slots.push_back(slot);
+                }
+                if (!fits) continue;
+                chosen = k;
+                for (size_t j = 0; j < slots.size(); ++j) {
+                    used[slots[j]] = true;
+                    (*slotOf)[bucket->second[j]] = static_cast<int>(slots[j]);
+                }
+            }
+            if (chosen < 0) {
+                placed = false;
+                break;
+            }
+            (*tab)[bucket->first] = static_cast<uint8_t>(chosen);
+        }
+        if (placed) return true;
+    }
+    *why = "no tables place all " + std::to_string(hashes.size()) + " words in " + std::to_string(p.slots) + " slots";
+    return false;
 }
 
 }  // namespace
@@ -57,42 +110,57 @@ bool WriteLexicon(const std::string& path, const Language& language,
         return false;
     };
 
-    // Words with a wanted slot first, so free choices do not take it.
-    std::vector<size_t> order;
-    for (size_t i = 0; i < words.size(); ++i)
-        if (words[i].slot >= 0) order.push_back(i);
-    for (size_t i = 0; i < words.size(); ++i)
-        if (words[i].slot < 0) order.push_back(i);
-    for (int s = 0; s < static_cast<int>(words.size()); ++s)
-        if (words[s].slot >= 0 && words[s].stored) used.insert(words[s].slot);
-
-    int nextFree = 0;
-    for (size_t i : order) {
-        const Word& w = words[i];
+    // Up to 255 tab indices each get a scramble value of their own (tests steer words and
+    // damage single values); more than that needs the search.
+    std::vector<uint32_t> hashes;
+    std::set<uint32_t> tabIndices;
+    for (const Word& w : words) {
         std::string h = language.hashText(w.text);
-        uint32_t v = nVen_db_lookup(h.data(), static_cast<uint32_t>(h.size()), p.initval);
-        uint32_t t = v & p.tabMask, high = v >> p.shift;
-        int slot;
-        if (tab[t] != 0) {
-            slot = static_cast<int>(scramble[tab[t]] ^ high);
-            if (w.slot >= 0 && slot != w.slot) return fail(w.text + ": tab index taken");
-            if (w.slot < 0 && w.stored && used.count(slot)) return fail(w.text + ": slot taken");
-        } else {
-            if (nextIndex >= kScrambleCount) return fail("too many words");
-            if (w.slot >= 0) {
-                slot = w.slot;
-            } else if (!w.stored) {
-                return fail(w.text + ": a steered word needs a slot");
+        hashes.push_back(nVen_db_lookup(h.data(), static_cast<uint32_t>(h.size()), p.initval));
+        tabIndices.insert(hashes.back() & p.tabMask);
+    }
+    bool anywhere = std::all_of(words.begin(), words.end(), [](const Word& w) { return w.slot < 0 && w.stored; });
+    if (anywhere && tabIndices.size() >= static_cast<size_t>(kScrambleCount)) {
+        std::string why;
+        if (!SearchTables(p, hashes, &scramble, &tab, &slotOf, &why)) return fail(why);
+    } else {
+        // Words with a wanted slot first, so free choices do not take it.
+        std::vector<size_t> order;
+        for (size_t i = 0; i < words.size(); ++i)
+            if (words[i].slot >= 0) order.push_back(i);
+        for (size_t i = 0; i < words.size(); ++i)
+            if (words[i].slot < 0) order.push_back(i);
+        for (int s = 0; s < static_cast<int>(words.size()); ++s)
+            if (words[s].slot >= 0 && words[s].stored) used.insert(words[s].slot);
+
+        int nextFree = 0;
+        for (size_t i : order) {
+            const Word& w = words[i];
+            std::string h = language.hashText(w.text);
+            uint32_t v = nVen_db_lookup(h.data(), static_cast<uint32_t>(h.size()), p.initval);
+            uint32_t t = v & p.tabMask, high = v >> p.shift;
+            int slot;
+            if (tab[t] != 0) {
+                slot = static_cast<int>(scramble[tab[t]] ^ high);
+                if (w.slot >= 0 && slot != w.slot) return fail(w.text + ": tab index taken");
+                if (w.slot < 0 && w.stored && used.count(slot)) return fail(w.text + ": slot taken");
             } else {
-                while (used.count(nextFree)) ++nextFree;
-                slot = nextFree;
+                if (nextIndex >= kScrambleCount) return fail("too many words");
+                if (w.slot >= 0) {
+                    slot = w.slot;
+                } else if (!w.stored) {
+                    return fail(w.text + ": a steered word needs a slot");
+                } else {
+                    while (used.count(nextFree)) ++nextFree;
+                    slot = nextFree;
+                }
+                tab[t] = static_cast<uint8_t>(nextIndex);
+                scramble[nextIndex++] = static_cast<uint32_t>(slot) ^ high;
             }
-            tab[t] = static_cast<uint8_t>(nextIndex);
-            scramble[nextIndex++] = static_cast<uint32_t>(slot) ^ high;
+            if (slot < 0 || static_cast<uint32_t>(slot) >= p.slots) return fail(w.text + ": slot range");
+            if (w.stored) used.insert(slot);
+            slotOf[i] = slot;
         }
-        if (slot < 0 || static_cast<uint32_t>(slot) >= p.slots) return fail(w.text + ": slot range");
-        if (w.stored) used.insert(slot);
-        slotOf[i] = slot;
     }
 
     int32_t hashStart = kHeadSize;

@@ -1,0 +1,249 @@
+// Parsing of the two festival dictionaries and the choice and encoding of the full-size
+// file's words. The phone codes come from the US phone table, so the engine's selection
+// is pointed at it before an entry is encoded.
+#include "lexicon_sources.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <cstring>
+#include <set>
+
+#include "english/eng_lexicon.h"
+#include "english/eng_tagger.h"
+#include "english/phone_inventory.h"
+
+namespace nven::lex::sources {
+namespace {
+
+// The quoted word that opens a line, with backslash escapes; false when there is none.
+bool QuotedWord(const std::string& line, size_t* at, std::string* word) {
+    if (line.compare(0, 2, "(\"") != 0) return false;
+    word->clear();
+    size_t i = 2;
+    for (; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) ++i;
+        *word += line[i];
+    }
+    if (i >= line.size()) return false;
+    *at = i + 1;
+    return true;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The tag a punctuation word takes in the tag set; -1 for none.
+int PunctuationTag(const std::string& word) {
+    static const std::map<std::string, int> kTags = {
+        {",", TAG_COMMA}, {".", TAG_PERIOD}, {"!", TAG_PERIOD}, {"?", TAG_PERIOD},   {":", TAG_COLON},
+        {";", TAG_COLON}, {"--", TAG_COLON}, {"...", TAG_COLON}, {"(", TAG_LPAREN}, {")", TAG_RPAREN},
+        {"{", TAG_LPAREN}, {"}", TAG_RPAREN}, {"``", TAG_OPEN_QUOTE}, {"`", TAG_OPEN_QUOTE},
+        {"''", TAG_CLOSE_QUOTE}, {"'", TAG_CLOSE_QUOTE}, {"#", TAG_HASH}, {"$", TAG_DOLLAR}};
+    auto it = kTags.find(word);
+    return it == kTags.end() ? -1 : it->second;
+}
+
+bool IsVowel(const std::string& phone) {
+    static const std::set<std::string> kVowels = {"aa", "ae", "ah", "ao", "aw", "ax", "ay", "eh",
+                                                  "er", "ey", "ih", "iy", "ow", "oy", "uh", "uw"};
+    return kVowels.count(phone) != 0;
+}
+
+// The word's tags a pronunciation of this dictionary class serves.
+std::vector<int> TagsOfClass(const std::string& pos) {
+    if (pos == "n") return {TAG_NN, TAG_NNS, TAG_NNP, TAG_NNPS};
+    if (pos == "v") return {TAG_VB, TAG_VBD, TAG_VBG, TAG_VBN, TAG_VBP, TAG_VBZ};
+    if (pos == "j") return {TAG_JJ, 15 /* JJR */, TAG_JJS};
+    return {};
+}
+
+}  // namespace
+
+bool ReadPoslex(const std::string& path, std::map<std::string, TagCounts>* out, std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::string line, word;
+    while (std::getline(in, line)) {
+        size_t at = 0;
+        if (!QuotedWord(line, &at, &word)) continue;
+        // Pairs "(tag logprob)" inside the first list.
+        for (size_t open = line.find('(', at); open != std::string::npos; open = line.find('(', open + 1)) {
+            size_t space = line.find(' ', open);
+            size_t close = line.find(')', open);
+            if (space == std::string::npos || close == std::string::npos || space > close) continue;
+            std::string name = line.substr(open + 1, space - open - 1);
+            if (name.empty() || name[0] == '(') continue;
+            char* end = nullptr;
+            std::string number = line.substr(space + 1, close - space - 1);
+            double lp = std::strtod(number.c_str(), &end);
+            if (end == number.c_str()) continue;
+            std::string upper = name;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            // "of" has a tag of its own there; here it is a preposition like any other.
+            int tag = upper == "PUNC" ? PunctuationTag(word) : upper == "OF" ? TAG_IN : nVen_TagIdx(upper.c_str());
+            if (tag < 0 || tag >= ENG_MODEL_TAGS) continue;
+            long count = std::max(1L, std::lround(std::exp(lp) * TagFreq[tag]));
+            (*out)[Lower(word)][tag] += count;
+        }
+    }
+    return true;
+}
+
+bool ReadCmudict(const std::string& path, std::map<std::string, std::vector<Pronunciation>>* out,
+                 std::string* error) {
+    std::ifstream in(path);
+    if (!in) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::string line, word;
+    while (std::getline(in, line)) {
+        size_t at = 0;
+        if (!QuotedWord(line, &at, &word)) continue;
+        Pronunciation p;
+        // Tokens after the word: the class, then ((phones) stress) per syllable.
+        std::vector<std::string> tokens;
+        for (size_t i = at; i < line.size();) {
+            char c = line[i];
+            if (c == '(' || c == ')') {
+                tokens.emplace_back(1, c);
+                ++i;
+            } else if (std::isspace(static_cast<unsigned char>(c))) {
+                ++i;
+            } else {
+                size_t j = i;
+                while (j < line.size() && line[j] != '(' && line[j] != ')' && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+                tokens.push_back(line.substr(i, j - i));
+                i = j;
+            }
+        }
+        int depth = 1;
+        std::vector<std::string> syllable;
+        bool ok = true;
+        for (const std::string& t : tokens) {
+            if (t == "(") {
+                ++depth;
+                if (depth == 4) syllable.clear();
+            } else if (t == ")") {
+                --depth;
+            } else if (depth == 1 && p.pos.empty()) {
+                p.pos = t;
+            } else if (depth == 4) {
+                syllable.push_back(t);
+            } else if (depth == 3) {
+                for (const std::string& ph : syllable) {
+                    if (ph == "ax") p.phones.push_back("AH0");
+                    else if (IsVowel(ph)) p.phones.push_back(ph + t);
+                    else p.phones.push_back(ph);
+                }
+                syllable.clear();
+            }
+        }
+        for (std::string& ph : p.phones)
+            for (char& c : ph) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (ok && !p.phones.empty()) (*out)[word].push_back(std::move(p));
+    }
+    return true;
+}
+
+std::string TaggerEntry(const TagCounts& tags, const std::vector<Pronunciation>& prons) {
+    nVen_SetTTS_Variable_UK(0);  // phone codes of the US table
+    std::vector<std::pair<int, long>> order(tags.begin(), tags.end());
+    std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.second > b.second; });
+    std::vector<std::string> codes;
+    for (const Pronunciation& p : prons) {
+        std::string c;
+        for (const std::string& ph : p.phones) {
+            int code = nven::eng::PhoneCodeOfName(ph.c_str());
+            if (code <= 0) return "";
+            c += static_cast<char>(code);
+        }
+        if (c.size() > ENG_PRON_CODES) continue;
+        if (std::find(codes.begin(), codes.end(), c) != codes.end()) continue;
+        codes.push_back(c);
+    }
+    if (codes.empty()) return "";
+    auto build = [&](size_t tagCount) {
+        std::string e;
+        for (size_t i = 0; i < tagCount; ++i) {
+            if (!e.empty()) e += '\xff';
+            e += 'T';
+            e += static_cast<char>(order[i].first + 1);
+            e += std::to_string(order[i].second);
+        }
+        std::vector<std::string> seen;
+        for (size_t k = 0; k < prons.size(); ++k) {
+            std::string c;
+            for (const std::string& ph : prons[k].phones) c += static_cast<char>(nven::eng::PhoneCodeOfName(ph.c_str()));
+            if (c.size() > ENG_PRON_CODES || std::find(seen.begin(), seen.end(), c) != seen.end()) continue;
+            seen.push_back(c);
+            std::string served;
+            for (int t : TagsOfClass(prons[k].pos))
+                for (size_t i = 0; i < tagCount; ++i)
+                    if (order[i].first == t) served += static_cast<char>(t + 1);
+            if (served.empty()) served = std::string(1, static_cast<char>(TAG_NULL + 1));
+            std::string seg = "\xffP" + served + "|" + c;
+            if (e.size() + seg.size() > kEntryField - 1) {
+                if (seen.size() == 1) return std::string();  // not even one pronunciation fits
+                break;
+            }
+            e += seg;
+        }
+        return e;
+    };
+    for (size_t n = order.size(); n >= 1; --n) {
+        std::string e = build(n);
+        if (!e.empty()) return e;
+    }
+    return "";
+}
+
+const std::vector<std::pair<std::string, std::string>>& NormaliserEntries() {
+    static const std::vector<std::pair<std::string, std::string>> kEntries = {
+        {"dr", "#doctor"}, {"mr", "#mister"}, {"mrs", "#missus"}, {"st", "#street"}, {"vs", "#versus"},
+        {"etc", "#et cetera"}, {"asap", "#as soon as possible"}, {":)", "$smile"}, {":-)", "$smile"},
+        {":(", "$frown"}, {";)", "$wink"}, {"&", "$and"}, {"@", "$at"}, {"+", "$plus"}, {"=", "$equals"},
+    };
+    return kEntries;
+}
+
+std::map<std::string, std::string> FullSizeWords(const std::map<std::string, TagCounts>& poslex,
+                                                 const std::map<std::string, std::vector<Pronunciation>>& cmu,
+                                                 size_t count) {
+    std::map<std::string, std::string> extra(NormaliserEntries().begin(), NormaliserEntries().end());
+    std::vector<std::pair<long, std::string>> ranked;
+    for (const auto& [word, tags] : poslex) {
+        if (!cmu.count(word) || extra.count(word) || word.size() > static_cast<size_t>(kMaxKeyWord)) continue;
+        long total = 0;
+        for (const auto& tc : tags) total += tc.second;
+        ranked.emplace_back(total, word);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](auto& a, auto& b) { return a.first > b.first; });
+    std::map<std::string, std::string> words = extra;
+    // Two words whose hash agrees in every bit the tables use can never both be found.
+    std::set<std::pair<uint32_t, uint32_t>> hashes;
+    auto fits = [&](const std::string& w) {
+        char key[kMaxKeyWord + 1];
+        nVen_ConvertKeyWord(w.c_str(), key);
+        if (std::strlen(key) >= static_cast<size_t>(kKeyField)) return false;
+        uint32_t v = nVen_db_lookup(w.data(), static_cast<uint32_t>(w.size()), kUS.initval);
+        return hashes.insert({v & kUS.tabMask, v >> kUS.shift}).second;
+    };
+    for (const auto& e : extra) fits(e.first);
+    for (const auto& [total, word] : ranked) {
+        if (words.size() >= count + extra.size()) break;
+        std::string entry = TaggerEntry(poslex.at(word), cmu.at(word));
+        if (entry.empty() || !fits(word)) continue;
+        words[word] = entry;
+    }
+    return words;
+}
+
+}  // namespace nven::lex::sources
