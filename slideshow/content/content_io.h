@@ -10,6 +10,10 @@
 
 namespace krv {
 
+inline void PutLE32(unsigned char* p, int32_t value) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
 // Reads past the end yield zeros and a sticky failure; the parser turns it into -7001.
 class Reader {
 public:
