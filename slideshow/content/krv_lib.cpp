@@ -102,14 +102,15 @@ int CKrvEffect::SetEffect(CEffect* effect) const {
 }
 
 CKrvClip::CKrvClip()
-    : m_pPicture(nullptr), m_nWidth(0), m_nHeight(0), m_pEffectInfo(nullptr), m_nMovieHandle(0), m_nFrameRate(0),
-      m_nFrameCount(0) {}
+    : m_pPicture(nullptr), m_nWidth(0), m_nHeight(0), m_pEffectInfo(nullptr), m_nMovieHandle(0),
+      m_pMovieData(nullptr), m_nMovieLength(0), m_pRetired(nullptr), m_nFrameRate(0), m_nFrameCount(0) {}
 
 CKrvClip::~CKrvClip() {
     delete m_pPicture;
     DeleteEffects();
     std::free(m_pEffectInfo);
     if (m_nMovieHandle != 0) Krv_Mp4DestroyDecode(m_nMovieHandle);
+    std::free(m_pRetired);
 }
 
 int CKrvClip::GetClip(const CClip* clip) {
@@ -139,6 +140,8 @@ int CKrvClip::GetClip(const CClip* clip) {
             // A clip without usable video is refused here rather than decoded later.
             if (handle <= 0) return KRV_ERR_MEDIA_TYPE;
             m_nMovieHandle = handle;
+            m_pMovieData = m_pMedium;
+            m_nMovieLength = m_nMediumLength;
             m_pPicture = new CKrvGrpBitmap();
             int result = m_pPicture->Create(m_nWidth, m_nHeight, 32);
             if (result < 0) return result;
@@ -324,7 +327,9 @@ int CKrvLib::ReplaceClip(int index, const char* path) {
     CopyField(clip->m_szMediumName, path);
     CopyField(clip->m_szMediumType, type);
     clip->m_nMediumKind = kind;
-    std::free(clip->m_pMedium);
+    // The open movie handle reads the old bytes until the content is read again.
+    if (clip->m_nMovieHandle != 0 && clip->m_pMovieData == clip->m_pMedium) clip->m_pRetired = clip->m_pMedium;
+    else std::free(clip->m_pMedium);
     clip->m_pMedium = bytes;
     clip->m_nMediumLength = length;
     return 0;

@@ -269,10 +269,10 @@ int CKrvEffect::DivideSticker(CStickerImage* image) {
 
 int CKrvLib::DecodeExternEffect(const unsigned char* bytes, int size, _KRV_EFFECT_TYPE* type, char* name,
                                 int nameSize, int* width, int* height, _ST_KRV_STICKER_INFO* info) {
+    if (info != nullptr) *info = {};  // cleared first: a failed call leaves nothing to release
     if (bytes == nullptr || type == nullptr || name == nullptr || width == nullptr || height == nullptr ||
         info == nullptr)
         return KRV_ERR_MEMORY;
-    *info = {};
     krv::Reader in(bytes, size);
     int kind = in.I16();
     if (in.Failed() || (kind != 2 && kind != 0x4124)) return KRV_ERR_TYPE;

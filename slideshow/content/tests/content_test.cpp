@@ -5,6 +5,7 @@
 #include <content/krv_lib.h>
 #include <content/krv_mib.h>
 #include <krv/krv_error.h>
+#include <mp4/krv_mp4.h>
 
 #include "clips.h"
 #include "layout_writer.h"
@@ -234,6 +235,27 @@ TEST(ContentFileTest, MoviesAreSharedOnlyByClipsOfTheSameName) {
         CKrvClip* clip = back.Clip(i + 1);
         EXPECT_EQ(Bytes(clip->m_pMedium, clip->m_pMedium + clip->m_nMediumLength), *want[i]) << i;
     }
+}
+
+TEST(ContentFileTest, ReplacingAReadMovieKeepsItsBytesForTheOpenHandle) {
+    ScratchDir dir;
+    ASSERT_TRUE(WriteFile(dir.Path("a.mp4"), mp4test::Clip("xvid.mp4")));
+    ASSERT_TRUE(WriteFile(dir.Path("b.jpg"), contenttest::MagickImage("-size 8x8 xc:red", "jpg")));
+    CKrvLib lib;
+    lib.SetContent(176, 144, KRV_CONTENT_SLIDESHOW, nullptr);
+    lib.SetClip(0, 1000, dir.Path("a.mp4").c_str(), 0, 0);
+    ASSERT_EQ(lib.Encode(dir.Path("m.krv").c_str(), ""), 0);
+    Bytes file = ReadFile(dir.Path("m.krv"));
+    CKrvLib back;
+    ASSERT_EQ(back.Decode(file.data(), static_cast<int>(file.size())), 0);
+    CKrvClip* clip = back.Clip(1);
+    ASSERT_GT(clip->m_nMovieHandle, 0);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(back.ReplaceClip(0, dir.Path("b.jpg").c_str()), 0);
+    EXPECT_STREQ(clip->m_szMediumType, "image/jpeg");
+    // The handle still decodes from the movie's bytes, which stay alive with the clip.
+    EXPECT_EQ(Krv_ImportMp4Decode(clip->m_nMovieHandle, clip->m_pMovieData, clip->m_nMovieLength, 0,
+                                  clip->m_pPicture),
+              kClipOk);
 }
 
 TEST(ContentFileTest, ContentWithoutMediaHasTheGoldenLayout) {

@@ -226,6 +226,18 @@ TEST(StickerTest, LaterSheetTooLongForItsFieldIsRefused) {
         // The first sheet has a 32-bit length; later ones only 16 bits.
         EXPECT_EQ(sticker.Encode(dir.Path("n.alf").c_str(), ""), noiseFirst ? 0 : KRV_ERR_NEGATIVE_LENGTH);
     }
+    // So does canvas data of 32768 bytes or more: a user-path canvas of 100 items takes
+    // 2,881 bytes, so 11 fit (31,691) and 12 do not (34,572).
+    _ST_PLAYITEM item = Item(0, 0, 1, 1);
+    for (int canvases : {11, 12}) {
+        CSticker many;
+        for (int c = 0; c < canvases; ++c) {
+            intptr_t canvas = many.SetCanvas();
+            many.SetImage(canvas, dir.Path("small.png").c_str(), 1);
+            for (int i = 0; i < 100; ++i) many.SetItem(canvas, &item);
+        }
+        EXPECT_EQ(many.Encode(dir.Path("m.alf").c_str(), ""), canvases == 11 ? 0 : KRV_ERR_NEGATIVE_LENGTH);
+    }
 }
 
 // Bytes of a one-canvas resource with the given sheet, frame count and item frame.
@@ -284,6 +296,14 @@ TEST(StickerTest, DamagedOrInconsistentResourcesAreRefused) {
                   c.summary);
         KrvFreeStickerInfo(&info);
     }
+    // A call refused at once still leaves the summary empty, so releasing it is safe.
+    _ST_KRV_STICKER_INFO info;
+    std::memset(&info, 0x5A, sizeof info);
+    _KRV_EFFECT_TYPE type;
+    char name[8];
+    int w, h;
+    EXPECT_EQ(CKrvLib::DecodeExternEffect(nullptr, 0, &type, name, sizeof name, &w, &h, &info), KRV_ERR_MEMORY);
+    KrvFreeStickerInfo(&info);
     // Effects of other types ignore resource bytes.
     CKrvEffect screen;
     screen.m_nType = KRV_EFFECT_TYPE_SCREEN;

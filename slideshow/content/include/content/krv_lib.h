@@ -54,6 +54,11 @@ public:
     int m_nWidth, m_nHeight;
     int* m_pEffectInfo;         // owned description block of the content query
     int m_nMovieHandle;         // movie-clip handle, 0 when none
+    // The bytes the movie handle reads (the medium, or the old medium after ReplaceClip,
+    // kept alive until the handle closes); pass these to Krv_ImportMp4Decode.
+    unsigned char* m_pMovieData;
+    int m_nMovieLength;
+    unsigned char* m_pRetired;  // owned: an old medium an open movie handle still reads
     int m_nFrameRate;           // tenths of frames per second; 200 until a movie opens
     int m_nFrameCount;          // 1 until a movie opens
 };
