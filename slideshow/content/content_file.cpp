@@ -38,6 +38,12 @@ int WriteStored(FILE* out, krv::MemFile& block) {
 
 bool SameMovie(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// The key of entry i of the frame (type 4) or sticker (type 5) resource list.
+const char* ResourceKey(const CKrvPtrArray& list, int i, int type) {
+    return type == KRV_EFFECT_TYPE_FRAME ? static_cast<CEffectFrameList*>(list[i])->m_szKey
+                                         : static_cast<CEffectStickerList*>(list[i])->m_szKey;
+}
+
 }  // namespace
 
 int CKrvCore::WriteAll(FILE* f) {
@@ -135,7 +141,7 @@ int CKrvCore::WriteAll(FILE* f) {
             CKrvPtrArray& list = effect->m_nType == KRV_EFFECT_TYPE_FRAME ? m_FrameList : m_StickerList;
             bool known = false;
             for (int i = 0; i < list.GetSize() && !known; ++i)
-                known = Begins(static_cast<CEffectFrameList*>(list[i])->m_szKey, effect->m_szKey);
+                known = Begins(ResourceKey(list, i, effect->m_nType), effect->m_szKey);
             if (known) continue;
             if (effect->m_nType == KRV_EFFECT_TYPE_FRAME) {
                 auto* entry = new CEffectFrameList();
@@ -160,7 +166,7 @@ int CKrvCore::WriteAll(FILE* f) {
                 CKrvPtrArray& list = effect->m_nType == KRV_EFFECT_TYPE_FRAME ? m_FrameList : m_StickerList;
                 int found = -1;
                 for (int i = 0; i < list.GetSize() && found < 0; ++i)
-                    if (Begins(static_cast<CEffectFrameList*>(list[i])->m_szKey, effect->m_szKey)) found = i;
+                    if (Begins(ResourceKey(list, i, effect->m_nType), effect->m_szKey)) found = i;
                 if (found < 0) continue;
                 if (effect->m_nType == KRV_EFFECT_TYPE_FRAME) delete static_cast<CEffectFrameList*>(list[found]);
                 else delete static_cast<CEffectStickerList*>(list[found]);

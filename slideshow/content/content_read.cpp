@@ -10,6 +10,8 @@
 #include <krv/krv_util.h>
 #include <krv/krv_zip.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -378,7 +380,9 @@ int ContentReader::FirstLayoutImages() {
         const char* type = Util_CheckMediaType(bytes, length);
         if (!AcceptedImage(type)) return KRV_ERR_MEDIA_TYPE;
         int duration = in.I32();
-        if (in.Failed()) return Damaged(KRV_ERR_NEGATIVE_LENGTH);
+        // Clips follow one another: a negative duration or a start past the 32-bit
+        // range is damage, not a time.
+        if (in.Failed() || duration < 0 || duration > INT32_MAX - start) return Damaged(KRV_ERR_NEGATIVE_LENGTH);
         auto* clip = new CClip();
         std::snprintf(clip->m_szName, sizeof clip->m_szName, "%02d", i + 1);
         std::memcpy(clip->m_szMediumName, clip->m_szName, sizeof clip->m_szName);
