@@ -6,6 +6,7 @@
 #include <content/krv_mib.h>
 #include <krv/krv_error.h>
 #include <mp4/krv_mp4.h>
+#include <platform/clock.h>
 
 #include "clips.h"
 #include "layout_writer.h"
@@ -260,23 +261,26 @@ TEST(ContentFileTest, ReplacingAReadMovieKeepsItsBytesForTheOpenHandle) {
 
 TEST(ContentFileTest, ContentWithoutMediaHasTheGoldenLayout) {
     ScratchDir dir;
+    // Creation time (local time of writing) from a fixed clock: 2026-12-19 06:00:00 UTC.
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    platform::ManualClock clock;
+    clock.SetWallSeconds(1797660000);
+    platform::SetClockForTesting(&clock);
     CKrvLib lib;
     lib.SetContent(64, 48, KRV_CONTENT_SLIDESHOW, nullptr);
     lib.SetTitle("golden");
     ASSERT_EQ(lib.Encode(dir.Path("g.krv").c_str(), ""), 0);
+    platform::SetClockForTesting(nullptr);
     Bytes file = ReadFile(dir.Path("g.krv"));
 
-    contenttest::FileSpec spec;
+    contenttest::FileSpec spec;  // its time is 2026-12-19 06:00:00
     spec.version = kVersion;
     spec.title = "golden";
-    const _ST_KRV_TIME& t = lib.m_CreateTime;
-    int time[6] = {t.year, t.month, t.day, t.hour, t.minute, t.second};
-    std::memcpy(spec.time, time, sizeof time);
     EXPECT_EQ(file, contenttest::WriteContentFile(spec));
     // Three body blocks ("@MGB" 0, "@5" 0, "@7" 0); the other four offsets stay 0.
     for (int i = 3; i < 7; ++i) EXPECT_EQ(Le32(file, 18 + 4 * i), 0);
     EXPECT_EQ(file.size() - Le32(file, 18), 12u + 10 + 10);
-    EXPECT_GE(t.year, 2024);
 }
 
 contenttest::TextItem Text(const std::string& name, int base) {
