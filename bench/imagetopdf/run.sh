@@ -20,10 +20,17 @@ ratio() { [ "$1" = - ] || [ "$2" = - ] && echo - || awk -v a="$1" -v b="$2" 'BEG
 photos=()
 for f in "$work"/p/*.jpg; do photos+=("/p/$(basename "$f")"); done
 read -r e_s e_kb < <(DEVICE_ROOT="$work" measure "$BUILD/out/bin/bench_imagetopdf" /engine.pdf "${photos[@]}")
-read -r m_s m_kb < <(measure convert "$work"/p/*.jpg -quality 80 "$work/magick.pdf")
+# Debian's policy refuses PDF output and MAGICK_CONFIGURE_PATH cannot lift that, so
+# convert runs in a private mount namespace with the bench's policy bound over the
+# system's; /etc itself is never changed.
+system_policy=$(convert -list policy | awk '/^Path: \// { print $2; exit }')
+[ -f "$system_policy" ] || { echo "imagetopdf: cannot find ImageMagick's policy.xml" >&2; exit 1; }
+here=$(cd "$(dirname "$0")" && pwd)
+magick=(unshare -m sh -c 'mount --bind "$0" "$1" && shift && exec convert "$@"'
+        "$here/policy.xml" "$system_policy")
+read -r m_s m_kb < <(measure "${magick[@]}" "$work"/p/*.jpg -quality 80 "$work/magick.pdf")
 read -r i_s i_kb < <(measure img2pdf -o "$work/img2pdf.pdf" "$work"/p/*.jpg)
 e_r=$(rate "$e_s"); m_r=$(rate "$m_s"); i_r=$(rate "$i_s")
-# Debian's ImageMagick policy may refuse to write PDF; its line then shows "-".
 echo "imagetopdf: 20 pages of 3264x2448"
 echo "imagetopdf: engine       $e_r pages/s  peak ${e_kb} KB"
 echo "imagetopdf: ImageMagick  $m_r pages/s  peak ${m_kb} KB  speed ratio $(ratio "$e_r" "$m_r")  memory ratio $(ratio "$e_kb" "$m_kb")"

@@ -1,6 +1,7 @@
 // Decoding speed of the MJPEG body: loads the body like the engine does, feeds every
 // frame of a motion JPEG stream to Dec (under a tick that keeps frame dropping off) and
-// prints frames per second. run.sh sets it beside ffmpeg and djpeg on the same frames.
+// prints frames per second. run.sh times the whole process beside ffmpeg's and djpeg's on
+// the same frames.
 #include <platform/clock.h>
 #include <zupSAL.h>
 #include <zupcalbody/zupCALBodyTable.h>

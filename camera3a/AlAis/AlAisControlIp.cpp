@@ -16,16 +16,6 @@ struct AlAisIif0Ctl {
 
 AlAisIif0Ctl fttIif0Ctl;
 
-void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-    PutU16(p, static_cast<uint16_t>(v));
-    PutU16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-
 uint32_t CtlInit(AlAisIif* iif, const void*, const void*, AlPrinter) {
     iif->pvIpWork = &fttIif0Ctl;
     fttIif0Ctl.pUif = iif->pSecondary;
@@ -52,15 +42,15 @@ uint32_t CtlProc(AlAisIif*, AlAisFrameRecord*, void* info) {
 // date and time, 22 zero.
 void CtlGetLog(AlAisIif*, void* destination) {
     auto* p = static_cast<uint8_t*>(destination);
-    PutU32(p, fttIif0Ctl.ulLogCounter++);
+    AlAisPutU32(p, fttIif0Ctl.ulLogCounter++);
     p[8] = 1;
     p[9] = 2;
-    PutU16(p + 10, 99);
-    PutU32(p + 12, 324);
-    PutU16(p + 16, 0x2013);
-    PutU16(p + 18, 0x0704);
-    PutU16(p + 20, 0x1148);
-    PutU16(p + 22, 0);
+    AlAisPutU16(p + 10, 99);
+    AlAisPutU32(p + 12, 324);
+    AlAisPutU16(p + 16, 0x2013);
+    AlAisPutU16(p + 18, 0x0704);
+    AlAisPutU16(p + 20, 0x1148);
+    AlAisPutU16(p + 22, 0);
 }
 
 }  // namespace

@@ -27,11 +27,6 @@ const VersionInfo kAsc = {0x0100, 0, "ASC", nullptr, 0, 1, 0};
 const VersionInfo kAwb = {0x0204, 5, "AWB", "ais", 4, 2, 5};
 const VersionInfo kAwbLineAdj = {0x0100, 0, "AWB", "LINEADJ", 0, 1, 0};
 
-void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 void WriteVersion(const VersionInfo& v, uint16_t* out) {
     if (out == nullptr) return;
     out[0] = v.usWord;
@@ -45,11 +40,11 @@ void WriteInternal(const VersionInfo& v, uint8_t* out) {
     if (v.pszName2 != nullptr) memcpy(out + 8, v.pszName2, strnlen(v.pszName2, 16));
     out[24] = v.ucMajor;
     out[25] = v.ucMinor;
-    PutU16(out + 26, v.usInternalBuild);
-    PutU16(out + 28, 324);
-    PutU16(out + 40, 0x9999);
-    PutU16(out + 42, 0x9999);
-    for (int i = 0; i < 3; ++i) PutU16(out + 44 + 2 * i, kBuildBcd[i]);
+    AlAisPutU16(out + 26, v.usInternalBuild);
+    AlAisPutU16(out + 28, 324);
+    AlAisPutU16(out + 40, 0x9999);
+    AlAisPutU16(out + 42, 0x9999);
+    for (int i = 0; i < 3; ++i) AlAisPutU16(out + 44 + 2 * i, kBuildBcd[i]);
 }
 
 void WriteBuildBcd(uint16_t* out) {

@@ -3,6 +3,9 @@
 // passes procs, resets and commands on to it.
 #include <string.h>
 
+#include <camera3a/AlAwb.h>
+#include <camera3a/AlScn.h>
+
 #include "AlAisInternal.h"
 
 namespace {
@@ -60,7 +63,57 @@ uint32_t PairInit(AlAisIif* iif, const void* tuning, const void* calibration, Al
     return AlAisUifInit(iif, tuning, calibration, printer);
 }
 
-void AwbGetLog(AlAisIif*, void* destination) { AlAisClearLog(destination, 72); }
+// The AWB module bound its core: the scene works in the core's sensor matrix.
+uint32_t AwbInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPrinter printer) {
+    uint32_t res = PairInit(iif, tuning, calibration, printer);
+    const auto* work = static_cast<const PairWork*>(iif->pvIpWork);
+    if (res == AL_RES_OK && work != nullptr && work->pvFirst != nullptr) {
+        int32_t m[9];
+        AlAwbGetRGB2XYZMatrix(static_cast<const AlAwb*>(work->pvFirst), m);
+        AlAisIifSetRgb2XYZMtrx(m);
+    }
+    return res;
+}
+
+// After the AWB module's frame the scene learns the map mode and the white-block ratios
+// of both maps (counts of a 256-block grid scaled by 256, of a deeper one by 128).
+uint32_t AwbProc(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
+    uint32_t res = AlAisUifProc(iif, frame, info);
+    const auto* work = static_cast<const PairWork*>(iif->pvIpWork);
+    const auto* block = static_cast<const AlAisAwbBlock*>(AlAisFrameBlock(frame, 5));
+    const auto* scene = static_cast<const AlScnBlock*>(AlAisFrameBlock(frame, 1));
+    if (AlAisFrameSkipped(info) || work == nullptr || work->pvFirst == nullptr || block == nullptr ||
+        scene == nullptr || scene->pSrc == nullptr)
+        return res;
+    const auto* awb = static_cast<const AlAwb*>(work->pvFirst);
+    const auto* fi = static_cast<const AlAisFrameInfo*>(info);
+    const int32_t scale = fi != nullptr && fi->pStat != nullptr && fi->pStat->ulDepth == 16 ? 256 : 128;
+    AlScnSrc* src = scene->pSrc;
+    AlScnSrcFulSetWbmMod(src, block->ulMapMode);
+    AlScnSrcFulSetWbmWhi(src, static_cast<int32_t>(AlAwbGetWhiteBlockCount(awb, 0)) * scale,
+                         static_cast<int32_t>(AlAwbGetWhiteBlockCount(awb, 1)) * scale);
+    return res;
+}
+
+// The AWB log: the core's white points, brightness and modes; the support corrections'
+// fields stay 0 until the support module is built.
+void AwbGetLog(AlAisIif* iif, void* destination) {
+    AlAisClearLog(destination, 72);
+    const auto* work = static_cast<const PairWork*>(iif->pvIpWork);
+    if (destination == nullptr || work == nullptr || work->pvFirst == nullptr) return;
+    const auto* awb = static_cast<const AlAwb*>(work->pvFirst);
+    auto* p = static_cast<uint8_t*>(destination);
+    memcpy(p, "BWLA", 4);
+    int32_t x, y;
+    AlAwbGetDetectXy(awb, &x, &y);
+    AlAisPutU32(p + 4, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
+    AlAwbGetCurrentXy(awb, &x, &y);
+    AlAisPutU32(p + 8, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
+    AlAisPutU32(p + 12, static_cast<uint32_t>(AlAwbGetBv(awb)));
+    AlAisPutU32(p + 16, AlAwbGetAutoMode(awb) << 24 | AlAwbGetMapRange(awb) << 16 | AlAwbGetIdealWbGainMode(awb) << 8);
+    AlAwbGetLightMixXy(awb, &x, &y);
+    AlAisPutU32(p + 20, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
+}
 
 void SetPairWord(AlAisInstance* instance, uint32_t section, bool second, void* value) {
     AlAisIif* iif = AlAisGetIif(instance, section);
@@ -74,7 +127,7 @@ void SetPairWord(AlAisInstance* instance, uint32_t section, bool second, void* v
 extern "C" {
 
 const AlIpProperties gttAlAeProperties = {4, AeInit, UifProcAlwaysOk, UifResetAlwaysOk, AeCommand, 200, AeGetLog, 64};
-const AlIpProperties gttAlAwbProperties = {5, PairInit, AlAisUifProc, AlAisUifReset, AlAisUifCommand, 96, AwbGetLog, 72};
+const AlIpProperties gttAlAwbProperties = {5, AwbInit, AwbProc, AlAisUifReset, AlAisUifCommand, 96, AwbGetLog, 72};
 const AlIpProperties gttAlAscProperties = {6, PairInit, UifProcAlwaysOk, UifResetAlwaysOk, AlAisUifCommand, 8, nullptr, 0};
 
 void AlAisIif_AwbSetInstanceforIif(AlAisInstance* instance, void* awb) { SetPairWord(instance, 5, false, awb); }

@@ -13,7 +13,9 @@ uint32_t Abs(int32_t v) { return v < 0 ? 0u - static_cast<uint32_t>(v) : static_
 // Cofactor (r, c) of a 3 x 3 matrix.
 int32_t Cofactor(const int32_t* m, int r, int c) {
     int r0 = (r + 1) % 3, r1 = (r + 2) % 3, c0 = (c + 1) % 3, c1 = (c + 2) % 3;
-    return AlFixMul(m[r0 * 3 + c0], m[r1 * 3 + c1]) - AlFixMul(m[r0 * 3 + c1], m[r1 * 3 + c0]);
+    // Wraps like every sum of the library (a subtraction of ints would be undefined).
+    return static_cast<int32_t>(static_cast<uint32_t>(AlFixMul(m[r0 * 3 + c0], m[r1 * 3 + c1])) -
+                                static_cast<uint32_t>(AlFixMul(m[r0 * 3 + c1], m[r1 * 3 + c0])));
 }
 
 }  // namespace

@@ -138,6 +138,12 @@ TEST(AlFixMatrix, ProductsAndInverseOfAColourMatrix) {
 
     int32_t singular[9] = {Q(1), Q(2), Q(3), Q(2), Q(4), Q(6), Q(1), Q(0), Q(1)};
     EXPECT_EQ(AlFixMInv3x3(inv, singular), 0);
+
+    // Entries near the 32-bit limits (a table read with the wrong key) wrap like every
+    // other sum of the library instead of overflowing (UBSan would stop here).
+    const int32_t huge[9] = {0x5e26c45b, -0x2fa8cd94, 0x756ab44e, -0x1f49344f, 0x052380c4,
+                             0x0f2bbba3, 0x01cc8265, -0x32ebf8a3, 0x7a50ecd7};
+    AlFixMInv3x3(inv, huge);
 }
 
 TEST(AlFixGauss, SingularSystemIsRefused) {

@@ -1,11 +1,163 @@
 #!/usr/bin/env python3
 """Reference values for the fixed-point signal tests, from numpy and scipy.
 
-usage: reference.py fft|butter|solve|spline < numbers; prints numbers, one per line.
+usage: reference.py fft|butter|solve|spline|lfilter|ctemp|scene|lvc < numbers; prints
+numbers, one per line. Q16 inputs arrive as their real values.
 """
 import sys
 
 import numpy as np
+
+
+def ctemp(x, y):
+    """Colour temperature of (x, y) by the cubic in n = (x - 0.3320) / (y - 0.1858), with
+    x outside 0.25..0.55 giving n = 0 and y outside 0.25..0.5 a fixed denominator."""
+    num = x - 21757 / 65536 if 0.25 <= x <= 36044 / 65536 else 0.0
+    den = y - 12176 / 65536 if 0.25 <= y <= 0.5 else 10630 / 65536
+    n = num / den
+    return ((-437 * n + 3601) * n - 6861) * n + 5514.3
+
+
+def membership(t, v):
+    c, inner, outer = t
+    d = abs(v - c) - inner
+    if d <= 0:
+        return 1.0
+    if outer <= inner or d >= outer - inner:
+        return 0.0
+    return 1.0 - d / (outer - inner)
+
+
+def chroma(m, v):
+    xyz = m @ v
+    s = xyz.sum()
+    return (0.0, 0.0) if s == 0 else (xyz[0] / s, xyz[1] / s)
+
+
+SRGB = np.array([[0.4124, 0.3576, 0.1805], [0.2126, 0.7152, 0.0722], [0.0193, 0.1192, 0.9505]])
+
+
+def scene(v):
+    """Region chromaticities and scene scores. Input: grid (768), window map (256), XYZ
+    matrix (9), gains (3), colour matrix (9), region Bv (9) and metered values (9),
+    whole-frame Bv, metered, green ratio, 13 histogram bins (fractions), then the
+    triples: sky common 4, blue 2, obscured 2, cloudy 2, night 2, green 2, backlight 3."""
+    grid, v = v[:768].reshape(3, 256), v[768:]
+    wmap, v = v[:256].astype(int), v[256:]
+    xyz, v = v[:9].reshape(3, 3), v[9:]
+    gains, v = v[:3], v[3:]
+    cc, v = v[:9].reshape(3, 3), v[9:]
+    bv, v = v[:9], v[9:]
+    mv, v = v[:9], v[9:]
+    fbv, fmv, green, v = v[0], v[1], v[2], v[3:]
+    bins, v = v[:13], v[13:]
+    t = v.reshape(-1, 3)
+    comm, blue, obsc, cloud, night, grn, bl = t[0:4], t[4:6], t[6:8], t[8:10], t[10:12], t[12:14], t[14:17]
+    sums = np.zeros((9, 3))
+    for i in range(256):
+        if wmap[i] < 9:
+            sums[wmap[i]] += grid[:, i]
+    raw = [chroma(xyz, s) for s in sums]
+    cor = [chroma(SRGB, cc @ (s * gains)) for s in sums]
+    scores = [membership(comm[0], bv[r]) * membership(comm[1], mv[r]) * membership(comm[2], raw[r][0]) *
+              membership(comm[3], raw[r][1]) for r in range(9)]
+    counted = [r for r in range(9) if scores[r] > 0.5]
+    stage, cx, cy = 0.0, 0.0, 0.0
+    if counted:
+        stage = np.mean([scores[r] for r in counted])
+        cx = np.mean([raw[r][0] for r in counted])
+        cy = np.mean([raw[r][1] for r in counted])
+    stages = []
+    for tri in (blue, obsc, cloud):
+        stage = stage * membership(tri[0], cx) * membership(tri[1], cy)
+        stages.append(stage)
+    dark_w = [-3.0 + 0.5 * k for k in range(6)]
+    dark = sum(bins[k] * dark_w[k] for k in range(6))
+    bright = sum(bins[k] * 0.5 * (k - 6) for k in range(7, 13))
+    measure = (bright - dark) / 2 if bright - dark <= 2.0 else 1.0
+    g = dark / bins[:6].sum() if bins[:6].sum() > 0 else 0.0
+    backlight = measure * membership(bl[0], fbv) * membership(bl[1], fmv) * membership(bl[2], g)
+    out = [c for p in raw for c in p] + [c for p in cor for c in p]
+    out += [np.mean(scores)] + stages
+    out += [membership(night[0], fbv) * membership(night[1], fmv), membership(grn[0], fbv) * membership(grn[1], green)]
+    out += [measure, backlight]
+    return out
+
+
+def level(v):
+    """Histogram range and tone curve. Input: input bits, histogram bits, limits (bins),
+    clip rates, count threshold, scale, then the 10-bit samples. Output: the range ends
+    in input units and the 256 tone gains (1024 = unity)."""
+    in_bits, hist_bits, lim_lo, lim_hi, clip_b, clip_w, thr, scale = v[:8]
+    samples = np.array(v[8:], dtype=np.int64)
+    in_bits, hist_bits, scale = int(in_bits), int(hist_bits), max(1, int(scale))
+    top = (1 << hist_bits) - 1
+    bins = np.minimum((samples >> (10 - hist_bits)) // scale, top)
+    hist = np.bincount(bins, minlength=top + 1)
+    above = np.nonzero(hist[1:] > thr)[0]
+    first = above[0] + 1 if len(above) else top
+    low = min(lim_lo, first)
+    b = top
+    while b > 0 and hist[b] <= thr and b > lim_hi:
+        b -= 1
+    high = max(lim_hi, b)
+    shift = 1 << (in_bits - hist_bits)
+    low, high = low * shift, high * shift
+    mx = (1 << in_bits) - 1
+    low_c = low * clip_b
+    high_c = mx - (mx - high) * clip_w
+    s = (mx + 1) / (high_c - low_c + 1)
+    start = int(low_c) if low_c >= 1 else 0
+    tone = [0.0] * 256
+    if low_c < 1:
+        tone[0] = 1024.0
+    for i in range(start + 1, min(mx, 255) + 1):
+        tone[i] = np.floor(s * (i - start) / i * 1024)
+    return [low, high] + tone
+
+
+def awb(v):
+    """White-block mean and interpolated gains. Input: grid (768), white map (11,520
+    bytes), sensor matrix (9), the current point x, y, then the light sources (14 words
+    each). Output: the mean x, y of the map-0 white blocks and the normalised gains at
+    the current point, interpolated through their reciprocals."""
+    grid, v = v[:768].reshape(3, 256), v[768:]
+    wmap, v = v[:11520].astype(int), v[11520:]
+    m, v = v[:9].reshape(3, 3), v[9:]
+    cx, cy, v = v[0], v[1], v[2:]
+    src = v.reshape(-1, 14)
+    xs, ys = [], []
+    for b in range(256):
+        xyz = m @ grid[:, b]
+        s = xyz.sum()
+        if s <= 0:
+            continue
+        x, y = xyz[0] / s, xyz[1] / s
+        if not (0.25 <= x <= 0.25 + 19005 / 65536 and 0.25 <= y <= 0.25 + 15728 / 65536):
+            continue
+        cell = int(np.floor(y * 400 - 100)) * 120 + int(np.floor(x * 400 - 100))
+        if wmap[cell] & 3:
+            xs.append(x)
+            ys.append(y)
+    mean = [np.mean(xs), np.mean(ys)] if xs else [0.0, 0.0]
+    d = 54087 / 65536 * src[:, 0] + 37006 / 65536 * src[:, 1]
+    order = np.argsort(d, kind="stable")
+    src, d = src[order], d[order]
+    dq = 54087 / 65536 * cx + 37006 / 65536 * cy
+    i1 = int(np.clip(np.searchsorted(d, dq, side="right") - 1, 0, len(d) - 2))
+    i2 = i1 + 1
+    if i1 == 0:
+        i3 = i2 + 1
+    elif i2 == len(d) - 1:
+        i3 = i1 - 1
+    else:
+        i3 = i1 - 1 if dq - d[i1] < d[i2] - dq else i2 + 1
+    p1, p2, p3 = src[i1], src[i2], src[i3]
+    a = np.array([[p2[0] - p1[0], p3[0] - p1[0]], [p2[1] - p1[1], p3[1] - p1[1]]])
+    u, w = np.linalg.solve(a, [cx - p1[0], cy - p1[1]])
+    inv = (1 - u - w) / p1[2:5] + u / p2[2:5] + w / p3[2:5]
+    gains = 1 / inv
+    return mean + list(gains / gains.min())
 
 
 def main():
@@ -33,6 +185,20 @@ def main():
         n = int(nums[0])
         x, y, q = nums[1:1 + n], nums[1 + n:1 + 2 * n], nums[1 + 2 * n:]
         out = list(CubicSpline(x, y, bc_type="natural")(q))
+    elif cmd == "lfilter":
+        # A biquad b0 b1 b2, a1 a2 (y = b.x + a1 y1 + a2 y2) started settled on its first input.
+        from scipy import signal
+        b, a, x = nums[0:3], [1.0, -nums[3], -nums[4]], np.array(nums[5:])
+        y, _ = signal.lfilter(b, a, x, zi=signal.lfilter_zi(b, a) * x[0])
+        out = list(y)
+    elif cmd == "ctemp":
+        out = [ctemp(x, y) for x, y in zip(nums[0::2], nums[1::2])]
+    elif cmd == "scene":
+        out = scene(np.array(nums))
+    elif cmd == "lvc":
+        out = level(nums)
+    elif cmd == "awb":
+        out = awb(np.array(nums))
     for v in out:
         print(repr(float(v)))
 

@@ -11,35 +11,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "reference_runner.h"
+
 namespace {
 
-constexpr double kQ = 65536.0;
-int32_t Q(double v) { return static_cast<int32_t>(std::llround(v * kQ)); }
-double D(int32_t v) { return v / kQ; }
-
-// Runs reference.py with the numbers on its standard input; its printed numbers.
-std::vector<double> Reference(const std::string& args, const std::vector<double>& input) {
-    char path[] = "/tmp/alfix_refXXXXXX";
-    int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    std::string text;
-    for (double v : input) text += std::to_string(v) + "\n";
-    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(fd);
-    const char* src = std::getenv("SOURCE_DIR");
-    const char* python = std::getenv("REFERENCE_PYTHON");
-    std::string cmd = std::string(python ? python : "python3") + " " + (src ? src : ".") + "/camera3a/tests/reference.py " + args + " < " + path;
-    std::vector<double> out;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    double v;
-    while (p && std::fscanf(p, "%lf", &v) == 1) out.push_back(v);
-    if (p) {
-        EXPECT_EQ(pclose(p), 0) << cmd;
-    }
-    unlink(path);
-    return out;
-}
+using reference::D;
+using reference::kQ;
+using reference::Q;
+using reference::Reference;
 
 TEST(AlFixReference, FftMatchesNumpyScaledByLog2N) {
     for (uint16_t n : {8, 64, 256}) {

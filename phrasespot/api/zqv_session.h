@@ -22,3 +22,9 @@ struct zqvSession {
 // Error text helpers shared by the store: replace, or append within the 2,048 bytes.
 void zqvSetError(zqvSession* s, const char* text);
 void zqvAppendError(zqvSession* s, const char* text);
+
+struct zqvObjList;
+// Destroys every object of an object list with its node; null is ignored.
+void zqvObjListFree(zqvSession* s, zqvObjList* list);
+// The error text "<function> failed: <reason>", with ' "<path>"' after it when a path is given.
+void zqvFail(zqvSession* s, const char* function, const char* reason, const char* path = nullptr);

@@ -17,6 +17,18 @@ void* DBRealloc(void* memory, size_t size);
 void DBFree(void* memory);
 // Zero-filled DBMalloc.
 void* DBCalloc(size_t size);
+// A DBMalloc'd copy of n elements; null for none.
+template <class T>
+T* DBDup(const T* source, int64_t n) {
+    if (source == nullptr || n <= 0) return nullptr;
+    T* copy = static_cast<T*>(DBMalloc(static_cast<size_t>(n) * sizeof(T)));
+    for (int64_t i = 0; i < n; ++i) copy[i] = source[i];
+    return copy;
+}
+// For holders of DBMalloc'd blocks (std::unique_ptr<T, DBDeleter>).
+struct DBDeleter {
+    void operator()(void* p) const { DBFree(p); }
+};
 
 // Panic: reports "\nDBPanic:\n <time> <message>" on standard error and throws.
 class DBPanicError : public std::exception {
@@ -111,3 +123,12 @@ void GS_SpfResult(GS_Result* result, const char* format, ...) __attribute__((for
 void GS_ApfResult(GS_Result* result, const char* format, ...) __attribute__((format(printf, 2, 3)));
 char* GS_Spf(char* buffer, const char* format, ...) __attribute__((format(printf, 2, 3)));
 const char* GS_ErrnoText(void);
+
+// A result text that lives on the stack and releases its text on every path.
+struct GS_LocalResult {
+    GS_Result r;
+    GS_LocalResult() : r() { GS_SetResult(&r, nullptr, GS_STATIC); }
+    ~GS_LocalResult() { GS_SetResult(&r, nullptr, GS_STATIC); }
+    GS_LocalResult(const GS_LocalResult&) = delete;
+    GS_LocalResult& operator=(const GS_LocalResult&) = delete;
+};

@@ -54,6 +54,12 @@ void BitsReset(ZpJPEGDecContext* c) {
 
 void FillBits(ZpJPEGDecContext* c) {
     EntropyState& e = c->es;
+    // Bytes other than 0xFF already in the window need none of the checks below.
+    const Window& w = c->win;
+    while (e.bitCount <= 56 && !e.markerHit && !w.atEnd && !w.failed && w.pos < w.len && w.buf[w.pos] != 0xFF) {
+        e.bitBuffer |= static_cast<uint64_t>(w.buf[c->win.pos++]) << (56 - e.bitCount);
+        e.bitCount += 8;
+    }
     while (e.bitCount <= 56) {
         int b = 0;
         if (!e.markerHit) {
@@ -77,14 +83,8 @@ void FillBits(ZpJPEGDecContext* c) {
     }
 }
 
-int DecodeHuffman(ZpJPEGDecContext* c, const HuffTable* t) {
-    uint32_t look = PeekBits(c, 16);
-    int len = t->lookLength[look >> 8];
-    if (len != 0) {
-        SkipBits(c, len);
-        return t->lookValue[look >> 8];
-    }
-    for (len = 9; len <= 16; ++len) {
+int DecodeLongHuffman(ZpJPEGDecContext* c, const HuffTable* t, uint32_t look) {
+    for (int len = 9; len <= 16; ++len) {
         int32_t code = static_cast<int32_t>(look >> (16 - len));
         if (code <= t->maxCode[len]) {
             SkipBits(c, len);

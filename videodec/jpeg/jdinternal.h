@@ -223,8 +223,18 @@ inline uint32_t GetBits(ZpJPEGDecContext* c, int n) {
     SkipBits(c, n);
     return v;
 }
-// The value of a Huffman code, or -1 after recording error 69.
-int DecodeHuffman(ZpJPEGDecContext* c, const HuffTable* t);
+// The value of a code longer than 8 bits at the front of look, or -1 after recording
+// error 69.
+int DecodeLongHuffman(ZpJPEGDecContext* c, const HuffTable* t, uint32_t look);
+// The value of a Huffman code, or -1 after recording error 69. Most codes are found in
+// the 8-bit table here, without a call.
+inline int DecodeHuffman(ZpJPEGDecContext* c, const HuffTable* t) {
+    const uint32_t look = PeekBits(c, 16);
+    const int len = t->lookLength[look >> 8];
+    if (len == 0) return DecodeLongHuffman(c, t, look);
+    SkipBits(c, len);
+    return t->lookValue[look >> 8];
+}
 inline int Extend(uint32_t v, int s) {
     return (s == 0) ? 0 : (v < (1u << (s - 1)) ? static_cast<int>(v) - (1 << s) + 1 : static_cast<int>(v));
 }
@@ -248,10 +258,16 @@ int DecodeBlockSequential(ZpJPEGDecContext* c, int16_t* block, int* pred, const 
 
 // jdiqizidct: dequantisation with inverse DCT into an 8-bit block of 8 >> shift pixels.
 IdctFn SelectIdct(int shift);
+// The full-size transform in plain integer code; SelectIdct(0) gives a vector version
+// where the machine has one, which must match it bit for bit.
+void Idct8x8Portable(const int16_t* coef, const uint16_t* quant, int last, uint8_t* out, int stride);
 
 // jduvoutput: writes a decoded MCU into the planes.
 void OutputMcu(ZpJPEGDecContext* c, int mcuCol, int mcuRow);
 void TransformMcu(ZpJPEGDecContext* c, int16_t (*blocks)[64]);
+// TransformMcu and OutputMcu in one step where the MCU buffers would only be copied
+// into the planes; false (nothing written) elsewhere.
+bool TransformMcuIntoPlanes(ZpJPEGDecContext* c, int16_t (*blocks)[64], int mcuCol, int mcuRow);
 
 // jdexif.
 int ParseExif(ZpJPEGDecContext* c, ZpJPEGDecExif* exif, ZpJPEGDecParam* thumbnail);

@@ -71,7 +71,7 @@ int DecodeSequential(ZpJPEGDecContext* c, const ScanInfo& scan) {
                     }
                 }
             }
-            if (rowInArea && mc >= c->areaCol0 && mc < c->areaCol1) {
+            if (rowInArea && mc >= c->areaCol0 && mc < c->areaCol1 && !TransformMcuIntoPlanes(c, c->mcuCoef, mc, mr)) {
                 TransformMcu(c, c->mcuCoef);
                 OutputMcu(c, mc, mr);
             }

@@ -185,6 +185,7 @@ int DecodeProgressive(ZpJPEGDecContext* c) {
         if (mr < c->areaRow0) continue;
         for (int mc = c->areaCol0; mc < c->areaCol1; ++mc) {
             GatherMcu(c, mc);
+            if (TransformMcuIntoPlanes(c, c->mcuCoef, mc, mr)) continue;
             TransformMcu(c, c->mcuCoef);
             OutputMcu(c, mc, mr);
         }

@@ -189,6 +189,43 @@ void TransformMcu(ZpJPEGDecContext* c, int16_t (*blocks)[64]) {
     }
 }
 
+// Upright, unmasked, full-size YUV with chroma on the output's own grid: each block goes
+// straight to its place in the planes, the bytes that the MCU buffers and their row
+// copies give.
+bool TransformMcuIntoPlanes(ZpJPEGDecContext* c, int16_t (*blocks)[64], int mcuCol, int mcuRow) {
+    if (c->orientation != 0 || c->transposed || c->flipV || c->mirror || c->mask != nullptr ||
+        c->colourFormat == ZPJPEG_CF_RGB || c->compCount != 3 || c->blockSize != 8)
+        return false;
+    const Component* comp = c->comp;
+    if (comp[1].h != comp[2].h || comp[1].v != comp[2].v) return false;
+    const int bs = c->blockSize;
+    const int mw = comp[0].h * bs, mh = comp[0].v * bs;
+    const int cw = comp[1].h * bs, ch = comp[1].v * bs;
+    const int fy = c->outputFormat == ZPJPEG_OUT_YUV420 ? 2 : 1;
+    const int ox = (mcuCol - c->areaCol0) * mw, oy = (mcuRow - c->areaRow0) * mh;
+    if (cw * 2 != mw || ch * fy != mh || (ox & 1) != 0 || oy % fy != 0) return false;
+    struct Target {
+        uint8_t* plane;
+        int stride;
+    } targets[3] = {
+        {c->yPlane + static_cast<size_t>(oy) * c->yStride + ox, c->yStride},
+        {c->uPlane + static_cast<size_t>(oy / fy) * c->cStride + ox / 2, c->cStride},
+        {c->vPlane + static_cast<size_t>(oy / fy) * c->cStride + ox / 2, c->cStride},
+    };
+    int b = 0;
+    for (int k = 0; k < 3; ++k) {
+        const uint16_t* q = c->tables->quant[comp[k].tq].q;
+        const Target& t = targets[k];
+        for (int by = 0; by < comp[k].v; ++by) {
+            for (int bx = 0; bx < comp[k].h; ++bx, ++b) {
+                c->idct(blocks[b], q, c->mcuLast[b], t.plane + static_cast<size_t>(by) * bs * t.stride + bx * bs,
+                        t.stride);
+            }
+        }
+    }
+    return true;
+}
+
 void OutputMcu(ZpJPEGDecContext* c, int mcuCol, int mcuRow) {
     const int bs = c->blockSize;
     const int mw = c->comp[0].h * bs, mh = c->comp[0].v * bs;

@@ -83,12 +83,47 @@ typedef struct AlAisFrameRecord {
 
 /* The start of the frame information record that the framework and its control IP
  * read; the camera layer's record may go on beyond it. */
+typedef struct AlAisFrameStat AlAisFrameStat;
 typedef struct AlAisFrameInfo {
     uint32_t ulFrameCount;            /* written by AlAisMainProc */
     uint32_t ulWord1;
-    const uint32_t* pulSensorA;       /* low bytes of words 0 and 1 go to the control IP */
+    const uint32_t* pulSensorA;       /* low bytes of words 0 and 1 go to the control IP;
+                                         word 1 set: skip this frame's statistics */
     const uint32_t* pulSensorB;       /* low bytes of words 2 and 3 go to the control IP */
+    const AlAisFrameStat* pStat;      /* this frame's statistics, or NULL */
 } AlAisFrameInfo;
+
+/* The statistics descriptor of a frame, as the camera layer's statistics unit gives it. */
+#define ALAIS_GRID_BLOCKS 256
+struct AlAisFrameStat {
+    const uint16_t* pusRgbGrid;       /* three planes of 256 u16 (R, G, B), 16 x 16 blocks
+                                         row by row, or NULL */
+    uint32_t ulDepth;                 /* statistics depth word: 16 or 8 (bits) */
+    const uint16_t* pusLevel;         /* 10-bit luminance samples for level control */
+    uint32_t ulLevelCount;            /* sample count */
+    uint32_t ulLevelScale;            /* divisor of the samples into histogram bins (0 = 1) */
+};
+
+/* The AWB section's parameter block as the AWB module leaves it for the scene and
+ * level-control IPs (group 0, section 5 of the frame record's block table). */
+typedef struct AlAisAwbBlock {
+    int32_t alGain[3];                /* white-balance gains R, G, B, Q16 */
+    int32_t alMatrix[9];              /* colour-correction matrix, Q16 row-major */
+    int32_t lBv;                      /* scene brightness (APEX Bv, Q16) */
+    uint32_t ulMapMode;               /* white-balance map mode, 0 or 1 */
+} AlAisAwbBlock;
+
+/* The tuning record handed to AlAisInit20120626: one pointer per module's tuning, NULL
+ * where the module runs on its defaults. */
+struct AlScnTuning;
+struct AlLvcTuning;
+typedef struct AlAisTuning {
+    const void* pvAe;
+    const void* pvAwb;
+    const void* pvAsc;
+    const struct AlScnTuning* pScn;
+    const struct AlLvcTuning* pLvc;
+} AlAisTuning;
 
 typedef struct AlAisSection {
     const AlIpProperties* pPrimary;

@@ -82,11 +82,17 @@ void DispatchEvent(void* event) {
     if (CodeOf(event) == kKlEventJob) KlStartJob(static_cast<KlJobEvent*>(event));
 }
 
+// Set while an idle tick tells the host to stop its timer. A host that answers that
+// notice with another tick would otherwise be answered by the same notice for ever.
+bool g_idle_stop_notice = false;
+
 void TimerTick(const KlSimpleEvent* tick, KlEventCallback callback) {
     KlScheduler* s = KlGetScheduler();
     if (tick->word != 0) return;
     if (s->root->next == s->root) {
+        g_idle_stop_notice = true;
         KlNotifyTimer(0, 0, callback, 0);
+        g_idle_stop_notice = false;
         return;
     }
     bool progress = s->progress_report != 0;
@@ -218,6 +224,8 @@ void RunDeferred() {
 int KlSetGUIEvent(const void* event, KlEventCallback callback) {
     if (!event) return kKlBadEvent;
     uint16_t code = CodeOf(event);
+    // A tick behind a waiting request still runs: the request may give it work.
+    if (code == kKlEventTimer && g_idle_stop_notice && g_deferred_count == 0) return kKlTimerStopping;
     if (g_entry_depth > 0 && (g_deferred_count > 0 || WaitsWhileNested(code))) return Defer(event, callback);
     ++g_entry_depth;
     int result = RunEvent(event, callback);
@@ -240,6 +248,7 @@ int RunEvent(const void* event, KlEventCallback callback) {
     jmp_buf* volatile outer_fatal = s->main_fatal;
     if (setjmp(fatal) != 0) {
         s->main_fatal = outer_fatal;
+        g_idle_stop_notice = false;
         if (s->termination_pending && OnMainContext()) ReportTermination(callback);
         return kKlOutOfMemory;
     }

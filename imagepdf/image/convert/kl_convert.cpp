@@ -145,9 +145,90 @@ struct Layout {
     bool cmyk;
 };
 
+// A dithered channel value v = sample + carried error + offset (0 .. 265) gives its
+// bits of the packed pixel (low 16 bits) and the error it carries on (bits 16 and up):
+// the arithmetic of KlDither565 and Pack, looked up instead of computed per pixel.
+struct DitherTables {
+    uint32_t red[266], green[266], blue[266];
+    DitherTables() {
+        for (int v = 0; v < 266; ++v) {
+            int clamped = v >= 255 ? 255 : v;
+            uint32_t carry_rb = v >= 255 ? 0 : static_cast<uint32_t>(v & 7);
+            uint32_t carry_g = v >= 255 ? 0 : static_cast<uint32_t>(v & 3);
+            red[v] = Pack(clamped, 0, 0) | carry_rb << 16;
+            green[v] = Pack(0, clamped, 0) | carry_g << 16;
+            blue[v] = Pack(0, 0, clamped) | carry_rb << 16;
+        }
+    }
+};
+
+// One source pixel per output pixel and no mask: the common case of photos, kept free of
+// calls and per-pixel layout tests. The results are those of the general loop below.
+template <int Bytes, int R, int G, int B, int A>
+void ConvertColourRow(KlInputStream* s, uint16_t* out, const uint8_t* src, int width) {
+    const uint8_t* p = src;
+    if (!s->dither_on) {
+        for (int i = 0; i < width; ++i, p += Bytes) {
+            uint16_t v = Pack(p[R], p[G], p[B]);
+            out[i] = A >= 0 && p[A < 0 ? 0 : A] <= 127 ? uint16_t{0xF7BE} : v;
+        }
+        return;
+    }
+    static const DitherTables kTables;
+    // The offset is the row's for even pixels and one more for odd ones; it moves the
+    // tables instead of each value.
+    const int row_bias = 2 * (s->row_counter % 2);
+    const uint32_t *tr0 = kTables.red + row_bias, *tg0 = kTables.green + row_bias, *tb0 = kTables.blue + row_bias;
+    const uint32_t *tr1 = tr0 + 1, *tg1 = tg0 + 1, *tb1 = tb0 + 1;
+    uint32_t cb = 0, cg = 0, cr = 0;
+    auto pixel = [&](const uint32_t* tr, const uint32_t* tg, const uint32_t* tb, const uint8_t* q) {
+        const uint32_t b = tb[q[B] + cb], g = tg[q[G] + cg], r = tr[q[R] + cr];
+        cb = b >> 16;
+        cg = g >> 16;
+        cr = r >> 16;
+        uint16_t v = static_cast<uint16_t>(r | g | b);
+        return A >= 0 && q[A < 0 ? 0 : A] <= 127 ? uint16_t{0xF7BE} : v;
+    };
+    int i = 0;
+    for (; i + 1 < width; i += 2, p += 2 * Bytes) {
+        out[i] = pixel(tr0, tg0, tb0, p);
+        out[i + 1] = pixel(tr1, tg1, tb1, p + Bytes);
+    }
+    if (i < width) out[i] = pixel(tr0, tg0, tb0, p);
+    if (width > 0) s->dither_bias = row_bias + ((width - 1) & 1);
+    s->carried[0] = static_cast<uint8_t>(cb);
+    s->carried[1] = static_cast<uint8_t>(cg);
+    s->carried[2] = static_cast<uint8_t>(cr);
+}
+
+using ColourRowFn = void (*)(KlInputStream*, uint16_t*, const uint8_t*, int);
+
+ColourRowFn FastColourRow(const Layout& L) {
+    struct Entry { Layout layout; ColourRowFn fn; };
+    static const Entry kRows[] = {
+        {{3, 0, 1, 2, -1, false}, ConvertColourRow<3, 0, 1, 2, -1>},
+        {{3, 2, 1, 0, -1, false}, ConvertColourRow<3, 2, 1, 0, -1>},
+        {{4, 2, 1, 0, -1, false}, ConvertColourRow<4, 2, 1, 0, -1>},
+        {{4, 2, 1, 0, 3, false}, ConvertColourRow<4, 2, 1, 0, 3>},
+    };
+    for (const Entry& e : kRows) {
+        const Layout& k = e.layout;
+        if (k.bytes == L.bytes && k.r == L.r && k.g == L.g && k.b == L.b && k.a == L.a && k.cmyk == L.cmyk)
+            return e.fn;
+    }
+    return nullptr;
+}
+
 void ConvertColour(KlInputStream* s, uint8_t* mask, uint16_t* out, const uint8_t* src, int stride,
                    int width, int fx, int fy, const Layout& L) {
     memset(s->carried, 0, sizeof s->carried);
+    if (!mask && fx == 1 && fy == 1) {
+        if (ColourRowFn row = FastColourRow(L)) {
+            row(s, out, src, width);
+            ++s->row_counter;
+            return;
+        }
+    }
     int count = fx * fy;
     for (int i = 0; i < width; ++i) {
         if (s->dither_on) s->dither_bias = 2 * (s->row_counter % 2) + (i % 2);

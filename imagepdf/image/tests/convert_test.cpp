@@ -2,6 +2,11 @@
 // transparency by alpha table, index and key colour, and the background blend.
 #include "image_support.h"
 
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
 #include "klimage/kl_convert.h"
 #include "klimage/kl_image.h"
 #include "klimage/kl_stream.h"
@@ -71,6 +76,49 @@ TEST_F(Converters, ColourBlocksAverageAndDither) {
     const uint8_t green[3] = {0, 1, 0};
     KlConvertRgbRow(&g.s, nullptr, out, green, 3, 1, 1, 1);
     EXPECT_EQ(out[0], 1 << 5);
+}
+
+// The one-pixel rows without a mask take their own loops; a source enlarged 2 x 2 runs
+// the block-averaging loop on the same colours, so both must agree bit for bit, carried
+// error and dither offset included, over rows of both parities.
+TEST_F(Converters, PixelRowsMatchTheBlockLoop) {
+    struct Form {
+        const char* name;
+        int bytes;
+        std::function<void(KlInputStream*, uint16_t*, const uint8_t*, int, int, int, int)> convert;
+    } forms[] = {
+        {"rgb", 3, [](KlInputStream* s, uint16_t* o, const uint8_t* p, int st, int w, int fx, int fy) {
+             KlConvertRgbRow(s, nullptr, o, p, st, w, fx, fy); }},
+        {"bgr", 3, [](KlInputStream* s, uint16_t* o, const uint8_t* p, int st, int w, int fx, int fy) {
+             KlConvertBgrRow(s, nullptr, o, p, st, w, fx, fy, 3); }},
+        {"bgrx", 4, [](KlInputStream* s, uint16_t* o, const uint8_t* p, int st, int w, int fx, int fy) {
+             KlConvertBgrRow(s, nullptr, o, p, st, w, fx, fy, 4); }},
+        {"bgra", 4, [](KlInputStream* s, uint16_t* o, const uint8_t* p, int st, int w, int fx, int fy) {
+             KlConvertRgbaRow(s, nullptr, o, p, st, w, fx, fy, 4); }},
+    };
+    std::mt19937 random(22);
+    for (const Form& f : forms) {
+        for (int dither = 0; dither <= 1; ++dither) {
+            Context fast, block;
+            fast.s.dither_on = block.s.dither_on = static_cast<uint8_t>(dither);
+            for (int row = 0; row < 40; ++row) {
+                int w = 1 + static_cast<int>(random() % 97);
+                std::vector<uint8_t> px(static_cast<size_t>(w) * f.bytes), big(px.size() * 4);
+                // Many values near 255 reach the clamp of the carried error.
+                for (uint8_t& v : px) v = static_cast<uint8_t>(random() % 3 == 0 ? 250 + random() % 6 : random());
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 2 * w; ++x)
+                        memcpy(&big[(static_cast<size_t>(y) * 2 * w + x) * f.bytes], &px[(x / 2) * f.bytes], f.bytes);
+                std::vector<uint16_t> a(w), b(w);
+                f.convert(&fast.s, a.data(), px.data(), w * f.bytes, w, 1, 1);
+                f.convert(&block.s, b.data(), big.data(), 2 * w * f.bytes, w, 2, 2);
+                ASSERT_EQ(a, b) << f.name << " dither " << dither << " row " << row;
+                ASSERT_EQ(fast.s.dither_bias, block.s.dither_bias) << f.name;
+                ASSERT_EQ(0, memcmp(fast.s.carried, block.s.carried, sizeof fast.s.carried)) << f.name;
+                ASSERT_EQ(fast.s.row_counter, block.s.row_counter);
+            }
+        }
+    }
 }
 
 TEST_F(Converters, RgbaAlphaCmykAndSixteenBit) {

@@ -298,7 +298,8 @@ Raster ExpandedRgb(const KlBitmap* b) {
 
 TEST_F(Jpeg, EncodingAtQuality80MatchesCjpegByteForByte) {
     struct Case { int bits; int w, h; };
-    const Case cases[] = {{16, 77, 45}, {8, 33, 20}, {4, 21, 9}, {1, 19, 11}};
+    // 256 x 256 at 16 bits holds every 5-6-5 value once.
+    const Case cases[] = {{16, 77, 45}, {16, 256, 256}, {8, 33, 20}, {4, 21, 9}, {1, 19, 11}};
     for (const Case& c : cases) {
         KlBitmap* b = KlBitmapCreateEngine(c.w, c.h, c.bits);
         ASSERT_NE(b, nullptr);
@@ -314,7 +315,9 @@ TEST_F(Jpeg, EncodingAtQuality80MatchesCjpegByteForByte) {
         int stride = KlBitmapRowBytes(b, 8);
         for (int y = 0; y < c.h; ++y)
             for (int i = 0; i < stride; ++i) px[y * stride + i] = static_cast<uint8_t>(i * 29 + y * 13 + (i * y) % 7);
-        if (c.bits == 16) {   // include the fixed points of the widening
+        if (c.bits == 16 && c.w * c.h == 65536)
+            for (int v = 0; v < 65536; ++v) memcpy(px + 2 * v, &v, 2);
+        else if (c.bits == 16) {   // include the fixed points of the widening
             uint16_t fixed[4] = {0xFFFF, 0xF800, 0x07E0, 0x8410};
             memcpy(px, fixed, sizeof fixed);
         }

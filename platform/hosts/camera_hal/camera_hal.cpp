@@ -1,14 +1,29 @@
 // Plays the camera hardware layer for libcamera3a_core.so: provides the work memory,
-// the configuration and frame records, initialises the library, feeds synthetic
-// per-frame statistics through AlAisMainProc and collects the library's log buffer.
-//   camera_hal FRAMES LOG_FILE
-#include <camera3a/AlAis.h>
+// the configuration, frame records and tuning, initialises the library, feeds each
+// frame's statistics through AlAisMainProc with commands in between, and collects the
+// library's log buffer.
+//   camera_hal FRAMES LOG_FILE [STATS_FILE [TUNING_DIR]]
+// STATS_FILE holds frames of 1,024 little-endian u16 (R, G, B planes of 16 x 16 blocks,
+// then 256 10-bit luminance samples) as camera3a/tools/scene.py writes them; its last
+// frame repeats when FRAMES is larger. Without it the statistics are a flat grey.
+// TUNING_DIR holds the AWB tuning of camera3a/tools/tuning_writer.py; with it the AWB
+// module runs the library's AWB core on the scrambled copy and its keys.
+#include <camera3a/AlAwb.h>
+#include <camera3a/AlLvc.h>
+#include <camera3a/AlScn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
+
+constexpr size_t kFrameWords = 3 * ALAIS_GRID_BLOCKS + ALAIS_GRID_BLOCKS;
+constexpr int32_t kOne = 0x10000;
 
 void Printer(const char* format, uintptr_t a0, uintptr_t a1, uintptr_t a2) {
     if (std::getenv("CAMERA_HAL_VERBOSE") == nullptr) return;
@@ -16,7 +31,7 @@ void Printer(const char* format, uintptr_t a0, uintptr_t a1, uintptr_t a2) {
     std::fputc('\n', stderr);
 }
 
-// A minimal UIF module for the AE, AWB and shading sections: it counts the frames its
+// A minimal UIF module for the AE and shading sections: it counts the frames its
 // wrapper hands it, which is what the camera layer's own algorithm modules attach to.
 uint32_t g_uifFrames = 0;
 uint32_t UifProc(AlAisIif*, AlAisFrameRecord*, void*) {
@@ -26,39 +41,203 @@ uint32_t UifProc(AlAisIif*, AlAisFrameRecord*, void*) {
 uint32_t UifCmd(AlAisIif*, void*, void*) { return 0x8001; }
 
 const AlIpProperties kUifAe = {4, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
-const AlIpProperties kUifAwb = {5, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
 const AlIpProperties kUifAsc = {6, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
+
+// The AWB module: the camera layer owns the core's records and its tuning, feeds the
+// core each frame's statistics line by line and leaves gains and matrix in the AWB
+// block for the scene and level IPs.
+struct HostAwb {
+    bool bTuned = false;
+    std::vector<uint64_t> config, state, stat;
+    AlAwb tAwb{};
+    std::vector<uint32_t> keys, xyz, whiteMap, ctemp, xweight, sources;  // words, as stored
+} g_awb;
+
+bool ReadWords(const std::string& path, std::vector<uint32_t>* out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    uint8_t b[4];
+    while (std::fread(b, 1, 4, f) == 4) out->push_back(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+    std::fclose(f);
+    return !out->empty();
+}
+
+bool LoadAwbTuning(const std::string& dir) {
+    HostAwb& h = g_awb;
+    h.bTuned = ReadWords(dir + "/keys.bin", &h.keys) && h.keys.size() == 9 && ReadWords(dir + "/xyz.scr", &h.xyz) &&
+               h.xyz.size() == 9 && ReadWords(dir + "/white_map.scr", &h.whiteMap) &&
+               h.whiteMap.size() * 4 == ALAWB_WHITE_MAP_BYTES && ReadWords(dir + "/ctemp.scr", &h.ctemp) &&
+               h.ctemp.size() * 4 == ALAWB_CT_TABLE_BYTES && ReadWords(dir + "/xweight.scr", &h.xweight) &&
+               h.xweight.size() == ALAWB_XWEIGHT_NUM && ReadWords(dir + "/sources.scr", &h.sources) &&
+               h.sources.size() % ALAWB_SOURCE_WORDS == 0;
+    return h.bTuned;
+}
+
+uint32_t AwbUifInit(AlAisIif* iif, const void*, const void*, AlPrinter) {
+    HostAwb& h = g_awb;
+    if (!h.bTuned) return 0x8000;
+    uint32_t a, b, c;
+    AlAwbGetWorkMemSize(&a, &b, &c);
+    h.config.assign(a / 8 + 1, 0), h.state.assign(b / 8 + 1, 0), h.stat.assign(c / 8 + 1, 0);
+    h.tAwb = {h.config.data(), h.state.data(), h.stat.data()};
+    AlAwb* awb = &h.tAwb;
+    AlAwbInitLib20130326(awb);
+    AlAwbSetStatisticsBlockInfo(awb, 16, 16, 16, ALAIS_GRID_BLOCKS);
+    alAwbWrite(awb, h.keys.data());
+    AlAwbSetRGB2XYZMatrix(awb, reinterpret_cast<const int32_t*>(h.xyz.data()));
+    AlAwbSetWhiteMap(awb, reinterpret_cast<const uint8_t*>(h.whiteMap.data()));
+    AlAwbSetCTempTbl(awb, reinterpret_cast<const uint8_t*>(h.ctemp.data()));
+    AlAwbSetXCoordinateTbl(awb, reinterpret_cast<const int32_t*>(h.xweight.data()));
+    if (AlAwbSetColorSource(awb, reinterpret_cast<const int32_t*>(h.sources.data()),
+                            static_cast<uint32_t>(h.sources.size() / ALAWB_SOURCE_WORDS)) != 0)
+        return 0x8003;
+    AlAwbSetXyLpfMode(awb, 1);
+    AlAisIif_AwbSetInstanceforIif(iif->pInstance, awb);
+    return 0x8000;
+}
+
+uint32_t AwbUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
+    ++g_uifFrames;
+    const auto* fi = static_cast<const AlAisFrameInfo*>(info);
+    auto* block = static_cast<AlAisAwbBlock*>(frame->ppvBlockTable[5]);
+    if (block == nullptr) return 0x8000;
+    *block = {{kOne, kOne, kOne}, {kOne, 0, 0, 0, kOne, 0, 0, 0, kOne}, 7 * kOne, 0};
+    if (!g_awb.bTuned || fi == nullptr || fi->pStat == nullptr || fi->pStat->pusRgbGrid == nullptr ||
+        fi->pulSensorA[1] != 0)
+        return 0x8000;
+    AlAwb* awb = &g_awb.tAwb;
+    const uint16_t* grid = fi->pStat->pusRgbGrid;
+    AlAwbResetStatisticsData(awb);
+    for (int l = 0; l < 16; ++l) {
+        uint16_t line[48];
+        for (int c = 0; c < 3; ++c)
+            for (int b = 0; b < 16; ++b) line[c * 16 + b] = grid[c * ALAIS_GRID_BLOCKS + l * 16 + b];
+        AlAwbSetBlockLineStatistics(awb, line, 0, nullptr);
+    }
+    AlAwbCopyStatisticsData(awb);
+    AlAwbSetBv(awb, block->lBv);
+    AlAwbMain(awb, block->alGain, block->alMatrix);
+    block->ulMapMode = AlAwbGetMapRange(awb);
+    return 0x8000;
+}
+
+const AlIpProperties kUifAwb = {5, AwbUifInit, AwbUifProc, UifProc, UifCmd, 0, nullptr, 0};
+
+// The model camera's tuning: made up for the model sensor of scene.py, not calibrated.
+// A 3 x 3 window map (row and column bands 0-4, 5-10, 11-15), sky and background
+// memberships, and level sets that stretch whatever range the frame has.
+AlScnTuning ModelSceneTuning() {
+    AlScnTuning t = {};
+    t.usColumns = t.usRows = 16;
+    auto band = [](int i) { return i < 5 ? 0 : (i < 11 ? 1 : 2); };
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) t.aucWndMap[r * 16 + c] = static_cast<uint8_t>(band(r) * 3 + band(c));
+    auto q = [](double v) { return static_cast<int32_t>(v * kOne); };
+    const AlScnTriple comm[4] = {{q(9), q(1), q(3)}, {0, q(1), q(2)}, {q(0.29), q(0.02), q(0.05)}, {q(0.285), q(0.02), q(0.05)}};
+    std::memcpy(t.atSkyComm, comm, sizeof comm);
+    t.atSkyBlue[0] = {q(0.29), q(0.01), q(0.06)};
+    t.atSkyBlue[1] = {q(0.285), q(0.01), q(0.06)};
+    t.atSkyObsc[0] = t.atSkyObsc[1] = t.atSkyCloud[0] = t.atSkyCloud[1] = {q(0.3), q(0.05), q(0.1)};
+    t.atBakNig[0] = {q(-2), q(1), q(3)};
+    t.atBakNig[1] = {q(-1), q(0.5), q(1.5)};
+    t.atBakGrn[0] = {q(7), q(2), q(4)};
+    t.atBakGrn[1] = {q(0.4), q(0.1), q(0.4)};
+    t.atBackLight[0] = {q(10), q(2), q(5)};
+    t.atBackLight[1] = {q(0.5), q(0.5), q(2)};
+    t.atBackLight[2] = {q(-2), q(0.5), q(1.5)};
+    for (int i = 0; i < 9; ++i) t.alColorMatrix[i] = i % 4 == 0 ? kOne : 0;
+    return t;
+}
+
+AlLvcTuning ModelLevelTuning() {
+    AlLvcTuning t = {};
+    t.usInBits = t.usHistBits = 8;
+    t.alBvThreshold[0] = 2 * kOne;
+    t.alBvThreshold[1] = 5 * kOne;
+    t.alBvThreshold[2] = 8 * kOne;
+    for (AlLvcPrmSet& s : t.atSet) s = {255 * kOne, 0, kOne, kOne, 2, 0, 30 * kOne, kOne / 2};
+    return t;
+}
+
+bool ReadStats(const char* path, std::vector<uint16_t>* out) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    uint8_t pair[2];
+    while (std::fread(pair, 1, 2, f) == 2) out->push_back(static_cast<uint16_t>(pair[0] | pair[1] << 8));
+    std::fclose(f);
+    return !out->empty() && out->size() % kFrameWords == 0;
+}
+
+uint32_t Command(AlAisInstance* inst, uint16_t cmd, uint8_t index) {
+    AlCmdRecord rec = {cmd, 0, index, 0, 0};
+    AlCmdRecord answer = rec;
+    return AlAisCommand(inst, &rec, &answer);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: camera_hal FRAMES LOG_FILE\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: camera_hal FRAMES LOG_FILE [STATS_FILE [TUNING_DIR]]\n");
         return 2;
     }
     int frames = std::atoi(argv[1]);
+    std::vector<uint16_t> stats;
+    if (argc == 5 && !LoadAwbTuning(argv[4])) {
+        std::fprintf(stderr, "camera_hal: cannot read the AWB tuning in %s\n", argv[4]);
+        return 1;
+    }
+    if (argc >= 4 && !ReadStats(argv[3], &stats)) {
+        std::fprintf(stderr, "camera_hal: cannot read whole frames of statistics from %s\n", argv[3]);
+        return 1;
+    }
+    if (stats.empty()) stats.assign(kFrameWords, 2000);
+    const size_t statFrames = stats.size() / kFrameWords;
+
     std::vector<uint64_t> work(128 * 1024 / 8);
     AlAisWorkDesc desc = {work.data(), static_cast<uint32_t>(work.size() * 8)};
     AlAisFrameRecord records[2] = {};
     AlAisFrameSet set = {records, sizeof(AlAisFrameRecord), 2, &desc, 256};
     const AlAisExtIp ext[] = {{&kUifAe, 1}, {&kUifAwb, 1}, {&kUifAsc, 1}, {nullptr, 0}};
     AlAisConfig config = {nullptr, ext, &set, 1};
+    static const AlScnTuning sceneTuning = ModelSceneTuning();
+    static const AlLvcTuning levelTuning = ModelLevelTuning();
+    const AlAisTuning tuning = {nullptr, nullptr, nullptr, &sceneTuning, &levelTuning};
 
-    AlAisInstance* inst = AlAisInit20120626(&config, nullptr, nullptr, Printer);
+    AlAisInstance* inst = AlAisInit20120626(&config, &tuning, nullptr, Printer);
     if (inst == nullptr) {
         std::fprintf(stderr, "camera_hal: initialisation failed\n");
         return 1;
     }
-    uint32_t sensorA[4] = {0}, sensorB[4] = {0};
-    AlAisFrameInfo info = {0, 0, sensorA, sensorB};
     int failures = 0;
+    if (Command(inst, 0x1901, 0) != 0x8000) ++failures;  // level control on, automatic
+
+    uint32_t sensorA[4] = {0}, sensorB[4] = {0};
+    std::vector<uint16_t> damaged(kFrameWords);
+    AlAisFrameStat stat = {};
+    AlAisFrameInfo info = {0, 0, sensorA, sensorB, &stat};
+    double procSeconds = 0;
     for (int f = 0; f < frames; ++f) {
-        // Synthetic statistics: exposure and gains drifting frame by frame.
+        const uint16_t* frame = stats.data() + kFrameWords * std::min<size_t>(f, statFrames - 1);
+        // Damaged statistics now and then in the first 150 frames: an all-dark frame, a
+        // saturated one, a frame the sensor marks to skip.
+        const bool damage = f < 150;
+        sensorA[1] = (damage && f % 60 == 33) ? 1 : 0;
+        if (damage && (f % 60 == 31 || f % 60 == 32)) {
+            std::fill(damaged.begin(), damaged.end(), f % 60 == 31 ? 0 : 0xFFFF);
+            frame = damaged.data();
+        }
+        stat = {frame, 16, frame + 3 * ALAIS_GRID_BLOCKS, ALAIS_GRID_BLOCKS, 1};
         sensorA[0] = 100 + f;
-        sensorA[1] = 200 + 2 * f;
         sensorB[2] = 50 + f % 7;
         sensorB[3] = 60 + f % 5;
-        if (AlAisMainProc(inst, &records[f % 2], &info) != 0x8000) ++failures;
+        AlAisFrameRecord* rec = &records[f % 2];
+        auto start = std::chrono::steady_clock::now();
+        if (AlAisMainProc(inst, rec, &info) != 0x8000) ++failures;
+        procSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The camera layer's commands between frames: a flat tone for a moment.
+        if (f == frames / 2 && Command(inst, 0x1901, 1) != 0x8000) ++failures;
+        if (f == frames / 2 + 2 && Command(inst, 0x1901, 0) != 0x8000) ++failures;
     }
     AlCmdRecord collect = {0x90FF, 0, 0, 0, 0};
     AlAisLogAnswer answer = {};
@@ -69,7 +248,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "camera_hal: cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("camera_hal: %d frames, %d failed, UIF modules ran %u times, log %u bytes\n", frames, failures,
-                g_uifFrames, answer.ulLogSize);
+    std::printf("camera_hal: %d frames, %d failed, UIF modules ran %u times, log %u bytes; %.1f us per AlAisMainProc\n",
+                frames, failures, g_uifFrames, answer.ulLogSize, frames > 0 ? procSeconds * 1e6 / frames : 0.0);
     return failures == 0 ? 0 : 1;
 }

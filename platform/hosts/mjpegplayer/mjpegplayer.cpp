@@ -3,6 +3,8 @@
 // (concatenated JPEG pictures), feeds every frame to Dec, fetches ready pictures with
 // GetOutput and writes them as raw YUV 4:2:0 (width x height, no padding). Calls come at
 // the frame rate given (as a player's would), or back to back with rate 0.
+#include <platform/clock.h>
+#include <zupSAL.h>
 #include <zupcalbody/zupCALBodyTable.h>
 
 #include <dlfcn.h>
@@ -107,6 +109,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Back to back, every call would follow the last decode at once and the body's skip
+    // logic would take that for a late stream; rate 0 asks for every frame, so the body
+    // sees a second between calls.
+    platform::ManualClock unpaced;
+    if (fps <= 0) zupSAL_SetClockForTesting(&unpaced);
     zupCALBodyTable* table = getHandle();
     int rc = 1;
     uint32_t instance = 0;
@@ -122,6 +129,8 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < frames.size(); ++i) {
             if (fps > 0) {
                 std::this_thread::sleep_until(start + std::chrono::duration<double>(double(i) / fps));
+            } else {
+                unpaced.Advance(1000);
             }
             uint32_t result = 0;
             uint32_t pts = static_cast<uint32_t>(i);
@@ -151,6 +160,7 @@ int main(int argc, char** argv) {
         rc = (writeOk && failed == 0) ? 0 : 1;
     }
     if (table != nullptr) closeHandle(table);
+    zupSAL_SetClockForTesting(nullptr);
     if (std::fclose(out) != 0) rc = 1;
     dlclose(lib);
     return rc;

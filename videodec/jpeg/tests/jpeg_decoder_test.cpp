@@ -441,6 +441,37 @@ TEST(JpegDecoder, MaskKeepsMarkedPixels) {
     ZpJPEGDec_release(&p);
 }
 
+// Upright full-size YUV pictures go from the transform straight into the planes; a mask
+// that keeps no pixel sends the same blocks through the MCU buffers and the plane
+// writers, so both must give the same bytes at every sampling and output format.
+TEST(JpegDecoder, BlocksWrittenStraightToThePlanesMatchThePlaneWriters) {
+    ScratchDir dir;
+    const Sampling* samplings[] = {&k420, &k422, &k444, &k440, &k411};
+    const std::pair<int, int> sizes[] = {{16, 16}, {45, 29}, {333, 77}};
+    for (const Sampling* sampling : samplings) {
+        for (auto [w, h] : sizes) {
+            const std::string path = dir.Path("p.jpg");
+            ASSERT_TRUE(MakeFfmpegJpeg(path, w, h, *sampling, w == 333 ? "-huffman 0" : ""));
+            const Bytes jpeg = ReadFile(path);
+            for (int format : {int(ZPJPEG_OUT_YUV420), int(ZPJPEG_OUT_YUV422)}) {
+                DecodeOptions straight;
+                straight.outputFormat = format;
+                DecodeOptions written = straight;
+                written.clearMask = true;
+                Planes a, b;
+                ASSERT_EQ(0, Decode(jpeg, straight, &a));
+                ASSERT_EQ(0, Decode(jpeg, written, &b));
+                const std::string where = std::string(sampling->pixFmt) + " " + std::to_string(w) + "x" +
+                                          std::to_string(h) + " format " + std::to_string(format);
+                ASSERT_FALSE(a.y.empty());
+                EXPECT_EQ(a.y, b.y) << where;
+                EXPECT_EQ(a.u, b.u) << where;
+                EXPECT_EQ(a.v, b.v) << where;
+            }
+        }
+    }
+}
+
 struct FileStream {
     std::FILE* f;
 };

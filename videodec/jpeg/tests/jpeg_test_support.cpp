@@ -111,6 +111,13 @@ int Decode(const Bytes& jpeg, const DecodeOptions& o, Planes* out, ZpJPEGDecPara
         p.yPlane = buffer.data();
         p.ySize = static_cast<uint32_t>(buffer.size());
         p.chromaSize = 0;
+        Bytes mask;
+        if (o.clearMask) {
+            p.mask = 1;
+            p.maskStride = (p.yStride + 7) / 8;
+            mask.assign(size_t(p.maskStride) * (p.yPlaneSize / p.yStride + 1), 0);
+            p.maskData = mask.data();
+        }
         rc = ZpJPEGDec_decode(&s, &p, nullptr, nullptr);
     }
     if (header != nullptr) *header = p;

@@ -48,6 +48,7 @@ struct DecodeOptions {
     int scale = 1;
     int orientation = 0;
     int outputFormat = ZPJPEG_OUT_YUV420;
+    bool clearMask = false;   // mask mode with no pixel kept: every pixel written
 };
 int Decode(const Bytes& jpeg, const DecodeOptions& o, Planes* out, ZpJPEGDecParam* header = nullptr);
 

@@ -374,6 +374,37 @@ TEST_F(Engine, NativesCalledFromInsideACallback) {
     }
 }
 
+// A host that answers every stop notice with a tick gets one notice per tick it makes
+// itself; the tick asked for inside the notice is refused, so the exchange ends.
+TEST_F(Engine, TickAskedForInsideTheStopNoticeOfAnIdleTick) {
+    ASSERT_EQ(host::Start(), kKlAccepted);
+    static std::vector<int> answers;
+    answers.clear();
+    host::SetReaction([](const host::Callback& call) {
+        if (call.type == kKlCbTimerStop && answers.size() < 100) answers.push_back(host::Simple(kKlEventTimer));
+    });
+    host::Clear();
+    EXPECT_EQ(host::Simple(kKlEventTimer), kKlAccepted);
+    EXPECT_EQ(Types(), std::vector<int32_t>{kKlCbTimerStop});
+    EXPECT_EQ(answers, std::vector<int>{kKlTimerStopping});
+
+    // The same host running a job: the ticks during the job run, the one after it ends
+    // is refused.
+    host::SetJob(host::Steps(3));
+    ASSERT_EQ(host::Convert({"/a.jpg"}, "/o.pdf"), kKlAccepted);
+    answers.clear();
+    host::Clear();
+    host::TickUntilSaved();
+    EXPECT_EQ(Types().back(), kKlCbSaveDone);
+    host::Clear();
+    EXPECT_EQ(host::Simple(kKlEventTimer), kKlAccepted);
+    EXPECT_EQ(Types(), std::vector<int32_t>{kKlCbTimerStop});
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back(), kKlTimerStopping);
+    EXPECT_LT(answers.size(), 100u);
+    host::SetReaction(nullptr);
+}
+
 // A cancel made from the failure report of a job that a newer request superseded finds
 // that job already ending: it is cancelled once and reported once.
 TEST_F(Engine, CancelFromTheReportOfASupersededJob) {

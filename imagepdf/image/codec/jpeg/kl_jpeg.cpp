@@ -284,19 +284,30 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
     return c->bitmap;
 }
 
+// A 5-6-5 channel widened: shifted up, its full value made 255.
+struct Widen565 {
+    uint8_t five[32], six[64];
+    Widen565() {
+        for (int v = 0; v < 32; ++v) five[v] = static_cast<uint8_t>(v == 31 ? 255 : v << 3);
+        for (int v = 0; v < 64; ++v) six[v] = static_cast<uint8_t>(v == 63 ? 255 : v << 2);
+    }
+};
+
 // Widens one bitmap row to red, green, blue for libjpeg.
 void RowToRgb(const KlBitmap* b, const uint8_t* src, uint8_t* rgb) {
     int w = b->width;
     switch (b->bit_count) {
-    case 16:
+    case 16: {
+        static const Widen565 kWiden;
         for (int x = 0; x < w; ++x) {
-            uint8_t L = src[2 * x], Hi = src[2 * x + 1];
-            int r = Hi & 0xF8, g = ((Hi & 7) << 5 | (L >> 5) << 2) & 0xFF, bl = (L << 3) & 0xFF;
-            rgb[3 * x] = static_cast<uint8_t>(r == 0xF8 ? 255 : r);
-            rgb[3 * x + 1] = static_cast<uint8_t>(g == 0xFC ? 255 : g);
-            rgb[3 * x + 2] = static_cast<uint8_t>(bl == 0xF8 ? 255 : bl);
+            uint16_t v;   // stored little-endian, as this machine reads it
+            memcpy(&v, src + 2 * x, 2);
+            rgb[3 * x] = kWiden.five[v >> 11];
+            rgb[3 * x + 1] = kWiden.six[(v >> 5) & 63];
+            rgb[3 * x + 2] = kWiden.five[v & 31];
         }
         break;
+    }
     case 24:
     case 32: {
         int n = b->bit_count / 8;

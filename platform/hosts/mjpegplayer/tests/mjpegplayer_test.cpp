@@ -9,18 +9,33 @@
 
 using namespace jpegtest;
 
-TEST(MjpegPlayer, PlaysAClipThroughTheBody) {
+namespace {
+
+// Makes an ffmpeg clip in dir and plays it at the given rate into out.yuv; the log.
+std::string PlayClip(const ScratchDir& dir, int width, int height, int frames, const char* pixFmt,
+                     const char* rate) {
     const char* outDir = std::getenv("OUT_DIR");
-    ASSERT_NE(nullptr, outDir);
+    EXPECT_NE(nullptr, outDir);
+    if (outDir == nullptr) return "";
     const std::string player = std::string(outDir) + "/bin/mjpegplayer";
     const std::string body = std::string(outDir) + "/lib/libzupcasterine_mjpeg_dl.so";
-    ScratchDir dir;
     const std::string clip = dir.Path("clip.mjpeg"), out = dir.Path("out.yuv");
-    ASSERT_TRUE(RunCommand("ffmpeg -v error -y " + TestSource(45, 29, 6) +
-                           " -c:v mjpeg -q:v 4 -pix_fmt yuvj422p -f mjpeg '" + clip + "'"));
-    // Paced at 10 frames a second, nothing is dropped.
-    ASSERT_TRUE(RunCommand(player + " '" + body + "' '" + clip + "' '" + out + "' 10 > '" +
+    EXPECT_TRUE(RunCommand("ffmpeg -v error -y " + TestSource(width, height, frames) + " -c:v mjpeg -q:v 4 -pix_fmt " +
+                           pixFmt + " -f mjpeg '" + clip + "'"));
+    EXPECT_TRUE(RunCommand(player + " '" + body + "' '" + clip + "' '" + out + "' " + rate + " > '" +
                            dir.Path("log") + "'"));
+    const Bytes logBytes = ReadFile(dir.Path("log"));
+    return std::string(logBytes.begin(), logBytes.end());
+}
+
+}  // namespace
+
+TEST(MjpegPlayer, PlaysAClipThroughTheBody) {
+    ScratchDir dir;
+    // Paced at 10 frames a second, nothing is dropped.
+    const std::string log = PlayClip(dir, 45, 29, 6, "yuvj422p", "10");
+    const std::string clip = dir.Path("clip.mjpeg"), out = dir.Path("out.yuv");
+
     std::vector<Planes> ref;
     ASSERT_TRUE(FfmpegDecode(clip, 45, 29, k422, &ref, "-f mjpeg"));
     // The output is frames of 45x29 luma and two 23x15 chroma planes.
@@ -39,7 +54,13 @@ TEST(MjpegPlayer, PlaysAClipThroughTheBody) {
         p.v.assign(at + ys + cs, at + fs);
         EXPECT_GE(MinPsnr(p, To420(ref[i])), 45.0) << i;
     }
-    const Bytes logBytes = ReadFile(dir.Path("log"));
-    const std::string log(logBytes.begin(), logBytes.end());
     EXPECT_NE(std::string::npos, log.find("decoded 6 dropped 0 failed 0 size 45x29")) << log;
+}
+
+// Rate 0 plays back to back, as fast as the body decodes: every frame is still decoded,
+// though each call follows the last decode at once.
+TEST(MjpegPlayer, RateZeroDecodesEveryFrame) {
+    ScratchDir dir;
+    const std::string log = PlayClip(dir, 640, 360, 40, "yuvj420p", "0");
+    EXPECT_NE(std::string::npos, log.find("decoded 40 dropped 0 failed 0 size 640x360")) << log;
 }

@@ -14,6 +14,7 @@ enum KlEventResult : int {
     kKlSuspended = -258,      // only events 1, 4 and 48 pass while suspended
     kKlBadEvent = -259,       // no record, or unknown code
     kKlOutOfMemory = -261,    // queuing the request failed
+    kKlTimerStopping = -262,  // a tick asked for while an idle tick tells the host to stop
 };
 
 // ---- event codes ----

@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Checks the log buffer camera_hal wrote after a run over rendered statistics.
+
+usage: check_hal_log.py LOG STATS CCT
+The AWB log's current white point must have reached the final illuminant's white point
+of the model sensor (within the 0.012 at which a moving white point counts as arrived),
+the scene log's grey corner region must show it (within 1/1024), and the level log's
+detected range must be numpy's range of the last frame's samples, with the current
+range settled on it.
+"""
+import os
+import struct
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
+sys.path.insert(0, os.path.dirname(__file__))
+import reference  # noqa: E402
+import scene  # noqa: E402
+
+
+def sections(log):
+    assert log[:4] == b"ALCS" and log[-4:] == b"ALCE", "log markers"
+    found, at = {}, 4
+    sizes = {b"IIF0": 24, b"IIF1": 136, b"IIF4": 64, b"IIF5": 72, b"IIF9": 20}
+    while at < len(log) - 4:
+        tag = log[at:at + 4]
+        found[tag] = log[at + 4:at + 4 + sizes[tag]]
+        at += 4 + sizes[tag]
+    return found
+
+
+def main():
+    log = open(sys.argv[1], "rb").read()
+    stats = np.fromfile(sys.argv[2], dtype="<u2").reshape(-1, 1024)
+    cct = float(sys.argv[3])
+    s = sections(log)
+    failures = []
+
+    wx, wy = scene.planck_xy(cct)
+    awb = s[b"IIF5"]
+    cur = struct.unpack_from("<I", awb, 8)[0]
+    ax, ay = (cur >> 16) / 65536, (cur & 0xFFFF) / 65536
+    if awb[:4] != b"BWLA" or np.hypot(ax - wx, ay - wy) > 0.012:
+        failures.append(f"AWB current point ({ax:.4f}, {ay:.4f}), white point ({wx:.4f}, {wy:.4f})")
+
+    if s[b"IIF1"][8] == 0:
+        failures.append("scene log: no white blocks in map 0 from the AWB module")
+
+    x, y = struct.unpack_from("<HH", s[b"IIF1"], 40)  # region 0: grey background only
+    if abs(x / 65536 - wx) > 1 / 1024 or abs(y / 65536 - wy) > 1 / 1024:
+        failures.append(f"scene region 0 at ({x / 65536:.4f}, {y / 65536:.4f}), white point ({wx:.4f}, {wy:.4f})")
+
+    det_lo, det_hi, cur_lo, cur_hi = struct.unpack_from("<4i", s[b"IIF9"], 0)
+    ref = reference.level([8, 8, 255, 0, 1, 1, 2, 1] + list(stats[-1, 768:]))
+    if (det_lo / 65536, det_hi / 65536) != (ref[0], ref[1]):
+        failures.append(f"level range {det_lo / 65536}..{det_hi / 65536}, numpy {ref[0]}..{ref[1]}")
+    if abs(cur_lo - det_lo) > 65536 // 100 or abs(cur_hi - det_hi) > 65536 // 100:
+        failures.append(f"level filter at {cur_lo / 65536}..{cur_hi / 65536}, not settled")
+    for f in failures:
+        print("check_hal_log:", f)
+    print("check_hal_log:", "ok" if not failures else "FAILED")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

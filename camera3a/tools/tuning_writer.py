@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Writes AWB tuning for the model sensor of scene.py in the AWB core's layouts.
+
+usage: tuning_writer.py OUT_DIR
+Writes, little-endian:
+  xyz.bin        the sensor RGB-to-XYZ matrix (9 Q16 words)
+  white_map.bin  120 x 96 class bytes: map 0 (bits 0-1) 2,300 to 10,000 K, map 1
+                 (bits 4-5) from 4,000 K; class 3 near the Planckian locus, 1 above it,
+                 2 below it
+  ctemp.bin      per map two loci (classes 1 and 2) of 127 byte pairs every 50 K from
+                 2,700 K, map 1 from byte 508
+  sources.bin    light sources {x, y, gain R, G, B, 3 x 3 identity} (14 Q16 words
+                 each): blackbody white points with von Kries gains
+  xweight.bin    64 Q16 weights (all 1.0)
+and, with keys drawn afresh, scrambled copies (*.scr: each word XORed with its table's
+key) and keys.bin, the nine words alAwbWrite loads.
+"""
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scene  # noqa: E402
+
+COLS, ROWS = 120, 96
+SOURCE_CCTS = [2300, 2800, 3500, 4000, 5000, 6500, 8000, 10000]
+
+
+def q16(v):
+    return np.int32(np.round(np.asarray(v, dtype=float) * 65536))
+
+
+def locus(lo, hi, step=10):
+    ts = np.arange(lo, hi + step, step)
+    return ts, np.array([scene.planck_xy(t) for t in ts])
+
+
+def white_map():
+    out = np.zeros((ROWS, COLS), dtype=np.uint8)
+    for bits, lo in ((0, 2300), (4, 4000)):
+        _, pts = locus(lo, 10000)
+        for r in range(ROWS):
+            for c in range(COLS):
+                p = np.array([0.25 + (c + 0.5) / 400, 0.25 + (r + 0.5) / 400])
+                d = np.hypot(*(pts - p).T)
+                k = int(np.argmin(d))
+                if d[k] > 0.03:
+                    continue
+                if d[k] <= 0.012:
+                    cls = 3
+                else:
+                    tangent = pts[min(k + 1, len(pts) - 1)] - pts[max(k - 1, 0)]
+                    side = tangent[0] * (p[1] - pts[k][1]) - tangent[1] * (p[0] - pts[k][0])
+                    cls = 1 if side < 0 else 2
+                out[r, c] |= cls << bits
+    return out.ravel()
+
+
+def ctemp_table():
+    table = np.zeros(1016, dtype=np.uint8)
+    for base in (0, 508):
+        for locus_at in (0, 254):
+            for i in range(127):
+                x, y = scene.planck_xy(2700 + 50 * i)
+                table[base + locus_at + 2 * i] = np.clip(round((x - 0.25) * 1024), 0, 255)
+                table[base + locus_at + 2 * i + 1] = np.clip(round((y - 0.25) * 1024), 0, 255)
+    return table
+
+
+def sources():
+    rows = []
+    for t in SOURCE_CCTS:
+        x, y = scene.planck_xy(t)
+        w = scene.white_rgb(t)
+        rows.append([x, y, 1 / w[0], 1.0, 1 / w[2], 1, 0, 0, 0, 1, 0, 0, 0, 1])
+    return q16(rows).ravel()
+
+
+def scrambled(data, key):
+    words = np.frombuffer(data.tobytes(), dtype="<u4")
+    return (words ^ np.uint32(key)).astype("<u4")
+
+
+def main():
+    out = sys.argv[1]
+    tables = {
+        "xyz": (q16(scene.SENSOR_TO_XYZ.ravel()).astype("<i4"), 2),
+        "white_map": (white_map(), 0),
+        "ctemp": (ctemp_table(), 1),
+        "sources": (sources().astype("<i4"), 3),
+        "xweight": (q16(np.ones(64)).astype("<i4"), 5),
+    }
+    # Key k carries its number in its low four bits; the rest is fresh randomness.
+    rng = np.random.default_rng(int.from_bytes(os.urandom(8), "little"))
+    keys = [(int(rng.integers(1, 1 << 28)) << 4) | k for k in range(7)] + [0xFFFFFFFF, 0xFFFFFFFF]
+    for name, (data, k) in tables.items():
+        data.tofile(os.path.join(out, name + ".bin"))
+        scrambled(data, keys[k]).tofile(os.path.join(out, name + ".scr"))
+    np.array(keys, dtype="<u4").tofile(os.path.join(out, "keys.bin"))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,49 @@
+/* What the start-up, shutdown and app interface use of the neighbour table, the
+ * shared-content table, the beacons and the transfer state machine. Until those land
+ * (tav_peer_tables_scaffold.cpp) the tables stay empty and the threads of those parts
+ * only wait for the stop flag. */
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct tav_app_node;
+
+extern uint8_t tavrin_rx_bye_from_go;
+
+/* Neighbour table. address -1: every neighbour of the tag. */
+int tav_api_neighbor_manager_count();
+void tav_api_neighbor_manager_records_by_apptag(uint16_t tag, int64_t address, int max,
+                                                const std::function<void(const uint8_t*)>& emit);
+uint32_t tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(uint16_t tag, const uint8_t uid[16]);
+void tav_api_neighbor_manager_del_all();
+
+/* Shared-content table. Appends 13-byte progress records to body; the number appended,
+ * -1 when nothing matches at all. hash -1: every live content of the tag. */
+int tav_api_sa_meta_manager_progress_records(uint16_t tag, int64_t hash, int max, std::vector<uint8_t>& body);
+/* The add, delete, resume, pause and cancel actions; they answer the app themselves. */
+int tav_api_sa_meta_manager_action(uint8_t type, const uint8_t* message, int length);
+void tav_api_sa_meta_manager_reserve_del_all(uint16_t tag);
+void tav_api_sa_meta_manager_del_all();
+
+/* Beacons and network state. */
+void tav_client_bye_bcn();
+void tav_client_byemsg_to_all_neighbor();
+void tav_client_byemsg_app(tav_app_node* app);
+void tav_client_reset_network_stat();
+void tav_client_free_nbr_report();
+
+/* Transfer state machine. */
+void tav_client_timer_off();
+void tav_client_immediate_tavrin_request();
+
+/* Threads of those parts. */
+void* tav_client_idls_tcp_srv(void*);
+void* tav_client_idls_beacon_send(void*);
+void* tav_client_idls_beacon_recv(void*);
+void* tav_client_data_recv(void*);
+void* tav_client_send_data_from_mc(void*);
+void* tav_client_send_auto_neighbor_to_app_thr(void*);
+void* tav_client_handle_fsm_tr(void*);
+void tav_client_delete_tcp_lists();
