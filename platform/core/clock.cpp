@@ -2,9 +2,12 @@
 #include <platform/clock.h>
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace platform {
+
+int64_t Clock::WallSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 namespace {
 

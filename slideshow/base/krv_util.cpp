@@ -3,6 +3,7 @@
 #include <krv/krv_error.h>
 #include <krv/krv_limits.h>
 #include <krv/krv_util.h>
+#include <platform/clock.h>
 
 #include <cstring>
 
@@ -76,7 +77,8 @@ int Util_WriteString(FILE* file, const char* string, int width) {
 
 void Util_GetTime(_ST_TIME* out) {
     if (out == nullptr) return;
-    time_t now = std::time(nullptr);
+    // Creation times follow the replaceable clock, so tests can fix them.
+    time_t now = static_cast<time_t>(platform::CurrentClock().WallSeconds());
     struct tm local;
     std::memset(&local, 0, sizeof local);
     localtime_r(&now, &local);

@@ -12,6 +12,9 @@ public:
     virtual ~Clock() = default;
     virtual int64_t NowMillis() = 0;          // monotonic milliseconds
     virtual void SleepMillis(int64_t ms) = 0;
+    // Calendar time, seconds since 1970 (creation times stored in files); real time
+    // unless a test clock sets it.
+    virtual int64_t WallSeconds();
 };
 
 // The clock in force (never null).
@@ -30,9 +33,13 @@ public:
     int64_t NowMillis() override { return now_.load(); }
     void SleepMillis(int64_t ms) override { Advance(ms); }
     void Advance(int64_t ms) { if (ms > 0) now_ += ms; }
+    // A fixed calendar time; until set, the real one.
+    void SetWallSeconds(int64_t seconds) { wall_ = seconds; }
+    int64_t WallSeconds() override { return wall_.load() >= 0 ? wall_.load() : Clock::WallSeconds(); }
 
 private:
     std::atomic<int64_t> now_;
+    std::atomic<int64_t> wall_{-1};
 };
 
 }  // namespace platform
