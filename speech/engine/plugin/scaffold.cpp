@@ -56,8 +56,6 @@ stEmotionNode* g_Emotion[11];
 int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
 void unload_Emotion(void) {}
 
-// ---- Parametric synthesis ---------------------------------------------------------------
-int param_HTS(void) { return 1; }
 
 // ---- Unit selection and decoding ----------------------------------------------------------
 int32_t fr_gSynthesisStep = 0;
