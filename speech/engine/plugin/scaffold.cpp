@@ -43,7 +43,10 @@ int GetEmotion_PA_RPT(const char*, int, int) { return -1; }
 int GetEmotion(const stTTSVar*) { return -1; }
 int CheckSimilarity(const stTTSVar*, int) { return 0; }
 int CheckSimilarity_2(const stTTSVar*) { return 0; }
-int Make_HTS_Feature(void) { return Unavailable(); }
+
+// Placeholder for the Japanese normaliser of the text-processing library: no phone is a
+// consonant yet (listed in the README's limits).
+int isJpnConsonant(int) { return 0; }
 
 // ---- Front-end data loaders -----------------------------------------------------------
 int Load_MVTP(void) { return Unavailable(); }
