@@ -1,8 +1,11 @@
-// The label builder over hand-filled phrase, word and syllable records.
+// The label builder over hand-filled phrase, word and syllable records, and label_dump.
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "label_records.h"
 #include "labels.h"
 #include "parametric_fixture.h"
 #include "speech/frontend_services.h"
@@ -10,59 +13,12 @@
 
 namespace {
 
-struct Syl {
-    std::vector<int> phones;  // phone codes
-    std::vector<int> types;   // 2 marks the vowel
-    std::string marks = "";   // per-phone marks (tones), '0' when short
-};
-struct Word {
-    int pos = 0;
-    char brk = '\\';
-    std::vector<Syl> syls;
-};
-using Phrase = std::vector<Word>;
+using Syl = htslabel::SylDesc;
+using Word = htslabel::WordDesc;
+using Phrase = htslabel::PhraseDesc;
 
-// Fills the engine state as a front-end leaves it.
 void Build(int language, const std::vector<Phrase>& phrases) {
-    stTTSVar* v = gTI_pVariable;
-    std::memset(v->astPhrase, 0, sizeof v->astPhrase);
-    std::memset(v->astWord, 0, sizeof v->astWord);
-    std::memset(v->astSyllable, 0, sizeof(stTTSSyllable) * 400);
-    v->cLanguage = static_cast<int8_t>(language);
-    int nw = 0, ns = 0;
-    for (size_t j = 0; j < phrases.size(); ++j) {
-        stTTSPhrase& p = v->astPhrase[j];
-        p.nFirstWord = static_cast<int16_t>(nw);
-        p.nWordNum = static_cast<int16_t>(phrases[j].size());
-        p.ptFirstWord = &v->astWord[nw];
-        p.ptFirstSyllable = &v->astSyllable[ns];
-        for (const Word& wd : phrases[j]) {
-            stTTSWord& w = v->astWord[nw++];
-            TTS_SetWordPosCode(&w, static_cast<int16_t>(wd.pos));
-            w.cBreak = wd.brk;
-            w.ptSyllable = &v->astSyllable[ns];
-            w.nSylCount = static_cast<int16_t>(wd.syls.size());
-            w.nTextStart = static_cast<int16_t>(10 * nw);
-            w.nTextEnd = static_cast<int16_t>(10 * nw + 5);
-            p.nSylNum = static_cast<int16_t>(p.nSylNum + wd.syls.size());
-            for (const Syl& sd : wd.syls) {
-                stTTSSyllable& s = v->astSyllable[ns++];
-                s.pcPhone = w.acPhone + w.nPhoneCount;
-                s.pcPhoneType = w.acPhoneType + w.nPhoneCount;
-                s.pcStressMark = w.acStressMark + w.nPhoneCount;
-                s.nPhoneNum = static_cast<int16_t>(sd.phones.size());
-                for (size_t t = 0; t < sd.phones.size(); ++t) {
-                    w.acPhone[w.nPhoneCount] = static_cast<uint8_t>(sd.phones[t]);
-                    w.acPhoneType[w.nPhoneCount] = static_cast<uint8_t>(t < sd.types.size() ? sd.types[t] : 1);
-                    w.acStressMark[w.nPhoneCount] = t < sd.marks.size() ? sd.marks[t] : '0';
-                    ++w.nPhoneCount;
-                }
-            }
-        }
-    }
-    v->nPhraseCnt = static_cast<int16_t>(phrases.size());
-    v->nWordCnt = static_cast<int16_t>(nw);
-    v->nSylTotal = static_cast<int16_t>(ns);
+    ASSERT_EQ(htslabel::FillSentence(htslabel::SentenceDesc{language, phrases}), "");
 }
 
 Syl V(int code) { return Syl{{code}, {2}}; }       // a one-vowel syllable
@@ -195,6 +151,37 @@ TEST_F(LabelTest, MandarinPhrasesCountAsOneWordWithTones) {
         EXPECT_EQ(L(k)[53], tones[k - 1]) << k;
     }
     EXPECT_EQ(L(3)[13], 1);
+}
+
+// label_dump prints a label a line and, with a written model, five durations a label;
+// a description it cannot read fails the program.
+TEST_F(LabelTest, LabelDumpPrintsLabelsAndDurations) {
+    const std::string description = dir_.Path("sentence.txt"), model = dir_.Path("dump_zq1.dat");
+    const std::string text = "language 3\nphrase\nword 0 Z\nsyllable 4 5:2\n";
+    ASSERT_TRUE(testsupport::WriteFile(description, testsupport::Bytes(text.begin(), text.end())));
+    htsmodel::ModelDesc m = htsmodel::MinimalModel(0, 39);
+    m.dur_mean = {{65536, 65536, 65536, 65536, 65536}};
+    ASSERT_EQ(htsmodel::WriteModelFile(model, htsmodel::EncodeModel(m), 0), "");
+    const char* dump = std::getenv("LABEL_DUMP");
+    ASSERT_NE(dump, nullptr);
+    std::istringstream out(testsupport::CommandOutput(std::string(dump) + " " + description + " " + model));
+    std::vector<std::vector<int>> rows;
+    for (std::string line; std::getline(out, line);) {
+        std::istringstream in(line);
+        rows.emplace_back();
+        for (int v; in >> v;) rows.back().push_back(v);
+    }
+    ASSERT_EQ(rows.size(), 8u);  // four labels, then their durations
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(rows[k].size(), 54u) << k;
+    EXPECT_EQ(rows[1][2], 4);
+    EXPECT_EQ(rows[2][2], 5);
+    EXPECT_EQ(rows[1][3], 5);
+    EXPECT_EQ(rows[4], (std::vector<int>{6, 6, 6, 6, 6}));
+    EXPECT_EQ(rows[5], (std::vector<int>{2, 2, 2, 2, 2}));
+
+    const std::string bad = dir_.Path("bad.txt"), badText = "phrase\nsyllable 4\n";
+    ASSERT_TRUE(testsupport::WriteFile(bad, testsupport::Bytes(badText.begin(), badText.end())));
+    EXPECT_NE(testsupport::RunCommand(std::string(dump) + " " + bad + " 2>/dev/null"), 0);
 }
 
 }  // namespace
