@@ -243,6 +243,23 @@ TEST_F(SStreamTest, SentenceThroughGenerationAndDecoding) {
     EXPECT_GT(loud, 100);
 }
 
+// Pauses past frame 6,000 are spoken but not flagged: the flag buffer ends there, and
+// the sentence's durations lie right above it in the heap.
+TEST_F(SStreamTest, PausesPastTheFlagBufferLeaveTheHeapIntact) {
+    LoadModel(SentenceModel({32768 * 30, 32768 * 30, 32768 * 30, 32768 * 30, 32768 * 30}));
+    std::vector<std::pair<int, int>> phones(1, {0, 0});
+    phones.insert(phones.end(), 40, {5, 3});    // 6,000 frames
+    phones.insert(phones.end(), 20, {255, 0});  // pauses from frame 6,006 on
+    phones.push_back({0, 0});
+    Labels(phones);
+    engine.speed = 256;
+    EXPECT_LT(Run(), 100000);
+    const std::vector<int32_t> d = Durations();
+    ASSERT_EQ(d.size(), 5 * phones.size());
+    for (size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], i >= 5 && i < 205 ? 30 : 6) << i;
+    EXPECT_EQ(engine.sss.total_frame, 6 * 5 + 6000 + 21 * 30);
+}
+
 // A sentence whose arrays do not fit the heap above the model ends without speech.
 TEST_F(SStreamTest, SentenceTooLongForTheHeapEndsWithoutSpeech) {
     LoadModel(SentenceModel({32768 * 200, 32768 * 200, 32768 * 200, 32768 * 200, 32768 * 200}));
