@@ -172,6 +172,9 @@ struct stTTSWord {
     int8_t cSubClass;                 // token subclass of the word's chunk
     // English lexicon pronunciation chosen with the tag (the English tagger writes it).
     char szLexPron[30];               // English phone codes, zero-terminated; empty if none
+    // Content-word bytes of the label builder: content flag, content words before and
+    // after it in the phrase, distance back and forward to the nearest content word.
+    uint8_t acContent[5];
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };
@@ -196,7 +199,8 @@ struct stTTSSyllable {
     uint8_t* pcPhoneType;             // the same phone in its word's acPhoneType
     int16_t nPhoneNum;                // phones of the syllable
     char* pcStressMark;               // the same phone in its word's acStressMark
-    uint8_t acAccent[5];              // accent and position bytes of the label builder
+    uint8_t acAccent[5];              // label builder: accent flag, accented syllables before
+                                      // and after it in the phrase, distance back and forward
 };
 
 // ---- The request record --------------------------------------------------------------

@@ -71,6 +71,7 @@ extern int32_t mvf_gv[4];
 struct HTS_Label {
     uint8_t label[HTS_MAX_LABELS][htsmodel::kLabelBytes];  // full-context records
     int32_t size;                                           // labels of the sentence
+    int32_t tone[HTS_MAX_LABELS];                           // tone digit of each phone label
 };
 
 struct HTS_SStreamSet {

@@ -42,7 +42,10 @@ int GetEmotion_PA_RPT(const char*, int, int) { return -1; }
 int GetEmotion(const stTTSVar*) { return -1; }
 int CheckSimilarity(const stTTSVar*, int) { return 0; }
 int CheckSimilarity_2(const stTTSVar*) { return 0; }
-int Make_HTS_Feature(void) { return Unavailable(); }
+
+// Placeholder for the Japanese normaliser of the text-processing library: no phone is a
+// consonant yet (listed in the README's limits).
+int isJpnConsonant(int) { return 0; }
 
 // ---- Front-end data loaders -----------------------------------------------------------
 int Load_MVTP(void) { return Unavailable(); }
@@ -55,8 +58,6 @@ stEmotionNode* g_Emotion[11];
 int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
 void unload_Emotion(void) {}
 
-// ---- Parametric synthesis ---------------------------------------------------------------
-int param_HTS(void) { return 1; }
 
 // ---- Unit selection and decoding ----------------------------------------------------------
 int32_t fr_gSynthesisStep = 0;
