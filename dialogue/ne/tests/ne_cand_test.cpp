@@ -41,6 +41,18 @@ TEST(EntityCand, AFullListRefusesAndKeepsWhatItHas) {
     EXPECT_EQ(strlen(other.cand[0].txt), 80u);
     EXPECT_EQ(strlen(other.cand[0].ne_name), 49u);
     EXPECT_EQ(other.cand[0].kind, 3);
+
+    // A cut never ends inside a character of the build's encoding.
+    std::string wide = "x";
+#if defined(DIALOG_BUILD_KO)
+    const std::string ga = Cp949("가");
+    for (int i = 0; i < 45; ++i) wide += ga;
+#else
+    for (int i = 0; i < 45; ++i) wide += "\xc3\xb1";
+#endif
+    Add_Entity_Cand_By_Value(&other, wide.c_str(), "n", wide.c_str(), 0, 0, 0, 0, 0);
+    EXPECT_EQ(strlen(other.cand[1].txt), 79u);
+    EXPECT_EQ(strlen(other.cand[1].txt_out), 79u);
 }
 
 TEST(EntityCand, PositionsMoveFromTheSpaceFreeTextOnce) {

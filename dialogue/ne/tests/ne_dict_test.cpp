@@ -170,9 +170,16 @@ TEST(NeDictConstraintLog, MatchedTextGoesOnlyToThePersonalLog) {
     android_log_set_capture([](int prio, const char*, const char* text, void* user) {
         if (strstr(text, "minus rule")) static_cast<Seen*>(user)->priorities.push_back(prio);
     }, &seen);
+    const int min_priority = android_log_min_priority();
+    android_log_set_min_priority(ANDROID_LOG_VERBOSE);
     checkConstraint("llamar a casa", "-llamar");
+    android_log_set_min_priority(min_priority);
     android_log_set_capture(nullptr, nullptr);
-    for (int prio : seen.priorities) EXPECT_EQ(prio, ANDROID_LOG_DEBUG);
+#ifndef NDEBUG
+    EXPECT_EQ(seen.priorities, std::vector<int>{ANDROID_LOG_DEBUG});
+#else
+    EXPECT_TRUE(seen.priorities.empty());
+#endif
 }
 
 TEST(NeDictListFiles, UserListsLoadUnderTheResourceRoot) {
