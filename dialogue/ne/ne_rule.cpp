@@ -37,15 +37,15 @@ bool CopyField(char* out, const std::string& value) {
     return true;
 }
 
-// Fills the output table from the specification; false for an item that names a
+// Fills the output table from the output items; false for an item that names a
 // capture group outside 0..9 or a sub-field longer than its slot.
-bool ParseSpecification(const std::string& spec, NeRuleSlot (&slots)[NE_RULE_SLOTS]) {
-    if (spec == "NONE" || spec == "none") {
+bool ParseOutputs(const std::string& outputs, NeRuleSlot (&slots)[NE_RULE_SLOTS]) {
+    if (outputs == "NONE" || outputs == "none") {
         xstrncpy(slots[0].ne_name, "NONE", NE_RULE_FIELD_SIZE);
         return true;
     }
-    const char* cursor = spec.c_str();
-    std::vector<char> item(spec.size() + 1);
+    const char* cursor = outputs.c_str();
+    std::vector<char> item(outputs.size() + 1);
     while (*cursor) {
         if (GetNextToken(&cursor, item.data(), item.size(), ",") == 0) break;  // an empty item ends it
         char* equals = strchr(item.data(), '=');
@@ -107,16 +107,16 @@ NeRuleArray* neRule_array_init() {
 int parseNERuleFromLine(NeRuleArray* store, const char* line) {
     if (!store || !line) return -1;
     const char* cursor = line;
-    std::string key, pattern, spec, mode;
-    if (!NextField(&cursor, &key) || !NextField(&cursor, &pattern) || !NextField(&cursor, &spec)) return 0;
+    std::string key, pattern, outputs, mode;
+    if (!NextField(&cursor, &key) || !NextField(&cursor, &pattern) || !NextField(&cursor, &outputs)) return 0;
     NextField(&cursor, &mode);
-    if (key.empty() || pattern.empty() || spec.empty()) return -1;
-    if (key.size() > NE_RULE_KEY_MAX || pattern.size() > NE_RULE_PATTERN_MAX || spec.size() > NE_RULE_SPEC_MAX ||
+    if (key.empty() || pattern.empty() || outputs.empty()) return -1;
+    if (key.size() > NE_RULE_KEY_MAX || pattern.size() > NE_RULE_PATTERN_MAX || outputs.size() > NE_RULE_OUTPUTS_MAX ||
         mode.size() > NE_RULE_PATTERN_MAX)
         return -1;
 
     auto* rule = static_cast<NeRule*>(calloc(1, sizeof(NeRule)));
-    if (rule && !ParseSpecification(spec, rule->slots)) {
+    if (rule && !ParseOutputs(outputs, rule->slots)) {
         free(rule);
         return -1;
     }

@@ -4,6 +4,7 @@
 
 #include <dialogue/dialog_build.h>
 #include <dialogue/norm_dict.h>
+#include <dialogue/qzn_db.h>
 
 #include <android/log_capture.h>
 #include <gtest/gtest.h>
@@ -233,7 +234,12 @@ TEST(NeDictListFiles, ARootOfTheLongestAcceptedLengthStillReachesItsFiles) {
     padded += std::string(DIALOG_ROOT_MAX - padded.size() - 1, 'r');
     padded += "/";
     ASSERT_EQ(padded.size(), static_cast<size_t>(DIALOG_ROOT_MAX));
-    ASSERT_EQ(symlink(real.substr(0, real.size() - 1).c_str(), padded.substr(0, padded.size() - 1).c_str()), 0);
+    const std::string link = padded.substr(0, padded.size() - 1);
+    ASSERT_EQ(symlink(real.substr(0, real.size() - 1).c_str(), link.c_str()), 0);
+    struct Unlink {
+        const std::string& path;
+        ~Unlink() { unlink(path.c_str()); }
+    } remove_link{link};
     g_test_root = padded;
     DictHash = neHT_init();
     EXPECT_GT(addNEFileToDictHash("c.txt", "vc_contact"), 0);
@@ -242,7 +248,11 @@ TEST(NeDictListFiles, ARootOfTheLongestAcceptedLengthStillReachesItsFiles) {
     EXPECT_EQ(addNEFileToDictHash(std::string(101, 'c').c_str(), "vc_contact"), -1);
     neHT_cleanup(DictHash);
     DictHash = nullptr;
-    unlink(padded.substr(0, padded.size() - 1).c_str());
+    // QZN.db opens under the same root (an empty file: no values, but its tables exist).
+    ASSERT_TRUE(testsupport::WriteFile(root.DbPath("QZN.db"), {}));
+    EXPECT_EQ(DictHash_Load(), 0);
+    EXPECT_NE(DictHash, nullptr);
+    DictHash_UnLoad();
     g_test_root = real;
 }
 

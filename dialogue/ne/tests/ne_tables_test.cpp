@@ -143,7 +143,7 @@ TEST(NeRuleStore, GroupsByKeyInLoadOrder) {
     EXPECT_STREQ(store->groups[2].first->slots[0].ne_name, "NONE");
 
     // Refused lines leave the store as it was.
-    const std::string long_key(50, 'k'), long_pattern(500, 'p'), long_spec(700, 's');
+    const std::string long_key(50, 'k'), long_pattern(500, 'p'), long_outputs(700, 's');
     struct Case {
         std::string line;
         int result;
@@ -151,7 +151,7 @@ TEST(NeRuleStore, GroupsByKeyInLoadOrder) {
     for (const Case& c : {Case{"x:\ty", 0}, Case{"x", 0}, Case{"", 0}, Case{"x:\t:\tdt_day=1", -1},
                           Case{"new:\ta:\tdt_day=10", -1}, Case{"new:\ta:\tdt_day=-1", -1}, Case{"new:\ta:\tdt_day=x", -1},
                           Case{long_key + ":\ta:\tdt_day=1", -1}, Case{"new:\t" + long_pattern + ":\tdt_day=1", -1},
-                          Case{"new:\ta:\tdt_day=1," + long_spec, -1},
+                          Case{"new:\ta:\tdt_day=1," + long_outputs, -1},
                           Case{"new:\ta:\t" + std::string(50, 'n') + "=1", -1}}) {
         EXPECT_EQ(parseNERuleFromLine(store, c.line.c_str()), c.result) << c.line.substr(0, 40);
     }
