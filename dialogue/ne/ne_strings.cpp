@@ -192,6 +192,31 @@ void xstrncpy(char* destination, const char* source, int size) {
     destination[n] = '\0';
 }
 
+void xstrncpy_whole(char* destination, const char* source, int size) {
+    if (!destination || size <= 0) return;
+    if (!source) source = "";
+    const size_t limit = static_cast<size_t>(size - 1);
+    size_t n = strnlen(source, limit + 1);
+    if (n > limit) {
+        const auto* s = reinterpret_cast<const unsigned char*>(source);
+#if defined(DIALOG_BUILD_KO)
+        // CP949 has no self-synchronising bytes: walk the characters from the start.
+        size_t cut = 0;
+        while (cut < limit) {
+            const size_t width = s[cut] >= 0x81 && s[cut] <= 0xFE && s[cut + 1] ? 2 : 1;
+            if (cut + width > limit) break;
+            cut += width;
+        }
+        n = cut;
+#else
+        n = limit;
+        while (n > 0 && (s[n] & 0xC0) == 0x80) --n;
+#endif
+    }
+    memcpy(destination, source, n);
+    destination[n] = '\0';
+}
+
 int xstrncasecmp(const char* first, const char* second, int n) {
     if (first == second) return 0;
     if (!first || !second) return -1;

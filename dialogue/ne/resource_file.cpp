@@ -2,6 +2,7 @@
 
 #include <dialogue/core_hooks.h>
 #include <dialogue/dialog_build.h>
+#include <platform/device_path.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,9 +15,10 @@ namespace resfile {
 
 std::string Path(const char* dir, const char* name) {
     const char* root = NLU_Get_Resource_Root();
-    if (!root || !root[0] || !name || !name[0]) return {};
-    if (strchr(name, '/') || strcmp(name, "..") == 0 || strcmp(name, ".") == 0) return {};
-    return std::string(root) + dir + DIALOG_LOCALE_DIR + name;
+    if (!root || !root[0] || !name || !platform::IsPlainFileName(name)) return {};
+    std::string path = std::string(root) + dir + DIALOG_LOCALE_DIR + name;
+    if (path.size() >= kPathMax) return {};
+    return path;
 }
 
 bool ReadAll(const std::string& path, Bytes* out) {

@@ -4,6 +4,8 @@
 #ifndef DIALOGUE_NE_RESOURCE_FILE_H
 #define DIALOGUE_NE_RESOURCE_FILE_H
 
+#include <dialogue/dialog_build.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,8 +15,14 @@ namespace resfile {
 
 using Bytes = std::vector<uint8_t>;
 
-// Resource root + dir ("db/" or "list/") + the build's locale directory + name; empty
-// when there is no root or the name is empty or could leave the directory.
+// The longest resource path: the longest root the core accepts, "list/" or "db/", the
+// locale directory and a file name of up to 100 bytes.
+constexpr size_t kNameMax = 100;
+constexpr size_t kPathMax = DIALOG_ROOT_MAX + (sizeof("list/") - 1) + (sizeof(DIALOG_LOCALE_DIR) - 1) + kNameMax + 1;
+
+// Every resource path of the dialogue code is built here: resource root + dir ("db/" or
+// "list/") + the build's locale directory + name; empty when there is no root, the name
+// is not a plain file name, or the whole path would not fit kPathMax.
 std::string Path(const char* dir, const char* name);
 
 // The whole file; false when it cannot be opened or read.

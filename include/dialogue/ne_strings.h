@@ -41,6 +41,9 @@ char* xstrcat_dup(const char* first, const char* second);
 int xstrlen(const char* text);
 /* Copies at most size - 1 bytes and always terminates; a null source copies "". */
 void xstrncpy(char* destination, const char* source, int size);
+/* xstrncpy that never splits a character: a text longer than the field is cut at the
+ * last whole UTF-8 character (CP949 in the Korean build) that fits. */
+void xstrncpy_whole(char* destination, const char* source, int size);
 /* 0 when the first n bytes match ignoring ASCII case (or both end together), else -1. */
 int xstrncasecmp(const char* first, const char* second, int n);
 

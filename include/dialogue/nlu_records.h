@@ -16,6 +16,9 @@ enum {
     NLU_PATTERNS_MAX = 100,
     NLU_PATTERN_SIZE = 1024,
     NLU_ACTION_CANDIDATES_MAX = 100,
+    NLU_ACTIVE_NE_MAX = 20,      /* active entity-name prefixes */
+    NLU_PATH_FIELD_SIZE = 100,   /* resource root, model directory and file */
+    ENTITY_CAND_MAX = 30,        /* candidates of one list */
 };
 
 /* One tagged word. */
@@ -114,5 +117,53 @@ struct NluSentence {
     ActionCandidate action_candidates[NLU_ACTION_CANDIDATES_MAX];
     int32_t action_candidate_count;
 };
+
+/* One entity candidate: a piece of the sentence, the entity it would be and where. */
+struct ENTITY_CAND {
+    char txt[DM_NE_TEXT_SIZE];       /* as found */
+    char txt_ns[DM_NE_TEXT_SIZE];    /* txt without spaces */
+    char txt_out[DM_NE_TEXT_SIZE];   /* annotation for the entity list */
+    char ne_name[DM_NAME_SIZE];
+    int32_t start;
+    int32_t end;                     /* last byte; Adjust_Position reads it as the byte after */
+    int32_t kind;                    /* 0 system dictionary, 2 CRF, 3 user data, 4 rule */
+    int32_t iserror;                 /* 1: to be ignored */
+    int32_t adjusted;                /* 1 once start and end are normal-text positions */
+    int32_t attr;
+};
+
+struct ENTITY_CAND_LIST {
+    ENTITY_CAND cand[ENTITY_CAND_MAX];
+    int32_t count;
+};
+
+/* Pointers to candidates of another list (the pre-candidates of one entity name). */
+struct ENTITY_CAND_PTR_LIST {
+    ENTITY_CAND* cand[ENTITY_CAND_MAX];
+    int32_t count;
+};
+
+/* The understanding work record of the engine. */
+struct NluInfo {
+    int32_t mode;                                  /* 0 normal, 1 question, 2 select, 3 yes/no, 4 message reading */
+    char resource_root[NLU_PATH_FIELD_SIZE];       /* ends with "/" */
+    char model_dir[NLU_PATH_FIELD_SIZE];
+    char model_file[NLU_PATH_FIELD_SIZE];
+    int32_t app_domain;                            /* 21 gallery, 22 browser fix the domain */
+    sqlite3* classifier_db;
+    ExpertCandidate experts[NLU_EXPERTS_MAX];      /* ranked domain experts */
+    int32_t select_count;
+    char question_ne[DM_NE_MAX][DM_NAME_SIZE];
+    int32_t question_ne_count;
+    char active_ne[NLU_ACTIVE_NE_MAX][DM_NAME_SIZE];
+    int32_t active_ne_count;
+    ENTITY_CAND_LIST pre_cand;                     /* dictionary and rule matches */
+    ENTITY_CAND_LIST cand;                         /* selected */
+    ENTITY_CAND_LIST crf_cand;                     /* from the entity tagger */
+    NluSentence sentence;
+};
+
+/* The engine's understanding record; the understanding core allocates it at creation. */
+extern NluInfo* new_nlu_info;
 
 #endif
