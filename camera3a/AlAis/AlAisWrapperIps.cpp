@@ -3,6 +3,7 @@
 // passes procs, resets and commands on to it.
 #include <string.h>
 
+#include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
 #include <camera3a/AlScn.h>
 
@@ -55,11 +56,44 @@ uint32_t UifResetAlwaysOk(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
 
 void AeGetLog(AlAisIif*, void* destination) { AlAisClearLog(destination, 64); }
 
-uint32_t PairInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPrinter printer) {
+PairWork* TakePairWork(AlAisIif* iif) {
     auto* work = static_cast<PairWork*>(AlAisAlocWorkMemory(iif->pInstance, sizeof(PairWork), 1));
-    if (work == nullptr) return AL_RES_BAD_ARGUMENT;
-    work->pvFirst = work->pvSecond = nullptr;
+    if (work != nullptr) work->pvFirst = work->pvSecond = nullptr;
     iif->pvIpWork = work;
+    return work;
+}
+
+uint32_t PairInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPrinter printer) {
+    if (TakePairWork(iif) == nullptr) return AL_RES_BAD_ARGUMENT;
+    return AlAisUifInit(iif, tuning, calibration, printer);
+}
+
+// The module's calibration gains go into its shading tables once per camera index, so a
+// re-initialisation on the same tables does not apply them twice.
+uint32_t g_ascOtpDone = 0;
+
+void ApplyShadingOtp(const AlAscOtp* otp, AlPrinter printer) {
+    if (otp == nullptr || !otp->ulFlag) return;
+    if (otp->ulCameraIndex >= 32 || otp->pusTables == nullptr || otp->ulWidth < 2 || otp->ulHeight < 2 ||
+        otp->ulWidth > ALASC_OTP_GRID_MAX || otp->ulHeight > ALASC_OTP_GRID_MAX) {
+        if (printer != nullptr) printer("[asc]otp record refused: camera %d, grid %d x %d", otp->ulCameraIndex,
+                                        otp->ulWidth, otp->ulHeight);
+        return;
+    }
+    if (g_ascOtpDone & 1u << otp->ulCameraIndex) return;
+    static int32_t gains[ALASC_PLANES * ALASC_OTP_GRID_MAX * ALASC_OTP_GRID_MAX];
+    static int32_t grid[ALASC_PLANES * ALASC_GRID_W * ALASC_GRID_H];
+    if (AlAscMakeOtpGainTable(gains, otp->pusGolden, otp->pusUnit, otp->ulWidth, otp->ulHeight) &&
+        AlAscResizeOtpTable(gains, otp->ulWidth, otp->ulHeight, grid, ALASC_GRID_W, ALASC_GRID_H) &&
+        AlAscApplyOtpGain(otp->pusTables, grid, ALASC_GRID_W, ALASC_GRID_H))
+        g_ascOtpDone |= 1u << otp->ulCameraIndex;
+}
+
+uint32_t AscInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPrinter printer) {
+    PairWork* work = TakePairWork(iif);
+    if (work == nullptr) return AL_RES_BAD_ARGUMENT;
+    work->pvFirst = reinterpret_cast<void*>(printer);
+    if (calibration != nullptr) ApplyShadingOtp(static_cast<const AlAisCalibration*>(calibration)->pAsc, printer);
     return AlAisUifInit(iif, tuning, calibration, printer);
 }
 
@@ -128,7 +162,7 @@ extern "C" {
 
 const AlIpProperties gttAlAeProperties = {4, AeInit, UifProcAlwaysOk, UifResetAlwaysOk, AeCommand, 200, AeGetLog, 64};
 const AlIpProperties gttAlAwbProperties = {5, AwbInit, AwbProc, AlAisUifReset, AlAisUifCommand, 96, AwbGetLog, 72};
-const AlIpProperties gttAlAscProperties = {6, PairInit, UifProcAlwaysOk, UifResetAlwaysOk, AlAisUifCommand, 8, nullptr, 0};
+const AlIpProperties gttAlAscProperties = {6, AscInit, UifProcAlwaysOk, UifResetAlwaysOk, AlAisUifCommand, 8, nullptr, 0};
 
 void AlAisIif_AwbSetInstanceforIif(AlAisInstance* instance, void* awb) { SetPairWord(instance, 5, false, awb); }
 void AlAisIif_AwbSetSupInstanceforIif(AlAisInstance* instance, void* awbSupport) {

@@ -160,6 +160,37 @@ def awb(v):
     return mean + list(gains / gains.min())
 
 
+def asc_ratio(v):
+    """Shading mix ratio at white points: v = n, n x {x, y, radius, gain, offset}, then
+    (x, y) pairs; the point sits on the white map's 0.0025 grid first."""
+    n = int(v[0])
+    src = np.array(v[1:1 + 5 * n]).reshape(n, 5)
+    pts = np.array(v[1 + 5 * n:]).reshape(-1, 2)
+    q = (np.floor(pts * 400 - 100) * 163 + 16465) / 65536
+    d2 = ((q[:, None, :] - src[None, :, 0:2]) ** 2).sum(axis=2)
+    l = d2 / src[None, :, 2] ** 2
+    m = np.clip((1 - l) * src[None, :, 3] + src[None, :, 4], 0, 2)
+    return list(np.where(l < 1, m, 0).max(axis=1, initial=0))
+
+
+def asc_mix(v):
+    """The shading blend: v = e, count, A values, B values."""
+    e, n = int(v[0]), int(v[1])
+    a = np.array(v[2:2 + n], dtype=np.int64)
+    b = np.array(v[2 + n:2 + 2 * n], dtype=np.int64)
+    return list((e * b + (256 - e) * a) >> 8)
+
+
+def otp_resize(v):
+    """Bilinear resampling of a w x h plane onto ow x oh points spanning the same grid."""
+    from scipy.interpolate import RegularGridInterpolator
+    w, h, ow, oh = (int(t) for t in v[:4])
+    plane = np.array(v[4:4 + w * h]).reshape(h, w)
+    f = RegularGridInterpolator((np.arange(h), np.arange(w)), plane)
+    yy, xx = np.meshgrid(np.linspace(0, h - 1, oh), np.linspace(0, w - 1, ow), indexing="ij")
+    return list(f(np.stack([yy.ravel(), xx.ravel()], axis=1)))
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -199,6 +230,12 @@ def main():
         out = level(nums)
     elif cmd == "awb":
         out = awb(np.array(nums))
+    elif cmd == "asc_ratio":
+        out = asc_ratio(nums)
+    elif cmd == "asc_mix":
+        out = asc_mix(nums)
+    elif cmd == "otp_resize":
+        out = otp_resize(nums)
     for v in out:
         print(repr(float(v)))
 
