@@ -5,6 +5,7 @@
 
 #include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
+#include <camera3a/AlAwbSup.h>
 #include <camera3a/AlScn.h>
 
 #include "AlAisInternal.h"
@@ -129,24 +130,17 @@ uint32_t AwbProc(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
     return res;
 }
 
-// The AWB log: the core's white points, brightness and modes; the support corrections'
-// fields stay 0 until the support module is built.
+// The AWB log comes from the support instance; a camera layer that bound none still
+// gets the core's fields.
 void AwbGetLog(AlAisIif* iif, void* destination) {
-    AlAisClearLog(destination, 72);
     const auto* work = static_cast<const PairWork*>(iif->pvIpWork);
-    if (destination == nullptr || work == nullptr || work->pvFirst == nullptr) return;
-    const auto* awb = static_cast<const AlAwb*>(work->pvFirst);
-    auto* p = static_cast<uint8_t*>(destination);
-    memcpy(p, "BWLA", 4);
-    int32_t x, y;
-    AlAwbGetDetectXy(awb, &x, &y);
-    AlAisPutU32(p + 4, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
-    AlAwbGetCurrentXy(awb, &x, &y);
-    AlAisPutU32(p + 8, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
-    AlAisPutU32(p + 12, static_cast<uint32_t>(AlAwbGetBv(awb)));
-    AlAisPutU32(p + 16, AlAwbGetAutoMode(awb) << 24 | AlAwbGetMapRange(awb) << 16 | AlAwbGetIdealWbGainMode(awb) << 8);
-    AlAwbGetLightMixXy(awb, &x, &y);
-    AlAisPutU32(p + 20, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
+    if (work != nullptr && work->pvSecond != nullptr) {
+        AlAwbSupGetLog(static_cast<const AlAwbSup*>(work->pvSecond), destination);
+        return;
+    }
+    AlAwbSup bare;
+    AlAwbSupInit(&bare, work != nullptr ? static_cast<AlAwb*>(work->pvFirst) : nullptr, 0);
+    AlAwbSupGetLog(&bare, destination);
 }
 
 void SetPairWord(AlAisInstance* instance, uint32_t section, bool second, void* value) {

@@ -85,6 +85,15 @@ def main():
     if awb[:4] != b"BWLA" or np.hypot(ax - wx, ay - wy) > 0.012:
         failures.append(f"AWB current point ({ax:.4f}, {ay:.4f}), white point ({wx:.4f}, {wy:.4f})")
 
+    # The preferred cast of camera_hal's support instance at the current point.
+    limits = np.array([92275, 163840, 235930]) / 65536
+    table = np.array([[63570, 65536, 68157], [65536] * 3, [68813, 65536, 62259]]) / 65536
+    m = 10000 / reference.ctemp(ax, ay)
+    want = [np.interp(m, limits, table[:, k]) for k in range(3)]
+    got = np.array(struct.unpack_from("<3i", awb, 60)) / 65536
+    if np.abs(got - want).max() > 1e-3:
+        failures.append(f"AWB log preferred-cast gains {got}, numpy {want}")
+
     if s[b"IIF1"][8] == 0:
         failures.append("scene log: no white blocks in map 0 from the AWB module")
 

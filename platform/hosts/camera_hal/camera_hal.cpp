@@ -14,6 +14,7 @@
 // the output table (u16).
 #include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
+#include <camera3a/AlAwbSup.h>
 #include <camera3a/AlLvc.h>
 #include <camera3a/AlScn.h>
 
@@ -54,6 +55,7 @@ struct HostAwb {
     bool bTuned = false;
     std::vector<uint64_t> config, state, stat;
     AlAwb tAwb{};
+    AlAwbSup tSup{};
     std::vector<uint32_t> keys, xyz, whiteMap, ctemp, xweight, sources;  // words, as stored
 } g_awb;
 
@@ -97,6 +99,13 @@ uint32_t AwbUifInit(AlAisIif* iif, const void*, const void*, AlPrinter) {
         return 0x8003;
     AlAwbSetXyLpfMode(awb, 1);
     AlAisIif_AwbSetInstanceforIif(iif->pInstance, awb);
+    // The model camera's preferred cast: a touch cooler in daylight, warmer indoors.
+    static const AlAwbSupPrefer kPrefer[3] = {{92275, {63570, kOne, 68157}},
+                                              {163840, {kOne, kOne, kOne}},
+                                              {235930, {68813, kOne, 62259}}};
+    AlAwbSupInit(&h.tSup, awb, 0);
+    AlAwbSupSetPreferCastParam(&h.tSup, 3, kPrefer, 20 * kOne, 20 * kOne);
+    AlAisIif_AwbSetSupInstanceforIif(iif->pInstance, &h.tSup);
     return 0x8000;
 }
 
@@ -121,6 +130,10 @@ uint32_t AwbUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
     AlAwbCopyStatisticsData(awb);
     AlAwbSetBv(awb, block->lBv);
     AlAwbMain(awb, block->alGain, block->alMatrix);
+    int32_t x, y;
+    AlAwbGetCurrentXy(awb, &x, &y);
+    AlAwbSupCorrectLed(&g_awb.tSup, block->alGain, block->alMatrix, x, y);
+    AlAwbSupCorrectPreferCast(&g_awb.tSup, x, y, block->alGain);
     block->ulMapMode = AlAwbGetMapRange(awb);
     return 0x8000;
 }
