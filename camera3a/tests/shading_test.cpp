@@ -351,4 +351,44 @@ TEST(AscIp, AppliesCalibrationOncePerCameraIndex) {
     EXPECT_EQ(tables[0], 200);
 }
 
+TEST(AscSup, OneShotRatioHoldsWhileTheSceneHoldsAndItsLog) {
+    Block b;
+    const std::vector<uint8_t> t[3] = {U16Table(4, 1), U16Table(4, 2), U16Table(4, 3)};
+    b.Tables(ALASC_FMT_U16, 4, 1, 0, t);
+    AlAscSup sup;
+    AlAscSupSetup(&sup, b.ch);
+    const int32_t th[3] = {Q(0.01), Q(0.01), Q(0.1)};
+    AlAscSupSetOneShotMixTh(&sup, th);
+    struct Step {
+        double x, y, ratio, chosen;
+    };
+    const Step steps[] = {
+        {0.31, 0.33, 1.00, 1.00},  // first choice
+        {0.315, 0.335, 1.05, 1.00},  // within (dx, dy) and dratio: held
+        {0.315, 0.335, 1.20, 1.20},  // the ratio moved too far
+        {0.34, 0.335, 1.22, 1.22},   // the white point moved too far
+    };
+    for (const Step& s : steps) {
+        const int32_t r = Q(s.ratio);
+        ASSERT_EQ(AlAscSetParam(b.ch, ALASC_PRM_FIXED_RATIO_DIRECT, &r), 1u);
+        ASSERT_EQ(AlAscMain(b.ch, Q(s.x), Q(s.y)), 1u);
+        AlAscSupUpdateIvoXy(&sup, Q(s.x), Q(s.y));
+        EXPECT_EQ(AlAscSupGetRatioForOneShot(&sup), Q(s.chosen)) << s.x << ", " << s.ratio;
+    }
+    AlAscSupFillRatioStackBuffer(&sup, Q(0.5));
+    AlAscSupUpdateStackBuffer(&sup, Q(0.7));
+    EXPECT_EQ(sup.alStack[0], Q(0.7));
+    EXPECT_EQ(sup.alStack[ALASC_SUP_STACK - 1], Q(0.5));
+    uint8_t log[ALASC_SUP_LOG_BYTES + 1];
+    log[ALASC_SUP_LOG_BYTES] = 0xEE;
+    AlAscSupGetLog(&sup, log);
+    EXPECT_EQ(std::memcmp(log, "CSLA", 4), 0);
+    uint32_t w[8];
+    std::memcpy(w, log, sizeof w);
+    EXPECT_EQ(w[1], static_cast<uint32_t>(Q(0.34)) << 16 | static_cast<uint32_t>(Q(0.335)));
+    EXPECT_EQ(w[2], static_cast<uint32_t>(Q(1.22)));
+    for (uint32_t k = 3; k < 8; ++k) EXPECT_EQ(w[k], k);
+    EXPECT_EQ(log[ALASC_SUP_LOG_BYTES], 0xEE);
+}
+
 }  // namespace

@@ -147,6 +147,30 @@ AL_EXPORT uint32_t AlAscResizePlaceDouble(const double* plane, uint32_t w, uint3
                                           uint32_t oh);
 AL_EXPORT uint32_t AlAscApplyOtpGain(uint16_t* tables, const int32_t* gains, uint32_t w, uint32_t h);
 
+/* The support layer: the one-shot ratio, the recent ratios and the 32-byte log. The
+ * one-shot ratio stays as chosen while the white point stays within (dx, dy) of where it
+ * was chosen and the channel's ratio within dratio of it. */
+#define ALASC_SUP_STACK 8
+#define ALASC_SUP_LOG_BYTES 32
+typedef struct AlAscSup {
+    AlAscChannel* pChannel;
+    int32_t alTh[3];              /* dx, dy, dratio */
+    int32_t lX, lY;               /* white point of the last IVO update */
+    int32_t lChosenX, lChosenY, lChosenRatio;
+    uint32_t ulChosen;
+    int32_t alStack[ALASC_SUP_STACK];
+    uint32_t ulStackNum, ulStackNext;
+} AlAscSup;
+AL_EXPORT void AlAscSupSetup(AlAscSup* sup, AlAscChannel* channel);
+AL_EXPORT void AlAscSupSetOneShotMixTh(AlAscSup* sup, const int32_t* th3);
+AL_EXPORT void AlAscSupResetIvoXy(AlAscSup* sup);
+AL_EXPORT void AlAscSupUpdateIvoXy(AlAscSup* sup, int32_t x, int32_t y);
+AL_EXPORT int32_t AlAscSupGetRatioForOneShot(AlAscSup* sup);
+AL_EXPORT void AlAscSupFillRatioStackBuffer(AlAscSup* sup, int32_t ratio);
+AL_EXPORT void AlAscSupUpdateStackBuffer(AlAscSup* sup, int32_t ratio);
+AL_EXPORT void AlAscSupGetLogData(const AlAscSup* sup, int32_t* words8);
+AL_EXPORT void AlAscSupGetLog(const AlAscSup* sup, void* log32);
+
 /* The calibration record the shading IP reads: the module's OTP grids, applied to the
  * three tables once per camera index (below 32) when ulFlag is set. */
 #define ALASC_OTP_GRID_MAX 32
