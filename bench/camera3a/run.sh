@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Camera 3A per-frame cost: the framework alone (null modules), then the camera-layer
-# stand-in over 1,000 rendered frames with the real AWB core, scene and level modules;
+# stand-in over 1,000 rendered frames with the real AWB, scene, shading and level modules;
 # wall time per AlAisMainProc and, under callgrind when present, instructions per frame.
 set -euo pipefail
 exe="$BUILD/bench/camera3a/bench_camera3a"
@@ -17,7 +17,7 @@ root="$(dirname "${BASH_SOURCE[0]}")/../.."
 /usr/bin/python3 "$root/camera3a/tools/tuning_writer.py" "$work"
 hal="$BUILD/out/bin/camera_hal"
 "$hal" 1000 "$work/log" "$work/frames.stats" "$work" \
-    | sed -n 's/.*; \(.*\) us per AlAisMainProc/with AWB, scene and level: \1 us per frame; goal 1000 us; ratio /p' \
+    | sed -n 's/.*; \(.*\) us per AlAisMainProc/with AWB, scene, shading, level: \1 us per frame; goal 1000 us; ratio /p' \
     | awk '{print $0 sprintf("%.4f", $6 / 1000)}'
 if command -v valgrind >/dev/null; then
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$hal" 1000 "$work/log" "$work/frames.stats" "$work" 2>&1 \

@@ -3,7 +3,9 @@
 // passes procs, resets and commands on to it.
 #include <string.h>
 
+#include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
+#include <camera3a/AlAwbSup.h>
 #include <camera3a/AlScn.h>
 
 #include "AlAisInternal.h"
@@ -55,11 +57,44 @@ uint32_t UifResetAlwaysOk(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
 
 void AeGetLog(AlAisIif*, void* destination) { AlAisClearLog(destination, 64); }
 
-uint32_t PairInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPrinter printer) {
+PairWork* TakePairWork(AlAisIif* iif) {
     auto* work = static_cast<PairWork*>(AlAisAlocWorkMemory(iif->pInstance, sizeof(PairWork), 1));
-    if (work == nullptr) return AL_RES_BAD_ARGUMENT;
-    work->pvFirst = work->pvSecond = nullptr;
+    if (work != nullptr) work->pvFirst = work->pvSecond = nullptr;
     iif->pvIpWork = work;
+    return work;
+}
+
+uint32_t PairInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPrinter printer) {
+    if (TakePairWork(iif) == nullptr) return AL_RES_BAD_ARGUMENT;
+    return AlAisUifInit(iif, tuning, calibration, printer);
+}
+
+// The module's calibration gains go into its shading tables once per camera index, so a
+// re-initialisation on the same tables does not apply them twice.
+uint32_t g_ascOtpDone = 0;
+
+void ApplyShadingOtp(const AlAscOtp* otp, AlPrinter printer) {
+    if (otp == nullptr || !otp->ulFlag) return;
+    if (otp->ulCameraIndex >= 32 || otp->pusTables == nullptr || otp->ulWidth < 2 || otp->ulHeight < 2 ||
+        otp->ulWidth > ALASC_OTP_GRID_MAX || otp->ulHeight > ALASC_OTP_GRID_MAX) {
+        if (printer != nullptr) printer("[asc]otp record refused: camera %d, grid %d x %d", otp->ulCameraIndex,
+                                        otp->ulWidth, otp->ulHeight);
+        return;
+    }
+    if (g_ascOtpDone & 1u << otp->ulCameraIndex) return;
+    static int32_t gains[ALASC_PLANES * ALASC_OTP_GRID_MAX * ALASC_OTP_GRID_MAX];
+    static int32_t grid[ALASC_PLANES * ALASC_GRID_W * ALASC_GRID_H];
+    if (AlAscMakeOtpGainTable(gains, otp->pusGolden, otp->pusUnit, otp->ulWidth, otp->ulHeight) &&
+        AlAscResizeOtpTable(gains, otp->ulWidth, otp->ulHeight, grid, ALASC_GRID_W, ALASC_GRID_H) &&
+        AlAscApplyOtpGain(otp->pusTables, grid, ALASC_GRID_W, ALASC_GRID_H))
+        g_ascOtpDone |= 1u << otp->ulCameraIndex;
+}
+
+uint32_t AscInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPrinter printer) {
+    PairWork* work = TakePairWork(iif);
+    if (work == nullptr) return AL_RES_BAD_ARGUMENT;
+    work->pvFirst = reinterpret_cast<void*>(printer);
+    if (calibration != nullptr) ApplyShadingOtp(static_cast<const AlAisCalibration*>(calibration)->pAsc, printer);
     return AlAisUifInit(iif, tuning, calibration, printer);
 }
 
@@ -95,24 +130,17 @@ uint32_t AwbProc(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
     return res;
 }
 
-// The AWB log: the core's white points, brightness and modes; the support corrections'
-// fields stay 0 until the support module is built.
+// The AWB log comes from the support instance; a camera layer that bound none still
+// gets the core's fields.
 void AwbGetLog(AlAisIif* iif, void* destination) {
-    AlAisClearLog(destination, 72);
     const auto* work = static_cast<const PairWork*>(iif->pvIpWork);
-    if (destination == nullptr || work == nullptr || work->pvFirst == nullptr) return;
-    const auto* awb = static_cast<const AlAwb*>(work->pvFirst);
-    auto* p = static_cast<uint8_t*>(destination);
-    memcpy(p, "BWLA", 4);
-    int32_t x, y;
-    AlAwbGetDetectXy(awb, &x, &y);
-    AlAisPutU32(p + 4, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
-    AlAwbGetCurrentXy(awb, &x, &y);
-    AlAisPutU32(p + 8, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
-    AlAisPutU32(p + 12, static_cast<uint32_t>(AlAwbGetBv(awb)));
-    AlAisPutU32(p + 16, AlAwbGetAutoMode(awb) << 24 | AlAwbGetMapRange(awb) << 16 | AlAwbGetIdealWbGainMode(awb) << 8);
-    AlAwbGetLightMixXy(awb, &x, &y);
-    AlAisPutU32(p + 20, static_cast<uint32_t>(x) << 16 | (static_cast<uint32_t>(y) & 0xFFFF));
+    if (work != nullptr && work->pvSecond != nullptr) {
+        AlAwbSupGetLog(static_cast<const AlAwbSup*>(work->pvSecond), destination);
+        return;
+    }
+    AlAwbSup bare;
+    AlAwbSupInit(&bare, work != nullptr ? static_cast<AlAwb*>(work->pvFirst) : nullptr, 0);
+    AlAwbSupGetLog(&bare, destination);
 }
 
 void SetPairWord(AlAisInstance* instance, uint32_t section, bool second, void* value) {
@@ -128,7 +156,7 @@ extern "C" {
 
 const AlIpProperties gttAlAeProperties = {4, AeInit, UifProcAlwaysOk, UifResetAlwaysOk, AeCommand, 200, AeGetLog, 64};
 const AlIpProperties gttAlAwbProperties = {5, AwbInit, AwbProc, AlAisUifReset, AlAisUifCommand, 96, AwbGetLog, 72};
-const AlIpProperties gttAlAscProperties = {6, PairInit, UifProcAlwaysOk, UifResetAlwaysOk, AlAisUifCommand, 8, nullptr, 0};
+const AlIpProperties gttAlAscProperties = {6, AscInit, UifProcAlwaysOk, UifResetAlwaysOk, AlAisUifCommand, 8, nullptr, 0};
 
 void AlAisIif_AwbSetInstanceforIif(AlAisInstance* instance, void* awb) { SetPairWord(instance, 5, false, awb); }
 void AlAisIif_AwbSetSupInstanceforIif(AlAisInstance* instance, void* awbSupport) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "awb_core.h"
 #include "reference_runner.h"
 
 namespace {
@@ -46,17 +47,7 @@ struct Tuning {
     }
 };
 
-struct Awb {
-    std::vector<uint64_t> config, state, stat;
-    AlAwb awb{};
-    Awb() {
-        uint32_t a, b, c;
-        AlAwbGetWorkMemSize(&a, &b, &c);
-        config.resize(a / 8 + 1), state.resize(b / 8 + 1), stat.resize(c / 8 + 1);
-        awb = {config.data(), state.data(), stat.data()};
-        AlAwbInitLib20130326(&awb);
-        AlAwbSetStatisticsBlockInfo(&awb, 16, 16, 16, 256);
-    }
+struct Awb : AwbCore {
     uint32_t Load(const Tuning& t, bool scrambled = false) {
         if (scrambled) alAwbWrite(&awb, t.keys.data());
         AlAwbSetRGB2XYZMatrix(&awb, t.xyz.data());

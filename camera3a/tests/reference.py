@@ -160,6 +160,71 @@ def awb(v):
     return mean + list(gains / gains.min())
 
 
+def asc_ratio(v):
+    """Shading mix ratio at white points: v = n, n x {x, y, radius, gain, offset}, then
+    (x, y) pairs; the point sits on the white map's 0.0025 grid first."""
+    n = int(v[0])
+    src = np.array(v[1:1 + 5 * n]).reshape(n, 5)
+    pts = np.array(v[1 + 5 * n:]).reshape(-1, 2)
+    q = (np.floor(pts * 400 - 100) * 163 + 16465) / 65536
+    d2 = ((q[:, None, :] - src[None, :, 0:2]) ** 2).sum(axis=2)
+    l = d2 / src[None, :, 2] ** 2
+    m = np.clip((1 - l) * src[None, :, 3] + src[None, :, 4], 0, 2)
+    return list(np.where(l < 1, m, 0).max(axis=1, initial=0))
+
+
+def asc_mix(v):
+    """The shading blend: v = e, count, A values, B values."""
+    e, n = int(v[0]), int(v[1])
+    a = np.array(v[2:2 + n], dtype=np.int64)
+    b = np.array(v[2 + n:2 + 2 * n], dtype=np.int64)
+    return list((e * b + (256 - e) * a) >> 8)
+
+
+def otp_resize(v):
+    """Bilinear resampling of a w x h plane onto ow x oh points spanning the same grid."""
+    from scipy.interpolate import RegularGridInterpolator
+    w, h, ow, oh = (int(t) for t in v[:4])
+    plane = np.array(v[4:4 + w * h]).reshape(h, w)
+    f = RegularGridInterpolator((np.arange(h), np.arange(w)), plane)
+    yy, xx = np.meshgrid(np.linspace(0, h - 1, oh), np.linspace(0, w - 1, ow), indexing="ij")
+    return list(f(np.stack([yy.ravel(), xx.ravel()], axis=1)))
+
+
+def similarity(p, q):
+    """3 x 3 matrix of the similarity on xy taking points p1, p2 onto q1, q2."""
+    p1, p2, q1, q2 = complex(*p[0:2]), complex(*p[2:4]), complex(*q[0:2]), complex(*q[2:4])
+    a = (q2 - q1) / (p2 - p1)
+    b = q1 - a * p1
+    return np.array([[a.real, -a.imag, b.real], [a.imag, a.real, b.imag], [0, 0, 1]])
+
+
+def cp1(v):
+    """v = target points, box points, reference points, measured points (4 each):
+    the result matrix (measured to target after box to reference) and its inverse."""
+    target, box, ref, measured = v[0:4], v[4:8], v[8:12], v[12:16]
+    m = similarity(measured, target) @ similarity(box, ref)
+    return list(m.ravel()) + list(np.linalg.inv(m).ravel())
+
+
+def cp2(v):
+    """v = golden patches (7 x RGB), unit patches, 7 weights: the weighted least-squares
+    matrix from unit to golden (columns summing to 1) and each converted patch's polar
+    form of (R - G, B - G) in degrees."""
+    ref = np.array(v[0:21]).reshape(7, 3)
+    unit = np.array(v[21:42]).reshape(7, 3)
+    w = np.array(v[42:49])
+    ref, unit = ref / ref[3] * 0.75, unit / unit[3] * 0.75
+    a = (w[:, None, None] * unit[:, :, None] * unit[:, None, :]).sum(axis=0)
+    b = (w[:, None, None] * unit[:, :, None] * ref[:, None, :]).sum(axis=0)
+    m = np.linalg.solve(a, b).T
+    m = m / m.sum(axis=0)
+    conv = unit @ m.T
+    da, db = conv[:, 0] - conv[:, 1], conv[:, 2] - conv[:, 1]
+    polar = np.stack([np.hypot(da, db), np.degrees(np.arctan2(db, da)) % 360], axis=1)
+    return list(m.ravel()) + list(polar.ravel())
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -199,6 +264,16 @@ def main():
         out = level(nums)
     elif cmd == "awb":
         out = awb(np.array(nums))
+    elif cmd == "cp1":
+        out = cp1(nums)
+    elif cmd == "cp2":
+        out = cp2(nums)
+    elif cmd == "asc_ratio":
+        out = asc_ratio(nums)
+    elif cmd == "asc_mix":
+        out = asc_mix(nums)
+    elif cmd == "otp_resize":
+        out = otp_resize(nums)
     for v in out:
         print(repr(float(v)))
 

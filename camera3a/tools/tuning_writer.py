@@ -12,6 +12,13 @@ Writes, little-endian:
   sources.bin    light sources {x, y, gain R, G, B, 3 x 3 identity} (14 Q16 words
                  each): blackbody white points with von Kries gains
   xweight.bin    64 Q16 weights (all 1.0)
+  shading.bin    three lens-shading tables (2,800, 4,000 and 6,500 K), each four channel
+                 planes of 19 x 25 u16 10-bit gains (256 = 1.0) growing with the radius
+  asc_sources.bin the shading mix's light sources: count, then {x, y, radius, gain,
+                 offset} Q16 words, so that the ratio runs 0 at 2,800 K, 1.0 at 4,000 K
+                 and 2.0 at 6,500 K
+  otp.bin        the module's calibration grids, golden then unit, four planes of
+                 4 x 5 u16 each
 and, with keys drawn afresh, scrambled copies (*.scr: each word XORed with its table's
 key) and keys.bin, the nine words alAwbWrite loads.
 """
@@ -77,6 +84,33 @@ def sources():
     return q16(rows).ravel()
 
 
+SHADING_CCTS = [2800, 4000, 6500]
+
+
+def shading_tables():
+    """Radial falloff corrections whose strength depends on channel and illuminant."""
+    yy, xx = np.meshgrid(np.linspace(-1, 1, 19), np.linspace(-1, 1, 25), indexing="ij")
+    r2 = (xx ** 2 + yy ** 2) / 2
+    out = []
+    for k, t in enumerate(SHADING_CCTS):
+        for p in range(4):
+            strength = 0.6 + 0.25 * p + 0.3 * k
+            out.append(np.round(256 * (1 + strength * r2)))
+    return np.array(out).astype("<u2").ravel()
+
+
+def asc_sources():
+    pts = [(*scene.planck_xy(4000), 0.06, 1.0, 0.0), (*scene.planck_xy(6500), 0.12, 1.0, 1.0)]
+    return np.concatenate([[len(pts)], q16(np.array(pts).ravel())]).astype("<i4")
+
+
+def otp_grids():
+    yy, xx = np.meshgrid(np.linspace(-1, 1, 4), np.linspace(-1, 1, 5), indexing="ij")
+    golden = np.stack([np.round(600 + 40 * p - 50 * (xx ** 2 + yy ** 2)) for p in range(4)])
+    unit = np.round(golden * (1 + 0.04 * xx - 0.03 * yy))
+    return np.concatenate([golden.ravel(), unit.ravel()]).astype("<u2")
+
+
 def scrambled(data, key):
     words = np.frombuffer(data.tobytes(), dtype="<u4")
     return (words ^ np.uint32(key)).astype("<u4")
@@ -98,6 +132,9 @@ def main():
         data.tofile(os.path.join(out, name + ".bin"))
         scrambled(data, keys[k]).tofile(os.path.join(out, name + ".scr"))
     np.array(keys, dtype="<u4").tofile(os.path.join(out, "keys.bin"))
+    shading_tables().tofile(os.path.join(out, "shading.bin"))
+    asc_sources().tofile(os.path.join(out, "asc_sources.bin"))
+    otp_grids().tofile(os.path.join(out, "otp.bin"))
 
 
 if __name__ == "__main__":

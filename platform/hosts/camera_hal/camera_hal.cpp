@@ -7,8 +7,14 @@
 // then 256 10-bit luminance samples) as camera3a/tools/scene.py writes them; its last
 // frame repeats when FRAMES is larger. Without it the statistics are a flat grey.
 // TUNING_DIR holds the AWB tuning of camera3a/tools/tuning_writer.py; with it the AWB
-// module runs the library's AWB core on the scrambled copy and its keys.
+// module runs the library's AWB core on the scrambled copy and its keys, and the shading
+// module mixes the writer's shading tables (calibrated by its OTP grids at initialisation)
+// at the AWB's white point, writing LOG_FILE.asc: per frame the white point, mix ratio,
+// stabilised ratio and mixer progress (four i32), then the three calibrated tables and
+// the output table (u16).
+#include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
+#include <camera3a/AlAwbSup.h>
 #include <camera3a/AlLvc.h>
 #include <camera3a/AlScn.h>
 
@@ -41,7 +47,6 @@ uint32_t UifProc(AlAisIif*, AlAisFrameRecord*, void*) {
 uint32_t UifCmd(AlAisIif*, void*, void*) { return 0x8001; }
 
 const AlIpProperties kUifAe = {4, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
-const AlIpProperties kUifAsc = {6, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
 
 // The AWB module: the camera layer owns the core's records and its tuning, feeds the
 // core each frame's statistics line by line and leaves gains and matrix in the AWB
@@ -50,6 +55,7 @@ struct HostAwb {
     bool bTuned = false;
     std::vector<uint64_t> config, state, stat;
     AlAwb tAwb{};
+    AlAwbSup tSup{};
     std::vector<uint32_t> keys, xyz, whiteMap, ctemp, xweight, sources;  // words, as stored
 } g_awb;
 
@@ -93,6 +99,13 @@ uint32_t AwbUifInit(AlAisIif* iif, const void*, const void*, AlPrinter) {
         return 0x8003;
     AlAwbSetXyLpfMode(awb, 1);
     AlAisIif_AwbSetInstanceforIif(iif->pInstance, awb);
+    // The model camera's preferred cast: a touch cooler in daylight, warmer indoors.
+    static const AlAwbSupPrefer kPrefer[3] = {{92275, {63570, kOne, 68157}},
+                                              {163840, {kOne, kOne, kOne}},
+                                              {235930, {68813, kOne, 62259}}};
+    AlAwbSupInit(&h.tSup, awb, 0);
+    AlAwbSupSetPreferCastParam(&h.tSup, 3, kPrefer, 20 * kOne, 20 * kOne);
+    AlAisIif_AwbSetSupInstanceforIif(iif->pInstance, &h.tSup);
     return 0x8000;
 }
 
@@ -117,11 +130,98 @@ uint32_t AwbUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
     AlAwbCopyStatisticsData(awb);
     AlAwbSetBv(awb, block->lBv);
     AlAwbMain(awb, block->alGain, block->alMatrix);
+    int32_t x, y;
+    AlAwbGetCurrentXy(awb, &x, &y);
+    AlAwbSupCorrectLed(&g_awb.tSup, block->alGain, block->alMatrix, x, y);
+    AlAwbSupCorrectPreferCast(&g_awb.tSup, x, y, block->alGain);
     block->ulMapMode = AlAwbGetMapRange(awb);
     return 0x8000;
 }
 
 const AlIpProperties kUifAwb = {5, AwbUifInit, AwbUifProc, UifProc, UifCmd, 0, nullptr, 0};
+
+// The shading module: the camera layer's control block, its three tables (which the
+// shading IP calibrates before this init runs) and the output table the ISP would load;
+// a quarter of the output is blended per frame.
+constexpr size_t kShadingValues = ALASC_PLANES * ALASC_GRID_W * ALASC_GRID_H;
+struct HostAsc {
+    bool bTuned = false;
+    std::vector<uint16_t> tables, out, otp;
+    std::vector<int32_t> sourceWords;
+    std::vector<uint64_t> block;
+    AlAscChannel* pChannel = nullptr;
+    AlAscColorSource tSource{};
+    AlAscLimitTable tLimits{};
+    AlAscSourceRecord tRecord{};
+    AlAscOtp tOtp{};
+    const void* apvPair[2] = {};
+    std::vector<int32_t> frames;  // x, y, ratio, stabilised ratio per frame
+} g_asc;
+
+bool LoadAscTuning(const std::string& dir) {
+    HostAsc& h = g_asc;
+    std::vector<uint32_t> t, src, otp;
+    if (!ReadWords(dir + "/shading.bin", &t) || t.size() * 2 != 3 * kShadingValues ||
+        !ReadWords(dir + "/asc_sources.bin", &src) || src.empty() || src[0] > ALASC_SOURCE_MAX ||
+        src.size() != 1 + 5 * src[0] || !ReadWords(dir + "/otp.bin", &otp) || otp.size() != 2 * ALASC_PLANES * 20 / 2)
+        return false;
+    for (uint32_t w : t) h.tables.push_back(static_cast<uint16_t>(w)), h.tables.push_back(static_cast<uint16_t>(w >> 16));
+    for (uint32_t w : otp) h.otp.push_back(static_cast<uint16_t>(w)), h.otp.push_back(static_cast<uint16_t>(w >> 16));
+    h.tSource.ulNum = src[0];
+    std::memcpy(h.tSource.atPoint, src.data() + 1, 5 * 4 * src[0]);
+    h.tOtp = {1, 0, 5, 4, h.otp.data(), h.otp.data() + ALASC_PLANES * 20, h.tables.data()};
+    return h.bTuned = true;
+}
+
+uint32_t AscUifInit(AlAisIif*, const void*, const void*, AlPrinter) {
+    HostAsc& h = g_asc;
+    if (!h.bTuned) return 0x8000;
+    const uint32_t size = AlAscGetBufSize(1);
+    h.block.assign(size / 8 + 1, 0);
+    h.out.assign(kShadingValues, 0);
+    if (AlAscSetup(h.block.data(), size, 1) != 1) return 0x8003;
+    h.pChannel = AlAscGetChannel(h.block.data(), 0);
+    h.tLimits.ulNum = 1;
+    h.tLimits.atRow[0] = {30000 * kOne, 0, ALASC_RATIO_MAX, 0};
+    h.tRecord = {ALASC_FMT_U16, ALASC_GRID_W, ALASC_PLANES * ALASC_GRID_H, ALASC_GRID_H, 0, h.out.data()};
+    for (int k = 0; k < 2; ++k) h.apvPair[k] = h.tables.data() + k * kShadingValues;
+    const uint32_t stabFrames = 8;
+    AlAscChannel* c = h.pChannel;
+    const bool ok = AlAscSetParam(c, ALASC_PRM_INIT, nullptr) && AlAscSetParam(c, ALASC_PRM_TABLE_PAIR, h.apvPair) &&
+                    AlAscSetParam(c, ALASC_PRM_TABLE_THIRD, h.tables.data() + 2 * kShadingValues) &&
+                    AlAscSetParam(c, ALASC_PRM_SOURCE_RECORD, &h.tRecord) &&
+                    AlAscSetParam(c, ALASC_PRM_COLOR_SOURCE, &h.tSource) &&
+                    AlAscSetParam(c, ALASC_PRM_LIMIT_TABLE, &h.tLimits) &&
+                    AlAscSetParam(c, ALASC_PRM_STAB_FRAMES, &stabFrames);
+    return ok ? 0x8000 : 0x8003;
+}
+
+uint32_t AscUifProc(AlAisIif*, AlAisFrameRecord*, void*) {
+    ++g_uifFrames;
+    HostAsc& h = g_asc;
+    if (h.pChannel == nullptr || !g_awb.bTuned) return 0x8000;
+    int32_t x, y, ratio = -1, stable = -1;
+    AlAwbGetCurrentXy(&g_awb.tAwb, &x, &y);
+    if (AlAscMain(h.pChannel, x, y) != 1) return 0x8003;
+    AlAscGetParam(h.pChannel, ALASC_GET_RATIO, &ratio);
+    AlAscGetParam(h.pChannel, ALASC_GET_STAB_RATIO, &stable);
+    h.frames.insert(h.frames.end(), {x, y, ratio, stable});
+    return 0x8000;
+}
+
+const AlIpProperties kUifAsc = {6, AscUifInit, AscUifProc, UifProc, UifCmd, 0, nullptr, 0};
+
+bool WriteAscLog(const std::string& path) {
+    const HostAsc& h = g_asc;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const uint32_t frames = static_cast<uint32_t>(h.frames.size() / 4);
+    bool ok = std::fwrite(&frames, 4, 1, f) == 1 &&
+              std::fwrite(h.frames.data(), 4, h.frames.size(), f) == h.frames.size() &&
+              std::fwrite(h.tables.data(), 2, h.tables.size(), f) == h.tables.size() &&
+              std::fwrite(h.out.data(), 2, h.out.size(), f) == h.out.size();
+    return std::fclose(f) == 0 && ok;
+}
 
 // The model camera's tuning: made up for the model sensor of scene.py, not calibrated.
 // A 3 x 3 window map (row and column bands 0-4, 5-10, 11-15), sky and background
@@ -183,7 +283,7 @@ int main(int argc, char** argv) {
     }
     int frames = std::atoi(argv[1]);
     std::vector<uint16_t> stats;
-    if (argc == 5 && !LoadAwbTuning(argv[4])) {
+    if (argc == 5 && (!LoadAwbTuning(argv[4]) || !LoadAscTuning(argv[4]))) {
         std::fprintf(stderr, "camera_hal: cannot read the AWB tuning in %s\n", argv[4]);
         return 1;
     }
@@ -203,8 +303,9 @@ int main(int argc, char** argv) {
     static const AlScnTuning sceneTuning = ModelSceneTuning();
     static const AlLvcTuning levelTuning = ModelLevelTuning();
     const AlAisTuning tuning = {nullptr, nullptr, nullptr, &sceneTuning, &levelTuning};
+    const AlAisCalibration calibration = {g_asc.bTuned ? &g_asc.tOtp : nullptr};
 
-    AlAisInstance* inst = AlAisInit20120626(&config, &tuning, nullptr, Printer);
+    AlAisInstance* inst = AlAisInit20120626(&config, &tuning, &calibration, Printer);
     if (inst == nullptr) {
         std::fprintf(stderr, "camera_hal: initialisation failed\n");
         return 1;
@@ -244,7 +345,7 @@ int main(int argc, char** argv) {
     if (AlAisCommand(inst, &collect, &answer) != 0x8000) return 1;
     FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr || std::fwrite(answer.pucLog, 1, answer.ulLogSize, out) != answer.ulLogSize ||
-        std::fclose(out) != 0) {
+        std::fclose(out) != 0 || (g_asc.bTuned && !WriteAscLog(std::string(argv[2]) + ".asc"))) {
         std::fprintf(stderr, "camera_hal: cannot write %s\n", argv[2]);
         return 1;
     }
