@@ -66,6 +66,7 @@ int SendBeaconTo(int fd, tav_app_node* app, uint32_t seq, uint32_t ip) {
 }
 
 uint32_t BroadcastAddress() {
+    std::lock_guard<std::mutex> hold(g_my_net_mutex);
     in_addr a{};
     if (inet_pton(AF_INET, g_broadcast_ip, &a) != 1) return 0;
     return a.s_addr;
