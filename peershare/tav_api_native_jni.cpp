@@ -151,8 +151,25 @@ void tav_api_jni_send_signal(const uint8_t* message, int length, uint8_t* answer
     if (attached) vm->DetachCurrentThread();
 }
 
+namespace {
+std::mutex g_sink_lock;
+std::function<void(const uint8_t*, int)> g_app_sink;
+}  // namespace
+
+void tav_api_jni_set_app_sink(std::function<void(const uint8_t*, int)> sink) {
+    std::lock_guard<std::mutex> hold(g_sink_lock);
+    g_app_sink = std::move(sink);
+}
+
 void tav_api_jni_send_to_app(const uint8_t* message, int length) {
     if (message == nullptr || length <= 0) return;
+    {
+        std::lock_guard<std::mutex> hold(g_sink_lock);
+        if (g_app_sink) {
+            g_app_sink(message, length);
+            return;
+        }
+    }
     int type = message[0];
     if (IsNotification(type)) {
         uint8_t answer[TAV_JNI_ANSWER_MAX];

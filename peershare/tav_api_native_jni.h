@@ -3,11 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #define TAV_JNI_ANSWER_MAX 1500
 
 void tav_api_jni_send_to_app(const uint8_t* message, int length);
+/* Tests without a JVM take the engine's messages to apps here; an empty sink puts the
+ * Java callback back. */
+void tav_api_jni_set_app_sink(std::function<void(const uint8_t*, int)> sink);
 void tav_api_jni_send_signal(const uint8_t* message, int length, uint8_t* answer, int* answer_len);
 void tav_api_jni_send_engine_stat_to_app(uint8_t status);
 int tav_api_jni_listener();

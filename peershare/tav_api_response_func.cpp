@@ -76,9 +76,10 @@ void tav_api_format_own_nbr_record(const uint8_t hash[16], const char* app_msg, 
     out[1] = uint8_t(tag);
     char hex[33];
     tav_util_convert_md5_to_hex_string(hash, hex);
-    const uint8_t* m = mc.my_mac;
+    tav_my_net own = tav_client_my_net();
+    const uint8_t* m = own.mac;
     char cd = (tavrin_rx_bye_from_go || tav_api_neighbor_manager_count() < 1) ? 'D' : 'C';
-    const char* role = (ntohl(mc.my_ip) & 0xff) == 1 ? "GO" : "GC";
+    const char* role = (ntohl(own.ip) & 0xff) == 1 ? "GO" : "GC";
     snprintf(reinterpret_cast<char*>(out + 2), TAV_NBR_RECORD_LEN - 2, "%s\t%02x:%02x:%02x:%02x:%02x:%02x\t%c\t%s\t%s\n",
              hex, m[0], m[1], m[2], m[3], m[4], m[5], cd, role, app_msg[0] ? app_msg : "NULL");
 }
@@ -108,7 +109,7 @@ int tav_api_ea_manual_send_nbr_resp(const uint8_t* request, int length) {
         if (length < TAV_COM_HEAD_LEN + 5) return -1;
         uint32_t address;
         memcpy(&address, request + TAV_COM_HEAD_LEN + 1, 4);
-        if (address == mc.my_ip) {
+        if (address == tav_client_my_net().ip) {
             tav_api_format_own_nbr_record(app->app_hash, app->app_msg, rec, h.app_tag);
             append(rec);
         } else {

@@ -524,14 +524,8 @@ int tav_client_process_signaling(const uint8_t* packet, int length, uint32_t sou
 }
 
 void* tav_client_idls_signaling_recv(void*) {
-    int fd = tav_util_create_udp_sock(1, 0);
-    if (fd < 0) return nullptr;
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_ANY);
-    at.sin_port = htons(IDLS_PORT);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) < 0) {
-        close(fd);
+    int fd = tav_util_bind_udp_sock_any(IDLS_PORT);
+    if (fd < 0) {
         TAV_ERROR_EXIT("bind signaling port[%d]", IDLS_PORT);
         return nullptr;
     }

@@ -303,10 +303,15 @@ int Dispatch(const uint8_t* msg, int length, const tav_com_head& h) {
         case AE_INTF_SCAN_AP_LIST_REQ:
             return ScanList(msg, h, app);
         case AE_INTF_CONNECTED_AP_REQ: {
-            tav_conabs_get_my_mac_addr(ifname, mc.my_mac);
+            uint8_t mac[6] = {};
+            tav_conabs_get_my_mac_addr(ifname, mac);
             uint8_t brd[4] = {};
             tav_conabs_get_broadcast_addr(brd);
-            memcpy(&mc.my_brd_ip, brd, 4);
+            {
+                std::lock_guard<std::mutex> net(g_my_net_mutex);
+                memcpy(mc.my_mac, mac, 6);
+                memcpy(&mc.my_brd_ip, brd, 4);
+            }
             mc.fsm_status = TAVRIN_INIT;
             tav_client_immediate_tavrin_request();
             return tav_api_ea_manual_send_com_rslt_resp(msg, EA_INTF_CONNECTED_AP_RESP, TAV_RSLT_OK);

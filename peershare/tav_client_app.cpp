@@ -25,9 +25,6 @@ using AppHold = std::lock_guard<std::recursive_mutex>;
 constexpr int kRegLen = 667;      // whole register request
 constexpr int kSettingLen = 663;  // whole settings request
 constexpr int kTokenMax = 255;
-constexpr int BCN_STAT_STOP = 0;
-constexpr int BCN_STAT_START = 1;
-constexpr int BCN_STAT_CHANGED = 3;
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
@@ -163,11 +160,11 @@ int tav_client_app_setting_req_act(const uint8_t* req, int length) {
     TrimmedMessage(req + 22, msg);
     if (strcmp(msg, app->app_msg) != 0) {
         memcpy(app->app_msg, msg, sizeof msg);
-        if (mc.bcn_status > BCN_STAT_STOP) mc.bcn_status = BCN_STAT_CHANGED;
+        if (tav_client_get_bcn_status() > BCN_STAT_STOP) tav_client_set_bcn_status(BCN_STAT_CHANGED);
     }
     memcpy(app->app_hash, req + 6, 16);
     if (memcmp(old_pass, app->pass_hash, 16) != 0) {
-        if (mc.bcn_status < BCN_STAT_START) {
+        if (tav_client_get_bcn_status() < BCN_STAT_START) {
             tav_log("[#CHK] INIT STAT. SKIP BYE SET\n");
         } else {
             tav_log("[#BYE] NOT INIT STAT. BYE SET\n");

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "tav_client.h"
+#include "tav_client_beacon.h"
 
 namespace {
 int g_cur_channel = 0;
@@ -73,7 +74,11 @@ void tav_conabs_get_broadcast_addr(uint8_t out[4]) {
         return;
     }
     in_addr a = reinterpret_cast<sockaddr_in*>(&req.ifr_broadaddr)->sin_addr;
-    inet_ntop(AF_INET, &a, g_broadcast_ip, sizeof g_broadcast_ip);
+    {
+        // The beacon threads read it while the app interface may renew it.
+        std::lock_guard<std::mutex> hold(g_my_net_mutex);
+        inet_ntop(AF_INET, &a, g_broadcast_ip, sizeof g_broadcast_ip);
+    }
     memcpy(out, &a, 4);
 }
 

@@ -4,20 +4,17 @@
  * only wait for the stop flag. */
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 struct tav_app_node;
 
-extern uint8_t tavrin_rx_bye_from_go;
+extern std::atomic<uint8_t> tavrin_rx_bye_from_go;
 
-/* Neighbour table. address -1: every neighbour of the tag. */
-int tav_api_neighbor_manager_count();
-void tav_api_neighbor_manager_records_by_apptag(uint16_t tag, int64_t address, int max,
-                                                const std::function<void(const uint8_t*)>& emit);
-uint32_t tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(uint16_t tag, const uint8_t uid[16]);
-void tav_api_neighbor_manager_del_all();
+#include "tav_api_neighbor_manager.h"
+#include "tav_client_beacon.h"
 
 /* Shared-content table. Appends 13-byte progress records to body; the number appended,
  * -1 when nothing matches at all. hash -1: every live content of the tag. */
@@ -27,11 +24,8 @@ int tav_api_sa_meta_manager_action(uint8_t type, const uint8_t* message, int len
 void tav_api_sa_meta_manager_reserve_del_all(uint16_t tag);
 void tav_api_sa_meta_manager_del_all();
 
-/* Beacons and network state. */
-void tav_client_bye_bcn();
-void tav_client_byemsg_to_all_neighbor();
+/* Beacons and network state (the rest in tav_client_beacon.h). */
 void tav_client_byemsg_app(tav_app_node* app);
-void tav_client_reset_network_stat();
 void tav_client_free_nbr_report();
 
 /* Transfer state machine. */

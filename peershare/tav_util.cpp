@@ -36,6 +36,20 @@ int tav_util_create_udp_sock(int reuse, int broadcast) {
     return fd;
 }
 
+int tav_util_bind_udp_sock_any(uint16_t port) {
+    int fd = tav_util_create_udp_sock(1, 0);
+    if (fd < 0) return -1;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
+    at.sin_port = htons(port);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void tav_util_destroy_udp_sock(int* fd) {
     if (fd == nullptr) return;
     if (*fd >= 0 && close(*fd) < 0) tav_log("error tav_util_destroy_udp_sock\n");

@@ -45,6 +45,8 @@ struct tav_send_msg_queue {
 /* Sockets and sending. */
 int tav_util_create_udp_sock(int reuse, int broadcast);
 void tav_util_destroy_udp_sock(int* fd);
+/* A UDP socket (SO_REUSEADDR) bound to port on all addresses; -1 when the bind fails. */
+int tav_util_bind_udp_sock_any(uint16_t port);
 int tav_util_create_tcp_socket(int domain, int type, int protocol, int flags);
 int tav_util_tcp_send(int sock, const void* data, int n, int flags);
 int tav_util_tcp_send_nonblock(int sock, const void* data, int n, int flags);
