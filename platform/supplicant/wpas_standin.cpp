@@ -22,30 +22,18 @@
 #include <utility>
 #include <vector>
 
+#include "supplicant/wpas_endpoints.h"
+
 namespace {
 
-constexpr int kCommandPort = 20000;
-constexpr int kEventPort = 20001;
-constexpr char kExtensionName[] = "ztavrinwpasextension";
+using wpas::AbstractAddress;
+using wpas::kCommandPort;
+using wpas::kEventPort;
+using wpas::kExtensionName;
+using wpas::Loopback;
 
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
-
-socklen_t AbstractAddress(const char* name, sockaddr_un* a) {
-    memset(a, 0, sizeof *a);
-    a->sun_family = AF_UNIX;
-    snprintf(a->sun_path, sizeof a->sun_path, "%s", name);
-    a->sun_path[0] = '\0';
-    return sizeof *a;
-}
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
 
 }  // namespace
 
