@@ -21,11 +21,7 @@ static_assert(offsetof(tav_hsl_event, dev_name) == 26 && offsetof(tav_hsl_event,
                   offsetof(tav_hsl_event, auth_matched) == 92,
               "event record offsets");
 
-tavrinEscnData_t tavrinEscnData = [] {
-    tavrinEscnData_t d{};
-    d.wpas_sock = d.wpas_cb_sock = -1;
-    return d;
-}();
+tavrinEscnData_t tavrinEscnData;
 
 namespace {
 

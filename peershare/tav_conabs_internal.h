@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -53,7 +54,10 @@ struct tavrinEscnData_t {
     tav_timer sdOndemandTimer, joinTimer, waitAssocTimer, invTimer;
     int be_go;
     tav_hsl_callback notifyEvent;
-    int initialized, trigger_stop, trigger_term, ipc_fin, hsl_stopped, shutdown_done, started;
+    int initialized, ipc_fin, shutdown_done, started;
+    // Set by other threads (a stop, a command that finds the supplicant gone) while the
+    // event loop reads them.
+    std::atomic<int> trigger_stop, trigger_term, hsl_stopped, safe_stop, nodevice_handled;
     uint8_t trans_id;
     int max_sta;
     // Ten bytes of suffix; the two after them take the carries of the third word.
@@ -66,11 +70,11 @@ struct tavrinEscnData_t {
     char sd_req_str[47], sd_resp_str[47];
     int myname_rnd;
     int opmode, devtype;
-    int wpas_sock, wpas_cb_sock, wpas_intf_type, wpas_pid;
+    int wpas_sock = -1, wpas_cb_sock = -1;
+    int wpas_intf_type, wpas_pid;
     int last_wpa_sd_handle, current_wpas_status;
     char netifname[20];
-    int safe_stop;
-    int nodevice_handled, group_removed, daemon;
+    int group_removed, daemon;
 };
 
 extern tavrinEscnData_t tavrinEscnData;

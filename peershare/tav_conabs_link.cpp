@@ -124,7 +124,7 @@ int SendCommand(const char* cmd, size_t len, int retry) {
                 return -1;
             }
         } else if (d.ipc_fin || d.hsl_stopped || failures > 10) {
-            CONAB_LOG("[ipc none]hsl fin[%d] or stopped[%d] - [%d]", d.ipc_fin, d.hsl_stopped, failures);
+            CONAB_LOG("[ipc none]hsl fin[%d] or stopped[%d] - [%d]", d.ipc_fin, d.hsl_stopped.load(), failures);
             return -1;
         }
         platform::SleepMillis(200);
@@ -241,7 +241,7 @@ int tav_conabs_wpas_cmd(const char* cmd, char* reply, int retry) {
         return skip();
     }
     if (d.safe_stop && !d.trigger_stop) {
-        CONAB_LOG("DETECT USER EXIT TRIGGER[%d]. SKIP COMMAND", d.safe_stop);
+        CONAB_LOG("DETECT USER EXIT TRIGGER[%d]. SKIP COMMAND", d.safe_stop.load());
         return skip();
     }
     if (d.wpas_intf_type != 1 && d.wpas_intf_type != 2) {
@@ -438,5 +438,5 @@ void tav_conabs_wpas_event_loop() {
     THLStopHSL_Shutdown();
     CONAB_LOG("[@CONAB_EXT] : CLOSE SOCK");
     THLStopHSL();
-    CONAB_LOG("[@CONAB_EXT] tav_conabs_wpas_event_loop will STOP:%d TERM: %d", d.trigger_stop, d.trigger_term);
+    CONAB_LOG("[@CONAB_EXT] tav_conabs_wpas_event_loop will STOP:%d TERM: %d", d.trigger_stop.load(), d.trigger_term.load());
 }

@@ -182,7 +182,8 @@ TEST_F(Conabs, SetUpRunsInOrderAndReportsEveryTwentyOneNotReady) {
     uint8_t mac[6];
     ASSERT_EQ(THLGetMyMacAddress(mac), 1);
     EXPECT_EQ(mac[5], 1);
-    // Nothing derived from the suffix reaches the log.
+    // Nothing derived from the suffix reaches the log, the state dump included.
+    THLDebugEscnData();
     for (const std::string& secret : {std::string(tavrinEscnData.wifi_passphrase),
                                       std::string(tavrinEscnData.sd_req_str), std::string(tavrinEscnData.sd_resp_str)})
         for (auto& line : g_log) EXPECT_EQ(line.find(secret), std::string::npos) << line;
@@ -261,6 +262,10 @@ TEST_F(Conabs, EventLinesWithAndWithoutPrefixAndDamagedOnes) {
                                 "<3>P2P-DEVICE-FOUND 'x name='", "<3>P2P-SERV-DISC-REQ", "<3>P2P-SERV-DISC-RESP x",
                                 "<3>AP-STA-CONNECTED", "<3>XP2P-DEVICE-LOST p2p_dev_addr=02:00:00:00:00:09"})
         Feed(damaged);
+    // Keys past the hundredth token are not read.
+    std::string many = "<3>P2P-DEVICE-FOUND 02:00:00:00:00:03";
+    for (int i = 0; i < 60; ++i) many += " k=v";
+    Feed(many + " p2p_dev_addr=02:00:00:00:00:03 name=L dev_capab=1 group_capab=0");
     auto found = Events(0x2001);
     ASSERT_EQ(found.size(), 3u);
     EXPECT_STREQ(std::string(found[0].dev_name, 32).c_str(), "Phone B two");
