@@ -1,0 +1,492 @@
+// The connection layer against the scripted supplicant, run as its own process on the
+// loopback of a network namespace this test makes.
+#include <android/log.h>
+#include <android/log_capture.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "netns.h"
+#include "platform/clock.h"
+#include "tav_conabs_internal.h"
+#include "platform/test_support.h"
+
+namespace {
+
+std::mutex g_mu;
+std::vector<tav_hsl_event> g_events;
+std::vector<std::string> g_log;
+
+void Record(void* ev) {
+    std::lock_guard<std::mutex> hold(g_mu);
+    g_events.push_back(*static_cast<tav_hsl_event*>(ev));
+}
+
+void Capture(int, const char* tag, const char* text, void*) {
+    if (strcmp(tag, "TAVRIN_CONAB") == 0) g_log.emplace_back(text);
+}
+
+std::vector<tav_hsl_event> Events(uint32_t code) {
+    std::lock_guard<std::mutex> hold(g_mu);
+    std::vector<tav_hsl_event> out;
+    for (auto& e : g_events)
+        if (e.code == code) out.push_back(e);
+    return out;
+}
+
+sockaddr_in Loopback(int port, const char* ip = "127.0.0.1") {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    return a;
+}
+
+bool PortHeld(int port) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = Loopback(port);
+    bool held = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(fd);
+    return held;
+}
+
+void SendFrom(const char* from_ip, int port, const std::string& text) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in src = Loopback(0, from_ip);
+    bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src);
+    sockaddr_in to = Loopback(port);
+    sendto(fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(fd);
+}
+
+template <typename F>
+bool WaitFor(F done, int ms = 10000) {
+    for (int i = 0; i < ms / 10; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+const uint8_t kSuffixA[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const uint8_t kSuffixB[10] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+const char kPeer[] = "02:00:00:00:00:09";
+
+class Conabs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(EnterPrivateNetwork());
+        android_log_set_min_priority(ANDROID_LOG_VERBOSE);
+        android_log_set_capture(Capture, nullptr);
+        uint16_t tag = 0x2233;
+        ASSERT_EQ(THLInitTavrinHslModule(kSuffixA, 10, &tag, 1, 5, "wlan0", 1, 0, 1, 3, 0), 0);
+        THLRegCallback(1, Record);
+    }
+    void TearDown() override {
+        StopStandin();
+        android_log_set_capture(nullptr, nullptr);
+        tav_conabs_close_sockets();
+        tav_conabs_free_nbrs();
+    }
+    void StartStandin(std::vector<std::string> args, bool local = false) {
+        const char* bin = getenv("WPAS_STANDIN");
+        ASSERT_NE(bin, nullptr);
+        args.insert(args.begin(), {bin, "--log", dir_.Path("commands")});
+        if (local) args.push_back("--local");
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        if (local) {
+            ASSERT_TRUE(WaitFor([] { return tav_conabs_choose_transport() == 2 && g_log.back().find("=1") != std::string::npos; }));
+        } else {
+            ASSERT_TRUE(WaitFor([] { return PortHeld(kConabsWpasCmdPort); }));
+        }
+    }
+    void StopStandin() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    std::vector<std::string> Commands() {
+        std::ifstream in(dir_.Path("commands"));
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    void Feed(const std::string& line) { tav_conabs_handle_event(line.c_str(), line.size()); }
+    std::string Found(const char* mac, const std::string& rest) {
+        return std::string("<3>P2P-DEVICE-FOUND ") + mac + " p2p_dev_addr=" + mac + " " + rest;
+    }
+
+    testsupport::ScratchDir dir_;
+    pid_t pid_ = -1;
+};
+
+// The layer on its own thread, as the engine's connection-control thread runs it.
+struct LayerThread {
+    std::thread t;
+    int result = -1;
+    LayerThread() : t([this] { result = THLStartHSL(); }) {}
+    void Stop() {
+        THLStopHSL_SAFE();
+        t.join();
+    }
+};
+
+bool Launched() { return !Events(0xA009).empty(); }
+
+TEST_F(Conabs, SetUpRunsInOrderAndReportsEveryTwentyOneNotReady) {
+    StartStandin({"--notready", "21"});
+    THLSetSdPolicy(0);
+    LayerThread layer;
+    ASSERT_TRUE(WaitFor(Launched));
+    layer.Stop();
+    EXPECT_EQ(layer.result, 1);
+    EXPECT_EQ(Events(0x9003).size(), 1u);
+    EXPECT_EQ(Events(0xFFFE).size(), 1u);
+    const std::vector<std::string> want = {"PING", "STATUS", "SET persistent_reconnect 1", "TAVRIN_CONFIG tavrin ",
+                                           "TAVRIN_CONFIG ssid ", "P2P_FLUSH", "ENABLE_VSSD",
+                                           "P2P_SET listen_channel 6", "SET update_config 0"};
+    auto got = Commands();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "PING"), 22);
+    size_t at = 0;
+    for (auto& line : got)
+        if (at < want.size() && line.compare(0, want[at].size(), want[at]) == 0) ++at;
+    EXPECT_EQ(at, want.size()) << "stopped before " << (at < want.size() ? want[at] : "");
+    uint8_t mac[6];
+    ASSERT_EQ(THLGetMyMacAddress(mac), 1);
+    EXPECT_EQ(mac[5], 1);
+    // Nothing derived from the suffix reaches the log, the state dump included.
+    THLDebugEscnData();
+    for (const std::string& secret : {std::string(tavrinEscnData.wifi_passphrase),
+                                      std::string(tavrinEscnData.sd_req_str), std::string(tavrinEscnData.sd_resp_str)})
+        for (auto& line : g_log) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+TEST_F(Conabs, TransportFollowsWhichServersListen) {
+    struct Case {
+        bool udp, local;
+        int want;
+    } cases[] = {{true, false, 1}, {true, true, 1}, {false, true, 2}, {false, false, 2}};
+    for (const Case& c : cases) {
+        int u = -1, l = -1;
+        if (c.udp) {
+            u = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a = Loopback(kConabsWpasCmdPort);
+            ASSERT_EQ(bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        }
+        if (c.local) {
+            l = socket(AF_UNIX, SOCK_DGRAM, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            strcpy(a.sun_path, "ztavrinwpasextension");
+            a.sun_path[0] = '\0';
+            ASSERT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        }
+        EXPECT_EQ(tav_conabs_choose_transport(), c.want) << c.udp << c.local;
+        if (u >= 0) close(u);
+        if (l >= 0) close(l);
+    }
+}
+
+TEST_F(Conabs, CommandExchangeDrainsStaleRepliesAndReadsFailures) {
+    StartStandin({"--reply", "BAD=FAIL\n", "--reply", "SLOW=NOTREADY\n"});
+    ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+    char reply[kConabsReplyMax + 1];
+    SendFrom("127.0.0.1", kConabsOwnCmdPort, "STALE");
+    SendFrom("127.0.0.1", kConabsOwnCmdPort, "STALE");
+    EXPECT_EQ(tav_conabs_wpas_cmd("PING", reply, 5), 1);
+    EXPECT_STREQ(reply, "PONG\n");
+    EXPECT_EQ(tav_conabs_wpas_cmd("BAD", reply, 5), 0);
+    EXPECT_EQ(tav_conabs_wpas_cmd("SLOW", reply, 5), 0);
+    // A reply from another address is not the extension's.
+    SendFrom("127.0.0.2", kConabsOwnCmdPort, "FAIL");
+    EXPECT_EQ(tav_conabs_wpas_cmd("PING", reply, 5), 1);
+    EXPECT_STREQ(reply, "PONG\n");
+    // After a safe stop nothing is sent and the answer is OK.
+    size_t before = Commands().size();
+    THLStopHSL_SAFE();
+    EXPECT_EQ(tav_conabs_wpas_cmd("P2P_FLUSH", reply, 5), 1);
+    EXPECT_STREQ(reply, "OK\n");
+    EXPECT_EQ(Commands().size(), before);
+}
+
+TEST_F(Conabs, LocalServerGoneGivesWpasDownAndOneNoDevice) {
+    StartStandin({"--exit-on", "PING"}, true);
+    ASSERT_EQ(tav_conabs_open_cmd_socket(2), 0);
+    char reply[kConabsReplyMax + 1];
+    tav_conabs_wpas_cmd("PING", reply, 5);
+    EXPECT_STREQ(reply, "WPAS_DOWN\n");
+    EXPECT_EQ(Events(0x9001).size(), 1u);
+    EXPECT_EQ(tavrinEscnData.trigger_term, 1);
+    tav_conabs_handle_nodevice();
+    Feed("<3>CTRL-EVENT-TERMINATING ");
+    EXPECT_EQ(Events(0x9001).size(), 1u);
+}
+
+TEST_F(Conabs, EventLinesWithAndWithoutPrefixAndDamagedOnes) {
+    tavrinEscnData.status = 1;
+    Feed(Found("02:00:00:00:00:09", "name='Phone B two' config_methods=0x188 dev_capab=0x25 group_capab=0x9"));
+    Feed("P2P-DEVICE-FOUND 02:00:00:00:00:07 p2p_dev_addr=02:00:00:00:00:07 name=C config_methods=0x8 "
+         "dev_capab=0x25 group_capab=0x0");
+    Feed(Found("02:00:00:00:00:05", "config_methods=0x188 dev_capab=0x25 group_capab=0x9"));
+    Feed(Found("02:00:00:00:00:06", "name=" + std::string(40, 'x') + " config_methods=0 dev_capab=1 group_capab=0"));
+    for (const char* damaged : {"", "<3", "<3>", "<3>P2P-DEVICE-FOUND", "<3>P2P-DEVICE-FOUND p2p_dev_addr=",
+                                "<3>P2P-DEVICE-FOUND p2p_dev_addr=02:00 name=a dev_capab=1 group_capab=1",
+                                "<3>P2P-DEVICE-FOUND 'x name='", "<3>P2P-SERV-DISC-REQ", "<3>P2P-SERV-DISC-RESP x",
+                                "<3>AP-STA-CONNECTED", "<3>XP2P-DEVICE-LOST p2p_dev_addr=02:00:00:00:00:09"})
+        Feed(damaged);
+    // Keys past the hundredth token are not read.
+    std::string many = "<3>P2P-DEVICE-FOUND 02:00:00:00:00:03";
+    for (int i = 0; i < 60; ++i) many += " k=v";
+    Feed(many + " p2p_dev_addr=02:00:00:00:00:03 name=L dev_capab=1 group_capab=0");
+    auto found = Events(0x2001);
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_STREQ(std::string(found[0].dev_name, 32).c_str(), "Phone B two");
+    EXPECT_EQ(found[0].flag, 1u);  // "%" with group bits 0 and 3: an owner
+    EXPECT_EQ(std::string(found[2].dev_name, 32), std::string(32, 'x'));
+    EXPECT_EQ(tavrinEscnData.p2p_neighbor_cnt, 3);
+    Feed("<3>P2P-DEVICE-LOST p2p_dev_addr=02:00:00:00:00:09");
+    EXPECT_EQ(Events(0x2004).size(), 1u);
+
+    std::string foreign = "<3>P2P-GROUP-STARTED p2p-wlan0-0 GO ssid=\"DIRECT-xyOTHER\" freq=2437 go_dev_addr=" +
+                          std::string(kPeer);
+    Feed(foreign);
+    EXPECT_TRUE(Events(0x1001).empty());
+    EXPECT_EQ(tavrinEscnData.status, 10);
+    tavrinEscnData.status = 1;
+    Feed("<3>P2P-GROUP-STARTED p2p-wlan0-0 client ssid=\"" + std::string(tavrinEscnData.wifi_ssid) +
+         "\" freq=2437 go_dev_addr=" + kPeer);
+    auto connected = Events(0x1001);
+    ASSERT_EQ(connected.size(), 1u);
+    EXPECT_STREQ(connected[0].ifname, "p2p-wlan0-0");
+    EXPECT_EQ(connected[0].go_addr[5], 9);
+}
+
+TEST(ConabsSd, PayloadQueryAndSuffixValues) {
+    ASSERT_EQ(THLInitTavrinHslModule(kSuffixA, 10, nullptr, 0, 5, "wlan0", 1, 0, 1, 3, 1), 0);
+    auto& d = tavrinEscnData;
+    EXPECT_EQ(strlen(d.sd_req_str), 46u);
+    char q[128];
+    ASSERT_EQ(tav_conabs_sd_query(d.sd_req_str, q, sizeof q), 0);
+    EXPECT_EQ(std::string(q, 6), "1900ff");
+    EXPECT_NE(std::string(d.sd_req_str, 20), std::string(d.sd_resp_str, 20));
+    const uint8_t zero[10] = {};
+    ASSERT_EQ(THLInitTavrinHslModule(zero, 10, nullptr, 0, 5, "wlan0", 1, 0, 1, 3, 1), 0);
+    std::string ssid = d.wifi_ssid, pass = d.wifi_passphrase;
+    EXPECT_EQ(ssid.compare(0, 7, "DIRECT-"), 0);
+    EXPECT_EQ(ssid.compare(9, 6, "TAVRIN"), 0);
+    EXPECT_LT(atoi(ssid.c_str() + 15), 100);
+    ASSERT_EQ(pass.size(), 20u);
+    for (size_t i = 0; i < 20; i += 2) EXPECT_NE(pass.substr(i, 2), "00");
+    // Same suffix, same values: peers must agree.
+    std::string again_req = d.sd_req_str;
+    ASSERT_EQ(THLInitTavrinHslModule(zero, 10, nullptr, 0, 5, "wlan0", 1, 0, 1, 3, 1), 0);
+    EXPECT_EQ(again_req, d.sd_req_str);
+    EXPECT_EQ(ssid, d.wifi_ssid);
+}
+
+TEST_F(Conabs, PeerPayloadsTable) {
+    auto& d = tavrinEscnData;
+    const std::string own = d.sd_resp_str;
+    auto with = [&](int header, uint32_t cap, const std::string& tags) {
+        char mid[16];
+        snprintf(mid, sizeof mid, "%02X%08X", header, cap);
+        std::string p = own.substr(0, 20) + mid + tags;
+        return p + std::string(46 - std::min<size_t>(46, p.size()), '0');
+    };
+    struct Case {
+        const char* what;
+        std::string payload;
+        int enabled, common, auth;
+    } cases[] = {
+        {"version 1, own payload", own, 1, 1, 1},
+        {"version 2, tag 0x1010", with(0x42, 0x400, "1010"), 1, 1, 1},
+        {"version 2, other tag", with(0x42, 0x400, "5566"), 0, 0, 1},
+        {"wrong hash", "0000" + with(0x42, 0x400, "1010").substr(4), 0, 1, 0},
+        {"leave bit 20", with(0x42, 0x100400, "1010"), 0, 0, 0},
+        {"version 2, second tag matches", with(0x82, 0x400, "77663322"), 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        tav_conabs_nbr n{};
+        size_t before = Events(0x2001).size() + Events(0x2002).size();
+        EXPECT_EQ(tav_conabs_parse_sd_payload(&n, c.payload.c_str(), own.c_str()), 1) << c.what;
+        EXPECT_EQ(n.tavrin_enabled, c.enabled) << c.what;
+        EXPECT_EQ(n.sd.common_svc, c.common) << c.what;
+        EXPECT_EQ(n.sd.auth_passwd, c.auth) << c.what;
+        EXPECT_GT(Events(0x2001).size() + Events(0x2002).size(), before) << c.what;
+    }
+    tav_conabs_nbr n{};
+    EXPECT_EQ(tav_conabs_parse_sd_payload(&n, "12", own.c_str()), 0);
+}
+
+TEST_F(Conabs, SameSuffixPeersRecogniseEachOther) {
+    auto& d = tavrinEscnData;
+    d.status = 1;
+    std::string same = d.sd_resp_str;
+    uint16_t tag = 0x2233;
+    ASSERT_EQ(THLInitTavrinHslModule(kSuffixB, 10, &tag, 1, 5, "wlan0", 1, 0, 1, 3, 1), 0);
+    std::string other = d.sd_resp_str;
+    ASSERT_EQ(THLInitTavrinHslModule(kSuffixA, 10, &tag, 1, 5, "wlan0", 1, 0, 1, 3, 1), 0);
+    THLRegCallback(1, Record);
+    d.status = 1;
+    struct Case {
+        const char* mac;
+        std::string resp;
+        uint32_t code, sharing, auth;
+    } cases[] = {
+        {"02:00:00:00:00:09", same, 0x2002, 1, 1},
+        // Another suffix: the hash fails, yet the tag 0x1010 that every list starts with
+        // still marks a sharing peer (offset 88), as the payload rules say.
+        {"02:00:00:00:00:08", other, 0x2002, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Feed(Found(c.mac, "name=P config_methods=0x188 dev_capab=0x25 group_capab=0x0"));
+        Feed(std::string("<3>P2P-SERV-DISC-RESP ") + c.mac + " 0 1900ff0100" + c.resp);
+        std::lock_guard<std::mutex> hold(g_mu);
+        const tav_hsl_event& last = g_events.back();
+        EXPECT_EQ(last.code, c.code) << c.mac;
+        EXPECT_EQ(last.sharing_peer, c.sharing) << c.mac;
+        EXPECT_EQ(last.auth_matched, c.auth) << c.mac;
+    }
+}
+
+TEST_F(Conabs, NeighbourExpiresAfterThirtySeconds) {
+    platform::ManualClock clock(1000000);
+    platform::SetClockForTesting(&clock);
+    tavrinEscnData.status = 1;
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    clock.Advance(30000);
+    tav_conabs_expire_nbrs();
+    EXPECT_EQ(tavrinEscnData.p2p_neighbor_cnt, 1);
+    clock.Advance(1);
+    tav_conabs_expire_nbrs();
+    EXPECT_EQ(tavrinEscnData.p2p_neighbor_cnt, 0);
+    EXPECT_EQ(Events(0x2004).size(), 1u);
+    platform::SetClockForTesting(nullptr);
+}
+
+TEST_F(Conabs, GoIntentIsClamped) {
+    StartStandin({});
+    ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+    for (int v : {0, 20, -1, 7}) THLSetGoIntent(v);
+    auto got = Commands();
+    EXPECT_EQ(got, (std::vector<std::string>{"SET p2p_go_intent 1", "SET p2p_go_intent 15", "SET p2p_go_intent 15",
+                                             "SET p2p_go_intent 7"}));
+}
+
+TEST(ConabsInit, RefusesBadSuffixTagsAndASecondInstance) {
+    ASSERT_TRUE(EnterPrivateNetwork());
+    uint8_t suffix[11] = {};
+    uint16_t tags[4] = {1, 2, 3, 4};
+    EXPECT_EQ(THLInitTavrinHslModule(suffix, 11, tags, 1, 5, "wlan0", 1, 0, 1, 3, 0), 4);
+    EXPECT_EQ(THLInitTavrinHslModule(suffix, 10, tags, 4, 5, "wlan0", 1, 0, 1, 3, 0), 4);
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = Loopback(kConabsEventPort);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(THLInitTavrinHslModule(suffix, 10, tags, 1, 5, "wlan0", 1, 0, 1, 3, 0), 2);
+    EXPECT_EQ(THLInitTavrinHslModule(suffix, 10, tags, 1, 5, "wlan0", 1, 0, 1, 3, 1), 0);
+    close(fd);
+}
+
+TEST_F(Conabs, TargetsForOnDemand) {
+    tavrinEscnData.status = 1;
+    THLSetSdPolicy(2);
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    uint8_t five[5][6] = {};
+    EXPECT_EQ(THLSetSdTargetMulti(five, 5, 1000, 2), 1);
+    uint8_t two[2][6] = {{2, 0, 0, 0, 0, 9}, {2, 0, 0, 0, 0, 3}};
+    EXPECT_EQ(THLSetSdTargetMulti(two, 2, 1000, 2), 1);
+    EXPECT_EQ(tavrinEscnData.sd_config.sd_target_len, 1);
+    EXPECT_EQ(tavrinEscnData.sd_config.sd_target_multi[0][5], 9);
+    EXPECT_EQ(THLSetSdTargetMulti(two, 1, 1000, 2), 0);
+    EXPECT_EQ(Events(0xA00B).size(), 1u);
+    EXPECT_EQ(THLSetSdTargetMulti(two, 1, 1000, 2), 2);
+}
+
+TEST_F(Conabs, ScanFilterWritesPrivateFilesAndFollowsNoLink) {
+    setenv("DEVICE_ROOT", dir_.path().c_str(), 1);
+    ASSERT_EQ(testsupport::RunCommand("mkdir -p " + dir_.Path("mnt/sdcard")), 0);
+    ASSERT_EQ(symlink(dir_.Path("victim").c_str(), dir_.Path("mnt/sdcard/out.txt").c_str()), 0);
+    std::vector<uint8_t> body(1 + 2 * 46);
+    body[0] = 2;
+    memcpy(&body[1 + 46], tavrinEscnData.wifi_ssid, strlen(tavrinEscnData.wifi_ssid));
+    body[1 + 46 + 33] = 6;
+    body[1 + 46 + 42] = 130;
+    body[1 + 46 + 43] = 7;
+    uint8_t result[123] = {};
+    uint8_t own[6] = {2, 0, 0, 0, 1, 255};
+    THLFilterScanResults(body.data(), result, own);
+    struct stat st;
+    EXPECT_NE(lstat(dir_.Path("victim").c_str(), &st), 0);
+    ASSERT_EQ(stat(dir_.Path("mnt/sdcard/out_found.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(memcmp(result, tavrinEscnData.wifi_ssid, strlen(tavrinEscnData.wifi_ssid)), 0);
+    EXPECT_EQ(result[33], 6);
+    EXPECT_EQ(memcmp(result + 34, tavrinEscnData.wifi_passphrase, 20), 0);
+    // 10.0.129.253 for own bytes 1, 255; 10.169.2.9 for 130, 7 (lowest byte first).
+    EXPECT_EQ(std::vector<uint8_t>(result + 107, result + 111), (std::vector<uint8_t>{253, 129, 0, 10}));
+    EXPECT_EQ(std::vector<uint8_t>(result + 115, result + 119), (std::vector<uint8_t>{9, 2, 169, 10}));
+    unsetenv("DEVICE_ROOT");
+}
+
+// Callbacks that call back into the layer, events through the stand-in, a forged event
+// from another address, and several start/stop rounds.
+void ReentrantRecord(void* ev) {
+    Record(ev);
+    uint8_t mac[6];
+    THLGetMyMacAddress(mac);
+    if (static_cast<tav_hsl_event*>(ev)->code == 0x2001) THLSetGoIntent(3);
+}
+
+TEST_F(Conabs, LoopRoundsWithReentrantCallbackAndForgedEvents) {
+    StartStandin({});
+    THLRegCallback(1, ReentrantRecord);
+    for (int round = 0; round < 3; ++round) {
+        {
+            std::lock_guard<std::mutex> hold(g_mu);
+            g_events.clear();
+        }
+        LayerThread layer;
+        ASSERT_TRUE(WaitFor(Launched)) << round;
+        SendFrom("127.0.0.2", kConabsEventPort, Found("02:00:00:00:00:04", "name=F config_methods=0 dev_capab=1 group_capab=0"));
+        SendFrom("127.0.0.1", kConabsWpasCmdPort,
+                 "STANDIN_EVENT " + Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+        SendFrom("127.0.0.1", kConabsEventPort, "<3");
+        EXPECT_TRUE(WaitFor([] { return !Events(0x2001).empty(); })) << round;
+        layer.Stop();
+        EXPECT_EQ(layer.result, 1);
+        for (auto& e : Events(0x2001)) EXPECT_EQ(e.peer[5], 9) << "forged event taken";
+        tav_conabs_free_nbrs();
+    }
+    auto got = Commands();
+    EXPECT_NE(std::find(got.begin(), got.end(), "SET p2p_go_intent 3"), got.end());
+}
+
+}  // namespace
