@@ -77,6 +77,8 @@ const char* searchCheck(const SearchNetwork* n) {
     if (n->wordMapCount != 0 && n->wordMapCount != n->wordCount) return "word map count";
     if (n->floorCount != 0 && n->floorCount != n->stateCount) return "floor count";
     if (n->wordCount > n->nameCount) return "word count";
+    // The recogniser writes its three fixed scores into the last three outputs.
+    if (n->outputCount < 3) return "output count";
     if (n->bufferedCount > n->stateCount) return "buffered count";
     if (n->stateCount > NET_ARC_START_MASK || uint64_t{n->stateCount} + n->nameCount > 0xFFFFFFFFu)
         return "state count";

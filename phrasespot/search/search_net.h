@@ -11,6 +11,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../nn/names.h"
 #include "compile_error.h"
 
 struct zqvSession;
@@ -130,7 +131,6 @@ void netFreeC10(SearchNetC10* net);
 // Marks the network for speaker verification: netFlags bit 1, and bit 30 of arcStart on
 // every state whose output is not a unit of a listed phone. Only a null list (every
 // state marked) is supported; 0 for a null network or names object or a given list.
-struct Names3;
 int upgradeToSVSearch(SearchNetwork* net, const Names3* names, const char* phoneList);
 
 // Conversions: each returns a new record with its own arrays and leaves the input alone.
