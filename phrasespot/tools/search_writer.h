@@ -24,6 +24,8 @@ struct Options {
     bool floors = false;
     bool phraseSlots = false;      // netFlags bit 1 and arcStart bit 30 on every state
     bool minDuration = false;      // netFlags bit 3 (version 14 only)
+    bool entryPrior = false;       // netFlags bit 0: acoustic score before the predecessor choice
+    uint16_t durWeight = 100;      // the phrase's final state, with durWeights
     bool garbageLoop = true;       // state 0 loops on itself (bufferedCount 1)
     int32_t checksum = NET_NO_CHECKSUM;
     uint16_t extraWords = 0;       // more words after the garbage word, mapped to word 0
@@ -109,11 +111,12 @@ N* Lay(const Options& o = {}) {
     if constexpr (requires { n->durWeights; }) {
         if (o.durWeights) {
             n->durWeightCount = 2;
-            n->durWeights = Dup(std::vector<uint16_t>{100, 0});
+            n->durWeights = Dup(std::vector<uint16_t>{o.durWeight, 0});
         }
     }
     if constexpr (requires { n->netFlags; }) {
-        n->netFlags = static_cast<uint16_t>((o.phraseSlots ? NET_FLAG_SV : 0) | (o.minDuration ? NET_FLAG_MIN_DURATION : 0));
+        n->netFlags = static_cast<uint16_t>((o.phraseSlots ? NET_FLAG_SV : 0) | (o.minDuration ? NET_FLAG_MIN_DURATION : 0) |
+                                            (o.entryPrior ? NET_FLAG_ENTRY_PRIOR : 0));
         if (o.floors) {
             n->floorCount = kStates;
             n->stateFloors = Dup(std::vector<int16_t>(kStates, -3000));
