@@ -82,7 +82,8 @@ const char* searchCheck(const SearchNetwork* n) {
     if (n->bufferedCount > n->stateCount) return "buffered count";
     if (n->stateCount > NET_ARC_START_MASK || uint64_t{n->stateCount} + n->nameCount > 0xFFFFFFFFu)
         return "state count";
-    if (!isfinite(n->framePeriod) || n->framePeriod <= 0) return "frame period";
+    // Frame counts, delays and lockouts are computed from the period in 16 and 32 bits.
+    if (!isfinite(n->framePeriod) || n->framePeriod < 0.01f || n->framePeriod > 65535.0f) return "frame period";
     // A count above zero with no array happens only in records built by hand; the store
     // allocates every array its count asks for.
     auto present = [](const void* p, uint64_t count) { return count == 0 || p != nullptr; };

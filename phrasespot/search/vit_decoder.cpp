@@ -226,7 +226,10 @@ int Vit_SetMode(VitDecoder* v, int which, int enable, uint16_t delayMs) {
         } else if (delayMs >= 0xFFFF) {
             v->delay = VIT_NO_DELAY;
         } else {
-            v->delay = static_cast<uint16_t>(floor(delayMs / n->framePeriod));
+            // A delay longer than 16 bits of frames stays the longest plain delay rather
+            // than wrapping into the no-delay or as-soon-as-possible markers.
+            double frames = floor(delayMs / n->framePeriod);
+            v->delay = static_cast<uint16_t>(frames < 0xFFFD ? frames : 0xFFFD);
         }
     }
     return 1;

@@ -214,6 +214,11 @@ TEST(BestPathDecoder, SettingsBecomeFieldsInScoreUnits) {
         EXPECT_EQ(v->absFloor, -32000);
         EXPECT_EQ(v->tb->wide, 0);
     }
+    // A delay of more frames than 16 bits hold stays a plain delay, not a marker.
+    NetPtr fine(sw::Lay<SearchNetwork>());
+    fine->framePeriod = 0.01f;
+    DecoderPtr clamped(Create(fine.get(), 0, 65000));
+    EXPECT_EQ(clamped->delay, 0xFFFD);
     // As soon as possible: state-index traceback in the 32-bit form, with a look-ahead table.
     DecoderPtr asap(Create(net.get(), 0, VIT_DELAY_ASAP));
     EXPECT_EQ(asap->delay, VIT_DELAY_ASAP);

@@ -363,6 +363,7 @@ TEST(SearchNetwork, OutOfRangeNumbersAreRefusedAtLoad) {
         {"names object output range", [](SearchNetwork* n) { n->modelOutputStart[0] = n->outputCount; }},
         {"word map", [](SearchNetwork* n) { n->wordMap[1] = n->wordCount; }},
         {"frame period", [](SearchNetwork* n) { n->framePeriod = NAN; }},
+        {"vanishing frame period", [](SearchNetwork* n) { n->framePeriod = 1e-30f; }},
         {"no room for the fixed scores", [](SearchNetwork* n) {
              n->outputCount = 2;
              for (uint16_t d = 0; d < n->descCount; ++d) n->descriptors[d].outputId = 0;
