@@ -4,15 +4,10 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "api/zqv_session.h"
-#include "container/cntr.h"
+#include "../phrasespot_session.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static zqvSession* session = [] {
-        auto* s = static_cast<zqvSession*>(calloc(1, sizeof(zqvSession)));
-        Cntr_Open(s);
-        return s;
-    }();
+    zqvSession* session = FuzzSession();
     Cntr_Input input = {data, size};
     size_t position = 0;
     while (position < size) {

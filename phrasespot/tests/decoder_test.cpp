@@ -1,0 +1,265 @@
+// The best-path decoder driven as the recogniser drives it: one vector of network outputs
+// per frame from a scripted stream (garbage, then "hello world" phone by phone, then
+// garbage), resets in the middle, an hour of frames across the 16-bit frame counter, and
+// creation against names objects with their real checksum.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "android/log_capture.h"
+#include "api/zqv_session.h"
+#include "nn/names.h"
+#include "record_generator.h"
+#include "search/vit_decoder.h"
+#include "tools/search_writer.h"
+
+namespace {
+
+namespace sw = searchwriter;
+
+struct NetDeleter {
+    void operator()(SearchNetwork* n) const { Net_Free(n); }
+};
+struct DecoderDeleter {
+    void operator()(VitDecoder* v) const { Vit_Free(v); }
+};
+struct ListDeleter {
+    void operator()(AlignmentList* l) const { AlignmentList_Free(l); }
+};
+using NetPtr = std::unique_ptr<SearchNetwork, NetDeleter>;
+using DecoderPtr = std::unique_ptr<VitDecoder, DecoderDeleter>;
+using ListPtr = std::unique_ptr<AlignmentList, ListDeleter>;
+
+// Network outputs (1/1024 units): the garbage unit and the fixed garbage score sit at the
+// reference, the spoken phone above it and every other phone far below.
+constexpr int16_t kReference = -1024, kMatch = 0, kMiss = -8192;
+
+// Which output the frame speaks: 0 garbage, 1..4 the phones hh eh w er.
+struct Script {
+    std::vector<int> frames;
+    static Script Phrase(int before, int perPhone, int after) {
+        Script s;
+        s.frames.insert(s.frames.end(), before, 0);
+        for (int phone = 1; phone <= 4; ++phone) s.frames.insert(s.frames.end(), perPhone, phone);
+        s.frames.insert(s.frames.end(), after, 0);
+        return s;
+    }
+};
+
+void WriteScores(VitDecoder* v, int spoken) {
+    for (int o = 0; o < v->net->outputCount; ++o) v->scores[o] = kMiss;
+    v->scores[0] = kReference;
+    v->scores[v->net->outputCount - 3] = kReference;
+    v->scores[v->net->outputCount - 2] = v->scores[v->net->outputCount - 1] = 0;
+    if (spoken != 0) v->scores[spoken] = kMatch;
+}
+
+// Steps one frame per script entry; the highest final-state score seen and its frame.
+int32_t StepScript(VitDecoder* v, const Script& s, size_t from, size_t to, int* bestFrame = nullptr) {
+    int32_t best = VIT_NO_SCORE;
+    for (size_t f = from; f < to; ++f) {
+        WriteScores(v, s.frames[f]);
+        Vit_Step(v);
+        if (v->entry[1] <= v->frame && v->score[1] > best) {
+            best = v->score[1];
+            if (bestFrame) *bestFrame = static_cast<int>(v->frameBase + v->frame);
+        }
+    }
+    return best;
+}
+
+// The word and phone alignments of the token in the phrase's final state ("er", state 1).
+void Alignments(VitDecoder* v, ListPtr* words, ListPtr* phones) {
+    uint16_t ids[TB_KINDS] = {1, 6, TB_NOT_WANTED, TB_NOT_WANTED};  // "world", phone end "er"
+    AlignmentList* lists[TB_KINDS];
+    uint32_t bp = v->tb->wide ? v->bp32[1] : v->bp16[1];
+    Tb_Extract(v->tb, bp, ids, lists, 0, v->frame, nullptr, v->score[1]);
+    words->reset(lists[TB_WORD]);
+    phones->reset(lists[TB_PHONE]);
+}
+
+VitDecoder* Create(SearchNetwork* net, uint16_t level = VIT_LEVEL_PHONES, uint16_t delay = 100,
+                   Names3** names = nullptr) {
+    return initFastSearch(net, names, 1.0f, 1000.0f, 1000.0f, 0.5f, 0.05f, level, delay);
+}
+
+TEST(BestPathDecoder, ScriptedPhraseAlignsWithItsSegments) {
+    NetPtr net(sw::Lay<SearchNetwork>());
+    DecoderPtr v(Create(net.get()));
+    ASSERT_NE(v, nullptr);
+    const Script s = Script::Phrase(30, 10, 20);
+    // Garbage alone never lifts the final state above zero.
+    EXPECT_LT(StepScript(v.get(), s, 0, 30), 0);
+    StepScript(v.get(), s, 30, 70);
+    EXPECT_GT(v->score[1], 0);
+    ListPtr words, phones;
+    Alignments(v.get(), &words, &phones);
+    ASSERT_EQ(words->count, 3u);
+    EXPECT_EQ(std::vector<uint16_t>(words->id, words->id + 3), (std::vector<uint16_t>{TB_ROOT_LABEL, 0, 1}));
+    EXPECT_EQ(std::vector<uint16_t>(words->endFrame, words->endFrame + 3), (std::vector<uint16_t>{30, 50, 70}));
+    ASSERT_EQ(phones->count, 4u);
+    EXPECT_EQ(std::vector<uint16_t>(phones->endFrame, phones->endFrame + 4), (std::vector<uint16_t>{40, 50, 60, 70}));
+    EXPECT_EQ(std::vector<uint16_t>(phones->id, phones->id + 4), (std::vector<uint16_t>{3, 4, 5, 6}));
+    // Once garbage returns the phrase token falls away.
+    EXPECT_LT(StepScript(v.get(), s, 70, 90), v->score[1] + 1000);
+    EXPECT_LT(v->score[1], 0);
+}
+
+TEST(BestPathDecoder, ResetInTheMiddleStartsTheSearchAfresh) {
+    NetPtr net(sw::Lay<SearchNetwork>());
+    DecoderPtr v(Create(net.get()));
+    const Script s = Script::Phrase(30, 10, 20);
+    StepScript(v.get(), s, 0, 55);  // halfway through "world"
+    Vit_Reset(v.get(), 0);
+    EXPECT_EQ(v->frame, 0);
+    // Every entry state starts waiting at its threshold's root, all on the same node.
+    for (uint16_t j = 0; j < net->entryCount; ++j) {
+        uint32_t e = net->entryStates[j];
+        EXPECT_EQ(v->entry[e], 0);
+        EXPECT_EQ(v->score[e], VIT_NO_SCORE);
+        EXPECT_EQ(v->tb->wide ? v->bp32[e] : v->bp16[e], v->tb->wide ? v->bp32[0] : v->bp16[0]);
+    }
+    StepScript(v.get(), s, 0, 70);
+    ListPtr words, phones;
+    Alignments(v.get(), &words, &phones);
+    EXPECT_EQ(std::vector<uint16_t>(words->endFrame, words->endFrame + 3), (std::vector<uint16_t>{30, 50, 70}));
+    Vit_Reset(v.get(), 1);  // released arrays come back on the next use
+    StepScript(v.get(), s, 0, 70);
+    EXPECT_GT(v->score[1], 0);
+}
+
+// An hour of endless spotting: the frame counter rebases past 0xFFFE, the store stays
+// small, and a phrase spoken at the end is found with the right boundaries.
+TEST(BestPathDecoder, AnHourOfSpottingRebasesAndStillAligns) {
+    NetPtr net(sw::Lay<SearchNetwork>());
+    DecoderPtr v(Create(net.get()));
+    Script garbage;
+    garbage.frames.assign(1000, 0);
+    uint32_t maxCapacity = 0;
+    for (int block = 0; block < 360; ++block) {
+        StepScript(v.get(), garbage, 0, garbage.frames.size());
+        if (v->tb->capacity > maxCapacity) maxCapacity = v->tb->capacity;
+    }
+    EXPECT_EQ(v->frameBase + v->frame, 360000u);
+    EXPECT_GE(v->frameBase, 0x7FFFu);
+    EXPECT_LE(maxCapacity, 200u);
+    const Script s = Script::Phrase(0, 10, 0);
+    const uint32_t start = v->frameBase + v->frame;
+    StepScript(v.get(), s, 0, s.frames.size());
+    EXPECT_GT(v->score[1], 0);
+    ListPtr words, phones;
+    Alignments(v.get(), &words, &phones);
+    ASSERT_EQ(words->count, 3u);
+    const uint32_t base = v->frameBase;
+    EXPECT_EQ(base + words->endFrame[0], start);
+    EXPECT_EQ(base + words->endFrame[1], start + 20);
+    EXPECT_EQ(base + phones->endFrame[0], start + 10);
+}
+
+void CountLines(int, const char* tag, const char* text, void* user) {
+    if (std::string(tag) == "SDK") static_cast<std::vector<std::string>*>(user)->push_back(text);
+}
+
+TEST(BestPathDecoder, NamesChecksumDecidesCreation) {
+    zqvSession* s = zqvSessionCreate();
+    zqvTypeSchema* t = nullptr;
+    ASSERT_EQ(Cntr_FindType(s, "nn/descript3", &t), CNTR_OK);
+    auto* names = static_cast<Names3*>(DBCalloc(t->recordSize));
+    Generator gen(s, 5);
+    ASSERT_TRUE(gen.Fill(t, names));
+    const int32_t real = static_cast<int32_t>(NamesChecksum(names));
+    Names3* slot[1] = {names};
+    std::vector<std::string> lines;
+    android_log_set_capture(CountLines, &lines);
+    struct Case {
+        int32_t checksum;
+        bool giveNames;
+        bool created;
+        size_t logLines;
+    };
+    const Case cases[] = {
+        {NET_NO_CHECKSUM, false, true, 0}, {NET_NO_CHECKSUM, true, true, 0}, {real, true, true, 0},
+        {real, false, false, 2},           {real ^ 1, true, false, 2},
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        sw::Options o;
+        o.checksum = c.checksum;
+        NetPtr net(sw::Lay<SearchNetwork>(o));
+        DecoderPtr v(Create(net.get(), 0, 100, c.giveNames ? slot : nullptr));
+        EXPECT_EQ(v != nullptr, c.created) << c.checksum;
+        EXPECT_EQ(lines.size(), c.logLines) << c.checksum;
+        if (lines.size() == 2) {
+            EXPECT_EQ(lines[1], "CRC mismatch!\n");
+        }
+        if (v) {
+            EXPECT_EQ(v->names[0], c.checksum == NET_NO_CHECKSUM ? nullptr : names);
+        }
+    }
+    android_log_set_capture(nullptr, nullptr);
+    namesFree(names);
+    zqvSessionDestroy(s);
+}
+
+TEST(BestPathDecoder, SettingsBecomeFieldsInScoreUnits) {
+    NetPtr net(sw::Lay<SearchNetwork>());
+    const struct { uint16_t ms, frames; } delays[] = {{100, 10}, {0xFFFF, VIT_NO_DELAY}, {65520, 6552}, {0, 0}};
+    for (const auto& d : delays) {
+        DecoderPtr v(Create(net.get(), 0, d.ms));
+        EXPECT_EQ(v->delay, d.frames) << d.ms;
+        EXPECT_EQ(v->overstay, -96);
+        EXPECT_EQ(v->factor, 4096);
+        EXPECT_EQ(v->maxBeam, 32000);
+        EXPECT_EQ(v->absFloor, -32000);
+        EXPECT_EQ(v->tb->wide, 0);
+    }
+    // A delay of more frames than 16 bits hold stays a plain delay, not a marker.
+    NetPtr fine(sw::Lay<SearchNetwork>());
+    fine->framePeriod = 0.01f;
+    DecoderPtr clamped(Create(fine.get(), 0, 65000));
+    EXPECT_EQ(clamped->delay, 0xFFFD);
+    // As soon as possible: state-index traceback in the 32-bit form, with a look-ahead table.
+    DecoderPtr asap(Create(net.get(), 0, VIT_DELAY_ASAP));
+    EXPECT_EQ(asap->delay, VIT_DELAY_ASAP);
+    EXPECT_EQ(asap->level & 14, 14);
+    EXPECT_EQ(asap->tb->wide, 1);
+    EXPECT_NE(asap->lookAhead, nullptr);
+    EXPECT_EQ(Vit_SetMode(asap.get(), 2, 0, 100), 1);
+    EXPECT_EQ(asap->lookAhead, nullptr);
+    // Phrase slots need a network marked for them.
+    EXPECT_EQ(Vit_SetMode(asap.get(), 1, 1, 0), 0);
+    sw::Options slots;
+    slots.phraseSlots = true;
+    slots.thresholds = false;  // utterance search sums posteriors after the acoustic score
+    NetPtr slotNet(sw::Lay<SearchNetwork>(slots));
+    DecoderPtr sv(Create(slotNet.get()));
+    EXPECT_NE(sv->mode & VIT_MODE_SLOTS, 0);
+    const Script s = Script::Phrase(5, 10, 0);
+    StepScript(sv.get(), s, 0, s.frames.size());
+    EXPECT_GT(sv->postCount[1], 0);  // the phrase token carried its posterior sums along
+    EXPECT_EQ(Vit_SetMode(sv.get(), 1, 0, 0), 1);
+    EXPECT_EQ(sv->postSum, nullptr);
+}
+
+// Without thresholds every frame is normalised to its best token and the cumulative best
+// restores the absolute path score.
+TEST(BestPathDecoder, UtteranceSearchNormalisesEachFrame) {
+    sw::Options o;
+    o.thresholds = false;
+    NetPtr net(sw::Lay<SearchNetwork>(o));
+    DecoderPtr v(Create(net.get()));
+    const Script s = Script::Phrase(0, 10, 0);
+    for (size_t f = 0; f < 150; ++f) {
+        WriteScores(v.get(), s.frames[f % s.frames.size()]);
+        Vit_Step(v.get());
+        int16_t best = VIT_NO_SCORE;
+        for (uint32_t k = 0; k < net->stateCount; ++k)
+            if (v->entry[k] <= v->frame && v->score[k] > best) best = v->score[k];
+        ASSERT_EQ(best, 0) << f;
+    }
+    EXPECT_GE(v->frameCapacity, 150u);  // the per-frame arrays grew in steps
+    EXPECT_LT(v->cumulativeBest[149], 0);
+}
+
+}  // namespace
