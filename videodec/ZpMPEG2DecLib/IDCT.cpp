@@ -7,11 +7,12 @@ namespace {
 
 constexpr int W1 = 2841, W2 = 2676, W3 = 2408, W5 = 1609, W6 = 1108, W7 = 565;
 
-inline int ClipResidual(int v) { return v < -256 ? -256 : v > 255 ? 255 : v; }
+inline int ClipResidual(int64_t v) { return int(v < -256 ? -256 : v > 255 ? 255 : v); }
 inline uint8_t ClipPixel(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 void Row(int16_t* b) {
-    int x0, x1, x2, x3, x4, x5, x6, x7, x8;
+    // 64-bit: damaged streams can feed extreme coefficients, which must not overflow.
+    int64_t x0, x1, x2, x3, x4, x5, x6, x7, x8;
     x1 = b[4] * 2048;
     x2 = b[6];
     x3 = b[2];
@@ -20,7 +21,7 @@ void Row(int16_t* b) {
     x6 = b[5];
     x7 = b[3];
     if (!(x1 | x2 | x3 | x4 | x5 | x6 | x7)) {
-        int16_t v = int16_t(b[0] * 8);
+        int16_t v = int16_t(b[0] * 8);  // wraps like the row pass below
         for (int i = 0; i < 8; ++i) b[i] = v;
         return;
     }
@@ -57,7 +58,8 @@ void Row(int16_t* b) {
 }
 
 void Column(int16_t* b) {
-    int x0, x1, x2, x3, x4, x5, x6, x7, x8;
+    // 64-bit: damaged streams can feed extreme coefficients, which must not overflow.
+    int64_t x0, x1, x2, x3, x4, x5, x6, x7, x8;
     x1 = b[8 * 4] * 256;
     x2 = b[8 * 6];
     x3 = b[8 * 2];

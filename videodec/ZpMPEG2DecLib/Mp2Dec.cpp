@@ -52,9 +52,12 @@ int DecodePicture(Mpeg2Decoder& d, int* code, bool* complete, bool* skipped) {
             // While an anchor decodes, its forward reference is the previous anchor.
             d.forward = d.backward;
             d.backward = -1;
-            if (d.pic.type == 2 && d.forward < 0 && !field) return MP2DEC_ERR_PICTURE;
         }
     }
+    // Every reference the picture predicts from must exist; the second field of a P
+    // frame may lean on its own first field alone.
+    const bool needForward = d.pic.type != 1 && !(d.pic.type == 2 && d.secondField);
+    if ((needForward && d.forward < 0) || (d.pic.type == 3 && d.backward < 0)) return MP2DEC_ERR_PICTURE;
     rc = DecodeSlices(d, *code, code);
     if (rc != MP2DEC_OK) return rc;
     if (field && !d.secondField) {
