@@ -1,0 +1,191 @@
+// The MPEG-2 body over the MPEG-2 / MPEG-1 video decoder. Instances reach the engine as
+// handle-table numbers.
+#include "zupCalBody_MPEG2.h"
+
+#include <ZpMPEG2VideoDecAPI.h>
+#include <platform/handle_table.h>
+#include <zupSAL.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kSource = "vendor/zupcasterine/zupCalBody/zupCalBody_MPEG2.cpp";
+constexpr uint32_t kFailed = -1;
+constexpr uint32_t kPropertyCapability = 1;
+
+// Location tags of the trace sites.
+enum Site {
+    kSiteInitHandleAlloc = 1, kSiteInitDecoder, kSiteDecNoHandle, kSiteDecNoFrame, kSiteDecCall, kSiteDecFailed,
+    kSiteReset, kSiteCloseNoHandle,
+};
+
+struct CodecBodyHandle {
+    uint32_t width;
+    uint32_t height;
+    uint32_t pitch;            // bytes between luma rows; chroma rows are half of it
+    uint32_t timeStamp;        // DTS of the last frame given to Dec
+    uint8_t* pendingY;         // the picture GetOutput hands out next, null when none
+    uint8_t* pendingU;
+    uint8_t* pendingV;
+    Mpeg2Decoder* decoder;
+};
+
+platform::TypedHandleTable<CodecBodyHandle>& Instances() {
+    static platform::TypedHandleTable<CodecBodyHandle> table;
+    return table;
+}
+
+CodecBodyHandle* Lookup(uint32_t instance) {
+    if (instance == 0 || instance > INT32_MAX) return nullptr;
+    return Instances().Get(static_cast<int32_t>(instance));
+}
+
+void SetFailed(uint32_t* result) {
+    if (result != nullptr) *result |= ZUPCAL_DEC_FAILED | ZUPCAL_DEC_CONSUMED;
+}
+
+uint32_t FailInit(CodecBodyHandle* handle, uint32_t* instance) {
+    Mp2Dec_Destroy(handle->decoder);
+    g_zupSALMemoryTable.Free(handle, kSource, __LINE__);
+    if (instance != nullptr) *instance = 0;
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+zupCALBodyTable* GetHandle(void) {
+    auto* table = static_cast<zupCALBodyTable*>(std::malloc(sizeof(zupCALBodyTable)));
+    if (table == nullptr) return nullptr;
+    table->GetProperty = zupCALBody_Video_MPEG2_GetProperty;
+    table->SetProperty = zupCALBody_Video_MPEG2_SetProperty;
+    table->Init = zupCALBody_Video_MPEG2_Init;
+    table->Close = zupCALBody_Video_MPEG2_Close;
+    table->Dec = zupCALBody_Video_MPEG2_Dec;
+    table->GetOutput = zupCALBody_Video_MPEG2_GetOutput;
+    table->Reset = zupCALBody_Video_MPEG2_Reset;
+    table->GetInfo = nullptr;
+    return table;
+}
+
+void CloseHandle(zupCALBodyTable* table) { std::free(table); }
+
+uint32_t zupCALBody_Video_MPEG2_GetProperty(uint32_t id, uint32_t* value, uint32_t) {
+    if (value != nullptr) *value = id == kPropertyCapability ? 1 : 0;
+    return 0;
+}
+
+uint32_t zupCALBody_Video_MPEG2_SetProperty(uint32_t id, uint32_t value, uint32_t instance) {
+    return zupCALBody_Video_Default_SetProperty(id, value, instance);
+}
+
+uint32_t zupCALBody_Video_MPEG2_Init(uint32_t, uint8_t* config, int32_t config_length, uint8_t*, int32_t, int32_t,
+                                     int32_t* width, int32_t* height, int32_t* pitch, void*, uint32_t* instance) {
+    auto* handle =
+        static_cast<CodecBodyHandle*>(g_zupSALMemoryTable.Calloc(1, sizeof(CodecBodyHandle), kSource, __LINE__));
+    if (handle == nullptr) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MPEG2 %d] Error Memory Allocation \n", kSiteInitHandleAlloc);
+        if (instance != nullptr) *instance = 0;
+        return kFailed;
+    }
+    handle->decoder = Mp2Dec_Create();
+    // Sizes are checked by the header parser before any frame buffer is allocated.
+    if (handle->decoder == nullptr || config == nullptr || config_length <= 0 ||
+        Mp2Dec_ParseConfig(handle->decoder, config, size_t(config_length)) != MP2DEC_OK ||
+        Mp2Dec_AllocBuffers(handle->decoder) != MP2DEC_OK) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MPEG2 %d] Error Video Dec Init %d \n", kSiteInitDecoder, 1);
+        return FailInit(handle, instance);
+    }
+    handle->width = Mp2Dec_Width(handle->decoder);
+    handle->height = Mp2Dec_Height(handle->decoder);
+    handle->pitch = Mp2Dec_Pitch(handle->decoder) != 0 ? Mp2Dec_Pitch(handle->decoder) : handle->width;
+    int32_t id = Instances().Add(handle);
+    if (id <= 0) return FailInit(handle, instance);
+    if (width != nullptr) *width = static_cast<int32_t>(handle->width);
+    if (height != nullptr) *height = static_cast<int32_t>(handle->height);
+    if (pitch != nullptr) *pitch = static_cast<int32_t>(handle->pitch);
+    if (instance != nullptr) *instance = static_cast<uint32_t>(id);
+    return 0;
+}
+
+uint32_t zupCALBody_Video_MPEG2_Dec(uint8_t* frame, int32_t length, uint32_t dts, uint32_t pts, uint32_t flags,
+                                    uint32_t* result, uint32_t instance) {
+    if (result != nullptr) *result = 0;
+    CodecBodyHandle* handle = Lookup(instance);
+    if (handle == nullptr) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MPEG2 %d] Decoder Handle is NULL \n", kSiteDecNoHandle);
+        SetFailed(result);
+        return 0;
+    }
+    if (frame == nullptr) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MPEG2 %d] Frame data is NULL \n", kSiteDecNoFrame);
+        SetFailed(result);
+        return 0;
+    }
+    if (flags & kMpeg2DecFlagHold) {
+        if (result != nullptr) *result &= ~uint32_t{ZUPCAL_DEC_FAILED};
+        return 0;
+    }
+    handle->timeStamp = dts;
+    zupSAL_TraceCat(ZUPSAL_CAT_INFO, 0, "[MPEG2 %d]\t <<< Video Decode [0x%X|%7u|%7u] >>>\n", kSiteDecCall,
+                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(frame)), static_cast<unsigned>(length),
+                    static_cast<unsigned>(pts));
+    if (length < 0 || Mp2Dec_Decode(handle->decoder, frame, size_t(length)) != MP2DEC_OK) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MPEG2 %d] Error Video Dec Decode \n", kSiteDecFailed);
+        SetFailed(result);
+        return 1;
+    }
+    uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+    if (Mp2Dec_GetPicture(handle->decoder, &y, &u, &v)) {
+        handle->pendingY = y;
+        handle->pendingU = u;
+        handle->pendingV = v;
+    }
+    if (result != nullptr) {
+        *result &= ~uint32_t{ZUPCAL_DEC_FAILED};
+        *result |= ZUPCAL_DEC_CONSUMED;
+        if (handle->pendingY && handle->pendingU && handle->pendingV) *result |= ZUPCAL_DEC_READY;
+    }
+    return 0;
+}
+
+uint32_t zupCALBody_Video_MPEG2_GetOutput(uint8_t** y, uint8_t** u, uint8_t** v, uint32_t* time_stamp,
+                                          uint32_t instance) {
+    CodecBodyHandle* handle = Lookup(instance);
+    if (handle == nullptr) {
+        if (y != nullptr) *y = nullptr;
+        if (u != nullptr) *u = nullptr;
+        if (v != nullptr) *v = nullptr;
+        if (time_stamp != nullptr) *time_stamp = 0;
+        return 0;
+    }
+    if (handle->pendingY != nullptr && handle->pendingV != nullptr) {
+        if (y != nullptr) *y = handle->pendingY;
+        if (u != nullptr) *u = handle->pendingU;
+        if (v != nullptr) *v = handle->pendingV;
+        handle->pendingY = handle->pendingU = handle->pendingV = nullptr;
+    }
+    if (time_stamp != nullptr) *time_stamp = handle->timeStamp;
+    return 0;
+}
+
+uint32_t zupCALBody_Video_MPEG2_Reset(uint32_t) {
+    zupSAL_TraceCat(ZUPSAL_CAT_INFO, 0, "[MPEG2 %d] CAL_MPEG2DEC_Reset \n", kSiteReset);
+    return 0;
+}
+
+uint32_t zupCALBody_Video_MPEG2_Close(uint32_t instance) {
+    CodecBodyHandle* handle =
+        instance != 0 && instance <= INT32_MAX ? Instances().Remove(static_cast<int32_t>(instance)) : nullptr;
+    if (handle == nullptr) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MPEG2 %d] MPEG2 Decoder Handle is NULL. \n", kSiteCloseNoHandle);
+        return 0;
+    }
+    Mp2Dec_Destroy(handle->decoder);
+    g_zupSALMemoryTable.Free(handle, kSource, __LINE__);
+    return 0;
+}
+
+}  // extern "C"
