@@ -6,10 +6,12 @@
 #include <stdlib.h>
 
 #include "../phrasespot_session.h"
+#include "../quiet_log.h"
 #include "search/search_net.h"
 #include "search/vit_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    QuietLog();  // a refused network is logged once per input
     zqvSession* session = FuzzSession();
     Cntr_Input input = {data, size};
     size_t position = 0;
