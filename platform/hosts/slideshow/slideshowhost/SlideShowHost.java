@@ -63,7 +63,7 @@ public class SlideShowHost {
         int[] times = new int[args.length - split - 1];
         for (int i = 0; i < times.length; ++i) times[i] = Integer.parseInt(args[split + 1 + i]);
         KrvCodec codec = new KrvCodec();
-        int content = build(codec, dir, sticker, pictures, b("T000000250"));
+        int content = build(codec, dir, sticker, pictures, b("T000000050"));
         writeFrames(codec, content, dir, width, height, times);
         codec.KRVDestroyContent(content);
     }
