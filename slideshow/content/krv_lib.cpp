@@ -574,5 +574,6 @@ int CKrvLib::Decode(const unsigned char* bytes, int size) {
     CKrvCore core;
     int result = core.Decode(bytes, size);
     if (result == 0) result = GetData(&core);
+    m_bDecoded = result == 0;
     return result;
 }

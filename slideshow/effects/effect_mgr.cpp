@@ -1,16 +1,22 @@
 // The effect manager: one object per registry row, looked up by display name or id.
-// Until an effect family is built its rows are plain prototypes that draw nothing.
+// Rows of families not built yet are plain prototypes that draw nothing.
 #include <effects/krv_effect_mgr.h>
 
+#include "effect_classes.h"
 #include "effect_registry.h"
 
 #include <cstring>
 
 namespace {
 
-void Fill(CKrvPtrArray& list, EffectRegistry registry) {
+// The class that draws a row, or the drawing-less prototype for families not built yet.
+using Factory = CKrvEffectProtoType* (*)(const char* id, const char* name);
+
+void Fill(CKrvPtrArray& list, EffectRegistry registry, Factory factory) {
     for (size_t i = 0; i < registry.count; ++i) {
-        auto* effect = new CKrvEffectProtoType(registry.rows[i].name, registry.rows[i].id);
+        const EffectRow& row = registry.rows[i];
+        CKrvEffectProtoType* effect = factory != nullptr ? factory(row.id, row.name) : nullptr;
+        if (effect == nullptr) effect = new CKrvEffectProtoType(row.name, row.id);
         if (list.Add(effect) < 0) delete effect;
     }
 }
@@ -27,8 +33,8 @@ CKrvEffectMgr::CKrvEffectMgr() { LoadEffects(); }
 CKrvEffectMgr::~CKrvEffectMgr() { FreeEffects(); }
 
 int CKrvEffectMgr::LoadEffects() {
-    Fill(m_ScreenList, ScreenRegistry());
-    Fill(m_TransitionList, TransitionRegistry());
+    Fill(m_ScreenList, ScreenRegistry(), nullptr);
+    Fill(m_TransitionList, TransitionRegistry(), CreateWipeSlideTransition);
     return 0;
 }
 

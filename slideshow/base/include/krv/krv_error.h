@@ -60,4 +60,4 @@ enum {
     KRV_ERR_JAVA_BUNDLE_INDEX = -9003,
 };
 
-extern "C" const char* KRV_GetErrorString(int code);
+extern "C" __attribute__((visibility("default"))) const char* KRV_GetErrorString(int code);

@@ -48,6 +48,8 @@ public:
 
     int GetClip(const CClip* clip);  // from the file model; decodes the medium
     int SetClip(CClip* clip) const;  // into the file model
+    // The clip's picture (or its next movie frame) into dst: >= 0 or a code (frame renderer).
+    int GetGrpBitmap(CKrvGrpBitmap* dst, int t, int width, int height, int last);
     CKrvEffect* Effect(int i) const { return static_cast<CKrvEffect*>(m_Effects.GetAt(i)); }
 
     CKrvGrpBitmap* m_pPicture;  // owned: the decoded image or the movie's frame picture
@@ -117,6 +119,20 @@ public:
     int GetBackgroundClip(const unsigned char** bytes, int* length, const char** type) const;
     int GetAudioClip(const unsigned char** bytes, int* length, const char** type) const;
 
+    // Playback (frame renderer): prepare for an output size, then draw frames into a
+    // buffer of 54 + 4 x width x height bytes.
+    int InitPlay(int width, int height, int mode);
+    int GetFrame(int t, unsigned char* buffer, int loop);
+    int GetFrameSize() const { return m_bPrepared ? 54 + 4 * m_nOutWidth * m_nOutHeight : 0; }
+    CKrvClip* GetCurClip(int t, int loop) const;
+    int IsFirstClip(int t, int loop) const;
+    CKrvClip* GetLastClip(int t, int loop) const;
+    CKrvClip* GetPrevClip(int t, int loop) const;
+    int ApplyEffectTrans(CKrvGrpBitmap* out, CKrvEffect* effect, int e, int t, int loop);
+    int ApplyEffectScreen(CKrvGrpBitmap* out, CKrvEffect* effect, int e);
+    int ApplyEffectSticker(CKrvGrpBitmap* out, CKrvEffect* effect, int e);
+    int ApplyBackgroundClip(CKrvGrpBitmap* out);
+
     // Conversion.
     int Decode(const unsigned char* bytes, int size);
     int Encode(const char* path, const char* directory);
@@ -146,7 +162,19 @@ public:
     CKrvPtrArray m_Clips;         // owned CKrvClip, slot order
     CKrvPtrArray m_Texts;         // owned CKrvText
 
+    // Playback state.
+    int m_nOutWidth = 0, m_nOutHeight = 0;
+    CKrvGrpBitmap m_Output;       // the frame being drawn
+    CKrvGrpBitmap m_Work;         // handed to the running effect, kept between frames
+    unsigned char m_Header[54] = {};
+    int m_nStickerPrepared = 0;   // 1 once mode 1 turned and scaled the sticker frames
+    bool m_bPrepared = false;     // InitPlay succeeded
+    bool m_bDecoded = false;      // read from a file: pictures decoded, movies open
+
 private:
+    bool HoldsLoop(const CKrvClip* clip, int loop) const;
+    bool PlaceAtOrigin(CKrvGrpBitmap* picture) const;
+
     CKrvClip* ClipOf(intptr_t handle) const;
     int FirstVisibleSlot() const { return m_nType == KRV_CONTENT_BACKGROUND ? 2 : 1; }
 

@@ -29,6 +29,8 @@ struct CDecodeData {
     uint32_t frameCount;        // video samples of the file
 };
 
+// The Krv_ movie functions are part of libkrv-lib's exported face.
+#pragma GCC visibility push(default)
 // Handle (> 0) or -1 (no media data box, damaged boxes, a picture too large, no memory).
 // frameRate in tenths of frames per second.
 int Krv_ImportMp4Init(unsigned char* bytes, int size, int* frameRate, int* frameCount, int* width,
@@ -40,6 +42,7 @@ int Krv_ImportMp4Decode(int handle, unsigned char* bytes, int size, int timeMs, 
 // 1; 1000 for an unknown handle.
 int Krv_Mp4DestroyDecode(int handle);
 int Krv_Mp4GetMoiveClipImageByFile(char* path, int timeMs, CKrvGrpBitmap* bitmap);
+#pragma GCC visibility pop
 
 int InitDecode(unsigned char* bytes, int size, int* frameRate, int* frameCount, int* width, int* height);
 int GetMoiveClipImageByMem(int handle, unsigned char* bytes, int size, int timeMs, CKrvGrpBitmap* bitmap);

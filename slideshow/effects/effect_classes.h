@@ -1,0 +1,8 @@
+// The drawing classes behind the registry's ids: each effect family's file offers a
+// factory that makes the class for an id it draws, or null for ids of other families.
+#pragma once
+
+#include <effects/krv_effect_prototype.h>
+
+// The wipe and slide transitions (wipe_slide.cpp).
+CKrvEffectProtoType* CreateWipeSlideTransition(const char* id, const char* name);

@@ -1,0 +1,167 @@
+// The effect harness: every registered effect over odd and large sizes, every progress
+// from 0 to 99 and a jump back in time, under the sanitizers. What must hold for all:
+// the frame keeps its size and the run is the same in two fresh processes. What must
+// hold per family: the empty transition changes nothing, the wipes and slides show the
+// outgoing picture at p = 0 and copy only their inputs' colours, blends stay between
+// their inputs' channels.
+#include <effects/krv_effect_mgr.h>
+#include <krv/krv_grp_bitmap.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr unsigned int kFrom = 0xFF2040C0u, kTo = 0xFFE0A010u;
+const std::pair<int, int> kSizes[] = {{1, 1}, {2, 3}, {9, 9}, {17, 5}, {176, 144}, {321, 241}, {640, 480}, {16, 635}};
+
+// Transitions that only copy pixels of their two inputs, and those that blend them.
+const std::set<std::string> kCopying = {"T000000050", "T000000060", "T000000080", "T000000090", "T000000170",
+                                        "T000000180", "T000000190", "T000000330", "TKPJ000040", "T000000100",
+                                        "T000000010"};
+const std::set<std::string> kBlending = {"T000000140"};
+// Wipes whose p = 0 frame is the outgoing picture.
+const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000000090", "T000000170",
+                                               "T000000180", "T000000190", "T000000330", "TKPJ000040",
+                                               "T000000100"};
+
+struct Key {
+    int type;
+    std::string id;
+};
+
+std::vector<Key> AllEffects() {
+    CKrvEffectMgr mgr;
+    std::vector<Key> keys;
+    for (int type : {KRV_EFFECT_TRANSITION, KRV_EFFECT_SCREEN})
+        for (int i = 0; i < mgr.GetEffectCount(type); ++i) keys.push_back({type, mgr.GetEffect(type, i)->GetID()});
+    return keys;
+}
+
+CKrvGrpBitmap Filled(int w, int h, unsigned int colour) {
+    CKrvGrpBitmap b;
+    b.Create(w, h, 32);
+    b.Clear(colour);
+    return b;
+}
+
+bool Between(unsigned int v, unsigned int a, unsigned int b) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        unsigned int c = v >> shift & 0xFF, x = a >> shift & 0xFF, y = b >> shift & 0xFF;
+        if (c < std::min(x, y) || c > std::max(x, y)) return false;
+    }
+    return true;
+}
+
+// Runs the effect over every size and progress (then back to p = 10), checks the
+// invariants, and leaves a hash of every frame in *hash.
+void DrawAll(const Key& key, uint64_t* out) {
+    CKrvEffectMgr mgr;
+    CKrvEffectProtoType* effect = mgr.GetEffect(key.type, key.id.c_str());
+    ASSERT_NE(effect, nullptr) << key.id;
+    bool copying = kCopying.count(key.id) > 0, blending = kBlending.count(key.id) > 0;
+    uint64_t& hash = *out;
+    hash = 1469598103934665603ull;
+    for (auto [w, h] : kSizes) {
+        CKrvGrpBitmap work = Filled(w, h, 0xFF000000u);
+        std::vector<int> progress;
+        for (int p = 0; p < 100; ++p) progress.push_back(p);
+        progress.push_back(10);  // back in time: the effect starts again
+        CKrvGrpBitmap from = Filled(w, h, kFrom), to = Filled(w, h, kTo);
+        for (int p : progress) {
+            if (from.GetWidth() != w || from.GetHeight() != h) from.Create(w, h, 32);  // used as scratch
+            from.Clear(kFrom);
+            to.Clear(kTo);
+            effect->Render(key.type == KRV_EFFECT_TRANSITION ? &from : nullptr, &to, &work, p * 100, 10000);
+            ASSERT_EQ(to.GetWidth(), w) << key.id;
+            ASSERT_EQ(to.GetHeight(), h) << key.id;
+            const unsigned int* px = to.GetBuffer();
+            ASSERT_NE(px, nullptr);
+            size_t n = static_cast<size_t>(w) * h;
+            bool zeroIsFrom = p == 0 && kOutgoingAtZero.count(key.id) > 0;
+            size_t bad = n;  // the first pixel that breaks the family's rule
+            for (size_t i = 0; i < n && bad == n; ++i) {
+                hash = (hash ^ px[i]) * 1099511628211ull;
+                bool ok = true;
+                if (key.id == "T000000000" || zeroIsFrom) ok = px[i] == (zeroIsFrom ? kFrom : kTo);
+                else if (copying) ok = px[i] == kFrom || px[i] == kTo;
+                else if (blending) ok = Between(px[i], kFrom, kTo);
+                if (!ok) bad = i;
+            }
+            ASSERT_EQ(bad, n) << key.id << " " << w << "x" << h << " p " << p << ": pixel " << std::hex
+                              << (bad < n ? px[bad] : 0);
+        }
+    }
+}
+
+class EveryEffect : public ::testing::TestWithParam<Key> {};
+
+TEST_P(EveryEffect, KeepsItsInvariantsAndDrawsTheSameInFreshProcesses) {
+    // Two children draw the whole run from a fresh process each: generators start at 10.
+    uint64_t hashes[2] = {};
+    for (uint64_t& out : hashes) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            uint64_t h = 0;
+            DrawAll(GetParam(), &h);
+            bool ok = !::testing::Test::HasFailure();
+            if (write(fds[1], &h, sizeof h) != sizeof h) ok = false;
+            _exit(ok ? 0 : 1);
+        }
+        close(fds[1]);
+        ASSERT_EQ(read(fds[0], &out, sizeof out), static_cast<ssize_t>(sizeof out));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << GetParam().id << " failed in the child";
+    }
+    EXPECT_EQ(hashes[0], hashes[1]) << GetParam().id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, EveryEffect, ::testing::ValuesIn(AllEffects()),
+                         [](const ::testing::TestParamInfo<Key>& info) { return info.param.id; });
+
+// Pixel-exact frames where the integer formulas fix every pixel.
+TEST(WipeSlide, FramesOfTheFormulas) {
+    CKrvEffectMgr mgr;
+    struct Case {
+        const char* id;
+        int p, w, h;
+        const char* rows;  // rows top line first; F outgoing, T incoming
+    } cases[] = {
+        {"T000000050", 50, 4, 1, "TTFF"},
+        {"T000000080", 0, 20, 1, "TTTTTTTTTTTTTTTFFFFF"},          // 15 columns at once
+        {"TKPJ000040", 50, 1, 4, "TTFF"},                        // comes down from the top
+        {"T000000190", 50, 3, 2, "TF" "F" "FT" "T"},             // odd width: 1 and 2 columns
+        {"T000000010", 0, 1, 196, nullptr},                      // 20/196 of the height at once
+    };
+    for (const Case& c : cases) {
+        CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_TRANSITION, c.id);
+        ASSERT_NE(e, nullptr);
+        CKrvGrpBitmap from = Filled(c.w, c.h, kFrom), to = Filled(c.w, c.h, kTo), work = Filled(c.w, c.h, 0);
+        e->Render(&from, &to, &work, c.p * 100, 10000);
+        std::string shown;
+        for (int y = c.h - 1; y >= 0; --y)
+            for (int x = 0; x < c.w; ++x) shown += to.GetPixel(x, y) == kTo ? 'T' : 'F';
+        if (c.rows != nullptr) {
+            std::string want;
+            for (const char* r = c.rows; *r; ++r) want += *r;
+            EXPECT_EQ(shown, want) << c.id;
+        } else {
+            EXPECT_EQ(shown, std::string(20, 'T') + std::string(176, 'F')) << c.id;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The wipe and slide transitions: the incoming picture (to) moves in, or the outgoing one
+// (from) moves out, by copying rows, columns and spans. Rows are buffer rows (row 0 is
+// the bottom line as shown). All arithmetic is 32-bit integer, left to right.
+#include "effect_classes.h"
+
+#include <krv/krv_grp_bitmap.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Pixel = unsigned int;
+
+// The shared frame bookkeeping: progress from the prototype, per-run reset when time goes
+// back, then the class's drawing on pictures that all have the frame's size.
+class CWipeSlide : public CKrvEffectProtoType {
+public:
+    using CKrvEffectProtoType::CKrvEffectProtoType;
+
+    int Render(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int t, int duration) override {
+        CKrvEffectProtoType::Start(to, t, duration);
+        if (m_nLastTime == -1 || t < m_nLastTime) Restart();
+        int w = m_nWidth, h = m_nHeight;
+        // Pictures of another size than the frame are not drawn on: nothing is read or
+        // written outside a picture.
+        bool fits = from != nullptr && work != nullptr && w > 0 && h > 0 && to->GetBuffer() != nullptr &&
+                    from->GetWidth() == w && from->GetHeight() == h && from->GetBuffer() != nullptr;
+        if (fits && (work->GetWidth() != w || work->GetHeight() != h || work->GetBuffer() == nullptr))
+            fits = work->Create(w, h, 32) == 0;
+        if (fits) Draw(from, to, work, m_nProgress, w, h);
+        CKrvEffectProtoType::Stop(t);
+        return 0;
+    }
+
+protected:
+    virtual void Restart() {}
+    virtual void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) = 0;
+
+    static Pixel* Row(CKrvGrpBitmap* b, int y) { return b->GetBuffer() + static_cast<long>(y) * b->GetWidth(); }
+    // Copies n pixels of row sy of src starting at column sx to row dy of dst at column dx.
+    static void Span(CKrvGrpBitmap* dst, int dx, int dy, CKrvGrpBitmap* src, int sx, int sy, int n) {
+        if (n > 0) std::memmove(Row(dst, dy) + dx, Row(src, sy) + sx, static_cast<size_t>(n) * sizeof(Pixel));
+    }
+};
+
+// T000000000: no effect.
+class CNone : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap*, CKrvGrpBitmap*, CKrvGrpBitmap*, int, int, int) override {}
+};
+
+// T000000050: the incoming picture slides in from the left over the outgoing one.
+class CSlideIn : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int k = p * w / 100;
+        for (int y = 0; y < h; ++y) {
+            Span(work, 0, y, to, w - k, y, k);
+            Span(work, k, y, from, k, y, w - k);
+        }
+        *to = *work;
+    }
+};
+
+// T000000060: push; the incoming picture grows from the left, the outgoing one is squeezed.
+class CPush : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
+        int k = p * w / 100;
+        CKrvGrpBitmap a, b;
+        bool haveA = w - k > 0 && a.Create(w - k, h, 32) == 0 && from->Resample(&a, KRV_INTERPOLATION_NEAREST) == 0;
+        bool haveB = k > 0 && b.Create(k, h, 32) == 0 && to->Resample(&b, KRV_INTERPOLATION_NEAREST) == 0;
+        if ((w - k > 0 && !haveA) || (k > 0 && !haveB)) return;  // leave the frame as it is
+        for (int y = 0; y < h; ++y) {
+            if (haveB) Span(to, 0, y, &b, 0, y, k);
+            if (haveA) Span(to, k, y, &a, 0, y, w - k);
+        }
+    }
+};
+
+// T000000080: slide in from the left with bounces, by a table of pixel offsets.
+class CBounceIn : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    static constexpr int kOffsets[31] = {15,  40,  69,  103, 141, 125, 105, 89,  79,  69,  91,
+                                         119, 146, 176, 162, 148, 133, 120, 111, 141, 170, 196,
+                                         220, 206, 196, 186, 179, 175, 201, 220, 239};
+    std::vector<int> m_Offsets;
+    void Restart() override {
+        m_Offsets.clear();
+        for (int v : kOffsets) m_Offsets.push_back(m_nWidth > 0 ? v * (m_nWidth * 100 / m_nWidth) / 100 : v);
+    }
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        if (m_Offsets.size() != 31) Restart();
+        int d = m_Offsets[31 * p / 100];
+        *work = *from;
+        // Columns x < d whose source column w + x - d lies inside the picture; offsets
+        // beyond the width leave the columns left of d - w as the outgoing picture.
+        int x0 = std::max(0, d - w);
+        int n = std::min(d, w) - x0;
+        for (int y = 0; y < h; ++y) Span(work, x0, y, to, w + x0 - d, y, n);
+        *to = *work;
+    }
+};
+
+// T000000090: card shuffle; the pictures slide past each other.
+class CShuffle : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int k = p * w / 100;
+        for (int y = 0; y < h; ++y) {
+            if (p < 50) {
+                Span(work, k, y, from, 0, y, w - k);
+                Span(work, 0, y, to, k, y, k);
+            } else {
+                // Where rounding puts the source start 2k - w left of the picture, those
+                // columns keep the outgoing picture in place.
+                int lead = std::max(0, w - 2 * k);
+                Span(work, k, y, from, k, y, std::min(lead, w - k));
+                Span(work, k + lead, y, from, 2 * k - w + lead, y, w - k - lead);
+                Span(work, 0, y, to, w - k, y, k);
+            }
+        }
+        *to = *work;
+    }
+};
+
+// T000000170: pairs of lines wipe in alternately from the left and the right.
+class CLinePairs : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
+        int k = p * w / 100;
+        for (int y = 0; y < h; ++y) {
+            if (y % 4 < 2) Span(from, 0, y, to, 0, y, k);
+            else Span(from, w - k, y, to, w - k, y, k);
+        }
+        *to = *from;
+    }
+};
+
+// T000000180: nine bands wipe in alternately from the left and the right.
+class CBands : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int band = h / 9 + 1;
+        int n = p * w / 100;
+        int right = w * (100 - p) / 100;
+        *work = *from;
+        for (int y = 0; y < h; ++y) {
+            if ((y / band) % 2 == 0) Span(work, 0, y, to, 0, y, n);
+            else Span(work, right, y, to, right, y, std::min(n, w - right));
+        }
+        *to = *work;
+    }
+};
+
+// T000000190: the left half drops in from the top, the right half rises from the bottom.
+class CHalves : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int k = p * h / 100;
+        int half = w / 2;
+        *work = *from;
+        for (int i = 0; i < k; ++i) {
+            Span(work, 0, h - k + i, to, 0, i, half);
+            Span(work, half, i, to, half, h - k + i, w - half);
+        }
+        *to = *work;
+    }
+};
+
+// T000000330: bands push both pictures alternately to the left and to the right.
+class CBandPush : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int k = p * w / 100;
+        int band = h / 9 + 1;
+        for (int y = 0; y < h; ++y) {
+            if ((y / band) % 2 == 0) {
+                Span(work, 0, y, from, k, y, w - k);
+                Span(work, w - k, y, to, 0, y, k);
+            } else {
+                Span(work, 0, y, to, w - k, y, k);
+                Span(work, k, y, from, 0, y, w - k);
+            }
+        }
+        *to = *work;
+    }
+};
+
+// TKPJ000040: the incoming picture comes down from the top.
+class CComeDown : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int k = h * p / 100;
+        *work = *from;
+        for (int i = 0; i < k; ++i) Span(work, 0, h - k + i, to, 0, i, w);
+        *to = *work;
+    }
+};
+
+// T000000100: twelve vertical blinds open one after another.
+class CBlinds : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
+        const int n = 12, m = w / 12 + 1;
+        for (int b = 0; b < n; ++b) {
+            int start = b * m;
+            int width = (p - 2 * b) * m / 66;
+            width = std::min(width, b < n - 1 ? m : w - (n - 1) * m);
+            if (width <= 0 || start >= w) continue;
+            width = std::min(width, w - start);
+            for (int y = 0; y < h; ++y) Span(from, start, y, to, start, y, width);
+        }
+        *to = *from;
+    }
+};
+
+// T000000010: the incoming picture falls from the top and bounces; the fall heights of
+// the first run are kept for the object's life.
+class CFall : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    static constexpr int kFall[20] = {20, 59, 117, 196, 161, 136, 126, 134, 163, 196,
+                                      170, 164, 156, 163, 177, 196, 177, 190, 185, 196};
+    std::vector<int> m_Offsets;
+    void Restart() override {
+        if (!m_Offsets.empty()) return;
+        for (int v : kFall) m_Offsets.push_back(m_nHeight * 100 / 196 * v / 100);
+    }
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
+        if (m_Offsets.empty()) Restart();
+        int e = std::clamp(m_Offsets[p * 20 / 100], 0, h);  // heights of an earlier, taller picture
+        for (int i = 0; i < e; ++i) Span(from, 0, h - e + i, to, 0, i, w);
+        *to = *from;
+    }
+};
+
+// T000000140: a brush smears the incoming picture across from the left while fading it in.
+class CBrush : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
+        int k = p * w / 100;
+        unsigned char a = static_cast<unsigned char>(p * 255 / 100);
+        for (int y = 0; y < h; ++y) {
+            const Pixel* t = Row(to, y);
+            Pixel* f = Row(from, y);
+            for (int x = 0; x < w; ++x) f[x] = CKrvGrpBitmap::BlendPixel(x < k ? t[x] : t[k], f[x], a);
+        }
+        *to = *from;
+    }
+};
+
+template <class T>
+CKrvEffectProtoType* Make(const char* name, const char* id) {
+    return new T(name, id);
+}
+
+struct Entry {
+    const char* id;
+    CKrvEffectProtoType* (*make)(const char*, const char*);
+};
+
+const Entry kEntries[] = {
+    {"T000000000", Make<CNone>},      {"T000000050", Make<CSlideIn>},  {"T000000060", Make<CPush>},
+    {"T000000080", Make<CBounceIn>},  {"T000000090", Make<CShuffle>},  {"T000000170", Make<CLinePairs>},
+    {"T000000180", Make<CBands>},     {"T000000190", Make<CHalves>},   {"T000000330", Make<CBandPush>},
+    {"TKPJ000040", Make<CComeDown>},  {"T000000100", Make<CBlinds>},   {"T000000010", Make<CFall>},
+    {"T000000140", Make<CBrush>},
+};
+
+}  // namespace
+
+CKrvEffectProtoType* CreateWipeSlideTransition(const char* id, const char* name) {
+    for (const Entry& e : kEntries)
+        if (std::strcmp(e.id, id) == 0) return e.make(name, id);
+    return nullptr;
+}

@@ -1,0 +1,161 @@
+// Frame renderer: clip choice across passes, the from-picture of transitions, movie clips
+// advancing per drawing, background contents, and what it refuses before preparation.
+#include <api/krv_api.h>
+#include <content/krv_lib.h>
+#include <krv/krv_error.h>
+
+#include "clips.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::ScratchDir;
+
+// A one-colour picture made by ImageMagick.
+std::string Picture(const ScratchDir& dir, const std::string& name, const std::string& colour, int w, int h) {
+    std::string path = dir.Path(name);
+    std::string cmd = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " xc:" + colour + " " + path;
+    EXPECT_EQ(testsupport::RunCommand(cmd), 0) << cmd;
+    return path;
+}
+
+int AddClip(int content, int start, int duration, const std::string& path) {
+    intptr_t clip[KRV_CLIP_WORDS] = {};
+    clip[KRV_CLIP_START] = start;
+    clip[KRV_CLIP_DURATION] = duration;
+    clip[KRV_CLIP_NAME] = reinterpret_cast<intptr_t>(path.c_str());
+    return KRV_SetClip(content, clip);
+}
+
+int AddEffect(int content, int clip, int kind, const char* key, int start, int duration) {
+    intptr_t e[KRV_EFFECT_WORDS] = {};
+    e[KRV_EFFECT_KIND] = kind;
+    e[KRV_EFFECT_KEY] = reinterpret_cast<intptr_t>(key);
+    e[KRV_EFFECT_START] = start;
+    e[KRV_EFFECT_DURATION] = duration;
+    return KRV_SetEffect(content, clip, e);
+}
+
+// The colour of the top-left pixel of a frame buffer (rows bottom-up behind 54 bytes).
+uint32_t TopLeft(const Bytes& frame, int w, int h) {
+    uint32_t v;
+    std::memcpy(&v, frame.data() + 54 + static_cast<size_t>(h - 1) * w * 4, 4);
+    return v;
+}
+
+struct TwoClips : ::testing::Test {
+    ScratchDir dir;
+    int content = 0;
+    void SetUp() override {
+        std::string red = Picture(dir, "red.png", "#FF0000", 64, 48);
+        std::string blue = Picture(dir, "blue.png", "#0000FF", 64, 48);
+        int built = KRV_SetContent(1, "two", 64, 48, nullptr);
+        ASSERT_GT(built, 0);
+        int first = AddClip(built, 0, 3000, red);
+        ASSERT_GT(first, 0);
+        ASSERT_GT(AddClip(built, 3000, 3000, blue), 0);
+        ASSERT_GT(AddEffect(built, first, 1, "T000000000", 0, 1000), 0);
+        ASSERT_GT(AddEffect(built, first, 1, "T000000250", 0, 1000), 0);
+        content = KRV_EncodeContent(built, nullptr);
+        ASSERT_GT(content, 0);
+        ASSERT_EQ(KRV_InitPlayer(content, 32, 24, 0), 0);
+    }
+    void TearDown() override { KRV_DestroyContent(content); }
+};
+
+TEST_F(TwoClips, ClipChoiceWrapsToTheLastClipOnLaterPasses) {
+    CKrvLib* lib = krv::ContentOf(content);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(lib->GetRunTime(), 6000);
+    CKrvClip* first = lib->Clip(1);
+    CKrvClip* second = lib->Clip(2);
+    struct Case { int t; CKrvClip* cur; CKrvClip* prev; } cases[] = {
+        {500, first, nullptr},    // the first pass has no clip before the first
+        {3500, second, first},
+        {7000, first, second},    // t mod 6000 = 1000 on the second pass: wraps
+        {9500, second, first},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lib->GetCurClip(c.t, 0), c.cur) << c.t;
+        EXPECT_EQ(lib->GetPrevClip(c.t, 0), c.prev) << c.t;
+    }
+}
+
+TEST_F(TwoClips, FramesCarryTheClipPictureBehindAHeader) {
+    Bytes frame(54 + 32 * 24 * 4, 0xAB);
+    ASSERT_GE(KRV_GetFrame(content, 1500, 0, frame.data()), 0);
+    EXPECT_EQ(frame[0], 'B');
+    EXPECT_EQ(frame[1], 'M');
+    EXPECT_EQ(TopLeft(frame, 32, 24) & 0xFFFFFF, 0xFF0000u);
+    ASSERT_GE(KRV_GetFrame(content, 4500, 0, frame.data()), 0);
+    EXPECT_EQ(TopLeft(frame, 32, 24) & 0xFFFFFF, 0x0000FFu);
+    // Backwards and far ahead: still the clip of t mod run time.
+    ASSERT_GE(KRV_GetFrame(content, 600000 + 100, 0, frame.data()), 0);
+    EXPECT_EQ(TopLeft(frame, 32, 24) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(Renderer, RefusesWhatCannotPlay) {
+    ScratchDir dir;
+    std::string red = Picture(dir, "red.png", "red", 8, 8);
+    int built = KRV_SetContent(1, "built", 8, 8, nullptr);
+    ASSERT_GT(AddClip(built, 0, 1000, red), 0);
+    Bytes frame(54 + 8 * 8 * 4, 0x5A);
+    // Built but never read from a file: no pictures, nothing drawn.
+    EXPECT_EQ(KRV_InitPlayer(built, 8, 8, 0), 0);
+    EXPECT_EQ(KRV_GetFrame(built, 0, 0, frame.data()), KRV_ERR_NO_RUN_TIME);
+    int played = KRV_EncodeContent(built, nullptr);
+    ASSERT_GT(played, 0);
+    // Drawing before preparation.
+    EXPECT_EQ(KRV_GetFrame(played, 0, 0, frame.data()), KRV_ERR_NO_RUN_TIME);
+    EXPECT_EQ(frame[0], 0x5A);
+    // Output sizes no frame buffer can hold, and none at all.
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{0, 8}, {8, -1}, {1 << 16, 1 << 16}, {INT32_MAX, 1}})
+        EXPECT_EQ(KRV_InitPlayer(played, w, h, 0), KRV_ERR_MEMORY) << w << "x" << h;
+    ASSERT_EQ(KRV_InitPlayer(played, 8, 8, 0), 0);
+    EXPECT_GE(KRV_GetFrame(played, 999, 0, frame.data()), 0);
+    // A stale handle after re-encoding.
+    EXPECT_EQ(KRV_GetFrame(built, 0, 0, frame.data()), KRV_ERR_HANDLE);
+    KRV_DestroyContent(played);
+}
+
+TEST(Renderer, SmallerClipPicturesArePlacedAtTheOriginOfAFullFrame) {
+    // A picture larger than the content: the frame still has exactly the output size.
+    ScratchDir dir;
+    std::string green = Picture(dir, "g.png", "#00FF00", 40, 40);
+    int built = KRV_SetContent(1, "big", 20, 10, nullptr);
+    ASSERT_GT(AddClip(built, 0, 1000, green), 0);
+    int played = KRV_EncodeContent(built, nullptr);
+    ASSERT_GT(played, 0);
+    ASSERT_EQ(KRV_InitPlayer(played, 16, 8, 0), 0);
+    Bytes frame(54 + 16 * 8 * 4 + 16, 0xEE);
+    ASSERT_GE(KRV_GetFrame(played, 0, 0, frame.data()), 0);
+    EXPECT_EQ(TopLeft(frame, 16, 8) & 0xFFFFFF, 0x00FF00u);
+    for (size_t i = frame.size() - 16; i < frame.size(); ++i) EXPECT_EQ(frame[i], 0xEE) << i;
+    KRV_DestroyContent(played);
+}
+
+TEST(Renderer, MovieClipsAdvanceOneFramePerDrawing) {
+    ScratchDir dir;
+    std::string clip = mp4test::ClipPath("xvid.mp4");
+    int built = KRV_SetContent(1, "movie", 176, 144, nullptr);
+    ASSERT_GT(AddClip(built, 0, 5000, clip), 0);
+    int played = KRV_EncodeContent(built, nullptr);
+    ASSERT_GT(played, 0);
+    ASSERT_EQ(KRV_InitPlayer(played, 176, 144, 0), 0);
+    Bytes a(54 + 176 * 144 * 4), b(a.size()), c(a.size());
+    // The same time twice still gives the next picture: time does not seek.
+    ASSERT_GE(KRV_GetFrame(played, 100, 0, a.data()), 0);
+    ASSERT_GE(KRV_GetFrame(played, 100, 0, b.data()), 0);
+    ASSERT_GE(KRV_GetFrame(played, 100, 0, c.data()), 0);
+    EXPECT_TRUE(a != b || b != c);
+    KRV_DestroyContent(played);
+}
+
+}  // namespace
