@@ -24,7 +24,12 @@ MVTP_config *MVTP_config_new(const char *name, int len) {
     c->name = MVTP_strndup(name, len);
     c->store = MVTP_strarray_newcustom(128, 1, 256);
     c->stack = MVTP_dystrarray_newprealloc(128);
-    if (!c->key || !c->name || !c->store || !c->stack) {
+    c->reader = MVTP_tpxml_new();
+    if (c->reader) {
+        MVTP_tpxml_set_userdata(c->reader, c);
+        MVTP_tpxml_set_element_handler(c->reader, MVTP_config_start_element, MVTP_config_end_element);
+    }
+    if (!c->key || !c->name || !c->store || !c->stack || !c->reader) {
         MVTP_config_delete(c);
         return nullptr;
     }
@@ -38,7 +43,40 @@ void MVTP_config_delete(MVTP_config *c) {
     if (c->store) MVTP_strarray_delete(c->store);
     if (c->stack) MVTP_dystrarray_delete(c->stack);
     MVTP_free(c->text);
+    MVTP_tpxml_delete(c->reader);
     MVTP_free(c);
+}
+
+int MVTP_config_load(MVTP_config *c, const char *text, int len) {
+    if (!c) return 0;
+    MVTP_tpxml_parse(c->reader, text, len, 1);
+    return 1;
+}
+
+int MVTP_config_loads(MVTP_config *c, const char *const *texts) {
+    if (!c || !texts) return 0;
+    for (; *texts && **texts; ++texts) MVTP_tpxml_parse(c->reader, *texts, static_cast<int>(std::strlen(*texts)), 0);
+    MVTP_tpxml_parse(c->reader, "", 0, 1);
+    return 1;
+}
+
+int MVTP_config_loadf(MVTP_config *c, const char *path) {
+    if (!c || !path) return 0;
+    FILE *f = std::fopen(path, "r");
+    if (!f) return 0;
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    if (size < 0 || size > 0x7ffffff0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        std::fclose(f);
+        return 0;
+    }
+    char *text = static_cast<char *>(MVTP_malloc(static_cast<size_t>(size) + 1));
+    int got = text ? static_cast<int>(std::fread(text, 1, static_cast<size_t>(size), f)) : 0;
+    std::fclose(f);
+    if (!text) return 0;
+    MVTP_free(c->text);
+    c->text = text;
+    return MVTP_config_load(c, text, got);
 }
 
 void MVTP_config_start_element(void *data, const char *name, const char **attrs) {

@@ -1,6 +1,7 @@
 #include "config_fixture.h"
 
 #include <mvtp/dystr.h>
+#include <platform/test_support.h>
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,25 @@ TEST(ConfigSettings, UserConfigurationOverridesTheDefault) {
     s = MVTP_configsettings_new(LogConfig("dbconfig", {{"loglevel", "INFO"}}), nullptr);
     EXPECT_STREQ(MVTP_configsettings_lookup(s, "log", 3, "loglevel", 8), "INFO");
     MVTP_configsettings_delete(s);
+}
+
+TEST(Config, LoadsDocumentsFromTextPiecesAndFiles) {
+    const char *const pieces[] = {"<dbconfig><lo", "g log='true' logl", "evel=\"WARN\"/><general a='1'>",
+                                  "<deep b='2'/></general></dbconfig>", ""};
+    MVTP_config *c = MVTP_config_new("dbconfig", 8);
+    EXPECT_EQ(MVTP_config_loads(c, pieces), 1);
+    EXPECT_STREQ(MVTP_config_lookup(c, "log", 3, "log"), "True");
+    EXPECT_STREQ(MVTP_config_lookup(c, "log", 3, "loglevel"), "WARN");
+    EXPECT_STREQ(MVTP_config_lookup(c, "general", 7, "a"), "1");
+    EXPECT_EQ(MVTP_config_lookup(c, "deep", 4, "b"), nullptr);
+    MVTP_config_delete(c);
+
+    testsupport::ScratchDir dir;
+    std::string doc = "<tpconfig>\n<log loglevel='ERROR'/>\n</tpconfig>\n";
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("user.xml"), testsupport::Bytes(doc.begin(), doc.end())));
+    c = MVTP_config_new("tpconfig", 8);
+    EXPECT_EQ(MVTP_config_loadf(c, dir.Path("missing.xml").c_str()), 0);
+    EXPECT_EQ(MVTP_config_loadf(c, dir.Path("user.xml").c_str()), 1);
+    EXPECT_STREQ(MVTP_config_lookup(c, "log", 3, "loglevel"), "ERROR");
+    MVTP_config_delete(c);
 }

@@ -5,6 +5,7 @@
 
 #include <mvtp/array.h>
 #include <mvtp/dystr.h>
+#include <mvtp/tpxml.h>
 
 struct MVTP_config {
     MVTP_dystr *key;     // builds keys
@@ -12,6 +13,7 @@ struct MVTP_config {
     MVTP_array *store;   // str2str
     MVTP_array *stack;   // names of the open elements, innermost last
     char *text;          // document text read from a file, or null
+    MVTP_tpxml *reader;  // parses into this configuration
 };
 
 struct MVTP_configsettings {
@@ -21,6 +23,10 @@ struct MVTP_configsettings {
 
 MVTP_config *MVTP_config_new(const char *name, int len);
 void MVTP_config_delete(MVTP_config *c);
+int MVTP_config_load(MVTP_config *c, const char *text, int len);
+// Pieces of one document, ending with an empty string.
+int MVTP_config_loads(MVTP_config *c, const char *const *texts);
+int MVTP_config_loadf(MVTP_config *c, const char *path);
 // Reader callbacks: attrs holds name/value pairs and ends with a null name.
 void MVTP_config_start_element(void *c, const char *name, const char **attrs);
 void MVTP_config_end_element(void *c, const char *name);
