@@ -211,3 +211,12 @@ TEST(Tpxml, MatchesPythonSaxOnDocumentsXmllintAccepts) {
         for (int piece : {0, 5}) EXPECT_EQ(AsSaxLines(Read(doc, piece, true, false)), expected);
     }
 }
+
+#if MVTP_OLDER_VERSION
+TEST(Tpxml, OlderVersionHasFourteenExpressionsAndNoBreakSpaceIsText) {
+    MVTP_tpxml *x = MVTP_tpxml_new();
+    EXPECT_EQ(MVTP_tpxml_get_no_compiled_regexs(x), 14);
+    MVTP_tpxml_delete(x);
+    EXPECT_EQ(Read("<a>x\xC2\xA0y</a>", 0), (Events{"S:a", "C:x\xC2\xA0y", "E:a"}));
+}
+#endif
