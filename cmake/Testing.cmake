@@ -47,14 +47,21 @@ endfunction()
 # program leaves anything there: tests and fuzz targets remove their temporary files.
 #
 #   add_no_leftovers_test(name COMMAND program [args ...])
-set(NO_LEFTOVERS_SCRIPT [=[mount -t tmpfs tmpfs /tmp && export TMPDIR=/tmp || exit 1
+# A tree that itself lies under /tmp would vanish under the private /tmp: there the
+# check watches a fresh TMPDIR of its own instead.
+set(NO_LEFTOVERS_SCRIPT [=[case "$SOURCE_DIR/ $BUILD_DIR/" in
+*/tmp/*) t=$(mktemp -d) || exit 1 ;;
+*) mount -t tmpfs tmpfs /tmp || exit 1; t=/tmp ;;
+esac
+export TMPDIR=$t
 "$@" || exit 1
-left=$(ls -A /tmp)
-[ -z "$left" ] || { echo "left in the temporary directory:" $left; exit 1; }]=])
+left=$(ls -A "$t")
+[ -z "$left" ] || { echo "left in the temporary directory:" $left; exit 1; }
+[ "$t" = /tmp ] || rmdir "$t"]=])
 
 function(add_no_leftovers_test name)
     cmake_parse_arguments(L "" "" "COMMAND" ${ARGN})
-    set(env "SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    set(env "SOURCE_DIR=${CMAKE_SOURCE_DIR}" "BUILD_DIR=${CMAKE_BINARY_DIR}")
     if(SANITIZE)
         list(APPEND env ${SANITIZER_TEST_ENV})
     endif()
