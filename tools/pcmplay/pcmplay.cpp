@@ -73,6 +73,10 @@ long ReadFull(int fd, void* buffer, size_t count) {
 unsigned SwFrameBytes(int channels) { return channels == 1 ? 2 : channels == 6 ? 12 : 4; }
 
 int SetParams(pcm* device, const Settings& s, int channels, int rate) {
+    if (channels < 1 || rate < 1) {
+        std::fprintf(stderr, "Pcmplay:cannot set hw params\n");
+        return -EINVAL;
+    }
     pcm_hw_params* hw = param_init();
     if (hw == nullptr) {
         std::fprintf(stderr, "Pcmplay:Failed to allocate ALSA hardware parameters!\n");
@@ -348,6 +352,17 @@ int Play(const Settings& s, int rate, int channels, int fd, unsigned flags, long
     return PlayReadWrite(device, s, fd, dataSize, fromStdin);
 }
 
+// The file, or standard input without a name; -errno when it cannot be opened.
+int OpenInput(const char* name) {
+    const int fd = name == nullptr ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int e = errno;
+        std::fprintf(stderr, "Pcmplay:pcmplay: cannot open '%s'\n", name);
+        return -e;
+    }
+    return fd;
+}
+
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -355,12 +370,9 @@ int PlayWave(const Settings& s, const char* name, bool hostless) {
     const unsigned flags = s.mmap ? PCM_FLAG_MMAP : 0;
     if (hostless) return Play(s, s.rate, s.channels, -1, flags, -1, false, true);
     const bool fromStdin = name == nullptr;
-    const int fd = fromStdin ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
     const char* shown = fromStdin ? "stdin" : name;
-    if (fd < 0) {
-        std::fprintf(stderr, "Pcmplay:pcmplay: cannot open '%s'\n", shown);
-        return -errno;
-    }
+    const int fd = OpenInput(name);
+    if (fd < 0) return fd;
     int rate = s.rate, channels = s.channels;
     long dataSize = -1;
     if (!s.compressed) {
@@ -400,12 +412,9 @@ int PlayWave(const Settings& s, const char* name, bool hostless) {
 
 int PlayRaw(const Settings& s, const char* name) {
     const bool fromStdin = name == nullptr;
-    const int fd = fromStdin ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
     const char* shown = fromStdin ? "stdin" : name;
-    if (fd < 0) {
-        std::fprintf(stderr, "Pcmplay:pcmplay: cannot open '%s'\n", shown);
-        return -errno;
-    }
+    const int fd = OpenInput(name);
+    if (fd < 0) return fd;
     const char* formatName = get_format_name(s.format);
     std::fprintf(stderr, "pcmplay: Playing '%s': format %s ch = %d\n", shown, formatName != nullptr ? formatName : "",
                  s.channels);

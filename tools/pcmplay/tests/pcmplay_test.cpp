@@ -136,6 +136,9 @@ TEST_F(PcmPlay, RefusalsUsageAndExitCodes) {
     EXPECT_NE(Err().find("Pcmplay_lb:pcm_closed by for loop 10000"), std::string::npos) << Err();
     EXPECT_TRUE(Captured().empty());
     EXPECT_EQ(Play("-D no_such_pcm '" + good + "'"), 256 - 77);
+    // No channels in the header: refused before any frame size is taken from it.
+    EXPECT_EQ(Play("-M -D cap '" + variant("mute.wav", 22, std::string("\x00\x00", 2)) + "'"), 256 - 22);
+    EXPECT_NE(Err().find("Pcmplay:params setting failed"), std::string::npos) << Err();
     EXPECT_EQ(Play("-D cap '" + dir.Path("missing.wav") + "'"), 256 - 2);
     EXPECT_NE(Err().find("Pcmplay:pcmplay: cannot open '"), std::string::npos);
 
