@@ -18,7 +18,7 @@ public:
     size_t dataSize() const { return data_.size(); }
     size_t dataAvail() const { return data_.size() - position_; }
     size_t dataPosition() const { return position_; }
-    void setDataPosition(size_t position) { position_ = position <= data_.size() ? position : data_.size(); }
+    void setDataPosition(size_t position) const { position_ = position <= data_.size() ? position : data_.size(); }
     status_t setData(const uint8_t* data, size_t size);
     void freeData();
 
