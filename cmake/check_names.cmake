@@ -16,10 +16,11 @@ file(STRINGS ${LIST} patterns REGEX "^[^#]")
 string(REPLACE "\n" ";" lines "${listing}")
 set(symbols)
 foreach(line ${lines})
-    # "<address> <type> <name>"; linker-made markers are not part of an interface.
+    # "<address> <type> <name>"; markers the linker or AddressSanitizer make (one for
+    # each exported variable) are not part of an interface.
     if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^ ]+)$")
         set(sym ${CMAKE_MATCH_1})
-        if(NOT sym MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+        if(NOT sym MATCHES "^(_init|_fini|_edata|_end|__bss_start|__odr_asan[.].*)$")
             list(APPEND symbols ${sym})
         endif()
     endif()

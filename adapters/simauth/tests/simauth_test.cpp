@@ -181,6 +181,10 @@ TEST_F(SimAuth, AuthenticationParcelAndReplyDataStayOutOfTheLogs) {
         EXPECT_EQ(text.find("0xde"), std::string::npos);
         EXPECT_EQ(text.find("0xef"), std::string::npos);
     }
+    // The reader thread may still log: the capture ends (under the log's lock) before the
+    // lines are read.
+    android_log_set_capture(nullptr, nullptr);
+    ASSERT_FALSE(Logged().empty());
     for (const std::string& line : Logged()) EXPECT_EQ(line.find("0xde"), std::string::npos) << line;
 }
 
