@@ -2,39 +2,17 @@
 // refuses them or gives a table whose every section and pair can be looked up.
 #include <dialogue/chat_conf.h>
 
-#include <unistd.h>
+#include "../scratch_file.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-std::string g_path;
-
-// One scratch file for the whole run, removed at exit.
-const std::string& Path() {
-    if (g_path.empty()) {
-        char pattern[] = "/tmp/fuzz_dialogue_chat_conf.XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd < 0) abort();
-        close(fd);
-        g_path = pattern;
-        atexit([] { std::remove(g_path.c_str()); });
-    }
-    return g_path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(Path().c_str(), "wb");
-    if (f == nullptr) abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
-    std::fclose(f);
+    const std::string& path = WriteFuzzScratch("fuzz_dialogue_chat_conf", data, size);
     ConfTable* t = nullptr;
-    if (Conf_load(&t, Path().c_str()) != 0) return 0;
+    if (Conf_load(&t, path.c_str()) != 0) return 0;
     for (int i = 0; i < Conf_getSize(t); ++i) {
         const char* name = Conf_getIDname(t, i);
         if (name == nullptr || Conf_IDcheck(t, name) != 1) abort();
