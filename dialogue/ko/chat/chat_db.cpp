@@ -175,6 +175,25 @@ int Missing() {
     return -3;
 }
 
+// Changes the one-byte characters of a CP949 text in place; a byte with its high bit set
+// and the byte after it are one character and stay as they are.
+template <class Map>
+char* MapSingleBytes(char* text, Map map) {
+    if (text == nullptr) {
+        LOGD("Null pointer of inputs\n");
+        return nullptr;
+    }
+    for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
+        if (*p & 0x80) {
+            if (p[1] == 0) break;
+            ++p;
+            continue;
+        }
+        *p = map(*p);
+    }
+    return text;
+}
+
 }  // namespace
 
 extern "C" {
@@ -360,36 +379,14 @@ void free_db_table(char** table) {
 }
 
 char* cleanDBentity(char* text) {
-    if (text == nullptr) {
-        LOGD("Null pointer of inputs\n");
-        return nullptr;
-    }
-    for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
-        if (*p & 0x80) {
-            if (p[1] == 0) break;
-            ++p;  // a two-byte character stays as it is
-            continue;
-        }
-        if (*p == '"' || *p == '\'' || *p == ':') *p = ',';
-        else if (*p == '-') *p = '_';
-    }
-    return text;
+    return MapSingleBytes(text, [](unsigned char c) -> unsigned char {
+        if (c == '"' || c == '\'' || c == ':') return ',';
+        return c == '-' ? '_' : c;
+    });
 }
 
 char* recoverDBentity(char* text) {
-    if (text == nullptr) {
-        LOGD("Null pointer of inputs\n");
-        return nullptr;
-    }
-    for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != 0; ++p) {
-        if (*p & 0x80) {
-            if (p[1] == 0) break;
-            ++p;
-            continue;
-        }
-        if (*p == '_') *p = '-';
-    }
-    return text;
+    return MapSingleBytes(text, [](unsigned char c) -> unsigned char { return c == '_' ? '-' : c; });
 }
 
 }  // extern "C"
