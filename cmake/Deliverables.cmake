@@ -46,19 +46,19 @@ function(add_shared_code name)
     target_link_libraries(${name} PUBLIC ${D_LIBS})
 endfunction()
 
-# Runs an nm check script of cmake/ over a deliverable with a list of names.
-function(_add_nm_test target kind script variable list)
+# Runs cmake/check_names.cmake over a deliverable with a list of names.
+function(_add_nm_test target mode list)
     get_filename_component(list ${list} ABSOLUTE)
-    add_test(NAME ${target}.${kind}
-             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -D${variable}=${list}
-                     -P ${CMAKE_SOURCE_DIR}/cmake/${script})
+    add_test(NAME ${target}.${mode}
+             COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:${target}> -DLIST=${list}
+                     -DMODE=${mode} -P ${CMAKE_SOURCE_DIR}/cmake/check_names.cmake)
 endfunction()
 
 # EXPECTED names a file with one regular expression a line (anchored; '#' comments):
 # every defined dynamic symbol must match one line, and every line must match one symbol.
 function(add_export_test target)
     cmake_parse_arguments(E "" "EXPECTED" "" ${ARGN})
-    _add_nm_test(${target} exports check_exports.cmake EXPECTED ${E_EXPECTED})
+    _add_nm_test(${target} exports ${E_EXPECTED})
 endfunction()
 
 # REQUIRED names a file in the same form: each line must match a symbol the library
@@ -66,5 +66,5 @@ endfunction()
 # stand-in that shadows one of them fails the test.
 function(add_symbol_test target)
     cmake_parse_arguments(S "" "REQUIRED" "" ${ARGN})
-    _add_nm_test(${target} symbols check_symbols.cmake REQUIRED ${S_REQUIRED})
+    _add_nm_test(${target} symbols ${S_REQUIRED})
 endfunction()

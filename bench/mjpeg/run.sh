@@ -8,11 +8,7 @@ set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-now() { date +%s.%N; }
-fps() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", n / s }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../timing.sh"
 
 for size in 1280x720 1920x1080; do
     clip="$work/clip-$size.mjpeg"
@@ -21,11 +17,11 @@ for size in 1280x720 1920x1080; do
     body=() ff=() ffc=()
     for run in 1 2 3; do
         t0=$(now); "$BUILD/out/bin/bench_mjpeg" "$BUILD/out/lib/libzupcasterine_mjpeg_dl.so" "$clip" >"$work/body"; t1=$(now)
-        body+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")
+        body+=("$(elapsed "$t0" "$t1")")
         t0=$(now); ffmpeg -v error -threads 1 -i "$clip" -f null - ; t1=$(now)
-        ff+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")
+        ff+=("$(elapsed "$t0" "$t1")")
         t0=$(now); ffmpeg -v error -cpuflags 0 -threads 1 -i "$clip" -f null - ; t1=$(now)
-        ffc+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")
+        ffc+=("$(elapsed "$t0" "$t1")")
     done
     read -r frames _ < "$work/body"
     body_fps=$(fps "$frames" "$(best "${body[@]}")")
@@ -38,7 +34,7 @@ for size in 1280x720 1920x1080; do
     t0=$(now)
     for f in "$work"/frames/*.jpg; do djpeg -outfile /dev/null "$f"; done
     t1=$(now)
-    djpeg_fps=$(fps "$frames" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")
+    djpeg_fps=$(fps "$frames" "$(elapsed "$t0" "$t1")")
 
     echo "mjpeg: $frames frames $size (whole processes, best of 3)"
     echo "mjpeg: body                 $body_fps fps"

@@ -4,11 +4,10 @@
 // latest picture. Instances reach the engine as handle-table numbers.
 #include "zupCalBody_MJPEG.h"
 
-#include <ZpJPEGDecAPI.h>
-#include <platform/handle_table.h>
-#include <zupSAL.h>
+#include "zupCalBody_common.h"
 
-#include <cstdlib>
+#include <ZpJPEGDecAPI.h>
+#include <zupSAL.h>
 
 namespace {
 
@@ -39,26 +38,11 @@ struct MjpegDecoderState {
     int bufferIndex;           // always 0: one picture buffer
 };
 
-struct CodecBodyHandle {
-    uint32_t width;            // picture width reported by Init
-    uint32_t height;
-    uint32_t pitch;            // bytes between luma rows
-    uint32_t timeStamp;        // PTS of the last frame given to Dec
-    uint8_t* pendingY;         // unused by this body (MPEG-2 only)
-    uint8_t* pendingU;
-    uint8_t* pendingV;
-    MjpegDecoderState* decoder;
-};
-
-platform::TypedHandleTable<CodecBodyHandle>& Instances() {
-    static platform::TypedHandleTable<CodecBodyHandle> table;
-    return table;
-}
-
-CodecBodyHandle* Lookup(uint32_t instance) {
-    if (instance == 0 || instance > INT32_MAX) return nullptr;
-    return Instances().Get(static_cast<int32_t>(instance));
-}
+// The time stamp is the PTS of the last frame given to Dec; the pending planes stay
+// unused, since every decoded picture is the one to show.
+using CodecBodyHandle = zupcalbody::CodecBodyHandle<MjpegDecoderState>;
+using zupcalbody::SetFailed;
+constexpr auto Lookup = zupcalbody::Lookup<CodecBodyHandle>;
 
 // Bit c of each mask drops counter value c; level 0 drops nothing.
 bool DropFrame(int level, int counter) {
@@ -73,10 +57,6 @@ int LevelForRatio(uint32_t ratio) {
     if (ratio >= 80) return 3;
     if (ratio >= 66) return 4;
     return 0;
-}
-
-void SetFailed(uint32_t* result) {
-    if (result != nullptr) *result |= ZUPCAL_DEC_FAILED | ZUPCAL_DEC_CONSUMED;
 }
 
 void ReleaseState(MjpegDecoderState* state) {
@@ -98,17 +78,10 @@ uint32_t FailInit(CodecBodyHandle* handle, MjpegDecoderState* state, uint32_t* i
 extern "C" {
 
 zupCALBodyTable* GetHandle(void) {
-    auto* table = static_cast<zupCALBodyTable*>(std::malloc(sizeof(zupCALBodyTable)));
-    if (table == nullptr) return nullptr;
-    table->GetProperty = zupCALBody_Video_MJPEG_GetProperty;
-    table->SetProperty = zupCALBody_Video_MJPEG_SetProperty;
-    table->Init = zupCALBody_Video_MJPEG_Init;
-    table->Close = zupCALBody_Video_MJPEG_Close;
-    table->Dec = zupCALBody_Video_MJPEG_Dec;
-    table->GetOutput = zupCALBody_Video_MJPEG_GetOutput;
-    table->Reset = zupCALBody_Video_MJPEG_Reset;
-    table->GetInfo = nullptr;
-    return table;
+    return zupcalbody::NewEntryTable({zupCALBody_Video_MJPEG_GetProperty, zupCALBody_Video_MJPEG_SetProperty,
+                                      zupCALBody_Video_MJPEG_Init, zupCALBody_Video_MJPEG_Close,
+                                      zupCALBody_Video_MJPEG_Dec, zupCALBody_Video_MJPEG_GetOutput,
+                                      zupCALBody_Video_MJPEG_Reset, nullptr});
 }
 
 void CloseHandle(zupCALBodyTable* table) { std::free(table); }
@@ -175,12 +148,7 @@ uint32_t zupCALBody_Video_MJPEG_Init(uint32_t, uint8_t* config, int32_t config_l
     handle->height = state->param.outputHeight;
     handle->pitch = state->param.yStride;
     handle->decoder = state;
-    int32_t id = Instances().Add(handle);
-    if (id <= 0) return FailInit(handle, state, instance);
-    if (width != nullptr) *width = static_cast<int32_t>(handle->width);
-    if (height != nullptr) *height = static_cast<int32_t>(handle->height);
-    if (pitch != nullptr) *pitch = static_cast<int32_t>(handle->pitch);
-    if (instance != nullptr) *instance = static_cast<uint32_t>(id);
+    if (!zupcalbody::Register(handle, width, height, pitch, instance)) return FailInit(handle, state, instance);
     return 0;
 }
 
@@ -206,7 +174,7 @@ uint32_t zupCALBody_Video_MJPEG_Dec(uint8_t* frame, int32_t length, uint32_t dts
     if (level >= 1) s->frameCounter = (s->frameCounter + 1) % 10;
     if (drop) {
         handle->timeStamp = pts;
-        if (result != nullptr) *result = (*result & ~uint32_t{ZUPCAL_DEC_FAILED}) | ZUPCAL_DEC_CONSUMED;
+        zupcalbody::SetDone(result, ZUPCAL_DEC_CONSUMED);
         zupSAL_TraceCat(ZUPSAL_CAT_INFO, 2, "[MJPEGDEC %d] MJPEG_Dec DecodeGap:%u, LastTick:%u count:%d SkipLevel:%d\n",
                         kSiteDecDropped, now - s->lastTick, s->lastTick, s->frameCounter, level);
         return 0;
@@ -253,9 +221,7 @@ uint32_t zupCALBody_Video_MJPEG_Dec(uint8_t* frame, int32_t length, uint32_t dts
     }
     s->bufferIndex = 0;
     handle->timeStamp = pts;
-    if (result != nullptr) {
-        *result = (*result & ~uint32_t{ZUPCAL_DEC_FAILED}) | ZUPCAL_DEC_READY | ZUPCAL_DEC_CONSUMED;
-    }
+    zupcalbody::SetDone(result, ZUPCAL_DEC_READY | ZUPCAL_DEC_CONSUMED);
     return 0;
 }
 
@@ -267,10 +233,7 @@ uint32_t zupCALBody_Video_MJPEG_GetOutput(uint8_t** y, uint8_t** u, uint8_t** v,
         zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MJPEGDEC %d] Jpeg Decoder Info is NULL \n", kSiteOutputNoState);
     }
     if (s == nullptr) {
-        if (y != nullptr) *y = nullptr;
-        if (u != nullptr) *u = nullptr;
-        if (v != nullptr) *v = nullptr;
-        if (time_stamp != nullptr) *time_stamp = 0;
+        zupcalbody::NoOutput(y, u, v, time_stamp);
         return 0;
     }
     zupSAL_TraceCat(ZUPSAL_CAT_INFO, 3, "[MJPEGDEC %d] Output YUV_BUFFER [%d]\n", kSiteOutput, s->bufferIndex);
@@ -287,8 +250,7 @@ uint32_t zupCALBody_Video_MJPEG_Reset(uint32_t) {
 }
 
 uint32_t zupCALBody_Video_MJPEG_Close(uint32_t instance) {
-    CodecBodyHandle* handle = instance != 0 && instance <= INT32_MAX
-                                  ? Instances().Remove(static_cast<int32_t>(instance)) : nullptr;
+    CodecBodyHandle* handle = zupcalbody::Remove<CodecBodyHandle>(instance);
     if (handle == nullptr) {
         zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MJPEGDEC %d] MJPG Decoder Handle is NULL. \n", kSiteCloseNoHandle);
         return 0;

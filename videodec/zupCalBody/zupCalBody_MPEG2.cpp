@@ -2,11 +2,10 @@
 // handle-table numbers.
 #include "zupCalBody_MPEG2.h"
 
-#include <ZpMPEG2VideoDecAPI.h>
-#include <platform/handle_table.h>
-#include <zupSAL.h>
+#include "zupCalBody_common.h"
 
-#include <cstdlib>
+#include <ZpMPEG2VideoDecAPI.h>
+#include <zupSAL.h>
 
 namespace {
 
@@ -20,30 +19,10 @@ enum Site {
     kSiteReset, kSiteCloseNoHandle,
 };
 
-struct CodecBodyHandle {
-    uint32_t width;
-    uint32_t height;
-    uint32_t pitch;            // bytes between luma rows; chroma rows are half of it
-    uint32_t timeStamp;        // DTS of the last frame given to Dec
-    uint8_t* pendingY;         // the picture GetOutput hands out next, null when none
-    uint8_t* pendingU;
-    uint8_t* pendingV;
-    Mpeg2Decoder* decoder;
-};
-
-platform::TypedHandleTable<CodecBodyHandle>& Instances() {
-    static platform::TypedHandleTable<CodecBodyHandle> table;
-    return table;
-}
-
-CodecBodyHandle* Lookup(uint32_t instance) {
-    if (instance == 0 || instance > INT32_MAX) return nullptr;
-    return Instances().Get(static_cast<int32_t>(instance));
-}
-
-void SetFailed(uint32_t* result) {
-    if (result != nullptr) *result |= ZUPCAL_DEC_FAILED | ZUPCAL_DEC_CONSUMED;
-}
+// The time stamp is the DTS of the last frame given to Dec.
+using CodecBodyHandle = zupcalbody::CodecBodyHandle<Mpeg2Decoder>;
+using zupcalbody::SetFailed;
+constexpr auto Lookup = zupcalbody::Lookup<CodecBodyHandle>;
 
 uint32_t FailInit(CodecBodyHandle* handle, uint32_t* instance) {
     Mp2Dec_Destroy(handle->decoder);
@@ -57,17 +36,10 @@ uint32_t FailInit(CodecBodyHandle* handle, uint32_t* instance) {
 extern "C" {
 
 zupCALBodyTable* GetHandle(void) {
-    auto* table = static_cast<zupCALBodyTable*>(std::malloc(sizeof(zupCALBodyTable)));
-    if (table == nullptr) return nullptr;
-    table->GetProperty = zupCALBody_Video_MPEG2_GetProperty;
-    table->SetProperty = zupCALBody_Video_MPEG2_SetProperty;
-    table->Init = zupCALBody_Video_MPEG2_Init;
-    table->Close = zupCALBody_Video_MPEG2_Close;
-    table->Dec = zupCALBody_Video_MPEG2_Dec;
-    table->GetOutput = zupCALBody_Video_MPEG2_GetOutput;
-    table->Reset = zupCALBody_Video_MPEG2_Reset;
-    table->GetInfo = nullptr;
-    return table;
+    return zupcalbody::NewEntryTable({zupCALBody_Video_MPEG2_GetProperty, zupCALBody_Video_MPEG2_SetProperty,
+                                      zupCALBody_Video_MPEG2_Init, zupCALBody_Video_MPEG2_Close,
+                                      zupCALBody_Video_MPEG2_Dec, zupCALBody_Video_MPEG2_GetOutput,
+                                      zupCALBody_Video_MPEG2_Reset, nullptr});
 }
 
 void CloseHandle(zupCALBodyTable* table) { std::free(table); }
@@ -101,12 +73,7 @@ uint32_t zupCALBody_Video_MPEG2_Init(uint32_t, uint8_t* config, int32_t config_l
     handle->width = Mp2Dec_Width(handle->decoder);
     handle->height = Mp2Dec_Height(handle->decoder);
     handle->pitch = Mp2Dec_Pitch(handle->decoder) != 0 ? Mp2Dec_Pitch(handle->decoder) : handle->width;
-    int32_t id = Instances().Add(handle);
-    if (id <= 0) return FailInit(handle, instance);
-    if (width != nullptr) *width = static_cast<int32_t>(handle->width);
-    if (height != nullptr) *height = static_cast<int32_t>(handle->height);
-    if (pitch != nullptr) *pitch = static_cast<int32_t>(handle->pitch);
-    if (instance != nullptr) *instance = static_cast<uint32_t>(id);
+    if (!zupcalbody::Register(handle, width, height, pitch, instance)) return FailInit(handle, instance);
     return 0;
 }
 
@@ -125,7 +92,7 @@ uint32_t zupCALBody_Video_MPEG2_Dec(uint8_t* frame, int32_t length, uint32_t dts
         return 0;
     }
     if (flags & kMpeg2DecFlagHold) {
-        if (result != nullptr) *result &= ~uint32_t{ZUPCAL_DEC_FAILED};
+        zupcalbody::SetDone(result, 0);
         return 0;
     }
     handle->timeStamp = dts;
@@ -143,11 +110,8 @@ uint32_t zupCALBody_Video_MPEG2_Dec(uint8_t* frame, int32_t length, uint32_t dts
         handle->pendingU = u;
         handle->pendingV = v;
     }
-    if (result != nullptr) {
-        *result &= ~uint32_t{ZUPCAL_DEC_FAILED};
-        *result |= ZUPCAL_DEC_CONSUMED;
-        if (handle->pendingY && handle->pendingU && handle->pendingV) *result |= ZUPCAL_DEC_READY;
-    }
+    const bool ready = handle->pendingY && handle->pendingU && handle->pendingV;
+    zupcalbody::SetDone(result, ZUPCAL_DEC_CONSUMED | (ready ? uint32_t{ZUPCAL_DEC_READY} : 0));
     return 0;
 }
 
@@ -155,10 +119,7 @@ uint32_t zupCALBody_Video_MPEG2_GetOutput(uint8_t** y, uint8_t** u, uint8_t** v,
                                           uint32_t instance) {
     CodecBodyHandle* handle = Lookup(instance);
     if (handle == nullptr) {
-        if (y != nullptr) *y = nullptr;
-        if (u != nullptr) *u = nullptr;
-        if (v != nullptr) *v = nullptr;
-        if (time_stamp != nullptr) *time_stamp = 0;
+        zupcalbody::NoOutput(y, u, v, time_stamp);
         return 0;
     }
     if (handle->pendingY != nullptr && handle->pendingV != nullptr) {
@@ -177,8 +138,7 @@ uint32_t zupCALBody_Video_MPEG2_Reset(uint32_t) {
 }
 
 uint32_t zupCALBody_Video_MPEG2_Close(uint32_t instance) {
-    CodecBodyHandle* handle =
-        instance != 0 && instance <= INT32_MAX ? Instances().Remove(static_cast<int32_t>(instance)) : nullptr;
+    CodecBodyHandle* handle = zupcalbody::Remove<CodecBodyHandle>(instance);
     if (handle == nullptr) {
         zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MPEG2 %d] MPEG2 Decoder Handle is NULL. \n", kSiteCloseNoHandle);
         return 0;

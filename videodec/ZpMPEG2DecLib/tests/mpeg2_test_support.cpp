@@ -1,70 +1,20 @@
 #include "mpeg2_test_support.h"
 
+#include <access_units.h>
+
 #include <cmath>
 
 namespace mpeg2test {
 
-namespace {
-
-// Offsets of start codes (the 00 00 01 prefix) and their code bytes.
-std::vector<std::pair<size_t, int>> StartCodes(const Bytes& s) {
-    std::vector<std::pair<size_t, int>> out;
-    for (size_t i = 0; i + 3 < s.size(); ++i)
-        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) {
-            out.push_back({i, s[i + 3]});
-            i += 3;
-        }
-    return out;
-}
-
-// The picture structure from the picture coding extension after offset, 3 without one.
-int PictureStructure(const Bytes& s, const std::vector<std::pair<size_t, int>>& codes, size_t index) {
-    for (size_t k = index + 1; k < codes.size(); ++k) {
-        int c = codes[k].second;
-        if (c == 0xB5) {
-            size_t p = codes[k].first + 4;
-            if (p + 3 < s.size() && (s[p] >> 4) == 8) return s[p + 2] & 3;
-            continue;
-        }
-        if (c == 0xB2) continue;
-        break;
-    }
-    return 3;
-}
-
-}  // namespace
-
 std::vector<Bytes> SplitAccessUnits(const Bytes& stream) {
-    auto codes = StartCodes(stream);
     std::vector<Bytes> units;
-    size_t unitStart = 0;
-    bool havePicture = false, firstFieldOpen = false;
-    for (size_t k = 0; k < codes.size(); ++k) {
-        int c = codes[k].second;
-        bool header = c == 0xB3 || c == 0xB8 || c == 0x00;
-        if (!header) continue;
-        if (c == 0x00 && firstFieldOpen) {
-            firstFieldOpen = false;  // the second field stays in the same unit
-            continue;
-        }
-        if (havePicture) {
-            units.emplace_back(stream.begin() + long(unitStart), stream.begin() + long(codes[k].first));
-            unitStart = codes[k].first;
-            havePicture = false;
-        }
-        if (c == 0x00) {
-            havePicture = true;
-            firstFieldOpen = PictureStructure(stream, codes, k) != 3;
-        }
-    }
-    if (havePicture) units.emplace_back(stream.begin() + long(unitStart), stream.end());
+    for (const bodyplayer::AccessUnit& unit : bodyplayer::SplitMpegVideo(stream))
+        units.emplace_back(stream.begin() + long(unit.offset), stream.begin() + long(unit.offset + unit.length));
     return units;
 }
 
 Bytes SequenceHeader(const Bytes& stream) {
-    for (auto [offset, code] : StartCodes(stream))
-        if (code == 0xB8 || code == 0x00) return Bytes(stream.begin(), stream.begin() + long(offset));
-    return stream;
+    return Bytes(stream.begin(), stream.begin() + long(bodyplayer::MpegSequenceHeaderLength(stream)));
 }
 
 bool MakeStream(const std::string& path, int width, int height, int frames, const std::string& options) {

@@ -1,0 +1,158 @@
+// Player-engine stand-in for the codec bodies: loads a body with dlopen, takes its entry
+// table from GetHandle, cuts the stream into access units (motion JPEG pictures, or
+// MPEG-1/MPEG-2 frames and field pairs with their DTS and PTS), initialises the body
+// with the first picture or the sequence header, feeds every unit to Dec, hands the held
+// picture out at the end of an MPEG stream, fetches ready pictures with GetOutput and
+// writes them as raw YUV 4:2:0 (width x height, no pitch padding). Calls come at the
+// frame rate given, as a player's would, or back to back with rate 0.
+#include "access_units.h"
+
+#include <platform/clock.h>
+#include <zupSAL.h>
+#include <zupcalbody/zupCALBodyTable.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bodyplayer::AccessUnit;
+using bodyplayer::StreamKind;
+
+// Codec types the player passes to Init.
+constexpr uint32_t kCodecMotionJpeg = 0;
+constexpr uint32_t kCodecMpegVideo = 2;
+
+struct Output {
+    std::FILE* file;
+    bool ok = true;
+    int written = 0;
+
+    void Write(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, int pitch) {
+        const int cw = (width + 1) / 2, ch = (height + 1) / 2, cpitch = pitch / 2;
+        for (int r = 0; r < height; ++r) ok &= std::fwrite(y + size_t(r) * pitch, 1, width, file) == size_t(width);
+        for (int r = 0; r < ch; ++r) ok &= std::fwrite(u + size_t(r) * cpitch, 1, cw, file) == size_t(cw);
+        for (int r = 0; r < ch; ++r) ok &= std::fwrite(v + size_t(r) * cpitch, 1, cw, file) == size_t(cw);
+        ++written;
+    }
+};
+
+struct Counts {
+    int decoded = 0, failed = 0;
+};
+
+// One Dec call and, when a picture is ready, its GetOutput and write.
+void Decode(zupCALBodyTable* table, uint32_t instance, uint8_t* frame, int32_t length, uint32_t dts, uint32_t pts,
+            int width, int height, int pitch, Output& out, Counts& counts) {
+    uint32_t result = 0;
+    table->Dec(frame, length, dts, pts, 0, &result, instance);
+    if (result & ZUPCAL_DEC_FAILED) {
+        ++counts.failed;
+        return;
+    }
+    if (!(result & ZUPCAL_DEC_READY)) return;
+    uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+    uint32_t ts = 0;
+    table->GetOutput(&y, &u, &v, &ts, instance);
+    if (y == nullptr || u == nullptr || v == nullptr) return;
+    ++counts.decoded;
+    out.Write(y, u, v, width, height, pitch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s <codec body .so> <stream> <out.yuv> [frames per second]\n", argv[0]);
+        return 2;
+    }
+    const double fps = argc == 5 ? std::atof(argv[4]) : 0.0;
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "bodyplayer: cannot read %s\n", argv[2]);
+        return 1;
+    }
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const StreamKind kind = bodyplayer::DetectStream(data);
+    std::vector<AccessUnit> units;
+    if (kind == StreamKind::kMotionJpeg) units = bodyplayer::SplitMotionJpeg(data);
+    if (kind == StreamKind::kMpegVideo) units = bodyplayer::SplitMpegVideo(data);
+    if (units.empty()) {
+        std::fprintf(stderr, "bodyplayer: no pictures in %s\n", argv[2]);
+        return 1;
+    }
+    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "bodyplayer: %s\n", dlerror());
+        return 1;
+    }
+    auto getHandle = reinterpret_cast<zupCALBody_GetHandleFn>(dlsym(lib, "GetHandle"));
+    auto closeHandle = reinterpret_cast<zupCALBody_CloseHandleFn>(dlsym(lib, "CloseHandle"));
+    if (getHandle == nullptr || closeHandle == nullptr) {
+        std::fprintf(stderr, "bodyplayer: %s has no GetHandle/CloseHandle\n", argv[1]);
+        dlclose(lib);
+        return 1;
+    }
+    Output out{std::fopen(argv[3], "wb")};
+    if (out.file == nullptr) {
+        std::fprintf(stderr, "bodyplayer: cannot write %s\n", argv[3]);
+        dlclose(lib);
+        return 1;
+    }
+
+    // Back to back, every call would follow the last decode at once and a body's skip
+    // logic would take that for a late stream; rate 0 asks for every frame, so the body
+    // sees a second between calls.
+    platform::ManualClock unpaced;
+    if (fps <= 0) zupSAL_SetClockForTesting(&unpaced);
+    zupCALBodyTable* table = getHandle();
+    const bool mpeg = kind == StreamKind::kMpegVideo;
+    uint8_t* config = data.data() + (mpeg ? 0 : units[0].offset);
+    const size_t configLength = mpeg ? bodyplayer::MpegSequenceHeaderLength(data) : units[0].length;
+    int rc = 1;
+    uint32_t instance = 0;
+    int32_t width = 0, height = 0, pitch = 0;
+    if (table == nullptr || table->Init == nullptr ||
+        table->Init(mpeg ? kCodecMpegVideo : kCodecMotionJpeg, config, static_cast<int32_t>(configLength), nullptr,
+                    0, 0, &width, &height, &pitch, nullptr, &instance) != 0) {
+        std::fprintf(stderr, "bodyplayer: Init failed\n");
+    } else {
+        Counts counts;
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < units.size(); ++i) {
+            if (fps > 0) {
+                std::this_thread::sleep_until(start + std::chrono::duration<double>(double(i) / fps));
+            } else {
+                unpaced.Advance(1000);
+            }
+            Decode(table, instance, data.data() + units[i].offset, static_cast<int32_t>(units[i].length),
+                   units[i].dts, units[i].pts, width, height, pitch, out, counts);
+        }
+        // A frame of length 0 ends an MPEG stream: the anchor the body still holds comes out.
+        if (mpeg) {
+            uint8_t end = 0;
+            const uint32_t last = units.back().dts;
+            Decode(table, instance, &end, 0, last, last, width, height, pitch, out, counts);
+        }
+        table->Close(instance);
+        // Units neither shown nor failed were dropped by the body (or are still held by it).
+        const int dropped = std::max(0, int(units.size()) - counts.decoded - counts.failed);
+        std::printf("frames %zu decoded %d dropped %d failed %d size %dx%d pitch %d\n", units.size(), counts.decoded,
+                    dropped, counts.failed, width, height, pitch);
+        rc = (out.ok && counts.failed == 0) ? 0 : 1;
+    }
+    if (table != nullptr) closeHandle(table);
+    zupSAL_SetClockForTesting(nullptr);
+    if (std::fclose(out.file) != 0) rc = 1;
+    dlclose(lib);
+    return rc;
+}

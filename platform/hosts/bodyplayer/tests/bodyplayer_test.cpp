@@ -1,0 +1,172 @@
+// The player stand-in end to end: it loads a codec body, plays an ffmpeg clip through it
+// (motion JPEG with an odd picture size; MPEG-2 and MPEG-1 with reordered pictures, at a
+// player's pace and back to back, whole and cut short), and its raw YUV 4:2:0 output
+// matches ffmpeg's decode frame by frame.
+#include <access_units.h>
+#include <jpeg_test_support.h>
+#include <mpeg2_test_support.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace jpegtest;
+
+namespace {
+
+// Makes an ffmpeg clip in dir and plays it at the given rate into out.yuv; the log.
+std::string PlayClip(const ScratchDir& dir, int width, int height, int frames, const char* pixFmt,
+                     const char* rate) {
+    const char* outDir = std::getenv("OUT_DIR");
+    EXPECT_NE(nullptr, outDir);
+    if (outDir == nullptr) return "";
+    const std::string player = std::string(outDir) + "/bin/bodyplayer";
+    const std::string body = std::string(outDir) + "/lib/libzupcasterine_mjpeg_dl.so";
+    const std::string clip = dir.Path("clip.mjpeg"), out = dir.Path("out.yuv");
+    EXPECT_TRUE(RunCommand("ffmpeg -v error -y " + TestSource(width, height, frames) + " -c:v mjpeg -q:v 4 -pix_fmt " +
+                           pixFmt + " -f mjpeg '" + clip + "'"));
+    EXPECT_TRUE(RunCommand(player + " '" + body + "' '" + clip + "' '" + out + "' " + rate + " > '" +
+                           dir.Path("log") + "'"));
+    const Bytes logBytes = ReadFile(dir.Path("log"));
+    return std::string(logBytes.begin(), logBytes.end());
+}
+
+}  // namespace
+
+TEST(BodyPlayer, MjpegPlaysAClipThroughTheBody) {
+    ScratchDir dir;
+    // Paced at 10 frames a second, nothing is dropped.
+    const std::string log = PlayClip(dir, 45, 29, 6, "yuvj422p", "10");
+    const std::string clip = dir.Path("clip.mjpeg"), out = dir.Path("out.yuv");
+
+    std::vector<Planes> ref;
+    ASSERT_TRUE(FfmpegDecode(clip, 45, 29, k422, &ref, "-f mjpeg"));
+    // The output is frames of 45x29 luma and two 23x15 chroma planes.
+    const Bytes yuv = ReadFile(out);
+    const size_t ys = 45 * 29, cs = 23 * 15, fs = ys + 2 * cs;
+    ASSERT_EQ(ref.size() * fs, yuv.size());
+    for (size_t i = 0; i < ref.size(); ++i) {
+        Planes p;
+        p.width = 45;
+        p.height = 29;
+        p.cw = 23;
+        p.ch = 15;
+        auto at = yuv.begin() + i * fs;
+        p.y.assign(at, at + ys);
+        p.u.assign(at + ys, at + ys + cs);
+        p.v.assign(at + ys + cs, at + fs);
+        EXPECT_GE(MinPsnr(p, To420(ref[i])), 45.0) << i;
+    }
+    EXPECT_NE(std::string::npos, log.find("decoded 6 dropped 0 failed 0 size 45x29")) << log;
+}
+
+// Rate 0 plays back to back, as fast as the body decodes: every frame is still decoded,
+// though each call follows the last decode at once.
+TEST(BodyPlayer, MjpegRateZeroDecodesEveryFrame) {
+    ScratchDir dir;
+    const std::string log = PlayClip(dir, 640, 360, 40, "yuvj420p", "0");
+    EXPECT_NE(std::string::npos, log.find("decoded 40 dropped 0 failed 0 size 640x360")) << log;
+}
+
+namespace {
+
+struct MpegCase {
+    const char* name;
+    int width, height, frames;
+    const char* options;
+    const char* rate;
+};
+
+// Plays stream s.m2v of dir through the MPEG-2 body; the player's exit status and log.
+int PlayMpeg(const ScratchDir& dir, const std::string& stream, const char* rate, std::string* log) {
+    const std::string outDir = std::getenv("OUT_DIR") != nullptr ? std::getenv("OUT_DIR") : "";
+    const std::string command = outDir + "/bin/bodyplayer '" + outDir + "/lib/libzupcasterine_mpeg2_dl.so' '" +
+                                stream + "' '" + dir.Path("out.yuv") + "' " + rate + " > '" + dir.Path("log") + "'";
+    const int status = std::system(command.c_str());
+    const Bytes logBytes = ReadFile(dir.Path("log"));
+    log->assign(logBytes.begin(), logBytes.end());
+    return status;
+}
+
+int FfprobeFrameCount(const std::string& path) {
+    return std::atoi(testsupport::CommandOutput("ffprobe -v error -count_frames -select_streams v:0 "
+                                                "-show_entries stream=nb_read_frames -of csv=p=0 '" + path + "'")
+                         .c_str());
+}
+
+// Each written picture against ffmpeg's decode of the same picture, by PSNR.
+void ExpectFramesMatch(const std::string& yuvPath, const std::vector<Bytes>& want, int width, int height) {
+    const Bytes yuv = ReadFile(yuvPath);
+    const size_t frame = size_t(width) * height + 2 * size_t((width + 1) / 2) * ((height + 1) / 2);
+    ASSERT_EQ(yuv.size(), want.size() * frame);
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Bytes got(yuv.begin() + long(i * frame), yuv.begin() + long((i + 1) * frame));
+        EXPECT_GE(mpeg2test::MinPsnr(got, want[i], width, height), 40.0) << "picture " << i;
+    }
+}
+
+}  // namespace
+
+// Reordered streams at a player's pace and back to back: every picture comes out once, in
+// display order, as many as ffprobe counts.
+TEST(BodyPlayer, MpegStreamsComeOutWholeInDisplayOrder) {
+    const MpegCase cases[] = {
+        {"mpeg-2 at 25 fps", 352, 288, 30, "-c:v mpeg2video -g 12 -bf 2 -q:v 3", "25"},
+        {"mpeg-2 interlaced, odd size", 176, 120, 14, "-c:v mpeg2video -g 6 -bf 2 -q:v 3 -flags +ildct+ilme", "0"},
+        {"mpeg-1", 352, 288, 16, "-c:v mpeg1video -g 12 -bf 2 -q:v 3", "0"},
+    };
+    for (const MpegCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string stream = dir.Path("s.m2v");
+        ASSERT_TRUE(mpeg2test::MakeStream(stream, c.width, c.height, c.frames, c.options));
+        const std::vector<Bytes> want = mpeg2test::ReferenceFrames(stream, c.width, c.height);
+        ASSERT_EQ(FfprobeFrameCount(stream), c.frames);
+        ASSERT_EQ(want.size(), size_t(c.frames));
+        std::string log;
+        EXPECT_EQ(PlayMpeg(dir, stream, c.rate, &log), 0) << log;
+        const std::string summary = "frames " + std::to_string(c.frames) + " decoded " + std::to_string(c.frames) +
+                                    " dropped 0 failed 0 size " + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height);
+        EXPECT_NE(log.find(summary), std::string::npos) << log;
+        ExpectFramesMatch(dir.Path("out.yuv"), want, c.width, c.height);
+    }
+}
+
+// A stream cut inside its last picture (B picture 11 of I0 P3 B1 B2 ... P12 B10 B11): the
+// player reports the failure, and every other picture still comes out whole and in order,
+// the anchor held at the cut included.
+TEST(BodyPlayer, MpegStreamCutShortKeepsTheOtherPictures) {
+    ScratchDir dir;
+    const std::string whole = dir.Path("s.m2v"), cut = dir.Path("cut.m2v");
+    ASSERT_TRUE(mpeg2test::MakeStream(whole, 352, 288, 13, "-c:v mpeg2video -g 12 -bf 2 -q:v 3"));
+    std::vector<Bytes> want = mpeg2test::ReferenceFrames(whole, 352, 288);
+    ASSERT_EQ(want.size(), 13u);
+    Bytes data = ReadFile(whole);
+    const auto units = bodyplayer::SplitMpegVideo(data);
+    ASSERT_EQ(units.size(), 13u);
+    ASSERT_EQ(units.back().pts, 11 * 40u);
+    data.resize(units.back().offset + units.back().length / 2);
+    ASSERT_TRUE(WriteFile(cut, data));
+    std::string log;
+    EXPECT_NE(PlayMpeg(dir, cut, "0", &log), 0);
+    EXPECT_NE(log.find("frames 13 decoded 12 dropped 0 failed 1"), std::string::npos) << log;
+    want.erase(want.begin() + 11);
+    ExpectFramesMatch(dir.Path("out.yuv"), want, 352, 288);
+}
+
+// Time stamps in milliseconds: DTS counts units, PTS follows the temporal references, so
+// the PTS of an I P B B P ... stream run 0, 3, 1, 2, 6, 4, 5 frame periods.
+TEST(BodyPlayer, MpegUnitsCarryDecodeAndDisplayTimes) {
+    ScratchDir dir;
+    const std::string stream = dir.Path("s.m2v");
+    ASSERT_TRUE(mpeg2test::MakeStream(stream, 176, 120, 7, "-c:v mpeg2video -g 12 -bf 2 -q:v 3"));
+    const auto units = bodyplayer::SplitMpegVideo(ReadFile(stream));
+    ASSERT_EQ(units.size(), 7u);
+    const uint32_t wantPts[] = {0, 3, 1, 2, 6, 4, 5};
+    for (size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(units[i].dts, 40 * i) << i;
+        EXPECT_EQ(units[i].pts, 40 * wantPts[i]) << i;
+    }
+}

@@ -1,0 +1,3 @@
+#include "diag_lsm.h"
+
+int diag_disable_console = 0;
