@@ -21,56 +21,6 @@ using reference::Reference;
 
 constexpr int32_t kOne = 0x10000;
 
-template <class T>
-std::vector<T> Load(const std::string& path) {
-    testsupport::Bytes b = testsupport::ReadFile(path);
-    EXPECT_FALSE(b.empty()) << path;
-    std::vector<T> v(b.size() / sizeof(T));
-    std::memcpy(v.data(), b.data(), v.size() * sizeof(T));
-    return v;
-}
-
-// The tuning of the model sensor, as camera3a/tools/tuning_writer.py writes it.
-struct Tuning {
-    testsupport::ScratchDir dir;
-    std::vector<int32_t> xyz, sources, xweight;
-    std::vector<uint32_t> keys;
-    std::vector<uint8_t> whiteMap, ctemp;
-    explicit Tuning(const std::string& ext = "bin") {
-        reference::RunPython("camera3a/tools/tuning_writer.py", dir.path(), {});
-        xyz = Load<int32_t>(dir.Path("xyz." + ext));
-        sources = Load<int32_t>(dir.Path("sources." + ext));
-        xweight = Load<int32_t>(dir.Path("xweight." + ext));
-        whiteMap = Load<uint8_t>(dir.Path("white_map." + ext));
-        ctemp = Load<uint8_t>(dir.Path("ctemp." + ext));
-        keys = Load<uint32_t>(dir.Path("keys.bin"));
-    }
-};
-
-struct Awb : AwbCore {
-    uint32_t Load(const Tuning& t, bool scrambled = false) {
-        if (scrambled) alAwbWrite(&awb, t.keys.data());
-        AlAwbSetRGB2XYZMatrix(&awb, t.xyz.data());
-        AlAwbSetWhiteMap(&awb, t.whiteMap.data());
-        AlAwbSetCTempTbl(&awb, t.ctemp.data());
-        AlAwbSetXCoordinateTbl(&awb, t.xweight.data());
-        return AlAwbSetColorSource(&awb, t.sources.data(), static_cast<uint32_t>(t.sources.size() / 14));
-    }
-    // One frame of the statistics unit, line by line, then the main step.
-    void Frame(const std::vector<uint16_t>& grid, int32_t bv, int32_t* gains, int32_t* matrix) {
-        AlAwbResetStatisticsData(&awb);
-        for (int l = 0; l < 16; ++l) {
-            uint16_t line[48];
-            for (int c = 0; c < 3; ++c)
-                for (int b = 0; b < 16; ++b) line[c * 16 + b] = grid[c * 256 + l * 16 + b];
-            AlAwbSetBlockLineStatistics(&awb, line, 0, nullptr);
-        }
-        AlAwbCopyStatisticsData(&awb);
-        AlAwbSetBv(&awb, bv);
-        AlAwbMain(&awb, gains, matrix);
-    }
-};
-
 // numpy's white-block mean of the frame and its gains at (x, y): five numbers.
 std::vector<double> AwbReference(const std::vector<uint16_t>& grid, const Tuning& tuning, int32_t x, int32_t y) {
     std::vector<double> in(grid.begin(), grid.begin() + 768);
@@ -281,6 +231,148 @@ TEST(AwbCore, CornerCellAndColourTemperatureTable) {
     AlAwbGetCurrentXy(&b.awb, &x, &y);
     EXPECT_EQ(x, Q(0.28));
     EXPECT_EQ(y, Q(0.29));
+}
+
+
+struct Offset {
+    uint32_t index;
+    double dx, dy, factor;
+};
+
+// numpy's counts, regions and Ex1 totals of the frame (see reference.py awb_regions).
+std::vector<double> RegionsReference(const std::vector<uint16_t>& grid, const Tuning& tuning, uint32_t middle,
+                                     uint32_t bottom, uint32_t mode, const std::vector<int32_t>& scale,
+                                     const std::vector<Offset>& offsets) {
+    std::vector<double> in(grid.begin(), grid.begin() + 768);
+    in.insert(in.end(), tuning.whiteMap.begin(), tuning.whiteMap.end());
+    for (int32_t w : tuning.xyz) in.push_back(D(w));
+    in.insert(in.end(), {double(middle), double(bottom), double(mode)});
+    for (int32_t w : scale) in.push_back(D(w));
+    for (const Offset& o : offsets) in.insert(in.end(), {double(o.index), o.dx, o.dy, o.factor});
+    return Reference("awb_regions", in);
+}
+
+TEST(AwbReference, CountsRegionsAndEx1ShiftsAsNumpy) {
+    Tuning tuning;
+    // Skin under 5,000 K is Ex1 class 3 (index 3), foliage Ex2 class 2 (index 8): shifted
+    // onto the locus they join map 0's white blocks; index 2 has no blocks here.
+    const std::vector<Offset> offsets = {{3, -0.13, -0.04, 0.5}, {8, 0.01, -0.10, 1.0}, {2, 0.5, 0.5, 1.0}};
+    const std::vector<int32_t> scale(64, Q(0.5));
+    for (uint32_t mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        Awb a;
+        ASSERT_EQ(a.Load(tuning), 0u);
+        AlAwbSetStatPattern(&a.awb, 5, 11);
+        AlAwbSetEx1MapMode(&a.awb, mode);
+        AlAwbSetEx1MapOffsetScaleTbl(&a.awb, scale.data());
+        for (const Offset& o : offsets) AlAwbSetColorOffset(&a.awb, o.index, Q(o.dx), Q(o.dy), Q(o.factor));
+        const std::vector<uint16_t> grid = reference::RenderScene("--cct 5000 --skin --green --vignette 0.2");
+        int32_t g[3], m[9];
+        a.Frame(grid, Q(4.0), g, m);
+        const std::vector<double> ref = RegionsReference(grid, tuning, 5, 11, mode, scale, offsets);
+        ASSERT_EQ(ref.size(), 7u + 2 * 54);
+        EXPECT_GT(ref[2], 5.0) << "skin blocks in the frame";
+        EXPECT_GT(ref[4], 40.0) << "foliage blocks in the frame";
+        for (uint32_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(AlAwbGetBlockCountEx1(&a.awb, k), ref[k]) << k;
+            EXPECT_EQ(AlAwbGetBlockCountEx2(&a.awb, k), ref[3 + k]) << k;
+        }
+        EXPECT_EQ(AlAwbGetBlockCountEx1(&a.awb, 3), 0u);
+        EXPECT_EQ(AlAwbGetBlockCount(&a.awb), ref[6]);
+        constexpr double kXy = 2 / 65536.0;
+        for (uint32_t map = 0; map < 2; ++map) {
+            SCOPED_TRACE(map);
+            const double* r = &ref[7 + 54 * map];
+            EXPECT_EQ(AlAwbGetWhiteBlockCount(&a.awb, map), r[0]);
+            EXPECT_NEAR(D(AlAwbGetMapRatio(&a.awb, map)), r[0] / ref[6], 1 / 65536.0);
+            int32_t range[4];
+            AlAwbGetXyRange(&a.awb, map, range);
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(D(range[k]), r[1 + k], kXy) << "range " << k;
+            for (uint32_t region = 0; region < 3; ++region) {
+                int32_t x, y;
+                AlAwbGetBlockLineXy(&a.awb, map, region, &x, &y);
+                EXPECT_NEAR(D(x), r[5 + 2 * region], kXy) << "line region " << region;
+                EXPECT_NEAR(D(y), r[6 + 2 * region], kXy) << "line region " << region;
+            }
+            AlAwbAuxStat aux[18];
+            AlAwbCopyAuxStat(&a.awb, aux);
+            for (int k = 0; k < 9; ++k) {
+                const AlAwbAuxStat& s = aux[9 * map + k];
+                EXPECT_NEAR(D(s.lX), r[11 + 4 * k], kXy) << "region " << k;
+                EXPECT_NEAR(D(s.lY), r[12 + 4 * k], kXy) << "region " << k;
+                EXPECT_NEAR(s.lLuma, r[13 + 4 * k], 1.0) << "region " << k;
+                EXPECT_EQ(s.ulCount, r[14 + 4 * k]) << "region " << k;
+            }
+            int32_t x, y;
+            AlAwbGetAuxXy(&a.awb, map, &x, &y);
+            EXPECT_NEAR(D(x), r[47], kXy);
+            EXPECT_NEAR(D(y), r[48], kXy);
+            EXPECT_NEAR(AlAwbGetAuxLargeY(&a.awb, map), r[49], 1.0);
+            AlAwbGetTotalStatisticsXy(&a.awb, map, &x, &y);
+            EXPECT_NEAR(D(x), r[50], 3 / 65536.0);
+            EXPECT_NEAR(D(y), r[51], 3 / 65536.0);
+            AlAwbGetTotalStatisticsXy_Ex(&a.awb, map, &x, &y);
+            EXPECT_NEAR(D(x), r[52], kXy);
+            EXPECT_NEAR(D(y), r[53], kXy);
+        }
+        if (mode == 1) {
+            // The shifted blocks pull map 0's totals away from its own white blocks'.
+            int32_t x0, y0, x1, y1;
+            AlAwbGetTotalStatisticsXy(&a.awb, 0, &x0, &y0);
+            AlAwbGetTotalStatisticsXy_Ex(&a.awb, 0, &x1, &y1);
+            EXPECT_GT(std::abs(x0 - x1) + std::abs(y0 - y1), Q(0.002));
+        }
+    }
+}
+
+TEST(AwbCore, ScaledOffsetOfClassTwelveAndRefusedSettings) {
+    // One block at (0.375, 0.375) under the identity matrix, whose cell is Ex2 class 3 only.
+    Awb a;
+    std::vector<uint8_t> map(ALAWB_WHITE_MAP_BYTES, 0);
+    map[50 * ALAWB_MAP_COLUMNS + 50] = 0xC0;
+    AlAwbSetWhiteMap(&a.awb, map.data());
+    AlAwbSetStatisticsBlockInfo(&a.awb, 1, 1, 1, 1);
+    std::vector<int32_t> scale(64, kOne);
+    scale[(Q(0.375) - Q(0.25)) >> 9] = Q(0.25);
+    AlAwbSetEx1MapOffsetScaleTbl(&a.awb, scale.data());
+    AlAwbSetColorOffset(&a.awb, 12, Q(0.04), Q(-0.02), kOne);
+    AlAwbSetColorOffset(&a.awb, 16, Q(0.5), Q(0.5), kOne);  // no such class: ignored
+    const uint16_t line[3] = {30000, 30000, 20000};
+    struct Case {
+        uint32_t mode;
+        double dx, dy;
+        uint32_t count;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{1, 0.04, -0.02, 1}, Case{2, 0.01, -0.005, 1}}) {
+        SCOPED_TRACE(c.mode);
+        AlAwbSetEx1MapMode(&a.awb, c.mode);
+        AlAwbResetStatisticsData(&a.awb);
+        AlAwbSetBlockLineStatistics(&a.awb, line, 0, nullptr);
+        AlAwbCopyStatisticsData(&a.awb);
+        EXPECT_EQ(AlAwbGetBlockCountEx2(&a.awb, 2), 1u);
+        EXPECT_EQ(AlAwbGetDetectBlockCount(&a.awb), c.count);
+        EXPECT_EQ(AlAwbGetWhiteBlockCount(&a.awb, 0), 0u);
+        int32_t x, y;
+        AlAwbGetTotalStatisticsXy(&a.awb, 0, &x, &y);
+        if (c.count == 0) continue;
+        EXPECT_NEAR(D(x), 0.375 + c.dx, 2 / 65536.0);
+        EXPECT_NEAR(D(y), 0.375 + c.dy, 2 / 65536.0);
+    }
+    // A pattern whose middle starts below its bottom is refused; the thirds stay.
+    AlAwbSetStatPattern(&a.awb, 9, 3);
+    AlAwbSetEx1MapMode(&a.awb, 0);
+    map[50 * ALAWB_MAP_COLUMNS + 50] = 0x03;
+    AlAwbSetStatisticsBlockInfo(&a.awb, 1, 3, 3, 3);
+    AlAwbResetStatisticsData(&a.awb);
+    for (int l = 0; l < 3; ++l) AlAwbSetBlockLineStatistics(&a.awb, line, 0, nullptr);
+    for (uint32_t region = 0; region < 3; ++region) {
+        int32_t x, y;
+        AlAwbGetBlockLineXy(&a.awb, 0, region, &x, &y);
+        EXPECT_NEAR(D(x), 0.375, 2 / 65536.0) << region;
+    }
+    int32_t x = 1, y = 1;
+    AlAwbGetBlockLineXy(&a.awb, 0, 3, &x, &y);
+    EXPECT_EQ(x, 0);
 }
 
 }  // namespace
