@@ -186,7 +186,8 @@ bool AwbMovieStep(AwbMovie* m, int32_t x, int32_t y, uint32_t range) {
     switch (m->ulState) {
     case ALAWB_MOVIE_IDLE:
         if (level >= 3) Enter(m, ALAWB_MOVIE_TIMED, 0);
-        else if (level == 2) Enter(m, ALAWB_MOVIE_SETTLE, static_cast<uint32_t>(p[kSettle]));
+        // Within the arrival distance a move would end at once: the point stays.
+        else if (level == 2 && d > p[kArrive]) Enter(m, ALAWB_MOVIE_SETTLE, static_cast<uint32_t>(p[kSettle]));
         return false;
     case ALAWB_MOVIE_WAIT:
         if (++m->ulCounter >= m->ulLimit) Enter(m, ALAWB_MOVIE_TIMED, 0);

@@ -74,3 +74,22 @@ struct Awb : AwbCore {
     }
 };
 
+
+struct Offset {
+    uint32_t index;
+    double dx, dy, factor;
+};
+
+// numpy's counts, regions and Ex1 totals of the frame (see reference.py awb_regions).
+inline std::vector<double> RegionsReference(const std::vector<uint16_t>& grid, const Tuning& tuning, uint32_t middle,
+                                     uint32_t bottom, uint32_t mode, const std::vector<int32_t>& scale,
+                                     const std::vector<Offset>& offsets) {
+    std::vector<double> in(grid.begin(), grid.begin() + 768);
+    in.insert(in.end(), tuning.whiteMap.begin(), tuning.whiteMap.end());
+    for (int32_t w : tuning.xyz) in.push_back(reference::D(w));
+    in.insert(in.end(), {double(middle), double(bottom), double(mode)});
+    for (int32_t w : scale) in.push_back(reference::D(w));
+    for (const Offset& o : offsets) in.insert(in.end(), {double(o.index), o.dx, o.dy, o.factor});
+    return reference::Reference("awb_regions", in);
+}
+

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <platform/test_support.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../AlAwb/AlAwbMovie.h"
 #include "awb_core.h"
 #include "reference_runner.h"
 
@@ -234,24 +236,6 @@ TEST(AwbCore, CornerCellAndColourTemperatureTable) {
 }
 
 
-struct Offset {
-    uint32_t index;
-    double dx, dy, factor;
-};
-
-// numpy's counts, regions and Ex1 totals of the frame (see reference.py awb_regions).
-std::vector<double> RegionsReference(const std::vector<uint16_t>& grid, const Tuning& tuning, uint32_t middle,
-                                     uint32_t bottom, uint32_t mode, const std::vector<int32_t>& scale,
-                                     const std::vector<Offset>& offsets) {
-    std::vector<double> in(grid.begin(), grid.begin() + 768);
-    in.insert(in.end(), tuning.whiteMap.begin(), tuning.whiteMap.end());
-    for (int32_t w : tuning.xyz) in.push_back(D(w));
-    in.insert(in.end(), {double(middle), double(bottom), double(mode)});
-    for (int32_t w : scale) in.push_back(D(w));
-    for (const Offset& o : offsets) in.insert(in.end(), {double(o.index), o.dx, o.dy, o.factor});
-    return Reference("awb_regions", in);
-}
-
 TEST(AwbReference, CountsRegionsAndEx1ShiftsAsNumpy) {
     Tuning tuning;
     // Skin under 5,000 K is Ex1 class 3 (index 3), foliage Ex2 class 2 (index 8): shifted
@@ -373,6 +357,108 @@ TEST(AwbCore, ScaledOffsetOfClassTwelveAndRefusedSettings) {
     int32_t x = 1, y = 1;
     AlAwbGetBlockLineXy(&a.awb, 0, 3, &x, &y);
     EXPECT_EQ(x, 0);
+}
+
+
+// The white point a plain core (no filters) finds in a frame.
+std::pair<int32_t, int32_t> WhitePointOf(const Tuning& tuning, const std::vector<uint16_t>& grid) {
+    Awb a;
+    EXPECT_EQ(a.Load(tuning), 0u);
+    int32_t g[3], m[9], x, y;
+    a.Frame(grid, Q(4.0), g, m);
+    AlAwbGetCurrentXy(&a.awb, &x, &y);
+    return {x, y};
+}
+
+double Distance(int32_t x0, int32_t y0, std::pair<int32_t, int32_t> p) {
+    return std::hypot(D(x0) - D(p.first), D(y0) - D(p.second));
+}
+
+TEST(AwbMovie, HoldsWaitsSettlesAndGlidesOnIlluminantSteps) {
+    for (uint32_t n : {0u, 1u, 8u, 16u, 40u, 100u, 255u, 300u})
+        EXPECT_NEAR(D(AwbMovieDecay(n, 4)), std::exp2(-double(n) / 16.0), 1e-4) << n;
+
+    Tuning tuning;
+    const std::vector<uint16_t> warm = reference::RenderScene("--cct 2800"), cool = reference::RenderScene("--cct 6500");
+    const auto warmPoint = WhitePointOf(tuning, warm), coolPoint = WhitePointOf(tuning, cool);
+    Awb a;
+    ASSERT_EQ(a.Load(tuning), 0u);
+    AlAwbSetXyMovieLpfMode(&a.awb, 1);
+    AlAwbSetXyMovieLpfSpeed(&a.awb, 1, 0, 2);  // the target is each frame's point; a 2-frame delay
+    int32_t g[3], m[9], x, y;
+    auto frame = [&](const std::vector<uint16_t>& grid, double bv = 4.0) {
+        a.Frame(grid, Q(bv), g, m);
+        AlAwbGetCurrentXy(&a.awb, &x, &y);
+        return AlAwbGetXyMovieLpfState(&a.awb);
+    };
+    // The first frame is taken as it is, then the point holds.
+    for (int f = 0; f < 5; ++f) EXPECT_EQ(frame(warm), uint32_t{ALAWB_MOVIE_IDLE}) << f;
+    EXPECT_EQ(Distance(x, y, warmPoint), 0.0);
+
+    // A step far beyond 0.02: the delay, then a glide along the float model of p.
+    EXPECT_EQ(frame(cool), uint32_t{ALAWB_MOVIE_TIMED});
+    EXPECT_EQ(frame(cool), uint32_t{ALAWB_MOVIE_TIMED});
+    EXPECT_EQ(frame(cool), uint32_t{ALAWB_MOVIE_TIMED});
+    EXPECT_EQ(Distance(x, y, warmPoint), 0.0);
+    double p = 0;
+    int moving = 0;
+    for (uint32_t state = ALAWB_MOVIE_MOVING; state == ALAWB_MOVIE_MOVING && moving < 400; ++moving) {
+        state = frame(cool);
+        const double b = std::exp2(-(moving + 1) / 16.0), c = 0.2 * (1 - 0.5 * (1 - b));
+        p = (1 - (1 - p) * b) * c + p * (1 - c);
+        const double ex = D(warmPoint.first) + (D(coolPoint.first) - D(warmPoint.first)) * p;
+        const double ey = D(warmPoint.second) + (D(coolPoint.second) - D(warmPoint.second)) * p;
+        EXPECT_NEAR(D(x), ex, 8 / 65536.0) << "glide frame " << moving;
+        EXPECT_NEAR(D(y), ey, 8 / 65536.0) << "glide frame " << moving;
+    }
+    EXPECT_GT(moving, 20);
+    EXPECT_LT(moving, 100);
+    EXPECT_LE(Distance(x, y, coolPoint), 786 / 65536.0);
+    const int32_t arrivedX = x, arrivedY = y;
+    for (int f = 0; f < 40; ++f) EXPECT_EQ(frame(cool), uint32_t{ALAWB_MOVIE_IDLE}) << "arrived, frame " << f;
+    EXPECT_EQ(x, arrivedX);
+    EXPECT_EQ(y, arrivedY);
+
+    // A drift between the arrival distance and 0.02 waits for the settle frames.
+    int32_t near = 0;
+    std::vector<uint16_t> drift;
+    for (int cct = 6600; cct <= 7500 && drift.empty(); cct += 100) {
+        std::vector<uint16_t> grid = reference::RenderScene("--cct " + std::to_string(cct));
+        const double d = Distance(x, y, WhitePointOf(tuning, grid));
+        if (d > 800 / 65536.0 && d < 0.019) drift = grid, near = cct;
+    }
+    ASSERT_FALSE(drift.empty());
+    SCOPED_TRACE(near);
+    for (int f = 0; f < 30; ++f) EXPECT_EQ(frame(drift), uint32_t{ALAWB_MOVIE_SETTLE}) << "settle frame " << f;
+    EXPECT_EQ(x, arrivedX);
+    EXPECT_EQ(frame(drift), uint32_t{ALAWB_MOVIE_MOVING});
+    EXPECT_NE(x, arrivedX);
+
+    // A jump in brightness (Dv above its limit) holds the point for 30 frames whatever the
+    // scene does; a map-range change for 40.
+    int32_t params[ALAWB_MOVIE_PARAMS] = {4, 13107, 32768, -Q(1.0), Q(1.0), Q(9999.0), 655, 40, 30, 30,
+                                          197, 655, 1311, 786, -16384, 1311};
+    AlAwbSetXyMovieLpfParams(&a.awb, params);
+    struct Change {
+        const char* what;
+        double dv, bv;
+        int frames;
+    };
+    for (const Change& c : {Change{"Dv", 1.5, 4.0, 30}, Change{"map range", 0.0, 9.5, 40}}) {
+        SCOPED_TRACE(c.what);
+        AlAwbSetDv(&a.awb, Q(c.dv));
+        const int32_t heldX = x;
+        for (int f = 0; f < c.frames; ++f) EXPECT_EQ(frame(warm, c.bv), uint32_t{ALAWB_MOVIE_WAIT}) << f;
+        EXPECT_EQ(x, heldX);
+        EXPECT_EQ(frame(warm, c.bv), uint32_t{ALAWB_MOVIE_TIMED});
+        AlAwbSetDv(&a.awb, 0);
+    }
+    // Words that would stall the glide are refused whole.
+    params[1] = 0;
+    AlAwbSetXyMovieLpfParams(&a.awb, params);
+    for (int f = 0; f < 200 && frame(warm, 9.5) != ALAWB_MOVIE_IDLE; ++f) {
+    }
+    EXPECT_EQ(AlAwbGetXyMovieLpfState(&a.awb), uint32_t{ALAWB_MOVIE_IDLE});
 }
 
 }  // namespace

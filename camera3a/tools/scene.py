@@ -52,7 +52,7 @@ def white_rgb(t):
 
 # Reflectance factors of skin and of foliage, which the white map's Ex1 and Ex2
 # categories of tuning_writer.py know.
-SKIN = (0.85, 0.40, 0.18)
+SKIN = (0.80, 0.30, 0.12)
 FOLIAGE = (0.22, 0.36, 0.18)
 
 
