@@ -164,7 +164,10 @@ bool AwbMovieStep(AwbMovie* m, int32_t x, int32_t y, uint32_t range) {
     }
     if (range != m->ulRange) flags |= 2;
     m->ulRange = range;
-    if (m->ulState != ALAWB_MOVIE_MOVING && level == 2 && m->lLastDistance > 0) {
+    // A target still on the move near the point restarts the settling; a wait or a glide
+    // already under way runs on.
+    const bool still = m->ulState == ALAWB_MOVIE_IDLE || m->ulState == ALAWB_MOVIE_SETTLE;
+    if (still && level == 2 && m->lLastDistance > 0) {
         const int64_t rel = (int64_t{d} - m->lLastDistance) * kOne / m->lLastDistance;
         if (rel < p[kWindowLo] || rel > p[kWindowHi]) flags |= 1;
     }
