@@ -3,6 +3,8 @@
 // passes procs, resets and commands on to it.
 #include <string.h>
 
+#include <algorithm>
+
 #include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
 #include <camera3a/AlAwbSup.h>
@@ -111,7 +113,8 @@ uint32_t AwbInit(AlAisIif* iif, const void* tuning, const void* calibration, AlP
 }
 
 // After the AWB module's frame the scene learns the map mode and the white-block ratios
-// of both maps (counts of a 256-block grid scaled by 256, of a deeper one by 128).
+// of both maps and the skin and green ratios (counts of a 256-block grid scaled by 256,
+// of a deeper one by 128).
 uint32_t AwbProc(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
     uint32_t res = AlAisUifProc(iif, frame, info);
     const auto* work = static_cast<const PairWork*>(iif->pvIpWork);
@@ -127,6 +130,10 @@ uint32_t AwbProc(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
     AlScnSrcFulSetWbmMod(src, block->ulMapMode);
     AlScnSrcFulSetWbmWhi(src, static_cast<int32_t>(AlAwbGetWhiteBlockCount(awb, 0)) * scale,
                          static_cast<int32_t>(AlAwbGetWhiteBlockCount(awb, 1)) * scale);
+    // Skin: the first and third Ex1 classes; green: the second Ex2 class.
+    const uint32_t skin = AlAwbGetBlockCountEx1(awb, 0) + AlAwbGetBlockCountEx1(awb, 2);
+    AlScnSrcFulSetWbmSkn(src, static_cast<int32_t>(std::min<uint32_t>(skin, 0x10000)) * scale);
+    AlScnSrcFulSetWbmGrn(src, static_cast<int32_t>(std::min<uint32_t>(AlAwbGetBlockCountEx2(awb, 1), 0x10000)) * scale);
     return res;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "../AlFix/AlFixLowPass.h"
+#include "AlAwbMovie.h"
 
 namespace {
 
@@ -62,6 +63,31 @@ struct AwbState {
     uint32_t ulGainLpfStarted;
     int32_t alGainLpf[3];
     int32_t lMixX, lMixY, lMixRatio;  // the last light mix
+    uint32_t ulMovieMode;
+    AwbMovie tMovie;
+    uint32_t ulEx1Mode;
+    const int32_t* plEx1Scale;
+    int32_t alOffset[ALAWB_OFFSET_NUM][3];  // dx, dy, weight as given (key 4)
+    uint32_t ulOffsetGiven;                 // bit per class index the caller set
+    uint32_t ulAuxMin;
+    int32_t alDetEx[2][2];                  // per map: its estimate at the last main step
+};
+
+// Sums of weights, weighted x and y, luminance (Q16) and blocks.
+struct Sums {
+    int64_t llW, llWx, llWy, llY;
+    uint32_t ulCount;
+    void Add(int32_t w, int32_t x, int32_t y, int64_t luma) {
+        llW += w;
+        llWx += static_cast<int64_t>(w) * x;
+        llWy += static_cast<int64_t>(w) * y;
+        llY += luma;
+        ++ulCount;
+    }
+    int32_t MeanX() const { return llW > 0 ? static_cast<int32_t>(llWx / llW) : 0; }
+    int32_t MeanY() const { return llW > 0 ? static_cast<int32_t>(llWy / llW) : 0; }
+    // Mean Y (luma summed in Q16), rounded.
+    int64_t MeanLuma() const { return ulCount != 0 ? (llY / ulCount + 0x8000) >> 16 : 0; }
 };
 
 struct AwbStat {
@@ -71,6 +97,13 @@ struct AwbStat {
     uint32_t aulClass[4][4];  // per category: blocks of class 0..3
     uint32_t ulBlocksPerLine, ulLines, ulShift;
     int32_t lScale;
+    uint32_t ulMiddle, ulBottom;  // first lines of the middle and bottom regions (0: thirds)
+    uint32_t ulLine;              // lines given since the reset
+    uint32_t ulBlocks;            // blocks with light
+    Sums atPlain[2];              // the maps' own white blocks
+    Sums atLine[2][ALAWB_LINE_REGIONS];
+    Sums atAux[2][ALAWB_AUX_REGIONS];
+    int32_t alRange[2][4];        // min x, max x, min y, max y
 };
 
 // Wrapping sums, as the fixed-point library's: tables read with a wrong key must give
@@ -118,6 +151,12 @@ void DeriveMatrices(const AlAwb* awb) {
     if (!AlFixMInv3x3(c.alInv, c.alXyz)) memcpy(c.alInv, kIdentity, sizeof kIdentity);
 }
 
+// X, Y and X + Y + Z of a block, kept in Q16: a dim block's chromaticity rounded at the
+// integer would be off by a few 1/10,000.
+void Chromaticity(const int32_t* m9, int64_t r, int64_t g, int64_t b, int64_t* out3) {
+    for (int i = 0; i < 3; ++i) out3[i] = m9[3 * i] * r + m9[3 * i + 1] * g + m9[3 * i + 2] * b;
+}
+
 // White-map byte of a transformed point; 0 outside the map.
 uint8_t WhiteMapByte(const AlAwb* awb, int32_t xt, int32_t yt) {
     const AwbState& s = St(awb);
@@ -154,18 +193,17 @@ bool LocusPoint(const AlAwb* awb, uint32_t map, uint32_t cls, int32_t cct, int32
 }
 
 // The detected point's place on the locus; false when there is none.
-bool EstimateLocus(const AlAwb* awb, int32_t* ox, int32_t* oy) {
+bool EstimateLocus(const AlAwb* awb, uint32_t map, int32_t detX, int32_t detY, int32_t* ox, int32_t* oy) {
     const AwbState& s = St(awb);
     int32_t xt, yt;
-    Affine(s.alForward, s.lDetX, s.lDetY, &xt, &yt);
+    Affine(s.alForward, detX, detY, &xt, &yt);
     const uint8_t byte = WhiteMapByte(awb, xt, yt);
     if (!s.ulCtMode) {
         if ((byte & 0x33) == 0) return false;
-        *ox = s.lDetX;
-        *oy = s.lDetY;
+        *ox = detX;
+        *oy = detY;
         return true;
     }
-    const uint32_t map = s.ulMapRange ? 1 : 0;
     const uint32_t cls = map ? (byte >> 4) & 3 : byte & 3;
     if (cls == 0) return false;
     const int32_t cct = AlAwbCalcCTemp(xt, yt);
@@ -184,18 +222,69 @@ bool EstimateLocus(const AlAwb* awb, int32_t* ox, int32_t* oy) {
     return true;
 }
 
+void RestXy(AwbState& s, int32_t x, int32_t y) {
+    AlFixLowPassRest(&s.tXyIir, s.alXyZ[0], x, kXyShift);
+    AlFixLowPassRest(&s.tXyIir, s.alXyZ[1], y, kXyShift);
+    s.ulXyPrimed = 1;
+}
+
 void FilterXy(AlAwb* awb, int32_t x, int32_t y) {
     AwbState& s = St(awb);
+    int32_t fx = x, fy = y;
     if (s.ulXyLpfMode == 0 || !s.ulXyPrimed) {
-        AlFixLowPassRest(&s.tXyIir, s.alXyZ[0], x, kXyShift);
-        AlFixLowPassRest(&s.tXyIir, s.alXyZ[1], y, kXyShift);
-        s.ulXyPrimed = 1;
-        s.lCurX = x;
-        s.lCurY = y;
+        RestXy(s, x, y);
+    } else {
+        fx = AlFixLowPassStep(&s.tXyIir, s.alXyZ[0], x, kXyShift);
+        fy = AlFixLowPassStep(&s.tXyIir, s.alXyZ[1], y, kXyShift);
+    }
+    if (s.ulMovieMode != 1) {
+        s.lCurX = fx;
+        s.lCurY = fy;
         return;
     }
-    s.lCurX = AlFixLowPassStep(&s.tXyIir, s.alXyZ[0], x, kXyShift);
-    s.lCurY = AlFixLowPassStep(&s.tXyIir, s.alXyZ[1], y, kXyShift);
+    // Once the glide arrives the low-pass restarts from where it stopped, so that the
+    // next target is measured from the point the recording now shows.
+    if (AwbMovieStep(&s.tMovie, fx, fy, s.ulMapRange)) RestXy(s, s.tMovie.lOutX, s.tMovie.lOutY);
+    s.lCurX = s.tMovie.lOutX;
+    s.lCurY = s.tMovie.lOutY;
+}
+
+int32_t ScaleWeight(int32_t w, int32_t factor) { return factor <= 0 ? 0 : AlFixMul(w, factor); }
+
+// The Ex1 map's shift of a block of white-map byte `byte` into map 0's sums; false when
+// the block stays out of them. The class index is Ex2 class << 2 | Ex1 class: blocks of
+// a known colour (skin, foliage) tell where white lies once shifted by their offset.
+bool Ex1Shift(const AlAwb* awb, uint8_t byte, int32_t x, int32_t* dx, int32_t* dy, int32_t* factor) {
+    const AwbState& s = St(awb);
+    *dx = *dy = 0;
+    *factor = kOne;
+    const bool white = (byte & 3) != 0;
+    const uint32_t index = ((byte >> 6) & 3u) << 2 | ((byte >> 2) & 3u);
+    if (s.ulEx1Mode == 0 || !(index == 1 || index == 2 || index == 3 || index == 8 || index == 12)) return white;
+    if (!(s.ulOffsetGiven & (1u << index))) return white;  // classes without an offset count as they are
+    const uint32_t key = s.aulKey[ALAWB_KEY_OFFSET];
+    *dx = static_cast<int32_t>(static_cast<uint32_t>(s.alOffset[index][0]) ^ key);
+    *dy = static_cast<int32_t>(static_cast<uint32_t>(s.alOffset[index][1]) ^ key);
+    *factor = static_cast<int32_t>(static_cast<uint32_t>(s.alOffset[index][2]) ^ key);
+    if (index == 12 && s.ulEx1Mode == 2 && s.plEx1Scale != nullptr) {
+        const int32_t i = std::clamp((x - kQuarter) >> 9, 0, ALAWB_XWEIGHT_NUM - 1);
+        const int32_t scale = ScrambledWord(s.plEx1Scale, static_cast<size_t>(i), s.aulKey[ALAWB_KEY_EX1]);
+        *dx = AlFixMul(*dx, scale);
+        *dy = AlFixMul(*dy, scale);
+    }
+    return *factor > 0;
+}
+
+uint32_t AuxRegion(const AwbStat& st, uint32_t block) {
+    const uint32_t lines = st.ulLines != 0 ? st.ulLines : 1, w = st.ulBlocksPerLine != 0 ? st.ulBlocksPerLine : 1;
+    const uint32_t row = std::min<uint32_t>(st.ulLine * 3 / lines, 2), col = std::min<uint32_t>(block * 3 / w, 2);
+    return row * 3 + col;
+}
+
+uint32_t LineRegion(const AwbStat& st) {
+    const uint32_t middle = st.ulMiddle != 0 || st.ulBottom != 0 ? st.ulMiddle : st.ulLines / 3;
+    const uint32_t bottom = st.ulMiddle != 0 || st.ulBottom != 0 ? st.ulBottom : st.ulLines * 2 / 3;
+    return st.ulLine < middle ? 0 : st.ulLine < bottom ? 1 : 2;
 }
 
 // Gains and matrix at (x, y): barycentric in the triangle of the bracketing sources,
@@ -317,6 +406,8 @@ void AlAwbInitLib20130326(AlAwb* awb) {
     memcpy(s.alForward, kAffineIdentity, sizeof kAffineIdentity);
     memcpy(s.alOutput, kAffineIdentity, sizeof kAffineIdentity);
     memcpy(s.alOutputInv, kAffineIdentity, sizeof kAffineIdentity);
+    AwbMovieInit(&s.tMovie);
+    s.ulAuxMin = 1;
 }
 
 void alAwbWrite(AlAwb* awb, const uint32_t* words9) {
@@ -460,8 +551,10 @@ void AlAwbResetStatisticsData(AlAwb* awb) {
     AwbStat& st = Stat(awb);
     const uint32_t w = st.ulBlocksPerLine, lines = st.ulLines, shift = st.ulShift;
     const int32_t scale = st.lScale;
+    const uint32_t middle = st.ulMiddle, bottom = st.ulBottom;
     memset(&st, 0, sizeof st);
     st.ulBlocksPerLine = w, st.ulLines = lines, st.ulShift = shift, st.lScale = scale;
+    st.ulMiddle = middle, st.ulBottom = bottom;
 }
 
 void AlAwbSetBlockLineStatistics(AlAwb* awb, const uint16_t* line, uint32_t, void*) {
@@ -471,12 +564,11 @@ void AlAwbSetBlockLineStatistics(AlAwb* awb, const uint16_t* line, uint32_t, voi
     const uint32_t w = st.ulBlocksPerLine;
     if (line == nullptr) return;
     for (uint32_t b = 0; b < w; ++b) {
-        const int32_t rgb[3] = {line[b], line[w + b], line[2 * w + b]};
-        int32_t xys[3];
-        AlFixMul3x1(xys, c.alXys, rgb);
+        int64_t xys[3];
+        Chromaticity(c.alXys, line[b], line[w + b], line[2 * w + b], xys);
         if (xys[2] <= 0) continue;  // no light: weight 0
-        const int64_t x64 = (static_cast<int64_t>(xys[0]) << 16) / xys[2];
-        const int64_t y64 = (static_cast<int64_t>(xys[1]) << 16) / xys[2];
+        const int64_t x64 = (xys[0] << 16) / xys[2];
+        const int64_t y64 = (xys[1] << 16) / xys[2];
         // A chromaticity outside 0..1 is no colour (a matrix that makes negative light):
         // weight 0 as well.
         if (x64 < 0 || y64 < 0 || x64 > kOne || y64 > kOne) continue;
@@ -484,17 +576,32 @@ void AlAwbSetBlockLineStatistics(AlAwb* awb, const uint16_t* line, uint32_t, voi
         int32_t xt, yt;
         Affine(s.alForward, x, y, &xt, &yt);
         const uint8_t byte = WhiteMapByte(awb, xt, yt);
+        ++st.ulBlocks;
         for (int cat = 0; cat < 4; ++cat) st.aulClass[cat][(byte >> (2 * cat)) & 3]++;
         const int32_t weight = XWeight(awb, x);
+        const int64_t luma = std::max<int64_t>(xys[1], 0);
         const uint32_t classes[2] = {byte & 3u, (byte >> 4) & 3u};
+        const uint32_t aux = AuxRegion(st, b), region = LineRegion(st);
         for (int m = 0; m < 2; ++m) {
-            if (classes[m] == 0) continue;
-            st.allW[m] += weight;
-            st.allWx[m] += static_cast<int64_t>(weight) * x;
-            st.allWy[m] += static_cast<int64_t>(weight) * y;
+            int32_t dx = 0, dy = 0, factor = kOne;
+            const bool counted = m == 0 ? Ex1Shift(awb, byte, x, &dx, &dy, &factor) : classes[m] != 0;
+            if (classes[m] != 0) {
+                st.atPlain[m].Add(weight, x, y, luma);
+                int32_t* r = st.alRange[m];
+                if (st.atPlain[m].ulCount == 1) r[0] = r[1] = x, r[2] = r[3] = y;
+                r[0] = std::min(r[0], x), r[1] = std::max(r[1], x), r[2] = std::min(r[2], y), r[3] = std::max(r[3], y);
+                st.atAux[m][aux].Add(weight, x, y, luma);
+                st.atLine[m][region].Add(weight, x, y, luma);
+            }
+            if (!counted) continue;
+            const int32_t w = ScaleWeight(weight, factor), sx = Add(x, dx), sy = Add(y, dy);
+            st.allW[m] += w;
+            st.allWx[m] += static_cast<int64_t>(w) * sx;
+            st.allWy[m] += static_cast<int64_t>(w) * sy;
             st.aulCount[m]++;
         }
     }
+    ++st.ulLine;
 }
 
 void AlAwbCopyStatisticsData(AlAwb* awb) {
@@ -523,11 +630,15 @@ void AlAwbMain(AlAwb* awb, int32_t* gains3, int32_t* matrix9) {
     const AwbStat& st = Stat(awb);
     if (s.ulAuto) {
         const uint32_t m = s.ulMapRange;
+        for (uint32_t k = 0; k < 2; ++k) {
+            s.alDetEx[k][0] = st.alX[k], s.alDetEx[k][1] = st.alY[k];
+            if (st.allW[k] > 0) EstimateLocus(awb, k, st.alX[k], st.alY[k], &s.alDetEx[k][0], &s.alDetEx[k][1]);
+        }
         if (st.allW[m] > 0) {  // empty statistics leave the current point
             s.lDetX = st.alX[m];
             s.lDetY = st.alY[m];
             int32_t lx, ly;
-            if (EstimateLocus(awb, &lx, &ly)) FilterXy(awb, lx, ly);
+            if (EstimateLocus(awb, m, s.lDetX, s.lDetY, &lx, &ly)) FilterXy(awb, lx, ly);
         }
     }
     GainsAt(awb, s.lCurX, s.lCurY, gains3, matrix9);
@@ -577,7 +688,7 @@ void AlAwbGetTotalStatisticsXy(const AlAwb* awb, uint32_t map, int32_t* x, int32
     *y = Stat(awb).alY[map];
 }
 
-uint32_t AlAwbGetWhiteBlockCount(const AlAwb* awb, uint32_t map) { return Stat(awb).aulCount[map ? 1 : 0]; }
+uint32_t AlAwbGetWhiteBlockCount(const AlAwb* awb, uint32_t map) { return Stat(awb).atPlain[map ? 1 : 0].ulCount; }
 int32_t AlAwbGetBv(const AlAwb* awb) { return St(awb).lBv; }
 
 int32_t AlAwbCalcCTemp(int32_t x, int32_t y) {
@@ -591,11 +702,10 @@ int32_t AlAwbCalcCTemp(int32_t x, int32_t y) {
 }
 
 void AlAwbCalcXy(const AlAwb* awb, int32_t r, int32_t g, int32_t b, int32_t* x, int32_t* y) {
-    const int32_t rgb[3] = {r, g, b};
-    int32_t xys[3];
-    AlFixMul3x1(xys, Cfg(awb).alXys, rgb);
-    *x = xys[2] > 0 ? static_cast<int32_t>((static_cast<int64_t>(xys[0]) << 16) / xys[2]) : 0;
-    *y = xys[2] > 0 ? static_cast<int32_t>((static_cast<int64_t>(xys[1]) << 16) / xys[2]) : 0;
+    int64_t xys[3];
+    Chromaticity(Cfg(awb).alXys, r, g, b, xys);
+    *x = xys[2] > 0 ? static_cast<int32_t>((xys[0] << 16) / xys[2]) : 0;
+    *y = xys[2] > 0 ? static_cast<int32_t>((xys[1] << 16) / xys[2]) : 0;
 }
 
 uint32_t AlAwbUtil3x3MInverse(int32_t* out9, const int32_t* m9) {
@@ -623,6 +733,116 @@ void AlAwbWbGainLpf_Get(AlAwb* awb, int32_t* out3, const int32_t* gains3, int32_
         out3[k] = s.alGainLpf[k];
     }
     s.ulGainLpfStarted = 1;
+}
+
+void AlAwbSetStatPattern(AlAwb* awb, uint32_t middle, uint32_t bottom) {
+    if (middle > bottom) return;
+    Stat(awb).ulMiddle = middle;
+    Stat(awb).ulBottom = bottom;
+}
+
+void AlAwbSetEx1MapMode(AlAwb* awb, uint32_t mode) { St(awb).ulEx1Mode = mode <= 2 ? mode : 0; }
+void AlAwbSetEx1MapOffsetScaleTbl(AlAwb* awb, const int32_t* table) { St(awb).plEx1Scale = table; }
+
+void AlAwbSetColorOffset(AlAwb* awb, uint32_t index, int32_t dx, int32_t dy, int32_t weight) {
+    if (index >= ALAWB_OFFSET_NUM) return;
+    AwbState& s = St(awb);
+    s.alOffset[index][0] = dx, s.alOffset[index][1] = dy, s.alOffset[index][2] = weight;
+    s.ulOffsetGiven |= 1u << index;
+}
+
+void AlAwbSetXyMovieLpfMode(AlAwb* awb, uint32_t mode) {
+    AwbState& s = St(awb);
+    if (mode != s.ulMovieMode) AwbMovieRestart(&s.tMovie);
+    s.ulMovieMode = mode == 1 ? 1 : 0;
+}
+
+void AlAwbSetXyMovieLpfSpeed(AlAwb* awb, uint32_t frames, int32_t weight, uint32_t delay) {
+    AwbMovieSetSpeed(&St(awb).tMovie, frames, weight, delay);
+}
+
+void AlAwbSetXyMovieLpfParams(AlAwb* awb, const int32_t* params16) {
+    if (params16 != nullptr) AwbMovieSetParams(&St(awb).tMovie, params16);
+}
+
+uint32_t AlAwbGetXyMovieLpfState(const AlAwb* awb) { return St(awb).tMovie.ulState; }
+void AlAwbSetDv(AlAwb* awb, int32_t dv) { St(awb).tMovie.lDv = dv; }
+
+void AlAwbGetDetectXy_Ex(const AlAwb* awb, uint32_t map, int32_t* x, int32_t* y) {
+    map = map ? 1 : 0;
+    *x = St(awb).alDetEx[map][0];
+    *y = St(awb).alDetEx[map][1];
+}
+
+void AlAwbGetTotalStatisticsXy_Ex(const AlAwb* awb, uint32_t map, int32_t* x, int32_t* y) {
+    const Sums& p = Stat(awb).atPlain[map ? 1 : 0];
+    *x = p.MeanX();
+    *y = p.MeanY();
+}
+
+uint32_t AlAwbGetBlockCount(const AlAwb* awb) { return Stat(awb).ulBlocks; }
+uint32_t AlAwbGetDetectBlockCount(const AlAwb* awb) { return Stat(awb).aulCount[St(awb).ulMapRange]; }
+uint32_t AlAwbGetBlockCountEx1(const AlAwb* awb, uint32_t index) { return index < 3 ? Stat(awb).aulClass[1][index + 1] : 0; }
+uint32_t AlAwbGetBlockCountEx2(const AlAwb* awb, uint32_t index) { return index < 3 ? Stat(awb).aulClass[3][index + 1] : 0; }
+
+int32_t AlAwbGetMapRatio(const AlAwb* awb, uint32_t map) {
+    const AwbStat& st = Stat(awb);
+    if (st.ulBlocks == 0) return 0;
+    return static_cast<int32_t>((int64_t{st.atPlain[map ? 1 : 0].ulCount} << 16) / st.ulBlocks);
+}
+
+void AlAwbGetXyRange(const AlAwb* awb, uint32_t map, int32_t* range4) {
+    if (range4 != nullptr) memcpy(range4, Stat(awb).alRange[map ? 1 : 0], 4 * sizeof(int32_t));
+}
+
+void AlAwbGetBlockLineXy(const AlAwb* awb, uint32_t map, uint32_t region, int32_t* x, int32_t* y) {
+    *x = *y = 0;
+    if (region >= ALAWB_LINE_REGIONS) return;
+    const Sums& r = Stat(awb).atLine[map ? 1 : 0][region];
+    *x = r.MeanX();
+    *y = r.MeanY();
+}
+
+void AlAwbGetAuxXy(const AlAwb* awb, uint32_t map, int32_t* x, int32_t* y) {
+    const AwbStat& st = Stat(awb);
+    map = map ? 1 : 0;
+    int64_t sx = 0, sy = 0;
+    uint32_t n = 0;
+    for (const Sums& r : st.atAux[map]) {
+        if (r.ulCount < St(awb).ulAuxMin || r.llW <= 0) continue;
+        sx += r.MeanX(), sy += r.MeanY(), ++n;
+    }
+    if (n == 0) {
+        *x = st.atPlain[map].MeanX();
+        *y = st.atPlain[map].MeanY();
+        return;
+    }
+    *x = static_cast<int32_t>(sx / n);
+    *y = static_cast<int32_t>(sy / n);
+}
+
+void AlAwbSetAuxInfo(AlAwb* awb, uint32_t minCount) { St(awb).ulAuxMin = minCount != 0 ? minCount : 1; }
+uint32_t AlAwbGetAuxInfo(const AlAwb* awb) { return St(awb).ulAuxMin; }
+
+int32_t AlAwbGetAuxLargeY(const AlAwb* awb, uint32_t map) {
+    int64_t large = 0;
+    for (const Sums& r : Stat(awb).atAux[map ? 1 : 0])
+        large = std::max(large, r.MeanLuma());
+    return static_cast<int32_t>(std::min<int64_t>(large, 0xFFFF));
+}
+
+void AlAwbCopyAuxStat(const AlAwb* awb, AlAwbAuxStat* out18) {
+    if (out18 == nullptr) return;
+    for (int m = 0; m < 2; ++m)
+        for (int k = 0; k < ALAWB_AUX_REGIONS; ++k) {
+            const Sums& r = Stat(awb).atAux[m][k];
+            AlAwbAuxStat& o = out18[m * ALAWB_AUX_REGIONS + k];
+            o.lX = r.MeanX();
+            o.lY = r.MeanY();
+            o.lWeight = static_cast<int32_t>(std::min<int64_t>(r.llW, INT32_MAX));
+            o.lLuma = static_cast<int32_t>(std::min<int64_t>(r.MeanLuma(), INT32_MAX));
+            o.ulCount = r.ulCount;
+        }
 }
 
 }  // extern "C"

@@ -12,6 +12,9 @@ constexpr int32_t kLedMin = 3276;       // 0.05: a weaker flash changes nothing
 constexpr int32_t kLedMixMin = 656;     // 0.01
 constexpr int32_t kLedScale = 58982;    // 0.9
 constexpr int32_t kCtLo = 4000 * kOne, kCtHi = 8000 * kOne;
+constexpr int32_t kCastBvMin = -78642;  // -1.2
+constexpr int32_t kCastBvMax = 163840;  // 2.5
+constexpr int32_t kSkinX = 21784, kSkinY = 22767;
 constexpr int32_t kCtBase = 0x12C00000, kCtSpan = 0xA8C0000;  // 4,800 K and 2,700 K
 
 int64_t Line(int32_t x, int32_t y, const int32_t c[5]) {
@@ -47,6 +50,38 @@ void AlAwbSupSetCorrectStatus(AlAwbSup* sup, const AlAwbSupStatus* st) {
     sup->lLedX = st->lLedX, sup->lLedY = st->lLedY;
     sup->lLedX2 = st->lLedX2, sup->lLedY2 = st->lLedY2;
     sup->ucLedMode = static_cast<uint8_t>(st->ulLedMode <= 2 ? st->ulLedMode : 0);
+}
+
+void AlAwbSupCorrectColorCast(AlAwbSup* sup, uint32_t, int32_t* gains3, int32_t* matrix9) {
+    if (sup == nullptr || sup->pAwb == nullptr || gains3 == nullptr || matrix9 == nullptr) return;
+    AlAwb* awb = sup->pAwb;
+    const int32_t w = static_cast<int32_t>(std::min<uint32_t>(AlAwbGetWhiteBlockCount(awb, 1), 0x7FFF));
+    const int32_t k = static_cast<int32_t>(std::min<uint32_t>(AlAwbGetWhiteBlockCount(awb, 0), 0x7FFF));
+    const int32_t s = static_cast<int32_t>(std::min<uint32_t>(AlAwbGetBlockCountEx1(awb, 0) + AlAwbGetBlockCountEx1(awb, 2), 0x7FFF));
+    const int32_t e = static_cast<int32_t>(std::min<uint32_t>(AlAwbGetBlockCountEx2(awb, 1), 0x7FFF));
+    sup->ulSkin = static_cast<uint32_t>(s);
+    sup->ulGreen = static_cast<uint32_t>(e);
+    sup->ulEx2 = AlAwbGetBlockCountEx2(awb, 0) + AlAwbGetBlockCountEx2(awb, 1) + AlAwbGetBlockCountEx2(awb, 2);
+    sup->alLargeY[0] = AlAwbGetAuxLargeY(awb, 0);
+    sup->alLargeY[1] = AlAwbGetAuxLargeY(awb, 1);
+    sup->alCastScore[0] = sup->alCastScore[1] = 0;
+    int32_t bv = AlAwbGetBv(awb);
+    if (AlAwbGetMapRange(awb) == 0 && bv >= kCastBvMin && w > 2) {
+        bv = std::min(bv, kCastBvMax);
+        // Counts enter as fractions of 128 blocks (count << 9 in Q16).
+        if (s >= 3) sup->alCastScore[0] = AlFixMul(6396, bv) + AlFixMul(-650327, s << 9) + AlFixMul(-339836, w << 9) + 298654;
+        if (e > 13) sup->alCastScore[1] = 2 * bv - (w << 16) + 249036;
+    }
+    int32_t cx, cy, mx, my, ratio = 0;
+    AlAwbGetCurrentXy(awb, &cx, &cy);
+    if (k <= 50 && sup->ucFace != 0 && cx >= kSkinX) {
+        mx = kSkinX, my = kSkinY;
+        ratio = std::min(kOne - 1310 * k, kOne / 2);
+    } else {
+        AlAwbGetAuxXy(awb, 1, &mx, &my);
+    }
+    sup->lCastMixRatio = ratio;
+    AlAwbCalcLightMix(awb, mx, my, ratio, gains3, matrix9);
 }
 
 void AlAwbSupCorrectLed(AlAwbSup* sup, int32_t* gains3, int32_t* matrix9, int32_t x, int32_t y) {
@@ -134,13 +169,20 @@ void AlAwbSupGetLog(const AlAwbSup* sup, void* destination) {
                       sup->ucFace);
     AlAwbGetLightMixXy(awb, &x, &y);
     Put32(p + 20, Pair(x, y));
+    Put32(p + 24, Pair(sup->alLargeY[0], sup->alLargeY[1]));
     Put32(p + 28, static_cast<uint32_t>(sup->ucLedMode) << 8 | sup->ucLed);
     Put32(p + 32, static_cast<uint32_t>(sup->lLedRatio));
-    Put32(p + 36, static_cast<uint32_t>(sup->lLedMixRatio));
+    Put32(p + 36, static_cast<uint32_t>(sup->lLedMixRatio != 0 ? sup->lLedMixRatio : sup->lCastMixRatio));
     Put32(p + 40, static_cast<uint32_t>(sup->alCastScore[0]));
     Put32(p + 44, static_cast<uint32_t>(sup->alCastScore[1]));
     const uint32_t white1 = std::min<uint32_t>(AlAwbGetWhiteBlockCount(awb, 1), 0xFFFF);
     p[48] = static_cast<uint8_t>(white1), p[49] = static_cast<uint8_t>(white1 >> 8);
+    // Bytes 50-53: the Ex2 count in the low half, green (high byte) and skin (low byte)
+    // counts in the high half, each held to what its field can show.
+    const uint32_t ex2 = std::min<uint32_t>(sup->ulEx2, 0xFFFF);
+    const uint32_t greenSkin = std::min<uint32_t>(sup->ulGreen, 0xFF) << 8 | std::min<uint32_t>(sup->ulSkin, 0xFF);
+    const uint32_t word50 = greenSkin << 16 | ex2;
+    for (int i = 0; i < 4; ++i) p[50 + i] = static_cast<uint8_t>(word50 >> (8 * i));
     Put32(p + 56, sup->ucStatus);
     for (int k = 0; k < 3; ++k) Put32(p + 60 + 4 * k, static_cast<uint32_t>(sup->alPreferGain[k]));
 }

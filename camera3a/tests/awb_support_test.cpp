@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -121,6 +122,81 @@ TEST(AwbSupLog, SeventyTwoBytesByField) {
     EXPECT_EQ(Word(log + 60), static_cast<uint32_t>(kOne));
     EXPECT_EQ(Word(log + 68), static_cast<uint32_t>(Q(1.25)));
     EXPECT_EQ(log[ALAWBSUP_LOG_BYTES], 0xEE) << "nothing written past the log";
+}
+
+
+TEST(AwbSupColourCast, ScoresFromSkinGreenAndWhiteCountsAndTheFaceMix) {
+    Tuning tuning;
+    const std::vector<uint16_t> portrait = reference::RenderScene("--cct 4500 --portrait --green");
+    const std::vector<uint16_t> chart = reference::RenderScene("--cct 4500 --green --skin");
+    struct Case {
+        const char* what;
+        const std::vector<uint16_t>& grid;
+        double bv;
+        uint32_t face;
+        bool scored, faceMix;
+    };
+    const Case cases[] = {
+        {"a face in a portrait", portrait, 1.0, 1, true, true},
+        {"no face", portrait, 1.0, 0, true, false},
+        {"bright: Bv held to 2.5", portrait, 4.5, 1, true, true},
+        {"too dark to score", portrait, -2.0, 1, false, true},
+        {"map range 1", portrait, 9.5, 1, false, true},
+        {"many white blocks", chart, 1.0, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Awb a;
+        ASSERT_EQ(a.Load(tuning), 0u);
+        AlAwbSup sup;
+        AlAwbSupInit(&sup, &a.awb, 0);
+        const AlAwbSupStatus st = {c.face, 0, 0, 0, 0, 0, 0, 0};
+        AlAwbSupSetCorrectStatus(&sup, &st);
+        int32_t g0[3], m0[9], g[3], m[9];
+        a.Frame(c.grid, Q(c.bv), g0, m0);
+        AlAwbSupCorrectColorCast(&sup, 0, g, m);
+
+        const std::vector<double> ref = RegionsReference(c.grid, tuning, 5, 11, 0, std::vector<int32_t>(64, 0), {});
+        ASSERT_EQ(ref.size(), 115u);
+        const double skin = ref[0] + ref[2], green = ref[4], k = ref[7], w = ref[7 + 54];
+        EXPECT_EQ(sup.ulSkin, skin);
+        EXPECT_EQ(sup.ulGreen, green);
+        const double bv = std::min(c.bv, 2.5);
+        const bool scored = AlAwbGetMapRange(&a.awb) == 0 && c.bv >= -1.2 && w > 2;
+        EXPECT_EQ(scored, c.scored);
+        // 0.0976 Bv - 9.923 s/128 - 5.186 w/128 + 4.557 and 2.0 Bv - w + 3.8, with the
+        // coefficients as their Q16 words.
+        const double s1 = scored && skin >= 3 ? D(6396) * bv - D(650327) * skin / 128 - D(339836) * w / 128 + D(298654) : 0;
+        const double s2 = scored && green > 13 ? 2.0 * bv - w + D(249036) : 0;
+        EXPECT_NEAR(D(sup.alCastScore[0]), s1, 4e-4);
+        EXPECT_NEAR(D(sup.alCastScore[1]), s2, 4e-4);
+        if (c.scored) {
+            EXPECT_GE(skin, 3);
+            EXPECT_GT(green, 13);
+        }
+
+        int32_t cx, cy, mx, my;
+        AlAwbGetCurrentXy(&a.awb, &cx, &cy);
+        AlAwbGetLightMixXy(&a.awb, &mx, &my);
+        EXPECT_EQ(k <= 50 && c.face != 0 && cx >= 21784, c.faceMix);
+        const double ratio = c.faceMix ? std::min(1 - 0.02 * k, 0.5) : 0.0;
+        EXPECT_NEAR(D(sup.lCastMixRatio), ratio, 2 / 65536.0);
+        EXPECT_NEAR(D(mx), ratio * D(21784) + (1 - ratio) * D(cx), 2 / 65536.0);
+        EXPECT_NEAR(D(my), ratio * D(22767) + (1 - ratio) * D(cy), 2 / 65536.0);
+        if (!c.faceMix) {
+            EXPECT_EQ(std::vector<int32_t>(g, g + 3), std::vector<int32_t>(g0, g0 + 3));
+        }
+
+        uint8_t log[ALAWBSUP_LOG_BYTES];
+        AlAwbSupGetLog(&sup, log);
+        EXPECT_NEAR(Word(log + 24) >> 16, ref[7 + 49], 1.0);
+        EXPECT_NEAR(Word(log + 24) & 0xFFFF, ref[7 + 54 + 49], 1.0);
+        EXPECT_EQ(static_cast<int32_t>(Word(log + 40)), sup.alCastScore[0]);
+        EXPECT_EQ(static_cast<int32_t>(Word(log + 44)), sup.alCastScore[1]);
+        EXPECT_EQ(Word(log + 36), static_cast<uint32_t>(sup.lCastMixRatio));
+        EXPECT_EQ(Word(log + 50) & 0xFFFF, ref[3] + ref[4] + ref[5]);
+        EXPECT_EQ(Word(log + 50) >> 16, std::min(green, 255.0) * 256 + std::min(skin, 255.0));
+    }
 }
 
 }  // namespace

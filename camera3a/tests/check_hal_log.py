@@ -6,7 +6,8 @@ The AWB log's current white point must have reached the final illuminant's white
 of the model sensor (within the 0.012 at which a moving white point counts as arrived),
 the scene log's grey corner region must show it (within 1/1024), and the level log's
 detected range must be numpy's range of the last frame's samples, with the current
-range settled on it. With TUNING_DIR, camera_hal's shading record (LOG.asc) must show
+range settled on it. With TUNING_DIR, the skin and green counts in the scene and AWB logs
+must be numpy's of the last frame, and camera_hal's shading record (LOG.asc) must show
 a mix ratio that is numpy's at each frame's white point and follows the illuminant, the
 tables calibrated as scipy's resampled OTP gains make them, and the output table the
 numpy blend of the settled ratio.
@@ -71,6 +72,24 @@ def shading(path, tuning, step_frames):
     return failures
 
 
+def skin_and_green(s, frame, tuning):
+    """The AWB IP's skin (Ex1 classes 1 and 3) and green (Ex2 class 2) counts of the last
+    frame, in the scene log as ratios of the 256 blocks and in the AWB log's count word."""
+    wmap = np.fromfile(os.path.join(tuning, "white_map.bin"), dtype=np.uint8)
+    xyz = np.fromfile(os.path.join(tuning, "xyz.bin"), dtype="<i4") / 65536
+    ref = reference.awb_regions(np.concatenate([frame[:768], wmap, xyz, [5, 11, 0], np.zeros(64)]))
+    skin, green, ex2 = int(ref[0] + ref[2]), int(ref[4]), int(ref[3] + ref[4] + ref[5])
+    failures = []
+    if tuple(s[b"IIF1"][10:12]) != (min(skin, 255), min(green, 255)):
+        failures.append(f"scene log skin and green {tuple(s[b'IIF1'][10:12])}, numpy {skin}, {green}")
+    word = struct.unpack_from("<I", s[b"IIF5"], 50)[0]
+    if word != (min(green, 255) << 24 | min(skin, 255) << 16 | ex2):
+        failures.append(f"AWB log count word {word:#x}, numpy green {green}, skin {skin}, Ex2 {ex2}")
+    if green < 32:
+        failures.append(f"only {green} foliage blocks in the frame")
+    return failures
+
+
 def main():
     log = open(sys.argv[1], "rb").read()
     stats = np.fromfile(sys.argv[2], dtype="<u2").reshape(-1, 1024)
@@ -109,6 +128,7 @@ def main():
         failures.append(f"level filter at {cur_lo / 65536}..{cur_hi / 65536}, not settled")
     if len(sys.argv) > 4:
         failures += shading(sys.argv[1] + ".asc", sys.argv[4], stats.shape[0])
+        failures += skin_and_green(s, stats[-1], sys.argv[4])
     for f in failures:
         print("check_hal_log:", f)
     print("check_hal_log:", "ok" if not failures else "FAILED")

@@ -116,6 +116,20 @@ def level(v):
     return [low, high] + tone
 
 
+def lit_blocks(grid, wmap, m):
+    """Each block with light: index, x, y, Y and its white-map byte (None off the map)."""
+    for b in range(256):
+        xyz = m @ grid[:, b]
+        s = xyz.sum()
+        if s <= 0:
+            continue
+        x, y = xyz[0] / s, xyz[1] / s
+        byte = None
+        if 0.25 <= x <= 0.25 + 19005 / 65536 and 0.25 <= y <= 0.25 + 15728 / 65536:
+            byte = wmap[int(np.floor(y * 400 - 100)) * 120 + int(np.floor(x * 400 - 100))]
+        yield b, x, y, xyz[1], byte
+
+
 def awb(v):
     """White-block mean and interpolated gains. Input: grid (768), white map (11,520
     bytes), sensor matrix (9), the current point x, y, then the light sources (14 words
@@ -127,16 +141,8 @@ def awb(v):
     cx, cy, v = v[0], v[1], v[2:]
     src = v.reshape(-1, 14)
     xs, ys = [], []
-    for b in range(256):
-        xyz = m @ grid[:, b]
-        s = xyz.sum()
-        if s <= 0:
-            continue
-        x, y = xyz[0] / s, xyz[1] / s
-        if not (0.25 <= x <= 0.25 + 19005 / 65536 and 0.25 <= y <= 0.25 + 15728 / 65536):
-            continue
-        cell = int(np.floor(y * 400 - 100)) * 120 + int(np.floor(x * 400 - 100))
-        if wmap[cell] & 3:
+    for _, x, y, _, byte in lit_blocks(grid, wmap, m):
+        if byte is not None and byte & 3:
             xs.append(x)
             ys.append(y)
     mean = [np.mean(xs), np.mean(ys)] if xs else [0.0, 0.0]
@@ -158,6 +164,65 @@ def awb(v):
     inv = (1 - u - w) / p1[2:5] + u / p2[2:5] + w / p3[2:5]
     gains = 1 / inv
     return mean + list(gains / gains.min())
+
+
+def awb_regions(v):
+    """Counts, regions and Ex1 shifts of the AWB statistics. Input: grid (768), white
+    map (11,520 bytes), sensor matrix (9), middle and bottom lines, Ex1 mode, the 64
+    scale words, then offsets as {index, dx, dy, factor}. Output: Ex1 counts (3), Ex2
+    counts (3), blocks with light, and per map: white count, x/y range (4), line-region
+    means (3 x 2), region {x, y, mean Y, count} (9 x 4), auxiliary point (2), largest
+    region Y, totals with the Ex1 shifts (2) and without (2)."""
+    grid, v = v[:768].reshape(3, 256), v[768:]
+    wmap, v = v[:11520].astype(int), v[11520:]
+    m, v = v[:9].reshape(3, 3), v[9:]
+    middle, bottom, mode, v = int(v[0]), int(v[1]), int(v[2]), v[3:]
+    scale, v = v[:64], v[64:]
+    offsets = {int(r[0]): r[1:] for r in v.reshape(-1, 4)}
+    ex1, ex2, blocks = np.zeros(4, int), np.zeros(4, int), 0
+    maps = [{"pts": [], "line": [[] for _ in range(3)], "aux": [[] for _ in range(9)], "shift": []} for _ in range(2)]
+    for b, x, y, luma, byte in lit_blocks(grid, wmap, m):
+        blocks += 1
+        byte = byte or 0
+        ex1[(byte >> 2) & 3] += 1
+        ex2[(byte >> 6) & 3] += 1
+        line, col = b // 16, b % 16
+        aux = min(line * 3 // 16, 2) * 3 + min(col * 3 // 16, 2)
+        region = 0 if line < middle else (1 if line < bottom else 2)
+        for k, bits in ((0, 0), (1, 4)):
+            mp = maps[k]
+            white = (byte >> bits) & 3 != 0
+            if white:
+                mp["pts"].append((x, y))
+                mp["line"][region].append((x, y))
+                mp["aux"][aux].append((x, y, luma))
+            index = ((byte >> 6) & 3) << 2 | ((byte >> 2) & 3)
+            if k == 0 and mode and index in (1, 2, 3, 8, 12) and index in offsets:
+                dx, dy, f = offsets[index]
+                if index == 12 and mode == 2:
+                    i = int(np.clip(int(np.floor(x * 65536 - 16384)) >> 9, 0, 63))
+                    dx, dy = dx * scale[i], dy * scale[i]
+                if f > 0:
+                    mp["shift"].append((x + dx, y + dy, f))
+            elif white:
+                mp["shift"].append((x, y, 1.0))
+    out = list(ex1[1:]) + list(ex2[1:]) + [blocks]
+    mean = lambda p: list(np.mean(np.array(p)[:, :2], axis=0)) if p else [0.0, 0.0]  # noqa: E731
+    for mp in maps:
+        pts = np.array(mp["pts"]).reshape(-1, 2)
+        out += [len(pts)]
+        out += [pts[:, 0].min(), pts[:, 0].max(), pts[:, 1].min(), pts[:, 1].max()] if len(pts) else [0.0] * 4
+        for r in mp["line"]:
+            out += mean(r)
+        for r in mp["aux"]:
+            out += mean(r) + [np.mean([p[2] for p in r]) if r else 0.0, len(r)]
+        full = [mean(r) for r in mp["aux"] if r]
+        out += list(np.mean(full, axis=0)) if full else mean(mp["pts"])
+        out += [max([np.mean([p[2] for p in r]) for r in mp["aux"] if r], default=0.0)]
+        sh = np.array(mp["shift"]).reshape(-1, 3)
+        out += list((sh[:, :2] * sh[:, 2:]).sum(axis=0) / sh[:, 2].sum()) if len(sh) else [0.0, 0.0]
+        out += mean(mp["pts"])
+    return out
 
 
 def asc_ratio(v):
@@ -268,6 +333,8 @@ def main():
         out = cp1(nums)
     elif cmd == "cp2":
         out = cp2(nums)
+    elif cmd == "awb_regions":
+        out = awb_regions(np.array(nums))
     elif cmd == "asc_ratio":
         out = asc_ratio(nums)
     elif cmd == "asc_mix":

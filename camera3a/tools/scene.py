@@ -8,7 +8,8 @@ standard cubic approximation of the Planckian locus. Each frame is 16 x 16 block
 three planes of 256 u16 (R, G, B), then 256 10-bit luminance samples.
 
 usage: scene.py [--cct K] [--to K --step-at F] [--frames N] [--exposure E]
-                [--vignette V] [--sky] [--dark] [--backlight] [--out FILE] | --matrix
+                [--vignette V] [--sky] [--dark] [--backlight] [--skin] [--green] [--portrait]
+                [--out FILE] | --matrix
 Without --out the numbers are printed, one frame per line; with it they are written as
 little-endian u16.
 """
@@ -49,10 +50,18 @@ def white_rgb(t):
     return rgb / rgb[1]
 
 
-def chart(sky, dark, backlight):
+# Reflectance factors of skin and of foliage, which the white map's Ex1 and Ex2
+# categories of tuning_writer.py know.
+SKIN = (0.80, 0.30, 0.12)
+FOLIAGE = (0.22, 0.36, 0.18)
+
+
+def chart(sky, dark, backlight, skin=False, green=False, portrait=False):
     """Per-block sensor-RGB reflectance factors (16 x 16 x 3) of the scene."""
     background = 0.02 if dark else (3.0 if backlight else 0.18)
     refl = np.full((BLOCKS, BLOCKS, 3), background)
+    if portrait:
+        refl[:, :, :] = SKIN
     if sky:
         refl[:4, :, :] = np.array([0.55, 0.75, 1.35]) * 1.6
     greys = [0.9, 0.6, 0.36, 0.2, 0.09, 0.03]
@@ -64,6 +73,10 @@ def chart(sky, dark, backlight):
         refl[9:11, 2 + 2 * i:4 + 2 * i, :] = c
     if backlight:
         refl[5:12, 5:11, :] = np.minimum(refl[5:12, 5:11, :], 0.05)
+    if green:
+        refl[12:, :, :] = FOLIAGE
+    if skin:
+        refl[12:14, 5:11, :] = SKIN
     return refl
 
 
@@ -90,13 +103,16 @@ def main():
     p.add_argument("--sky", action="store_true")
     p.add_argument("--dark", action="store_true")
     p.add_argument("--backlight", action="store_true")
+    p.add_argument("--skin", action="store_true", help="a face-sized skin patch low in the frame")
+    p.add_argument("--green", action="store_true", help="foliage over the bottom four rows")
+    p.add_argument("--portrait", action="store_true", help="skin in place of the grey background")
     p.add_argument("--out")
     p.add_argument("--matrix", action="store_true", help="print the model sensor's matrix")
     a = p.parse_args()
     if a.matrix:
         print(" ".join(repr(float(v)) for v in SENSOR_TO_XYZ.ravel()))
         return
-    refl = chart(a.sky, a.dark, a.backlight)
+    refl = chart(a.sky, a.dark, a.backlight, a.skin, a.green, a.portrait)
     frames = []
     for f in range(a.frames):
         t = a.to if a.to is not None and f >= a.step_at else a.cct

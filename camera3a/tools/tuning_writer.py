@@ -6,7 +6,9 @@ Writes, little-endian:
   xyz.bin        the sensor RGB-to-XYZ matrix (9 Q16 words)
   white_map.bin  120 x 96 class bytes: map 0 (bits 0-1) 2,300 to 10,000 K, map 1
                  (bits 4-5) from 4,000 K; class 3 near the Planckian locus, 1 above it,
-                 2 below it
+                 2 below it; Ex1 (bits 2-3) skin of scene.py's chart, class 1 under
+                 illuminants below 4,000 K and 3 from 4,000 K; Ex2 (bits 6-7) class 2
+                 foliage
   ctemp.bin      per map two loci (classes 1 and 2) of 127 byte pairs every 50 K from
                  2,700 K, map 1 from byte 508
   sources.bin    light sources {x, y, gain R, G, B, 3 x 3 identity} (14 Q16 words
@@ -61,7 +63,23 @@ def white_map():
                     side = tangent[0] * (p[1] - pts[k][1]) - tangent[1] * (p[0] - pts[k][0])
                     cls = 1 if side < 0 else 2
                 out[r, c] |= cls << bits
+    for bits, refl, near, split in ((2, scene.SKIN, 0.008, 4000), (6, scene.FOLIAGE, 0.012, None)):
+        ts = np.arange(2300, 10001, 25)
+        pts = np.array([reflected_xy(refl, t) for t in ts])
+        for r in range(ROWS):
+            for c in range(COLS):
+                p = np.array([0.25 + (c + 0.5) / 400, 0.25 + (r + 0.5) / 400])
+                d = np.hypot(*(pts - p).T)
+                k = int(np.argmin(d))
+                if d[k] <= near:
+                    cls = 2 if split is None else (1 if ts[k] < split else 3)
+                    out[r, c] |= cls << bits
     return out.ravel()
+
+
+def reflected_xy(refl, t):
+    xyz = scene.SENSOR_TO_XYZ @ (np.asarray(refl) * scene.white_rgb(t))
+    return xyz[:2] / xyz.sum()
 
 
 def ctemp_table():

@@ -29,11 +29,32 @@ extern "C" {
 #define ALAWB_SOURCE_MAX 32
 #define ALAWB_SOURCE_WORDS 14  /* x, y, gain R, G, B, colour matrix (9) */
 #define ALAWB_KEY_NUM 7
+#define ALAWB_OFFSET_NUM 16    /* colour offsets: class index (Ex2 class << 2 | Ex1 class) */
+#define ALAWB_AUX_REGIONS 9    /* auxiliary regions: a 3 x 3 split of the block grid */
+#define ALAWB_LINE_REGIONS 3   /* statistics-line regions: top, middle, bottom */
+#define ALAWB_MOVIE_PARAMS 16
 
 enum {
     ALAWB_KEY_WHITE_MAP = 0, ALAWB_KEY_CT_TABLE = 1, ALAWB_KEY_MATRIX = 2, ALAWB_KEY_SOURCE = 3,
     ALAWB_KEY_OFFSET = 4, ALAWB_KEY_XWEIGHT = 5, ALAWB_KEY_EX1 = 6
 };
+
+/* Movie filter states. */
+enum {
+    ALAWB_MOVIE_IDLE = 0,    /* holds the white point while the target stays near it */
+    ALAWB_MOVIE_WAIT = 1,    /* a scene change: waits out the frame limit */
+    ALAWB_MOVIE_MOVING = 2,  /* glides from where it was toward the target */
+    ALAWB_MOVIE_SETTLE = 3,  /* a small drift: waits for the target to hold still */
+    ALAWB_MOVIE_TIMED = 4    /* counts down the start delay before moving */
+};
+
+/* One auxiliary region's means for a map (AlAwbCopyAuxStat). */
+typedef struct AlAwbAuxStat {
+    int32_t lX, lY;    /* weighted mean chromaticity, 0 when empty */
+    int32_t lWeight;   /* sum of the weights, Q16, saturated */
+    int32_t lLuma;     /* mean Y of the region's white blocks */
+    uint32_t ulCount;
+} AlAwbAuxStat;
 
 typedef struct AlAwb {
     void* pvConfig;
@@ -61,7 +82,20 @@ AL_EXPORT void AlAwbSetTrackingCTemp(AlAwb* awb, uint32_t map, int32_t lowX, int
                                      int32_t highY);
 AL_EXPORT void AlAwbSetBvThreshold(AlAwb* awb, int32_t t0, int32_t t1, int32_t t2, int32_t t3);
 AL_EXPORT void AlAwbSetStatisticsBlockInfo(AlAwb* awb, uint32_t w, uint32_t h, uint32_t lines, uint32_t blocks);
+/* Statistics-line regions: lines below `middle` are the top region, lines from
+ * `bottom` on the bottom one (defaults: thirds of the lines). Refused unless
+ * middle <= bottom. */
+AL_EXPORT void AlAwbSetStatPattern(AlAwb* awb, uint32_t middle, uint32_t bottom);
 AL_EXPORT void AlAwbSetObClampValue(AlAwb* awb, int32_t value);
+/* Ex1 map: 0 off, 1 colour offsets, 2 offsets with class 12's scaled by the x-indexed
+ * scale table. With it on, a block of class index 1-3, 8 or 12 whose offset was given
+ * enters map 0's sums shifted by that offset and weighted by its factor (0: left out),
+ * whether map 0 counts it white or not. */
+AL_EXPORT void AlAwbSetEx1MapMode(AlAwb* awb, uint32_t mode);
+/* 64 Q16 scale words (key 6), entry (x - 0.25) >> 9. */
+AL_EXPORT void AlAwbSetEx1MapOffsetScaleTbl(AlAwb* awb, const int32_t* table);
+/* Offset of class index 0..15 (words scrambled with key 4). */
+AL_EXPORT void AlAwbSetColorOffset(AlAwb* awb, uint32_t index, int32_t dx, int32_t dy, int32_t weight);
 
 AL_EXPORT void AlAwbSetAutoMode(AlAwb* awb, uint32_t on);
 AL_EXPORT uint32_t AlAwbGetAutoMode(const AlAwb* awb);
@@ -77,6 +111,19 @@ AL_EXPORT void AlAwbSetXyLpfMode(AlAwb* awb, uint32_t mode);
 AL_EXPORT void AlAwbSetXyLpfSpeed(AlAwb* awb, int32_t fs, int32_t fc);
 AL_EXPORT void AlAwbSetBvLpfMode(AlAwb* awb, uint32_t mode);
 AL_EXPORT void AlAwbSetBvLpfSpeed(AlAwb* awb, int32_t fs, int32_t fc);
+/* The movie filter (mode 1) between the xy filter and the current point: it holds the
+ * white point through small drifts and scene changes and glides to a new one. */
+AL_EXPORT void AlAwbSetXyMovieLpfMode(AlAwb* awb, uint32_t mode);
+/* Target updates every `frames` frames (1..255), blending in the frames' mean by
+ * `weight` (up to 0.9); `delay` frames pass before a move starts. */
+AL_EXPORT void AlAwbSetXyMovieLpfSpeed(AlAwb* awb, uint32_t frames, int32_t weight, uint32_t delay);
+/* The 16 parameter words: decay shift, base rate, rate span, Dv low and high limits, Dv
+ * dead zone, Dv hysteresis, frame limits after a map-range and a Dv change, settle
+ * frames, distance thresholds (3), arrival distance, target move window low and high. */
+AL_EXPORT void AlAwbSetXyMovieLpfParams(AlAwb* awb, const int32_t* params16);
+AL_EXPORT uint32_t AlAwbGetXyMovieLpfState(const AlAwb* awb);
+/* The frame's brightness change, as the movie filter classifies it. */
+AL_EXPORT void AlAwbSetDv(AlAwb* awb, int32_t dv);
 
 /* Per frame: reset, one call per statistics line (w R values, w G, w B), totals, Bv,
  * then the main step, which writes the gains (3) and the colour matrix (9). */
@@ -97,6 +144,32 @@ AL_EXPORT void AlAwbGetDetectXy(const AlAwb* awb, int32_t* x, int32_t* y);
 AL_EXPORT void AlAwbGetCurrentXy(const AlAwb* awb, int32_t* x, int32_t* y);
 AL_EXPORT void AlAwbGetTotalStatisticsXy(const AlAwb* awb, uint32_t map, int32_t* x, int32_t* y);
 AL_EXPORT uint32_t AlAwbGetWhiteBlockCount(const AlAwb* awb, uint32_t map);
+/* The locus estimate map `map` gave at the last main step (its totals when it had none). */
+AL_EXPORT void AlAwbGetDetectXy_Ex(const AlAwb* awb, uint32_t map, int32_t* x, int32_t* y);
+/* Totals of the map's own white blocks, without the Ex1 map's shifted blocks. */
+AL_EXPORT void AlAwbGetTotalStatisticsXy_Ex(const AlAwb* awb, uint32_t map, int32_t* x, int32_t* y);
+AL_EXPORT uint32_t AlAwbGetBlockCount(const AlAwb* awb);            /* blocks with light */
+AL_EXPORT uint32_t AlAwbGetDetectBlockCount(const AlAwb* awb);      /* in the current range's sums */
+/* Blocks of class 1 + index (index 0..2) in the Ex1 (bits 2-3) and Ex2 (bits 6-7)
+ * categories; 0 for another index. */
+AL_EXPORT uint32_t AlAwbGetBlockCountEx1(const AlAwb* awb, uint32_t index);
+AL_EXPORT uint32_t AlAwbGetBlockCountEx2(const AlAwb* awb, uint32_t index);
+/* White blocks of a map over blocks with light, Q16. */
+AL_EXPORT int32_t AlAwbGetMapRatio(const AlAwb* awb, uint32_t map);
+/* Smallest and largest x, then y, of the map's white blocks (all 0 with none). */
+AL_EXPORT void AlAwbGetXyRange(const AlAwb* awb, uint32_t map, int32_t* range4);
+/* Mean of a statistics-line region's white blocks of a map; 0 when empty or region > 2. */
+AL_EXPORT void AlAwbGetBlockLineXy(const AlAwb* awb, uint32_t map, uint32_t region, int32_t* x, int32_t* y);
+/* Auxiliary white point of a map: the mean of the region means over the regions that
+ * hold at least the AlAwbSetAuxInfo count of white blocks (1 by default), so that no
+ * single large area outweighs the rest; the map's totals when no region does. */
+AL_EXPORT void AlAwbGetAuxXy(const AlAwb* awb, uint32_t map, int32_t* x, int32_t* y);
+AL_EXPORT void AlAwbSetAuxInfo(AlAwb* awb, uint32_t minCount);
+AL_EXPORT uint32_t AlAwbGetAuxInfo(const AlAwb* awb);
+/* The largest region mean Y among the map's auxiliary regions (at most 0xFFFF). */
+AL_EXPORT int32_t AlAwbGetAuxLargeY(const AlAwb* awb, uint32_t map);
+/* Nine regions of map 0, then nine of map 1. */
+AL_EXPORT void AlAwbCopyAuxStat(const AlAwb* awb, AlAwbAuxStat* out18);
 AL_EXPORT int32_t AlAwbGetBv(const AlAwb* awb);
 AL_EXPORT int32_t AlAwbCalcCTemp(int32_t x, int32_t y);
 AL_EXPORT void AlAwbCalcXy(const AlAwb* awb, int32_t r, int32_t g, int32_t b, int32_t* x, int32_t* y);

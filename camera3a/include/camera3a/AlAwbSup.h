@@ -41,10 +41,19 @@ typedef struct AlAwbSup {
     int32_t lBvLo, lBvHi;
     int32_t alPreferGain[3];
     int32_t alCastScore[2];
+    int32_t alLargeY[2];        /* of maps 0 and 1, from the last colour-cast correction */
+    uint32_t ulSkin, ulGreen, ulEx2;
+    int32_t lCastMixRatio;
 } AlAwbSup;
 
 AL_EXPORT void AlAwbSupInit(AlAwbSup* sup, AlAwb* awb, uint32_t word);
 AL_EXPORT void AlAwbSupSetCorrectStatus(AlAwbSup* sup, const AlAwbSupStatus* status);
+/* Skin blocks are the first and third Ex1 classes, green ones the second Ex2 class.
+ * Scores the frame's colour cast from Bv and the skin, green and map 1 white counts (the
+ * scores go to the log), then gives the gains and matrix of the light mix: toward the
+ * skin-safe point (21784, 22767) for a face in a warm frame with few map 0 white
+ * blocks, else none. */
+AL_EXPORT void AlAwbSupCorrectColorCast(AlAwbSup* sup, uint32_t spare, int32_t* gains3, int32_t* matrix9);
 /* Mixes toward the LED's white point from (x, y); gains and matrix change only when the
  * flash is strong enough to count. */
 AL_EXPORT void AlAwbSupCorrectLed(AlAwbSup* sup, int32_t* gains3, int32_t* matrix9, int32_t x, int32_t y);

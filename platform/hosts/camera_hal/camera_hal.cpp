@@ -56,6 +56,7 @@ struct HostAwb {
     std::vector<uint64_t> config, state, stat;
     AlAwb tAwb{};
     AlAwbSup tSup{};
+    int32_t lLastBv = 0;
     std::vector<uint32_t> keys, xyz, whiteMap, ctemp, xweight, sources;  // words, as stored
 } g_awb;
 
@@ -98,6 +99,7 @@ uint32_t AwbUifInit(AlAisIif* iif, const void*, const void*, AlPrinter) {
                             static_cast<uint32_t>(h.sources.size() / ALAWB_SOURCE_WORDS)) != 0)
         return 0x8003;
     AlAwbSetXyLpfMode(awb, 1);
+    AlAwbSetXyMovieLpfMode(awb, 1);  // the camera records: white balance glides
     AlAisIif_AwbSetInstanceforIif(iif->pInstance, awb);
     // The model camera's preferred cast: a touch cooler in daylight, warmer indoors.
     static const AlAwbSupPrefer kPrefer[3] = {{92275, {63570, kOne, 68157}},
@@ -128,8 +130,11 @@ uint32_t AwbUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
         AlAwbSetBlockLineStatistics(awb, line, 0, nullptr);
     }
     AlAwbCopyStatisticsData(awb);
+    AlAwbSetDv(awb, block->lBv - g_awb.lLastBv);
+    g_awb.lLastBv = block->lBv;
     AlAwbSetBv(awb, block->lBv);
     AlAwbMain(awb, block->alGain, block->alMatrix);
+    AlAwbSupCorrectColorCast(&g_awb.tSup, 0, block->alGain, block->alMatrix);
     int32_t x, y;
     AlAwbGetCurrentXy(awb, &x, &y);
     AlAwbSupCorrectLed(&g_awb.tSup, block->alGain, block->alMatrix, x, y);
