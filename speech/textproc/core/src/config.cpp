@@ -60,6 +60,14 @@ int MVTP_config_loads(MVTP_config *c, const char *const *texts) {
     return 1;
 }
 
+int MVTP_config_load_prealloc(MVTP_config *c, const char *text, int len, MVTP_nrules *) {
+    return MVTP_config_load(c, text, len);
+}
+
+int MVTP_config_loads_prealloc(MVTP_config *c, const char *const *texts, MVTP_nrules *) {
+    return MVTP_config_loads(c, texts);
+}
+
 int MVTP_config_loadf(MVTP_config *c, const char *path) {
     if (!c || !path) return 0;
     FILE *f = std::fopen(path, "r");
