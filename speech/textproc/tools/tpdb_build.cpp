@@ -4,8 +4,11 @@
 // write functions. Each file "<TYPE>.<NAME>.<kind>" becomes the object "<TYPE>:<NAME>", in
 // file-name order; its kind says how it is serialised:
 //   xml   a configuration document (TPOBJ_CONFIG)
+//   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP); "#" lines are
+//         comments
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
+#include <mvtp/dystr.h>
 #include <mvtp/io.h>
 #include <mvtp/tpdb.h>
 
@@ -59,6 +62,17 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
             MVTP_fixedbuf_delete(b);
             b = nullptr;
         }
+        return b;
+    }
+    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP)) {
+        MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
+        MVTP_fixedbuf *b = m ? MVTP_fixedbuf_new(MVTP_TPOBJ_WRITE[type](m, nullptr, nullptr)) : nullptr;
+        if (b && !MVTP_TPOBJ_WRITE[type](m, b->buf, nullptr)) {
+            MVTP_fixedbuf_delete(b);
+            b = nullptr;
+        }
+        MVTP_hashstrarray_delete(m);
+        if (!b) *error = "not a code map";
         return b;
     }
     *error = "no writer for kind '" + s.kind + "' of this type";

@@ -151,6 +151,30 @@ MVTP_configsettings *MVTP_configsettings_new(MVTP_config *def, MVTP_config *user
     return s;
 }
 
+MVTP_configsettings *MVTP_configsettings_load(const char *root, const char *const *defaults, const char *path,
+                                              int *missing) {
+    if (missing) *missing = 0;
+    int len = root ? static_cast<int>(std::strlen(root)) : 0;
+    MVTP_config *def = MVTP_config_new(root, len);
+    if (!def) return nullptr;
+    MVTP_config_loads(def, defaults);
+    MVTP_config *user = nullptr;
+    if (path) {
+        user = MVTP_config_new(root, len);
+        if (user && !MVTP_config_loadf(user, path)) {
+            MVTP_config_delete(user);
+            user = nullptr;
+            if (missing) *missing = 1;
+        }
+    }
+    MVTP_configsettings *s = MVTP_configsettings_new(def, user);
+    if (!s) {
+        MVTP_config_delete(def);
+        MVTP_config_delete(user);
+    }
+    return s;
+}
+
 void MVTP_configsettings_delete(MVTP_configsettings *s) {
     if (!s) return;
     MVTP_config_delete(s->def);

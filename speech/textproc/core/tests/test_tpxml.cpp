@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -246,19 +244,7 @@ namespace {
 
 // What MVTP_tpxml_test prints for the file, read in pieces of chunk bytes.
 std::string TestDriverOutput(const std::string &path, int chunk, int *rc) {
-    ScratchDir dir;
-    std::string out = dir.Path("stdout");
-    std::fflush(stdout);
-    int saved = dup(1);
-    FILE *f = std::fopen(out.c_str(), "w");
-    dup2(fileno(f), 1);
-    *rc = MVTP_tpxml_test(path.c_str(), chunk);
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(f);
-    testsupport::Bytes b = testsupport::ReadFile(out);
-    return std::string(b.begin(), b.end());
+    return testsupport::CapturedStdout([&] { *rc = MVTP_tpxml_test(path.c_str(), chunk); });
 }
 
 }  // namespace

@@ -161,26 +161,25 @@ const char *const MVTP_TPOBJ_NAMES[MVTP_TPOBJ_COUNT] = {
     "TPOBJ_PRULES",   "TPOBJ_RRULES",     "TPOBJ_SYLMAX",
 };
 
-// Only the configuration, header and index types have their functions here; each other
-// type gets its entries with its object.
+// The types whose objects the library reads so far; each other type gets its entries with
+// its object.
 #if MVTP_OLDER_VERSION
 #define MVTP_NEWER(x)
 #else
 #define MVTP_NEWER(x) x,
 #endif
-#define MVTP_REGISTRY_ROW(config, header, index)                                                   \
-    {nullptr, nullptr, nullptr, nullptr, config, MVTP_NEWER(nullptr) header, nullptr, index,        \
-     MVTP_NEWER(nullptr) nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, \
-     nullptr, nullptr, nullptr, nullptr, nullptr}
+#define MVTP_REGISTRY_ROW(config, header, index, phonemap, posmap)                                      \
+    {nullptr, nullptr, nullptr, nullptr, config, MVTP_NEWER(nullptr) header, nullptr, index,             \
+     MVTP_NEWER(nullptr) nullptr, nullptr, nullptr, phonemap, posmap, nullptr, nullptr, nullptr, nullptr, \
+     nullptr, nullptr, nullptr, nullptr}
+#define MVTP_REGISTRY(fn)                                                                                  \
+    MVTP_REGISTRY_ROW(MVTP_tpobj_config_##fn, MVTP_tpobj_header_##fn, MVTP_tpobj_index_##fn,             \
+                      MVTP_tpobj_qzphonemap_##fn, MVTP_tpobj_qzposmap_##fn)
 
-const MVTP_tpobj_load_fn MVTP_TPOBJ_LOAD[MVTP_TPOBJ_COUNT] =
-    MVTP_REGISTRY_ROW(MVTP_tpobj_config_load, MVTP_tpobj_header_load, MVTP_tpobj_index_load);
-const MVTP_tpobj_pstload_fn MVTP_TPOBJ_PSTLOAD[MVTP_TPOBJ_COUNT] =
-    MVTP_REGISTRY_ROW(MVTP_tpobj_config_pstload, MVTP_tpobj_header_pstload, MVTP_tpobj_index_pstload);
-const MVTP_tpobj_delete_fn MVTP_TPOBJ_DELETE[MVTP_TPOBJ_COUNT] =
-    MVTP_REGISTRY_ROW(MVTP_tpobj_config_delete, MVTP_tpobj_header_delete, MVTP_tpobj_index_delete);
-const MVTP_tpobj_write_fn MVTP_TPOBJ_WRITE[MVTP_TPOBJ_COUNT] =
-    MVTP_REGISTRY_ROW(MVTP_tpobj_config_write, MVTP_tpobj_header_write, MVTP_tpobj_index_write);
+const MVTP_tpobj_load_fn MVTP_TPOBJ_LOAD[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(load);
+const MVTP_tpobj_pstload_fn MVTP_TPOBJ_PSTLOAD[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(pstload);
+const MVTP_tpobj_delete_fn MVTP_TPOBJ_DELETE[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(delete);
+const MVTP_tpobj_write_fn MVTP_TPOBJ_WRITE[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(write);
 static_assert(MVTP_TPOBJ_COUNT == (MVTP_OLDER_VERSION ? 21 : 23));
 
 int MVTP_tpobj_type(const char *name, int len) {
@@ -360,25 +359,7 @@ int MVTP_tpdb_log_index(MVTP_tpdb *db) {
 // ---- Creation, opening and loading -------------------------------------------------------
 
 MVTP_configsettings *MVTP_tpdb_config_settings(const char *path, int *missing) {
-    if (missing) *missing = 0;
-    MVTP_config *def = MVTP_config_new("dbconfig", 8);
-    if (!def) return nullptr;
-    MVTP_config_loads(def, TPDB_DEFAULT_CONFIG);
-    MVTP_config *user = nullptr;
-    if (path) {
-        user = MVTP_config_new("dbconfig", 8);
-        if (user && !MVTP_config_loadf(user, path)) {
-            MVTP_config_delete(user);
-            user = nullptr;
-            if (missing) *missing = 1;
-        }
-    }
-    MVTP_configsettings *s = MVTP_configsettings_new(def, user);
-    if (!s) {
-        MVTP_config_delete(def);
-        MVTP_config_delete(user);
-    }
-    return s;
+    return MVTP_configsettings_load("dbconfig", TPDB_DEFAULT_CONFIG, path, missing);
 }
 
 MVTP_tpdb *MVTP_tpdb_new(const char *config_path) {

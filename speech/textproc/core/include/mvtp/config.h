@@ -42,6 +42,11 @@ int MVTP_config_lookup_n(MVTP_config *c, const char *element, int len);
 MVTP_array *MVTP_config_dict(MVTP_config *c);
 
 MVTP_configsettings *MVTP_configsettings_new(MVTP_config *def, MVTP_config *user);
+// Settings of a component: its default document (pieces ending with "") under the root
+// name, overridden by the file at path when one is given and loads; *missing is set to 1
+// when a path was given that could not be loaded.
+MVTP_configsettings *MVTP_configsettings_load(const char *root, const char *const *defaults, const char *path,
+                                              int *missing);
 void MVTP_configsettings_delete(MVTP_configsettings *s);
 const char *MVTP_configsettings_lookup(MVTP_configsettings *s, const char *element, int len,
                                        const char *attribute, int alen);

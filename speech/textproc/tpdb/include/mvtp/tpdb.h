@@ -150,6 +150,16 @@ int MVTP_tpobj_config_pstload(MVTP_tpdb *db, void *obj);
 void MVTP_tpobj_config_delete(void *obj);
 int MVTP_tpobj_config_write(void *text, char *dst, const void *ctx);
 
+// The phone and part-of-speech maps (string maps of name to decimal code).
+void *MVTP_tpobj_qzphonemap_load(MVTP_tpdb *db, int offset);
+void *MVTP_tpobj_qzposmap_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_qzphonemap_pstload(MVTP_tpdb *db, void *obj);
+int MVTP_tpobj_qzposmap_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_qzphonemap_delete(void *obj);
+void MVTP_tpobj_qzposmap_delete(void *obj);
+int MVTP_tpobj_qzphonemap_write(void *obj, char *dst, const void *ctx);
+int MVTP_tpobj_qzposmap_write(void *obj, char *dst, const void *ctx);
+
 // Header and index objects.
 void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);
 void *MVTP_tpobj_index_load(MVTP_tpdb *db, int offset);

@@ -1,0 +1,35 @@
+// A controller over a test database that tpdb_build writes at test time from data/lang
+// (a phone map and a part-of-speech map of a made-up language, and a configuration that
+// keeps every report).
+#pragma once
+
+#include "../../tpdb/tests/tpdb_fixture.h"
+
+#include <mvtp/tpc.h>
+
+namespace pipeline_test {
+
+class Language {
+public:
+    explicit Language(const testsupport::ScratchDir &dir) : path_(dir.Path("lang_dic.dat")) {
+        EXPECT_EQ(tpdb_test::Build(tpdb_test::SourceDir("lang"), path_), 0);
+        db_ = std::make_unique<tpdb_test::Loaded>(path_, nullptr);
+        EXPECT_EQ(db_->rc, 1);
+    }
+    MVTP_tpdb *db() const { return db_->db; }
+
+private:
+    std::string path_;
+    std::unique_ptr<tpdb_test::Loaded> db_;
+};
+
+// True when a stored report of the controller's logger has the type and contains text.
+inline bool Reported(const MVTP_tpc *c, int type, const std::string &text) {
+    for (int i = 0; MVTP_logger_error_msg(c->logger, i); ++i)
+        if (MVTP_logger_error_type(c->logger, i) == type &&
+            std::string(MVTP_logger_error_msg(c->logger, i)).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace pipeline_test
