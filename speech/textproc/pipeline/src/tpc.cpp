@@ -6,6 +6,7 @@
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
 #include <mvtp/spurt_xml.h>
+#include <mvtp/toxparselite.h>
 #include <mvtp/strutil.h>
 
 #include <cstring>
@@ -82,8 +83,7 @@ void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
 // One text of the sentence type: the light parser, the chain, the phrase callback.
 void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
     Streams s;
-    (void)text;
-    (void)len;
+    if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
     if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, final);
     Release(s);
 }
@@ -125,6 +125,8 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
 }
 
 void DeleteModules(MVTP_tpc *c) {
+    MVTP_toxparselite_delete(c->toxparselite);
+    c->toxparselite = nullptr;
     MVTP_cbout_delete(c->cbout);
     c->cbout = nullptr;
 }
@@ -157,8 +159,9 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
     if (missing) MVTP_logger_set_error(c->logger, kMissingFile, "tpc config does not exist", config_path);
     if (c->type >= MVTP_TPC_NTYPES) {
         MVTP_logger_set_error(c->logger, kCritical, "Invalid channel type", nullptr);
-    } else if (HasCbout(c->type)) {
-        c->cbout = MVTP_cbout_new(c);
+    } else {
+        if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
+        if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
     MVTP_tpc_reset(c, reset_flag, jobid);
     return c;
@@ -185,6 +188,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     // The job id may be the controller's own copy.
     if (jobid != c->jobid) MVTP_tpc_set_jobid(c, jobid);
     MVTP_logger_reset(c->logger);
+    if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
     c->ready = 1;
@@ -194,6 +198,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
 int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (!c) return 0;
     c->tpdb = db;
+    if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
 }
