@@ -6,6 +6,7 @@
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
 #include <mvtp/spurt_xml.h>
+#include <mvtp/toxparse.h>
 #include <mvtp/toxparselite.h>
 #include <mvtp/strutil.h>
 
@@ -103,6 +104,7 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
         MVTP_dystr_clear(c->work);
         if (tklen > 0 && (!pending || complete)) {
             Streams s;
+            if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, tk, tklen, mode);
             if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, mode);
             Produce(c, s, spurt_xml);
             Release(s);
@@ -124,7 +126,11 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
     if (spurt_xml) MVTP_dystr_delete(spurt_xml);
 }
 
+bool HasToxparse(uint32_t type) { return type != MVTP_TPC_SENTENCE && type != MVTP_TPC_TK; }
+
 void DeleteModules(MVTP_tpc *c) {
+    MVTP_toxparse_delete(c->toxparse);
+    c->toxparse = nullptr;
     MVTP_toxparselite_delete(c->toxparselite);
     c->toxparselite = nullptr;
     MVTP_cbout_delete(c->cbout);
@@ -160,6 +166,7 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
     if (c->type >= MVTP_TPC_NTYPES) {
         MVTP_logger_set_error(c->logger, kCritical, "Invalid channel type", nullptr);
     } else {
+        if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
         if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
@@ -188,6 +195,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     // The job id may be the controller's own copy.
     if (jobid != c->jobid) MVTP_tpc_set_jobid(c, jobid);
     MVTP_logger_reset(c->logger);
+    if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
@@ -198,6 +206,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
 int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (!c) return 0;
     c->tpdb = db;
+    if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
@@ -225,7 +234,7 @@ const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int) {
     c->ready = 0;
     MVTP_dystr_clear(c->work);
     Streams s;
-    (void)text;
+    if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, text, -1, 1);
     MVTP_toxstream_printf(s.tokens, c->work);
     Release(s);
     c->ready = 1;

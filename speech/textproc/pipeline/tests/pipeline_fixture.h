@@ -23,6 +23,22 @@ private:
     std::unique_ptr<tpdb_test::Loaded> db_;
 };
 
+// A controller of one type over the test database, with an optional configuration text.
+class ControllerTest : public testing::Test {
+protected:
+    void Start(int type, const std::string &config = "") {
+        lang = std::make_unique<Language>(dir);
+        std::string path = dir.Path("tpc.xml");
+        if (!config.empty()) tpdb_test::WriteText(path, config);
+        tpc = MVTP_tpc_newtype(lang->db(), config.empty() ? nullptr : path.c_str(), 1, "job", type);
+        ASSERT_NE(tpc, nullptr);
+    }
+    void TearDown() override { MVTP_tpc_delete(tpc); }
+    testsupport::ScratchDir dir;
+    std::unique_ptr<Language> lang;
+    MVTP_tpc *tpc = nullptr;
+};
+
 // True when a stored report of the controller's logger has the type and contains text.
 inline bool Reported(const MVTP_tpc *c, int type, const std::string &text) {
     for (int i = 0; MVTP_logger_error_msg(c->logger, i); ++i)

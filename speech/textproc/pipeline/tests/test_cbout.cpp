@@ -15,18 +15,16 @@ namespace {
 
 constexpr int kWarn = 14;
 
-class Cbout : public testing::Test {
+class Cbout : public ControllerTest {
 protected:
     void SetUp() override {
-        lang = std::make_unique<Language>(dir);
-        tpc = MVTP_tpc_newtype(lang->db(), nullptr, 1, "job", MVTP_TPC_SENTENCE);
-        ASSERT_NE(tpc, nullptr);
+        Start(MVTP_TPC_SENTENCE);
         ASSERT_NE(tpc->cbout, nullptr);
         pool = MVTP_toxpool_new(4, 4, 8);
     }
     void TearDown() override {
         MVTP_toxpool_delete(pool);
-        MVTP_tpc_delete(tpc);
+        ControllerTest::TearDown();
     }
     MVTP_toxtoken *Word(const char *spron, const char *pos = "", const char *brk = nullptr, const char *mark = nullptr) {
         MVTP_toxtoken *t = MVTP_toxpool_token(pool);
@@ -43,9 +41,6 @@ protected:
         if (mark) tag("mark", "name", mark);
         return t;
     }
-    ScratchDir dir;
-    std::unique_ptr<Language> lang;
-    MVTP_tpc *tpc = nullptr;
     MVTP_toxpool *pool = nullptr;
 };
 

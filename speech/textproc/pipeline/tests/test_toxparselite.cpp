@@ -28,24 +28,16 @@ std::vector<std::string> Tokens(MVTP_array *stream) {
     return out;
 }
 
-class LightParser : public testing::Test {
+class LightParser : public ControllerTest {
 protected:
     void SetUp() override {
-        lang = std::make_unique<Language>(dir);
-        std::string config = dir.Path("tpc.xml");
-        tpdb_test::WriteText(config, "<tpconfig><log logstore='True'/><toxparselite max_token_length='60'/></tpconfig>");
-        tpc = MVTP_tpc_newtype(lang->db(), config.c_str(), 1, "job", MVTP_TPC_SENTENCE);
-        ASSERT_NE(tpc, nullptr);
+        Start(MVTP_TPC_SENTENCE, "<tpconfig><log logstore='True'/><toxparselite max_token_length='60'/></tpconfig>");
         ASSERT_NE(tpc->toxparselite, nullptr);
         EXPECT_EQ(tpc->pool, tpc->toxparselite->pool);
     }
-    void TearDown() override { MVTP_tpc_delete(tpc); }
     std::vector<std::string> Parse(const std::string &text) {
         return Tokens(MVTP_toxparselite_process(tpc->toxparselite, text.data(), static_cast<int>(text.size())));
     }
-    ScratchDir dir;
-    std::unique_ptr<Language> lang;
-    MVTP_tpc *tpc = nullptr;
 };
 
 }  // namespace
