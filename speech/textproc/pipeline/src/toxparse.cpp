@@ -49,9 +49,8 @@ bool Matches(const MVTP_toxparse *p, int slot, const char *c, int n) {
 }
 
 void AppendCodePoint(std::string *out, unsigned long cp) {
-    char buf[8];
-    int n = MVTP_unicode2utf8(static_cast<uint32_t>(cp), buf);
-    if (n > 0) out->append(buf, static_cast<size_t>(n));
+    char buf[8] = {};
+    if (MVTP_unicode2utf8(static_cast<uint32_t>(cp), buf)) out->append(buf);
 }
 
 // The text an entity name (between "&" and ";") stands for; false when it is unknown.

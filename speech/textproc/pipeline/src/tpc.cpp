@@ -6,6 +6,7 @@
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
 #include <mvtp/spurt_xml.h>
+#include <mvtp/tokenise.h>
 #include <mvtp/toxparse.h>
 #include <mvtp/toxparselite.h>
 #include <mvtp/strutil.h>
@@ -94,11 +95,18 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
     MVTP_dystr *spurt_xml = MVTP_dystr_new("", 0);
     const char *in = text;
     int inlen = len;
+    int call = final;  // the tokeniser's final argument: 2 continues after an application tag
     for (;;) {
         const char *tk = in;
         int tklen = inlen;
         const char *tag = nullptr;
         int pending = 0, complete = 1;
+        if (c->tokenise) {
+            tk = MVTP_tokenise_process(c->tokenise, in, inlen, call);
+            tklen = static_cast<int>(std::strlen(tk));
+            int taglen = 0;
+            tag = MVTP_tokenise_application_tag(c->tokenise, &taglen, &pending, &complete);
+        }
         int mode = pending ? 2 : final;
         if (!c->app_cb && MVTP_tpc_builtin_cb_app_filter(c, pending, tag, tk)) tklen = 0;
         MVTP_dystr_clear(c->work);
@@ -121,6 +129,7 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
         if (c->app_cb) c->app_cb(c->userdata, tag, tag ? static_cast<int>(std::strlen(tag)) : 0);
         in = "";
         inlen = 0;
+        call = 2;
         if (!final) break;
     }
     if (spurt_xml) MVTP_dystr_delete(spurt_xml);
@@ -129,6 +138,8 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
 bool HasToxparse(uint32_t type) { return type != MVTP_TPC_SENTENCE && type != MVTP_TPC_TK; }
 
 void DeleteModules(MVTP_tpc *c) {
+    MVTP_tokenise_delete(c->tokenise);
+    c->tokenise = nullptr;
     MVTP_toxparse_delete(c->toxparse);
     c->toxparse = nullptr;
     MVTP_toxparselite_delete(c->toxparselite);
@@ -166,6 +177,8 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
     if (c->type >= MVTP_TPC_NTYPES) {
         MVTP_logger_set_error(c->logger, kCritical, "Invalid channel type", nullptr);
     } else {
+        if (c->type != MVTP_TPC_SENTENCE) c->tokenise = MVTP_tokenise_new(c);
+        if (c->type == MVTP_TPC_SERVER) MVTP_tokenise_set_server_mode(c->tokenise);
         if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
         if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
@@ -195,6 +208,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     // The job id may be the controller's own copy.
     if (jobid != c->jobid) MVTP_tpc_set_jobid(c, jobid);
     MVTP_logger_reset(c->logger);
+    if (c->tokenise) MVTP_tokenise_reset(c->tokenise, c);
     if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
@@ -206,6 +220,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
 int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (!c) return 0;
     c->tpdb = db;
+    if (c->tokenise) MVTP_tokenise_reset_tpdb(c->tokenise, c);
     if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
@@ -234,7 +249,10 @@ const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int) {
     c->ready = 0;
     MVTP_dystr_clear(c->work);
     Streams s;
-    if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, text, -1, 1);
+    if (!text) text = "";
+    const char *xml =
+        c->tokenise ? MVTP_tokenise_process(c->tokenise, text, static_cast<int>(std::strlen(text)), 1) : text;
+    if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, xml, -1, 1);
     MVTP_toxstream_printf(s.tokens, c->work);
     Release(s);
     c->ready = 1;

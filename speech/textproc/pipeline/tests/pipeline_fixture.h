@@ -26,11 +26,11 @@ private:
 // A controller of one type over the test database, with an optional configuration text.
 class ControllerTest : public testing::Test {
 protected:
-    void Start(int type, const std::string &config = "") {
+    void Start(int type, const std::string &config = "", int xml = 1) {
         lang = std::make_unique<Language>(dir);
         std::string path = dir.Path("tpc.xml");
         if (!config.empty()) tpdb_test::WriteText(path, config);
-        tpc = MVTP_tpc_newtype(lang->db(), config.empty() ? nullptr : path.c_str(), 1, "job", type);
+        tpc = MVTP_tpc_newtype(lang->db(), config.empty() ? nullptr : path.c_str(), xml, "job", type);
         ASSERT_NE(tpc, nullptr);
     }
     void TearDown() override { MVTP_tpc_delete(tpc); }

@@ -73,7 +73,7 @@ TEST_F(XmlParser, EntitiesAreResolvedAndUnknownOnesBecomeASpace) {
         std::vector<std::string> tokens;
         bool reported;
     } cases[] = {
-        {"<p>&#65;&#x42;c</p>", {"[]", "[ABc] p:startend"}, false},
+        {"<p>&#65;&#x42;c&#x4E2D;</p>", {"[]", "[ABc\xE4\xB8\xAD] p:startend"}, false},
         {"<p a='x&lt;y&amp;'>&quot;q&apos;</p>", {"[]", "[\"q'] p:startend,a=x<y&"}, false},
         {"<p>a&#6x5;b</p>", {"[]", "[a] ws p:start", "[b] p:end"}, true},
         {"<p>a&nbsp;b</p>", {"[]", "[a] ws p:start", "[b] p:end"}, true},
@@ -118,11 +118,12 @@ TEST_F(XmlParser, PiecesKeepTheLastWordOpenUntilTheFinalCall) {
     EXPECT_TRUE(Reported(tpc, 2, "Toxparse context lost"));
 }
 
+// The tokeniser in front of the parser adds the mark of every run of text.
 TEST_F(XmlParser, ANormControllerReturnsTheTokenDump) {
     std::string dump = MVTP_tpc_process(tpc, "<p>two words</p>", -1, 1);
     EXPECT_EQ(dump,
               " -1 {[] -1  [][][FFFFF]} p \n"
-              "two 0 {[] -1  [][][FFFFF]} p p start {}\n"
-              "words 1 {[] -1  [][][FFFFF]} p p end {}\n");
-    EXPECT_EQ(std::string(MVTP_tpc_norm(tpc, "<p>x</p>")), " -1 {[] -1  [][][FFFFF]} p \nx 0 {[] -1  [][][FFFFF]} p p startend {}\n");
+              "two 0 {[] -1  [][][FFFFF]} p p start {},mark closed {'name': 'mvtk_3_3_3_3'}\n"
+              "words 1 {[] -1  [][][FFFFF]} p p end {},mark closed {'name': 'mvtk_7_7_5_5'}\n");
+    EXPECT_EQ(std::string(MVTP_tpc_norm(tpc, "<p>x</p>")), " -1 {[] -1  [][][FFFFF]} p \nx 0 {[] -1  [][][FFFFF]} p p startend {},mark closed {'name': 'mvtk_3_3_1_1'}\n");
 }
