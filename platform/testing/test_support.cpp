@@ -2,6 +2,7 @@
 #include <platform/test_support.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,26 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
     if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string CapturedStdout(const std::function<void()>& fn) {
+    ScratchDir dir;
+    std::string path = dir.Path("stdout");
+    std::fflush(stdout);
+    int saved = dup(1);
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (saved < 0 || f == nullptr || dup2(fileno(f), 1) < 0) {
+        if (f != nullptr) std::fclose(f);
+        if (saved >= 0) close(saved);
+        return std::string();
+    }
+    fn();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::fclose(f);
+    Bytes b = ReadFile(path);
+    return std::string(b.begin(), b.end());
 }
 
 int RunCommand(const std::string& command) {

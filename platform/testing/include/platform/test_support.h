@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ int RunCommand(const std::string& command);
 bool ProgramInstalled(const std::string& name);
 // Runs a shell command and returns what it printed on standard output.
 std::string CommandOutput(const std::string& command);
+// What fn printed on standard output while it ran (through the C stream or file
+// descriptor 1).
+std::string CapturedStdout(const std::function<void()>& fn);
 // The whole file; empty when it cannot be read.
 Bytes ReadFile(const std::string& path);
 // Writes the whole file; false when it cannot be written completely.

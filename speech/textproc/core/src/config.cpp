@@ -60,6 +60,14 @@ int MVTP_config_loads(MVTP_config *c, const char *const *texts) {
     return 1;
 }
 
+int MVTP_config_load_prealloc(MVTP_config *c, const char *text, int len, MVTP_nrules *) {
+    return MVTP_config_load(c, text, len);
+}
+
+int MVTP_config_loads_prealloc(MVTP_config *c, const char *const *texts, MVTP_nrules *) {
+    return MVTP_config_loads(c, texts);
+}
+
 int MVTP_config_loadf(MVTP_config *c, const char *path) {
     if (!c || !path) return 0;
     FILE *f = std::fopen(path, "r");
@@ -140,6 +148,30 @@ MVTP_configsettings *MVTP_configsettings_new(MVTP_config *def, MVTP_config *user
     if (!s) return nullptr;
     s->def = def;
     s->user = user;
+    return s;
+}
+
+MVTP_configsettings *MVTP_configsettings_load(const char *root, const char *const *defaults, const char *path,
+                                              int *missing) {
+    if (missing) *missing = 0;
+    int len = root ? static_cast<int>(std::strlen(root)) : 0;
+    MVTP_config *def = MVTP_config_new(root, len);
+    if (!def) return nullptr;
+    MVTP_config_loads(def, defaults);
+    MVTP_config *user = nullptr;
+    if (path) {
+        user = MVTP_config_new(root, len);
+        if (user && !MVTP_config_loadf(user, path)) {
+            MVTP_config_delete(user);
+            user = nullptr;
+            if (missing) *missing = 1;
+        }
+    }
+    MVTP_configsettings *s = MVTP_configsettings_new(def, user);
+    if (!s) {
+        MVTP_config_delete(def);
+        MVTP_config_delete(user);
+    }
     return s;
 }
 

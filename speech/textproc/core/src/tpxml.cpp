@@ -4,6 +4,7 @@
 #include <mvtp/io.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -331,4 +332,48 @@ const char *MVTP_get_keyval(const char *text, int len, const char **name, int *n
     *value = q + 1;
     *vlen = static_cast<int>(close - q - 1);
     return close + 1;
+}
+
+int MVTP_tpxml_get_compiled_regex(MVTP_tpxml *x, int i, MVTP_fixedbuf *buf) {
+    int sz = MVTP_tpxml_get_compiled_regex_sz(x, i);
+    if (sz <= 0 || !buf || !buf->buf || buf->size < sz) return 0;
+    std::memcpy(buf->buf, x->regexes[i], static_cast<size_t>(sz));
+    return 1;
+}
+
+namespace {
+
+void PrintOpen(void *, const char *name, const char **attrs) {
+    std::printf("TAGOPEN:%s\n", name);
+    for (int i = 0; attrs && attrs[i]; i += 2) std::printf("KEY:%s\nVAL:'%s'\n", attrs[i], attrs[i + 1]);
+}
+void PrintClose(void *, const char *name) { std::printf("TAGCLOSE:%s\n", name); }
+void PrintData(void *, const char *text, int len) { std::printf("DATA[%.*s]\n", len, text); }
+
+}  // namespace
+
+int MVTP_tpxml_test(const char *path, int chunk) {
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) {
+        std::printf("Can't find input file exiting : %s\n", path ? path : "(null)");
+        return 0;
+    }
+    MVTP_tpxml *x = MVTP_tpxml_new();
+    if (!x || chunk <= 0) {
+        MVTP_tpxml_delete(x);
+        std::fclose(f);
+        return 0;
+    }
+    MVTP_tpxml_set_element_handler(x, PrintOpen, PrintClose);
+    MVTP_tpxml_set_character_data_handler(x, PrintData);
+    std::string piece(static_cast<size_t>(chunk), '\0');
+    for (;;) {
+        size_t got = std::fread(piece.data(), 1, piece.size(), f);
+        bool last = got < piece.size();
+        MVTP_tpxml_parse(x, piece.data(), static_cast<int>(got), last ? 1 : 0);
+        if (last) break;
+    }
+    std::fclose(f);
+    MVTP_tpxml_delete(x);
+    return 1;
 }

@@ -220,3 +220,50 @@ TEST(Tpxml, OlderVersionHasFourteenExpressionsAndNoBreakSpaceIsText) {
     EXPECT_EQ(Read("<a>x\xC2\xA0y</a>", 0), (Events{"S:a", "C:x\xC2\xA0y", "E:a"}));
 }
 #endif
+
+// A compiled expression copied out (as the tokeniser stores them) matches as the original.
+TEST(Tpxml, CopiedCompiledExpressionsMatch) {
+    MVTP_tpxml *x = MVTP_tpxml_new();
+    int sz = MVTP_tpxml_get_compiled_regex_sz(x, MVTP_XML_OPEN);
+    ASSERT_GT(sz, 0);
+    MVTP_fixedbuf *small = MVTP_fixedbuf_new(sz - 1), *buf = MVTP_fixedbuf_new(sz);
+    EXPECT_EQ(MVTP_tpxml_get_compiled_regex(x, MVTP_XML_OPEN, small), 0);
+    EXPECT_EQ(MVTP_tpxml_get_compiled_regex(x, MVTP_TPXML_NREGEX, buf), 0);
+    ASSERT_EQ(MVTP_tpxml_get_compiled_regex(x, MVTP_XML_OPEN, buf), 1);
+    MVTP_tpxml_delete(x);  // the copy does not depend on the reader
+    int ov[30];
+    const char *tag = "<a b='c'>rest";
+    EXPECT_EQ(pcre_exec(reinterpret_cast<pcre *>(buf->buf), nullptr, tag, 13, 0, 0, ov, 30), 2);
+    EXPECT_EQ(ov[1], 9);
+    EXPECT_LT(pcre_exec(reinterpret_cast<pcre *>(buf->buf), nullptr, "</a>", 4, 0, 0, ov, 30), 0);
+    MVTP_fixedbuf_delete(small);
+    MVTP_fixedbuf_delete(buf);
+}
+
+namespace {
+
+// What MVTP_tpxml_test prints for the file, read in pieces of chunk bytes.
+std::string TestDriverOutput(const std::string &path, int chunk, int *rc) {
+    return testsupport::CapturedStdout([&] { *rc = MVTP_tpxml_test(path.c_str(), chunk); });
+}
+
+}  // namespace
+
+TEST(Tpxml, TestDriverPrintsTheCallsWhateverThePieceSize) {
+    ScratchDir dir;
+    std::string doc = "<a x=\"1\" y='two'>hi<b/></a>";
+    std::string path = dir.Path("doc.xml");
+    ASSERT_TRUE(testsupport::WriteFile(path, testsupport::Bytes(doc.begin(), doc.end())));
+    const std::string expected =
+        "TAGOPEN:a\nKEY:x\nVAL:'1'\nKEY:y\nVAL:'two'\nDATA[hi]\nTAGOPEN:b\nTAGCLOSE:b\nTAGCLOSE:a\n";
+    for (int chunk : {3, 27, 4096}) {  // 27 is the document's size: a full last piece
+        SCOPED_TRACE(chunk);
+        int rc = 0;
+        EXPECT_EQ(TestDriverOutput(path, chunk, &rc), expected);
+        EXPECT_EQ(rc, 1);
+    }
+    int rc = 1;
+    EXPECT_EQ(TestDriverOutput(dir.Path("absent.xml"), 10, &rc),
+              "Can't find input file exiting : " + dir.Path("absent.xml") + "\n");
+    EXPECT_EQ(rc, 0);
+}

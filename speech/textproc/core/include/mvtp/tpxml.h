@@ -5,6 +5,7 @@
 
 #include <mvtp/array.h>
 #include <mvtp/dystr.h>
+#include <mvtp/io.h>
 
 #include <pcre.h>
 
@@ -62,4 +63,10 @@ void MVTP_tpxml_delete(MVTP_tpxml *x);
 pcre **MVTP_tpxml_get_regexs(MVTP_tpxml *x);
 int MVTP_tpxml_get_no_compiled_regexs(MVTP_tpxml *x);
 int MVTP_tpxml_get_compiled_regex_sz(MVTP_tpxml *x, int i);
+// Copies compiled expression i into buf->buf; 1, or 0 when there is none or it does not fit.
+int MVTP_tpxml_get_compiled_regex(MVTP_tpxml *x, int i, MVTP_fixedbuf *buf);
+// Prints the reader's calls on the file read in pieces of chunk bytes (the last, short one
+// final): "TAGOPEN:", "KEY:", "VAL:", "TAGCLOSE:" and "DATA[...]" lines. 0 when the file
+// cannot be opened.
+int MVTP_tpxml_test(const char *path, int chunk);
 const char *MVTP_get_keyval(const char *text, int len, const char **name, int *nlen, const char **value, int *vlen);

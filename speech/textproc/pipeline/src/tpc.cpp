@@ -1,0 +1,307 @@
+// The pipeline controller: settings, logger and buffers, the modules of each type in their
+// running order, one text's processing with the application-tag passes of the marked-up
+// types, and the automatic reset after a final call.
+#include <mvtp/tpc.h>
+
+#include <mvtp/cbout.h>
+#include <mvtp/io.h>
+#include <mvtp/spurt_xml.h>
+#include <mvtp/tokenise.h>
+#include <mvtp/toxparse.h>
+#include <mvtp/toxparselite.h>
+#include <mvtp/strutil.h>
+
+#include <cstring>
+
+#if MVTP_OLDER_VERSION && !MVTP_READ_ENGINE_RECORD
+#define MVTP_PHRASING_DEFAULTS "max_phrase_length='0' by_utterance='False'"
+#else
+#define MVTP_PHRASING_DEFAULTS "max_phrase_length='30' by_utterance='True'"
+#endif
+
+const char *const TPC_DEFAULT_CONFIG[] = {
+    "<tpconfig>\n",
+    "<log log='True' logdir='.' logname='tpc' loglevel='info' logmoduleoutput='False' logstore='False' "
+    "logtofile='False' logstdout='False'/>\n",
+    "<tokenise processing_mode='lax'/>\n",
+    "<toxparse hzone='True' max_token_length='128' hzone_start='45' hzone_end='100'/>\n",
+    "<toxparselite max_token_length='60'/>\n",
+    "<phrasing " MVTP_PHRASING_DEFAULTS " max_utterance_length='10' phrase_length_window='10'/>\n",
+    "<normalise trace='0' active='True'/>\n",
+    "<pronounce novowel_spell='True'/>\n",
+    "<syllabify slang=''/>\n",
+    "<archiphone match_all_phones='False'/>\n",
+    "<qzout max_phone_word='120' max_chars_word='60' max_pos_word='1' max_phrase_sentence='50' "
+    "max_word_sentence='100' max_syllable_sentence='6000'/>\n",
+    "</tpconfig>\n",
+    "",
+};
+
+namespace {
+
+constexpr int kMissingFile = 11;
+constexpr int kCritical = 16;
+
+bool HasCbout(uint32_t type) { return type == MVTP_TPC_FULL || type == MVTP_TPC_SENTENCE || type == MVTP_TPC_SERVER; }
+
+// "</metadata" followed by ">" or white space.
+bool ClosesMetadata(const char *tag) {
+    return tag && std::strncmp(tag, "</metadata", 10) == 0 && (tag[10] == '>' || MVTP_is_whitespace(tag[10]));
+}
+
+// What the parser and the modules after it hand on: a token stream, and the spurts that
+// the phrasing module makes of it.
+struct Streams {
+    MVTP_array *tokens = nullptr;
+    MVTP_array *spurts = nullptr;
+};
+
+void Release(const Streams &s) {
+    MVTP_toxspstream_release_tox(s.spurts);
+    MVTP_toxstream_release_tox(s.tokens);
+}
+
+// The result of the marked-up types 4 to 7, written into the work buffer.
+void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
+    switch (c->type) {
+    case MVTP_TPC_NORM:
+        MVTP_toxstream_printf(s.tokens, c->work);
+        break;
+    case MVTP_TPC_ABOOK:
+        MVTP_toxspstream_printf(s.spurts, c->work);
+        break;
+    case MVTP_TPC_SPURT:
+    case MVTP_TPC_BUILD:
+        for (int i = 0; s.spurts && i < MVTP_voidparray_sz(s.spurts); ++i) {
+            MVTP_toxspurt_xml(static_cast<MVTP_toxspurt *>(MVTP_voidparray_idx(s.spurts, i)), spurt_xml);
+            MVTP_dystr_append(c->work, MVTP_dystr_cstr(spurt_xml), MVTP_dystr_sz(spurt_xml));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// One text of the sentence type: the light parser, the chain, the phrase callback.
+void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
+    Streams s;
+    if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
+    if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, final);
+    Release(s);
+}
+
+// The marked-up types: passes over the text between application tags.
+void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
+    MVTP_dystr *spurt_xml = MVTP_dystr_new("", 0);
+    const char *in = text;
+    int inlen = len;
+    int call = final;  // the tokeniser's final argument: 2 continues after an application tag
+    for (;;) {
+        const char *tk = in;
+        int tklen = inlen;
+        const char *tag = nullptr;
+        int pending = 0, complete = 1;
+        if (c->tokenise) {
+            tk = MVTP_tokenise_process(c->tokenise, in, inlen, call);
+            tklen = static_cast<int>(std::strlen(tk));
+            int taglen = 0;
+            tag = MVTP_tokenise_application_tag(c->tokenise, &taglen, &pending, &complete);
+        }
+        int mode = pending ? 2 : final;
+        if (!c->app_cb && MVTP_tpc_builtin_cb_app_filter(c, pending, tag, tk)) tklen = 0;
+        MVTP_dystr_clear(c->work);
+        if (tklen > 0 && (!pending || complete)) {
+            Streams s;
+            if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, tk, tklen, mode);
+            if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, mode);
+            Produce(c, s, spurt_xml);
+            Release(s);
+        }
+        if (c->type >= MVTP_TPC_TK && c->type <= MVTP_TPC_BUILD) {
+            const char *result = c->type == MVTP_TPC_TK ? tk : MVTP_dystr_cstr(c->work);
+            int rlen = c->type == MVTP_TPC_TK ? tklen : MVTP_dystr_sz(c->work);
+            if (c->text_cb)
+                c->text_cb(c->userdata, result, rlen);
+            else if (!MVTP_tpc_builtin_cb_app_filter(c, pending, tag, result))
+                MVTP_dystr_append(c->out, result, rlen);
+        }
+        if (!pending) break;
+        if (c->app_cb) c->app_cb(c->userdata, tag, tag ? static_cast<int>(std::strlen(tag)) : 0);
+        in = "";
+        inlen = 0;
+        call = 2;
+        if (!final) break;
+    }
+    if (spurt_xml) MVTP_dystr_delete(spurt_xml);
+}
+
+bool HasToxparse(uint32_t type) { return type != MVTP_TPC_SENTENCE && type != MVTP_TPC_TK; }
+
+void DeleteModules(MVTP_tpc *c) {
+    MVTP_tokenise_delete(c->tokenise);
+    c->tokenise = nullptr;
+    MVTP_toxparse_delete(c->toxparse);
+    c->toxparse = nullptr;
+    MVTP_toxparselite_delete(c->toxparselite);
+    c->toxparselite = nullptr;
+    MVTP_cbout_delete(c->cbout);
+    c->cbout = nullptr;
+}
+
+}  // namespace
+
+MVTP_configsettings *MVTP_tpc_config_settings(const char *path, int *missing) {
+    return MVTP_configsettings_load("tpconfig", TPC_DEFAULT_CONFIG, path, missing);
+}
+
+MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_flag, const char *jobid, int type) {
+    auto *c = static_cast<MVTP_tpc *>(MVTP_calloc(1, sizeof(MVTP_tpc)));
+    if (!c) return nullptr;
+    c->type = static_cast<uint32_t>(type);
+    c->tpdb = db;
+    int missing = 0;
+    c->settings = MVTP_tpc_config_settings(config_path, &missing);
+    auto *stored = static_cast<const char *>(MVTP_tpdb_get_tpdata(db, "TPOBJ_CONFIG:DEFAULT"));
+    if (c->settings && !c->settings->user && stored) {
+        c->settings->user = MVTP_config_new("tpconfig", 8);
+        MVTP_config_load(c->settings->user, stored, static_cast<int>(std::strlen(stored)));
+    }
+    c->logger = c->settings ? MVTP_logger_new("TPC", 3, c->settings) : nullptr;
+    c->work = MVTP_dystr_newcustom("", 0, 5120, 1 << 20);
+    c->out = MVTP_dystr_newcustom("", 0, 1024, 1 << 20);
+    if (!c->settings || !c->logger || !c->work || !c->out) {
+        MVTP_tpc_delete(c);
+        return nullptr;
+    }
+    if (missing) MVTP_logger_set_error(c->logger, kMissingFile, "tpc config does not exist", config_path);
+    if (c->type >= MVTP_TPC_NTYPES) {
+        MVTP_logger_set_error(c->logger, kCritical, "Invalid channel type", nullptr);
+    } else {
+        if (c->type != MVTP_TPC_SENTENCE) c->tokenise = MVTP_tokenise_new(c);
+        if (c->type == MVTP_TPC_SERVER) MVTP_tokenise_set_server_mode(c->tokenise);
+        if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
+        if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
+        if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
+    }
+    MVTP_tpc_reset(c, reset_flag, jobid);
+    return c;
+}
+
+MVTP_tpc *MVTP_tpc_new(MVTP_tpdb *db, const char *config_path, int reset_flag, const char *jobid) {
+    return MVTP_tpc_newtype(db, config_path, reset_flag, jobid, MVTP_TPC_FULL);
+}
+
+int MVTP_tpc_set_jobid(MVTP_tpc *c, const char *jobid) {
+    if (!c) return 0;
+    if (!jobid) jobid = "";
+    if (c->jobid && std::strcmp(c->jobid, jobid) == 0) return 1;
+    char *copy = MVTP_strndup(jobid, -1);
+    if (!copy) return 0;
+    MVTP_free(c->jobid);
+    c->jobid = copy;
+    return 1;
+}
+
+int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
+    if (!c) return 0;
+    c->reset_flag = reset_flag ? 1 : 0;
+    // The job id may be the controller's own copy.
+    if (jobid != c->jobid) MVTP_tpc_set_jobid(c, jobid);
+    MVTP_logger_reset(c->logger);
+    if (c->tokenise) MVTP_tokenise_reset(c->tokenise, c);
+    if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
+    if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
+    if (c->cbout) MVTP_cbout_reset(c->cbout, c);
+    c->counter = 0;
+    c->ready = 1;
+    return 1;
+}
+
+int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
+    if (!c) return 0;
+    c->tpdb = db;
+    if (c->tokenise) MVTP_tokenise_reset_tpdb(c->tokenise, c);
+    if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
+    if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
+    if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
+    return 1;
+}
+
+const char *MVTP_tpc_process(MVTP_tpc *c, const char *text, int len, int final) {
+    if (!c) return MVTP_EMPTY_STRING;
+    if (!text) text = "";
+    if (len < 0) len = static_cast<int>(std::strlen(text));
+    c->ready = 0;
+    MVTP_dystr_clear(c->out);
+    if (c->type == MVTP_TPC_SENTENCE)
+        ProcessSentence(c, text, len, final);
+    else if (c->type < MVTP_TPC_NTYPES)
+        ProcessMarkedUp(c, text, len, final);
+    if (final) {
+        c->ready = 1;
+        MVTP_tpc_reset(c, c->reset_flag, c->jobid);
+    }
+    return MVTP_dystr_cstr(c->out);
+}
+
+const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int) {
+    if (!c) return MVTP_EMPTY_STRING;
+    c->ready = 0;
+    MVTP_dystr_clear(c->work);
+    Streams s;
+    if (!text) text = "";
+    const char *xml =
+        c->tokenise ? MVTP_tokenise_process(c->tokenise, text, static_cast<int>(std::strlen(text)), 1) : text;
+    if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, xml, -1, 1);
+    MVTP_toxstream_printf(s.tokens, c->work);
+    Release(s);
+    c->ready = 1;
+    return MVTP_dystr_cstr(c->work);
+}
+
+const char *MVTP_tpc_norm(MVTP_tpc *c, const char *text) { return MVTP_tpc_norm_pos(c, text, 0); }
+
+int MVTP_tpc_set_phrase_callback(MVTP_tpc *c, MVTP_phrase_cb cb, void *userdata, int32_t *a, uint32_t *b) {
+    if (!c) return 0;
+    c->phrase_cb = cb;
+    c->userdata = userdata;
+    c->phrase_a = a;
+    c->phrase_b = b;
+    return 1;
+}
+
+int MVTP_tpc_set_text_callback(MVTP_tpc *c, MVTP_text_cb cb, void *userdata) {
+    if (!c) return 0;
+    c->text_cb = cb;
+    c->userdata = userdata;
+    return 1;
+}
+
+int MVTP_tpc_set_application_callback(MVTP_tpc *c, MVTP_app_cb cb, void *userdata) {
+    if (!c) return 0;
+    c->app_cb = cb;
+    c->userdata = userdata;
+    return 1;
+}
+
+int MVTP_tpc_builtin_cb_app_filter(MVTP_tpc *, int pending, const char *tag, const char *) {
+    return pending && ClosesMetadata(tag) ? 1 : 0;
+}
+
+int MVTP_tpc_builtin_cb_app(MVTP_tpc *c, int pending, const char *tag, const char *text) {
+    if (!c || !text || MVTP_tpc_builtin_cb_app_filter(c, pending, tag, text)) return 0;
+    return MVTP_dystr_append(c->out, text, -1);
+}
+
+MVTP_logger *MVTP_tpc_get_logger(MVTP_tpc *c) { return c ? c->logger : nullptr; }
+
+void MVTP_tpc_delete(MVTP_tpc *c) {
+    if (!c) return;
+    DeleteModules(c);
+    MVTP_free(c->jobid);
+    MVTP_logger_delete(c->logger);
+    if (c->work) MVTP_dystr_delete(c->work);
+    if (c->out) MVTP_dystr_delete(c->out);
+    MVTP_configsettings_delete(c->settings);
+    MVTP_free(c);
+}

@@ -1,0 +1,171 @@
+// The language database: one file of length-prefixed object records between a header and
+// an index dictionary. A tpdb opens it, loads the objects its configuration names through
+// the per-type function tables, and hands them to the pipeline modules by name; it also
+// writes such a file from serialised blocks queued in memory.
+#pragma once
+
+#include <mvtp/array.h>
+#include <mvtp/config.h>
+#include <mvtp/dystr.h>
+#include <mvtp/logger.h>
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr char MVTP_TPDB_MAGIC[] = "QZ ELECTRONICS DICDB v1.0";
+constexpr int MVTP_TPDB_MAGIC_LEN = 25;
+constexpr int MVTP_TPDB_RECORD_START = 29;  // the header's length word
+
+// Object types, in registry order (the index of a type is its position).
+enum {
+    TPOBJ_ABBREV,
+    TPOBJ_ARCHIS,
+    TPOBJ_CARTLTS,
+    TPOBJ_CCART,
+    TPOBJ_CONFIG,
+#if !MVTP_OLDER_VERSION
+    TPOBJ_DISAMCTXT,
+#endif
+    TPOBJ_HEADER,
+    TPOBJ_HOMTAGS,
+    TPOBJ_INDEX,
+#if !MVTP_OLDER_VERSION
+    TPOBJ_JPACCENT,
+#endif
+    TPOBJ_LEXCOMP,
+    TPOBJ_LEXHASH,
+    TPOBJ_LEXMGR,
+    TPOBJ_QZPHONEMAP,
+    TPOBJ_QZPOSMAP,
+    TPOBJ_LTSMGR,
+    TPOBJ_NRULES,
+    TPOBJ_PBREAK,
+    TPOBJ_POSSETS,
+    TPOBJ_POSTAGS,
+    TPOBJ_PRULES,
+    TPOBJ_RRULES,
+    TPOBJ_SYLMAX,
+    MVTP_TPOBJ_COUNT
+};
+
+struct MVTP_tpdb;
+
+// load (database, offset of the record's length word): the new object, or null.
+typedef void *(*MVTP_tpobj_load_fn)(MVTP_tpdb *db, int offset);
+// pstload (database, object): runs once every object is loaded. 1 or 0.
+typedef int (*MVTP_tpobj_pstload_fn)(MVTP_tpdb *db, void *obj);
+typedef void (*MVTP_tpobj_delete_fn)(void *obj);
+// write (object, destination or null, context): the serialised size when dst is null,
+// else 1 after writing (0 on failure). A non-null context asks for swapped integers.
+typedef int (*MVTP_tpobj_write_fn)(void *obj, char *dst, const void *ctx);
+
+extern const char *const MVTP_TPOBJ_NAMES[MVTP_TPOBJ_COUNT];
+// Entries of types whose loaders are not part of the library yet are null: such objects
+// are reported (code 7) and skipped.
+extern const MVTP_tpobj_load_fn MVTP_TPOBJ_LOAD[MVTP_TPOBJ_COUNT];
+extern const MVTP_tpobj_pstload_fn MVTP_TPOBJ_PSTLOAD[MVTP_TPOBJ_COUNT];
+extern const MVTP_tpobj_delete_fn MVTP_TPOBJ_DELETE[MVTP_TPOBJ_COUNT];
+extern const MVTP_tpobj_write_fn MVTP_TPOBJ_WRITE[MVTP_TPOBJ_COUNT];
+
+// The registry index of the type part of an object name ("TYPE:NAME" or "TYPE"), or -1.
+int MVTP_tpobj_type(const char *name, int len);
+
+// Pieces of the database's default configuration, ending with an empty string.
+extern const char *const TPDB_DEFAULT_CONFIG[];
+
+struct MVTP_tpdb_header {
+    char *name;        // "TPOBJ_HEADER"
+    MVTP_tpdb *db;     // owning database
+    MVTP_array *dict;  // str2str
+    int32_t len;       // bytes of the dictionary text
+};
+
+struct MVTP_tpdb {
+    MVTP_tpdb_header *header;
+    MVTP_array *index;    // str2str: object name -> decimal record offset
+    MVTP_array *tpdata;   // string array of name prefixes to load
+    MVTP_array *names;    // string array of loaded names, in load order
+    MVTP_array *objects;  // pointers, parallel to names
+    MVTP_array *queue;    // pointers to MVTP_fixedbuf blocks, or null
+    MVTP_array *qnames;   // string array parallel to queue, or null
+    MVTP_configsettings *settings;
+    MVTP_logger *logger;
+    FILE *file;           // the source every read goes through
+    int owns_file;        // 1 when the database opened the file itself
+    int opened;
+    int littleendian;     // the system's byte order flag
+    int swap;             // 1 when the file's byte-order word is not 1
+    char *custom_abbrev;  // configured file names, or null
+    char *custom_lexicon;
+    char *datadir;        // directory of the loaded file, where custom files must lie
+    // Reads of the record being loaded stay inside [rec_start, rec_end); rec_end 0 while
+    // no record is being loaded (the file's size bounds the reads then).
+    int64_t rec_start;
+    int64_t rec_end;
+    int64_t pos;          // reading position as the database tracks it
+    int64_t size;         // bytes in the file
+};
+
+MVTP_configsettings *MVTP_tpdb_config_settings(const char *path, int *missing);
+MVTP_tpdb *MVTP_tpdb_new(const char *config_path);
+int MVTP_tpdb_load(MVTP_tpdb *db, const char *path);
+int MVTP_tpdb_opendb(MVTP_tpdb *db, const char *path);
+void *MVTP_tpdb_get_tpdata(MVTP_tpdb *db, const char *name);
+void MVTP_tpdb_delete(MVTP_tpdb *db);
+void *TPDB_tpdb_deserialise_object(MVTP_tpdb *db, const char *name);
+
+int MVTP_record_start(void);
+int MVTP_header_index_offset(const MVTP_tpdb_header *h);
+
+// Record reads for the object loaders. An offset above 0 seeks there first. A read that
+// would leave the record being loaded (or the file) fails: MVTP_read_int gives 0 and sets
+// *ok to 0 when ok is given; MVTP_read_chars gives null.
+int32_t MVTP_read_int(MVTP_tpdb *db, int offset, int *ok = nullptr);
+char *MVTP_read_chars(MVTP_tpdb *db, int n, int offset);  // NUL-terminated; MVTP_free it
+
+// Dictionary texts: a count line, then "key = value" lines.
+int MVTP_strarraydict_read(FILE *file, MVTP_array **out, MVTP_tpdb *db, char *line);
+MVTP_array *MVTP_deserialise_dictionary(const char *text, int len);
+int MVTP_dictionary_text_sz(const MVTP_array *dict);
+// Appends the text of the dictionary to out.
+int MVTP_dictionary_text(const MVTP_array *dict, MVTP_dystr *out);
+
+const char *MVTP_tpdb_header_val(MVTP_tpdb *db, const char *key, int len);
+int MVTP_tpdb_header_setval(MVTP_tpdb *db, const char *key, int klen, const char *val, int vlen);
+int MVTP_tpdb_log_index(MVTP_tpdb *db);
+
+// Custom files named by the configuration: a plain file name inside the database's directory.
+void *MVTP_tpdb_load_custom_abbrev(MVTP_logger *l, const char *path);
+void *MVTP_tpdb_load_custom_lexicon(MVTP_logger *l, const char *path);
+
+// Writing: queue serialised blocks, then write them as one database file.
+// The database takes the block over (also when queueing fails).
+int MVTP_tpobj_serialisequeue(MVTP_tpdb *db, MVTP_fixedbuf *block, const char *name);
+int MVTP_tpdb_write_serial(MVTP_tpdb *db, const char *path);
+void MVTP_tpdb_serial_clear(MVTP_tpdb *db);
+
+// The configuration text object.
+void *MVTP_tpobj_config_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_config_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_config_delete(void *obj);
+int MVTP_tpobj_config_write(void *text, char *dst, const void *ctx);
+
+// The phone and part-of-speech maps (string maps of name to decimal code).
+void *MVTP_tpobj_qzphonemap_load(MVTP_tpdb *db, int offset);
+void *MVTP_tpobj_qzposmap_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_qzphonemap_pstload(MVTP_tpdb *db, void *obj);
+int MVTP_tpobj_qzposmap_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_qzphonemap_delete(void *obj);
+void MVTP_tpobj_qzposmap_delete(void *obj);
+int MVTP_tpobj_qzphonemap_write(void *obj, char *dst, const void *ctx);
+int MVTP_tpobj_qzposmap_write(void *obj, char *dst, const void *ctx);
+
+// Header and index objects.
+void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);
+void *MVTP_tpobj_index_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_header_pstload(MVTP_tpdb *db, void *obj);
+int MVTP_tpobj_index_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_header_delete(void *obj);
+void MVTP_tpobj_index_delete(void *obj);
+int MVTP_tpobj_header_write(void *obj, char *dst, const void *ctx);
+int MVTP_tpobj_index_write(void *obj, char *dst, const void *ctx);
