@@ -1,17 +1,18 @@
-// Stand-in for the shared-content table, the TCP
-// lists and the transfer state machine until they are built: empty tables, and threads
-// that wait for the stop flag.
-#include "tav_client.h"
-#include "tav_peer_tables.h"
+// Stand-in for the transfer state machine, the data receiver and sender, and the handler
+// of accepted TCP peers until they are built: threads that wait for the stop flag, and a
+// handler that reads a peer's connection to its end.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-int tav_api_sa_meta_manager_progress_records(uint16_t, int64_t, int, std::vector<uint8_t>&) { return -1; }
-int tav_api_sa_meta_manager_action(uint8_t, const uint8_t*, int) { return 1; }
-void tav_api_sa_meta_manager_reserve_del_all(uint16_t) {}
-void tav_api_sa_meta_manager_del_all() {}
+#include <cstdlib>
+
+#include "tav_client.h"
+#include "tav_client_tcp.h"
+#include "tav_peer_tables.h"
 
 void tav_client_timer_off() {}
 void tav_client_immediate_tavrin_request() {}
-void tav_client_delete_tcp_lists() {}
 
 namespace {
 void* WaitForStop() {
@@ -20,7 +21,19 @@ void* WaitForStop() {
 }
 }  // namespace
 
-void* tav_client_idls_tcp_srv(void*) { return WaitForStop(); }
 void* tav_client_data_recv(void*) { return WaitForStop(); }
 void* tav_client_send_data_from_mc(void*) { return WaitForStop(); }
 void* tav_client_handle_fsm_tr(void*) { return WaitForStop(); }
+
+void* tav_client_handle_tcp_client(void* p) {
+    tav_tcp_client_param param = *static_cast<tav_tcp_client_param*>(p);
+    free(p);
+    uint8_t sink[1500];
+    while (!mc.stop_flag.load()) {
+        pollfd w{param.sock, POLLIN, 0};
+        if (poll(&w, 1, 200) <= 0) continue;
+        if (recv(param.sock, sink, sizeof sink, 0) <= 0) break;
+    }
+    close(param.sock);
+    return nullptr;
+}

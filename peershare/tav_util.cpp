@@ -111,7 +111,11 @@ int RecvPieces(int sock, void* buf, int n, int flags, bool retry) {
     return done;
 }
 
-sockaddr_in Address(uint32_t ip, uint16_t port) {
+sockaddr_in Address(uint32_t ip, uint16_t port) { return tav_util_inet_addr(ip, port); }
+
+}  // namespace
+
+sockaddr_in tav_util_inet_addr(uint32_t ip, uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = ip;
@@ -119,7 +123,15 @@ sockaddr_in Address(uint32_t ip, uint16_t port) {
     return a;
 }
 
-}  // namespace
+int tav_util_start_detached(void* (*fn)(void*), void* arg) {
+    pthread_t t;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    int rc = pthread_create(&t, &attr, fn, arg);
+    pthread_attr_destroy(&attr);
+    return rc;
+}
 
 int tav_util_tcp_send(int sock, const void* data, int n, int flags) {
     return SendPieces(sock, data, n, flags, false);

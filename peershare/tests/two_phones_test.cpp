@@ -122,14 +122,8 @@ std::pair<std::string, std::string> Line(uint8_t hash_byte, const char* role, co
     return {h + "\t", std::string("\tC\t") + role + "\t" + msg + "\n"};
 }
 
-// The member: runs in the child, in a namespace of its own; its answer is the exit code.
-int Member(int to_owner, int from_owner, const std::string& console) {
-    char c;
-    if (unshare(CLONE_NEWNET) != 0) return 10;
-    if (write(to_owner, "n", 1) != 1 || read(from_owner, &c, 1) != 1) return 11;  // owner moves the link in
-    if (testsupport::RunCommand("ip link set lo up && ip link set peer0 name eth0 && ip addr add 10.9.0.2/24 brd +"
-                                " dev eth0 && ip link set eth0 up") != 0)
-        return 12;
+// The member: runs in the child, on its end of the link; its answer is the exit code.
+int Member(int to_owner, const std::string& console) {
     Phone phone(0x22);
     if (!phone.Start(console)) return 13;
     int result = 0;
@@ -149,20 +143,11 @@ int Member(int to_owner, int from_owner, const std::string& console) {
 TEST(TavrinTwoPhones, NeighboursHearEachOtherAndTheOwnerLeaving) {
     ASSERT_TRUE(EnterPrivateNetwork());
     testsupport::ScratchDir dir;
-    ASSERT_EQ(testsupport::RunCommand("ip link add eth0 type veth peer name peer0"), 0);
-    int up[2], down[2];
+    int up[2];
     ASSERT_EQ(pipe(up), 0);
-    ASSERT_EQ(pipe(down), 0);
-    fflush(stdout);
-    fflush(stderr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(Member(up[1], down[0], dir.Path("member")));
+    pid_t child = ForkJoinedPeer([&] { return Member(up[1], dir.Path("member")); });
+    ASSERT_GT(child, 0);
     char c = 0;
-    ASSERT_EQ(read(up[0], &c, 1), 1);
-    ASSERT_EQ(testsupport::RunCommand("ip link set peer0 netns " + std::to_string(child)), 0);
-    ASSERT_EQ(testsupport::RunCommand("ip addr add 10.9.0.1/24 brd + dev eth0 && ip link set eth0 up"), 0);
-    ASSERT_EQ(write(down[1], "m", 1), 1);
 
     int saved_out = dup(1), saved_err = dup(2);
     Phone owner(0x11);
