@@ -34,7 +34,7 @@ double Now() {
     return double(t.tv_sec) + double(t.tv_usec) / 1e6;
 }
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Get32(const uint8_t* p) { return tav_util_get_be32(p); }
 
 void Put64(uint8_t* p, uint64_t v) {
     for (int i = 7; i >= 0; --i, v >>= 8) p[i] = uint8_t(v);

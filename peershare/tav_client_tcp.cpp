@@ -76,14 +76,9 @@ void Unlinked(tav_tcp_data_list* list) {
     if (list->count > 0) --list->count;
 }
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Get32(const uint8_t* p) { return tav_util_get_be32(p); }
 
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+void Put32(uint8_t* p, uint32_t v) { tav_util_put_be32(p, v); }
 
 }  // namespace
 

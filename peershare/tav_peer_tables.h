@@ -1,7 +1,7 @@
 /* What the start-up, shutdown and app interface use of the neighbour table, the
  * shared-content table, the beacons, the TCP lists and the transfer state machine. Until
  * the transfer lands (tav_peer_tables_scaffold.cpp) its threads only wait for the stop
- * flag and accepted peers are only read to their end. */
+ * flag. */
 #pragma once
 
 #include <atomic>

@@ -265,6 +265,17 @@ int tav_util_create_hash_val(const char* text) {
     return int(h);
 }
 
+uint32_t tav_util_get_be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void tav_util_put_be32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
 uint64_t tav_util_htonll(uint64_t v) { return __builtin_bswap64(v); }
 uint64_t tav_util_ntohll(uint64_t v) { return __builtin_bswap64(v); }
 

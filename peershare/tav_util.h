@@ -72,6 +72,9 @@ int tav_util_utf8_to_ucs2(const char* text, uint16_t* out);
 void tav_util_rtrim(char* text);
 int tav_util_create_hash_val(const char* text);
 uint64_t tav_util_htonll(uint64_t v);
+/* Big-endian 32-bit fields of packets and messages. */
+uint32_t tav_util_get_be32(const uint8_t* p);
+void tav_util_put_be32(uint8_t* p, uint32_t v);
 uint64_t tav_util_ntohll(uint64_t v);
 void tav_util_to_lower(const char* text, char* out);
 void tav_util_to_upper(const char* text, char* out);

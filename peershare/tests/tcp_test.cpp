@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -441,4 +442,116 @@ TEST(TavrinTcpEngine, AppMessagesReachThePeerByteForByte) {
     int status = 0;
     ASSERT_EQ(waitpid(peer, &status, 0), peer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the listener's status " << status;
+}
+
+namespace {
+
+// A peer's framed message 240 as its engine sends it: kind, its own id, the data size and
+// the name (or text) after the sub-head, then the file bytes of a file message.
+std::vector<uint8_t> PeerMessage(uint8_t kind, const std::string& tail, uint32_t data_size = 0,
+                                 uint16_t tag = kTag) {
+    std::vector<uint8_t> body(23);
+    body[0] = kind;
+    memset(&body[2], kPeerId, 16);
+    body[19] = uint8_t(data_size >> 24), body[20] = uint8_t(data_size >> 16);
+    body[21] = uint8_t(data_size >> 8), body[22] = uint8_t(data_size);
+    body.insert(body.end(), tail.begin(), tail.end());
+    std::vector<uint8_t> m(6);
+    tav_com_head h{AE_INTF_SEND_TO_TCPMSG_REQ, 7, tag, uint16_t(body.size())};
+    tav_api_write_com_head(m.data(), &h);
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+// The peer: each entry is one connection carrying the messages given.
+int SendAsPeer(int go, const std::vector<std::vector<uint8_t>>& connections) {
+    char c;
+    if (read(go, &c, 1) != 1) return 20;
+    for (const std::vector<uint8_t>& bytes : connections) {
+        int fd = ConnectFrom("10.9.0.2", "10.9.0.1", IDLS_TCP_PORT);
+        if (fd < 0) return 21;
+        if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != ssize_t(bytes.size())) return 22;
+        // The engine ends the connection when it has served it.
+        if (!PeerClosed(fd, 8000)) return 23;
+        close(fd);
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(TavrinTcpEngine, PeerMessagesReachTheAppAndFilesLandInItsFolder) {
+    ASSERT_TRUE(EnterPrivateNetwork());
+    testsupport::ScratchDir dir;
+    const std::string down = dir.Path("down");
+    ASSERT_EQ(mkdir(down.c_str(), 0700), 0);
+    // A link planted where the file is to land.
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("victim"), {9, 9}));
+    ASSERT_EQ(symlink(dir.Path("victim").c_str(), (down + "/photo.jpg").c_str()), 0);
+    testsupport::Bytes data(70000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 31 + 5);
+    std::vector<uint8_t> file = PeerMessage(1, "photo.jpg", uint32_t(data.size()));
+    std::vector<uint8_t> file_bytes = file;
+    file_bytes.insert(file_bytes.end(), data.begin(), data.end());
+    std::vector<uint8_t> plain = PeerMessage(0, "hello");
+    std::vector<uint8_t> large = PeerMessage(0, std::string(1594 - 23, 'L'));
+    std::vector<uint8_t> seq;
+    for (uint8_t kind : {2, 2, 3}) {
+        std::vector<uint8_t> m = PeerMessage(kind, "part" + std::to_string(kind));
+        seq.insert(seq.end(), m.begin(), m.end());
+    }
+    const std::vector<std::vector<uint8_t>> connections = {
+        plain, file_bytes, large, seq,
+        PeerMessage(4, "x"),                        // no such kind: 33
+        PeerMessage(1, "empty.txt", 0),             // no data: 15
+        PeerMessage(1, "../escape.txt", 3),         // leaves the folder: 9
+        PeerMessage(0, "to nobody", 0, 0x0999),     // no such app
+    };
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t peer = ForkJoinedPeer([&] { return SendAsPeer(go[0], connections); });
+    ASSERT_GT(peer, 0);
+    Engine engine;
+    ASSERT_TRUE(engine.Start(dir.Path("console"), down));
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(peer, &status, WNOHANG) == peer; }, 60000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the peer's step " << WEXITSTATUS(status);
+
+    // The app's messages 241: each the peer's, type and ueatid aside.
+    std::vector<std::vector<uint8_t>> got;
+    std::vector<int> errors;
+    for (size_t i = 0; i < engine.Count(); ++i) {
+        std::vector<uint8_t> m = engine.At(int(i));
+        if (m[0] == 241) got.push_back(m);
+        if (m[0] == 244) errors.push_back(m[7]);
+    }
+    auto same = [](std::vector<uint8_t> sent, std::vector<uint8_t> delivered) {
+        if (sent.size() != delivered.size()) return false;
+        sent[0] = 241;
+        sent[1] = delivered[1];
+        return sent == delivered;
+    };
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_TRUE(same(plain, got[0]));
+    // The file message names where the file now is.
+    const std::string path = down + "/photo.jpg";
+    std::vector<uint8_t> told(got[1].begin() + 29, got[1].end() - 6);
+    EXPECT_EQ(std::string(told.begin(), told.end()), path);
+    EXPECT_EQ(got[1][28], uint8_t(path.size()));
+    EXPECT_EQ(testsupport::ReadFile(path), data);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the planted link is replaced";
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(testsupport::ReadFile(dir.Path("victim")), testsupport::Bytes({9, 9}));
+    EXPECT_TRUE(same(large, got[2])) << "a message over 1,500 bytes arrives whole";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(got[size_t(3 + i)][6], i < 2 ? 2 : 3);
+    {
+        std::lock_guard<std::mutex> hold(g_tcp_in_list_mutex);
+        EXPECT_EQ(g_tcp_in_list.first, nullptr) << "the finished sequence left the incoming list";
+    }
+    EXPECT_EQ(errors, (std::vector<int>{33, 15, 9}));
+    EXPECT_NE(access(dir.Path("escape.txt").c_str(), F_OK), 0);
+    engine.Stop();
 }
