@@ -1,6 +1,7 @@
 #include "tav_client_tcp.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -70,6 +71,26 @@ void Release(tav_tcp_data_node* n, bool shut) {
     }
     free(n->reply);
     delete n;
+}
+
+// Connects within a bound: list connections are made under the list's mutex, which the
+// network reset and the engine's exit also take, so a peer that no longer answers must not
+// hold them for the kernel's minutes of retries.
+constexpr int kConnectMs = 3000;
+int ConnectWithin(int fd, uint32_t ip, uint16_t port) {
+    sockaddr_in to = Address(ip, port);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return -1;
+    int rc = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    if (rc < 0 && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int err = 0;
+        socklen_t len = sizeof err;
+        rc = poll(&p, 1, kConnectMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0 ? 0
+                                                                                                           : -1;
+    }
+    if (fcntl(fd, F_SETFL, flags) < 0) return -1;
+    return rc;
 }
 
 void Unlinked(tav_tcp_data_list* list) {
@@ -193,8 +214,7 @@ tav_tcp_data_node* tav_client_insert_tcp_data_sock_for_sender(tav_tcp_data_list*
         TAV_ERROR_EXIT("[#send data tcp-socket] creating socket fail");
         return nullptr;
     }
-    sockaddr_in to = Address(ip, IDLS_TCP_PORT);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+    if (ConnectWithin(fd, ip, IDLS_TCP_PORT) < 0) {
         TAV_WARN("[#NG] connect fail");
         close(fd);
         return nullptr;
@@ -434,9 +454,8 @@ int OpenAppFile(const AppInfo& app, const std::string& name, bool full_path, int
 int SendFileMessage(const uint8_t* head, int head_len, int file, uint32_t ip) {
     int fd = tav_util_create_tcp_socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0, 0xC0);
     if (fd < 0) return -1;
-    sockaddr_in to = Address(ip, IDLS_TCP_PORT);
     int result = -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+    if (ConnectWithin(fd, ip, IDLS_TCP_PORT) == 0 &&
         tav_util_tcp_send(fd, head, head_len, 0) == head_len) {
         uint8_t piece[16384];
         ssize_t n;
