@@ -25,6 +25,7 @@
 #include "tav_conabs.h"
 #include "tav_conabs_drv_ctrl.h"
 #include "tav_loader.h"
+#include "tav_api_sa_meta_manager.h"
 #include "tav_peer_tables.h"
 
 tav_mc mc;
@@ -43,10 +44,9 @@ std::mutex g_send_queue_mutex;
 std::mutex g_streaming_pos_mutex;
 std::mutex g_network_reset_mutex;
 std::mutex g_tcp_msg_mutex;
+std::mutex g_meta_list_mutex, g_meta_transfer_mutex, g_meta_unit_mutex;
 
 namespace {
-
-std::mutex g_meta_list_mutex, g_meta_transfer_mutex, g_meta_unit_mutex;
 
 /* ---- engine life ---- */
 
@@ -546,6 +546,10 @@ void* tav_client_idls_signaling_recv(void*) {
                 tav_util_adq_send_data(&mc.adq, packet[1], uint16_t(packet[2] << 8 | packet[3]));
             continue;
         }
+        // Peers speak from the group network only (the socket stays bound to all
+        // addresses, since broadcasts must reach it).
+        bool from_peer = packet[0] < 100 || packet[0] == EA_INTF_AUTO_TX_PROGRESS;
+        if (from_peer && source != TAV_SOURCE_LOCAL && !tav_client_is_from_group_net(source)) continue;
         tav_client_process_signaling(packet, length, source);
         tav_client_process_ae_signaling(packet, length, source);
     }
@@ -570,7 +574,9 @@ void tav_client_exit_handler(int signo) {
     snprintf(text, sizeof text, "[TAVRIN EXIT] EXIT RECV NUM[%d]\n", signo);
     tav_client_timer_off();
     mc.fsm_status = TAVRIN_NOT_ASSOC;
-    tav_api_sa_meta_manager_reserve_del_all(0xffff);
+    tav_client_mutex_lock_related_meta();
+    tav_api_sa_meta_manager_reserve_del_all(meta_list, 0xffff);
+    tav_client_mutex_unlock_related_meta();
     if (tav_api_app_reg_manager_total_app_count() > 0) {
         tav_api_send_engine_error_alarm2all(text, __func__, __LINE__);
         tav_client_byemsg_to_all_neighbor();
@@ -596,7 +602,9 @@ void tav_client_exit_handler(int signo) {
         tav_api_app_reg_manager_del_all();
         tav_api_app_reg_manager_destroy();
         tav_client_free_nbr_report();
-        tav_api_sa_meta_manager_del_all();
+        tav_client_mutex_lock_related_meta();
+        tav_api_sa_meta_manager_del_all(&meta_list);
+        tav_client_mutex_unlock_related_meta();
     }
     tav_util_adq_destory(&mc.adq);
     {

@@ -104,6 +104,8 @@ extern std::mutex g_send_queue_mutex;
 extern std::mutex g_streaming_pos_mutex;
 extern std::mutex g_network_reset_mutex;
 extern std::mutex g_tcp_msg_mutex;
+/* The shared-content lock group: always list, transfer, unit send, in that order. */
+extern std::mutex g_meta_list_mutex, g_meta_transfer_mutex, g_meta_unit_mutex;
 void tav_client_mutex_lock_related_meta();
 void tav_client_mutex_unlock_related_meta();
 

@@ -16,6 +16,7 @@
 #include "tav_api_connectivity_manager.h"
 #include "tav_api_response_func.h"
 #include "tav_client.h"
+#include "tav_client_tcp.h"
 #include "tav_conabs.h"
 #include "tav_conabs_drv_ctrl.h"
 #include "tav_peer_tables.h"
@@ -336,10 +337,8 @@ int Dispatch(const uint8_t* msg, int length, const tav_com_head& h) {
         case AE_INTF_DEVICE_SCAN_LIST_REQ:
             return 0;
         case AE_INTF_SEND_TO_TCPMSG_REQ: {
-            // Peers are reached through the neighbour table and the TCP sender; until a
-            // neighbour is known the message cannot be taken.
             std::lock_guard<std::mutex> t(g_tcp_msg_mutex);
-            return tav_api_ea_manual_send_com_rslt_resp(msg, EA_INTF_SEND_TO_TCPMSG_ACK, TAV_RSLT_TCPMSG_NOT_TAKEN);
+            return tav_client_take_tcpmsg_request(msg, length);
         }
         default:
             return 1;

@@ -43,14 +43,9 @@ constexpr double kNoNeighbourReset = 60.0;
 
 double Now() { return double(platform::NowMillis()) / 1000.0; }
 
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+void Put32(uint8_t* p, uint32_t v) { tav_util_put_be32(p, v); }
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Get32(const uint8_t* p) { return tav_util_get_be32(p); }
 
 bool IsGroupOwnerAddress(uint32_t ip) { return ip != 0 && (ntohl(ip) & 0xff) == 1; }
 

@@ -1,7 +1,7 @@
 /* What the start-up, shutdown and app interface use of the neighbour table, the
- * shared-content table, the beacons and the transfer state machine. Until those land
- * (tav_peer_tables_scaffold.cpp) the tables stay empty and the threads of those parts
- * only wait for the stop flag. */
+ * shared-content table, the beacons, the TCP lists and the transfer state machine. Until
+ * the transfer lands (tav_peer_tables_scaffold.cpp) its threads only wait for the stop
+ * flag. */
 #pragma once
 
 #include <atomic>
@@ -16,13 +16,12 @@ extern std::atomic<uint8_t> tavrin_rx_bye_from_go;
 #include "tav_api_neighbor_manager.h"
 #include "tav_client_beacon.h"
 
-/* Shared-content table. Appends 13-byte progress records to body; the number appended,
- * -1 when nothing matches at all. hash -1: every live content of the tag. */
+/* Shared-content table (the rest in tav_api_sa_meta_manager.h). Appends 13-byte progress
+ * records to body; the number appended, -1 when nothing matches at all (no live content,
+ * or none with the hash). hash -1: every live content of the tag. */
 int tav_api_sa_meta_manager_progress_records(uint16_t tag, int64_t hash, int max, std::vector<uint8_t>& body);
 /* The add, delete, resume, pause and cancel actions; they answer the app themselves. */
 int tav_api_sa_meta_manager_action(uint8_t type, const uint8_t* message, int length);
-void tav_api_sa_meta_manager_reserve_del_all(uint16_t tag);
-void tav_api_sa_meta_manager_del_all();
 
 /* Beacons and network state (the rest in tav_client_beacon.h). */
 void tav_client_byemsg_app(tav_app_node* app);
@@ -40,4 +39,5 @@ void* tav_client_data_recv(void*);
 void* tav_client_send_data_from_mc(void*);
 void* tav_client_send_auto_neighbor_to_app_thr(void*);
 void* tav_client_handle_fsm_tr(void*);
+/* Drops every TCP connection: the engine's two lists and each content's. */
 void tav_client_delete_tcp_lists();

@@ -111,7 +111,11 @@ int RecvPieces(int sock, void* buf, int n, int flags, bool retry) {
     return done;
 }
 
-sockaddr_in Address(uint32_t ip, uint16_t port) {
+sockaddr_in Address(uint32_t ip, uint16_t port) { return tav_util_inet_addr(ip, port); }
+
+}  // namespace
+
+sockaddr_in tav_util_inet_addr(uint32_t ip, uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = ip;
@@ -119,7 +123,15 @@ sockaddr_in Address(uint32_t ip, uint16_t port) {
     return a;
 }
 
-}  // namespace
+int tav_util_start_detached(void* (*fn)(void*), void* arg) {
+    pthread_t t;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    int rc = pthread_create(&t, &attr, fn, arg);
+    pthread_attr_destroy(&attr);
+    return rc;
+}
 
 int tav_util_tcp_send(int sock, const void* data, int n, int flags) {
     return SendPieces(sock, data, n, flags, false);
@@ -251,6 +263,17 @@ int tav_util_create_hash_val(const char* text) {
     for (const signed char* p = reinterpret_cast<const signed char*>(text); *p; ++p)
         h = h * 31u + uint32_t(int(*p));
     return int(h);
+}
+
+uint32_t tav_util_get_be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void tav_util_put_be32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
 }
 
 uint64_t tav_util_htonll(uint64_t v) { return __builtin_bswap64(v); }

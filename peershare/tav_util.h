@@ -3,6 +3,7 @@
  * timed wait, the debug allocation registry and the log category streams. */
 #pragma once
 
+#include <netinet/in.h>
 #include <pthread.h>
 #include <stdio.h>
 
@@ -43,6 +44,11 @@ struct tav_send_msg_queue {
 };
 
 /* Sockets and sending. */
+struct sockaddr_in;
+/* ip in network order, port in host order. */
+sockaddr_in tav_util_inet_addr(uint32_t ip, uint16_t port);
+/* A detached thread running fn(arg); pthread_create's result. */
+int tav_util_start_detached(void* (*fn)(void*), void* arg);
 int tav_util_create_udp_sock(int reuse, int broadcast);
 void tav_util_destroy_udp_sock(int* fd);
 /* A UDP socket (SO_REUSEADDR) bound to port on all addresses; -1 when the bind fails. */
@@ -66,6 +72,9 @@ int tav_util_utf8_to_ucs2(const char* text, uint16_t* out);
 void tav_util_rtrim(char* text);
 int tav_util_create_hash_val(const char* text);
 uint64_t tav_util_htonll(uint64_t v);
+/* Big-endian 32-bit fields of packets and messages. */
+uint32_t tav_util_get_be32(const uint8_t* p);
+void tav_util_put_be32(uint8_t* p, uint32_t v);
 uint64_t tav_util_ntohll(uint64_t v);
 void tav_util_to_lower(const char* text, char* out);
 void tav_util_to_upper(const char* text, char* out);

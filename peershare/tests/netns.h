@@ -1,5 +1,16 @@
-// Moves the calling process into a network namespace of its own with loopback up, so
-// the engine's fixed ports and broadcasts never reach the host's network.
+// Network namespaces for the engine's tests: its fixed ports and broadcasts never reach
+// the host's network.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
+
+// Moves the calling process into a network namespace of its own with loopback up.
 bool EnterPrivateNetwork();
+
+// Forks a child into a network namespace of its own, joined to the caller's (already
+// private) one by a veth pair whose ends are both named "eth0": the caller's 10.9.0.1/24
+// (the group owner's address), the child's 10.9.0.2/24. The child runs body and exits
+// with its result (10..12 when its end could not be set up). The child's pid, or -1.
+pid_t ForkJoinedPeer(const std::function<int()>& body);

@@ -1,7 +1,8 @@
 // Two phones: two engines in two network namespaces joined by a veth pair, each end named
 // "eth0" (the group owner's at 10.9.0.1). Each app registers and reports the connected
-// network (158); they must then hear of each other, of a changed app message, and the
-// member must drop the network when the group owner leaves.
+// network (158); they must then hear of each other, of a changed app message and of a
+// message one app sends the other over TCP, and the member must drop the network when the
+// group owner leaves.
 #include <gtest/gtest.h>
 
 #include <net/if.h>
@@ -40,6 +41,14 @@ std::vector<uint8_t> Message(uint8_t type, uint8_t ueatid, std::vector<uint8_t> 
     return m;
 }
 
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (done()) return true;
+        usleep(50000);
+    }
+    return done();
+}
+
 // The phone's side: its engine, its app's hash and what the app was told.
 class Phone {
 public:
@@ -47,6 +56,10 @@ public:
     bool Start(const std::string& console) {
         setenv("TAVRIN_CONSOLE", console.c_str(), 1);
         tav_api_jni_set_app_sink([this](const uint8_t* m, int n) {
+            if (m[0] == 241) {
+                std::lock_guard<std::mutex> hold(lock_);
+                tcp_text_.assign(reinterpret_cast<const char*>(m) + 29, size_t(n - 29));
+            }
             if (m[0] != 113) return;
             std::lock_guard<std::mutex> hold(lock_);
             last_report_.assign(reinterpret_cast<const char*>(m) + 6, size_t(n - 6));
@@ -71,6 +84,20 @@ public:
         snprintf(reinterpret_cast<char*>(body.data() + 16), 128, "%s", text);
         std::vector<uint8_t> m = Message(AE_INTF_APP_SETTING_REQ, 3, body);
         tav_client_process_ae_signaling(m.data(), int(m.size()));
+    }
+    // A plain message over TCP to the app of the other phone (its hash byte).
+    void SendOverTcp(uint8_t to, const std::string& text) {
+        std::vector<uint8_t> body(23);
+        memset(body.data() + 2, to, 16);
+        body.insert(body.end(), text.begin(), text.end());
+        std::vector<uint8_t> m = Message(AE_INTF_SEND_TO_TCPMSG_REQ, 5, body);
+        tav_client_process_ae_signaling(m.data(), int(m.size()));
+    }
+    bool GotOverTcp(const std::string& text, int ms = 10000) {
+        return WaitFor([&] {
+            std::lock_guard<std::mutex> hold(lock_);
+            return tcp_text_ == text;
+        }, ms);
     }
     void Unregister() {
         std::vector<uint8_t> m = Message(AE_INTF_APP_UNREG_REQ, 4, {});
@@ -102,15 +129,8 @@ private:
     uint8_t hash_byte_;
     std::mutex lock_;
     std::string last_report_;
+    std::string tcp_text_;
 };
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (done()) return true;
-        usleep(50000);
-    }
-    return done();
-}
 
 // A report line of the other phone: its app hash and tab, then after the MAC its status,
 // role and message.
@@ -122,19 +142,15 @@ std::pair<std::string, std::string> Line(uint8_t hash_byte, const char* role, co
     return {h + "\t", std::string("\tC\t") + role + "\t" + msg + "\n"};
 }
 
-// The member: runs in the child, in a namespace of its own; its answer is the exit code.
-int Member(int to_owner, int from_owner, const std::string& console) {
-    char c;
-    if (unshare(CLONE_NEWNET) != 0) return 10;
-    if (write(to_owner, "n", 1) != 1 || read(from_owner, &c, 1) != 1) return 11;  // owner moves the link in
-    if (testsupport::RunCommand("ip link set lo up && ip link set peer0 name eth0 && ip addr add 10.9.0.2/24 brd +"
-                                " dev eth0 && ip link set eth0 up") != 0)
-        return 12;
+// The member: runs in the child, on its end of the link; its answer is the exit code.
+int Member(int to_owner, const std::string& console) {
     Phone phone(0x22);
     if (!phone.Start(console)) return 13;
     int result = 0;
     if (!phone.Heard(Line(0x11, "GO", "hello"))) result = 14;
     if (result == 0 && !phone.Heard(Line(0x11, "GO", "changed"))) result = 15;
+    // The owner's app then writes to this one over TCP.
+    if (result == 0 && !phone.GotOverTcp("over tcp")) result = 18;
     if (write(to_owner, "c", 1) != 1) result = 16;
     if (result == 0 &&
         !WaitFor([] { return tav_api_neighbor_manager_count() == 0 && mc.fsm_status.load() == TAVRIN_NOT_ASSOC; },
@@ -149,26 +165,18 @@ int Member(int to_owner, int from_owner, const std::string& console) {
 TEST(TavrinTwoPhones, NeighboursHearEachOtherAndTheOwnerLeaving) {
     ASSERT_TRUE(EnterPrivateNetwork());
     testsupport::ScratchDir dir;
-    ASSERT_EQ(testsupport::RunCommand("ip link add eth0 type veth peer name peer0"), 0);
-    int up[2], down[2];
+    int up[2];
     ASSERT_EQ(pipe(up), 0);
-    ASSERT_EQ(pipe(down), 0);
-    fflush(stdout);
-    fflush(stderr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(Member(up[1], down[0], dir.Path("member")));
+    pid_t child = ForkJoinedPeer([&] { return Member(up[1], dir.Path("member")); });
+    ASSERT_GT(child, 0);
     char c = 0;
-    ASSERT_EQ(read(up[0], &c, 1), 1);
-    ASSERT_EQ(testsupport::RunCommand("ip link set peer0 netns " + std::to_string(child)), 0);
-    ASSERT_EQ(testsupport::RunCommand("ip addr add 10.9.0.1/24 brd + dev eth0 && ip link set eth0 up"), 0);
-    ASSERT_EQ(write(down[1], "m", 1), 1);
 
     int saved_out = dup(1), saved_err = dup(2);
     Phone owner(0x11);
     ASSERT_TRUE(owner.Start(dir.Path("owner")));
     bool heard = owner.Heard(Line(0x22, "GC", "hello"));
     owner.SetMessage("changed");
+    owner.SendOverTcp(0x22, "over tcp");
     // The member says when it has the new message (or gave up); then the owner leaves.
     pollfd p{up[0], POLLIN, 0};
     bool told = poll(&p, 1, 30000) == 1 && read(up[0], &c, 1) == 1 && c == 'c';

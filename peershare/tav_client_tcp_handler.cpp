@@ -1,0 +1,279 @@
+// One accepted peer: the app messages a peer's app sends to an app of this phone (241,
+// files stored in the app's download folder), and the peer engine's completion report
+// (140) relayed to the app.
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/device_path.h"
+#include "tav_api_app_reg_manager.h"
+#include "tav_api_common_func.h"
+#include "tav_api_neighbor_manager.h"
+#include "tav_api_sa_meta_manager.h"
+#include "tav_client.h"
+#include "tav_client_tcp.h"
+#include "tav_peer_tables.h"
+
+std::mutex g_tcp_recv_mutex;
+
+namespace {
+
+enum { MSG_TYPE_DATA = 0, MSG_TYPE_REF = 1, MSG_TYPE_SEQ_DATA = 2, MSG_TYPE_SEQ_DATA_FIN = 3 };
+enum { ERR_CREATE = 9, ERR_EMPTY = 15, ERR_ROOM = 20, ERR_FORMAT = 33, ERR_NO_APP = 168, ERR_DELIVERY = 171 };
+constexpr int kSubHead = 23;
+constexpr int kHeadAndSub = TAV_COM_HEAD_LEN + kSubHead;
+constexpr int kEventType = 241;
+// A peer that stops sending mid-message gives up its turn after this long.
+constexpr int kRecvTimeoutSec = 3;
+
+uint32_t Get32(const uint8_t* p) { return tav_util_get_be32(p); }
+
+void Put32(uint8_t* p, uint32_t v) { tav_util_put_be32(p, v); }
+
+int Peek(int sock, uint8_t* buf, int n) {
+    ssize_t r = recv(sock, buf, size_t(n), MSG_PEEK | MSG_WAITALL);
+    return r < 0 ? 0 : int(r);
+}
+
+struct App {
+    bool found = false;
+    uint16_t port = 0;
+    std::string down;
+    uint8_t hash[16] = {};
+};
+
+App FindApp(uint16_t tag) {
+    App a;
+    std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
+    tav_app_node* app = tav_api_app_reg_manager_find_by_apptag(tag);
+    if (app == nullptr) return a;
+    a.found = true;
+    a.port = app->app_port;
+    a.down = platform::MapDevicePath(std::string(app->app_downPath, strnlen(app->app_downPath, sizeof app->app_downPath)));
+    memcpy(a.hash, app->app_hash, 16);
+    return a;
+}
+
+// The message to the app with the app's next rolling ueatid; 0 delivered.
+int Deliver(std::vector<uint8_t>& msg, uint16_t tag, uint16_t port) {
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
+        tav_app_node* app = tav_api_app_reg_manager_find_by_apptag(tag);
+        if (app == nullptr) return -1;
+        msg[1] = tav_api_app_reg_manager_get_current_ea_ueatid(app);
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_send_queue_mutex);
+        tav_util_push_send_msg_queue(tag, msg[1], msg.data(), int(msg.size()), 0, port);
+    }
+    return tav_util_send_udp_pkt(msg.data(), int(msg.size()), 0, port);
+}
+
+// The file of a MSG_TYPE_REF message: size bytes that follow the message on the
+// connection, written in pieces into a private temporary file in the app's folder and
+// renamed over the name, so a link planted there is replaced, never followed. The full
+// path, or an error number.
+int StoreFile(int sock, const App& app, const std::string& name, uint64_t size, std::string* path) {
+    if (!platform::IsPlainFileName(name)) {
+        TAV_WARN("w-fopen error[%s]", name.c_str());
+        return ERR_CREATE;
+    }
+    std::string tmpl = app.down + "/.tavrin_recv.XXXXXX";
+    std::vector<char> t(tmpl.begin(), tmpl.end());
+    t.push_back(0);
+    int fd = mkstemp(t.data());
+    if (fd < 0) {
+        TAV_WARN("w-fopen error[%s]", tmpl.c_str());
+        if (access(app.down.c_str(), F_OK) != 0) TAV_WARN("cannot access[%s]", app.down.c_str());
+        return ERR_CREATE;
+    }
+    uint8_t piece[16384];
+    uint64_t left = size;
+    bool ok = true;
+    while (left > 0 && ok) {
+        int want = left < sizeof piece ? int(left) : int(sizeof piece);
+        int got = tav_util_tcp_recv(sock, piece, want, 0);
+        ok = got == want && write(fd, piece, size_t(got)) == got;
+        left -= uint64_t(got > 0 ? got : 0);
+    }
+    ok = close(fd) == 0 && ok;
+    *path = app.down + "/" + name;
+    if (!ok || rename(t.data(), path->c_str()) != 0) {
+        unlink(t.data());
+        return ERR_CREATE;
+    }
+    return 0;
+}
+
+// Waits, holding nothing, until the peer sends or the engine stops; true when it sent.
+bool AwaitData(int sock) {
+    while (!mc.stop_flag.load()) {
+        pollfd p{sock, POLLIN, 0};
+        int r = poll(&p, 1, 200);
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+    return false;
+}
+
+// Reads and serves one message; true when the connection carries more.
+bool ServeOne(int sock, uint32_t ip) {
+    uint8_t head[kHeadAndSub];
+    if (!AwaitData(sock)) return false;
+    std::unique_lock<std::mutex> turn(g_tcp_recv_mutex);
+    int n = Peek(sock, head, TAV_COM_HEAD_LEN);
+    if (n < TAV_COM_HEAD_LEN) {
+        turn.unlock();
+        tav_log("[#TCP PEEK_MSG ERROR]- recv_siz[%d] try_siz[%d]\n", n, TAV_COM_HEAD_LEN);
+        return false;
+    }
+    tav_com_head h;
+    tav_api_read_com_head(head, &h);
+    App app;
+    if (h.type > 100) {
+        app = FindApp(h.app_tag);
+        if (!app.found) {
+            turn.unlock();
+            tav_log("not found app[0x%x]\n", h.app_tag);
+            tav_client_send_tcpmsg_error_to_app(nullptr, 0xffff, kEventType, ERR_NO_APP);
+            return false;
+        }
+    }
+    if (h.type == AE_INTF_SEND_TO_TCPMSG_REQ) {
+        n = Peek(sock, head, kHeadAndSub);
+        if (n < kHeadAndSub || h.body_len < kSubHead) {
+            turn.unlock();
+            tav_log("[#NG]MSG_PEEK - recv_siz[%d] try_siz[%d]\n", n, kHeadAndSub);
+            tav_client_send_tcpmsg_error_to_app(nullptr, h.app_tag, kEventType, ERR_FORMAT);
+            return false;
+        }
+        uint8_t hash[16];
+        if (tav_api_neighbor_manager_matching_duid_find_one_by_apptag_ip(h.app_tag, ip, hash) < 0)
+            tav_log("[#tav_client_handle_tcp_client] before handling, not found neighbor\n");
+        if (head[6] > MSG_TYPE_SEQ_DATA_FIN) {
+            turn.unlock();
+            tav_log("not found the receiver tcp data type[%d]\n", head[6]);
+            tav_client_send_tcpmsg_error_to_app(head, h.app_tag, kEventType, ERR_FORMAT);
+            return false;
+        }
+    }
+    if (h.type == 12 || h.type == 13) {
+        // Content units are taken once contents are transferred; until then the
+        // connection is dropped.
+        turn.unlock();
+        tav_log("[#TCP EVENT#] content unit on a data connection dropped\n");
+        return false;
+    }
+    // The file of a MSG_TYPE_REF message is not part of what is read here.
+    std::vector<uint8_t> msg(size_t(TAV_COM_HEAD_LEN) + h.body_len);
+    int got = tav_util_tcp_recv(sock, msg.data(), int(msg.size()), 0);
+    if (got != int(msg.size())) {
+        turn.unlock();
+        tav_log("[#TCP RECV ERROR]- recv_siz[%d] try_siz[%d]\n", got, int(msg.size()));
+        if (h.type > 100) tav_client_send_tcpmsg_error_to_app(nullptr, h.app_tag, kEventType, ERR_FORMAT);
+        return false;
+    }
+    turn.unlock();
+    tav_log("handle tcp start : #msg_buf[0x%x] #type[0x%x]\n", 0, h.type);
+    if (h.type == 140) {
+        if (Deliver(msg, h.app_tag, app.port) != 0) {
+            tav_log("[#NG] UDP EA_INTF_REMOTE_PROGRESS_COMPLETED msg send error");
+            tav_api_send_engine_warning_alarm(h.app_tag, ERR_DELIVERY, 'W', app.hash, __func__, __LINE__);
+        }
+        return false;
+    }
+    if (h.type != AE_INTF_SEND_TO_TCPMSG_REQ) {
+        tav_log("[#TCP EVENT#] handle tcp default case[%d]\n", h.type);
+        return false;
+    }
+    msg[0] = kEventType;
+    uint8_t kind = msg[6];
+    if (kind == MSG_TYPE_DATA) {
+        tav_log("MSG_TYPE_DATA\n");
+    } else if (kind == MSG_TYPE_REF) {
+        tav_log("MSG_TYPE_REF\n");
+        uint64_t size = Get32(&msg[25]);
+        if (size == 0) {
+            tav_log("data_siz is zero\n");
+            tav_client_send_tcpmsg_error_to_app(msg.data(), h.app_tag, kEventType, ERR_EMPTY);
+            return false;
+        }
+        uint64_t avail = tav_util_available_size_fs(app.down.c_str());
+        if (avail <= size || avail <= TAV_BLOCK_BYTES) {
+            tav_log("#pNode->app_downPath[%s] #avail[%llu] #write_try_siz[%llu]\n", app.down.c_str(),
+                    (unsigned long long)avail, (unsigned long long)size);
+            tav_client_send_tcpmsg_error_to_app(msg.data(), h.app_tag, kEventType, ERR_ROOM);
+            return false;
+        }
+        std::string name(reinterpret_cast<const char*>(&msg[kHeadAndSub]), h.body_len - kSubHead);
+        std::string path;
+        int err = StoreFile(sock, app, name, size, &path);
+        if (err != 0) {
+            tav_client_send_tcpmsg_error_to_app(msg.data(), h.app_tag, kEventType, uint8_t(err));
+            return false;
+        }
+        // The app learns the full path; 6 padding bytes follow it.
+        msg.resize(kHeadAndSub);
+        msg.insert(msg.end(), path.begin(), path.end());
+        msg.insert(msg.end(), 6, 0);
+        Put32(&msg[25], uint32_t(path.size()));
+        tav_com_head out{msg[0], msg[1], h.app_tag, uint16_t(kSubHead + path.size() + 6)};
+        tav_api_write_com_head(msg.data(), &out);
+    } else if (kind == MSG_TYPE_SEQ_DATA) {
+        tav_log("MSG_TYPE_SEQ_DATA\n");
+        std::lock_guard<std::mutex> hold(g_tcp_in_list_mutex);
+        if (tav_client_find_tcp_data_sock_by_ip(&g_tcp_in_list, ip, TAV_TCP_KIND_RECV_DATA) == nullptr &&
+            tav_client_insert_tcp_data_sock_for_receiver(&g_tcp_in_list, sock, ip, TAV_TCP_KIND_RECV_DATA) == nullptr)
+            tav_log("[#insert fail] tcp data node\n");
+    }
+    if (Deliver(msg, h.app_tag, app.port) != 0) {
+        tav_log("[#NG] UDP connected msg send error");
+        tav_client_send_tcpmsg_error_to_app(msg.data(), h.app_tag, kEventType, ERR_DELIVERY);
+        return false;
+    }
+    if (kind == MSG_TYPE_SEQ_DATA) {
+        tav_log("MSG_TYPE_SEQ_DATA\n");
+        return true;
+    }
+    if (kind == MSG_TYPE_SEQ_DATA_FIN) {
+        tav_log("MSG_TYPE_SEQ_DATA_FIN\n");
+        std::lock_guard<std::mutex> hold(g_tcp_in_list_mutex);
+        tav_client_delete_tcp_data_sock_by_sock(&g_tcp_in_list, sock, 0);
+    }
+    return false;
+}
+
+}  // namespace
+
+void* tav_client_handle_tcp_client(void* p) {
+    tav_tcp_client_param param = *static_cast<tav_tcp_client_param*>(p);
+    free(p);
+    tav_log("IN PARAM: sock[%d] ip[0x%x] port[%d]\n", param.sock, param.ip, param.port);
+    if (mc.stop_flag.load()) {
+        tav_log("[%s:%d]exit flag is true. return\n", __func__, __LINE__);
+        close(param.sock);
+        return nullptr;
+    }
+    timeval limit{kRecvTimeoutSec, 0};
+    setsockopt(param.sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    while (!mc.stop_flag.load() && ServeOne(param.sock, param.ip)) {
+    }
+    {
+        // A sequence the peer left unfinished leaves the list with the connection.
+        std::lock_guard<std::mutex> hold(g_tcp_in_list_mutex);
+        tav_client_delete_tcp_data_sock_by_sock(&g_tcp_in_list, param.sock, 0);
+    }
+    tav_log("handle tcp finish : #buf[0x%x]\n", 0);
+    close(param.sock);
+    return nullptr;
+}
