@@ -127,7 +127,7 @@ int annotWeekDay(char* annotation) {
 
 void check_time_word(const char* text, char* out) {
     if (!text || !out) return;
-    static const char* const kUnits[] = {"minuto", "hora", "d\xc3\xad" "a", "mes", "a\xc3\xb1o"};
+    static const char* const kUnits[] = {"minuto", "hora", "día", "mes", "año"};
     for (const char* unit : kUnits) {
         const char* hit = strstr(text, unit);
         if (!hit) continue;

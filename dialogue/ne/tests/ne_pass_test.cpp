@@ -5,6 +5,7 @@
 #include <dialogue/dialog_build.h>
 #include <dialogue/ne_dict.h>
 #include <dialogue/ne_norm_table.h>
+#include <dialogue/nlu_sentence.h>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,31 @@ TEST_F(Passes, LongConstraintRunsWholeInTheEnglishBuild) {
 #else
     // The shared form matches within its 499-byte copies.
     EXPECT_EQ(checkConstraintRule(text.c_str(), expression.c_str(), '+'), 0);
+#endif
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Passes, TaggedTextsWriteEachPlacedEntity) {
+    NluSentence& s = Sentence("llama/VB a/IN maria/NNP mañana/NN");
+    AddNe(&s, "vc_contact", "maria", "maria", 8, 12);
+    AddNe(&s, "dt_day", "mañana", "+1", 14, 20);
+    AddNe(&s, "tm_hour", "12", "12", 0, 0);  // appended without a place in the text
+    EXPECT_EQ(Make_Tagged_Text(), 1);
+    EXPECT_STREQ(s.tagged_text, "llama a <maria:vc_contact> <mañana:dt_day>");
+    EXPECT_STREQ(s.pattern_text, "llama a <vc_contact> <dt_day>");
+}
+
+TEST(WordInclusion, TaggedWordsAndAccentsByBuild) {
+    EXPECT_EQ(Check_Include_Word("llama a <vc_contact>", "llamaamaria", "vc_contact"), 1);
+    EXPECT_EQ(Check_Include_Word("llama a <vc_contact>", "llamaamaria", "maria"), 1);
+    EXPECT_EQ(Check_Include_Word("llama a <vc_contact>", "llamaamaria", "vc_number"), 0);
+#if defined(DIALOG_BUILD_ES)
+    EXPECT_EQ(Check_Include_Word("", "llamaajosé", "jose"), 1);
+#else
+    EXPECT_EQ(Check_Include_Word("", "llamaajosé", "jose"), 0);
 #endif
 }
 
