@@ -150,8 +150,11 @@ struct NluInfo {
     char model_dir[NLU_PATH_FIELD_SIZE];
     char model_file[NLU_PATH_FIELD_SIZE];
     int32_t app_domain;                            /* 21 gallery, 22 browser fix the domain */
+    int32_t app_main_action;                       /* fixed by the application, 0 none */
+    int32_t app_dialog_act;
     sqlite3* classifier_db;
     ExpertCandidate experts[NLU_EXPERTS_MAX];      /* ranked domain experts */
+    NeItem select_list[DM_SELECT_MAX];             /* name and text of each shown item */
     int32_t select_count;
     char question_ne[DM_NE_MAX][DM_NAME_SIZE];
     int32_t question_ne_count;

@@ -1,9 +1,6 @@
 #include "ne_fixture.h"
 
-#include <dialogue/core_hooks.h>
 #include <dialogue/dialog_build.h>
-#include <dialogue/dialog_manager.h>
-#include <dialogue/ne_select.h>
 
 #include <gtest/gtest.h>
 
@@ -11,15 +8,6 @@
 
 int g_test_mode = 0;
 std::string g_test_root;
-DialogInfo* new_dialog_info = nullptr;
-
-#if defined(DIALOG_BUILD_KO)
-// The Korean pack's invalid-candidate hook; the selection tests need no Korean rules.
-int Check_Invalid_DictCand_KOR(const char*) { return 1; }
-#endif
-
-int NLU_Get_Mode() { return g_test_mode; }
-const char* NLU_Get_Resource_Root() { return g_test_root.c_str(); }
 
 std::string Quote(const std::string& s) {
     std::string out = "'";
