@@ -158,6 +158,12 @@ TEST_F(Passes, TaggedTextsWriteEachPlacedEntity) {
     EXPECT_EQ(Make_Tagged_Text(), 1);
     EXPECT_STREQ(s.tagged_text, "llama a <maria:vc_contact> <mañana:dt_day>");
     EXPECT_STREQ(s.pattern_text, "llama a <vc_contact> <dt_day>");
+
+    // An entity of one byte at the start is written once, not followed by the text again.
+    NluSentence& hour = Sentence("5/CD pm/NN");
+    AddNe(&hour, "tm_hour", "5", "17", 0, 0);
+    Make_Tagged_Text();
+    EXPECT_STREQ(hour.tagged_text, "<5:tm_hour> pm");
 }
 
 TEST(WordInclusion, TaggedWordsAndAccentsByBuild) {
