@@ -28,9 +28,13 @@ namespace {
 
 const char* const kExceptNeNames[] = {"vc_in", "vc_out", ""};
 
+// The form in which keys and probes are compared: accents folded, except in the English
+// build, which compares bytes as they are.
 void Folded(const char* text, char (&out)[NE_TEXT_MAX]) {
     xstrncpy(out, text, sizeof(out));
+#if !defined(DIALOG_BUILD_EN)
     remove_tilde(out);
+#endif
 }
 
 void FreeNode(neHTnode* node) {
@@ -108,7 +112,8 @@ neHTnode* neHTnode_init() {
 }
 
 neHTnode* neHT_lookup(const char* text, neHT* table) {
-    if (!text || !table) return nullptr;
+    // A probe longer than the engine's text buffer is no key; cutting it could make it one.
+    if (!text || !table || strnlen(text, NE_TEXT_MAX) >= NE_TEXT_MAX) return nullptr;
     char probe[NE_TEXT_MAX];
     Folded(text, probe);
     for (neHTnode* node = table->buckets[neHT_hash(probe)]; node; node = node->next) {
@@ -258,6 +263,20 @@ void ner_add_dict_line(neHT* table, const char* line, const char* ne_name, int k
     if (annotation.empty()) annotation = text;
 
     neHT_add_value(table, ne_name, text.c_str(), annotation.c_str(), kind, attribute, constraint.c_str());
+#if defined(DIALOG_BUILD_EN)
+    // English contacts are also found in the possessive ("call marys phone").
+    if (strcmp(ne_name, "vc_contact") == 0) {
+        char plural[NE_TEXT_MAX];
+        xstrncpy(plural, text.c_str(), sizeof(plural));
+        normalizeSentenceForNETable(plural);
+        const size_t n = strlen(plural);
+        if (n > 0 && n + 1 < sizeof(plural)) {
+            plural[n] = 's';
+            plural[n + 1] = '\0';
+            neHT_add_value(table, "vc_contact", plural, annotation.c_str(), kind, attribute, constraint.c_str());
+        }
+    }
+#endif
     if (strcmp(ne_name, "vc_contact") != 0 || kind != 3) return;
     SPLIT_STRARR* words = split_seperator(text.c_str(), " ");
     if (!words) return;
@@ -372,10 +391,16 @@ int numOfWordMatched(char* text, neHT* table) {
 int getNumOfWordMatched(char* text) { return numOfWordMatched(text, DictHash); }
 
 int checkConstraintRule(const char* text, const char* expression, char sign) {
+#if defined(DIALOG_BUILD_EN)
+    // Used in place: no copy, so neither text nor expression is cut at 499 bytes.
+    const char* subject = text ? text : "";
+    const char* pattern = expression ? expression : "";
+#else
     char subject[NE_TEXT_MAX];
     char pattern[NE_TEXT_MAX];
     Folded(text ? text : "", subject);
     Folded(expression ? expression : "", pattern);
+#endif
     const char* p = strncmp(pattern, "(?i)", 4) == 0 ? pattern + 4 : pattern;
     const char* error = nullptr;
     int offset = 0;

@@ -143,15 +143,31 @@ struct ENTITY_CAND_PTR_LIST {
     int32_t count;
 };
 
+/* Resource names of the understanding record, after the root. */
+enum NluResourceName {
+    NLU_CLASSIFIER_DIR, NLU_CLASSIFIER_DB,
+    NLU_DOMAIN_MODEL, NLU_DOMAIN_LIST, NLU_DOMAIN_POOL,
+    NLU_DIALACT_MODEL, NLU_DIALACT_LIST, NLU_DIALACT_POOL,
+    NLU_ACTION_MODEL, NLU_ACTION_LIST, NLU_ACTION_POOL,
+    NLU_EXPERT_LIST, NLU_EXPERT_POOL, NLU_EXPERT_WEIGHT, NLU_PATTERN_TABLE,
+    NLU_STATE_RULE_LIST, NLU_STATE_EXCEPT_LIST,
+    NLU_NE_EXTRA_1, NLU_NE_EXTRA_2, NLU_NE_TEST, NLU_NE_OUT,
+    NLU_RESOURCE_NAMES
+};
+
 /* The understanding work record of the engine. */
 struct NluInfo {
     int32_t mode;                                  /* 0 normal, 1 question, 2 select, 3 yes/no, 4 message reading */
     char resource_root[NLU_PATH_FIELD_SIZE];       /* ends with "/" */
     char model_dir[NLU_PATH_FIELD_SIZE];
     char model_file[NLU_PATH_FIELD_SIZE];
+    char resource_names[NLU_RESOURCE_NAMES][NLU_PATH_FIELD_SIZE];
     int32_t app_domain;                            /* 21 gallery, 22 browser fix the domain */
+    int32_t app_main_action;                       /* fixed by the application, 0 none */
+    int32_t app_dialog_act;
     sqlite3* classifier_db;
     ExpertCandidate experts[NLU_EXPERTS_MAX];      /* ranked domain experts */
+    NeItem select_list[DM_SELECT_MAX];             /* name and text of each shown item */
     int32_t select_count;
     char question_ne[DM_NE_MAX][DM_NAME_SIZE];
     int32_t question_ne_count;

@@ -1,6 +1,5 @@
 #include "ne_fixture.h"
 
-#include <dialogue/core_hooks.h>
 #include <dialogue/dialog_build.h>
 
 #include <gtest/gtest.h>
@@ -9,9 +8,6 @@
 
 int g_test_mode = 0;
 std::string g_test_root;
-
-int NLU_Get_Mode() { return g_test_mode; }
-const char* NLU_Get_Resource_Root() { return g_test_root.c_str(); }
 
 std::string Quote(const std::string& s) {
     std::string out = "'";

@@ -2,6 +2,8 @@
 // back into every table; damaged and empty files.
 #include <dialogue/qzn_db.h>
 
+#include <dialogue/dialog_build.h>
+
 #include <dialogue/ne_attr.h>
 #include <dialogue/ne_dict.h>
 #include <dialogue/ne_norm_table.h>
@@ -17,7 +19,13 @@
 
 namespace {
 
-constexpr int kFixtureValues = 35;  // dictionary values of qzn_lines.txt
+// Dictionary values of qzn_lines.txt; the English build also stores each of its three
+// contacts in the possessive.
+#if defined(DIALOG_BUILD_EN)
+constexpr int kFixtureValues = 38;
+#else
+constexpr int kFixtureValues = 35;
+#endif
 
 class QznDb : public ::testing::Test {
 protected:

@@ -1,0 +1,18 @@
+// What the understanding core gives the entity code, for the entity tests: the mode and
+// resource root the test sets, and the dialogue state.
+#include <dialogue/core_hooks.h>
+#include <dialogue/dialog_build.h>
+#include <dialogue/dialog_manager.h>
+#include <dialogue/ne_select.h>
+
+#include "ne_fixture.h"
+
+DialogInfo* new_dialog_info = nullptr;
+
+#if defined(DIALOG_BUILD_KO)
+// The Korean pack's invalid-candidate hook; the selection tests need no Korean rules.
+int Check_Invalid_DictCand_KOR(const char*) { return 1; }
+#endif
+
+int NLU_Get_Mode() { return g_test_mode; }
+const char* NLU_Get_Resource_Root() { return g_test_root.c_str(); }
