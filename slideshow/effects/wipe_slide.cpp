@@ -251,6 +251,83 @@ class CBrush : public CWipeSlide {
     }
 };
 
+// T000000320: the incoming picture races in from the right, stops suddenly and sways.
+// Rows r count from the top line (buffer row h - 1 - r); each row copies one span of the
+// incoming picture over the outgoing one, offset by a lean that changes with the phase.
+class CSkidStop : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int g = p < 80 ? 2 * w / 3 : 2 * w / 5;
+        *work = *from;
+        for (int r = 0; r < h; ++r) {
+            int row = h - 1 - r, q = h - r;
+            if (p < 20) {
+                // work(x) = to(x - x0) for x0 <= x < w; a slant taller than the width puts
+                // x0 left of the picture, and only columns inside both pictures are copied.
+                int x0 = w - w * p / 20 + (w - r) * 2 / 3;
+                int first = std::max(0, x0), last = std::min(w, w + x0);
+                Span(work, first, row, to, first - x0, row, last - first);
+            } else {
+                int o;
+                bool leansLeft = false;
+                if (p < 40) o = q * (g - (p - 20) * g / 20) / h;
+                else if (p < 65) o = q * (g - (65 - p) * g / 25) / h, leansLeft = true;
+                else if (p < 80) o = q * (g - (p - 65) * g / 15) / h, leansLeft = true;
+                else if (p < 90) o = q * (g - (90 - p) * g / 10) / h;
+                else o = q * (g - (p - 90) * g / 10) / h;
+                if (leansLeft) Span(work, 0, row, to, o, row, w - o);
+                else Span(work, o, row, to, 0, row, w - o);
+            }
+        }
+        *to = *work;
+    }
+};
+
+// TJJ0000040: diagonal strips of both pictures slide diagonally. Four passes copy the
+// cells of a diagonal checkerboard one cell wide: the outgoing picture's moving out by s,
+// the incoming picture's moving in by s2; what no pass reaches stays transparent black.
+class CDiagonalSlide : public CWipeSlide {
+    using CWipeSlide::CWipeSlide;
+    // One pass over rows z … h - 1 and columns z … w - 1: calls copy(x, y) for every pixel
+    // whose cell flag equals wanted.
+    template <class Copy>
+    static void Walk(int z, int w, int h, int c, bool inverted, bool wanted, Copy copy) {
+        bool phase = ((z / c) % 2 != 0) != inverted;
+        for (int y = z; y < h; ++y) {
+            if (y > z && y % c == 0) phase = !phase;
+            bool flag = phase;
+            int counter = y % c;
+            for (int x = z; x < w; ++x) {
+                if (flag == wanted) copy(x, y);
+                if (++counter == c) {
+                    counter = 0;
+                    flag = !flag;
+                }
+            }
+        }
+    }
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int c = w / 8 + 1;
+        int m = std::min(w, h);
+        work->Clear(0x00000000u);
+        Pixel* out = work->GetBuffer();
+        auto at = [w](Pixel* b, int x, int y) -> Pixel& { return b[static_cast<long>(y) * w + x]; };
+        int s = p < 90 ? p * m / 90 : m;
+        if (s < h) {
+            Pixel* src = from->GetBuffer();
+            Walk(s, w, h, c, false, true, [&](int x, int y) { at(out, x, y - s) = at(src, x - s, y); });
+            Walk(s, w, h, c, false, false, [&](int x, int y) { at(out, x - s, y) = at(src, x, y - s); });
+        }
+        int s2 = p > 10 ? (100 - p) * m / 90 : m;
+        if (s2 < h) {
+            Pixel* src = to->GetBuffer();
+            Walk(s2, w, h, c, true, true, [&](int x, int y) { at(out, x, y - s2) = at(src, x - s2, y); });
+            Walk(s2, w, h, c, true, false, [&](int x, int y) { at(out, x - s2, y) = at(src, x, y - s2); });
+        }
+        *to = *work;
+    }
+};
+
 template <class T>
 CKrvEffectProtoType* Make(const char* name, const char* id) {
     return new T(name, id);
@@ -266,7 +343,7 @@ const Entry kEntries[] = {
     {"T000000080", Make<CBounceIn>},  {"T000000090", Make<CShuffle>},  {"T000000170", Make<CLinePairs>},
     {"T000000180", Make<CBands>},     {"T000000190", Make<CHalves>},   {"T000000330", Make<CBandPush>},
     {"TKPJ000040", Make<CComeDown>},  {"T000000100", Make<CBlinds>},   {"T000000010", Make<CFall>},
-    {"T000000140", Make<CBrush>},
+    {"T000000140", Make<CBrush>},     {"T000000320", Make<CSkidStop>}, {"TJJ0000040", Make<CDiagonalSlide>},
 };
 
 }  // namespace
