@@ -8,10 +8,7 @@ set -euo pipefail
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
-fps() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", n / s }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-best() { printf '%s\n' "$@" | sort -g | head -n 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/../timing.sh"
 
 frames=2000
 convert -size 640x480 gradient:navy-orange "$work/a.png"
