@@ -26,7 +26,7 @@ while read -r effect xfade; do
         t1=$(now)
         krv+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")
         t0=$(now)
-        ffmpeg -v error -threads 1 -filter_threads 1 "${raw[@]}" -i "$work/a.raw" "${raw[@]}" -i "$work/b.raw" \
+        ffmpeg -nostdin -v error -threads 1 -filter_threads 1 "${raw[@]}" -i "$work/a.raw" "${raw[@]}" -i "$work/b.raw" \
             -filter_complex "[0:v][1:v]xfade=transition=$xfade:duration=$span:offset=0" \
             -frames:v "$frames" -f null -
         t1=$(now)
@@ -37,4 +37,7 @@ while read -r effect xfade; do
     echo "slideshow: $effect $krv_fps fps, ffmpeg xfade $xfade $ff_fps fps, ratio krv/ffmpeg $(ratio "$krv_fps" "$ff_fps") (640x480, $frames frames, best of 3)"
 done <<'LIST'
 T000000050 slideright
+T000000220 fade
+T000000200 fadeblack
+T000000201 fadewhite
 LIST

@@ -6,3 +6,7 @@
 
 // The wipe and slide transitions (wipe_slide.cpp).
 CKrvEffectProtoType* CreateWipeSlideTransition(const char* id, const char* name);
+// The dissolve and fade transitions (dissolve_fade.cpp).
+CKrvEffectProtoType* CreateDissolveFadeTransition(const char* id, const char* name);
+// The transition class for an id of any built family, or null.
+CKrvEffectProtoType* CreateTransition(const char* id, const char* name);

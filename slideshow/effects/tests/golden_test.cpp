@@ -52,6 +52,8 @@ const Golden kGolden[] = {
     {"T000000050", 37}, {"T000000060", 37}, {"T000000090", 70}, {"T000000190", 50}, {"T000000100", 40},
     {"T000000140", 50}, {"T000000320", 10}, {"T000000320", 30}, {"T000000320", 55}, {"T000000320", 85},
     {"TJJ0000040", 30}, {"TJJ0000040", 70},
+    {"T000000220", 50}, {"T000000200", 30}, {"T000000201", 70}, {"T000000210", 60}, {"T000000411", 40},
+    {"T000000400", 40}, {"T000000560", 30}, {"T000000560", 80}, {"T000000230", 40},
 };
 
 TEST(GoldenFrames, TransitionsDrawTheKeptFrames) {
@@ -74,7 +76,7 @@ TEST(GoldenFrames, TransitionsDrawTheKeptFrames) {
         if (writeTo != nullptr) {
             std::string raw = scratch.Path("frame.bgra");
             ASSERT_TRUE(testsupport::WriteFile(raw, testsupport::Bytes(drawn.begin(), drawn.end())));
-            ASSERT_EQ(testsupport::RunCommand("convert" + size + "bgra:" + raw + " png32:" + writeTo + "/" + name), 0);
+            ASSERT_EQ(testsupport::RunCommand("convert" + size + "bgra:" + raw + " -strip png32:" + writeTo + "/" + name), 0);
             continue;
         }
         std::string path = std::string(source) + "/slideshow/effects/tests/golden/" + name;

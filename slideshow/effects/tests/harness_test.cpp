@@ -7,10 +7,13 @@
 #include <effects/krv_effect_mgr.h>
 #include <krv/krv_grp_bitmap.h>
 
+#include "pictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -19,18 +22,26 @@
 
 namespace {
 
+using effecttest::Filled;
+
 constexpr unsigned int kFrom = 0xFF2040C0u, kTo = 0xFFE0A010u;
 const std::pair<int, int> kSizes[] = {{1, 1}, {2, 3}, {9, 9}, {17, 5}, {176, 144}, {321, 241}, {640, 480}, {16, 635}};
 
 // Transitions that only copy pixels of their two inputs, and those that blend them.
 const std::set<std::string> kCopying = {"T000000050", "T000000060", "T000000080", "T000000090", "T000000170",
                                         "T000000180", "T000000190", "T000000330", "TKPJ000040", "T000000100",
-                                        "T000000010", "T000000320", "TJJ0000040"};
-const std::set<std::string> kBlending = {"T000000140"};
+                                        "T000000010", "T000000320", "TJJ0000040", "T000000210",
+                                        "T000000211", "T000000410", "T000000411", "T000000560"};
+const std::set<std::string> kBlending = {"T000000140", "T000000220", "T000000400", "TKPJ000020",
+                                         "T000000390", "T000000230"};
+// Fades through a colour: every channel lies between an input's and that colour's.
+const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
 // Wipes whose p = 0 frame is the outgoing picture.
 const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000000090", "T000000170",
                                                "T000000180", "T000000190", "T000000330", "TKPJ000040",
-                                               "T000000100", "TJJ0000040"};
+                                               "T000000100", "TJJ0000040", "T000000220", "T000000200",
+                                               "T000000201", "T000000210", "T000000211", "T000000410",
+                                               "T000000411", "T000000400", "T000000560", "T000000230"};
 // Copying transitions that leave transparent black where neither picture lands.
 const std::set<std::string> kLeavesTransparent = {"TJJ0000040"};
 
@@ -45,13 +56,6 @@ std::vector<Key> AllEffects() {
     for (int type : {KRV_EFFECT_TRANSITION, KRV_EFFECT_SCREEN})
         for (int i = 0; i < mgr.GetEffectCount(type); ++i) keys.push_back({type, mgr.GetEffect(type, i)->GetID()});
     return keys;
-}
-
-CKrvGrpBitmap Filled(int w, int h, unsigned int colour) {
-    CKrvGrpBitmap b;
-    b.Create(w, h, 32);
-    b.Clear(colour);
-    return b;
 }
 
 bool Between(unsigned int v, unsigned int a, unsigned int b) {
@@ -79,6 +83,8 @@ void DrawAll(const Key& key, uint64_t* out) {
     ASSERT_NE(effect, nullptr) << key.id;
     bool copying = kCopying.count(key.id) > 0, blending = kBlending.count(key.id) > 0;
     bool empty = key.id == "T000000000", transparent = kLeavesTransparent.count(key.id) > 0;
+    auto through = kFadesThrough.find(key.id);
+    bool fading = through != kFadesThrough.end();
     uint64_t& hash = *out;
     hash = 1469598103934665603ull;
     for (auto [w, h] : kSizes) {
@@ -112,6 +118,8 @@ void DrawAll(const Key& key, uint64_t* out) {
                     if (v != kFrom && v != kTo && !(transparent && v == 0)) bad = i;
                 } else if (blending) {
                     if (!Between(v, kFrom, kTo)) bad = i;
+                } else if (fading) {
+                    if (!Between(v, kFrom, through->second) && !Between(v, kTo, through->second)) bad = i;
                 } else {
                     break;
                 }
