@@ -122,13 +122,10 @@ class CSparkle : public CTransition {
 // generator belongs to the class and continues across runs and contents.
 class CBlocks : public CTransition {
     using CTransition::CTransition;
-    static uint32_t s_state;
+    static ClassGenerator s_random;
     std::vector<unsigned char> m_Levels;  // one per pixel, cleared at every restart
 
-    static int Random(int n) {  // the next state modulo n
-        s_state = s_state * 1103515245u + 12345u;
-        return static_cast<int>(s_state % static_cast<uint32_t>(n));
-    }
+    static int Random(int n) { return s_random.Draw(n); }
     void Restart() override {
         m_Levels.assign(static_cast<size_t>(Count(m_nWidth, m_nHeight)), 0);
     }
@@ -161,7 +158,7 @@ class CBlocks : public CTransition {
         }
     }
 };
-uint32_t CBlocks::s_state = 10;
+ClassGenerator CBlocks::s_random;
 
 // T000000560: the outgoing picture blows away in a horizontal blur, and the incoming one
 // settles out of it: each line becomes the running average of a window that wraps round

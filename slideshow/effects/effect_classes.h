@@ -8,5 +8,7 @@
 CKrvEffectProtoType* CreateWipeSlideTransition(const char* id, const char* name);
 // The dissolve and fade transitions (dissolve_fade.cpp).
 CKrvEffectProtoType* CreateDissolveFadeTransition(const char* id, const char* name);
+// The tile-flip transitions (tile_flip.cpp).
+CKrvEffectProtoType* CreateTileFlipTransition(const char* id, const char* name);
 // The transition class for an id of any built family, or null.
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name);

@@ -30,7 +30,7 @@ void Free(CKrvPtrArray& list) {
 }  // namespace
 
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
-    for (Factory family : {CreateWipeSlideTransition, CreateDissolveFadeTransition})
+    for (Factory family : {CreateWipeSlideTransition, CreateDissolveFadeTransition, CreateTileFlipTransition})
         if (CKrvEffectProtoType* effect = family(id, name)) return effect;
     return nullptr;
 }

@@ -7,6 +7,7 @@
 #include <effects/krv_effect_prototype.h>
 #include <krv/krv_grp_bitmap.h>
 
+#include <cstdint>
 #include <cstring>
 
 class CTransition : public CKrvEffectProtoType {
@@ -37,6 +38,18 @@ protected:
     // Copies n pixels of row sy of src starting at column sx to row dy of dst at column dx.
     static void Span(CKrvGrpBitmap* dst, int dx, int dy, CKrvGrpBitmap* src, int sx, int sy, int n) {
         if (n > 0) std::memmove(Row(dst, dy) + dx, Row(src, sy) + sx, static_cast<size_t>(n) * sizeof(Pixel));
+    }
+};
+
+// The private generator a random transition class owns: one state word for the class,
+// starting at 10 when the library is loaded and never reset, so its sequence continues
+// across runs and contents.
+struct ClassGenerator {
+    uint32_t state = 10;
+    // The next state modulo n (n > 0), taken as unsigned.
+    int Draw(int n) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>(state % static_cast<uint32_t>(n));
     }
 };
 

@@ -34,6 +34,9 @@ const std::set<std::string> kCopying = {"T000000050", "T000000060", "T000000080"
                                         "T000000211", "T000000410", "T000000411", "T000000560"};
 const std::set<std::string> kBlending = {"T000000140", "T000000220", "T000000400", "TKPJ000020",
                                          "T000000390", "T000000230"};
+// Tile flips: tiles of either picture, lightened while they turn, and the cleared colour.
+const std::map<std::string, unsigned int> kTileFlips = {
+    {"TJJ0000010", 0xFF000000u}, {"TJJ0000020", 0u}, {"TJJ0000060", 0u}, {"T000000490", 0u}};
 // Fades through a colour: every channel lies between an input's and that colour's.
 const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
 // Wipes whose p = 0 frame is the outgoing picture.
@@ -41,7 +44,8 @@ const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000
                                                "T000000180", "T000000190", "T000000330", "TKPJ000040",
                                                "T000000100", "TJJ0000040", "T000000220", "T000000200",
                                                "T000000201", "T000000210", "T000000211", "T000000410",
-                                               "T000000411", "T000000400", "T000000560", "T000000230"};
+                                               "T000000411", "T000000400", "T000000560", "T000000230",
+                                               "T000000490"};
 // Copying transitions that leave transparent black where neither picture lands.
 const std::set<std::string> kLeavesTransparent = {"TJJ0000040"};
 
@@ -66,6 +70,13 @@ bool Between(unsigned int v, unsigned int a, unsigned int b) {
     return true;
 }
 
+// Every colour channel of v at least that of base (a lightened base).
+bool NoDarker(unsigned int v, unsigned int base) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if ((v >> shift & 0xFF) < (base >> shift & 0xFF)) return false;
+    return true;
+}
+
 // Copies the pixels of like into b, keeping b's block when the sizes agree.
 void Refill(CKrvGrpBitmap* b, const CKrvGrpBitmap& like) {
     CKrvGrpBitmap& src = const_cast<CKrvGrpBitmap&>(like);
@@ -85,6 +96,8 @@ void DrawAll(const Key& key, uint64_t* out) {
     bool empty = key.id == "T000000000", transparent = kLeavesTransparent.count(key.id) > 0;
     auto through = kFadesThrough.find(key.id);
     bool fading = through != kFadesThrough.end();
+    auto tiles = kTileFlips.find(key.id);
+    bool flipping = tiles != kTileFlips.end();
     uint64_t& hash = *out;
     hash = 1469598103934665603ull;
     for (auto [w, h] : kSizes) {
@@ -118,6 +131,8 @@ void DrawAll(const Key& key, uint64_t* out) {
                     if (v != kFrom && v != kTo && !(transparent && v == 0)) bad = i;
                 } else if (blending) {
                     if (!Between(v, kFrom, kTo)) bad = i;
+                } else if (flipping) {
+                    if (v != tiles->second && !NoDarker(v, kFrom) && !NoDarker(v, kTo)) bad = i;
                 } else if (fading) {
                     if (!Between(v, kFrom, through->second) && !Between(v, kTo, through->second)) bad = i;
                 } else {
