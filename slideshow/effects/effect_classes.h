@@ -10,5 +10,7 @@ CKrvEffectProtoType* CreateWipeSlideTransition(const char* id, const char* name)
 CKrvEffectProtoType* CreateDissolveFadeTransition(const char* id, const char* name);
 // The tile-flip transitions (tile_flip.cpp).
 CKrvEffectProtoType* CreateTileFlipTransition(const char* id, const char* name);
+// The pattern and shape transitions (pattern_shape.cpp).
+CKrvEffectProtoType* CreatePatternShapeTransition(const char* id, const char* name);
 // The transition class for an id of any built family, or null.
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name);

@@ -30,7 +30,8 @@ void Free(CKrvPtrArray& list) {
 }  // namespace
 
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
-    for (Factory family : {CreateWipeSlideTransition, CreateDissolveFadeTransition, CreateTileFlipTransition})
+    for (Factory family : {CreateWipeSlideTransition, CreateDissolveFadeTransition, CreateTileFlipTransition,
+                            CreatePatternShapeTransition})
         if (CKrvEffectProtoType* effect = family(id, name)) return effect;
     return nullptr;
 }

@@ -31,9 +31,13 @@ const std::pair<int, int> kSizes[] = {{1, 1}, {2, 3}, {9, 9}, {17, 5}, {176, 144
 const std::set<std::string> kCopying = {"T000000050", "T000000060", "T000000080", "T000000090", "T000000170",
                                         "T000000180", "T000000190", "T000000330", "TKPJ000040", "T000000100",
                                         "T000000010", "T000000320", "TJJ0000040", "T000000210",
-                                        "T000000211", "T000000410", "T000000411", "T000000560"};
+                                        "T000000211", "T000000410", "T000000411", "T000000560",
+                                        "T000000360", "T000000380", "T000000370", "T000000430",
+                                        "T000000440", "T000000540", "T000000240", "T000000250",
+                                        "T000000150", "T000000270"};
 const std::set<std::string> kBlending = {"T000000140", "T000000220", "T000000400", "TKPJ000020",
-                                         "T000000390", "T000000230"};
+                                         "T000000390", "T000000230", "T000000460", "T000000480",
+                                         "TS00000001"};
 // Tile flips: tiles of either picture, lightened while they turn, and the cleared colour.
 const std::map<std::string, unsigned int> kTileFlips = {
     {"TJJ0000010", 0xFF000000u}, {"TJJ0000020", 0u}, {"TJJ0000060", 0u}, {"T000000490", 0u}};
@@ -45,9 +49,10 @@ const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000
                                                "T000000100", "TJJ0000040", "T000000220", "T000000200",
                                                "T000000201", "T000000210", "T000000211", "T000000410",
                                                "T000000411", "T000000400", "T000000560", "T000000230",
-                                               "T000000490"};
+                                               "T000000490", "T000000360", "T000000380", "T000000370",
+                                               "T000000150", "T000000270"};
 // Copying transitions that leave transparent black where neither picture lands.
-const std::set<std::string> kLeavesTransparent = {"TJJ0000040"};
+const std::set<std::string> kLeavesTransparent = {"TJJ0000040", "T000000240"};
 
 struct Key {
     int type;
