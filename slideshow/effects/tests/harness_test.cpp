@@ -105,6 +105,10 @@ void DrawAll(const Key& key, uint64_t* out) {
     bool flipping = tiles != kTileFlips.end();
     uint64_t& hash = *out;
     hash = 1469598103934665603ull;
+    // A drawing class of a built family shows something other than the untouched
+    // incoming picture somewhere in its run; a drawing-less stand-in never does.
+    bool built = (copying || blending || fading || flipping) && !empty;
+    bool drew = false;
     for (auto [w, h] : kSizes) {
         CKrvGrpBitmap work = Filled(w, h, 0xFF000000u);
         std::vector<int> progress;
@@ -127,7 +131,10 @@ void DrawAll(const Key& key, uint64_t* out) {
             bool exact = empty || zeroIsFrom;
             unsigned int want = zeroIsFrom ? kFrom : kTo;
             size_t bad = n;  // the first pixel that breaks the family's rule
-            for (size_t i = 0; i < n; ++i) hash = (hash ^ px[i]) * 1099511628211ull;
+            for (size_t i = 0; i < n; ++i) {
+                hash = (hash ^ px[i]) * 1099511628211ull;
+                drew = drew || px[i] != kTo;
+            }
             for (size_t i = 0; i < n && bad == n; ++i) {
                 unsigned int v = px[i];
                 if (exact) {
@@ -148,6 +155,7 @@ void DrawAll(const Key& key, uint64_t* out) {
                               << (bad < n ? px[bad] : 0);
         }
     }
+    if (built) EXPECT_TRUE(drew) << key.id << " drew nothing";
 }
 
 class EveryEffect : public ::testing::TestWithParam<Key> {};
