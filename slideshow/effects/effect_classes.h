@@ -12,5 +12,7 @@ CKrvEffectProtoType* CreateDissolveFadeTransition(const char* id, const char* na
 CKrvEffectProtoType* CreateTileFlipTransition(const char* id, const char* name);
 // The pattern and shape transitions (pattern_shape.cpp).
 CKrvEffectProtoType* CreatePatternShapeTransition(const char* id, const char* name);
+// The paper-roll transitions (paper_roll.cpp).
+CKrvEffectProtoType* CreatePaperRollTransition(const char* id, const char* name);
 // The transition class for an id of any built family, or null.
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name);

@@ -25,12 +25,16 @@ public:
                     from->GetWidth() == w && from->GetHeight() == h && from->GetBuffer() != nullptr;
         if (fits && (work->GetWidth() != w || work->GetHeight() != h || work->GetBuffer() == nullptr))
             fits = work->Create(w, h, 32) == 0;
+        m_bKeepNoTime = false;
         if (fits) Draw(from, to, work, m_nProgress, w, h);
-        CKrvEffectProtoType::Stop(t);
+        if (!m_bKeepNoTime) CKrvEffectProtoType::Stop(t);
         return 0;
     }
 
 protected:
+    // Set by a drawing that, as its class does, leaves the last time as it was.
+    bool m_bKeepNoTime = false;
+
     virtual void Restart() {}
     virtual void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) = 0;
 

@@ -39,8 +39,13 @@ const std::set<std::string> kBlending = {"T000000140", "T000000220", "T000000400
                                          "T000000390", "T000000230", "T000000460", "T000000480",
                                          "TS00000001"};
 // Tile flips: tiles of either picture, lightened while they turn, and the cleared colour.
+// Paper rolls likewise: either picture, brightened on the roll, and the black some
+// leave where the roll uncovered the picture.
 const std::map<std::string, unsigned int> kTileFlips = {
-    {"TJJ0000010", 0xFF000000u}, {"TJJ0000020", 0u}, {"TJJ0000060", 0u}, {"T000000490", 0u}};
+    {"TJJ0000010", 0xFF000000u}, {"TJJ0000020", 0u}, {"TJJ0000060", 0u}, {"T000000490", 0u},
+    {"TKPJ000100", kTo},         {"TKPJ000130", kTo}, {"TKPJ000420", 0u}, {"TKPJ000542", kTo},
+    {"TKPJ000702", 0u},          {"TKPJ000790", kTo}, {"TKPJ000800", kTo}, {"TKPJ000860", 0u},
+    {"TKPJ001010", kTo}};
 // Fades through a colour: every channel lies between an input's and that colour's.
 const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
 // Wipes whose p = 0 frame is the outgoing picture.
@@ -155,7 +160,9 @@ void DrawAll(const Key& key, uint64_t* out) {
                               << (bad < n ? px[bad] : 0);
         }
     }
-    if (built) EXPECT_TRUE(drew) << key.id << " drew nothing";
+    if (built) {
+        EXPECT_TRUE(drew) << key.id << " drew nothing";
+    }
 }
 
 class EveryEffect : public ::testing::TestWithParam<Key> {};
