@@ -178,17 +178,18 @@ class CHalvesOverBlack : public CTransition {
 };
 
 // TKPJ001010: the outgoing picture rolls off along a diagonal that sweeps from the lower
-// left. The curl tables are made at the first run and keep that run's picture size.
+// left. The curl tables are made at the first run and keep that run's picture size,
+// while the radius and arc follow each run's.
 class CDiagonalRoll : public CTransition {
     using CTransition::CTransition;
     int m_nRadius = 0, m_nArc = 0, m_nEntries = 0;
     std::vector<int> m_Front, m_Back;
 
     void Restart() override {
-        if (!m_Front.empty()) return;
         int w = m_nWidth, h = m_nHeight, c = (w + h) / 8;
         m_nRadius = c;
         m_nArc = static_cast<int>(static_cast<long long>(c) * 1570796 / 1000000);
+        if (!m_Front.empty()) return;
         m_nEntries = w < h ? h * c / w : c;
         int m = w < h ? 2 * c * 4 : 2 * c * 2;
         for (int k = 0; k <= m_nEntries; ++k) {
