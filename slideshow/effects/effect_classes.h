@@ -6,3 +6,13 @@
 
 // The wipe and slide transitions (wipe_slide.cpp).
 CKrvEffectProtoType* CreateWipeSlideTransition(const char* id, const char* name);
+// The dissolve and fade transitions (dissolve_fade.cpp).
+CKrvEffectProtoType* CreateDissolveFadeTransition(const char* id, const char* name);
+// The tile-flip transitions (tile_flip.cpp).
+CKrvEffectProtoType* CreateTileFlipTransition(const char* id, const char* name);
+// The pattern and shape transitions (pattern_shape.cpp).
+CKrvEffectProtoType* CreatePatternShapeTransition(const char* id, const char* name);
+// The paper-roll transitions (paper_roll.cpp).
+CKrvEffectProtoType* CreatePaperRollTransition(const char* id, const char* name);
+// The transition class for an id of any built family, or null.
+CKrvEffectProtoType* CreateTransition(const char* id, const char* name);

@@ -6,6 +6,7 @@
 #include "effect_registry.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -28,13 +29,20 @@ void Free(CKrvPtrArray& list) {
 
 }  // namespace
 
+CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
+    for (Factory family : {CreateWipeSlideTransition, CreateDissolveFadeTransition, CreateTileFlipTransition,
+                            CreatePatternShapeTransition, CreatePaperRollTransition})
+        if (CKrvEffectProtoType* effect = family(id, name)) return effect;
+    return nullptr;
+}
+
 CKrvEffectMgr::CKrvEffectMgr() { LoadEffects(); }
 
 CKrvEffectMgr::~CKrvEffectMgr() { FreeEffects(); }
 
 int CKrvEffectMgr::LoadEffects() {
     Fill(m_ScreenList, ScreenRegistry(), nullptr);
-    Fill(m_TransitionList, TransitionRegistry(), CreateWipeSlideTransition);
+    Fill(m_TransitionList, TransitionRegistry(), CreateTransition);
     return 0;
 }
 

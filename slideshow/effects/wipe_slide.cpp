@@ -2,6 +2,7 @@
 // (from) moves out, by copying rows, columns and spans. Rows are buffer rows (row 0 is
 // the bottom line as shown). All arithmetic is 32-bit integer, left to right.
 #include "effect_classes.h"
+#include "transition.h"
 
 #include <krv/krv_grp_bitmap.h>
 
@@ -11,49 +12,17 @@
 
 namespace {
 
-using Pixel = unsigned int;
-
-// The shared frame bookkeeping: progress from the prototype, per-run reset when time goes
-// back, then the class's drawing on pictures that all have the frame's size.
-class CWipeSlide : public CKrvEffectProtoType {
-public:
-    using CKrvEffectProtoType::CKrvEffectProtoType;
-
-    int Render(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int t, int duration) override {
-        CKrvEffectProtoType::Start(to, t, duration);
-        if (m_nLastTime == -1 || t < m_nLastTime) Restart();
-        int w = m_nWidth, h = m_nHeight;
-        // Pictures of another size than the frame are not drawn on: nothing is read or
-        // written outside a picture.
-        bool fits = from != nullptr && work != nullptr && w > 0 && h > 0 && to->GetBuffer() != nullptr &&
-                    from->GetWidth() == w && from->GetHeight() == h && from->GetBuffer() != nullptr;
-        if (fits && (work->GetWidth() != w || work->GetHeight() != h || work->GetBuffer() == nullptr))
-            fits = work->Create(w, h, 32) == 0;
-        if (fits) Draw(from, to, work, m_nProgress, w, h);
-        CKrvEffectProtoType::Stop(t);
-        return 0;
-    }
-
-protected:
-    virtual void Restart() {}
-    virtual void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) = 0;
-
-    static Pixel* Row(CKrvGrpBitmap* b, int y) { return b->GetBuffer() + static_cast<long>(y) * b->GetWidth(); }
-    // Copies n pixels of row sy of src starting at column sx to row dy of dst at column dx.
-    static void Span(CKrvGrpBitmap* dst, int dx, int dy, CKrvGrpBitmap* src, int sx, int sy, int n) {
-        if (n > 0) std::memmove(Row(dst, dy) + dx, Row(src, sy) + sx, static_cast<size_t>(n) * sizeof(Pixel));
-    }
-};
+using Pixel = CTransition::Pixel;
 
 // T000000000: no effect.
-class CNone : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CNone : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap*, CKrvGrpBitmap*, CKrvGrpBitmap*, int, int, int) override {}
 };
 
 // T000000050: the incoming picture slides in from the left over the outgoing one.
-class CSlideIn : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CSlideIn : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         int k = p * w / 100;
         for (int y = 0; y < h; ++y) {
@@ -65,8 +34,8 @@ class CSlideIn : public CWipeSlide {
 };
 
 // T000000060: push; the incoming picture grows from the left, the outgoing one is squeezed.
-class CPush : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CPush : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
         int k = p * w / 100;
         CKrvGrpBitmap a, b;
@@ -81,8 +50,8 @@ class CPush : public CWipeSlide {
 };
 
 // T000000080: slide in from the left with bounces, by a table of pixel offsets.
-class CBounceIn : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CBounceIn : public CTransition {
+    using CTransition::CTransition;
     static constexpr int kOffsets[31] = {15,  40,  69,  103, 141, 125, 105, 89,  79,  69,  91,
                                          119, 146, 176, 162, 148, 133, 120, 111, 141, 170, 196,
                                          220, 206, 196, 186, 179, 175, 201, 220, 239};
@@ -105,8 +74,8 @@ class CBounceIn : public CWipeSlide {
 };
 
 // T000000090: card shuffle; the pictures slide past each other.
-class CShuffle : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CShuffle : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         int k = p * w / 100;
         for (int y = 0; y < h; ++y) {
@@ -127,8 +96,8 @@ class CShuffle : public CWipeSlide {
 };
 
 // T000000170: pairs of lines wipe in alternately from the left and the right.
-class CLinePairs : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CLinePairs : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
         int k = p * w / 100;
         for (int y = 0; y < h; ++y) {
@@ -140,8 +109,8 @@ class CLinePairs : public CWipeSlide {
 };
 
 // T000000180: nine bands wipe in alternately from the left and the right.
-class CBands : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CBands : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         int band = h / 9 + 1;
         int n = p * w / 100;
@@ -156,8 +125,8 @@ class CBands : public CWipeSlide {
 };
 
 // T000000190: the left half drops in from the top, the right half rises from the bottom.
-class CHalves : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CHalves : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         int k = p * h / 100;
         int half = w / 2;
@@ -171,8 +140,8 @@ class CHalves : public CWipeSlide {
 };
 
 // T000000330: bands push both pictures alternately to the left and to the right.
-class CBandPush : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CBandPush : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         int k = p * w / 100;
         int band = h / 9 + 1;
@@ -190,8 +159,8 @@ class CBandPush : public CWipeSlide {
 };
 
 // TKPJ000040: the incoming picture comes down from the top.
-class CComeDown : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CComeDown : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         int k = h * p / 100;
         *work = *from;
@@ -201,8 +170,8 @@ class CComeDown : public CWipeSlide {
 };
 
 // T000000100: twelve vertical blinds open one after another.
-class CBlinds : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CBlinds : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
         const int n = 12, m = w / 12 + 1;
         for (int b = 0; b < n; ++b) {
@@ -219,8 +188,8 @@ class CBlinds : public CWipeSlide {
 
 // T000000010: the incoming picture falls from the top and bounces; the fall heights of
 // the first run are kept for the object's life.
-class CFall : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CFall : public CTransition {
+    using CTransition::CTransition;
     static constexpr int kFall[20] = {20, 59, 117, 196, 161, 136, 126, 134, 163, 196,
                                       170, 164, 156, 163, 177, 196, 177, 190, 185, 196};
     std::vector<int> m_Offsets;
@@ -237,8 +206,8 @@ class CFall : public CWipeSlide {
 };
 
 // T000000140: a brush smears the incoming picture across from the left while fading it in.
-class CBrush : public CWipeSlide {
-    using CWipeSlide::CWipeSlide;
+class CBrush : public CTransition {
+    using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
         int k = p * w / 100;
         unsigned char a = static_cast<unsigned char>(p * 255 / 100);
@@ -251,28 +220,103 @@ class CBrush : public CWipeSlide {
     }
 };
 
-template <class T>
-CKrvEffectProtoType* Make(const char* name, const char* id) {
-    return new T(name, id);
-}
-
-struct Entry {
-    const char* id;
-    CKrvEffectProtoType* (*make)(const char*, const char*);
+// T000000320: the incoming picture races in from the right, stops suddenly and sways.
+// Rows r count from the top line (buffer row h - 1 - r); each row copies one span of the
+// incoming picture over the outgoing one, offset by a lean that changes with the phase.
+class CSkidStop : public CTransition {
+    using CTransition::CTransition;
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int g = p < 80 ? 2 * w / 3 : 2 * w / 5;
+        *work = *from;
+        for (int r = 0; r < h; ++r) {
+            int row = h - 1 - r, q = h - r;
+            if (p < 20) {
+                // work(x) = to(x - x0) for x0 <= x < w; a slant taller than the width puts
+                // x0 left of the picture, and only columns inside both pictures are copied.
+                int x0 = w - w * p / 20 + (w - r) * 2 / 3;
+                int first = std::max(0, x0), last = std::min(w, w + x0);
+                Span(work, first, row, to, first - x0, row, last - first);
+            } else {
+                int o;
+                bool leansLeft = false;
+                if (p < 40) o = q * (g - (p - 20) * g / 20) / h;
+                else if (p < 65) o = q * (g - (65 - p) * g / 25) / h, leansLeft = true;
+                else if (p < 80) o = q * (g - (p - 65) * g / 15) / h, leansLeft = true;
+                else if (p < 90) o = q * (g - (90 - p) * g / 10) / h;
+                else o = q * (g - (p - 90) * g / 10) / h;
+                if (leansLeft) Span(work, 0, row, to, o, row, w - o);
+                else Span(work, o, row, to, 0, row, w - o);
+            }
+        }
+        *to = *work;
+    }
 };
 
-const Entry kEntries[] = {
-    {"T000000000", Make<CNone>},      {"T000000050", Make<CSlideIn>},  {"T000000060", Make<CPush>},
-    {"T000000080", Make<CBounceIn>},  {"T000000090", Make<CShuffle>},  {"T000000170", Make<CLinePairs>},
-    {"T000000180", Make<CBands>},     {"T000000190", Make<CHalves>},   {"T000000330", Make<CBandPush>},
-    {"TKPJ000040", Make<CComeDown>},  {"T000000100", Make<CBlinds>},   {"T000000010", Make<CFall>},
-    {"T000000140", Make<CBrush>},
+// TJJ0000040: diagonal strips of both pictures slide diagonally. Four passes copy the
+// cells of a diagonal checkerboard one cell wide: the outgoing picture's moving out by s,
+// the incoming picture's moving in by s2; what no pass reaches stays transparent black.
+class CDiagonalSlide : public CTransition {
+    using CTransition::CTransition;
+    // One pass over rows z … h - 1 and columns z … w - 1: calls copy(x, y) for every pixel
+    // whose cell flag equals wanted.
+    template <class Copy>
+    static void Walk(int z, int w, int h, int c, bool inverted, bool wanted, Copy copy) {
+        bool phase = ((z / c) % 2 != 0) != inverted;
+        for (int y = z; y < h; ++y) {
+            if (y > z && y % c == 0) phase = !phase;
+            bool flag = phase;
+            int counter = y % c;
+            for (int x = z; x < w; ++x) {
+                if (flag == wanted) copy(x, y);
+                if (++counter == c) {
+                    counter = 0;
+                    flag = !flag;
+                }
+            }
+        }
+    }
+    void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
+        int c = w / 8 + 1;
+        int m = std::min(w, h);
+        work->Clear(0x00000000u);
+        Pixel* out = work->GetBuffer();
+        auto at = [w](Pixel* b, int x, int y) -> Pixel& { return b[static_cast<long>(y) * w + x]; };
+        int s = p < 90 ? p * m / 90 : m;
+        if (s < h) {
+            Pixel* src = from->GetBuffer();
+            Walk(s, w, h, c, false, true, [&](int x, int y) { at(out, x, y - s) = at(src, x - s, y); });
+            Walk(s, w, h, c, false, false, [&](int x, int y) { at(out, x - s, y) = at(src, x, y - s); });
+        }
+        int s2 = p > 10 ? (100 - p) * m / 90 : m;
+        if (s2 < h) {
+            Pixel* src = to->GetBuffer();
+            Walk(s2, w, h, c, true, true, [&](int x, int y) { at(out, x, y - s2) = at(src, x - s2, y); });
+            Walk(s2, w, h, c, true, false, [&](int x, int y) { at(out, x - s2, y) = at(src, x, y - s2); });
+        }
+        *to = *work;
+    }
+};
+
+const TransitionEntry kEntries[] = {
+    {"T000000000", MakeTransition<CNone>},
+    {"T000000050", MakeTransition<CSlideIn>},
+    {"T000000060", MakeTransition<CPush>},
+    {"T000000080", MakeTransition<CBounceIn>},
+    {"T000000090", MakeTransition<CShuffle>},
+    {"T000000170", MakeTransition<CLinePairs>},
+    {"T000000180", MakeTransition<CBands>},
+    {"T000000190", MakeTransition<CHalves>},
+    {"T000000330", MakeTransition<CBandPush>},
+    {"TKPJ000040", MakeTransition<CComeDown>},
+    {"T000000100", MakeTransition<CBlinds>},
+    {"T000000010", MakeTransition<CFall>},
+    {"T000000140", MakeTransition<CBrush>},
+    {"T000000320", MakeTransition<CSkidStop>},
+    {"TJJ0000040", MakeTransition<CDiagonalSlide>},
 };
 
 }  // namespace
 
 CKrvEffectProtoType* CreateWipeSlideTransition(const char* id, const char* name) {
-    for (const Entry& e : kEntries)
-        if (std::strcmp(e.id, id) == 0) return e.make(name, id);
-    return nullptr;
+    return CreateFromTable(kEntries, id, name);
 }

@@ -65,6 +65,20 @@ TEST(Colour, Blend32WeighsByTheFirstPixelsAlpha) {
     EXPECT_EQ(Krv_2DEngineBlendColor(0x80000000u, 0xFF00FF00u, 128), 0xFF003F00u);   // (50 x 128) / 100 = 64
 }
 
+TEST(Colour, BlendImageBlendsEveryPixelInPlaceToo) {
+    unsigned int a[3] = {0xFF000000u, 0xFF102030u, 0xFF000000u}, b[3] = {0xFFFFFFFFu, 0x00FFFFFFu, 0xFF00FF00u};
+    unsigned int want[3];
+    for (int i = 0; i < 3; ++i) want[i] = Krv_2DEngineBlendColor(a[i], b[i], 128);
+    ASSERT_EQ(Krv_2DEngineBlendImage(a, b, a, 3, 1, 128), 0);  // out is a
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(a[i], want[i]) << i;
+    unsigned short s[2] = {0x0000, 0x1234}, t[2] = {0xFFFF, 0xFFFF}, o[2] = {};
+    ASSERT_EQ(Krv_2DEngineBlendImage(s, t, o, 1, 2, 255), 0);
+    EXPECT_EQ(o[0], 0xFFFF);
+    EXPECT_EQ(o[1], 0xFFFF);
+    EXPECT_EQ(Krv_2DEngineBlendImage(nullptr, b, a, 3, 1, 1), KRV_ERR_NO_PICTURE);
+    EXPECT_EQ(Krv_2DEngineBlendImage(a, b, static_cast<unsigned int*>(nullptr), 3, 1, 1), KRV_ERR_NO_PICTURE);
+}
+
 TEST(Colour, Rgb565Operations) {
     const struct {
         const char* name;

@@ -2,15 +2,18 @@
 // from 0 to 99 and a jump back in time, under the sanitizers. What must hold for all:
 // the frame keeps its size and the run is the same in two fresh processes. What must
 // hold per family: the empty transition changes nothing, the wipes and slides show the
-// outgoing picture at p = 0 and copy only their inputs' colours, blends stay between
-// their inputs' channels.
+// outgoing picture at p = 0 and copy only their inputs' colours (and the transparent
+// black some leave), blends stay between their inputs' channels.
 #include <effects/krv_effect_mgr.h>
 #include <krv/krv_grp_bitmap.h>
+
+#include "pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -19,18 +22,42 @@
 
 namespace {
 
+using effecttest::Filled;
+
 constexpr unsigned int kFrom = 0xFF2040C0u, kTo = 0xFFE0A010u;
 const std::pair<int, int> kSizes[] = {{1, 1}, {2, 3}, {9, 9}, {17, 5}, {176, 144}, {321, 241}, {640, 480}, {16, 635}};
 
 // Transitions that only copy pixels of their two inputs, and those that blend them.
 const std::set<std::string> kCopying = {"T000000050", "T000000060", "T000000080", "T000000090", "T000000170",
                                         "T000000180", "T000000190", "T000000330", "TKPJ000040", "T000000100",
-                                        "T000000010"};
-const std::set<std::string> kBlending = {"T000000140"};
+                                        "T000000010", "T000000320", "TJJ0000040", "T000000210",
+                                        "T000000211", "T000000410", "T000000411", "T000000560",
+                                        "T000000360", "T000000380", "T000000370", "T000000430",
+                                        "T000000440", "T000000540", "T000000240", "T000000250",
+                                        "T000000150", "T000000270"};
+const std::set<std::string> kBlending = {"T000000140", "T000000220", "T000000400", "TKPJ000020",
+                                         "T000000390", "T000000230", "T000000460", "T000000480",
+                                         "TS00000001"};
+// Tile flips: tiles of either picture, lightened while they turn, and the cleared colour.
+// Paper rolls likewise: either picture, brightened on the roll, and the black some
+// leave where the roll uncovered the picture.
+const std::map<std::string, unsigned int> kTileFlips = {
+    {"TJJ0000010", 0xFF000000u}, {"TJJ0000020", 0u}, {"TJJ0000060", 0u}, {"T000000490", 0u},
+    {"TKPJ000100", kTo},         {"TKPJ000130", kTo}, {"TKPJ000420", 0u}, {"TKPJ000542", kTo},
+    {"TKPJ000702", 0u},          {"TKPJ000790", kTo}, {"TKPJ000800", kTo}, {"TKPJ000860", 0u},
+    {"TKPJ001010", kTo}};
+// Fades through a colour: every channel lies between an input's and that colour's.
+const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
 // Wipes whose p = 0 frame is the outgoing picture.
 const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000000090", "T000000170",
                                                "T000000180", "T000000190", "T000000330", "TKPJ000040",
-                                               "T000000100"};
+                                               "T000000100", "TJJ0000040", "T000000220", "T000000200",
+                                               "T000000201", "T000000210", "T000000211", "T000000410",
+                                               "T000000411", "T000000400", "T000000560", "T000000230",
+                                               "T000000490", "T000000360", "T000000380", "T000000370",
+                                               "T000000150", "T000000270"};
+// Copying transitions that leave transparent black where neither picture lands.
+const std::set<std::string> kLeavesTransparent = {"TJJ0000040", "T000000240"};
 
 struct Key {
     int type;
@@ -45,19 +72,28 @@ std::vector<Key> AllEffects() {
     return keys;
 }
 
-CKrvGrpBitmap Filled(int w, int h, unsigned int colour) {
-    CKrvGrpBitmap b;
-    b.Create(w, h, 32);
-    b.Clear(colour);
-    return b;
-}
-
 bool Between(unsigned int v, unsigned int a, unsigned int b) {
     for (int shift = 0; shift < 32; shift += 8) {
         unsigned int c = v >> shift & 0xFF, x = a >> shift & 0xFF, y = b >> shift & 0xFF;
         if (c < std::min(x, y) || c > std::max(x, y)) return false;
     }
     return true;
+}
+
+// Every colour channel of v at least that of base (a lightened base).
+bool NoDarker(unsigned int v, unsigned int base) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if ((v >> shift & 0xFF) < (base >> shift & 0xFF)) return false;
+    return true;
+}
+
+// Copies the pixels of like into b, keeping b's block when the sizes agree.
+void Refill(CKrvGrpBitmap* b, const CKrvGrpBitmap& like) {
+    CKrvGrpBitmap& src = const_cast<CKrvGrpBitmap&>(like);
+    if (b->GetWidth() == src.GetWidth() && b->GetHeight() == src.GetHeight() && b->GetBuffer() != nullptr)
+        std::memcpy(b->GetBuffer(), src.GetBuffer(), static_cast<size_t>(src.GetBufferLength()));
+    else
+        *b = like;
 }
 
 // Runs the effect over every size and progress (then back to p = 10), checks the
@@ -67,37 +103,65 @@ void DrawAll(const Key& key, uint64_t* out) {
     CKrvEffectProtoType* effect = mgr.GetEffect(key.type, key.id.c_str());
     ASSERT_NE(effect, nullptr) << key.id;
     bool copying = kCopying.count(key.id) > 0, blending = kBlending.count(key.id) > 0;
+    bool empty = key.id == "T000000000", transparent = kLeavesTransparent.count(key.id) > 0;
+    auto through = kFadesThrough.find(key.id);
+    bool fading = through != kFadesThrough.end();
+    auto tiles = kTileFlips.find(key.id);
+    bool flipping = tiles != kTileFlips.end();
     uint64_t& hash = *out;
     hash = 1469598103934665603ull;
+    // A drawing class of a built family shows something other than the untouched
+    // incoming picture somewhere in its run; a drawing-less stand-in never does.
+    bool built = (copying || blending || fading || flipping) && !empty;
+    bool drew = false;
     for (auto [w, h] : kSizes) {
         CKrvGrpBitmap work = Filled(w, h, 0xFF000000u);
         std::vector<int> progress;
         for (int p = 0; p < 100; ++p) progress.push_back(p);
         progress.push_back(10);  // back in time: the effect starts again
-        CKrvGrpBitmap from = Filled(w, h, kFrom), to = Filled(w, h, kTo);
+        const CKrvGrpBitmap fromColour = Filled(w, h, kFrom), toColour = Filled(w, h, kTo);
+        CKrvGrpBitmap from, to;
         for (int p : progress) {
-            if (from.GetWidth() != w || from.GetHeight() != h) from.Create(w, h, 32);  // used as scratch
-            from.Clear(kFrom);
-            to.Clear(kTo);
+            Refill(&from, fromColour);  // used as scratch: fresh every frame
+            Refill(&to, toColour);
             effect->Render(key.type == KRV_EFFECT_TRANSITION ? &from : nullptr, &to, &work, p * 100, 10000);
             ASSERT_EQ(to.GetWidth(), w) << key.id;
             ASSERT_EQ(to.GetHeight(), h) << key.id;
             const unsigned int* px = to.GetBuffer();
             ASSERT_NE(px, nullptr);
             size_t n = static_cast<size_t>(w) * h;
+            // The family's rule for this frame, decided once: an exact colour, a set of
+            // copied colours, or channels between the inputs'.
             bool zeroIsFrom = p == 0 && kOutgoingAtZero.count(key.id) > 0;
+            bool exact = empty || zeroIsFrom;
+            unsigned int want = zeroIsFrom ? kFrom : kTo;
             size_t bad = n;  // the first pixel that breaks the family's rule
-            for (size_t i = 0; i < n && bad == n; ++i) {
+            for (size_t i = 0; i < n; ++i) {
                 hash = (hash ^ px[i]) * 1099511628211ull;
-                bool ok = true;
-                if (key.id == "T000000000" || zeroIsFrom) ok = px[i] == (zeroIsFrom ? kFrom : kTo);
-                else if (copying) ok = px[i] == kFrom || px[i] == kTo;
-                else if (blending) ok = Between(px[i], kFrom, kTo);
-                if (!ok) bad = i;
+                drew = drew || px[i] != kTo;
+            }
+            for (size_t i = 0; i < n && bad == n; ++i) {
+                unsigned int v = px[i];
+                if (exact) {
+                    if (v != want) bad = i;
+                } else if (copying) {
+                    if (v != kFrom && v != kTo && !(transparent && v == 0)) bad = i;
+                } else if (blending) {
+                    if (!Between(v, kFrom, kTo)) bad = i;
+                } else if (flipping) {
+                    if (v != tiles->second && !NoDarker(v, kFrom) && !NoDarker(v, kTo)) bad = i;
+                } else if (fading) {
+                    if (!Between(v, kFrom, through->second) && !Between(v, kTo, through->second)) bad = i;
+                } else {
+                    break;
+                }
             }
             ASSERT_EQ(bad, n) << key.id << " " << w << "x" << h << " p " << p << ": pixel " << std::hex
                               << (bad < n ? px[bad] : 0);
         }
+    }
+    if (built) {
+        EXPECT_TRUE(drew) << key.id << " drew nothing";
     }
 }
 
@@ -138,13 +202,21 @@ TEST(WipeSlide, FramesOfTheFormulas) {
     struct Case {
         const char* id;
         int p, w, h;
-        const char* rows;  // rows top line first; F outgoing, T incoming
+        const char* rows;  // rows top line first; F outgoing, T incoming, 0 transparent black
     } cases[] = {
         {"T000000050", 50, 4, 1, "TTFF"},
         {"T000000080", 0, 20, 1, "TTTTTTTTTTTTTTTFFFFF"},          // 15 columns at once
         {"TKPJ000040", 50, 1, 4, "TTFF"},                        // comes down from the top
         {"T000000190", 50, 3, 2, "TF" "F" "FT" "T"},             // odd width: 1 and 2 columns
         {"T000000010", 0, 1, 196, nullptr},                      // 20/196 of the height at once
+        // Skidding stop: a slant taller than the width reaches in at the bottom line
+        // only; then the top line leans right, left, and right again.
+        {"T000000320", 0, 3, 6, "FFF" "FFF" "FFF" "FFF" "FFF" "FFT"},
+        {"T000000320", 20, 10, 2, "FFFFFFTTTT" "FFFTTTTTTT"},
+        {"T000000320", 50, 10, 2, "TTTTTTTFFF" "TTTTTTTTTF"},
+        {"T000000320", 85, 10, 2, "FFTTTTTTTT" "FTTTTTTTTT"},
+        // Diagonal slide: one cell of each picture lands, the rest stays transparent.
+        {"TJJ0000040", 50, 2, 2, "T0" "0F"},
     };
     for (const Case& c : cases) {
         CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_TRANSITION, c.id);
@@ -153,7 +225,10 @@ TEST(WipeSlide, FramesOfTheFormulas) {
         e->Render(&from, &to, &work, c.p * 100, 10000);
         std::string shown;
         for (int y = c.h - 1; y >= 0; --y)
-            for (int x = 0; x < c.w; ++x) shown += to.GetPixel(x, y) == kTo ? 'T' : 'F';
+            for (int x = 0; x < c.w; ++x) {
+                unsigned int v = to.GetPixel(x, y);
+                shown += v == kTo ? 'T' : v == kFrom ? 'F' : v == 0 ? '0' : '?';
+            }
         if (c.rows != nullptr) {
             std::string want;
             for (const char* r = c.rows; *r; ++r) want += *r;

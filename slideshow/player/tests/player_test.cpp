@@ -34,8 +34,10 @@ int AddClip(int content, int start, int duration, const std::string& path) {
     return KRV_SetClip(content, clip);
 }
 
-int AddEffect(int content, int clip, int kind, const char* key, int start, int duration) {
+int AddEffect(int content, int clip, int kind, const char* key, int start, int duration,
+              const char* resource = nullptr) {
     intptr_t e[KRV_EFFECT_WORDS] = {};
+    e[KRV_EFFECT_RESOURCE] = reinterpret_cast<intptr_t>(resource);
     e[KRV_EFFECT_KIND] = kind;
     e[KRV_EFFECT_KEY] = reinterpret_cast<intptr_t>(key);
     e[KRV_EFFECT_START] = start;
@@ -48,6 +50,129 @@ uint32_t TopLeft(const Bytes& frame, int w, int h) {
     uint32_t v;
     std::memcpy(&v, frame.data() + 54 + static_cast<size_t>(h - 1) * w * 4, 4);
     return v;
+}
+
+// The pixel at picture coordinates (x, y from the top) of a w x h frame buffer.
+uint32_t At(const Bytes& frame, int w, int h, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, frame.data() + 54 + (static_cast<size_t>(h - 1 - y) * w + x) * 4, 4);
+    return v;
+}
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u, kGreen = 0xFF00FF00u;
+
+// One white clip of 1000 ms at 32 x 24 with the given transitions over its whole span,
+// encoded, decoded and prepared at the same size.
+int WhiteClipWith(const ScratchDir& dir, std::initializer_list<const char*> transitions) {
+    std::string white = Picture(dir, "white.png", "#FFFFFF", 32, 24);
+    int built = KRV_SetContent(1, "white", 32, 24, nullptr);
+    int clip = AddClip(built, 0, 1000, white);
+    EXPECT_GT(clip, 0);
+    for (const char* key : transitions) EXPECT_GT(AddEffect(built, clip, 1, key, 0, 1000), 0);
+    int played = KRV_EncodeContent(built, nullptr);
+    EXPECT_GT(played, 0);
+    EXPECT_EQ(KRV_InitPlayer(played, 32, 24, 0), 0);
+    return played;
+}
+
+TEST(Renderer, FirstClipOfTheFirstPassComesInOverOpaqueBlack) {
+    // A slide-in at half way: the left 16 columns are the incoming clip, the right 16 the
+    // from-picture; black on the first pass, the last clip (itself) on later passes.
+    ScratchDir dir;
+    int played = WhiteClipWith(dir, {"T000000050"});
+    Bytes frame(54 + 32 * 24 * 4);
+    struct Case { int t; uint32_t right; } cases[] = {{500, kBlack}, {1500, kWhite}, {10500, kWhite}};
+    for (const Case& c : cases) {
+        ASSERT_GE(KRV_GetFrame(played, c.t, 0, frame.data()), 0);
+        for (int y : {0, 23}) {
+            EXPECT_EQ(At(frame, 32, 24, 15, y), kWhite) << c.t;
+            EXPECT_EQ(At(frame, 32, 24, 16, y), c.right) << c.t;
+            EXPECT_EQ(At(frame, 32, 24, 31, y), c.right) << c.t;
+        }
+    }
+    KRV_DestroyContent(played);
+}
+
+TEST(Renderer, OnlyTheFirstActiveTransitionIsDrawn) {
+    // Slide-in from the left against come-down from the top, both active at p = 50: the
+    // bottom-left and top-right corners tell which one drew.
+    ScratchDir dir;
+    struct Case { const char* first; const char* second; uint32_t bottomLeft, topRight; } cases[] = {
+        {"T000000050", "TKPJ000040", kWhite, kBlack},
+        {"TKPJ000040", "T000000050", kBlack, kWhite},
+        {"no such effect", "T000000050", kWhite, kWhite},  // an unknown key draws nothing but is the first
+    };
+    for (const Case& c : cases) {
+        int played = WhiteClipWith(dir, {c.first, c.second});
+        Bytes frame(54 + 32 * 24 * 4);
+        ASSERT_GE(KRV_GetFrame(played, 500, 0, frame.data()), 0);
+        EXPECT_EQ(At(frame, 32, 24, 0, 23), c.bottomLeft) << c.first;
+        EXPECT_EQ(At(frame, 32, 24, 31, 0), c.topRight) << c.first;
+        KRV_DestroyContent(played);
+    }
+}
+
+TEST(Renderer, StickerAndTransitionEachRunOnTheirOwnSpan) {
+    // A transition at 1000 to 4000 ms and a sticker at 0 to 4000 ms; at clip time 1500 the
+    // transition is 500 ms in (p = 16: 16 columns of the white clip over black) and the
+    // sticker 1500 ms in (p = 37: item 37, a 2 x 2 green square centred at x = 37, y = 5).
+    ScratchDir dir;
+    std::string white = Picture(dir, "white.png", "#FFFFFF", 100, 10);
+    Picture(dir, "green.png", "#00FF00", 2, 2);
+    std::string alf = dir.Path("s.alf");
+    ASSERT_EQ(testsupport::RunCommand(std::string(KRV_MAKE_STICKER) + " " + alf + " " + dir.Path("green.png") +
+                                      " 100 10"),
+              0);
+    for (int mode : {0, 1}) {  // drawn per frame, and prepared ahead
+        int built = KRV_SetContent(1, "sticker", 100, 10, nullptr);
+        int clip = AddClip(built, 0, 5000, white);
+        ASSERT_GT(AddEffect(built, clip, 1, "T000000050", 1000, 3000), 0);
+        ASSERT_GT(AddEffect(built, clip, 4, "sticker", 0, 4000, alf.c_str()), 0);
+        int played = KRV_EncodeContent(built, nullptr);
+        ASSERT_GT(played, 0);
+        ASSERT_EQ(KRV_InitPlayer(played, 100, 10, mode), 0);
+        Bytes frame(54 + 100 * 10 * 4);
+        ASSERT_GE(KRV_GetFrame(played, 1500, 0, frame.data()), 0);
+        EXPECT_EQ(At(frame, 100, 10, 15, 0), kWhite) << mode;
+        EXPECT_EQ(At(frame, 100, 10, 16, 0), kBlack) << mode;
+        for (int x = 30; x < 45; ++x)
+            for (int y : {4, 5})
+                EXPECT_EQ(At(frame, 100, 10, x, y), x == 36 || x == 37 ? kGreen : kBlack) << mode << " " << x;
+        EXPECT_EQ(At(frame, 100, 10, 36, 3), kBlack) << mode;
+        EXPECT_EQ(At(frame, 100, 10, 36, 6), kBlack) << mode;
+        KRV_DestroyContent(played);
+    }
+}
+
+TEST(Renderer, BackgroundContentsPlaceTheClipAtTheScaledRectangle) {
+    // A 100 x 80 content drawing its clips into the rectangle at (20, 10), 40 x 30, over a
+    // blue background: at full size and at half size the clip lands at the scaled origin.
+    ScratchDir dir;
+    std::string blue = Picture(dir, "blue.png", "#0000FF", 100, 80);
+    std::string red = Picture(dir, "red.png", "#FF0000", 64, 64);
+    const int32_t rect[4] = {20, 10, 40, 30};
+    int built = KRV_SetContent(2, "background", 100, 80, rect);
+    ASSERT_GT(built, 0);
+    ASSERT_EQ(KRV_SetBackgroundImage(built, blue.c_str()), 0);
+    ASSERT_GT(AddClip(built, 0, 1000, red), 0);
+    int played = KRV_EncodeContent(built, nullptr);
+    ASSERT_GT(played, 0);
+    struct Case { int w, h, left, top, cw, ch; } cases[] = {{100, 80, 20, 10, 40, 30}, {50, 40, 10, 5, 20, 15}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(KRV_InitPlayer(played, c.w, c.h, 0), 0);
+        Bytes frame(54 + static_cast<size_t>(c.w) * c.h * 4);
+        ASSERT_GE(KRV_GetFrame(played, 500, 0, frame.data()), 0);
+        auto colour = [&](int x, int y) { return At(frame, c.w, c.h, x, y) & 0xFFFFFF; };
+        EXPECT_EQ(colour(c.left, c.top), 0xFF0000u) << c.w;
+        EXPECT_EQ(colour(c.left + c.cw - 1, c.top + c.ch - 1), 0xFF0000u) << c.w;
+        EXPECT_EQ(colour(c.left - 1, c.top), 0x0000FFu) << c.w;
+        EXPECT_EQ(colour(c.left, c.top - 1), 0x0000FFu) << c.w;
+        EXPECT_EQ(colour(c.left + c.cw, c.top + c.ch - 1), 0x0000FFu) << c.w;
+        EXPECT_EQ(colour(c.left + c.cw - 1, c.top + c.ch), 0x0000FFu) << c.w;
+        EXPECT_EQ(colour(0, 0), 0x0000FFu) << c.w;
+        EXPECT_EQ(colour(c.w - 1, c.h - 1), 0x0000FFu) << c.w;
+    }
+    KRV_DestroyContent(played);
 }
 
 struct TwoClips : ::testing::Test {

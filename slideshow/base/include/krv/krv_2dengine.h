@@ -78,6 +78,12 @@ void Krv_2DEnginefade(unsigned short* image, int width, int height, int x, int y
 void Krv_2DEnginefade(unsigned int* image, int width, int height, int x, int y, int red, int green,
                       int blue);
 
+// Whole pictures of W x H elements: out[i] = Krv_2DEngineBlendColor(a[i], b[i], level)
+// (out may be a or b). 0; -5002 when an array is null.
+int Krv_2DEngineBlendImage(unsigned int* a, unsigned int* b, unsigned int* out, int width, int height, int level);
+int Krv_2DEngineBlendImage(unsigned short* a, unsigned short* b, unsigned short* out, int width, int height,
+                           int level);
+
 // Arithmetic: angles in whole degrees, results scaled by 10,000.
 int Krv_2DEngineSin10k(int angle);
 int Krv_2DEngineCos10k(int angle);

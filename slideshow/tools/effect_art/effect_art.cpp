@@ -1,0 +1,121 @@
+// Draws the pictures the transitions carry built in, in the formats they read, and writes
+// them as C++ data for the effect library: the spray blot (a 100 x 100 PNG with an 8-bit
+// palette whose pure white pixels form a speckled splash over most of the square) and the
+// footprint mask (45 rows of 36 cells of 0 or 1: five toes above a sole reaching the
+// bottom row). Our own drawing, made at build time.
+// Usage: effect_art out.inc
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kBlotSide = 100, kFootRows = 45, kFootColumns = 36;
+
+uint32_t g_state = 2026;
+int Next(int n) {
+    g_state = g_state * 1103515245u + 12345u;
+    return static_cast<int>((g_state >> 8) % static_cast<uint32_t>(n));
+}
+
+// Palette indexes: 0 dark, 1 grey, 2 light grey (never quite white), 3 pure white.
+std::vector<unsigned char> BlotPixels() {
+    std::vector<unsigned char> px(kBlotSide * kBlotSide, 0);
+    for (int y = 0; y < kBlotSide; ++y)
+        for (int x = 0; x < kBlotSide; ++x) {
+            double dx = x - 49.5, dy = y - 49.5;
+            double angle = std::atan2(dy, dx), d = std::sqrt(dx * dx + dy * dy);
+            double edge = 50 + 6 * std::sin(5 * angle) + 3 * std::sin(11 * angle + 1);
+            unsigned char v = d < edge ? (Next(100) < 85 ? 3 : 2) : (Next(100) < 6 ? 1 : 0);
+            px[y * kBlotSide + x] = v;
+        }
+    // Droplets thrown beyond the splash.
+    for (int k = 0; k < 24; ++k) {
+        double angle = Next(628) / 100.0, reach = 50 + Next(6);
+        int cx = static_cast<int>(49.5 + reach * std::cos(angle)), cy = static_cast<int>(49.5 + reach * std::sin(angle));
+        int r = 1 + Next(2);
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if (x >= 0 && y >= 0 && x < kBlotSide && y < kBlotSide && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    px[y * kBlotSide + x] = 3;
+    }
+    return px;
+}
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+bool EncodePng(const std::vector<unsigned char>& px, std::vector<unsigned char>* out) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, out, AppendPng, nullptr);
+    png_set_IHDR(png, info, kBlotSide, kBlotSide, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[4] = {{40, 36, 32}, {128, 128, 128}, {236, 236, 236}, {255, 255, 255}};
+    png_set_PLTE(png, info, palette, 4);
+    png_write_info(png, info);
+    for (int y = 0; y < kBlotSide; ++y) png_write_row(png, const_cast<png_bytep>(&px[y * kBlotSide]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool Inside(double x, double y, double cx, double cy, double rx, double ry) {
+    double u = (x - cx) / rx, v = (y - cy) / ry;
+    return u * u + v * v <= 1.0;
+}
+
+// Five toes in the upper left part, a sole below them reaching the bottom row.
+std::vector<unsigned char> Footprint() {
+    struct Toe { double cx, cy, rx, ry; } toes[] = {{5, 7, 3.5, 4.5}, {12, 4, 3, 3.5}, {18.5, 3.5, 2.5, 3},
+                                                    {24, 5, 2.2, 2.6}, {28.5, 8, 2, 2.2}};
+    std::vector<unsigned char> mask(kFootRows * kFootColumns, 0);
+    for (int r = 0; r < kFootRows; ++r)
+        for (int c = 0; c < kFootColumns; ++c) {
+            bool on = Inside(c, r, 15, 29.5, 13, 15.5);  // the sole, rows 14 … 44
+            for (const Toe& t : toes) on = on || Inside(c, r, t.cx, t.cy, t.rx, t.ry);
+            mask[r * kFootColumns + c] = on ? 1 : 0;
+        }
+    return mask;
+}
+
+void WriteBytes(FILE* f, const char* name, const std::vector<unsigned char>& bytes, int perLine) {
+    std::fprintf(f, "const unsigned char %s[%zu] = {", name, bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        std::fprintf(f, "%s%u,", i % perLine == 0 ? "\n    " : " ", bytes[i]);
+    std::fprintf(f, "\n};\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s out.inc\n", argv[0]);
+        return 2;
+    }
+    std::vector<unsigned char> png;
+    if (!EncodePng(BlotPixels(), &png)) {
+        std::fprintf(stderr, "effect_art: cannot encode the spray blot\n");
+        return 1;
+    }
+    FILE* f = std::fopen(argv[1], "w");
+    if (f == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::fprintf(f, "// Written by slideshow/tools/effect_art: the transitions' built-in pictures.\n");
+    std::fprintf(f, "constexpr int kSprayBlotSide = %d;\n", kBlotSide);
+    WriteBytes(f, "kSprayBlotPng", png, 16);
+    std::fprintf(f, "constexpr int kFootprintRows = %d, kFootprintColumns = %d;\n", kFootRows, kFootColumns);
+    WriteBytes(f, "kFootprintMask", Footprint(), kFootColumns);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
