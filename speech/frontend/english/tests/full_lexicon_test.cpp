@@ -167,7 +167,8 @@ public:
             std::getline(fields, cls, '\t');
             std::getline(fields, punct, '\t');
             std::getline(fields, tag, '\t');
-            std::getline(fields, pron);
+            std::getline(fields, pron, '\t');
+            if (!pron.empty() && pron.back() == '\n') pron.pop_back();
             out.push_back(word.substr(2) + " " + tag + " " + cls.substr(0, cls.find('/')) + "/" + punct + " " + pron);
         }
         EXPECT_EQ(pclose(p), 0) << text;
