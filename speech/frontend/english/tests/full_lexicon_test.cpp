@@ -108,7 +108,8 @@ TEST_F(FullLexiconTest, RegularInflectionsAreDerivedAsCmudictSaysThem) {
     };
     std::vector<std::pair<std::string, std::string>> cases;  // inflection, cmudict phones
     for (const auto& [word, entry] : s.words) {
-        if (entry[0] != 'T' || word.size() < 3 || s.cmu.at(word).size() != 1) continue;
+        // (The clitics the builder adds are not cmudict words.)
+        if (entry[0] != 'T' || word.size() < 3 || !s.cmu.count(word) || s.cmu.at(word).size() != 1) continue;
         if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) continue;
         if (!has(entry, TAG_NN) && !has(entry, TAG_VB)) continue;
         std::string base = Join(s.cmu.at(word)[0].phones), last = s.cmu.at(word)[0].phones.back();
