@@ -172,6 +172,10 @@ struct stTTSWord {
     int8_t cSubClass;                 // token subclass of the word's chunk
     // English lexicon pronunciation chosen with the tag (the English tagger writes it).
     char szLexPron[30];               // English phone codes, zero-terminated; empty if none
+    // English pronunciation marks: 3 a number or symbol word, 2 spelled, else 0; and the
+    // letter marks its spelled phone string held.
+    int8_t cWordKind;
+    int8_t cLetterMarkCount;
     // Content-word bytes of the label builder: content flag, content words before and
     // after it in the phrase, distance back and forward to the nearest content word.
     uint8_t acContent[5];

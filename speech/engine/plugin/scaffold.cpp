@@ -15,8 +15,6 @@ int Unavailable() { return 0; }
 extern "C" {
 
 // ---- Front-ends ----------------------------------------------------------------------
-int nVen_GetPhoneInfo(void) { return Unavailable(); }
-int nVen_GetPhoneInfo_UK(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex_US2(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex_UK(void) { return Unavailable(); }
@@ -51,6 +49,8 @@ int isJpnConsonant(int) { return 0; }
 int Load_MVTP(void) { return Unavailable(); }
 int Unload_MVTP(void) { return 1; }
 int nVen_init_automata_uk(void) { return Unavailable(); }
+// The UK letter-to-sound trees give nothing yet, so UK words the lexicon lacks are spelled.
+int nVen_run_automata_uk(const char*, uint8_t*, int) { return 0; }
 void nVen_close_automata_uk(void) {}
 int loadTTS_Korean(void) { return Unavailable(); }
 int unloadTTS_Korean(void) { return 1; }

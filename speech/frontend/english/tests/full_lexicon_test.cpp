@@ -108,7 +108,8 @@ TEST_F(FullLexiconTest, RegularInflectionsAreDerivedAsCmudictSaysThem) {
     };
     std::vector<std::pair<std::string, std::string>> cases;  // inflection, cmudict phones
     for (const auto& [word, entry] : s.words) {
-        if (entry[0] != 'T' || word.size() < 3 || s.cmu.at(word).size() != 1) continue;
+        // (The clitics the builder adds are not cmudict words.)
+        if (entry[0] != 'T' || word.size() < 3 || !s.cmu.count(word) || s.cmu.at(word).size() != 1) continue;
         if (word.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) continue;
         if (!has(entry, TAG_NN) && !has(entry, TAG_VB)) continue;
         std::string base = Join(s.cmu.at(word)[0].phones), last = s.cmu.at(word)[0].phones.back();
@@ -167,7 +168,8 @@ public:
             std::getline(fields, cls, '\t');
             std::getline(fields, punct, '\t');
             std::getline(fields, tag, '\t');
-            std::getline(fields, pron);
+            std::getline(fields, pron, '\t');
+            if (!pron.empty() && pron.back() == '\n') pron.pop_back();
             out.push_back(word.substr(2) + " " + tag + " " + cls.substr(0, cls.find('/')) + "/" + punct + " " + pron);
         }
         EXPECT_EQ(pclose(p), 0) << text;

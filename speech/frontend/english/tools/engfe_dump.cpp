@@ -1,7 +1,10 @@
-// engfe_dump [--uk] [--lexicon FILE] [TEXT-FILE]: runs the English first phase and the
-// tagging over the text (standard input without a file) and prints one line per sentence
-// and one per word: its text, input span, class/subclass, punctuation code, chosen tag and
-// lexicon pronunciation (phone names, "-" for none). Exits 1 when a sentence fails to tag.
+// engfe_dump [--uk] [--lexicon FILE] [TEXT-FILE]: runs the English first phase, the
+// tagging and the word pronunciation with syllabification over the text (standard input
+// without a file) and prints one line per sentence and one per word: its text, input
+// span, class/subclass, punctuation code, chosen tag, lexicon pronunciation (phone names,
+// "-" for none), its phones with stress, syllables split by "-", and where they came
+// from (pron=0 lexicon or built-in, 1 spelled, 2 rules; kind; letter marks). Exits 1
+// when a sentence fails to tag or to be pronounced.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -50,23 +53,35 @@ int main(int argc, char** argv) {
     nven::eng::host::Start(text, language);
     int failed = 0;
     for (;;) {
-        nven::eng::host::Sentence s = nven::eng::host::Next(true);
+        nven::eng::host::Sentence s = nven::eng::host::Next(true, true);
         if (s.phase == 0) break;
-        if (s.tagged != 1) ++failed;
-        std::printf("sentence next=%d words=%zu tagged=%d\n", s.next, s.words.size(), s.tagged);
-        for (const auto& w : s.words) {
-            std::string pron;
-            for (unsigned char c : w.lexPron) {
-                if (!pron.empty()) pron += ' ';
-                pron += c <= static_cast<unsigned>(nTTSNumStressPhone) ? PhoneTableEng[c].name : "?";
+        if (s.tagged != 1 || s.pronounced != 1) ++failed;
+        std::printf("sentence next=%d words=%zu tagged=%d pronounced=%d\n", s.next, s.words.size(), s.tagged,
+                    s.pronounced);
+        auto names = [](const std::string& codes, const std::vector<int>& syllables) {
+            std::string out;
+            size_t k = 0, left = syllables.empty() ? codes.size() : static_cast<size_t>(syllables[0]);
+            for (size_t i = 0; i < codes.size(); ++i) {
+                while (left == 0 && k + 1 < syllables.size()) {
+                    left = static_cast<size_t>(syllables[++k]);
+                    out += " -";
+                }
+                unsigned char c = static_cast<unsigned char>(codes[i]);
+                if (!out.empty()) out += ' ';
+                out += c <= static_cast<unsigned>(nTTSNumStressPhone) ? PhoneTableEng[c].name : "?";
+                if (left > 0) --left;
             }
+            return out.empty() ? std::string("-") : out;
+        };
+        for (const auto& w : s.words) {
             const char* tag = w.pos >= 0 && w.pos < ENG_TAG_COUNT ? VWTAGSET[w.pos] : "?";
-            std::printf("  %s\t%d-%d\t%d/%d\t%d\t%s\t%s\n", w.text.c_str(), w.start, w.end, w.cls, w.sub,
-                        w.punct, tag, pron.empty() ? "-" : pron.c_str());
+            std::printf("  %s\t%d-%d\t%d/%d\t%d\t%s\t%s\t%s\tpron=%d kind=%d marks=%d\n", w.text.c_str(), w.start,
+                        w.end, w.cls, w.sub, w.punct, tag, names(w.lexPron, {}).c_str(),
+                        names(w.phones, w.syllables).c_str(), w.source, w.kind, w.letterMarks);
         }
     }
     std::printf("end\n");
     if (lexicon) nVen_TTS_fclose(&g_iorec_TagDict);
-    if (failed) std::fprintf(stderr, "%s: %d sentences were not tagged\n", argv[0], failed);
+    if (failed) std::fprintf(stderr, "%s: %d sentences were not tagged or pronounced\n", argv[0], failed);
     return failed ? 1 : 0;
 }

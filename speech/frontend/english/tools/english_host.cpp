@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "english/eng_pron.h"
 #include "english/eng_tagger.h"
 #include "speech/nven.h"
 #include "speech/tts_services.h"
@@ -28,7 +29,7 @@ void Start(std::string& text, int language) {
     v->nWordCnt = 0;
 }
 
-Sentence Next(bool tag) {
+Sentence Next(bool tag, bool pronounce) {
     Sentence s;
     s_code = -1;
     s.phase = nVen_TTS_PreprocessPhase1(Collect);
@@ -36,14 +37,26 @@ Sentence Next(bool tag) {
     const stTTSVar* v = gTI_pVariable;
     s.next = v->nSentEnd;
     if (s.phase == 0) return s;
-    if (tag) s.tagged = nVen_GetPOSTagFromTP();
+    if (tag || pronounce) s.tagged = nVen_GetPOSTagFromTP();
+    if (pronounce && s.tagged == 1) {
+        s.pronounced = v->cLanguage == TTS_LANG_UK_ENGLISH ? nVen_GetPhoneInfo_UK() : nVen_GetPhoneInfo();
+        if (s.pronounced == 1) SentenceSyllableAnalysis(gTI_pVariable);
+    }
     for (int i = 0; i < v->nWordCnt && i < TTS_MAX_WORDS; ++i) {
         const stTTSWord& w = v->astWord[i];
         s.words.push_back({std::string(w.szWord, strnlen(w.szWord, sizeof w.szWord)), w.nTextStart,
-                           w.nTextEnd, w.cClass, w.cSubClass, w.cPunct, -1, {}});
+                           w.nTextEnd, w.cClass, w.cSubClass, w.cPunct, -1, {}, {}, {}, 0, 0, 0});
         if (s.tagged >= 0) {
             s.words.back().pos = TTS_WordPosCode(&w);
             s.words.back().lexPron.assign(w.szLexPron, strnlen(w.szLexPron, sizeof w.szLexPron));
+        }
+        if (s.pronounced == 1) {
+            Word& out = s.words.back();
+            out.phones.assign(reinterpret_cast<const char*>(w.acPhone), static_cast<size_t>(w.nPhoneCount));
+            for (int k = 0; k < w.nSylCount; ++k) out.syllables.push_back(w.ptSyllable[k].nPhoneNum);
+            out.kind = w.cWordKind;
+            out.source = w.cPronSource;
+            out.letterMarks = w.cLetterMarkCount;
         }
     }
     return s;

@@ -17,6 +17,10 @@ struct Word {
     int punct = 0;
     int pos = -1;            // tag code, when the sentence was tagged
     std::string lexPron;     // lexicon pronunciation chosen with the tag (phone codes)
+    // When the sentence was pronounced:
+    std::string phones;      // the word's phone codes
+    std::vector<int> syllables;  // phones per syllable
+    int kind = 0, source = 0, letterMarks = 0;
 };
 
 struct Sentence {
@@ -24,14 +28,16 @@ struct Sentence {
     int code = -1;           // completion code it reported
     int next = 0;            // where the next sentence starts
     int tagged = -1;         // what the tagging step returned, when it ran
+    int pronounced = -1;     // what the pronunciation step returned, when it ran
     std::vector<Word> words;
 };
 
 // Starts a request on text (kept by the caller for the request's life).
 void Start(std::string& text, int language);
 // Runs one first phase: the sentence it extracted; with tag, then the second phase's
-// first step, the tagging into the word records.
-Sentence Next(bool tag = false);
+// first step, the tagging into the word records; with pronounce, when the tagging
+// succeeded, the word phones and the syllabification.
+Sentence Next(bool tag = false, bool pronounce = false);
 // The text the later stages read (the request's text, or its rewrite).
 std::string Text();
 

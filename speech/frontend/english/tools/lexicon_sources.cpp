@@ -214,10 +214,25 @@ const std::vector<std::pair<std::string, std::string>>& NormaliserEntries() {
     return kEntries;
 }
 
+const std::vector<std::pair<std::string, std::vector<std::string>>>& CliticPronunciations() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> kClitics = {
+        {"n't", {"N", "T"}}, {"'ll", {"L"}}, {"'re", {"ER0"}}, {"'ve", {"V"}}, {"'d", {"D"}}, {"'m", {"M"}},
+    };
+    return kClitics;
+}
+
 std::map<std::string, std::string> FullSizeWords(const std::map<std::string, TagCounts>& poslex,
                                                  const std::map<std::string, std::vector<Pronunciation>>& cmu,
                                                  size_t count) {
     std::map<std::string, std::string> extra(NormaliserEntries().begin(), NormaliserEntries().end());
+    // The tokeniser splits contractions off; cmudict only knows the whole words, so the
+    // clitics get their own pronunciations, with their tags from the part-of-speech lexicon.
+    for (const auto& [clitic, phones] : CliticPronunciations()) {
+        auto tags = poslex.find(clitic);
+        if (tags == poslex.end()) continue;
+        std::string entry = TaggerEntry(tags->second, {Pronunciation{"nil", phones}});
+        if (!entry.empty()) extra[clitic] = entry;
+    }
     std::vector<std::pair<long, std::string>> ranked;
     for (const auto& [word, tags] : poslex) {
         if (!cmu.count(word) || extra.count(word) || word.size() > static_cast<size_t>(kMaxKeyWord)) continue;

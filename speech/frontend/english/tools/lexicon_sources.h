@@ -39,6 +39,10 @@ std::map<std::string, std::string> FullSizeWords(const std::map<std::string, Tag
                                                  const std::map<std::string, std::vector<Pronunciation>>& cmu,
                                                  size_t count);
 
+// The pronunciations of the clitics the tokeniser splits off ("n't", "'ll", "'re", ...),
+// which the builder adds with their tags.
+const std::vector<std::pair<std::string, std::vector<std::string>>>& CliticPronunciations();
+
 // The replacement ("#") and symbol ("$") entries the builder adds.
 const std::vector<std::pair<std::string, std::string>>& NormaliserEntries();
 
