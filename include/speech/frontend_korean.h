@@ -1,0 +1,159 @@
+// The Korean speech front-end's text side: Hangul code forms and their conversions
+// (EUC-KR/CP949, Johab, the analyser's letter alphabet), the normalisation pipeline with
+// its number, date, time and telephone readers, English words read through the English
+// pronunciation dictionary, and sentence splitting. All texts are NUL-terminated byte
+// strings in EUC-KR unless a name says Johab or letters.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "speech/tts_state.h"
+
+extern "C" {
+
+// ---- Code tables ----------------------------------------------------------------------
+enum {
+    KOR_KS_SYLLABLES = 2350,
+    KOR_EXT_SYLLABLES = 8822,
+    KOR_SINGLE_JAMO = 51,
+    KOR_PTD_ROWS = 78,
+    KOR_PTD_COLUMNS = 96,
+};
+extern const std::array<uint16_t, KOR_KS_SYLLABLES> g_asKsTbl;     // KS X 1001 -> Johab
+extern const std::array<int32_t, KOR_KS_SYLLABLES> KStbl;          // the same, 32-bit
+extern const std::array<int32_t, KOR_SINGLE_JAMO> SingleTable;     // compatibility jamo
+extern const std::array<int32_t, KOR_SINGLE_JAMO> SGtbl;
+extern const std::array<uint16_t, KOR_EXT_SYLLABLES> g_asExtKsTbl; // CP949 extension
+// Rows 0xB0..0xFD times trails 0xA0..0xFF: Johab of the syllable, or of a Hanja's reading.
+extern const std::array<uint8_t, KOR_PTD_ROWS * KOR_PTD_COLUMNS * 2> PTD;
+
+extern const char Chos[32][3];
+extern const char Jungs[32][3];
+extern const char Jongs[32][3];
+extern const uint8_t lenCho[32];
+extern const uint8_t lenJung[32];
+extern const uint8_t lenJong[32];
+extern const char Is_cho[];
+extern const char Is_half[];
+extern const char Is_jung[];
+extern const char Is_jong[];
+extern const char Is_head[];
+extern const char act_tbl[5][6];
+
+// ---- Conversions (1 success, 0 failure unless stated) -----------------------------------
+int whattype(char letter);                       // 0 initial 1 glide 2 vowel 3 final 4 other
+int Ksc2Combi_tts(int code);                     // Johab of one EUC-KR code, or 0
+int Combi2Ksc(int code);                         // EUC-KR of one Johab code, or 0
+int binsearch(const uint16_t* table, int code);  // index in the 2,350 codes, or -1
+int syllable(int code, int direction);           // 1: Ksc2Combi_tts, else Combi2Ksc
+int Binary(int code, int count);                 // index in KStbl[0..count), or count
+// dst holds as many bytes as src.
+int ks(const char* src, char* dst, int direction);
+// dst holds 3 bytes per source byte plus 1.
+int jh2kimmo(const char* src, char* dst);
+int ks2kimmo(const char* src, char* dst);
+// dst holds 2 bytes per letter plus 1.
+int kimmo2jh(const char* src, char* dst);
+int kimmo2ks(const char* src, char* dst);
+int make2c(char initial, char vowel1, char vowel2, char final1, char final2);
+int InputHanCode(int code);
+int OutputHanCode(int code);
+extern int inputCode;
+extern int outputCode;
+extern int (*han2kimmo)(const char* src, char* dst);
+extern int (*kimmo2han)(const char* src, char* dst);
+
+// EUC-KR/CP949 to Johab with a blank every 28 bytes of Hangul; counts words in the
+// state's eojeol counters. dst holds length + length / 14 + 2 bytes.
+int KorTPP_Wan2Johab(const char* src, char* dst, int length, stTTSVar* state);
+int conversion_New(const char* src, char* dst, int length, stTTSVar* state);
+int TG2KS(unsigned char* hi, unsigned char* lo);
+int KS2TG(unsigned char* hi, unsigned char* lo);
+int HangulCodeConvert(int direction, const char* src, char* dst, int* position);
+
+// A Hangul syllable as three Johab bit fields already in place (0: not set).
+struct stKorSyllable {
+    uint16_t usCho;
+    uint16_t usJung;
+    uint16_t usJong;
+};
+int JohabToWansung(const stKorSyllable* syllables, char* dst, int count, int* position);
+
+// ---- Character classes and runs -----------------------------------------------------------
+int check_type(unsigned char byte);              // 'H' 'N' 'E' 'S' ',' '!' '*'
+int designs(const char* text, int pos);          // kind of the two-byte character at pos
+int get_codetype(int code);                      // 0 Hangul, 1 Hanja, 2 symbol, 3 extended
+int getLenEng(const char* text, int pos);
+int getLenHan(char* text, int pos);
+int getLenN(const char* text, int start);
+int vw_strcasecmp(const char* a, const char* b);
+int SIZECHECK(const char* text, int count);
+extern const uint16_t vw_chartype_table[384];
+extern const uint16_t vw_buffer_tolower[384];
+int GetPrepCode(unsigned char byte);
+int PreIsHangul(const char* text, int* position, int* count);
+int PreIsBlank(const char* text, int* position, int* words, int* characters);
+int PREIS2BYTECODE(unsigned char byte);
+int FindLast(const char* text, int position);
+int FindFirst(const char* text, int position);
+int getLenNum(const char* text, int position);
+
+// ---- Normalisation ----------------------------------------------------------------------
+enum { KOR_SENTENCE_BUF = 500, KOR_WORK_BUF = 400 };
+int Kor_TextNormalization(char* text);
+int read_KorUserDictionary(char* text);
+void ReplaceWord(char* text, const char* pattern, const char* replacement);
+int read_Special(char* src, char* dst);
+int read_twoSpecial(const char* src, char* dst);
+int read_English(char* src, char* dst);
+void Spacing_NUM_ALPHA_before_HAN(char* text);
+void ProcessSentEnd_Char(char* text);
+void ProcessSentEbook(char* text);
+int do_Read(const char* text);
+
+// ---- Numbers, dates, times, telephone numbers ------------------------------------------------
+int read_Number(const char* text, char* out);
+int read_Cardinal(const char* digits, int runLength, int position, const char* digitText,
+                  int outPos, const char* text, char* out);
+int read_OrdiNAL(int flag, int runLength, int position, const char* digitText, int outPos,
+                 char* out);
+int is_OrdiNAL(const char* following, int runLength, const char* digitText);
+int is_CardiNAL(const char* following, int runLength, const char* digitText);
+int read_Digits(int count, int start, int outPos, const char* text, char* out);
+int read_SingleLetter(int flag, int count, int start, int outPos, const char* text, char* out,
+                      int unused1, int unused2);
+int readDateFormat(char* text, char* out);
+int readPhoneNumberFormat(char* text, char* out);
+int read_ExceptionTime(char* text);
+int read_zUvovuzOvad(char* text);
+void Add_IP_at_Number(char* text);
+int read_Time(const char* key, int length, int position, const char* text, char* out, int outPos);
+
+// ---- English words read in Korean ------------------------------------------------------------
+int TransCMU2Phoman(const char* cmu, char* out);
+int PhomanToWanSung(char* phoman, char* out);
+int CMUDict_OpenDB(void);
+int CMUDict_CloseDB(void);
+int EngToKorTransLiteration(const char* sentence, char* out);
+int CMUTransLiteration(const char* token, char* out);
+int BinarySearch(const char* word, char* pronunciation);
+int splitWordCMUTransLiteration(const char* first, const char* second, char* out);
+int isTransSkipWord(const char* word);
+int AlphabetPos(int character);
+
+// ---- Sentence splitting -----------------------------------------------------------------------
+int Kor_ExtractOneSentence(void);
+int Kor_Process_text_sep(const char* text, int length, int start);
+int Kor_GetOneSentence(const char* text, int start, int length);
+int Kor_Process_text_sep_1(const char* window);
+int Kor_Process_text_sep_1_1(const char* window);
+int Kor_Process_text_sep_2(const char* window);
+int Kor_Process_text_sep_3(const char* window);
+int Kor_Process_text_sep_4(const char* window);
+int Kor_Process_text_sep_5(const char* window);
+int Kor_isOnlySymbol(const char* text);
+// Korean sentence preparation (the character handlers): > 0 when there is something to say.
+int SentenceToKorean_New(stTTSVar* state);
+
+}  // extern "C"
