@@ -89,8 +89,9 @@ int getLenHan(char* text, int pos);
 int getLenN(const char* text, int start);
 int vw_strcasecmp(const char* a, const char* b);
 int SIZECHECK(const char* text, int count);
-extern const uint16_t vw_chartype_table[384];
-extern const uint16_t vw_buffer_tolower[384];
+// Indexed by the signed byte plus 128.
+extern const std::array<uint16_t, 384> vw_chartype_table;
+extern const std::array<uint16_t, 384> vw_buffer_tolower;
 int GetPrepCode(unsigned char byte);
 int PreIsHangul(const char* text, int* position, int* count);
 int PreIsBlank(const char* text, int* position, int* words, int* characters);
@@ -131,6 +132,16 @@ void Add_IP_at_Number(char* text);
 int read_Time(const char* key, int length, int position, const char* text, char* out, int outPos);
 
 // ---- English words read in Korean ------------------------------------------------------------
+// One Phoman code with its class (0 vowel or glide, 1 consonant), subclass and table index.
+struct stPhomanCode {
+    char szCode[4];
+    int32_t nClass, nSubClass, nIndex;
+};
+int savePhomanCodeInfo(const char* code, stPhomanCode* record);  // 0 found, 1 unknown
+int isJongSungCode(const stPhomanCode* record);
+int isValidWanSungCode(const char* vowel, const stPhomanCode* next, const stKorSyllable* syllable);
+int cntPhomanCode(const char* text);
+int ExtractOneCode(char* out, const char* token);
 int TransCMU2Phoman(const char* cmu, char* out);
 int PhomanToWanSung(char* phoman, char* out);
 int CMUDict_OpenDB(void);

@@ -54,6 +54,14 @@ extern const Reading kSingleHan3[];
 extern const int kSingleHan3Rows;
 extern const Reading kEng2Han[];
 extern const int kEng2HanRows;
+extern const char* const kEndChar[8];
+extern const char* const kEbookText[34];
+// The number readers' tables.
+extern const Reading kCardinal[110];
+extern const Reading kOrdinal[99];
+extern const char* const kWithOrdi[];
+extern const int kWithOrdiRows;
+extern const Reading kClock[34];
 
 // Appends s at out[n] when it fits below limit; the new length, or -1 when it does not.
 inline int Append(char* out, int n, const char* s, int limit) {
