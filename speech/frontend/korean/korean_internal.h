@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace kor {
 
@@ -26,10 +27,10 @@ inline bool IsSpaceByte(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool Is2(const char* p, const char* s) { return p[0] == s[0] && p[0] && p[1] == s[1]; }
 // The text at p begins with s (s is not empty).
 inline bool StartsWith(const char* p, const char* s) { return std::strncmp(p, s, std::strlen(s)) == 0; }
-// One of the two-byte characters in the NUL-terminated list of strings.
-inline bool Is2Any(const char* p, const char* const* list) {
-    for (; *list; ++list)
-        if (Is2(p, *list)) return true;
+// The two bytes at p are one of the syllables.
+inline bool In(const char* p, std::initializer_list<const char*> syllables) {
+    for (const char* s : syllables)
+        if (Is2(p, s)) return true;
     return false;
 }
 

@@ -292,11 +292,7 @@ void Spacing_NUM_ALPHA_before_HAN(char* text) {
 
 namespace {
 
-bool In(const char* p, std::initializer_list<const char*> syllables) {
-    for (const char* s : syllables)
-        if (kor::Is2(p, s)) return true;
-    return false;
-}
+using kor::In;
 
 // Whether the ending at p ends a sentence there.
 bool EndsSentence(int ending, const char* text, int p) {

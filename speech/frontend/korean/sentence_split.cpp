@@ -20,11 +20,7 @@ constexpr int kWindow = 140;
 // The window functions see the text up to its end only: a cut never lies past it.
 int Limit(const char* window) { return static_cast<int>(strnlen(window, kWindow + 8)); }
 
-bool In(const char* p, std::initializer_list<const char*> syllables) {
-    for (const char* s : syllables)
-        if (kor::Is2(p, s)) return true;
-    return false;
-}
+using kor::In;
 
 struct Ending {
     const char* text;
@@ -172,7 +168,17 @@ int Kor_ExtractOneSentence(void) {
                 int cut = 0;
                 for (int i = mid + 1; i >= position + 1 && !cut; --i)
                     if (v->pcText[i] == ' ' || v->pcText[i] == '\n') cut = i;
-                end = cut ? cut : mid;
+                if (!cut) {
+                    // The middle itself, but never inside a two-byte character: a split
+                    // syllable would be lost to both sentences.
+                    cut = position;
+                    while (cut < mid) {
+                        int step = kor::IsHigh(v->pcText[cut]) && v->pcText[cut + 1] ? 2 : 1;
+                        if (cut + step > mid) break;
+                        cut += step;
+                    }
+                }
+                end = cut;
             }
         }
         if (end <= position) {
