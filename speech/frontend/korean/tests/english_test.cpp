@@ -97,12 +97,15 @@ TEST_F(KoreanEnglishWords, WordsFromTheBuiltDictionary) {
 TEST_F(KoreanEnglishWords, MissingDictionaryLeavesTheSentence) {
     testsupport::ScratchDir dir;
     ASSERT_TRUE(kordict::Write(dir.path(), {{"cat", "K AE T"}}));
-    std::remove(dir.Path("kr_dic_eng1.dat").c_str());
     UseDirectory(dir.path());
-    EXPECT_EQ(Sentence("cat book"), "cat book");
-    EXPECT_EQ(CMUDict_OpenDB(), 0);
-    EXPECT_EQ(g_iorec_CMUInfo.fp, nullptr);
-    EXPECT_EQ(g_iorec_CMUDict.fp, nullptr);
+    EXPECT_EQ(Sentence("cat book"), "캣 book");
+    for (const char* missing : {"kr_dic_eng2.dat", "kr_dic_eng1.dat"}) {
+        std::remove(dir.Path(missing).c_str());
+        EXPECT_EQ(Sentence("cat book"), "cat book") << missing;
+        EXPECT_EQ(CMUDict_OpenDB(), 0);
+        EXPECT_EQ(g_iorec_CMUDict.fp, nullptr) << "an open half of the pair is closed again";
+        EXPECT_EQ(g_iorec_CMUInfo.fp, nullptr);
+    }
 }
 
 // Entries that point outside their files or overflow their buffers are misses; a letter
