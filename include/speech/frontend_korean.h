@@ -153,6 +153,63 @@ int splitWordCMUTransLiteration(const char* first, const char* second, char* out
 int isTransSkipWord(const char* word);
 int AlphabetPos(int character);
 
+// ---- Morpheme dictionary and tag tables -----------------------------------------------------
+enum {
+    KOR_DICT_SLOTS = 79540,        // also the slot number of an absent key
+    KOR_DICT_KEY_BLOCK = 1127218,
+    KOR_DICT_RECORD = 120,         // a slot's key and content with both terminators
+    KOR_DICT_TEXT = 200,
+    KOR_TAGS = 55,
+    KOR_OPEN_CLASSES = 10,
+    KOR_HASH_TAB = 32768,
+    KOR_HASH_SCRAMBLE = 256,
+    KOR_ENTRY_SIZE = 40,           // one content entry as SplitStr leaves it
+    KOR_MAX_ENTRIES = 20,
+};
+struct stDictKey {
+    char szKey[KOR_DICT_TEXT];     // letters of the key
+    int32_t nLen;                  // its length + 1
+};
+struct stDictResult {
+    char szCont[KOR_DICT_TEXT];    // the slot's content, empty when absent
+    int32_t nSlot;                 // KOR_DICT_SLOTS when absent
+};
+// The perfect hash over the dictionary's keys, generated with the dictionary.
+extern const uint8_t tab[KOR_HASH_TAB];
+extern const uint32_t scramble[KOR_HASH_SCRAMBLE];
+uint32_t lookup(const char* key, uint32_t length, uint32_t initial);
+int phash(const char* key, int length);
+int getphash(const char* text);
+int unknownhashval(void);
+stDictResult db_fetch(stDictKey key);
+int SplitStr(const char* text, char (*entries)[KOR_ENTRY_SIZE]);
+int RealLookupDict(const char* key, char (*entries)[KOR_ENTRY_SIZE], int* scores, int* count);
+int OpenDict(void);
+int CloseDict(void);
+int loadTTS_Korean(void);
+int unloadTTS_Korean(void);
+// The loaded dictionary's block offsets; the English lexicon keeps its own in the same globals.
+extern int32_t StartPosition_Cont, StartPosition_Hash, StartPosition_Key;
+
+extern const char posTags[KOR_TAGS][4];
+extern const int32_t tagfreq[KOR_TAGS];
+extern const char tranTable[KOR_TAGS][KOR_TAGS + 1];
+extern int32_t tranprob[KOR_TAGS][KOR_TAGS];  // placeholder scores, see tag_transitions.cpp
+extern char _INITI_, _FINAL_, _FW_, _SCO_, _SCL_, _SLQ_, _SRQ_, _SCN_, _SNB_, _SSU_, _SSY_, _SSO_, _AD_,
+    _NR_, _NC_, _PS_, _PD_, _EP_, _PA_, _PZ_, _EC_, _EF_, _EX_, _PP_, _VB_, _VJ_, _XV_, _XJ_, _VX_, _IT_,
+    _XN_, _INT_;
+extern char openClass[KOR_OPEN_CLASSES];
+extern char jcp[];
+extern char jcpInfo[8];
+extern int jcphash;
+char TagIdx(const char* name);                 // 'g' for an unknown name
+int InitTag(void);
+int InitOpenClass(void);
+int InitTranProb(void);
+int InitKTS(void);
+void Log_2(int32_t x, int16_t* exponent, int16_t* fraction);
+int LogE_(int32_t x);                          // 32,768 ln(x / 32,768)
+
 // ---- Sentence splitting -----------------------------------------------------------------------
 int Kor_ExtractOneSentence(void);
 int Kor_Process_text_sep(const char* text, int length, int start);

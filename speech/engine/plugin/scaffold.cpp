@@ -53,8 +53,6 @@ int Load_MVTP(void) { return Unavailable(); }
 int Unload_MVTP(void) { return 1; }
 int nVen_init_automata_uk(void) { return Unavailable(); }
 void nVen_close_automata_uk(void) {}
-int loadTTS_Korean(void) { return Unavailable(); }
-int unloadTTS_Korean(void) { return 1; }
 stEmotionNode* g_Emotion[11];
 int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
 void unload_Emotion(void) {}
