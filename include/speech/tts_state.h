@@ -232,6 +232,7 @@ struct stTTSVar {
     int16_t nPhraseIdx;               // phrase being synthesised; 0 after each analysis
     int16_t nPhoneIdx;                // phone being decoded, for play positions
     uint32_t unSentStart;             // text offset where the current sentence starts
+    int32_t nSentLastByte;            // text offset of the current sentence's last byte
     int32_t nSentTextStart;           // input offset of the sentence's first word (French)
     int32_t nSentTextEnd;             // input offset of its last word's end (French)
 

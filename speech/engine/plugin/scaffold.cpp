@@ -29,7 +29,8 @@ int nVen_ExtractOneSentence_MVTP(void) { return 0; }
 int Process_MVTP(void) { return Unavailable(); }
 int Adjust_MVTP(void) { return Unavailable(); }
 int Pass_To_Synthesis_MVTP(void) { return Unavailable(); }
-int Kor_ExtractOneSentence(void) { return 0; }
+// Korean sentence preparation: nothing is prepared yet, so every sentence is skipped.
+int SentenceToKorean_New(stTTSVar*) { return Unavailable(); }
 int GetPosTagging(char*, stTTSVar*) { return Unavailable(); }
 int GetIPInfo(stTTSVar*) { return Unavailable(); }
 int GetCartInfo(stTTSVar*) { return Unavailable(); }
@@ -52,8 +53,6 @@ int nVen_init_automata_uk(void) { return Unavailable(); }
 // The UK letter-to-sound trees give nothing yet, so UK words the lexicon lacks are spelled.
 int nVen_run_automata_uk(const char*, uint8_t*, int) { return 0; }
 void nVen_close_automata_uk(void) {}
-int loadTTS_Korean(void) { return Unavailable(); }
-int unloadTTS_Korean(void) { return 1; }
 stEmotionNode* g_Emotion[11];
 int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
 void unload_Emotion(void) {}
