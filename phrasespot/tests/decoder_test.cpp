@@ -242,6 +242,30 @@ TEST(BestPathDecoder, SettingsBecomeFieldsInScoreUnits) {
     EXPECT_EQ(sv->postSum, nullptr);
 }
 
+// The first names object's pause entry makes its states pause states: in spotting, a
+// pause token that overstays loses its score instead of paying the overstay penalty.
+TEST(BestPathDecoder, OverstayingPauseStateLosesItsToken) {
+    sw::Options o;
+    o.garbageLoop = false;  // the garbage state must leave or overstay
+    for (bool pause : {false, true}) {
+        Names3* names = sw::LayNames(3, 10, pause);
+        Names3* slot[1] = {names};
+        o.checksum = static_cast<int32_t>(NamesChecksum(names));
+        NetPtr net(sw::Lay<SearchNetwork>(o));
+        DecoderPtr v(Create(net.get(), 0, 100, slot));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->pauseOutput, pause ? 0 : -1);
+        Script garbage;
+        garbage.frames.assign(31, 0);
+        StepScript(v.get(), garbage, 0, 30);
+        const int16_t before = v->score[0];
+        EXPECT_EQ(v->entry[0], 0) << pause;  // still in the state it entered at frame 0
+        StepScript(v.get(), garbage, 30, 31);  // the 31st frame is one beyond the maximum
+        EXPECT_EQ(v->score[0], pause ? VIT_NO_SCORE : before + v->overstay) << pause;
+        namesFree(names);
+    }
+}
+
 // Without thresholds every frame is normalised to its best token and the cumulative best
 // restores the absolute path score.
 TEST(BestPathDecoder, UtteranceSearchNormalisesEachFrame) {
