@@ -32,7 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Net_Free(joined);
             VitDecoder* v = initFastSearch(net, nullptr, 1.0f, 1000.0f, 1000.0f, 0.5f, 0.05f,
                                            static_cast<uint16_t>(size & 15), static_cast<uint16_t>(size * 7));
-            NbDecoder* nb = Nb_Create(net, nullptr, 1.0f, 500.0f, 0.5f, 0.05f, static_cast<uint16_t>(size & 7),
+            // The N-best decoder has no way round a names check: its copy of the network
+            // drops the check, so that every network reaches the decoder.
+            clone->modelCount = 0;
+            NbDecoder* nb = Nb_Create(clone, nullptr, 1.0f, 500.0f, 0.5f, 0.05f, static_cast<uint16_t>(size & 7),
                                       static_cast<uint16_t>(size % 6));
             uint32_t seed = static_cast<uint32_t>(size) * 2654435761u;
             for (int frame = 0; frame < 100; ++frame) {
