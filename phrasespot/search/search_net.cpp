@@ -3,12 +3,16 @@
 #include <math.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "android/log.h"
 
 #include "../api/zqv_session.h"
 #include "../container/cntr.h"
 #include "../support/ps_support.h"
 #include "search_net.h"
+#include "vit_decide.h"
 
 namespace {
 
@@ -65,9 +69,30 @@ void netFreeC10(SearchNetC10* net) {
 }
 
 int upgradeToSVSearch(SearchNetwork* net, const Names3* names, const char* phoneList) {
-    if (net == nullptr || names == nullptr || phoneList != nullptr) return 0;
+    if (net == nullptr || names == nullptr) return 0;
     net->netFlags |= NET_FLAG_SV;
-    for (uint32_t i = 0; i < net->stateCount; ++i) net->arcStart[i] |= NET_SV_STATE;
+    std::vector<uint8_t> marked(net->outputCount, 0);
+    for (const char* p = phoneList; p != nullptr && *p != '\0';) {
+        while (*p == ' ') ++p;
+        const char* end = p;
+        while (*end != '\0' && *end != ' ') ++end;
+        const std::string phone(p, end);
+        p = end;
+        if (phone.empty()) continue;
+        for (uint32_t x = 0; x < namesEntryCount(names, false); ++x) {
+            const char* name = namesEntryName(names, x);
+            if (name == nullptr || phone != name) continue;
+            namesEntryUnits(names, x, [&](uint16_t unit) {
+                if (unit < marked.size()) marked[unit] = 1;
+            });
+        }
+    }
+    for (uint32_t i = 0; i < net->stateCount; ++i) {
+        const uint16_t d = net->stateDesc[i];
+        const bool ownedByListed = d < net->descCount && net->descriptors[d].outputId < marked.size() &&
+                                   marked[net->descriptors[d].outputId] != 0;
+        if (!ownedByListed) net->arcStart[i] |= NET_SV_STATE;
+    }
     return 1;
 }
 

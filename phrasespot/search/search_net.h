@@ -122,6 +122,29 @@ struct SearchNetC10 {  // "usearch/searchfC10": an older count and trailing data
     uint16_t* lmData;
 };
 
+// Calls f with each predecessor of state k: k + 1 by default, else its listed entries.
+template <class F>
+void netForPredecessors(const SearchNetwork* n, uint32_t k, F&& f) {
+    if (n->statePredCount[k] == NET_NO_ENTRIES) {
+        f(k + 1);
+        return;
+    }
+    const uint32_t at = n->arcStart[k] & NET_ARC_START_MASK;
+    for (uint32_t i = 0; i < n->statePredCount[k]; ++i) f(n->arcs[at + i]);
+}
+
+// Calls f with each successor entry of state k (states and labels): k - 1 by default.
+template <class F>
+void netForSuccessorEntries(const SearchNetwork* n, uint32_t k, F&& f) {
+    if (n->stateSuccCount[k] == NET_NO_ENTRIES) {
+        f(k - 1);
+        return;
+    }
+    const uint32_t at = (n->arcStart[k] & NET_ARC_START_MASK) +
+                        (n->statePredCount[k] == NET_NO_ENTRIES ? 0 : n->statePredCount[k]);
+    for (uint32_t i = 0; i < n->stateSuccCount[k]; ++i) f(n->arcs[at + i]);
+}
+
 // Releases a network and all its arrays; null is ignored.
 void Net_Free(SearchNetwork* net);
 void netFreeC12(SearchNetC12* net);
@@ -129,8 +152,9 @@ void netFreeC11(SearchNetC11* net);
 void netFreeC10(SearchNetC10* net);
 
 // Marks the network for speaker verification: netFlags bit 1, and bit 30 of arcStart on
-// every state whose output is not a unit of a listed phone. Only a null list (every
-// state marked) is supported; 0 for a null network or names object or a given list.
+// every state whose output is not a unit of a phone of the space-separated list (names
+// the names object does not hold mark nothing; a null list leaves every state marked);
+// 0 for a null network or names object.
 int upgradeToSVSearch(SearchNetwork* net, const Names3* names, const char* phoneList);
 
 // Conversions: each returns a new record with its own arrays and leaves the input alone.

@@ -5,28 +5,12 @@
 #include <initializer_list>
 
 #include "../support/ps_support.h"
+#include "vit_result.h"
+
+using vitresult::dupText;
+using vitresult::poolName;
 
 namespace {
-
-char* dupText(const char* text) {
-    size_t n = strlen(text) + 1;
-    char* copy = static_cast<char*>(DBMalloc(n));
-    memcpy(copy, text, n);
-    return copy;
-}
-
-const char* poolName(const SearchNetwork* n, uint32_t label) {
-    return label < n->nameCount ? n->names + n->nameOffsets[label] : "";
-}
-
-// The name of unit `position` in a names object, or null.
-const char* unitName(const Names3* names, uint32_t position) {
-    if (names == nullptr || position >= static_cast<uint32_t>(names->nameCount) || names->text == nullptr) return nullptr;
-    int32_t at = names->nameOffsets[position];
-    if (at < 0 || at >= names->textLength || memchr(names->text + at, 0, names->textLength - at) == nullptr)
-        return nullptr;
-    return reinterpret_cast<const char*>(names->text + at);
-}
 
 void freeAll(AlignmentList** lists, int count) {
     for (int i = 0; i < count; ++i) {
@@ -87,6 +71,12 @@ bool namesEntryStats(const Names3* names, uint32_t index, int16_t* e, int16_t* f
     return false;
 }
 
+int32_t namesPauseOutput(const Names3* names) {
+    if (names == nullptr || names->value6 < 0 || static_cast<uint32_t>(names->value6) >= namesEntryCount(names, false))
+        return -1;
+    return static_cast<uint16_t>(names->phones[names->value6].values[2]);
+}
+
 void Vit_Backtrace(VitDecoder* v, uint32_t k, int32_t score, double posterior, AlignmentList** words,
                    AlignmentList** phones, AlignmentList** states) {
     const SearchNetwork* n = v->net;
@@ -133,20 +123,7 @@ void Vit_Backtrace(VitDecoder* v, uint32_t k, int32_t score, double posterior, A
             p->id[i] = static_cast<uint16_t>(x);
         }
     }
-    if (AlignmentList* s = lists[TB_STATE]) {
-        for (uint32_t i = 0; i < s->count; ++i) {
-            uint32_t out = s->id[i];
-            if (v->level & VIT_LEVEL_STATE_INDEX) {
-                s->stateIndex[i] = s->id[i];
-                out = s->id[i] < n->stateCount ? n->descriptors[n->stateDesc[s->id[i]]].outputId : 0;
-                s->id[i] = static_cast<uint16_t>(out);
-            }
-            uint32_t slot = Vit_NamesIndex(n->modelOutputStart, n->modelCount, out);
-            const char* name = v->names[slot] != nullptr ? unitName(v->names[slot], out - n->modelOutputStart[slot])
-                                                         : nullptr;
-            s->text[i] = dupText(name != nullptr ? name : "nope!");
-        }
-    }
+    vitresult::nameSegments(n, v->names, nullptr, nullptr, lists[TB_STATE], (v->level & VIT_LEVEL_STATE_INDEX) != 0);
     // The root segment goes; the others start where it ended.
     if (w->count > 0) {
         uint16_t rootEnd = w->endFrame[0];

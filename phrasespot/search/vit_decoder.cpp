@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../support/ps_support.h"
+#include "vit_decide.h"
 #include "android/log.h"
 
 namespace {
@@ -34,29 +35,14 @@ const SearchDescriptor& desc(const VitDecoder* v, uint32_t k) { return v->net->d
 
 int16_t clamp16(int32_t x) { return static_cast<int16_t>(x < -32766 ? -32767 : x > 32766 ? 32767 : x); }
 
-// The predecessors of k: k + 1 by default, else its listed entries.
 template <class F>
 void forPredecessors(const VitDecoder* v, uint32_t k, F&& f) {
-    const SearchNetwork* n = v->net;
-    if (n->statePredCount[k] == NET_NO_ENTRIES) {
-        f(k + 1);
-        return;
-    }
-    uint32_t at = n->arcStart[k] & NET_ARC_START_MASK;
-    for (uint32_t i = 0; i < n->statePredCount[k]; ++i) f(n->arcs[at + i]);
+    netForPredecessors(v->net, k, f);
 }
 
-// The successor entries of k (states and labels); k - 1 by default.
 template <class F>
 void forSuccessorEntries(const VitDecoder* v, uint32_t k, F&& f) {
-    const SearchNetwork* n = v->net;
-    if (n->stateSuccCount[k] == NET_NO_ENTRIES) {
-        f(k - 1);
-        return;
-    }
-    uint32_t at = (n->arcStart[k] & NET_ARC_START_MASK) +
-                  (n->statePredCount[k] == NET_NO_ENTRIES ? 0 : n->statePredCount[k]);
-    for (uint32_t i = 0; i < n->stateSuccCount[k]; ++i) f(n->arcs[at + i]);
+    netForSuccessorEntries(v->net, k, f);
 }
 
 bool slots(const VitDecoder* v) { return (v->mode & VIT_MODE_SLOTS) != 0 && v->postSum != nullptr; }
@@ -251,7 +237,7 @@ VitDecoder* initFastSearch(SearchNetwork* net, Names3** names, float factor, flo
     v->names = static_cast<Names3**>(DBCalloc(sizeof(Names3*) * (net->modelCount ? net->modelCount : 1)));
     if (keepNames)
         for (uint16_t i = 0; i < net->modelCount; ++i) v->names[i] = names[i];
-    v->pauseOutput = -1;
+    v->pauseOutput = keepNames ? namesPauseOutput(names[0]) : -1;
     v->level = level;
     v->mode = static_cast<uint16_t>(net->netFlags & (VIT_MODE_ENTRY_PRIOR | VIT_MODE_MIN_DURATION));
     v->factor = vitScoreUnits(factor * 128.0);  // factor * 4096 = (factor * 128) * 32
@@ -382,18 +368,6 @@ bool winsTie(const SearchDescriptor& p, const SearchDescriptor& c) {
     if (p.maxDuration != c.maxDuration) return p.maxDuration < c.maxDuration;
     if (p.outputId != c.outputId) return p.outputId < c.outputId;
     return p.minDuration < c.minDuration;
-}
-
-int32_t adaptBeam(int32_t b, int32_t q) {
-    if (q > 80) return b >> 1;
-    if (q >= 33) return (b * 3277) >> 12;
-    if (q >= 21) return (b * 3686) >> 12;
-    if (q >= 17) return ((b * 131072) / (q + 16)) >> 12;
-    if (q == 16) return b;
-    if (q >= 13) return (b >> 1) + (((b * 32768) / q) >> 12);
-    if (q >= 8) return (b * 4506) >> 12;
-    if (q >= 3) return (b * 5) >> 2;
-    return b * 2;
 }
 
 }  // namespace
@@ -571,14 +545,34 @@ void Vit_Step(VitDecoder* v) {
         v->needed[desc(v, k).outputId] = 1;
         ++activeCount;
     }
-    int32_t target = static_cast<int32_t>((static_cast<int64_t>(n->stateCount) * v->factor) >> 12);
-    if (target == 0) target = 1;
-    int32_t q = static_cast<int32_t>((static_cast<int64_t>(activeCount) * 4096 / target) >> 8);
-    int32_t nb = adaptBeam(v->beam, q);
-    if (nb < 80) nb = 80;
-    if (nb > v->maxBeam) nb = v->maxBeam;
-    v->beam = static_cast<int16_t>(nb);
+    v->beam = Vit_AdaptBeam(v->beam, v->maxBeam, activeCount, n->stateCount, v->factor);
     if (!th) v->cumulativeBest[t] = best + (t > 0 ? v->cumulativeBest[t - 1] : 0);
     v->prevBest = static_cast<int16_t>(best);
     v->frame = next;
+}
+
+namespace {
+
+int32_t adaptBeam(int32_t b, int32_t q) {
+    if (q > 80) return b >> 1;
+    if (q >= 33) return (b * 3277) >> 12;
+    if (q >= 21) return (b * 3686) >> 12;
+    if (q >= 17) return ((b * 131072) / (q + 16)) >> 12;
+    if (q == 16) return b;
+    if (q >= 13) return (b >> 1) + (((b * 32768) / q) >> 12);
+    if (q >= 8) return (b * 4506) >> 12;
+    if (q >= 3) return (b * 5) >> 2;
+    return b * 2;
+}
+
+}  // namespace
+
+int16_t Vit_AdaptBeam(int16_t beam, int16_t maxBeam, uint32_t activeCount, uint32_t stateCount, int16_t factor) {
+    int32_t target = static_cast<int32_t>((static_cast<int64_t>(stateCount) * factor) >> 12);
+    if (target == 0) target = 1;
+    int32_t q = static_cast<int32_t>((static_cast<int64_t>(activeCount) * 4096 / target) >> 8);
+    int32_t nb = adaptBeam(beam, q);
+    if (nb < 80) nb = 80;
+    if (nb > maxBeam) nb = maxBeam;
+    return static_cast<int16_t>(nb);
 }

@@ -70,5 +70,9 @@ void Vit_Step(VitDecoder* v);
 void Vit_Activate(VitDecoder* v, uint32_t state, uint16_t frame, int16_t score);
 void Vit_SeedSuccessors(VitDecoder* v, uint32_t state, uint16_t frame, int16_t score);
 void Vit_RebaseList(AlignmentList* list, uint32_t shift);
+// The beam after a frame with `activeCount` active states: it narrows when more states
+// than the target (stateCount x factor) are active and widens when fewer, within 80 and
+// the maximum beam.
+int16_t Vit_AdaptBeam(int16_t beam, int16_t maxBeam, uint32_t activeCount, uint32_t stateCount, int16_t factor);
 // A user value in score units: floor(v * 32 + 0.5).
 int16_t vitScoreUnits(double value);

@@ -4,6 +4,12 @@
 // creation against names objects with their real checksum.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,7 @@
 #include "api/zqv_session.h"
 #include "nn/names.h"
 #include "record_generator.h"
+#include "reference_model.h"
 #include "search/vit_decoder.h"
 #include "tools/search_writer.h"
 
@@ -242,6 +249,30 @@ TEST(BestPathDecoder, SettingsBecomeFieldsInScoreUnits) {
     EXPECT_EQ(sv->postSum, nullptr);
 }
 
+// The first names object's pause entry makes its states pause states: in spotting, a
+// pause token that overstays loses its score instead of paying the overstay penalty.
+TEST(BestPathDecoder, OverstayingPauseStateLosesItsToken) {
+    sw::Options o;
+    o.garbageLoop = false;  // the garbage state must leave or overstay
+    for (bool pause : {false, true}) {
+        Names3* names = sw::LayNames(3, 10, pause);
+        Names3* slot[1] = {names};
+        o.checksum = static_cast<int32_t>(NamesChecksum(names));
+        NetPtr net(sw::Lay<SearchNetwork>(o));
+        DecoderPtr v(Create(net.get(), 0, 100, slot));
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->pauseOutput, pause ? 0 : -1);
+        Script garbage;
+        garbage.frames.assign(31, 0);
+        StepScript(v.get(), garbage, 0, 30);
+        const int16_t before = v->score[0];
+        EXPECT_EQ(v->entry[0], 0) << pause;  // still in the state it entered at frame 0
+        StepScript(v.get(), garbage, 30, 31);  // the 31st frame is one beyond the maximum
+        EXPECT_EQ(v->score[0], pause ? VIT_NO_SCORE : before + v->overstay) << pause;
+        namesFree(names);
+    }
+}
+
 // Without thresholds every frame is normalised to its best token and the cumulative best
 // restores the absolute path score.
 TEST(BestPathDecoder, UtteranceSearchNormalisesEachFrame) {
@@ -260,6 +291,170 @@ TEST(BestPathDecoder, UtteranceSearchNormalisesEachFrame) {
     }
     EXPECT_GE(v->frameCapacity, 150u);  // the per-frame arrays grew in steps
     EXPECT_LT(v->cumulativeBest[149], 0);
+}
+
+// A random network that keeps the decoder's ordering invariant (a predecessor has a higher
+// index or is double-buffered), written both as a network and as the model's input.
+struct RandomNet {
+    std::ostringstream text;
+    SearchNetwork* net = nullptr;
+
+    // Coarse networks and scores make equal scores, and so the tie rules, common.
+    RandomNet(std::mt19937& rng, bool thresholds, uint16_t level, bool coarse) {
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const uint32_t S = pick(4, 10), B = pick(0, 2), O = 6, W = 2, P = 2;
+        const bool floors = pick(0, 3) == 0;
+        const uint16_t flags = static_cast<uint16_t>(pick(0, 1));  // bit 0: acoustic before the choice
+        const float factor = pick(1, 8) / 8.0f, beam = pick(20, 400) / 4.0f, absBeam = pick(60, 800) / 4.0f;
+        const float early = pick(1, 9) / 10.0f, over = pick(1, 9) / 10.0f;
+        std::vector<SearchDescriptor> desc;
+        std::vector<uint16_t> stateDesc, preds, succs;
+        std::vector<uint32_t> arcs, arcStart;
+        text << S << " " << B << " " << O << " " << W << " " << flags << " " << thresholds << " " << floors << " "
+             << level << " ";
+        text << vitScoreUnits(factor * 128.0) << " " << vitScoreUnits(beam) << " " << -vitScoreUnits(absBeam) << " "
+             << vitScoreUnits(log(early)) << " " << vitScoreUnits(log(over)) << "\n";
+        for (uint32_t k = 0; k < S; ++k) {
+            SearchDescriptor d{static_cast<uint8_t>(pick(1, 4)), static_cast<uint8_t>(pick(3, 12)),
+                               static_cast<uint16_t>(pick(0, O - 1)),
+                               static_cast<int16_t>(coarse ? -8 * pick(0, 2) : pick(-20, 5))};
+            desc.push_back(d);
+            stateDesc.push_back(static_cast<uint16_t>(k));
+            std::vector<uint32_t> p, s;
+            const bool implicitPred = k + 1 < S && pick(0, 1) == 0;
+            if (!implicitPred)
+                for (int i = pick(0, 3); i > 0; --i) {
+                    int j = pick(0, S - 1);
+                    if (j > static_cast<int>(k) || j < static_cast<int>(B)) p.push_back(j);
+                }
+            const bool implicitSucc = k > 0 && pick(0, 2) == 0;
+            if (!implicitSucc) {
+                if (pick(0, 2) == 0) s.push_back(S + pick(0, W - 1));
+                if (pick(0, 2) == 0) s.push_back(S + W + pick(0, P - 1));
+                for (int i = pick(0, 2); i > 0; --i) {
+                    int j = pick(0, S - 1);
+                    if (j < static_cast<int>(k) || k < B) s.push_back(j);
+                }
+            }
+            arcStart.push_back(static_cast<uint32_t>(arcs.size()));
+            preds.push_back(implicitPred ? NET_NO_ENTRIES : static_cast<uint16_t>(p.size()));
+            succs.push_back(implicitSucc ? NET_NO_ENTRIES : static_cast<uint16_t>(s.size()));
+            arcs.insert(arcs.end(), p.begin(), p.end());
+            arcs.insert(arcs.end(), s.begin(), s.end());
+            text << int(d.minDuration) << " " << int(d.maxDuration) << " " << d.outputId << " " << d.cost << " ";
+            text << (implicitPred ? -1 : static_cast<int>(p.size()));
+            for (uint32_t x : p) text << " " << x;
+            text << " " << (implicitSucc ? -1 : static_cast<int>(s.size()));
+            for (uint32_t x : s) text << " " << x;
+            text << "\n";
+        }
+        // Entries in descending order, as the in-loop entry test walks them.
+        std::vector<uint32_t> entries = {S - 1};
+        if (pick(0, 1) == 0 && S - 1 > B) entries.push_back(static_cast<uint32_t>(pick(0, S - 2)));
+        std::sort(entries.rbegin(), entries.rend());
+        entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+        std::vector<int16_t> th;
+        for (size_t i = 0; i < entries.size(); ++i) th.push_back(static_cast<int16_t>(pick(-300, 300)));
+        std::vector<uint32_t> finals = {0};
+        if (pick(0, 1) == 0) finals.push_back(static_cast<uint32_t>(pick(1, S - 1)));
+        std::vector<int16_t> fl(S);
+        for (int16_t& f : fl) f = static_cast<int16_t>(pick(-3000, -500));
+        text << entries.size();
+        for (uint32_t e : entries) text << " " << e;
+        if (thresholds)
+            for (int16_t x : th) text << " " << x;
+        text << " " << finals.size();
+        for (uint32_t f : finals) text << " " << f;
+        if (floors)
+            for (int16_t x : fl) text << " " << x;
+        text << "\n";
+
+        net = static_cast<SearchNetwork*>(DBCalloc(sizeof(SearchNetwork)));
+        net->descCount = static_cast<uint16_t>(S);
+        net->descriptors = sw::Dup(desc);
+        net->stateDesc = sw::Dup(stateDesc);
+        net->stateCount = S;
+        net->bufferedCount = B;
+        net->arcCount = static_cast<uint32_t>(arcs.size());
+        net->arcs = sw::Dup(arcs);
+        net->arcStart = sw::Dup(arcStart);
+        net->stateSuccCount = sw::Dup(succs);
+        net->statePredCount = sw::Dup(preds);
+        const std::string pool = std::string("w0\0w1\0p0\0p1\0", 12);
+        net->nameCount = 4;
+        net->wordCount = static_cast<uint16_t>(W);
+        net->nameOffsets = sw::Dup(std::vector<int32_t>{0, 3, 6, 9});
+        net->poolLen = static_cast<uint32_t>(pool.size());
+        net->names = DBDup(pool.data(), static_cast<int64_t>(pool.size()));
+        net->outputCount = static_cast<uint16_t>(O);
+        net->modelCount = 1;
+        net->modelOutputStart = sw::Dup(std::vector<uint16_t>{0});
+        net->modelChecksum = sw::Dup(std::vector<int32_t>{NET_NO_CHECKSUM});
+        net->framePeriod = 10.0f;
+        net->entryCount = static_cast<uint16_t>(entries.size());
+        net->entryStates = sw::Dup(entries);
+        net->finalCount = static_cast<uint16_t>(finals.size());
+        net->finalStates = sw::Dup(finals);
+        if (thresholds) {
+            net->thresholdCount = net->entryCount;
+            net->entryThresholds = sw::Dup(th);
+        }
+        net->netFlags = flags;
+        if (floors) {
+            net->floorCount = S;
+            net->stateFloors = sw::Dup(fl);
+        }
+        this->factor = factor, this->beam = beam, this->absBeam = absBeam, this->early = early, this->over = over;
+    }
+    float factor, beam, absBeam, early, over;
+};
+
+// Every active state's score, entry frame and back-pointer chain after every frame, and
+// the beam, best and cumulative best, against a model written from the description alone.
+TEST(BestPathDecoder, FrameStepMatchesAnIndependentModel) {
+    testsupport::ScratchDir dir;
+    std::mt19937 rng(2024);
+    int compared = 0;
+    for (int round = 0; round < 40; ++round) {
+        const bool thresholds = round % 2 == 0;
+        const uint16_t levels[] = {0, 1, 3, 11};
+        const uint16_t level = levels[(round / 2) % 4];
+        const bool coarse = round % 4 >= 2;
+        RandomNet r(rng, thresholds, level, coarse);
+        NetPtr net(r.net);
+        ASSERT_EQ(searchCheck(net.get()), nullptr) << round;
+        DecoderPtr v(initFastSearch(net.get(), nullptr, r.factor, r.beam, r.absBeam, r.early, r.over, level, 0xFFFF));
+        ASSERT_NE(v, nullptr);
+        const int frames = 60;
+        std::ostringstream input, ours;
+        input << r.text.str() << frames << "\n";
+        std::uniform_int_distribution<int> score(-6000, 0);
+        for (int f = 0; f < frames; ++f) {
+            for (uint32_t o = 0; o < net->outputCount; ++o) {
+                const int x = coarse ? score(rng) / 1024 * 256 : score(rng);
+                input << (v->scores[o] = static_cast<int16_t>(x)) << " ";
+            }
+            input << "\n";
+            Vit_Step(v.get());
+            ours << v->frame << " " << v->beam << " " << v->prevBest << " "
+                 << (v->cumulativeBest != nullptr ? v->cumulativeBest[v->frame - 1] : 0) << "\n";
+            for (uint32_t k = 0; k < net->stateCount; ++k) {
+                if (v->entry[k] == VIT_INACTIVE) continue;
+                ours << k << " " << v->entry[k] << " " << v->score[k] << " ";
+                const TbStore* tb = v->tb;
+                uint32_t b = tb->wide ? v->bp32[k] : v->bp16[k];
+                for (bool first = true; b < tb->capacity; b = Tb_Parent(tb, b), first = false)
+                    ours << (first ? "" : ",") << Tb_Kind(tb, b) << ":" << tb->label[b] << ":" << tb->frame[b] << ":"
+                         << tb->score[b];
+                ours << "\n";
+            }
+        }
+        std::ofstream(dir.Path("net.txt")) << input.str();
+        const std::string model = RunModel("vit_step_model.py", dir.Path("net.txt"));
+        ASSERT_EQ(ours.str(), model) << "round " << round << "\n" << input.str();
+        ++compared;
+    }
+    EXPECT_EQ(compared, 40);
 }
 
 }  // namespace

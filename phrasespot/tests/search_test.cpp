@@ -397,16 +397,35 @@ TEST(SearchNetwork, OutOfRangeNumbersAreRefusedAtLoad) {
     zqvObjListFree(session.s, list);
 }
 
-TEST(SearchNetwork, SpeakerUpgradeWithoutPhoneListMarksEveryState) {
+// States whose output is a unit of a listed phone keep out of the speaker-verification
+// sums; without a list every state joins them.
+TEST(SearchNetwork, SpeakerUpgradeMarksTheStatesOfUnlistedPhones) {
+    Names3* names = sw::LayNames();
+    names->phones[1].bLength = 1;  // "eh" also owns the garbage unit as a right context
+    names->phones[1].bList = DBDup(std::vector<int16_t>{0}.data(), 1);
+    struct Case {
+        const char* list;
+        std::vector<bool> marked;  // per state 0..4: gb er w eh hh
+    };
+    const Case cases[] = {
+        {nullptr, {true, true, true, true, true}},
+        {"hh er", {true, false, true, true, false}},
+        {"  eh  nosuch ", {false, true, true, false, true}},
+        {"", {true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        NetPtr n(sw::Lay<SearchNetwork>());
+        EXPECT_EQ(upgradeToSVSearch(n.get(), names, c.list), 1);
+        EXPECT_EQ(n->netFlags & NET_FLAG_SV, NET_FLAG_SV);
+        for (uint32_t i = 0; i < n->stateCount; ++i)
+            EXPECT_EQ((n->arcStart[i] & NET_SV_STATE) != 0, c.marked[i]) << (c.list ? c.list : "null") << " state " << i;
+        EXPECT_EQ(searchCheck(n.get()), nullptr);  // the arc starts themselves are untouched
+    }
     NetPtr n(sw::Lay<SearchNetwork>());
-    int dummy = 0;
-    const auto* names = reinterpret_cast<const Names3*>(&dummy);
     EXPECT_EQ(upgradeToSVSearch(nullptr, names, nullptr), 0);
     EXPECT_EQ(upgradeToSVSearch(n.get(), nullptr, nullptr), 0);
     EXPECT_EQ(n->netFlags, 0);
-    EXPECT_EQ(upgradeToSVSearch(n.get(), names, nullptr), 1);
-    EXPECT_EQ(n->netFlags & NET_FLAG_SV, NET_FLAG_SV);
-    for (uint32_t i = 0; i < n->stateCount; ++i) EXPECT_NE(n->arcStart[i] & NET_SV_STATE, 0u) << i;
+    namesFree(names);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "api/zqv.h"
 #include "api/zqv_session.h"
 #include "container/cntr.h"
+#include "nn/names.h"
 #include "search/search_net.h"
 #include "support/ps_support.h"
 
@@ -29,6 +30,8 @@ struct Options {
     bool garbageLoop = true;       // state 0 loops on itself (bufferedCount 1)
     int32_t checksum = NET_NO_CHECKSUM;
     uint16_t extraWords = 0;       // more words after the garbage word, mapped to word 0
+    int16_t phraseThreshold = -320;
+    int16_t garbageThreshold = -640;
 };
 
 // Phone-state layout: states 4..1 are hh eh w er (the chain runs downward), state 0 the
@@ -106,7 +109,7 @@ N* Lay(const Options& o = {}) {
     n->finalStates = Dup(std::vector<uint32_t>{1, 0});
     if (o.thresholds) {
         n->thresholdCount = 2;
-        n->entryThresholds = Dup(std::vector<int16_t>{-320, -640});
+        n->entryThresholds = Dup(std::vector<int16_t>{o.phraseThreshold, o.garbageThreshold});
     }
     if constexpr (requires { n->durWeights; }) {
         if (o.durWeights) {
@@ -136,6 +139,38 @@ N* Lay(const Options& o = {}) {
         n->oldC = 3;
     }
     return n;
+}
+
+// A names object for the network's phones: main entries hh eh w er gb in the order of
+// kPhones (own outputs 1..4 and 0, no context lists), each with the duration statistics
+// (e, f), the garbage phone as the pause entry, and a name per output ("gb", "hh", ...).
+inline Names3* LayNames(int16_t e = 3, int16_t f = 10, bool pauseIsGarbage = true) {
+    auto* names = static_cast<Names3*>(DBCalloc(sizeof(Names3)));
+    std::string pool;
+    std::vector<int32_t> phoneAt, unitAt;
+    for (const char* p : kPhones) {
+        phoneAt.push_back(static_cast<int32_t>(pool.size()));
+        pool.append(p).push_back('\0');
+    }
+    for (uint16_t o = 0; o < kOutputs; ++o) {
+        unitAt.push_back(static_cast<int32_t>(pool.size()));
+        pool.append(o == 0 ? "gb" : o < 5 ? kPhones[o - 1] : "fixed").append("-S:1").push_back('\0');
+    }
+    names->phoneCount = 5;
+    names->phones = static_cast<NamesTriphone*>(DBCalloc(sizeof(NamesTriphone) * 5));
+    for (int16_t i = 0; i < 5; ++i) {
+        NamesTriphone& ph = names->phones[i];
+        ph.values[0] = e;
+        ph.values[1] = f;
+        ph.values[2] = static_cast<int16_t>(i == 4 ? 0 : i + 1);
+        ph.word = phoneAt[i];
+    }
+    names->value6 = pauseIsGarbage ? 4 : -1;
+    names->nameCount = kOutputs;
+    names->nameOffsets = Dup(unitAt);
+    names->textLength = static_cast<int32_t>(pool.size());
+    names->text = reinterpret_cast<uint8_t*>(DBDup(pool.data(), static_cast<int64_t>(pool.size())));
+    return names;
 }
 
 // The network laid in the form of "usearch/searchfC<version>" (10 to 14).
