@@ -1,6 +1,6 @@
 // Shared pieces of the French front-end: the sorted-row search of its built-in tables,
-// the one-byte text conversion with its offset map, the token readers of numbers and
-// clock times, and the normaliser entry the sentence extraction calls.
+// the one-byte text conversion with its offset map, the normaliser's own token readers
+// and the normaliser entry the sentence extraction calls.
 #pragma once
 
 #include <cstddef>
@@ -54,8 +54,6 @@ bool Append(char* buffer, size_t cap, const char* text);
 
 // Token readers, rewriting the token in place (kTokenSize bytes): a result code, 0 when
 // the reader does not take the token.
-int ReadTime(char* token, const char* lookahead);
-int ReadNumbers(char* token, int dollar, int million);
 int ReadAcronym(char* token);
 int ReadEmoticon(char* token);
 int ReadAccentSkip(char* token);

@@ -7,9 +7,6 @@
 // when a sentence fails to tag or to be pronounced.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "english/eng_tagger.h"
@@ -34,22 +31,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (lexicon && nVen_TTS_fopen(&g_iorec_TagDict, lexicon, "rb") != 1) {
-        std::fprintf(stderr, "%s: cannot open %s\n", argv[0], lexicon);
-        return 1;
-    }
-    std::stringstream in;
-    if (file) {
-        std::ifstream f(file, std::ios::binary);
-        if (!f) {
-            std::fprintf(stderr, "%s: cannot read %s\n", argv[0], file);
-            return 1;
-        }
-        in << f.rdbuf();
-    } else {
-        in << std::cin.rdbuf();
-    }
-    std::string text = in.str();
+    std::string text;
+    if (int status = nven::eng::host::OpenInput(argv[0], lexicon, file, &text)) return status;
     nven::eng::host::Start(text, language);
     int failed = 0;
     for (;;) {

@@ -1,11 +1,16 @@
 // The request set-up and the sentence read-back of english_host.h.
 #include "english_host.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "english/eng_pron.h"
 #include "english/eng_tagger.h"
 #include "speech/nven.h"
+#include "speech/tts_file.h"
 #include "speech/tts_services.h"
 #include "speech/tts_state.h"
 
@@ -65,6 +70,26 @@ Sentence Next(bool tag, bool pronounce) {
 std::string Text() {
     const stTTSVar* v = gTI_pVariable;
     return v->pcText ? std::string(v->pcText, static_cast<size_t>(v->nTextLen > 0 ? v->nTextLen : 0)) : "";
+}
+
+int OpenInput(const char* program, const char* lexicon, const char* file, std::string* text) {
+    if (lexicon && nVen_TTS_fopen(&g_iorec_TagDict, lexicon, "rb") != 1) {
+        std::fprintf(stderr, "%s: cannot open %s\n", program, lexicon);
+        return 1;
+    }
+    std::stringstream in;
+    if (file) {
+        std::ifstream f(file, std::ios::binary);
+        if (!f) {
+            std::fprintf(stderr, "%s: cannot read %s\n", program, file);
+            return 1;
+        }
+        in << f.rdbuf();
+    } else {
+        in << std::cin.rdbuf();
+    }
+    *text = in.str();
+    return 0;
 }
 
 }  // namespace nven::eng::host

@@ -40,5 +40,8 @@ void Start(std::string& text, int language);
 Sentence Next(bool tag = false, bool pronounce = false);
 // The text the later stages read (the request's text, or its rewrite).
 std::string Text();
+// The dump tools' input: opens the lexicon file when given and reads the text file, or
+// standard input without one, into text. 0, or the exit status after a message.
+int OpenInput(const char* program, const char* lexicon, const char* file, std::string* text);
 
 }  // namespace nven::eng::host
