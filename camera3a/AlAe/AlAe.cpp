@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AlAeMetc.h"
+
 uint32_t guiAlAeErrResult, guiAlAeErrReason, guiAlAeWarResult, guiAlAeWarReason;
 
 namespace {
@@ -198,10 +200,10 @@ void AlAeSetErrCode(uint32_t level, uint32_t code) {
     }
 }
 
-AlAe* AlAeInit(AlAe* ae, AlAeSettings* settings, AlAeOutput* output, AlAeState* state, const uint16_t* statistics,
-               const uint16_t* secondStatistics, const uint8_t* zoneMap, const uint16_t* weightMap) {
+AlAe* AlAeInit(AlAe* ae, AlAeSettings* settings, AlAeOutput* output, AlAeState* state, int32_t* blockEv,
+               int32_t* blockEv2, int32_t* correction, int32_t* difference) {
     AlAeRstErrCode();
-    if (!ae || !settings || !output || !state || !statistics) {
+    if (!ae || !settings || !output || !state || !blockEv) {
         FailSet(kFnInit, kRange);
         return nullptr;
     }
@@ -211,11 +213,12 @@ AlAe* AlAeInit(AlAe* ae, AlAeSettings* settings, AlAeOutput* output, AlAeState* 
     ae->ptSet = settings;
     ae->ptOut = output;
     ae->ptState = state;
-    ae->pusStat = statistics;
-    ae->pusStat2 = secondStatistics;
-    ae->pucZone = zoneMap;
-    ae->pusWeight = weightMap;
+    ae->plBlkEv = blockEv;
+    ae->plBlkEv2 = blockEv2;
+    ae->plCorr = correction;
+    ae->plDiff = difference;
     Defaults(settings);
+    AlAeMetcDefaults(&settings->tMet, &output->tHist);
     AlAeSpdcInit(&state->tSpd);
     AlAeExcUpd(ae);
     output->lPosOfsHi = 3 * kOne;
@@ -480,6 +483,8 @@ uint32_t AlAeExcUpd(AlAe* ae) {
         st->lBiasFeb = s->lBiasFeb;
         st->lAdjsGvb = s->lAdjsGvb;
     }
+    if (d & 0x02) s->lSigRange = s->tMet.lSigLog;
+    if (d & 0x06) AlAeMetcUpdt(ae);
     if (d & 0x08) AlAeSpdcReset(&st->tSpd);
     if (d & 0x10) {
         AlAeSpdcReset(&st->tSpd);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "reference_runner.h"
@@ -14,6 +15,7 @@ namespace {
 using reference::D;
 using reference::Q;
 using reference::Reference;
+using reference::kQ;
 
 constexpr int32_t kOne = 0x10000;
 
@@ -22,9 +24,9 @@ struct AeFixture : ::testing::Test {
     AlAeSettings settings{};
     AlAeOutput out{};
     AlAeState state{};
-    uint16_t stat[1024]{};
+    int32_t blk[ALAE_BLOCKS_MAX]{};
 
-    void SetUp() override { ASSERT_EQ(AlAeInit(&ae, &settings, &out, &state, stat, nullptr, nullptr, nullptr), &ae); }
+    void SetUp() override { ASSERT_EQ(AlAeInit(&ae, &settings, &out, &state, blk, nullptr, nullptr, nullptr), &ae); }
     // One frame as the front-end drives it, metered at brightness b.
     void Frame(int32_t b) {
         ASSERT_EQ(AlAeExcUpd(&ae), 0u);
@@ -65,7 +67,7 @@ TEST_F(AeFixture, RefusedSettersLeaveTheSettingAndRecordTheirCode) {
     EXPECT_EQ(settings.atRng[0].lAvMax, 5 * kOne);
 
     // A table whose line counts run past what a table may hold is refused, not read.
-    int32_t bad[ALAE_PVP_HEADER] = {1, 1000000, 1};
+    int32_t bad[ALAE_PVP_HEADER + 10] = {1, 1000000, 1};
     EXPECT_EQ(AlAeSetExpPvp(&ae, bad, 0), 1u);
     EXPECT_EQ(settings.aplPvp[0], nullptr);
 
@@ -74,6 +76,16 @@ TEST_F(AeFixture, RefusedSettersLeaveTheSettingAndRecordTheirCode) {
     EXPECT_EQ(settings.ulDirty, 0u) << "an unchanged value marks nothing";
     EXPECT_EQ(AlAeSetBiasEvb(&ae, kOne), 0u);
     EXPECT_EQ(settings.ulDirty, 0x11u);
+
+    const Case metering[] = {
+        {"1200 blocks", AlAeSetSttSizBC(&ae, 40, 30)}, {"2 rows", AlAeSetSttSizBC(&ae, 16, 2)},
+        {"coefficients 0x10100", AlAeSetMetYcff(&ae, 0x4000, 0x4000, 0x4000, 0x4100)},
+        {"7 bits", AlAeSetSigDef(&ae, 7, 94371, 11796)}, {"white/grey 2^16", AlAeSetSigDef(&ae, 12, 0x10000000, 0x1000)},
+        {"pixels 0", AlAeSetSttSizUC(&ae, 0, 8)}, {"gain 0.5", AlAeSetMetDBEG(&ae, kOne / 2)},
+        {"orientation 4", AlAeSetMetUpp(&ae, 4)},
+    };
+    for (const Case& c : metering) EXPECT_EQ(c.got, 1u) << c.what;
+    EXPECT_EQ(settings.tMet.ulCols, 32u);
 
     AlAeRstErrCode();
     AlAe other;
@@ -365,6 +377,96 @@ TEST_F(AeFixture, DeviceConversionCompensatesInTheSensitivity) {
     EXPECT_EQ(AlAeGetDevVal(&ae, 2, 0, 5), 77);
     EXPECT_EQ(AlAeGetDevVal(&ae, 5, 0, 5), 0);
     EXPECT_EQ(AlAeGetDevVal(&ae, 2, 1, 5), 0);
+}
+
+TEST(AeMetering, ConversionToEv) {
+    struct Case { uint32_t x; double want, tol; };
+    const Case cases[] = {
+        {0x10000, 0, 0},          {0x8000, -1, 0},           {0, -16, 0},
+        {3 * 0x10000, std::log2(3.0), 0.012}, {1, -16, 0}, {0x1FFFFFF, std::log2(512.0), 0.012},
+        {600u << 16, std::log2(512.0), 0.012}, {0xFFFFFFFFu, std::log2(512.0), 0.012},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(D(AlAeMetcLog2(c.x)), c.want, c.tol + 1e-9) << std::hex << c.x;
+}
+
+// A 16 x 16 block chart at 64 pixels a block and 10 bits, grey at level 128 over a black
+// level of 64; odd offsets keep blocks off the conversion's mantissa steps.
+struct Chart {
+    std::vector<uint32_t> stat = std::vector<uint32_t>(256);
+    std::vector<uint8_t> zone = std::vector<uint8_t>(256);
+    std::vector<uint16_t> wei = std::vector<uint16_t>(256);
+    Chart(const char* kind) {
+        for (int r = 0; r < 16; ++r)
+            for (int c = 0; c < 16; ++c) {
+                int i = r * 16 + c;
+                zone[i] = static_cast<uint8_t>((r * 3 / 16) * 3 + c * 3 / 16);
+                wei[i] = (r >= 4 && r < 12 && c >= 4 && c < 12) ? 4 : 1;
+                bool centre = r >= 5 && r < 11 && c >= 5 && c < 11;
+                double level = 128;
+                if (std::string(kind) == "backlit") level = centre ? 20 : (r < 8 ? 900 : 300);
+                if (std::string(kind) == "spot") level = centre ? 800 : 12;
+                stat[i] = static_cast<uint32_t>(64 * (level + 64) + 37 + 3 * i);
+            }
+    }
+};
+
+TEST_F(AeFixture, BrightnessOfUniformBacklitAndSpotScenesMatchesNumpy) {
+    for (const char* kind : {"uniform", "backlit", "spot"}) {
+        Chart chart(kind);
+        for (uint32_t mode = 0; mode < 3; ++mode)
+            for (uint32_t bkl = 0; bkl < 2; ++bkl) {
+                SetUp();
+                ASSERT_EQ(AlAeSetSttSizBC(&ae, 16, 16), 0u);
+                ASSERT_EQ(AlAeSetSttSizUC(&ae, 8, 8), 0u);
+                ASSERT_EQ(AlAeSetSigDef(&ae, 10, 94371, 11796), 0u);
+                AlAeSetMet9WD(&ae, chart.zone.data());
+                uint16_t face[256] = {};
+                AlAeSetMetWei(&ae, chart.wei.data(), face);
+                AlAeSetModeMet(&ae, mode);
+                AlAeSetModeBkL(&ae, bkl);
+                AlAeExcUpd(&ae);
+                const int32_t black[4] = {64, 64, 64, 64};
+                ASSERT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, black), 0u);
+                std::vector<double> in = {16, 16, 10, 94371 / kQ, 11796 / kQ, 64, 13932 / kQ, 23435 / kQ,
+                                          23435 / kQ, 4731 / kQ, 64, 64, 64, 64, double(mode), double(bkl)};
+                for (uint32_t v : chart.stat) in.push_back(v);
+                for (uint8_t z : chart.zone) in.push_back(z);
+                for (uint16_t w : chart.wei) in.push_back(w);
+                std::vector<double> ref = Reference("ae_meter", in);
+                ASSERT_EQ(ref.size(), 18u);
+                const AlAeMetResult& m = state.tMet;
+                SCOPED_TRACE(testing::Message() << kind << " mode " << mode << " backlight " << bkl);
+                EXPECT_NEAR(D(m.lBrightness), ref[0], 1.0 / 256);
+                EXPECT_NEAR(D(m.lMean), ref[1], 1.0 / 256);
+                EXPECT_NEAR(D(m.lMin), ref[2], 1.0 / 256);
+                EXPECT_NEAR(D(m.lMax), ref[3], 1.0 / 256);
+                EXPECT_NEAR(D(m.lMad), ref[4], 1.0 / 256);
+                for (int b = 0; b < 13; ++b) EXPECT_NEAR(out.tHist.ausBin[b] / kQ, ref[5 + b], 1.0 / 256) << "bin " << b;
+                EXPECT_EQ(out.alMet[0], m.lBrightness);
+            }
+    }
+}
+
+TEST_F(AeFixture, MeteringNeedsItsMapsAndKeepsZonesInRange) {
+    Chart chart("uniform");
+    AlAeRstErrCode();
+    EXPECT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, nullptr), 1u);
+    EXPECT_EQ(guiAlAeErrReason, 0x01020701u) << "no weight maps";
+    uint16_t face[256] = {};
+    AlAeSetMetWei(&ae, chart.wei.data(), face);
+    AlAeSetSttSizBC(&ae, 16, 16);
+    AlAeExcUpd(&ae);
+    EXPECT_EQ(AlAeExcMet(&ae, nullptr, nullptr, nullptr), 1u);
+    EXPECT_EQ(guiAlAeErrReason, 0x01020101u);
+    EXPECT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, nullptr), 0u);
+    EXPECT_EQ(guiAlAeErrReason, 0x01020901u) << "no zone map";
+    std::vector<uint8_t> zone(256, 200);  // no zone above 8 exists
+    zone[0] = 4;
+    AlAeSetMet9WD(&ae, zone.data());
+    AlAeExcUpd(&ae);
+    EXPECT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, nullptr), 0u);
+    EXPECT_EQ(state.tMet.aulZoneNum[4], 1u);
+    EXPECT_EQ(state.tMet.aulZoneNum[0], 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reference values for the fixed-point signal tests, from numpy and scipy.
 
-usage: reference.py fft|butter|solve|spline|lfilter|ctemp|scene|lvc|ae_spdc|ae_loop|ae_gv < numbers; prints
+usage: reference.py fft|butter|solve|spline|lfilter|ctemp|scene|lvc|ae_spdc|ae_loop|ae_gv|ae_meter < numbers; prints
 numbers, one per line. Q16 inputs arrive as their real values.
 """
 import sys
@@ -406,6 +406,54 @@ def ae_gv(v):
     return [min(15.0, max(-15.0, np.log2(e - f) - np.log2(g - h)))]
 
 
+def ae_log2(x):
+    """log2 with an 8-bit mantissa from a table of log2(i) rounded to Q16."""
+    if x <= 0:
+        return -16.0
+    x = min(x, 512.0 - 2 ** -16)
+    e = int(np.floor(np.log2(x)))
+    i = int(np.floor(x * 2.0 ** (7 - e)))
+    if i >= 256:
+        i, e = 128, e + 1
+    return round(np.log2(i) * 65536) / 65536 + e - 7
+
+
+def ae_meter(v):
+    """Metering in floating point. Input: columns rows bits white grey pixels, luminance
+    coefficients (4), black levels (4), metering mode, backlight mode, then per block the
+    statistic, the zone and the class weight. Prints the brightness, mean, min, max,
+    mean absolute deviation and 13 histogram fractions (0.5 EV from -3.0)."""
+    cols, rows, bits, white, grey, p = int(v[0]), int(v[1]), v[2], v[3], v[4], v[5]
+    ycff, black, mode, bkl = v[6:10], v[10:14], int(v[14]), int(v[15])
+    n = cols * rows
+    stat, zone, wei = v[16:16 + n], v[16 + n:16 + 2 * n].astype(int), v[16 + 2 * n:16 + 3 * n]
+    ratio = white / grey
+    scale = ratio / (2 ** bits * p)
+    x = (stat - sum(black[c] * p * ycff[c] for c in range(4))) * scale
+    x = np.maximum(x, 0.63 / ratio)
+    ev = np.array([ae_log2(t) for t in x])
+    zsum = sum(ev[zone == z].sum() for z in range(9))
+    znum = sum((zone == z).sum() for z in range(9))
+    cls = np.clip(np.floor((ev + 3.0) / 2), 0, 2).astype(int)
+    S = [np.sum(ev[cls == k] * wei[cls == k]) for k in range(3)]
+    W = [np.sum(wei[cls == k]) for k in range(3)]
+    idx = bkl + 2 * mode
+    if idx == 0:
+        b = zsum / znum
+    elif idx == 2:
+        b = sum(S) / sum(W)
+    else:
+        c = 1.0 if idx in (4, 6) else 1 / 7
+        bright = W[2] + (S[2] - W[2]) * c
+        dark = (W[0] + S[0]) / c - W[0]
+        r = bright / S[2] if S[2] != 0 else 1.0
+        t = dark / S[0] if S[0] != 0 else 1.0
+        b = (S[1] + bright + dark) / (W[1] + r * W[2] + t * W[0])
+    mean = ev.mean()
+    hist = [np.sum((ev >= -3.0 + 0.5 * k) & (ev < -2.5 + 0.5 * k)) / n for k in range(13)]
+    return [b, mean, ev.min(), ev.max(), np.abs(ev - mean).mean()] + hist
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -461,6 +509,8 @@ def main():
         out = ae_spdc(nums)
     elif cmd == "ae_loop":
         out = ae_loop(nums)
+    elif cmd == "ae_meter":
+        out = ae_meter(np.array(nums))
     elif cmd == "ae_gv":
         out = ae_gv(nums)
     for v in out:

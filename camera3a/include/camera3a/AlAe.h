@@ -64,6 +64,31 @@ typedef struct AlAeSpdPrm {
     int32_t lPeriod;     /* d, added to 15 frames */
 } AlAeSpdPrm;
 
+#define ALAE_BLOCKS_MAX 1024
+#define ALAE_STAT_STRIDE 16   /* block values per statistics row */
+#define ALAE_HIST_MAX 32
+
+/* Metering settings (setters below, dirty 0x02). */
+typedef struct AlAeMetSettings {
+    uint32_t ulBits;
+    int32_t lWhite, lGrey, lSigLog;  /* log2(white / grey) */
+    uint32_t ulCols, ulRows;
+    uint32_t ulBlkW, ulBlkH;
+    int32_t alYcff[4], alFbwb[4];
+    int32_t lDbeg;
+    const uint16_t* pusWei;
+    uint16_t* pusFacWei;
+    const uint8_t* pucZone;
+    uint32_t ulUpp;
+    int32_t lExtEva;
+} AlAeMetSettings;
+
+typedef struct AlAeHist {
+    int32_t lLower, lUpper, lWidth;
+    uint32_t ulNum;
+    uint16_t ausBin[ALAE_HIST_MAX];  /* fraction of the blocks, Q16, saturating */
+} AlAeHist;
+
 typedef struct AlAeSettings {
     uint32_t ulDirty;
     uint32_t ulModeExc;
@@ -81,11 +106,22 @@ typedef struct AlAeSettings {
     AlAeSpdPrm atSpd[2];
     uint32_t ulSpdDbl;
     int32_t lSigRange;   /* log2 of white / grey level */
+    AlAeMetSettings tMet;
     uint32_t ulPosiNew;  /* a new exposure position waits for AlAeExcUpd */
 } AlAeSettings;
 
 /* What metering hands the AE core (filled by the metering step). */
 typedef struct AlAeMetResult {
+    int32_t alZone[9];      /* zone means in output order */
+    uint32_t aulZoneNum[9];
+    int64_t allClsSum[3];   /* class-weighted EV sums, Q16 x weight */
+    int64_t allClsWei[3];   /* class weight sums */
+    int32_t lMin, lMax, lMean, lMad;
+    int32_t lCentre;        /* centre-weighted value */
+    /* derived constants */
+    uint32_t ulShift;
+    int32_t lScale, lFloor;
+    int32_t alCoef[4];
     int32_t lBrightness;   /* metered brightness relative to the target */
     int32_t lLowDist;      /* lowest distance level */
     int32_t alWord[6];     /* m1 brightness, m2 bright level, m3, m4, m5, m6 */
@@ -100,6 +136,7 @@ typedef struct AlAeOutput {
     AlAeExpVec atTtl[ALAE_SET_NUM];
     int32_t alDev[ALAE_SET_NUM][4];
     int32_t alMet[6];
+    AlAeHist tHist;
     int32_t lPosOfsHi, lPosOfsLo, lPosStep;
     uint32_t ulPosNum;
 } AlAeOutput;
@@ -144,10 +181,10 @@ typedef struct AlAe {
     AlAeSettings* ptSet;
     AlAeOutput* ptOut;
     AlAeState* ptState;
-    const uint16_t* pusStat;
-    const uint16_t* pusStat2;
-    const uint8_t* pucZone;
-    const uint16_t* pusWeight;
+    int32_t* plBlkEv;      /* ALAE_BLOCKS_MAX words each */
+    int32_t* plBlkEv2;
+    int32_t* plCorr;
+    int32_t* plDiff;
     AlAeHap* aptHap[ALAE_SET_NUM];
 } AlAe;
 
@@ -155,9 +192,10 @@ AL_EXPORT extern uint32_t guiAlAeErrResult, guiAlAeErrReason, guiAlAeWarResult, 
 AL_EXPORT void AlAeRstErrCode(void);
 AL_EXPORT void AlAeSetErrCode(uint32_t level, uint32_t code);
 
+/* The four work buffers hold ALAE_BLOCKS_MAX words each: block EVs of the frame and of
+ * the second frame, corrections and differences; the first is required. */
 AL_EXPORT AlAe* AlAeInit(AlAe* ae, AlAeSettings* settings, AlAeOutput* output, AlAeState* state,
-                         const uint16_t* statistics, const uint16_t* secondStatistics,
-                         const uint8_t* zoneMap, const uint16_t* weightMap);
+                         int32_t* blockEv, int32_t* blockEv2, int32_t* correction, int32_t* difference);
 AL_EXPORT uint32_t AlAeBindHap(AlAe* ae, AlAeHap* hap, uint32_t set);
 
 AL_EXPORT uint32_t AlAeSetModeExc(AlAe* ae, uint32_t m);
@@ -191,6 +229,22 @@ AL_EXPORT uint32_t AlAeSetExpPreEv(AlAe* ae, int32_t lo, int32_t hi);
 AL_EXPORT uint32_t AlAeSetExpPosi(AlAe* ae, int32_t ev);
 AL_EXPORT uint32_t AlAeSetSpdPrm(AlAe* ae, uint32_t set, int32_t a, int32_t n, int32_t c, int32_t d);
 AL_EXPORT uint32_t AlAeSetSpdDBL(AlAe* ae, uint32_t v);
+
+/* Metering settings. */
+AL_EXPORT uint32_t AlAeSetSigDef(AlAe* ae, uint32_t bits, int32_t white, int32_t grey);
+AL_EXPORT uint32_t AlAeSetSttSizBC(AlAe* ae, uint32_t columns, uint32_t rows);
+AL_EXPORT uint32_t AlAeSetSttSizUC(AlAe* ae, uint32_t w, uint32_t h);
+AL_EXPORT uint32_t AlAeSetMetYcff(AlAe* ae, int32_t r, int32_t gr, int32_t gb, int32_t b);
+AL_EXPORT uint32_t AlAeSetMetFbwb(AlAe* ae, int32_t r, int32_t gr, int32_t gb, int32_t b);
+AL_EXPORT uint32_t AlAeSetMetDBEG(AlAe* ae, int32_t g);
+AL_EXPORT uint32_t AlAeSetMetWei(AlAe* ae, const uint16_t* weights, uint16_t* faceWeights);
+AL_EXPORT uint32_t AlAeSetMetUpp(AlAe* ae, uint32_t m);
+AL_EXPORT uint32_t AlAeSetMet9WD(AlAe* ae, const uint8_t* map);
+AL_EXPORT uint32_t AlAeSetMetExtEva(AlAe* ae, int32_t ev);
+/* One frame's metering: statistics hold rows x ALAE_STAT_STRIDE values, black four words. */
+AL_EXPORT uint32_t AlAeExcMet(AlAe* ae, const uint32_t* statistics, const void* scene, const int32_t* blackLevels);
+/* log2 in Q16 with an 8-bit mantissa; 0 gives -16.0, 512.0 and above count as 511.99. */
+AL_EXPORT int32_t AlAeMetcLog2(uint32_t x);
 
 AL_EXPORT int32_t AlAeGetExpPosi(const AlAe* ae);
 AL_EXPORT uint32_t AlAeGetExpCurRng(const AlAe* ae, AlAeExpRng* out, uint32_t set);
