@@ -209,7 +209,8 @@ uint32_t AlAeExcMet(AlAe* ae, const uint32_t* stat, const void* scene, const int
     const int64_t p = int64_t{m.ulBlkW} * m.ulBlkH;
     int64_t blackSum = 0;
     if (black)
-        for (int c = 0; c < 4; ++c) blackSum += int64_t{black[c]} * p * r.alCoef[c];
+        // Held to 16 bits so that a wild level cannot overflow the sum.
+        for (int c = 0; c < 4; ++c) blackSum += int64_t{std::clamp(black[c], 0, 0xFFFF)} * p * r.alCoef[c];
     for (uint32_t row = 0, i = 0; row < m.ulRows; ++row)
         for (uint32_t col = 0; col < cols; ++col, ++i) {
             int64_t v = (int64_t{stat[row * ALAE_STAT_STRIDE + col]} * r.lScale - blackSum) >> r.ulShift;

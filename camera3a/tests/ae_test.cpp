@@ -467,6 +467,12 @@ TEST_F(AeFixture, MeteringNeedsItsMapsAndKeepsZonesInRange) {
     EXPECT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, nullptr), 0u);
     EXPECT_EQ(state.tMet.aulZoneNum[4], 1u);
     EXPECT_EQ(state.tMet.aulZoneNum[0], 0u);
+    // Black levels far past any sensor's give the darkest value, not an overflow.
+    const int32_t wild[4] = {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX};
+    ASSERT_EQ(AlAeSetMetFbwb(&ae, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF), 0u);
+    AlAeExcUpd(&ae);
+    EXPECT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, wild), 0u);
+    EXPECT_EQ(state.tMet.lMax, AlAeMetcLog2(static_cast<uint32_t>(state.tMet.lFloor)));
 }
 
 }  // namespace
