@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reference values for the fixed-point signal tests, from numpy and scipy.
 
-usage: reference.py fft|butter|solve|spline|lfilter|ctemp|scene|lvc < numbers; prints
+usage: reference.py fft|butter|solve|spline|lfilter|ctemp|scene|lvc|ae_spdc|ae_loop|ae_gv|ae_meter < numbers; prints
 numbers, one per line. Q16 inputs arrive as their real values.
 """
 import sys
@@ -290,6 +290,170 @@ def cp2(v):
     return list(m.ravel()) + list(polar.ravel())
 
 
+MOVES = [[(4, 0), (0, 0), (0, 0), (0, 0), (1, 1), (0, 0)],
+         [(4, 3), (0, 3), (2, 0), (0, 3), (1, 0), (1, 0)],
+         [(4, 0), (3, 2), (2, 0), (3, 2), (2, 0), (2, 0)],
+         [(4, 3), (3, 0), (0, 0), (3, 0), (2, 3), (3, 0)],
+         [(4, 0), (4, 0), (4, 0), (5, 2), (4, 0), (4, 0)],
+         [(5, 0), (5, 0), (0, 0), (5, 0), (5, 0), (5, 0)]]
+
+
+class Biquad:
+    def __init__(self, kind, fc, fs=30.0):
+        from scipy import signal
+        self.b, self.a = signal.butter(2, fc / (fs / 2), btype=kind)
+        self.z = np.zeros(2)
+
+    def __call__(self, x):
+        from scipy import signal
+        y, self.z = signal.lfilter(self.b, self.a, [x], zi=self.z)
+        return y[0]
+
+
+class Convergence:
+    """The AE convergence loop in floating point: filters from scipy.signal.butter run
+    through lfilter, the event table, the state table and the damped loop."""
+
+    def __init__(self, prm, dbl):
+        self.prm, self.dbl = prm, dbl
+        self.lv, self.le, self.hh, self.lr = Biquad("low", 10), Biquad("low", 0.5), Biquad("high", 1), Biquad("low", 0.5)
+        self.osc, self.state, self.hold, self.u = False, 4, -1, 0.0
+
+    def step(self, e):
+        v = self.lv(e)
+        env = self.le(abs(v))
+        h = self.hh(v)
+        r = self.lr(abs(h) if env > 0.4 else 0.0)
+        ratio = r / max(env, 0.4)
+        self.osc = ratio > (0.2 if self.osc else 0.4)
+        if self.hold >= 0:
+            self.hold -= 1
+        if self.hold == 0:
+            ev = 2
+        elif abs(v) > 2.75:
+            ev = 0
+        elif self.osc:
+            ev = 1
+        elif abs(v) < self.prm[1][0]:
+            ev = 3
+        elif abs(v) > self.prm[0][0]:
+            ev = 4
+        else:
+            ev = 5
+        self.state, act = MOVES[self.state][ev]
+        if act == 1:
+            self.hold = self.prm[0][1]
+        elif act == 2:
+            self.hold = self.prm[1][1]
+        elif act == 3:
+            self.hold = -1
+        a, n, c, d = self.prm[1 if self.state <= 1 else 0]
+        w = 2 * np.pi / (d + 15.0)
+        k = w * w * (1 - 0.27 * np.log2(1 + max(c, 0)))
+        if self.state <= 1 and self.dbl == 1:
+            self.u = 0.0
+        corr = 2 * w * self.u
+        self.u = self.u - k * v - 2 * w * self.u
+        return corr, ev
+
+
+def widen(e, sig=3.0):
+    b = 0.75 * sig
+    return 2 * e - b if e > b else (2 * e + b if e < -b else e)
+
+
+def ae_spdc(v):
+    """Parameter sets (a, n, c, d) x 2, double-speed flag, then errors: per frame the
+    correction, the state and the event."""
+    prm = [v[0:4], v[4:8]]
+    prm = [(p[0], int(p[1]), p[2], p[3]) for p in prm]
+    cv = Convergence(prm, int(v[8]))
+    out = []
+    for e in v[9:]:
+        corr, ev = cv.step(e)
+        out += [corr, cv.state, ev]
+    return out
+
+
+def ae_loop(v):
+    """Closed loop: a scene of brightness position + offset, metered as the error of the
+    exposure position; the exposure follows position - correction each frame.
+    Input: start offset, frames; prints the error per frame."""
+    offset, frames = v[0], int(v[1])
+    cv = Convergence([(1.0, 8, 2.0, 0.0), (0.5, 8, 2.0, 1.0)], 0)
+    scene = 4.0 + offset
+    posi, corr, out = 4.0, 0.0, []
+    for _ in range(frames):
+        ev = posi - corr
+        err = scene - ev
+        out.append(err)
+        posi = ev
+        corr, _ = cv.step(widen(err))
+    return out
+
+
+def ae_gv(v):
+    """Gain from metering: A0 T0 S0 G0 m1 m2 m3 m5, then Av Tv Sv."""
+    a0, t0, s0, g0, m1, m2, m3, m5, av, tv, sv = v
+    e = 2 ** (m3 + m5 + g0 + av + s0 - a0 - sv + 4.125)
+    f = 2 ** (g0 + m1 + t0 - tv + 4)
+    g = 2 ** (m2 + 4)
+    h = 2 ** (m1 + 4)
+    if e - f <= 0:
+        return [-15.0]
+    if g - h <= 0:
+        return [15.0]
+    return [min(15.0, max(-15.0, np.log2(e - f) - np.log2(g - h)))]
+
+
+def ae_log2(x):
+    """log2 with an 8-bit mantissa from a table of log2(i) rounded to Q16."""
+    if x <= 0:
+        return -16.0
+    x = min(x, 512.0 - 2 ** -16)
+    e = int(np.floor(np.log2(x)))
+    i = int(np.floor(x * 2.0 ** (7 - e)))
+    if i >= 256:
+        i, e = 128, e + 1
+    return round(np.log2(i) * 65536) / 65536 + e - 7
+
+
+def ae_meter(v):
+    """Metering in floating point. Input: columns rows bits white grey pixels, luminance
+    coefficients (4), black levels (4), metering mode, backlight mode, then per block the
+    statistic, the zone and the class weight. Prints the brightness, mean, min, max,
+    mean absolute deviation and 13 histogram fractions (0.5 EV from -3.0)."""
+    cols, rows, bits, white, grey, p = int(v[0]), int(v[1]), v[2], v[3], v[4], v[5]
+    ycff, black, mode, bkl = v[6:10], v[10:14], int(v[14]), int(v[15])
+    n = cols * rows
+    stat, zone, wei = v[16:16 + n], v[16 + n:16 + 2 * n].astype(int), v[16 + 2 * n:16 + 3 * n]
+    ratio = white / grey
+    scale = ratio / (2 ** bits * p)
+    x = (stat - sum(black[c] * p * ycff[c] for c in range(4))) * scale
+    x = np.maximum(x, 0.63 / ratio)
+    ev = np.array([ae_log2(t) for t in x])
+    zsum = sum(ev[zone == z].sum() for z in range(9))
+    znum = sum((zone == z).sum() for z in range(9))
+    cls = np.clip(np.floor((ev + 3.0) / 2), 0, 2).astype(int)
+    S = [np.sum(ev[cls == k] * wei[cls == k]) for k in range(3)]
+    W = [np.sum(wei[cls == k]) for k in range(3)]
+    idx = bkl + 2 * mode
+    if idx == 0:
+        b = zsum / znum
+    elif idx == 2:
+        b = sum(S) / sum(W)
+    else:
+        c = 1.0 if idx in (4, 6) else 1 / 7
+        bright = W[2] + (S[2] - W[2]) * c
+        dark = (W[0] + S[0]) / c - W[0]
+        r = bright / S[2] if S[2] != 0 else 1.0
+        t = dark / S[0] if S[0] != 0 else 1.0
+        b = (S[1] + bright + dark) / (W[1] + r * W[2] + t * W[0])
+    mean = ev.mean()
+    hist = [np.sum((ev >= -3.0 + 0.5 * k) & (ev < -2.5 + 0.5 * k)) / n for k in range(13)]
+    return [b, mean, ev.min(), ev.max(), np.abs(ev - mean).mean()] + hist
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -341,6 +505,14 @@ def main():
         out = asc_mix(nums)
     elif cmd == "otp_resize":
         out = otp_resize(nums)
+    elif cmd == "ae_spdc":
+        out = ae_spdc(nums)
+    elif cmd == "ae_loop":
+        out = ae_loop(nums)
+    elif cmd == "ae_meter":
+        out = ae_meter(np.array(nums))
+    elif cmd == "ae_gv":
+        out = ae_gv(nums)
     for v in out:
         print(repr(float(v)))
 
