@@ -8,6 +8,8 @@
 #include <dialogue/ne_dict.h>
 #include <dialogue/ne_strings.h>
 
+#include <android/log.h>
+#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -395,6 +397,47 @@ TEST_F(Process, MultiActionChoiceReplacesTheUtterance) {
         EXPECT_STREQ(current().user_multiact, "pon musica de rock") << index;
         EXPECT_EQ(g_process.dialog_mode, -1) << index;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The analysis report carries the utterance and the contacts: debug priority only.
+TEST_F(Process, ResultReportIsPersonalLog) {
+    NluSentence& s = Sentence("llamar a maria lopez");
+    s.domain = 4;
+    s.domain_score = 0.5f;
+    xstrncpy(s.domain_name, "mobile", DM_NAME_SIZE);
+    s.ne_count = 2;
+    xstrncpy(s.ne[0].name, "vc_contact", DM_NAME_SIZE);
+    xstrncpy(s.ne[0].text, "maria lopez", DM_NE_TEXT_SIZE);
+    xstrncpy(s.ne[0].annotation, "maria lopez", DM_NE_TEXT_SIZE);
+    xstrncpy(s.ne[1].name, "vc_number", DM_NAME_SIZE);
+    xstrncpy(s.ne[1].text, "5551234", DM_NE_TEXT_SIZE);
+    struct Seen {
+        std::vector<int> priorities;
+        std::string text;
+    } seen;
+    android_log_set_capture([](int prio, const char*, const char* text, void* user) {
+        auto* out = static_cast<Seen*>(user);
+        out->priorities.push_back(prio);
+        out->text += text;
+    }, &seen);
+    const int min_priority = android_log_min_priority();
+    android_log_set_min_priority(ANDROID_LOG_VERBOSE);
+    Print_Result();
+    android_log_set_min_priority(min_priority);
+    android_log_set_capture(nullptr, nullptr);
+#ifndef NDEBUG
+    for (int prio : seen.priorities) EXPECT_EQ(prio, ANDROID_LOG_DEBUG);
+    EXPECT_NE(seen.text.find("  llamar a maria lopez \n"), std::string::npos) << seen.text;
+    EXPECT_NE(seen.text.find(" Domain -----> mobile (50.00% id=4) \n"), std::string::npos) << seen.text;
+    EXPECT_NE(seen.text.find("   [vc_contact] maria lopez --> maria lopez  ("), std::string::npos) << seen.text;
+    EXPECT_NE(seen.text.find("   [vc_number] 5551234 \n"), std::string::npos) << seen.text;
+#else
+    EXPECT_TRUE(seen.priorities.empty());
+#endif
 }
 
 }  // namespace
