@@ -4,6 +4,8 @@
 // from a bounded buffer; a segment whose data runs short is decoded from what is there.
 #include "pdfreader/pdf_jbig2.h"
 
+#include "pdfreader/pdf_decoders.h"
+
 #include <klcommon/kl_engine.h>
 #include <klcommon/kl_heap.h>
 #include <klimage/kl_error.h>
@@ -356,7 +358,12 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
     int templ = flags >> 1 & 3;
     bool tpgdon = flags & 8;
     uint32_t pos = 18;
-    if (mmr) return;   // MMR-coded regions are not decoded yet
+    if (mmr) {
+        if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return;
+        PDFJBIG2Bitmap* region = DecodeMmr(static_cast<int32_t>(w), static_cast<int32_t>(ht), data + pos, length - pos);
+        if (region) PlaceRegion(h, region, x, y, op);
+        return;
+    }
     int8_t at[8];
     uint32_t at_bytes = templ == 0 ? 8 : 2;
     if (length - pos < at_bytes) return;
@@ -374,6 +381,52 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
     PDFJBIG2Bitmap* region = DecodeGeneric(static_cast<int32_t>(w), static_cast<int32_t>(ht), templ, tpgdon, at,
                                            data + pos, coded);
     if (region) PlaceRegion(h, region, x, y, op);
+}
+
+// MMR data is two-dimensional group 4 fax coding of the rows, so the fax decoder does the
+// work over a memory stream of the region's data (black as 1, no end-of-block needed).
+PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length) {
+    auto* b = PDFNew<PDFJBIG2Bitmap>(0u, width, height);
+    if (!b) {
+        KlSetLastError(kKlErrorMemory);
+        return nullptr;
+    }
+    if (!b->HasData()) {
+        PDFDelete(b);
+        return nullptr;
+    }
+    b->Clear();
+    PDFObject none;
+    none.InitNull();
+    auto* source = PDFNew<PDFMemoryStream>(data, 0, static_cast<long>(length), &none);
+    PDFCCITTParams p;
+    p.k = -1;
+    p.columns = width;
+    p.rows = height;
+    p.black_is_1 = true;
+    PDFStream* fax = source ? PDFNew<PDFCCITTFaxDecoder>(source, p) : nullptr;
+    if (!fax) {
+        KlSetLastError(kKlErrorMemory);
+        PDFStreamRelease(source);
+        PDFDelete(b);
+        return nullptr;
+    }
+    fax->Reset();
+    uint8_t last_mask = static_cast<uint8_t>(0xFF << ((8 - width % 8) % 8));
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = b->Row(y);
+        int32_t i = 0;
+        for (; i < b->line_; ++i) {
+            int c = fax->NextByte();
+            if (c < 0) break;
+            row[i] = static_cast<uint8_t>(c);
+        }
+        row[b->line_ - 1] &= last_mask;
+        if (i < b->line_) break;   // the data ran out: the rows so far stand
+    }
+    fax->Close();
+    PDFStreamRelease(fax);
+    return b;
 }
 
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon,

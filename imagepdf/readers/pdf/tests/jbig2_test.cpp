@@ -90,6 +90,27 @@ TEST_F(Jbig2, GenericRegionsDecodeToTheirImages) {
     }
 }
 
+TEST_F(Jbig2, MmrRegionsDecodeToTheirImages) {
+    // Group 4 data from tiffcp; ImageMagick writes the PBM as min-is-black, so the PBM
+    // holds the inverted picture for the fax code's white runs to be our 0 pixels.
+    for (int width : {230, 64, 7}) {
+        Image im = jbig2w::Pattern(width, 45, width);
+        std::string pbm = Path("in.pbm"), plain = Path("plain.tif"), g4 = Path("g4.tif");
+        pdftest::WriteText(pbm, "P4\n" + std::to_string(width) + " 45\n" + Inverted(im));
+        ASSERT_EQ(imgtest::Run("convert " + pbm + " -compress none " + plain), 0);
+        ASSERT_EQ(imgtest::Run("tiffcp -c g4 -r 100000 " + plain + " " + g4), 0);
+        std::string t6 = pdftest::TiffStrip(g4);
+        ASSERT_FALSE(t6.empty());
+        std::string page = Page(im, Segment(1, 38, {}, 1, jbig2w::MmrRegion(im, 0, 0, 0, t6)));
+        EXPECT_EQ(DecodeJbig2(page), Inverted(im)) << width;
+        // Cut short: the rows decoded so far stand, the rest of the page stays white.
+        page = Page(im, Segment(1, 38, {}, 1, jbig2w::MmrRegion(im, 0, 0, 0, t6.substr(0, t6.size() / 2))));
+        std::string out = DecodeJbig2(page);
+        ASSERT_EQ(out.size(), im.rows.size());
+        EXPECT_EQ(out.substr(0, im.RowBytes() * 5), Inverted(im).substr(0, im.RowBytes() * 5));
+    }
+}
+
 TEST_F(Jbig2, RegionsCombineIntoThePage) {
     // A page filled with its default pixel, one region laid at an offset and clipped by the
     // right and bottom edges, combined with each operator.

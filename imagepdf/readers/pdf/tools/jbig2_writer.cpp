@@ -159,6 +159,13 @@ std::string GenericRegion(const Image& image, int x, int y, int combination, con
     return d;
 }
 
+std::string MmrRegion(const Image& image, int x, int y, int combination, const std::string& t6) {
+    std::string d = Be32(image.width) + Be32(image.height) + Be32(x) + Be32(y);
+    d += static_cast<char>(combination);
+    d += '\x01';
+    return d + t6;
+}
+
 std::string Segment(uint32_t number, int type, const std::vector<uint32_t>& refers, uint32_t page,
                     const std::string& data, bool unknown_length) {
     std::string s = Be32(number);

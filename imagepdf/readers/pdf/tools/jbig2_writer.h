@@ -42,6 +42,8 @@ struct GenericOptions {
 
 // The data of a generic region segment (region information and generic header included).
 std::string GenericRegion(const Image& image, int x, int y, int combination, const GenericOptions& options);
+// An MMR generic region around ready group 4 data of the image (from tiffcp -c g4).
+std::string MmrRegion(const Image& image, int x, int y, int combination, const std::string& t6);
 // The arithmetic-coded bitmap alone.
 std::vector<uint8_t> GenericBits(const Image& image, const GenericOptions& options);
 

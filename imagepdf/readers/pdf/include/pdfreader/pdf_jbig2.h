@@ -78,6 +78,7 @@ private:
     void ReadGenericRegion(const Header& h, const uint8_t* data, uint32_t length);
     PDFJBIG2Bitmap* DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon, const int8_t* at,
                                   const uint8_t* data, uint32_t length);
+    PDFJBIG2Bitmap* DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length);
     void PlaceRegion(const Header& h, PDFJBIG2Bitmap* region, int32_t x, int32_t y, int op);
 
     PDFObject globals_;
