@@ -59,6 +59,21 @@ uint8_t* Gather(PDFStream* stream, long* length) {
 
 // ---- bitmap ----
 
+// A cleared bitmap; null when its size is out of range or memory runs out (then skipped).
+static PDFJBIG2Bitmap* NewBitmap(int32_t width, int32_t height) {
+    auto* b = PDFNew<PDFJBIG2Bitmap>(0u, width, height);
+    if (!b) {
+        KlSetLastError(kKlErrorMemory);
+        return nullptr;
+    }
+    if (!b->HasData()) {
+        PDFDelete(b);
+        return nullptr;
+    }
+    b->Clear();
+    return b;
+}
+
 PDFJBIG2Bitmap::PDFJBIG2Bitmap(uint32_t number, int32_t width, int32_t height)
     : PDFJBIG2Segment(number, kPDFJBIG2Bitmap), width_(width), height_(height), line_((width + 7) / 8) {
     if (width < 1 || width > 2147483640 || height < 1 || height >= 2147483646 / line_) return;
@@ -386,16 +401,8 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
 // MMR data is two-dimensional group 4 fax coding of the rows, so the fax decoder does the
 // work over a memory stream of the region's data (black as 1, no end-of-block needed).
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length) {
-    auto* b = PDFNew<PDFJBIG2Bitmap>(0u, width, height);
-    if (!b) {
-        KlSetLastError(kKlErrorMemory);
-        return nullptr;
-    }
-    if (!b->HasData()) {
-        PDFDelete(b);
-        return nullptr;
-    }
-    b->Clear();
+    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    if (!b) return nullptr;
     PDFObject none;
     none.InitNull();
     auto* source = PDFNew<PDFMemoryStream>(data, 0, static_cast<long>(length), &none);
@@ -431,16 +438,8 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const 
 
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon,
                                                const int8_t* at, const uint8_t* data, uint32_t length) {
-    auto* b = PDFNew<PDFJBIG2Bitmap>(0u, width, height);
-    if (!b) {
-        KlSetLastError(kKlErrorMemory);
-        return nullptr;
-    }
-    if (!b->HasData()) {
-        PDFDelete(b);
-        return nullptr;
-    }
-    b->Clear();
+    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    if (!b) return nullptr;
     static const int kBits[4] = {16, 13, 10, 10};
     static const uint16_t kTypical[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     memset(generic_contexts_, 0, static_cast<size_t>(1) << kBits[templ]);
