@@ -300,6 +300,7 @@ void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
         if (refs_ok) {
             switch (h.type) {
             case 36: case 38: case 39: ReadGenericRegion(h, data, length); break;
+            case 40: case 42: case 43: ReadRefinementRegion(h, data, length); break;
             case 48: ReadPageInfo(data, length); break;
             default: break;   // end of stripe, profiles, extensions and the rest are skipped
             }
@@ -396,6 +397,87 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
     PDFJBIG2Bitmap* region = DecodeGeneric(static_cast<int32_t>(w), static_cast<int32_t>(ht), templ, tpgdon, at,
                                            data + pos, coded);
     if (region) PlaceRegion(h, region, x, y, op);
+}
+
+PDFJBIG2Bitmap* PDFJBIG2Bitmap::Slice(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    PDFJBIG2Bitmap* b = NewBitmap(w, h);
+    if (!b) return nullptr;
+    // The slice's cleared pixels take ours from -x, -y; what lies outside this bitmap stays 0.
+    if (x != INT32_MIN && y != INT32_MIN) b->Combine(this, -x, -y, 4);
+    return b;
+}
+
+// A refinement region codes its bitmap against a reference: the intermediate region it
+// refers to or, when it refers to none, the page under it.
+void PDFJBIG2Decoder::ReadRefinementRegion(const Header& h, const uint8_t* data, uint32_t length) {
+    if (length < 18 || !generic_contexts_ || h.ref_count > 1) return;
+    uint32_t w = Be32(data), ht = Be32(data + 4);
+    auto x = static_cast<int32_t>(Be32(data + 8)), y = static_cast<int32_t>(Be32(data + 12));
+    int op = data[16] & 7;
+    int templ = data[17] & 1;
+    bool tpgron = data[17] & 2;
+    uint32_t pos = 18;
+    int8_t at[4] = {-1, -1, -1, -1};
+    if (templ == 0) {
+        if (length - pos < 4) return;
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<int8_t>(data[pos + i]);
+        pos += 4;
+    }
+    if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return;
+    PDFJBIG2Bitmap* reference;
+    if (h.ref_count == 1) {
+        PDFJBIG2Segment* s = Find(h.Ref(0));
+        if (!s || s->type_ != kPDFJBIG2Bitmap) return;
+        reference = static_cast<PDFJBIG2Bitmap*>(s)->Slice(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(ht));
+    } else {
+        if (!page_) return;
+        reference = page_->Slice(x, y, static_cast<int32_t>(w), static_cast<int32_t>(ht));
+    }
+    if (!reference) return;
+    PDFJBIG2Bitmap* region =
+        DecodeRefinement(static_cast<int32_t>(w), static_cast<int32_t>(ht), templ, tpgron, at, reference, data + pos,
+                         length - pos);
+    PDFDelete(reference);
+    if (region) PlaceRegion(h, region, x, y, op);
+}
+
+// The reference is the same size as the region and lies under it (no offset).
+PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron,
+                                                  const int8_t* at, const PDFJBIG2Bitmap* ref, const uint8_t* data,
+                                                  uint32_t length) {
+    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    if (!b) return nullptr;
+    memset(generic_contexts_, 0, static_cast<size_t>(1) << (templ == 0 ? 13 : 10));
+    mq_.Start(data, length);
+    uint8_t* cx = generic_contexts_;
+    bool typical = false;
+    for (int32_t y = 0; y < height; ++y) {
+        if (tpgron) typical ^= mq_.Decode(&cx[templ == 0 ? 0x0100 : 0x0080]) != 0;
+        for (int32_t x = 0; x < width; ++x) {
+            auto C = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
+            auto R = [&](int dx, int dy) { return static_cast<uint32_t>(ref->Pixel(x + dx, y + dy)); };
+            if (typical) {
+                uint32_t v = R(0, 0), same = 1;
+                for (int dy = -1; dy <= 1 && same; ++dy)
+                    for (int dx = -1; dx <= 1 && same; ++dx) same = R(dx, dy) == v;
+                if (same) {
+                    if (v) b->SetPixel(x, y);
+                    continue;
+                }
+            }
+            uint32_t c;
+            if (templ == 0) {
+                c = C(-1, 0) | C(1, -1) << 1 | C(0, -1) << 2 | C(at[0], at[1]) << 3 | R(1, 1) << 4 | R(0, 1) << 5 |
+                    R(-1, 1) << 6 | R(1, 0) << 7 | R(0, 0) << 8 | R(-1, 0) << 9 | R(1, -1) << 10 | R(0, -1) << 11 |
+                    R(at[2], at[3]) << 12;
+            } else {
+                c = C(-1, 0) | C(1, -1) << 1 | C(0, -1) << 2 | C(-1, -1) << 3 | R(1, 1) << 4 | R(0, 1) << 5 |
+                    R(1, 0) << 6 | R(0, 0) << 7 | R(-1, 0) << 8 | R(0, -1) << 9;
+            }
+            if (mq_.Decode(&cx[c])) b->SetPixel(x, y);
+        }
+    }
+    return b;
 }
 
 // MMR data is two-dimensional group 4 fax coding of the rows, so the fax decoder does the

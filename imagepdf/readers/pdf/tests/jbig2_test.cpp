@@ -111,6 +111,41 @@ TEST_F(Jbig2, MmrRegionsDecodeToTheirImages) {
     }
 }
 
+TEST_F(Jbig2, RefinementRegionsDecodeToTheirImages) {
+    // The reference is the picture with some pixels changed; the refinement restores it.
+    Image im = jbig2w::Pattern(57, 33, 6), rough = im;
+    for (int i = 0; i < 120; ++i) rough.Set((i * 37) % 57, (i * 11) % 33, i % 2);
+    struct Case {
+        int templ;
+        bool tpgron;
+        std::vector<int8_t> at;
+    };
+    const Case cases[] = {{0, false, {}}, {1, false, {}}, {0, true, {}}, {1, true, {}}, {0, false, {2, -1, 0, 2}}};
+    for (const Case& c : cases) {
+        jbig2w::RefinementOptions o{c.templ, c.tpgron, c.at};
+        // Against an intermediate region it refers to, drawn with OR on a blank page.
+        std::string by_segment = Segment(1, 36, {}, 1, jbig2w::GenericRegion(rough, 0, 0, 0, {})) +
+                                 Segment(2, 42, {1}, 1, jbig2w::RefinementRegion(im, rough, 0, 0, 0, o));
+        EXPECT_EQ(DecodeJbig2(Page(im, by_segment)), Inverted(im)) << c.templ << c.tpgron;
+        // Against the page under it, replacing it there.
+        std::string by_page = Segment(1, 38, {}, 1, jbig2w::GenericRegion(rough, 0, 0, 0, {})) +
+                              Segment(2, 42, {}, 1, jbig2w::RefinementRegion(im, rough, 0, 0, 4, o));
+        EXPECT_EQ(DecodeJbig2(Page(im, by_page)), Inverted(im)) << c.templ << c.tpgron;
+    }
+    // A reference window partly outside the page reads white there (no overrun), and a
+    // refinement that refers to something other than a region is skipped.
+    Image part = jbig2w::Pattern(20, 20, 1);
+    std::string offside = Segment(1, 42, {}, 1, jbig2w::RefinementRegion(part, Image{20, 20, std::vector<uint8_t>(60)},
+                                                                          -10, -10, 4, {}));
+    Image want = jbig2w::Pattern(57, 33, 0);
+    want.rows.assign(want.rows.size(), 0);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x) want.Set(x - 10, y - 10, part.Get(x, y));
+    EXPECT_EQ(DecodeJbig2(Page(im, offside)), Inverted(want));
+    std::string to_unknown = Segment(1, 33, {}, 1, "x") + Segment(2, 42, {1}, 1, jbig2w::RefinementRegion(im, rough, 0, 0, 0, {}));
+    EXPECT_EQ(DecodeJbig2(Page(im, to_unknown)), std::string(im.rows.size(), '\xFF'));
+}
+
 TEST_F(Jbig2, RegionsCombineIntoThePage) {
     // A page filled with its default pixel, one region laid at an offset and clipped by the
     // right and bottom edges, combined with each operator.

@@ -159,6 +159,71 @@ std::string GenericRegion(const Image& image, int x, int y, int combination, con
     return d;
 }
 
+namespace {
+
+// Refinement neighbours: from the image being coded (false) or the reference (true).
+struct RefOffset {
+    bool reference;
+    int dx, dy;
+};
+
+const std::vector<std::vector<RefOffset>>& RefinementTemplates() {
+    static const std::vector<std::vector<RefOffset>> t = {
+        {{false, -1, 0}, {false, 1, -1}, {false, 0, -1}, {false, 99, 1}, {true, 1, 1}, {true, 0, 1}, {true, -1, 1},
+         {true, 1, 0}, {true, 0, 0}, {true, -1, 0}, {true, 1, -1}, {true, 0, -1}, {true, 99, 2}},
+        {{false, -1, 0}, {false, 1, -1}, {false, 0, -1}, {false, -1, -1}, {true, 1, 1}, {true, 0, 1}, {true, 1, 0},
+         {true, 0, 0}, {true, -1, 0}, {true, 0, -1}},
+    };
+    return t;
+}
+
+bool UniformAround(const Image& reference, int x, int y) {
+    int v = reference.Get(x, y);
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (reference.Get(x + dx, y + dy) != v) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string RefinementRegion(const Image& image, const Image& reference, int x, int y, int combination,
+                             const RefinementOptions& options) {
+    std::string d = Be32(image.width) + Be32(image.height) + Be32(x) + Be32(y);
+    d += static_cast<char>(combination);
+    d += static_cast<char>(options.templ | (options.tpgron ? 2 : 0));
+    std::vector<int8_t> at = options.at.empty() ? std::vector<int8_t>{-1, -1, -1, -1} : options.at;
+    if (options.templ == 0)
+        for (int8_t v : at) d += static_cast<char>(v);
+    const std::vector<RefOffset>& offsets = RefinementTemplates()[options.templ];
+    std::vector<uint8_t> contexts(1u << offsets.size(), 0);
+    MQEncoder mq;
+    bool typical = false;
+    for (int py = 0; py < image.height; ++py) {
+        if (options.tpgron) {
+            bool row_typical = true;
+            for (int px = 0; px < image.width && row_typical; ++px)
+                if (UniformAround(reference, px, py)) row_typical = image.Get(px, py) == reference.Get(px, py);
+            mq.Encode(&contexts[options.templ == 0 ? 0x0100 : 0x0080], row_typical != typical);
+            typical = row_typical;
+        }
+        for (int px = 0; px < image.width; ++px) {
+            if (typical && UniformAround(reference, px, py)) continue;
+            uint32_t cx = 0;
+            for (size_t bit = 0; bit < offsets.size(); ++bit) {
+                RefOffset o = offsets[bit];
+                if (o.dx == 99) o = {o.reference, at[2 * (o.dy - 1)], at[2 * (o.dy - 1) + 1]};
+                const Image& from = o.reference ? reference : image;
+                cx |= static_cast<uint32_t>(from.Get(px + o.dx, py + o.dy)) << bit;
+            }
+            mq.Encode(&contexts[cx], image.Get(px, py));
+        }
+    }
+    std::vector<uint8_t> bits = mq.Finish();
+    d.append(bits.begin(), bits.end());
+    return d;
+}
+
 std::string MmrRegion(const Image& image, int x, int y, int combination, const std::string& t6) {
     std::string d = Be32(image.width) + Be32(image.height) + Be32(x) + Be32(y);
     d += static_cast<char>(combination);

@@ -47,6 +47,15 @@ std::string MmrRegion(const Image& image, int x, int y, int combination, const s
 // The arithmetic-coded bitmap alone.
 std::vector<uint8_t> GenericBits(const Image& image, const GenericOptions& options);
 
+struct RefinementOptions {
+    int templ = 0;
+    bool tpgron = false;
+    std::vector<int8_t> at;   // template 0: (x, y) of the adaptive pixel, then of the reference one
+};
+// The data of a refinement region segment coding image against reference, both at (x, y).
+std::string RefinementRegion(const Image& image, const Image& reference, int x, int y, int combination,
+                             const RefinementOptions& options);
+
 // A segment: header (with referred-to segments and page association) and data.
 std::string Segment(uint32_t number, int type, const std::vector<uint32_t>& refers, uint32_t page,
                     const std::string& data, bool unknown_length = false);

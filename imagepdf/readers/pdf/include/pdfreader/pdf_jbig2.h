@@ -40,6 +40,8 @@ public:
     void Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, int op);
     // False (bitmap unchanged) when the new byte count passes 31 bits or memory runs out.
     bool Expand(int32_t new_height, int pixel);
+    // A new bitmap of (x, y, w, h); pixels outside this one are 0. Null when it cannot be made.
+    PDFJBIG2Bitmap* Slice(int32_t x, int32_t y, int32_t w, int32_t h) const;
     uint8_t* Row(int32_t y) { return data_ + static_cast<long>(y) * line_; }
 
     int32_t width_;
@@ -78,6 +80,9 @@ private:
     void ReadGenericRegion(const Header& h, const uint8_t* data, uint32_t length);
     PDFJBIG2Bitmap* DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon, const int8_t* at,
                                   const uint8_t* data, uint32_t length);
+    void ReadRefinementRegion(const Header& h, const uint8_t* data, uint32_t length);
+    PDFJBIG2Bitmap* DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron, const int8_t* at,
+                                     const PDFJBIG2Bitmap* reference, const uint8_t* data, uint32_t length);
     PDFJBIG2Bitmap* DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length);
     void PlaceRegion(const Header& h, PDFJBIG2Bitmap* region, int32_t x, int32_t y, int op);
 
