@@ -148,9 +148,12 @@ std::string Be32(uint32_t v) {
     return s;
 }
 
+std::string RegionInfo(const Image& image, int x, int y, int combination) {
+    return Be32(image.width) + Be32(image.height) + Be32(x) + Be32(y) + static_cast<char>(combination);
+}
+
 std::string GenericRegion(const Image& image, int x, int y, int combination, const GenericOptions& options) {
-    std::string d = Be32(image.width) + Be32(image.height) + Be32(x) + Be32(y);
-    d += static_cast<char>(combination);
+    std::string d = RegionInfo(image, x, y, combination);
     d += static_cast<char>(options.templ << 1 | (options.tpgdon ? 8 : 0));
     std::vector<int8_t> at = options.at.empty() ? NominalAt(options.templ) : options.at;
     for (int8_t v : at) d += static_cast<char>(v);
@@ -189,8 +192,7 @@ bool UniformAround(const Image& reference, int x, int y) {
 
 std::string RefinementRegion(const Image& image, const Image& reference, int x, int y, int combination,
                              const RefinementOptions& options) {
-    std::string d = Be32(image.width) + Be32(image.height) + Be32(x) + Be32(y);
-    d += static_cast<char>(combination);
+    std::string d = RegionInfo(image, x, y, combination);
     d += static_cast<char>(options.templ | (options.tpgron ? 2 : 0));
     std::vector<int8_t> at = options.at.empty() ? std::vector<int8_t>{-1, -1, -1, -1} : options.at;
     if (options.templ == 0)
@@ -225,8 +227,7 @@ std::string RefinementRegion(const Image& image, const Image& reference, int x, 
 }
 
 std::string MmrRegion(const Image& image, int x, int y, int combination, const std::string& t6) {
-    std::string d = Be32(image.width) + Be32(image.height) + Be32(x) + Be32(y);
-    d += static_cast<char>(combination);
+    std::string d = RegionInfo(image, x, y, combination);
     d += '\x01';
     return d + t6;
 }

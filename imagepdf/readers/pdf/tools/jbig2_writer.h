@@ -40,6 +40,8 @@ struct GenericOptions {
     std::vector<int8_t> at;
 };
 
+// Region segment information: size, position and combination operator.
+std::string RegionInfo(const Image& image, int x, int y, int combination);
 // The data of a generic region segment (region information and generic header included).
 std::string GenericRegion(const Image& image, int x, int y, int combination, const GenericOptions& options);
 // An MMR generic region around ready group 4 data of the image (from tiffcp -c g4).
