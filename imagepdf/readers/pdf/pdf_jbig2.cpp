@@ -451,9 +451,10 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeRefinement(int32_t width, int32_t height,
     mq_.Start(data, length);
     uint8_t* cx = generic_contexts_;
     bool typical = false;
-    for (int32_t y = 0; y < height; ++y) {
+    for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
         if (tpgron) typical ^= mq_.Decode(&cx[templ == 0 ? 0x0100 : 0x0080]) != 0;
         for (int32_t x = 0; x < width; ++x) {
+            if ((x & 4095) == 4095 && mq_.Exhausted()) break;
             auto C = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
             auto R = [&](int dx, int dy) { return static_cast<uint32_t>(ref->Pixel(x + dx, y + dy)); };
             if (typical) {
@@ -528,7 +529,7 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, in
     mq_.Start(data, length);
     uint8_t* cx = generic_contexts_;
     bool typical = false;
-    for (int32_t y = 0; y < height; ++y) {
+    for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
         if (tpgdon) {
             typical ^= mq_.Decode(&cx[kTypical[templ]]) != 0;
             if (typical) {
@@ -537,6 +538,7 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, in
             }
         }
         for (int32_t x = 0; x < width; ++x) {
+            if ((x & 4095) == 4095 && mq_.Exhausted()) break;
             auto P = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
             uint32_t c;
             switch (templ) {

@@ -18,6 +18,7 @@ void PDFMQDecoder::Start(const uint8_t* data, size_t length) {
     data_ = data;
     length_ = length;
     position_ = 0;
+    fed_past_end_ = 0;
     c_ = static_cast<uint32_t>(ByteAt(0)) << 16;
     ByteIn();
     c_ <<= 7;
@@ -31,6 +32,7 @@ void PDFMQDecoder::ByteIn() {
         if (ByteAt(position_ + 1) > 0x8F) {
             c_ += 0xFF00;
             ct_ = 8;
+            if (fed_past_end_ <= 16) ++fed_past_end_;
         } else {
             ++position_;
             c_ += static_cast<uint32_t>(ByteAt(position_)) << 9;

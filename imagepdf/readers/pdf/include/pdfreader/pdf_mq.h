@@ -14,6 +14,9 @@ public:
     int Decode(uint8_t* context);
     // Bytes consumed so far (the position of the next unread byte).
     size_t Position() const { return position_; }
+    // True once the decoder has been fed well past its data (or a marker): what it decodes
+    // from then on carries no information, so a region can stop there.
+    bool Exhausted() const { return fed_past_end_ > 16; }
 
 private:
     void ByteIn();
@@ -25,6 +28,7 @@ private:
     uint32_t c_ = 0;
     uint32_t a_ = 0;
     int ct_ = 0;
+    int fed_past_end_ = 0;
 };
 
 // The probability estimation table, shared with the encoders of the test writers.
