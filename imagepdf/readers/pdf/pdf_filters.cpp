@@ -1,5 +1,6 @@
 // The filter factory: the chain a stream dictionary's Filter and DecodeParms name.
 #include "pdfreader/pdf_decoders.h"
+#include "pdfreader/pdf_jbig2.h"
 
 #include <klcommon/kl_engine.h>
 #include <klcommon/kl_try.h>
@@ -70,8 +71,14 @@ PDFStream* PDFMakeFilter(const char* name, PDFStream* source, PDFObject* params)
         made = PDFNew<PDFDCTDecoder>(source);
     } else if (Is(name, "FlateDecode", "Fl")) {
         made = WithPredictor(PDFNew<PDFFlateDecoder>(source), params);
+    } else if (Is(name, "JBIG2Decode", nullptr)) {
+        PDFObject globals;
+        if (params && params->IsDict()) params->DictLookup("JBIG2Globals", &globals);
+        else globals.InitNull();
+        made = PDFNew<PDFJBIG2Decoder>(source, &globals);
+        globals.Free();
     } else {
-        // JBIG2, JPX and unknown names: no decoder here, no data.
+        // JPX and unknown names: no decoder here, no data.
         made = PDFNew<PDFEndStream>(source);
     }
     if (!made) {

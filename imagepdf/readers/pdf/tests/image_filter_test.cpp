@@ -63,21 +63,6 @@ std::string BilevelPbm(int width, int height) {
     return rows;
 }
 
-// The one strip of a TIFF file, found through tiffdump's StripOffsets and StripByteCounts.
-std::string Strip(const std::string& tiff) {
-    std::string listing = pdftest::Shell("tiffdump " + tiff);
-    auto value = [&](const char* tag) {
-        size_t p = listing.find(tag);
-        if (p == std::string::npos) return -1L;
-        p = listing.find('<', p);
-        return atol(listing.c_str() + p + 1);
-    };
-    long offset = value("StripOffsets"), count = value("StripByteCounts");
-    std::string bytes = pdftest::ReadText(tiff);
-    if (offset < 0 || count < 0 || offset + count > static_cast<long>(bytes.size())) return "";
-    return bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(count));
-}
-
 TEST_F(ImageFilters, CcittAgreesWithTheImageAndMutool) {
     const int width = 230, height = 60;
     std::string bits = BilevelPbm(width, height);
@@ -98,7 +83,7 @@ TEST_F(ImageFilters, CcittAgreesWithTheImageAndMutool) {
     for (const Case& c : cases) {
         std::string tif = Path(std::string("fax_") + (c.k < 0 ? "g4" : c.k == 0 ? "g31" : "g32") + ".tif");
         ASSERT_EQ(imgtest::Run(std::string("tiffcp -c ") + c.compression + " -r 100000 " + plain + " " + tif), 0);
-        std::string strip = Strip(tif);
+        std::string strip = pdftest::TiffStrip(tif);
         ASSERT_FALSE(strip.empty()) << c.compression;
         std::string params = "<< /K " + std::to_string(c.k) + " /Columns " + std::to_string(width) + " /Rows " +
                              std::to_string(height) + (c.end_of_line ? " /EndOfLine true" : "") +

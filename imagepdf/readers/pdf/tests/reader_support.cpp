@@ -52,6 +52,21 @@ std::string Decode(const std::string& dict_entries, const std::string& data) {
     return out;
 }
 
+// The one strip of a TIFF file, found through tiffdump's StripOffsets and StripByteCounts.
+std::string TiffStrip(const std::string& tiff) {
+    std::string listing = Shell("tiffdump " + tiff);
+    auto value = [&](const char* tag) {
+        size_t p = listing.find(tag);
+        if (p == std::string::npos) return -1L;
+        p = listing.find('<', p);
+        return atol(listing.c_str() + p + 1);
+    };
+    long offset = value("StripOffsets"), count = value("StripByteCounts");
+    std::string bytes = ReadText(tiff);
+    if (offset < 0 || count < 0 || offset + count > static_cast<long>(bytes.size())) return "";
+    return bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(count));
+}
+
 std::string Shell(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");

@@ -35,6 +35,8 @@ std::string StreamData(PDFXRef* xref, int num);
 std::string Decode(const std::string& dict_entries, const std::string& data);
 
 std::string Shell(const std::string& command);
+// The one strip of a TIFF file, found through tiffdump; "" when it cannot be found.
+std::string TiffStrip(const std::string& tiff);
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 // pdf_dump's JSON against qpdf's for a file: "" when they agree, else the differences.

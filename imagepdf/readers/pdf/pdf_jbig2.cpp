@@ -1,0 +1,568 @@
+// The JBIG2 decoder: segment reading for the globals and the page, page information with
+// growth of striped pages, and generic regions (templates 0 to 3, typical prediction,
+// adaptive pixels). The whole stream is gathered first so that every segment is decoded
+// from a bounded buffer; a segment whose data runs short is decoded from what is there.
+#include "pdfreader/pdf_jbig2.h"
+
+#include "pdfreader/pdf_decoders.h"
+
+#include <klcommon/kl_engine.h>
+#include <klcommon/kl_heap.h>
+#include <klimage/kl_error.h>
+
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr int32_t kMaxBytes = 0x7FFFFFFF;
+constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
+
+uint32_t Be32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+bool IsRegion(int type) {
+    switch (type) {
+    case 4: case 6: case 7: case 20: case 22: case 23: case 36: case 38: case 39: case 40: case 41: case 42: case 43:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Every byte of a stream on the engine heap; null (length 0) when there is none or memory
+// runs out.
+uint8_t* Gather(PDFStream* stream, long* length) {
+    int capacity = 0, n = 0;
+    uint8_t* buffer = nullptr;
+    int c;
+    while ((c = stream->NextByte()) >= 0) {
+        if (n == capacity) {
+            if (capacity >= kMaxBytes / 2) break;
+            int grown = capacity ? capacity * 2 : 4096;
+            auto* bigger = static_cast<uint8_t*>(PDFRealloc(buffer, grown));
+            if (!bigger) {
+                KlSetLastError(kKlErrorMemory);
+                break;
+            }
+            buffer = bigger;
+            capacity = grown;
+        }
+        buffer[n++] = static_cast<uint8_t>(c);
+    }
+    *length = n;
+    return buffer;
+}
+
+}  // namespace
+
+// ---- bitmap ----
+
+// A cleared bitmap; null when its size is out of range or memory runs out (then skipped).
+static PDFJBIG2Bitmap* NewBitmap(int32_t width, int32_t height) {
+    auto* b = PDFNew<PDFJBIG2Bitmap>(0u, width, height);
+    if (!b) {
+        KlSetLastError(kKlErrorMemory);
+        return nullptr;
+    }
+    if (!b->HasData()) {
+        PDFDelete(b);
+        return nullptr;
+    }
+    b->Clear();
+    return b;
+}
+
+PDFJBIG2Bitmap::PDFJBIG2Bitmap(uint32_t number, int32_t width, int32_t height)
+    : PDFJBIG2Segment(number, kPDFJBIG2Bitmap), width_(width), height_(height), line_((width + 7) / 8) {
+    if (width < 1 || width > 2147483640 || height < 1 || height >= 2147483646 / line_) return;
+    data_ = static_cast<uint8_t*>(PDFMalloc(height * line_ + 1));
+    if (!data_) {
+        KlSetLastError(kKlErrorMemory);
+        return;
+    }
+    data_[height * line_] = 0;
+}
+
+PDFJBIG2Bitmap::~PDFJBIG2Bitmap() { PDFFree(data_); }
+
+void PDFJBIG2Bitmap::Clear() {
+    if (!data_) KlSetLastError(16);
+    else memset(data_, 0, static_cast<size_t>(height_) * line_);
+}
+
+void PDFJBIG2Bitmap::Fill() {
+    if (!data_) KlSetLastError(16);
+    else memset(data_, 0xFF, static_cast<size_t>(height_) * line_);
+}
+
+void PDFJBIG2Bitmap::Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, int op) {
+    if (!data_ || !other->data_) return;
+    int64_t x0 = x < 0 ? -static_cast<int64_t>(x) : 0, y0 = y < 0 ? -static_cast<int64_t>(y) : 0;
+    int64_t x1 = other->width_, y1 = other->height_;
+    if (static_cast<int64_t>(x) + x1 > width_) x1 = static_cast<int64_t>(width_) - x;
+    if (static_cast<int64_t>(y) + y1 > height_) y1 = static_cast<int64_t>(height_) - y;
+    for (int64_t sy = y0; sy < y1; ++sy) {
+        int32_t dy = static_cast<int32_t>(y + sy);
+        uint8_t* row = Row(dy);
+        for (int64_t sx = x0; sx < x1; ++sx) {
+            int32_t dx = static_cast<int32_t>(x + sx);
+            int s = other->Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+            int d = row[dx >> 3] >> (7 - (dx & 7)) & 1;
+            int v;
+            switch (op) {
+            case 0: v = d | s; break;
+            case 1: v = d & s; break;
+            case 2: v = d ^ s; break;
+            case 3: v = !(d ^ s); break;
+            default: v = s; break;
+            }
+            uint8_t mask = static_cast<uint8_t>(0x80 >> (dx & 7));
+            row[dx >> 3] = v ? (row[dx >> 3] | mask) : (row[dx >> 3] & ~mask);
+        }
+    }
+}
+
+bool PDFJBIG2Bitmap::Expand(int32_t new_height, int pixel) {
+    if (!data_ || new_height <= height_) return data_ != nullptr;
+    if (new_height >= 2147483646 / line_) return false;
+    auto* grown = static_cast<uint8_t*>(PDFRealloc(data_, new_height * line_ + 1));
+    if (!grown) {
+        KlSetLastError(kKlErrorMemory);
+        return false;
+    }
+    data_ = grown;
+    memset(data_ + static_cast<long>(height_) * line_, pixel ? 0xFF : 0,
+           static_cast<size_t>(new_height - height_) * line_);
+    data_[static_cast<long>(new_height) * line_] = 0;
+    height_ = new_height;
+    return true;
+}
+
+// ---- decoder ----
+
+struct PDFJBIG2Decoder::Header {
+    uint32_t number;
+    int type;
+    uint32_t ref_count;
+    const uint8_t* refs;
+    int ref_size;
+    uint32_t page;
+    uint32_t length;
+    uint32_t Ref(uint32_t i) const {
+        const uint8_t* p = refs + static_cast<size_t>(i) * ref_size;
+        return ref_size == 1 ? p[0] : ref_size == 2 ? (p[0] << 8 | p[1]) : Be32(p);
+    }
+};
+
+PDFJBIG2Decoder::PDFJBIG2Decoder(PDFStream* source, PDFObject* globals) : PDFFilterStream(source) {
+    if (globals) globals->Copy(&globals_);
+    else globals_.InitNull();
+}
+
+PDFJBIG2Decoder::~PDFJBIG2Decoder() {
+    FreePage();
+    FreeSegments(&global_segments_);
+    FreeSegments(&page_segments_);
+    PDFFree(generic_contexts_);
+    globals_.Free();
+}
+
+void PDFJBIG2Decoder::FreeSegments(SegmentList* list) {
+    for (int32_t i = 0; i < list->count; ++i) PDFDelete(list->items[i]);
+    PDFFree(list->items);
+    *list = SegmentList();
+}
+
+void PDFJBIG2Decoder::FreePage() {
+    PDFDelete(page_);
+    page_ = nullptr;
+    read_ = end_ = 0;
+}
+
+bool PDFJBIG2Decoder::Add(SegmentList* list, PDFJBIG2Segment* segment) {
+    if (list->count == list->capacity) {
+        int32_t grown = list->capacity ? list->capacity * 2 : 16;
+        auto* items = static_cast<PDFJBIG2Segment**>(PDFReallocN(list->items, grown, sizeof(PDFJBIG2Segment*)));
+        if (!items) {
+            KlSetLastError(kKlErrorMemory);
+            PDFDelete(segment);
+            return false;
+        }
+        list->items = items;
+        list->capacity = grown;
+    }
+    list->items[list->count++] = segment;
+    return true;
+}
+
+PDFJBIG2Segment* PDFJBIG2Decoder::Find(uint32_t number) {
+    for (SegmentList* list : {&global_segments_, &page_segments_})
+        for (int32_t i = 0; i < list->count; ++i)
+            if (list->items[i]->number_ == number) return list->items[i];
+    return nullptr;
+}
+
+void PDFJBIG2Decoder::Reset() {
+    FreePage();
+    FreeSegments(&global_segments_);
+    FreeSegments(&page_segments_);
+    if (!generic_contexts_) {
+        generic_contexts_ = static_cast<uint8_t*>(PDFMalloc(1 << 16));
+        if (!generic_contexts_) KlSetLastError(kKlErrorMemory);
+    }
+    if (globals_.IsStream()) {
+        PDFStream* g = globals_.GetStream();
+        g->Reset();
+        ReadSegments(g, &global_segments_);
+        g->Close();
+    }
+    source_->Reset();
+    ReadSegments(source_, &page_segments_);
+    read_ = 0;
+    end_ = page_ && page_->HasData() ? static_cast<long>(page_->height_) * page_->line_ : 0;
+}
+
+void PDFJBIG2Decoder::Close() {
+    FreePage();
+    FreeSegments(&global_segments_);
+    FreeSegments(&page_segments_);
+    source_->Close();
+}
+
+int PDFJBIG2Decoder::NextByte() { return read_ < end_ ? page_->data_[read_++] ^ 0xFF : -1; }
+int PDFJBIG2Decoder::PeekByte() { return read_ < end_ ? page_->data_[read_] ^ 0xFF : -1; }
+long PDFJBIG2Decoder::Tell() { return page_ ? read_ : 0; }
+
+void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
+    long size;
+    uint8_t* bytes = Gather(stream, &size);
+    if (!bytes) return;
+    current_ = list;
+    long pos = 0;
+    for (;;) {
+        // Header: number, flags, referred-to count and segments, page association, length.
+        if (size - pos < 6) break;
+        Header h;
+        h.number = Be32(bytes + pos);
+        int flags = bytes[pos + 4];
+        h.type = flags & 0x3F;
+        pos += 5;
+        h.ref_count = bytes[pos] >> 5;
+        if (h.ref_count == 7) {
+            if (size - pos < 4) break;
+            h.ref_count = Be32(bytes + pos) & 0x1FFFFFFF;
+            pos += 4;
+            long retain = (static_cast<long>(h.ref_count) + 8) / 8;
+            if (size - pos < retain) break;
+            pos += retain;
+        } else {
+            pos += 1;
+        }
+        h.ref_size = h.number <= 256 ? 1 : h.number <= 65536 ? 2 : 4;
+        if ((size - pos) / h.ref_size < static_cast<long>(h.ref_count)) break;
+        h.refs = bytes + pos;
+        pos += static_cast<long>(h.ref_count) * h.ref_size;
+        int page_size = flags & 0x40 ? 4 : 1;
+        if (size - pos < page_size + 4) break;
+        h.page = page_size == 4 ? Be32(bytes + pos) : bytes[pos];
+        pos += page_size;
+        h.length = Be32(bytes + pos);
+        pos += 4;
+
+        if (IsRegion(h.type) && !page_) break;
+        long available = size - pos;
+        if (h.length != kUnknownLength && h.length < available) available = h.length;
+        // Segments refer only backwards; one that names itself, a later or a missing
+        // segment is abandoned.
+        bool refs_ok = true;
+        for (uint32_t i = 0; i < h.ref_count && refs_ok; ++i) {
+            uint32_t r = h.Ref(i);
+            refs_ok = r < h.number && Find(r);
+        }
+        const uint8_t* data = bytes + pos;
+        uint32_t length = static_cast<uint32_t>(available);
+        if (h.length == kUnknownLength) {
+            // Only an immediate generic region may leave its length open: it ends with
+            // the end marker and a row count.
+            if (h.type != 38) break;
+            long end = -1;
+            for (long i = 18; i + 1 < available; ++i)
+                if (data[i] == 0xFF && data[i + 1] == 0xAC) {
+                    end = i + 2;
+                    break;
+                }
+            if (end < 0 || available - end < 4) break;
+            length = static_cast<uint32_t>(end + 4);
+            h.length = length;
+        }
+        if (refs_ok) {
+            switch (h.type) {
+            case 36: case 38: case 39: ReadGenericRegion(h, data, length); break;
+            case 40: case 42: case 43: ReadRefinementRegion(h, data, length); break;
+            case 48: ReadPageInfo(data, length); break;
+            default: break;   // end of stripe, profiles, extensions and the rest are skipped
+            }
+        }
+        if (size - pos < static_cast<long>(h.length)) break;
+        pos += h.length;
+    }
+    current_ = nullptr;
+    PDFFree(bytes);
+}
+
+void PDFJBIG2Decoder::ReadPageInfo(const uint8_t* data, uint32_t length) {
+    if (page_ || length < 19) return;
+    uint32_t width = Be32(data), height = Be32(data + 4);
+    int flags = data[16];
+    int striping = data[17] << 8 | data[18];
+    page_height_ = height;
+    if (height == kUnknownLength) height = static_cast<uint32_t>(striping & 0x7FFF);
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF) return;
+    default_pixel_ = flags >> 2 & 1;
+    default_op_ = flags >> 3 & 3;
+    auto* page = PDFNew<PDFJBIG2Bitmap>(0u, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    if (!page) {
+        KlSetLastError(kKlErrorMemory);
+        return;
+    }
+    if (!page->HasData() && height == 0 && width > 0 && width <= 2147483640 && page_height_ == kUnknownLength) {
+        // A striped page may start empty and grow with its first stripe.
+        page->height_ = 0;
+        page->data_ = static_cast<uint8_t*>(PDFMalloc(1));
+        if (page->data_) page->data_[0] = 0;
+    }
+    if (!page->HasData()) {
+        PDFDelete(page);
+        return;
+    }
+    if (default_pixel_) page->Fill();
+    else page->Clear();
+    page_ = page;
+}
+
+void PDFJBIG2Decoder::PlaceRegion(const Header& h, PDFJBIG2Bitmap* region, int32_t x, int32_t y, int op) {
+    if (h.type == 36 || h.type == 4 || h.type == 20 || h.type == 40) {
+        // Intermediate: kept for a later refinement.
+        region->number_ = h.number;
+        Add(current_, region);
+        return;
+    }
+    if (page_ && page_height_ == kUnknownLength) {
+        int64_t bottom = static_cast<int64_t>(y) + region->height_;
+        if (bottom > page_->height_) {
+            if (bottom > 0x7FFFFFFF || bottom >= 2147483646 / page_->line_) {
+                FreePage();   // growth past 31 bits: the page is lost, not overrun
+            } else if (!page_->Expand(static_cast<int32_t>(bottom), default_pixel_)) {
+                PDFDelete(region);
+                return;
+            }
+        }
+    }
+    if (page_) page_->Combine(region, x, y, op);
+    PDFDelete(region);
+}
+
+void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, uint32_t length) {
+    if (length < 18 || !generic_contexts_) return;
+    uint32_t w = Be32(data), ht = Be32(data + 4);
+    auto x = static_cast<int32_t>(Be32(data + 8)), y = static_cast<int32_t>(Be32(data + 12));
+    int op = data[16] & 7;
+    int flags = data[17];
+    bool mmr = flags & 1;
+    int templ = flags >> 1 & 3;
+    bool tpgdon = flags & 8;
+    uint32_t pos = 18;
+    if (mmr) {
+        if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return;
+        PDFJBIG2Bitmap* region = DecodeMmr(static_cast<int32_t>(w), static_cast<int32_t>(ht), data + pos, length - pos);
+        if (region) PlaceRegion(h, region, x, y, op);
+        return;
+    }
+    int8_t at[8];
+    uint32_t at_bytes = templ == 0 ? 8 : 2;
+    if (length - pos < at_bytes) return;
+    for (uint32_t i = 0; i < at_bytes; ++i) at[i] = static_cast<int8_t>(data[pos + i]);
+    pos += at_bytes;
+    uint32_t coded = length - pos;
+    if (h.length != kUnknownLength || h.type != 38) {
+        // nothing more to take off
+    } else {
+        // An open-length region: its true height follows the end marker.
+        coded -= 4;
+        ht = Be32(data + length - 4);
+    }
+    if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return;
+    PDFJBIG2Bitmap* region = DecodeGeneric(static_cast<int32_t>(w), static_cast<int32_t>(ht), templ, tpgdon, at,
+                                           data + pos, coded);
+    if (region) PlaceRegion(h, region, x, y, op);
+}
+
+PDFJBIG2Bitmap* PDFJBIG2Bitmap::Slice(int32_t x, int32_t y, int32_t w, int32_t h) const {
+    PDFJBIG2Bitmap* b = NewBitmap(w, h);
+    if (!b) return nullptr;
+    // The slice's cleared pixels take ours from -x, -y; what lies outside this bitmap stays 0.
+    if (x != INT32_MIN && y != INT32_MIN) b->Combine(this, -x, -y, 4);
+    return b;
+}
+
+// A refinement region codes its bitmap against a reference: the intermediate region it
+// refers to or, when it refers to none, the page under it.
+void PDFJBIG2Decoder::ReadRefinementRegion(const Header& h, const uint8_t* data, uint32_t length) {
+    if (length < 18 || !generic_contexts_ || h.ref_count > 1) return;
+    uint32_t w = Be32(data), ht = Be32(data + 4);
+    auto x = static_cast<int32_t>(Be32(data + 8)), y = static_cast<int32_t>(Be32(data + 12));
+    int op = data[16] & 7;
+    int templ = data[17] & 1;
+    bool tpgron = data[17] & 2;
+    uint32_t pos = 18;
+    int8_t at[4] = {-1, -1, -1, -1};
+    if (templ == 0) {
+        if (length - pos < 4) return;
+        for (int i = 0; i < 4; ++i) at[i] = static_cast<int8_t>(data[pos + i]);
+        pos += 4;
+    }
+    if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return;
+    PDFJBIG2Bitmap* reference;
+    if (h.ref_count == 1) {
+        PDFJBIG2Segment* s = Find(h.Ref(0));
+        if (!s || s->type_ != kPDFJBIG2Bitmap) return;
+        reference = static_cast<PDFJBIG2Bitmap*>(s)->Slice(0, 0, static_cast<int32_t>(w), static_cast<int32_t>(ht));
+    } else {
+        if (!page_) return;
+        reference = page_->Slice(x, y, static_cast<int32_t>(w), static_cast<int32_t>(ht));
+    }
+    if (!reference) return;
+    PDFJBIG2Bitmap* region =
+        DecodeRefinement(static_cast<int32_t>(w), static_cast<int32_t>(ht), templ, tpgron, at, reference, data + pos,
+                         length - pos);
+    PDFDelete(reference);
+    if (region) PlaceRegion(h, region, x, y, op);
+}
+
+// The reference is the same size as the region and lies under it (no offset).
+PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron,
+                                                  const int8_t* at, const PDFJBIG2Bitmap* ref, const uint8_t* data,
+                                                  uint32_t length) {
+    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    if (!b) return nullptr;
+    memset(generic_contexts_, 0, static_cast<size_t>(1) << (templ == 0 ? 13 : 10));
+    mq_.Start(data, length);
+    uint8_t* cx = generic_contexts_;
+    bool typical = false;
+    for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
+        if (tpgron) typical ^= mq_.Decode(&cx[templ == 0 ? 0x0100 : 0x0080]) != 0;
+        for (int32_t x = 0; x < width; ++x) {
+            if ((x & 4095) == 4095 && mq_.Exhausted()) break;
+            auto C = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
+            auto R = [&](int dx, int dy) { return static_cast<uint32_t>(ref->Pixel(x + dx, y + dy)); };
+            if (typical) {
+                uint32_t v = R(0, 0), same = 1;
+                for (int dy = -1; dy <= 1 && same; ++dy)
+                    for (int dx = -1; dx <= 1 && same; ++dx) same = R(dx, dy) == v;
+                if (same) {
+                    if (v) b->SetPixel(x, y);
+                    continue;
+                }
+            }
+            uint32_t c;
+            if (templ == 0) {
+                c = C(-1, 0) | C(1, -1) << 1 | C(0, -1) << 2 | C(at[0], at[1]) << 3 | R(1, 1) << 4 | R(0, 1) << 5 |
+                    R(-1, 1) << 6 | R(1, 0) << 7 | R(0, 0) << 8 | R(-1, 0) << 9 | R(1, -1) << 10 | R(0, -1) << 11 |
+                    R(at[2], at[3]) << 12;
+            } else {
+                c = C(-1, 0) | C(1, -1) << 1 | C(0, -1) << 2 | C(-1, -1) << 3 | R(1, 1) << 4 | R(0, 1) << 5 |
+                    R(1, 0) << 6 | R(0, 0) << 7 | R(-1, 0) << 8 | R(0, -1) << 9;
+            }
+            if (mq_.Decode(&cx[c])) b->SetPixel(x, y);
+        }
+    }
+    return b;
+}
+
+// MMR data is two-dimensional group 4 fax coding of the rows, so the fax decoder does the
+// work over a memory stream of the region's data (black as 1, no end-of-block needed).
+PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length) {
+    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    if (!b) return nullptr;
+    PDFObject none;
+    none.InitNull();
+    auto* source = PDFNew<PDFMemoryStream>(data, 0, static_cast<long>(length), &none);
+    PDFCCITTParams p;
+    p.k = -1;
+    p.columns = width;
+    p.rows = height;
+    p.black_is_1 = true;
+    PDFStream* fax = source ? PDFNew<PDFCCITTFaxDecoder>(source, p) : nullptr;
+    if (!fax) {
+        KlSetLastError(kKlErrorMemory);
+        PDFStreamRelease(source);
+        PDFDelete(b);
+        return nullptr;
+    }
+    fax->Reset();
+    uint8_t last_mask = static_cast<uint8_t>(0xFF << ((8 - width % 8) % 8));
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = b->Row(y);
+        int32_t i = 0;
+        for (; i < b->line_; ++i) {
+            int c = fax->NextByte();
+            if (c < 0) break;
+            row[i] = static_cast<uint8_t>(c);
+        }
+        row[b->line_ - 1] &= last_mask;
+        if (i < b->line_) break;   // the data ran out: the rows so far stand
+    }
+    fax->Close();
+    PDFStreamRelease(fax);
+    return b;
+}
+
+PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon,
+                                               const int8_t* at, const uint8_t* data, uint32_t length) {
+    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    if (!b) return nullptr;
+    static const int kBits[4] = {16, 13, 10, 10};
+    static const uint16_t kTypical[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+    memset(generic_contexts_, 0, static_cast<size_t>(1) << kBits[templ]);
+    mq_.Start(data, length);
+    uint8_t* cx = generic_contexts_;
+    bool typical = false;
+    for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
+        if (tpgdon) {
+            typical ^= mq_.Decode(&cx[kTypical[templ]]) != 0;
+            if (typical) {
+                if (y > 0) memcpy(b->Row(y), b->Row(y - 1), static_cast<size_t>(b->line_));
+                continue;
+            }
+        }
+        for (int32_t x = 0; x < width; ++x) {
+            if ((x & 4095) == 4095 && mq_.Exhausted()) break;
+            auto P = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
+            uint32_t c;
+            switch (templ) {
+            case 0:
+                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(-4, 0) << 3 | P(at[0], at[1]) << 4 | P(2, -1) << 5 |
+                    P(1, -1) << 6 | P(0, -1) << 7 | P(-1, -1) << 8 | P(-2, -1) << 9 | P(at[2], at[3]) << 10 |
+                    P(at[4], at[5]) << 11 | P(1, -2) << 12 | P(0, -2) << 13 | P(-1, -2) << 14 | P(at[6], at[7]) << 15;
+                break;
+            case 1:
+                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(at[0], at[1]) << 3 | P(2, -1) << 4 | P(1, -1) << 5 |
+                    P(0, -1) << 6 | P(-1, -1) << 7 | P(-2, -1) << 8 | P(2, -2) << 9 | P(1, -2) << 10 |
+                    P(0, -2) << 11 | P(-1, -2) << 12;
+                break;
+            case 2:
+                c = P(-1, 0) | P(-2, 0) << 1 | P(at[0], at[1]) << 2 | P(1, -1) << 3 | P(0, -1) << 4 | P(-1, -1) << 5 |
+                    P(-2, -1) << 6 | P(1, -2) << 7 | P(0, -2) << 8 | P(-1, -2) << 9;
+                break;
+            default:
+                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(-4, 0) << 3 | P(at[0], at[1]) << 4 | P(1, -1) << 5 |
+                    P(0, -1) << 6 | P(-1, -1) << 7 | P(-2, -1) << 8 | P(-3, -1) << 9;
+                break;
+            }
+            if (mq_.Decode(&cx[c])) b->SetPixel(x, y);
+        }
+    }
+    return b;
+}

@@ -1,0 +1,87 @@
+// The MQ decoder's register procedures (initialise, byte in, decode, renormalise).
+#include "pdfreader/pdf_mq.h"
+
+const PDFMQState kPDFMQStates[47] = {
+    {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
+    {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
+    {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
+    {0x5401, 16, 14, 0}, {0x5101, 17, 15, 0}, {0x4801, 18, 16, 0}, {0x3801, 19, 17, 0}, {0x3401, 20, 18, 0},
+    {0x3001, 21, 19, 0}, {0x2801, 22, 19, 0}, {0x2401, 23, 20, 0}, {0x2201, 24, 21, 0}, {0x1C01, 25, 22, 0},
+    {0x1801, 26, 23, 0}, {0x1601, 27, 24, 0}, {0x1401, 28, 25, 0}, {0x1201, 29, 26, 0}, {0x1101, 30, 27, 0},
+    {0x0AC1, 31, 28, 0}, {0x09C1, 32, 29, 0}, {0x08A1, 33, 30, 0}, {0x0521, 34, 31, 0}, {0x0441, 35, 32, 0},
+    {0x02A1, 36, 33, 0}, {0x0221, 37, 34, 0}, {0x0141, 38, 35, 0}, {0x0111, 39, 36, 0}, {0x0085, 40, 37, 0},
+    {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
+    {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
+};
+
+void PDFMQDecoder::Start(const uint8_t* data, size_t length) {
+    data_ = data;
+    length_ = length;
+    position_ = 0;
+    fed_past_end_ = 0;
+    c_ = static_cast<uint32_t>(ByteAt(0)) << 16;
+    ByteIn();
+    c_ <<= 7;
+    ct_ -= 7;
+    a_ = 0x8000;
+}
+
+void PDFMQDecoder::ByteIn() {
+    if (ByteAt(position_) == 0xFF) {
+        // A marker (or the end of the data) stops the input: 1 bits are fed from then on.
+        if (ByteAt(position_ + 1) > 0x8F) {
+            c_ += 0xFF00;
+            ct_ = 8;
+            if (fed_past_end_ <= 16) ++fed_past_end_;
+        } else {
+            ++position_;
+            c_ += static_cast<uint32_t>(ByteAt(position_)) << 9;
+            ct_ = 7;
+        }
+    } else {
+        ++position_;
+        c_ += static_cast<uint32_t>(ByteAt(position_)) << 8;
+        ct_ = 8;
+    }
+}
+
+int PDFMQDecoder::Decode(uint8_t* context) {
+    int index = *context >> 1;
+    if (index > 46) index = 46;   // a damaged context byte cannot index past the table
+    int mps = *context & 1;
+    const PDFMQState& s = kPDFMQStates[index];
+    uint32_t qe = s.qe;
+    int d;
+    a_ -= qe;
+    if ((c_ >> 16) >= qe) {
+        c_ -= qe << 16;
+        if (a_ & 0x8000) return mps;
+        // Conditional exchange on the more probable path.
+        if (a_ < qe) {
+            d = 1 - mps;
+            if (s.switch_mps) mps = 1 - mps;
+            index = s.next_lps;
+        } else {
+            d = mps;
+            index = s.next_mps;
+        }
+    } else {
+        if (a_ < qe) {
+            d = mps;
+            index = s.next_mps;
+        } else {
+            d = 1 - mps;
+            if (s.switch_mps) mps = 1 - mps;
+            index = s.next_lps;
+        }
+        a_ = qe;
+    }
+    *context = static_cast<uint8_t>(index << 1 | mps);
+    do {
+        if (ct_ == 0) ByteIn();
+        a_ <<= 1;
+        c_ <<= 1;
+        --ct_;
+    } while (!(a_ & 0x8000));
+    return d;
+}
