@@ -255,6 +255,14 @@ struct stTTSVar {
     int32_t nKorEojeolLen;            // bytes of Hangul in the eojeol being written
 };
 
+// Points the request at a text, from its start, as the splitters read it.
+inline void nVen_SetRequestText(stTTSVar* v, char* text, int32_t length) {
+    v->pcText = text;
+    v->nTextLen = length;
+    v->nSentEnd = 0;
+    v->nTextEnded = 0;
+}
+
 extern stTTSVar g_stTTSVarBase;
 extern stTTSVar* const g_stTTSVar;    // error code and text
 extern stTTSVar* const gTI_pVariable; // front-ends, callbacks, synthesis

@@ -25,10 +25,7 @@ protected:
         g_nTTS_PASentence = 0;
         stTTSVar* v = gTI_pVariable;
         v->cLanguage = static_cast<int8_t>(language);
-        v->pcText = text_;
-        v->nTextLen = static_cast<int32_t>(sizeof text_ - 1);
-        v->nSentEnd = 0;
-        v->nTextEnded = 0;
+        nVen_SetRequestText(v, text_, static_cast<int32_t>(sizeof text_ - 1));
         fake::script.sentences = {{1000}, {1000}, {1000}, {1000}};
         fake::calls.clear();
         fake::statesSeen.clear();

@@ -27,10 +27,7 @@ void Start(std::string& text, int language) {
     stTTSVar* v = gTI_pVariable;
     v->cLanguage = static_cast<int8_t>(language);
     nVen_SetTTS_Variable_UK(language);  // the phone tables a request of the language reads
-    v->pcText = text.data();
-    v->nTextLen = static_cast<int32_t>(text.size());
-    v->nSentEnd = 0;
-    v->nTextEnded = 0;
+    nVen_SetRequestText(v, text.data(), static_cast<int32_t>(text.size()));
     v->nWordCnt = 0;
 }
 

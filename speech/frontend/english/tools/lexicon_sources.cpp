@@ -153,6 +153,11 @@ bool ReadCmudict(const std::string& path, std::map<std::string, std::vector<Pron
     return true;
 }
 
+bool ReadSources(std::map<std::string, TagCounts>* poslex, std::map<std::string, std::vector<Pronunciation>>* cmu,
+                 std::string* error) {
+    return ReadPoslex(kPoslexPath, poslex, error) && ReadCmudict(kCmudictPath, cmu, error);
+}
+
 std::string TaggerEntry(const TagCounts& tags, const std::vector<Pronunciation>& prons) {
     nVen_SetTTS_Variable_UK(0);  // phone codes of the US table
     std::vector<std::pair<int, long>> order(tags.begin(), tags.end());

@@ -28,6 +28,10 @@ struct Pronunciation {
 bool ReadCmudict(const std::string& path, std::map<std::string, std::vector<Pronunciation>>* out,
                  std::string* error);
 
+// Both sources from their Debian paths; false with *error when either cannot be read.
+bool ReadSources(std::map<std::string, TagCounts>* poslex, std::map<std::string, std::vector<Pronunciation>>* cmu,
+                 std::string* error);
+
 // The tagger entry of a word (without its NUL, at most 79 bytes): its tags, most frequent
 // first, and its pronunciations under the US phone table, each serving the tags of its
 // class. Empty when the word cannot be written (a phone the table lacks).

@@ -650,7 +650,7 @@ int main(int argc, char** argv) {
     std::map<std::string, src::TagCounts> poslex;
     std::map<std::string, std::vector<src::Pronunciation>> cmu;
     std::string error;
-    if (!src::ReadPoslex(src::kPoslexPath, &poslex, &error) || !src::ReadCmudict(src::kCmudictPath, &cmu, &error)) {
+    if (!src::ReadSources(&poslex, &cmu, &error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }

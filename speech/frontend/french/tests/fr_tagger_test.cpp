@@ -47,10 +47,7 @@ protected:
     int Tag(const std::string& text) {
         text_ = text;
         stTTSVar* v = gTI_pVariable;
-        v->pcText = text_.data();
-        v->nTextLen = static_cast<int32_t>(text_.size());
-        v->nSentEnd = 0;
-        v->nTextEnded = 0;
+        nVen_SetRequestText(v, text_.data(), static_cast<int32_t>(text_.size()));
         EXPECT_GT(nVen_ExtractOneSentence_French(), 0) << text;
         return nVen_GetPOSTagFromTP_French();
     }

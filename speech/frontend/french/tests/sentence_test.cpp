@@ -39,10 +39,7 @@ protected:
     void Start(const std::string& text, int language = TTS_LANG_FRENCH) {
         text_ = text;
         stTTSVar* v = gTI_pVariable;
-        v->pcText = text_.data();
-        v->nTextLen = static_cast<int32_t>(text_.size());
-        v->nSentEnd = 0;
-        v->nTextEnded = 0;
+        nVen_SetRequestText(v, text_.data(), static_cast<int32_t>(text_.size()));
         v->cLanguage = static_cast<int8_t>(language);
     }
     std::vector<Word> Words() const {

@@ -77,10 +77,7 @@ protected:
     void Start(const std::string& text) {
         text_ = text;
         stTTSVar* v = gTI_pVariable;
-        v->pcText = text_.data();
-        v->nTextLen = static_cast<int32_t>(text_.size());
-        v->nSentEnd = 0;
-        v->nTextEnded = 0;
+        nVen_SetRequestText(v, text_.data(), static_cast<int32_t>(text_.size()));
         g_prepared = 1;
         g_prepare_calls = 0;
     }

@@ -63,10 +63,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     stTTSVar* v = gTI_pVariable;
-    v->pcText = text.data();
-    v->nTextLen = static_cast<int32_t>(text.size());
-    v->nSentEnd = 0;
-    v->nTextEnded = 0;
+    nVen_SetRequestText(v, text.data(), static_cast<int32_t>(text.size()));
     while (Kor_ExtractOneSentence() > 0) std::printf("%s\n", ToUtf8(cd, g_szSentence).c_str());
     iconv_close(cd);
     return 0;
