@@ -251,3 +251,27 @@ int tav_api_send_engine_heartbeat2all() {
                                                       app->app_port, 0);
     return 0;
 }
+
+int tav_api_send_transfer_file_error_alarm(uint16_t tag, uint32_t ctid, uint8_t direction, const uint8_t id1[16],
+                                           const uint8_t id2[16], const char* name, int line) {
+    char text[512];
+    snprintf(text, sizeof text, "%s:%d", name, line);
+    tav_log("[#EA_INTF_TRANSDATA_ERROR#] ctid[0x%x] err_direct[%d] err_detail[%s]", ctid, direction, text);
+    std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
+    tav_app_node* app = tav_api_app_reg_manager_find_by_apptag(tag);
+    if (app == nullptr) {
+        tav_log("[#NG] find node");
+        return -1;
+    }
+    uint8_t body[101] = {};
+    tav_util_put_be32(body, ctid);
+    if (id1 != nullptr) memcpy(body + 4, id1, 16);
+    if (id2 != nullptr) memcpy(body + 20, id2, 16);
+    body[36] = direction;
+    memcpy(body + 37, text, strnlen(text, 62));
+    uint8_t ueatid = tav_api_app_reg_manager_get_current_ea_ueatid(app);
+    int r = tav_api_send_local_udp_pkt_with_com_head_port_push_queue(EA_INTF_TRANSDATA_ERROR, ueatid, tag,
+                                                                     sizeof body, body, app->app_port, 0, 1);
+    if (r != 0) tav_log("engine warning alarm fail");
+    return r;
+}

@@ -70,6 +70,7 @@ enum {
     EA_INTF_SEND_TO_TCPMSG_ACK = 242,
     AE_INTF_RECV_FROM_TCPMSG_ACK = 243,
     AE_INTF_TCPMSG_ERROR_ACK = 245,
+    EA_INTF_TRANSDATA_ERROR = 246,
     AE_INTF_TRANSDATA_ERROR_ACK = 247,
     AE_INTF_ALARM_ACK = 248,
 };
@@ -113,3 +114,6 @@ int tav_api_send_engine_warning_msgset_alarm(uint16_t tag, uint8_t error, char k
                                              const char* text);
 int tav_api_send_engine_warning_alarm2all(uint8_t error, char kind, const char* text, int line);
 int tav_api_send_engine_heartbeat2all();
+/* 246 to the content's app (direction 1 sent, 2 received), kept for resend. */
+int tav_api_send_transfer_file_error_alarm(uint16_t tag, uint32_t ctid, uint8_t direction, const uint8_t id1[16],
+                                           const uint8_t id2[16], const char* name, int line);

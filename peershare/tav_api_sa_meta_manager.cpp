@@ -792,7 +792,8 @@ void tav_api_sa_meta_manager_garbage(tav_meta** list) {
     tav_meta** at = list;
     while (*at != nullptr) {
         tav_meta* m = *at;
-        if (m->deleted) {
+        // A record in use by a sender or a receiving connection stays until released.
+        if (m->deleted && m->ref_count == 0) {
             tav_api_sa_meta_manager_free_node(list, m, 0);
         } else {
             at = &m->next;

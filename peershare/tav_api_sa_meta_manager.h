@@ -58,6 +58,8 @@ struct tav_meta_stats {
     uint8_t player_started;
     double stream_start;
     uint32_t stream_pos;
+    double done_time;
+    double last_progress;
 };
 
 struct tav_meta {
@@ -94,6 +96,10 @@ struct tav_meta {
     uint8_t* pbm[TAV_META_MAX_SEGMENTS];  // per segment: block entries of TAV_PBM_ENTRY bytes
     uint8_t all_ones[TAV_BITMAP_LEN];
     uint8_t sender_id[16];
+    /* requesters served (numbers made from their MACs) */
+    uint32_t req_hash[20];
+    uint8_t req_hash_n;
+    uint32_t last_served;
     tav_meta* next;
 };
 

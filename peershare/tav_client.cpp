@@ -311,7 +311,8 @@ void ResetRecord() {
     memset(mc.my_ifname, 0, sizeof mc.my_ifname);
     memset(mc.my_mac, 0, sizeof mc.my_mac);
     mc.my_ip = mc.my_brd_ip = 0;
-    mc.fsm_status = 0;
+    mc.fsm_status = TAVRIN_NOT_ASSOC;
+    tav_client_xfer_reset();
     mc.all_done = 0;
     mc.unit_interval = 0;
     mc.start_time = timeval{};
@@ -499,7 +500,11 @@ int tav_client_is_ignore_packet(const uint8_t* packet, int length) {
     if (packet == nullptr || length < 1) return 1;
     uint8_t type = packet[0];
     if (type >= 249) return 1;
-    if (type <= 100) return 0;
+    if (type <= 100) {
+        bool exact;
+        int need = tav_client_signaling_min_len(type, &exact);
+        return (exact ? length != need : length < need) ? 1 : 0;
+    }
     if (length < TAV_COM_HEAD_LEN) return 1;
     tav_com_head h;
     tav_api_read_com_head(packet, &h);
@@ -509,27 +514,14 @@ int tav_client_is_ignore_packet(const uint8_t* packet, int length) {
     return type == AE_INTF_APP_REG_REQ ? 0 : 1;
 }
 
-int tav_client_process_signaling(const uint8_t* packet, int length, uint32_t source) {
-    uint8_t type = packet[0];
-    if (type > 100) return 0;
-    if (type == 17) {
-        // Only the local loader may stop the engine.
-        if (source != TAV_SOURCE_LOCAL || length < 2) return 0;
-        if (packet[1] >= 1 && packet[1] <= 3) mc.exit_cause = uint8_t(TAV_EXIT_DESTROY_BASE + packet[1]);
-        tav_client_request_stop(SIGTERM);
-        return 0;
-    }
-    // The peer signalling types are handled by the transfer state machine.
-    return 0;
-}
-
-void* tav_client_idls_signaling_recv(void*) {
-    int fd = tav_util_bind_udp_sock_any(IDLS_PORT);
+void tav_client_recv_datagrams(uint16_t port, std::atomic<int>& slot, const char* name,
+                               const std::function<void(uint8_t*, int, uint32_t)>& take) {
+    int fd = tav_util_bind_udp_sock_any(port);
     if (fd < 0) {
-        TAV_ERROR_EXIT("bind signaling port[%d]", IDLS_PORT);
-        return nullptr;
+        TAV_ERROR_EXIT("bind %s port[%d]", name, port);
+        return;
     }
-    mc.sock_signaling = fd;
+    slot = fd;
     uint8_t packet[1501];
     while (!mc.stop_flag.load()) {
         pollfd p{fd, POLLIN, 0};
@@ -539,21 +531,26 @@ void* tav_client_idls_signaling_recv(void*) {
         ssize_t n = recvfrom(fd, packet, 1500, 0, reinterpret_cast<sockaddr*>(&from), &from_len);
         if (n <= 0) continue;
         packet[n] = 0;
-        int length = int(n);
-        uint32_t source = from.sin_addr.s_addr;
+        take(packet, int(n), from.sin_addr.s_addr);
+    }
+    close(fd);
+}
+
+void* tav_client_idls_signaling_recv(void*) {
+    tav_client_recv_datagrams(IDLS_PORT, mc.sock_signaling, "signaling", [](uint8_t* packet, int length,
+                                                                          uint32_t source) {
         if (tav_client_is_ignore_packet(packet, length)) {
             if (packet[0] >= 101 && packet[0] < 249 && length >= TAV_COM_HEAD_LEN && source == TAV_SOURCE_LOCAL)
                 tav_util_adq_send_data(&mc.adq, packet[1], uint16_t(packet[2] << 8 | packet[3]));
-            continue;
+            return;
         }
         // Peers speak from the group network only (the socket stays bound to all
         // addresses, since broadcasts must reach it).
         bool from_peer = packet[0] < 100 || packet[0] == EA_INTF_AUTO_TX_PROGRESS;
-        if (from_peer && source != TAV_SOURCE_LOCAL && !tav_client_is_from_group_net(source)) continue;
+        if (from_peer && source != TAV_SOURCE_LOCAL && !tav_client_is_from_group_net(source)) return;
         tav_client_process_signaling(packet, length, source);
         tav_client_process_ae_signaling(packet, length, source);
-    }
-    close(fd);
+    });
     return nullptr;
 }
 

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
+#include "tav_client_transfer.h"
 #include "tav_util.h"
 
 #define TAVRIN_ENGINE_VERSION "2.0.0-prerelease"
@@ -17,7 +19,6 @@
 struct tav_app_node;
 struct tav_connectivity_node;
 
-enum { TAVRIN_NOT_ASSOC = 0, TAVRIN_INIT = 1 };
 
 /* Exit causes. */
 enum {
@@ -142,6 +143,10 @@ void tav_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 /* Threads. */
 void* tav_client_hsl_main(void*);
 void* tav_client_idls_signaling_recv(void*);
+/* Binds port, leaves the socket in slot for shutdown to wake, and hands every datagram
+ * (NUL-terminated, at most 1,500 bytes) with its source to take until the stop flag. */
+void tav_client_recv_datagrams(uint16_t port, std::atomic<int>& slot, const char* name,
+                               const std::function<void(uint8_t*, int, uint32_t)>& take);
 int tav_client_is_ignore_packet(const uint8_t* packet, int length);
 int tav_client_process_signaling(const uint8_t* packet, int length, uint32_t source);
 /* Blocks the calling thread until the stop flag is set (or the timeout passes). */

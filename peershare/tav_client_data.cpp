@@ -1,16 +1,27 @@
-// Content files as a content is registered: the receiving side's files created, the
-// sharing side's file measured against the content's blocks.
+// Content files and reception: the files made ready as a content is registered, the
+// transfer bitmaps, the units stored at their place, blocks and contents completed, and
+// the progress told to the apps and to the holders.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "tav_api_app_reg_manager.h"
 #include "tav_api_common_func.h"
 #include "tav_api_sa_meta_manager.h"
+#include "tav_api_neighbor_manager.h"
 #include "tav_client.h"
+#include "tav_client_beacon.h"
+#include "tav_conabs_drv_ctrl.h"
 
 namespace {
 
@@ -111,4 +122,519 @@ int tav_client_load_library_file(tav_meta* content, int /*shared*/) {
         }
     }
     return 1;
+}
+
+/* ---- bitmaps ---- */
+
+int tav_client_clear_to_bitmap(uint8_t* map, int i) {
+    uint8_t mask = uint8_t(0x80 >> (i % 8));
+    int was = (map[i / 8] & mask) ? 1 : 0;
+    map[i / 8] &= uint8_t(~mask);
+    return was;
+}
+
+int tav_client_get_zerobit_loc_in_map(const uint8_t* map, int n) {
+    for (int i = 0; i < n; ++i)
+        if (map[i] != 0xff) return i;
+    return -1;
+}
+
+int tav_client_get_zerobit_loc(uint8_t byte) {
+    for (int i = 0; i < 8; ++i)
+        if (!(byte & (0x80 >> i))) return i;
+    return -1;
+}
+
+int tav_client_is_empty_bitmap(const uint8_t* map, int n) {
+    for (int i = 0; i < n; ++i)
+        if (map[i] != 0) return -1;
+    return 1;
+}
+
+int tav_client_count_ones(const uint8_t* map, int n) {
+    int ones = 0;
+    for (int i = 0; i < n; ++i) ones += __builtin_popcount(map[i]);
+    return ones;
+}
+
+int tav_client_count_zeros(const uint8_t* map) { return 200 - tav_client_count_ones(map, TAV_BITMAP_LEN); }
+
+int tav_client_find_fin(const uint8_t* map, int n) {
+    for (int i = n - 1; i >= 0; --i)
+        if (!(map[i / 8] & (0x80 >> (i % 8)))) return i;
+    return 255;
+}
+
+void tav_client_construct_sbm(uint8_t out[25], uint16_t tag, uint32_t segment) {
+    memset(out, 0, 25);
+    tav_meta* m = tav_api_sa_meta_manager_search_all_by_apptag_and_cid(meta_list, tag, segment);
+    if (m != nullptr) memcpy(out, m->sbm[segment - m->cid_start], 25);
+}
+
+void tav_client_construct_pbm(uint8_t out[25], uint16_t tag, uint32_t segment, int block) {
+    memset(out, 0, 25);
+    tav_meta* m = tav_api_sa_meta_manager_search_all_by_apptag_and_cid(meta_list, tag, segment);
+    const uint8_t* pbm = tav_api_sa_meta_manager_get_pbm(m, segment, block);
+    if (pbm != nullptr) memcpy(out, pbm, 25);
+}
+
+void tav_client_inc_cid_sid(uint32_t* segment, uint8_t* block) {
+    if (*block >= TAV_BLOCKS_PER_SEGMENT - 1) {
+        *block = 0;
+        ++*segment;
+    } else {
+        ++*block;
+    }
+}
+
+/* ---- messages to apps, sent once the content group is released ---- */
+
+namespace {
+
+enum {
+    EA_INTF_PROGRESS_NOTI = 116,
+    EA_INTF_SC_START_PLAYOUT_ACTION = 117,
+    EA_INTF_LOCAL_PROGRESS_COMPLETED = 138,
+    EA_INTF_REMOTE_PROGRESS_COMPLETED = 140,
+};
+
+thread_local std::vector<std::function<void()>> t_outbox;
+
+void Later(std::function<void()> send) { t_outbox.push_back(std::move(send)); }
+
+void Put64(uint8_t* p, uint64_t v) {
+    for (int i = 7; i >= 0; --i, v >>= 8) p[i] = uint8_t(v);
+}
+
+struct AppAddress {
+    bool found = false;
+    uint16_t port = 0;
+    uint8_t ueatid = 0;
+    uint8_t hash[16] = {};
+};
+
+// Looked up when the message goes out; the ueatid is taken only when asked for, since it
+// rolls.
+AppAddress FindApp(uint16_t tag, bool take_ueatid) {
+    AppAddress a;
+    std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
+    tav_app_node* app = tav_api_app_reg_manager_find_by_apptag(tag);
+    if (app == nullptr) return a;
+    a.found = true;
+    a.port = app->app_port;
+    memcpy(a.hash, app->app_hash, 16);
+    if (take_ueatid) a.ueatid = tav_api_app_reg_manager_get_current_ea_ueatid(app);
+    return a;
+}
+
+void ToApp(uint8_t type, uint16_t tag, std::vector<uint8_t> body, bool rolling, bool keep, const char* warn) {
+    Later([=] {
+        AppAddress a = FindApp(tag, rolling);
+        if (!a.found) {
+            TAV_WARN("[#NG] not found the dest-application");
+            return;
+        }
+        uint8_t ueatid = rolling ? a.ueatid : 255;
+        int r = keep ? tav_api_send_local_udp_pkt_with_com_head_port_push_queue(type, ueatid, tag, uint16_t(body.size()),
+                                                                               body.data(), a.port, 0, 1)
+                     : tav_api_send_local_udp_pkt_with_com_head_port(type, ueatid, tag, uint16_t(body.size()),
+                                                                     body.data(), a.port, 0);
+        if (r != 0 && warn != nullptr) TAV_WARN("%s", warn);
+    });
+}
+
+// What the holder is told of a content it sends: the receiving app, the holder's content
+// id, the bytes received and a 1 (29 bytes).
+void RemoteRecord(uint8_t* b, const AppAddress& app, uint32_t txid, uint64_t done) {
+    memcpy(b, app.hash, 16);
+    tav_util_put_be32(b + 16, txid);
+    Put64(b + 20, done);
+    b[28] = 1;
+}
+
+// The holders of a content being received: its own and those of other records of the
+// same content with another holder content id.
+std::vector<std::pair<uint32_t, uint32_t>> Holders(tav_meta* content) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;  // (address, holder content id)
+    for (tav_meta* m = meta_list; m != nullptr; m = m->next) {
+        if (m->deleted || m->mode != TAV_META_RX || m->ctid != content->ctid) continue;
+        if (m != content && m->txid == content->txid) continue;
+        uint32_t ip = tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(m->app_tag, m->duid);
+        if (ip == 0) {
+            TAV_WARN("[#WARN] SEND REMOTE PROGRESS - ENGINE_FAILURE_NOADDR_FROM_DUID");
+            continue;
+        }
+        out.emplace_back(ip, m->txid);
+    }
+    return out;
+}
+
+uint64_t StreamPosition(const tav_meta* m) {
+    return uint64_t(m->cur_cid - m->cid_start) * (TAV_SEGMENT_UNITS * TAV_UNIT_PAYLOAD) +
+           uint64_t(m->cur_sid) * TAV_BLOCK_BYTES;
+}
+
+bool IsLastUnit(const tav_meta* m, uint32_t s, int b, int u) {
+    return s == m->cid_end && b == m->sid_end && u == m->pid_end;
+}
+
+bool BlockComplete(const tav_meta* m, uint32_t s, int b, const uint8_t* pbm) {
+    if (s == m->cid_end && b == m->sid_end) {
+        for (int u = 0; u <= m->pid_end; ++u)
+            if (!(pbm[u / 8] & (0x80 >> (u % 8)))) return false;
+        return true;
+    }
+    return tav_client_get_zerobit_loc_in_map(pbm, TAV_BITMAP_LEN) < 0;
+}
+
+int MissingUnits(const tav_meta* m, uint32_t s, int b, const uint8_t* pbm) {
+    int n = s == m->cid_end && b == m->sid_end ? m->pid_end + 1 : TAV_UNITS_PER_BLOCK;
+    int missing = 0;
+    for (int u = 0; u < n; ++u) missing += (pbm[u / 8] & (0x80 >> (u % 8))) ? 0 : 1;
+    return missing;
+}
+
+}  // namespace
+
+void tav_client_flush_app_outbox() {
+    std::vector<std::function<void()>> pending;
+    pending.swap(t_outbox);
+    for (auto& send : pending) send();
+}
+
+void tav_client_send_progress_to_app(tav_meta* content) {
+    std::vector<uint8_t> body(21);
+    tav_util_put_be32(body.data(), content->ctid);
+    Put64(body.data() + 4, content->stats.bytes_recv);
+    Put64(body.data() + 12, StreamPosition(content));
+    body[20] = content->stats.recv_state;
+    ToApp(EA_INTF_PROGRESS_NOTI, content->app_tag, body, false, false, nullptr);
+    if (content->mode != TAV_META_RX) return;
+    // The holders hear every other time.
+    if (g_xfer.remote_progress_turn % 2 == 1) {
+        ++g_xfer.remote_progress_turn;
+        return;
+    }
+    uint64_t done = tav_api_sa_meta_manager_is_streaming_service(content) ? StreamPosition(content)
+                                                                          : content->stats.bytes_recv;
+    uint16_t tag = content->app_tag;
+    for (auto [ip, txid] : Holders(content)) {
+        ++g_xfer.remote_progress_turn;
+        Later([=] {
+            uint8_t b[29];
+            RemoteRecord(b, FindApp(tag, false), txid, done);
+            tav_api_send_remote_udp_pkt_with_com_head_port_ip(EA_INTF_AUTO_TX_PROGRESS, 255, tag, sizeof b, b, ip,
+                                                              IDLS_PORT);
+        });
+    }
+}
+
+void tav_client_send_progress_complete_to_app(tav_meta* content) {
+    if (!content->stats.down_complete) return;
+    uint16_t tag = content->app_tag;
+    uint64_t done = content->stats.bytes_recv;
+    uint32_t own = tav_client_my_net().ip;
+    for (auto [ip, txid] : Holders(content)) {
+        // A TCP connect may take seconds: never with the content group held.
+        Later([=] {
+            AppAddress a = FindApp(tag, true);
+            uint8_t b[34];
+            RemoteRecord(b, a, txid, done);
+            memcpy(b + 29, &own, 4);
+            b[33] = a.ueatid;
+            if (tav_api_send_remote_tcp_pkt_with_com_head_port_ip(EA_INTF_REMOTE_PROGRESS_COMPLETED, a.ueatid, tag,
+                                                                  sizeof b, b, ip, IDLS_TCP_PORT) != 0)
+                TAV_WARN("[#NG:EA_INTF_REMOTE_PROGRESS_COMPLETED] my-dest_ip[0x%x] my-ueatid[%d] tx_ctid[%u]", ip,
+                         a.ueatid, txid);
+        });
+    }
+    std::vector<uint8_t> body(13);
+    tav_util_put_be32(body.data(), content->ctid);
+    Put64(body.data() + 4, done);
+    body[12] = 1;
+    ToApp(EA_INTF_LOCAL_PROGRESS_COMPLETED, tag, body, true, true, "[#NG:EA_INTF_LOCAL_PROGRESS_COMPLETED]");
+}
+
+void tav_client_send_start_player(const char* url, uint16_t tag) {
+    std::vector<uint8_t> body(1026, 0);
+    size_t n = strnlen(url, 1024);
+    body[0] = uint8_t(n >> 8);
+    body[1] = uint8_t(n);
+    memcpy(body.data() + 2, url, n);
+    ToApp(EA_INTF_SC_START_PLAYOUT_ACTION, tag, body, true, false, "EA_INTF_SC_START_PLAYOUT_ACTION");
+}
+
+int tav_client_check_disk_full_and_notify(tav_meta* content) {
+    if (tav_util_available_size_fs(content->folder) > TAV_BLOCK_BYTES) {
+        content->stats.disk_full = 0;
+        return 0;
+    }
+    if (!content->stats.disk_full) {
+        content->stats.disk_full = 1;
+        uint16_t tag = content->app_tag;
+        Later([tag] {
+            AppAddress a = FindApp(tag, false);
+            if (!a.found) TAV_WARN("[#NG] not found the dest-application");
+            else tav_api_send_engine_warning_alarm(tag, ENGINE_FAILURE_DISK_SHORTAGE, 'W', a.hash, __func__, __LINE__);
+        });
+    }
+    return 1;
+}
+
+void tav_client_down_close_file_renaming(tav_meta* content) {
+    {
+        std::lock_guard<std::mutex> hold(g_file_mutex);
+        if (content->stream != nullptr) {
+            tav_log("FSYNC S\n");
+            fflush(content->stream);
+            fsync(fileno(content->stream));
+            tav_log("FSYNC E\n");
+            fclose(content->stream);
+            content->stream = nullptr;
+            content->fd = -1;
+            tav_log("WRITE DONE\n");
+        }
+        for (FILE*& f : content->partial) {
+            if (f == nullptr) continue;
+            fflush(f);
+            fsync(fileno(f));
+            fclose(f);
+            f = nullptr;
+        }
+    }
+    if (content->mode == TAV_META_RX && content->stats.down_complete) {
+        content->completed = 1;
+        tav_api_sa_meta_manager_update_other_meta(meta_list, content);
+    }
+    tav_client_send_progress_complete_to_app(content);
+}
+
+void tav_client_do_measurement() {
+    tav_meta* m = tav_api_sa_meta_manager_get_at(meta_list, meta_cursor);
+    if (m == nullptr) {
+        g_amitxrx = 0;
+        return;
+    }
+    if (m->mode != TAV_META_RX || !tav_api_sa_meta_manager_is_streaming_service(m)) return;
+    double pos = double(uint64_t(m->cur_cid - m->cid_start) * TAV_BLOCKS_PER_SEGMENT + m->cur_sid);
+    if (pos > m->stream_threshold && !m->stats.player_started && mc.fsm_status.load() != TAVRIN_NOT_ASSOC) {
+        m->stats.player_started = 1;
+        char encoded[3 * TAV_META_PATH_LEN + 1];
+        tav_util_url_encode(m->file_name, encoded);
+        // At most 1,024 bytes go out; a longer name is cut there.
+        std::vector<char> url(strlen(encoded) + 40);
+        snprintf(url.data(), url.size(), "%s:%d/%s", "http://127.0.0.1", tav_client_streaming_port(), encoded);
+        tav_client_send_start_player(url.data(), m->app_tag);
+    }
+    double now = tav_client_now();
+    if (now - m->stats.last_progress >= 1.0) {
+        m->stats.last_progress = now;
+        tav_client_send_progress_to_app(m);
+    }
+}
+
+/* ---- reception ---- */
+
+bool tav_client_is_content_peer(const tav_meta* content, uint32_t ip) {
+    uint8_t hash[16];
+    if (tav_api_neighbor_manager_matching_duid_find_one_by_apptag_ip(content->app_tag, ip, hash) < 0) return false;
+    static const uint8_t kNone[16] = {};
+    if (memcmp(content->duid, kNone, 16) == 0) return true;
+    return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(content->app_tag, content->duid) == ip;
+}
+
+int tav_client_recv_data_pkt(const uint8_t* unit, uint8_t type, int* duplicate, int* index) {
+    uint16_t tag = uint16_t(unit[1] << 8 | unit[2]);
+    int b = unit[3], u = unit[4];
+    uint32_t s = tav_util_get_be32(unit + 6);
+    *duplicate = 0;
+    g_xfer.req_since_data = 0;
+    if (u >= TAV_UNITS_PER_BLOCK) return -1;
+    int i = -1;
+    if (!tav_client_do_i_need_to_download(tag, s, b, &i, nullptr)) {
+        *duplicate = 1;
+        return 0;
+    }
+    *index = i;
+    tav_meta* m = tav_api_sa_meta_manager_get_at(meta_list, i);
+    uint8_t* pbm = tav_api_sa_meta_manager_get_pbm(m, s, b);
+    if (pbm == nullptr) return -1;
+    if (m->completed || (pbm[u / 8] & (0x80 >> (u % 8)))) {
+        *duplicate = 1;
+        return unit[5];
+    }
+    // A unit past the content's last one is not part of it.
+    if (s == m->cid_end && b == m->sid_end && u > m->pid_end) {
+        *duplicate = 1;
+        return 0;
+    }
+    if (type == 11 || type == 12) ++g_xfer.exchange_units;
+    g_xfer.unit_mark = tav_client_now();
+    tav_api_sa_meta_manager_update_changed_time(m);
+    int length = IsLastUnit(m, s, b, u) ? m->epsize : TAV_UNIT_PAYLOAD;
+    if (m->stream == nullptr) return -1;
+    if (mc.stop_flag.load()) {
+        TAV_WARN("tav_client_recv_data_pkt : exit flag is true");
+        return -1;
+    }
+    uint64_t block_no = uint64_t(s - m->cid_start) * TAV_BLOCKS_PER_SEGMENT + uint64_t(b);
+    uint64_t p = (block_no * TAV_UNITS_PER_BLOCK + uint64_t(u)) * TAV_UNIT_PAYLOAD;
+    {
+        std::lock_guard<std::mutex> hold(g_file_mutex);
+        int fd;
+        off_t at;
+        if (tav_api_sa_meta_manager_is_partial_save(m)) {
+            uint64_t part = block_no / TAV_PARTIAL_BLOCKS;
+            FILE* f = part < TAV_MAX_PARTIAL_FILES ? m->partial[part] : nullptr;
+            if (f == nullptr) {
+                TAV_WARN("PARTIAL_FILE ERROR");
+                return -1;
+            }
+            fd = fileno(f);
+            at = off_t(p % (TAV_PARTIAL_BLOCKS * TAV_BLOCK_BYTES));
+        } else {
+            fd = m->fd;
+            at = off_t(p);
+        }
+        ssize_t w = pwrite(fd, unit + TAV_TCP_UNIT_HEAD, size_t(length), at);
+        if (w != length) {
+            if (w < 0) tav_log("[##write fail##] error occured[%d]\n", errno);
+            else tav_log("[##write fail##] size diff[%d:%d]\n", int(w), length);
+            fprintf(stderr, "Can't write\n");
+            return -1;
+        }
+    }
+    tav_client_write_to_bitmap(pbm, u);
+    tav_meta_stats& st = m->stats;
+    if (type == 11 || type == 12) ++st.p2p_units;
+    st.recv_state = m->mode == TAV_META_RX ? 2 : 1;
+    st.bytes_recv += uint64_t(length);
+    if (st.bytes_recv >= m->total_size) {
+        st.bytes_recv = m->total_size;
+        if (!st.down_complete) {
+            st.down_complete = 1;
+            st.done_time = tav_client_now();
+        }
+    }
+    tav_api_sa_meta_manager_set_progress(m, st.bytes_recv);
+    if (!tav_api_sa_meta_manager_is_streaming_service(m) &&
+        (((type == 11 || type == 12) && st.p2p_units % 200 == 0) || st.down_complete))
+        tav_client_send_progress_to_app(m);
+    return unit[5];
+}
+
+namespace {
+
+// The request after an exchange's last unit: soon, unless a streamed content already plays
+// and is far enough ahead (or this phone only joined another's exchange).
+void RequestAgain(tav_meta* m, bool complete) {
+    bool playing = tav_api_sa_meta_manager_is_streaming_service(m) && m->stats.player_started;
+    if (g_xfer.pmc_joined) {
+        if (lrand48() % 10 < 3) tav_client_normal_tavrin_request();
+        else tav_client_immediate_tavrin_request();
+    } else if (!complete && playing && m->stats.pace <= 4) {
+        tav_client_normal_tavrin_request();
+    } else {
+        tav_client_immediate_tavrin_request();
+    }
+    if (complete && !playing) m->stats.pace = 5;
+    tav_client_set_fsm_status(__func__, TAVRIN_INIT);
+}
+
+int StoreAndAccount(uint8_t type, const uint8_t* unit, uint32_t source) {
+    bool exchange = type == 11 || type == 12;
+    if (exchange) {
+        if (g_xfer.first_unit_time == 0) g_xfer.first_unit_time = tav_client_now();
+        if (mc.fsm_status.load() == TAVRIN_WAIT_P2P_DATA) {
+            tav_client_timer_on(__func__, 0, mc.cfg.max_idls_t - mc.cfg.max_idls_t_first_data);
+            tav_client_set_fsm_status(__func__, TAVRIN_P2P_RECV);
+        }
+    }
+    int duplicate = 0, index = -1;
+    int last = tav_client_recv_data_pkt(unit, type, &duplicate, &index);
+    if (last < 0 || duplicate) return 0;
+    tav_meta* m = tav_api_sa_meta_manager_get_at(meta_list, index);
+    if (m == nullptr) return 0;
+    uint16_t tag = uint16_t(unit[1] << 8 | unit[2]);
+    int b = unit[3], u = unit[4];
+    uint32_t s = tav_util_get_be32(unit + 6);
+    uint64_t length = IsLastUnit(m, s, b, u) ? m->epsize : TAV_UNIT_PAYLOAD;
+    if (g_xfer.pmc_joined) g_xfer.bytes_joined += length;
+    else g_xfer.bytes_own += length;
+    int block_no = int((s - m->cid_start) * TAV_BLOCKS_PER_SEGMENT + uint32_t(b));
+    if (block_no > m->stats.highest_block) m->stats.highest_block = block_no;
+    uint8_t* pbm = tav_api_sa_meta_manager_get_pbm(m, s, b);
+    uint8_t* sbm = m->sbm[s - m->cid_start];
+    bool was_complete = (sbm[b / 8] & (0x80 >> (b % 8))) != 0;
+    // Checked with every new unit: the unit that completes a block need not be the one
+    // marked last (that one may have come twice).
+    bool complete = pbm != nullptr && !was_complete && BlockComplete(m, s, b, pbm);
+    if (last == 1 && exchange) {
+        fprintf(stderr, "PMem (%d) ST for %.2f (%s) %.1f %u:%d CH: %d: PMC: %.1f Normal: %.1f cnt:%d NA:%d ND:%d\n",
+                0, tav_client_get_timediff(tav_client_now(), g_xfer.first_unit_time),
+                g_xfer.exchange_units >= 200 ? "F" : "P", double(m->stats.bytes_recv), s, b, g_xfer.cur_channel,
+                double(g_xfer.bytes_joined), double(g_xfer.bytes_own), int(g_xfer.exchange_units),
+                g_xfer.ack_timeouts, g_xfer.no_data);
+        tav_client_timer_off();
+        if (!g_xfer.pmc_joined)
+            tav_client_send_idls_ack_data_fin(source, type == 11 ? 15 : 16,
+                                              uint8_t(pbm != nullptr ? MissingUnits(m, s, b, pbm) : 0),
+                                              g_xfer.exchange_units);
+        g_xfer.exchange_units = 0;
+        if (g_xfer.cur_channel != TAV_NO_CHANNEL) {
+            usleep(useconds_t(mc.cfg.freq_swt_cool_t));
+            g_xfer.cur_channel = g_xfer.home_channel;
+            tav_conabs_freq_ch_to(g_xfer.home_channel);
+        }
+    }
+    if (u == 0) g_xfer.first_unit_time = tav_client_now();
+    if (complete) {
+        if (tav_api_sa_meta_manager_is_streaming_service(m)) {
+            int pos = int((m->cur_cid - m->cid_start) * TAV_BLOCKS_PER_SEGMENT + m->cur_sid);
+            m->stats.stream_pos = uint32_t(pos);
+            m->stats.pace = m->stats.highest_block - pos;
+            std::lock_guard<std::mutex> hold(g_file_mutex);
+            FILE* f = m->partial[block_no / TAV_PARTIAL_BLOCKS];
+            if (f != nullptr) fflush(f);
+        }
+        tav_client_write_to_bitmap(sbm, b);
+        if (last == 1 && exchange) RequestAgain(m, true);
+    } else if (last == 1 && exchange) {
+        RequestAgain(m, false);
+    }
+    (void)tag;
+    if (m->stats.down_complete) {
+        tav_log("DOWN FINISH - P2P END\n");
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int tav_client_data_recv_process(int sock, uint8_t type, const uint8_t* unit, int length, uint32_t source) {
+    std::lock_guard<std::recursive_mutex> fsm(g_fsm_mutex);
+    if (mc.stop_flag.load()) {
+        tav_log("tav_client_data_recv_process : exit flag is true\n");
+        return -2;
+    }
+    if (type == 13) return 1;
+    if (type != 0 && type != 11 && type != 12) return 0;
+    if (length < TAV_DATA_UNIT_LEN) return 0;
+    // A datagram unit counts only from the peer of this phone's exchange; a TCP
+    // connection was checked when its first unit came.
+    if (sock < 0 && source != g_xfer.req_info.peer_ip) return 0;
+    tav_client_mutex_lock_related_meta();
+    int r = StoreAndAccount(type, unit, source);
+    tav_client_mutex_unlock_related_meta();
+    return r;
+}
+
+void* tav_client_data_recv(void*) {
+    tav_client_recv_datagrams(DATA_PORT, mc.sock_data_recv, "data", [](uint8_t* packet, int length, uint32_t source) {
+        if (!tav_client_is_from_group_net(source)) return;
+        tav_client_data_recv_process(-1, packet[0], packet, length, source);
+        tav_client_flush_app_outbox();
+    });
+    return nullptr;
 }

@@ -1,6 +1,6 @@
-// One accepted peer: the app messages a peer's app sends to an app of this phone (241,
-// files stored in the app's download folder), and the peer engine's completion report
-// (140) relayed to the app.
+// One accepted peer: the data units of a content this phone receives, the app messages a
+// peer's app sends to an app of this phone (241, files stored in the app's download
+// folder), and the peer engine's completion report (140) relayed to the app.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -126,6 +126,83 @@ bool AwaitData(int sock) {
     return false;
 }
 
+void UnitsBroken(tav_meta* m, uint32_t ip, const char* line, int got) {
+    tav_log(line, got, TAV_DATA_UNIT_LEN);
+    uint8_t sender[16] = {};
+    tav_api_neighbor_manager_matching_duid_find_one_by_apptag_ip(m->app_tag, ip, sender);
+    tav_api_send_transfer_file_error_alarm(m->app_tag, m->ctid, 2, sender, m->duid, __func__, __LINE__);
+}
+
+// The data units of a content this phone receives, from the first one on. Only a current
+// neighbour of the content's tag (its holder, when it has one) may write into it.
+void ServeUnits(int sock, uint32_t ip, uint8_t* unit, int got) {
+    uint16_t tag = uint16_t(unit[1] << 8 | unit[2]);
+    uint32_t segment = tav_util_get_be32(unit + 6);
+    tav_meta* m = nullptr;
+    {
+        tav_client_mutex_lock_related_meta();
+        int index = -1;
+        if (tav_client_do_i_need_to_download(tag, segment, unit[3], &index, nullptr))
+            m = tav_api_sa_meta_manager_get_at(meta_list, index);
+        if (m != nullptr && !tav_client_is_content_peer(m, ip)) {
+            TAV_WARN("units for content 0x%x from 0x%x, which does not hold it", m->ctid, ip);
+            m = nullptr;
+        }
+        tav_api_sa_meta_manager_add_ref(m);
+        tav_client_mutex_unlock_related_meta();
+    }
+    if (m == nullptr) return;
+    bool listed = false;
+    {
+        std::lock_guard<std::mutex> hold(g_content_tcp_mutex);
+        listed = tav_client_find_tcp_data_sock_by_ip(&m->tcp_list, ip, TAV_TCP_KIND_RECV_SEQ) != nullptr ||
+                 tav_client_insert_tcp_data_sock_for_receiver(&m->tcp_list, sock, ip, TAV_TCP_KIND_RECV_SEQ) != nullptr;
+        if (!listed) tav_log("[#insert fail] tcp data node\n");
+    }
+    for (int n = 1; listed; ++n) {
+        bool deleted;
+        {
+            tav_client_mutex_lock_related_meta();
+            deleted = m->deleted;
+            tav_client_mutex_unlock_related_meta();
+        }
+        if (mc.stop_flag.load() || tavrin_rx_bye_from_go.load() || deleted) break;
+        int r = tav_client_data_recv_process(sock, unit[0], unit, got, ip);
+        tav_client_flush_app_outbox();
+        if (r == 1 || r == -2) break;
+        if (n % 200 == 0) usleep(1000);
+        // Between exchanges the holder may be silent for a while; only a stop ends the wait.
+        if (!AwaitData(sock)) break;
+        got = tav_util_tcp_recv(sock, unit, TAV_DATA_UNIT_LEN, 0);
+        if (got < 0) {
+            UnitsBroken(m, ip, "[#TCP DATA-RECV NG]- CLOSE SOCKET and EXIT. recv_siz[%d] try_siz[%d]\n", got);
+            break;
+        }
+        if (got == 0) {
+            UnitsBroken(m, ip, "[#TCP DATA-RECV CHK]- CLOSE SOCKET and EXIT. recv_siz[%d] try_siz[%d]\n", got);
+            break;
+        }
+        if (got < TAV_DATA_UNIT_LEN) {
+            if (tav_client_data_recv_process(sock, unit[0], unit, got, ip) != 1)
+                UnitsBroken(m, ip, "[#TCP DATA-RECV CHK]- CLOSE SOCKET and EXIT. recv_siz[%d] try_siz[%d]\n", got);
+            tav_client_flush_app_outbox();
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_content_tcp_mutex);
+        if (tav_client_delete_tcp_data_sock_by_sock(&m->tcp_list, sock, 0) == 0)
+            tav_log("[handle tcp] RECV TCP DATA IS FIN\n");
+    }
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+        if (mc.fsm_status.load() == TAVRIN_P2P_RECV) tav_client_set_fsm_status(__func__, TAVRIN_INIT);
+    }
+    tav_client_mutex_lock_related_meta();
+    tav_api_sa_meta_manager_release(m);
+    tav_client_mutex_unlock_related_meta();
+}
+
 // Reads and serves one message; true when the connection carries more.
 bool ServeOne(int sock, uint32_t ip) {
     uint8_t head[kHeadAndSub];
@@ -168,10 +245,14 @@ bool ServeOne(int sock, uint32_t ip) {
         }
     }
     if (h.type == 12 || h.type == 13) {
-        // Content units are taken once contents are transferred; until then the
-        // connection is dropped.
+        uint8_t unit[TAV_DATA_UNIT_LEN];
+        int got = tav_util_tcp_recv(sock, unit, TAV_DATA_UNIT_LEN, 0);
         turn.unlock();
-        tav_log("[#TCP EVENT#] content unit on a data connection dropped\n");
+        if (got <= TAV_TCP_UNIT_HEAD) {
+            tav_log("[#TCP RECV ERROR]- recv_siz[%d] try_siz[%d]\n", got, TAV_DATA_UNIT_LEN);
+            return false;
+        }
+        ServeUnits(sock, ip, unit, got);
         return false;
     }
     // The file of a MSG_TYPE_REF message is not part of what is read here.

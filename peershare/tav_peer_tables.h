@@ -1,7 +1,5 @@
 /* What the start-up, shutdown and app interface use of the neighbour table, the
- * shared-content table, the beacons, the TCP lists and the transfer state machine. Until
- * the transfer lands (tav_peer_tables_scaffold.cpp) its threads only wait for the stop
- * flag. */
+ * shared-content table, the beacons, the TCP lists and the transfer state machine. */
 #pragma once
 
 #include <atomic>
@@ -26,10 +24,6 @@ int tav_api_sa_meta_manager_action(uint8_t type, const uint8_t* message, int len
 /* Beacons and network state (the rest in tav_client_beacon.h). */
 void tav_client_byemsg_app(tav_app_node* app);
 void tav_client_free_nbr_report();
-
-/* Transfer state machine. */
-void tav_client_timer_off();
-void tav_client_immediate_tavrin_request();
 
 /* Threads of those parts. */
 void* tav_client_idls_tcp_srv(void*);

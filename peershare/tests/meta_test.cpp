@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "contents.h"
 #include "platform/test_support.h"
 #include "tav_api_app_reg_manager.h"
 #include "tav_api_common_func.h"
@@ -28,58 +29,19 @@ namespace {
 constexpr uint16_t kTag = 0x0707, kOtherTag = 0x0808;
 constexpr uint8_t kSender = 0x5a;  // DUID byte of the neighbour that sends contents
 
-struct Add {
-    uint8_t mode = TAV_META_TX;
-    uint32_t ctid = 1;
-    std::string path;
-    uint8_t svckind = 0;
-    uint32_t cid_start = 0, cid_end = 0;
-    uint8_t sid_start = 0, sid_end = 0, pid_end = 2;
-    uint16_t epsize = 100;  // 2 full units and 100 bytes: 2,932 bytes
-    uint8_t duid = kSender;
-    uint16_t tag = kTag;
-    int body_len = TAV_META_ADD_BODY_LEN;
-};
-
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
+using Add = ContentAdd;
 
 std::vector<uint8_t> Message(uint8_t type, uint16_t tag, const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> m(6);
     static uint8_t ueatid = 0;
-    tav_com_head h{type, uint8_t(ueatid++ % 100), tag, uint16_t(body.size())};
-    tav_api_write_com_head(m.data(), &h);
-    m.insert(m.end(), body.begin(), body.end());
-    return m;
+    return AppMessage(type, tag, body, uint8_t(ueatid++ % 100));
 }
 
-std::vector<uint8_t> AddMessage(const Add& a) {
-    std::vector<uint8_t> b(size_t(a.body_len) > TAV_META_ADD_BODY_LEN ? size_t(a.body_len) : TAV_META_ADD_BODY_LEN);
-    b[0] = a.mode;
-    Put32(&b[1], a.ctid);
-    memset(&b[5], a.duid, 16);
-    Put32(&b[21], a.ctid + 1000);
-    memcpy(&b[25], a.path.data(), a.path.size() < 1023 ? a.path.size() : 1023);
-    b[1049] = a.svckind;
-    Put32(&b[1051], a.cid_start);
-    Put32(&b[1055], a.cid_end);
-    b[1059] = a.sid_start;
-    b[1060] = a.sid_end;
-    b[1061] = a.pid_end;
-    b[1062] = uint8_t(a.epsize >> 8);
-    b[1063] = uint8_t(a.epsize);
-    b.resize(size_t(a.body_len));
-    return Message(AE_INTF_ADD_META_REQ, a.tag, b);
-}
+std::vector<uint8_t> AddMessage(const Add& a) { return AddContentMessage(a); }
 
 std::vector<uint8_t> ActMessage(uint8_t type, uint8_t all, uint32_t ctid, int body_len = 7) {
     std::vector<uint8_t> b(7);
     b[0] = all;
-    Put32(&b[1], ctid);
+    tav_util_put_be32(&b[1], ctid);
     b.resize(size_t(body_len));
     return Message(type, kTag, b);
 }

@@ -1,0 +1,458 @@
+// The transfer without the engine's threads: the signalling packets and their length
+// rules, the state machine's drops and timers, the bitmaps, the unit handler storing units
+// in the content file or its partial files, and the UDP data sender. Peers are sockets of
+// the test on the loopback, on ports it picks.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "contents.h"
+#include "platform/test_support.h"
+#include "tav_api_app_reg_manager.h"
+#include "tav_api_common_func.h"
+#include "tav_api_native_jni.h"
+#include "tav_api_neighbor_manager.h"
+#include "tav_api_sa_meta_manager.h"
+#include "tav_client.h"
+#include "tav_client_beacon.h"
+#include "tav_peer_tables.h"
+
+namespace {
+
+constexpr uint16_t kTag = 0x0707;
+constexpr uint8_t kHolder = 0x5a;
+
+uint32_t Ip(const char* text) {
+    in_addr a{};
+    inet_pton(AF_INET, text, &a);
+    return a.s_addr;
+}
+
+// A UDP socket of the test on a free loopback port.
+struct Port {
+    int fd = -1;
+    uint16_t port = 0;
+    Port() {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = Ip("127.0.0.1");
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Port() { close(fd); }
+    // Every datagram that comes within ms of the last one.
+    std::vector<std::vector<uint8_t>> Drain(int ms = 300) {
+        std::vector<std::vector<uint8_t>> got;
+        pollfd p{fd, POLLIN, 0};
+        while (poll(&p, 1, ms) == 1) {
+            uint8_t buf[2048];
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n > 0) got.emplace_back(buf, buf + n);
+        }
+        return got;
+    }
+};
+
+testsupport::Bytes Pattern(size_t n, int seed) {
+    testsupport::Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(i * 7 + seed + i / 1416);
+    return b;
+}
+
+// Unit u of block b (segment 0) of data, as the holder sends it.
+std::vector<uint8_t> Unit(uint8_t type, const testsupport::Bytes& data, int b, int u, bool last) {
+    std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN, 0);
+    unit[0] = type;
+    unit[1] = uint8_t(kTag >> 8);
+    unit[2] = uint8_t(kTag);
+    unit[3] = uint8_t(b);
+    unit[4] = uint8_t(u);
+    unit[5] = last ? 1 : 0;
+    size_t at = (size_t(b) * 200 + size_t(u)) * TAV_UNIT_PAYLOAD;
+    size_t n = std::min<size_t>(TAV_UNIT_PAYLOAD, data.size() - at);
+    memcpy(unit.data() + 10, data.data() + at, n);
+    return unit;
+}
+
+class TavrinTransfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tav_client_read_config();
+        tav_client_init_mc();
+        tav_client_xfer_reset();
+        tav_client_port_change(signalling_.port, data_.port, 0, 0);
+        tav_my_net net{Ip("10.9.0.1"), Ip("10.9.0.255"), Ip("255.255.255.0"), {2, 0, 0, 0, 0, 1}};
+        tav_client_set_my_net(net);
+        ASSERT_EQ(tav_api_app_reg_manager_create(), 0);
+        tav_app_node app{};
+        app.app_sock = -1;
+        app.app_tag = kTag;
+        app.app_port = 11100;
+        memset(app.app_hash, 0x11, 16);
+        tav_api_app_reg_manager_add(&app);
+        tav_nbr_node n{};
+        n.app_tag = kTag;
+        memset(n.app_hash, kHolder, 16);
+        n.ip = Ip("127.0.0.1");
+        tav_api_neighbor_manager_add(&n);
+        tav_client_refresh_app_count();
+        tav_api_jni_set_app_sink([this](const uint8_t* m, int len) {
+            std::lock_guard<std::mutex> hold(lock_);
+            to_app_.emplace_back(m, m + len);
+        });
+        mc.fsm_status = TAVRIN_INIT;
+    }
+    void TearDown() override {
+        tav_client_timer_off();
+        tav_api_jni_set_app_sink(nullptr);
+        tav_client_mutex_lock_related_meta();
+        tav_api_sa_meta_manager_del_all(&meta_list);
+        tav_client_mutex_unlock_related_meta();
+        tav_api_neighbor_manager_del_all();
+        tav_api_app_reg_manager_del_all();
+        tav_api_app_reg_manager_destroy();
+    }
+    // Registers the content; its record.
+    tav_meta* AddContent(ContentAdd a) {
+        std::vector<uint8_t> m = AddContentMessage(a);
+        tav_client_process_ae_signaling(m.data(), int(m.size()));
+        for (tav_meta* c = meta_list; c != nullptr; c = c->next)
+            if (!c->deleted && c->ctid == a.ctid && c->mode == a.mode) return c;
+        return nullptr;
+    }
+    int Feed(const std::vector<uint8_t>& unit, const char* from) {
+        return tav_client_data_recv_process(-1, unit[0], unit.data(), int(unit.size()), Ip(from));
+    }
+    std::vector<std::vector<uint8_t>> ToApp(uint8_t type) {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::vector<std::vector<uint8_t>> out;
+        for (auto& m : to_app_)
+            if (m[0] == type) out.push_back(m);
+        return out;
+    }
+    Port signalling_, data_;
+    testsupport::ScratchDir dir_;
+    std::mutex lock_;
+    std::vector<std::vector<uint8_t>> to_app_;
+};
+
+}  // namespace
+
+TEST(TavrinSignalling, PacketLayouts) {
+    tav_client_read_config();
+    tav_client_xfer_reset();
+    tav_my_net net{Ip("10.9.0.1"), Ip("10.9.0.255"), Ip("255.255.255.0"), {2, 0, 0, 0, 0, 1}};
+    tav_client_set_my_net(net);
+    const uint8_t mac[6] = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5};
+    uint8_t bitmap[25];
+    memset(bitmap, 0xc3, 25);
+
+    uint8_t r[TAV_REQ_LEN];
+    tav_client_form_request(r, 1, kTag, 1, 7, 0x01020304, mac, bitmap);
+    EXPECT_EQ(std::vector<uint8_t>(r, r + 9), (std::vector<uint8_t>{1, 0x07, 0x07, 1, 7, 1, 2, 3, 4}));
+    EXPECT_EQ(0, memcmp(r + 9, mac, 6));
+    EXPECT_EQ(0, memcmp(r + 15, bitmap, 25));
+
+    // Type 1 with a block bitmap becomes IDLS request 3 carrying it; with the default
+    // configuration (no channel switching) the proposal is always 13.
+    uint8_t q[TAV_IDLS_REQ_LEN];
+    tav_client_construct_pkt_idls_req(q, r, Ip("10.9.0.2"));
+    EXPECT_EQ(std::vector<uint8_t>(q, q + 8), (std::vector<uint8_t>{3, 0x07, 0x07, 7, 1, 2, 3, 4}));
+    EXPECT_EQ(0, memcmp(q + 8, "\x0a\x09\x00\x02", 4));
+    EXPECT_EQ(0, memcmp(q + 12, mac, 6));
+    EXPECT_EQ(0, memcmp(q + 18, bitmap, 25));
+    EXPECT_EQ(q[43], 13);
+    // Type 2 with a segment bitmap: IDLS request 4 without a bitmap.
+    tav_client_form_request(r, 2, kTag, 0, 7, 0x01020304, mac, bitmap);
+    tav_client_construct_pkt_idls_req(q, r, Ip("10.9.0.2"));
+    EXPECT_EQ(q[0], 4);
+    EXPECT_EQ(tav_client_is_empty_bitmap(q + 18, 25), 1);
+
+    struct { uint8_t req; int broadcast; uint8_t resp; uint8_t ack; } kinds[] = {
+        {3, 0, 5, 7}, {3, 1, 18, 7}, {4, 0, 6, 8}, {4, 1, 19, 8}};
+    for (auto k : kinds) {
+        q[0] = k.req;
+        uint8_t p[TAV_IDLS_RESP_LEN];
+        tav_client_form_idls_resp_struct(p, q, k.broadcast);
+        EXPECT_EQ(p[0], k.resp);
+        EXPECT_EQ(0, memcmp(p + 1, q + 1, 7));
+        EXPECT_EQ(0, memcmp(p + 8, &net.ip, 4));
+        EXPECT_EQ(0, memcmp(p + 12, net.mac, 6));
+        EXPECT_EQ(0, memcmp(p + 19, mac + 1, 5)) << "bytes 1..5 of the requester's MAC";
+        EXPECT_EQ(p[24], 13);
+        EXPECT_EQ(0, memcmp(p + 25, q + 18, 25));
+        uint8_t a[TAV_IDLS_ACK_LEN];
+        tav_client_form_idls_ack_struct(a, p);
+        EXPECT_EQ(std::vector<uint8_t>(a, a + 8), (std::vector<uint8_t>{k.ack, 4, 210, 123, 0, 0, 4, 210}));
+        EXPECT_EQ(0, memcmp(a + 8, p + 18, 6));
+        EXPECT_EQ(a[14], 13);
+    }
+    uint8_t f[TAV_IDLS_ACK_LEN];
+    tav_client_form_idls_ack_data_struct(f, 16, 3, 0x01020304);
+    EXPECT_EQ(std::vector<uint8_t>(f, f + 15), (std::vector<uint8_t>{16, 0, 0, 3, 1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 13}));
+}
+
+TEST(TavrinSignalling, LengthRules) {
+    struct { uint8_t type; int length; bool kept; } cases[] = {
+        {1, 40, true},  {1, 41, false}, {1, 39, false}, {2, 41, true},  {2, 40, true},  {2, 39, false},
+        {3, 44, true},  {3, 45, false}, {4, 60, true},  {5, 50, true},  {5, 51, false}, {18, 49, false},
+        {6, 80, true},  {19, 50, true}, {7, 15, true},  {7, 16, false}, {8, 15, true},  {15, 14, false},
+        {16, 20, true}, {16, 14, false}, {10, 197, true}, {10, 196, false}, {9, 1, true}, {249, 300, false},
+    };
+    uint8_t packet[300] = {};
+    for (auto c : cases) {
+        packet[0] = c.type;
+        EXPECT_EQ(tav_client_is_ignore_packet(packet, c.length) == 0, c.kept)
+            << "type " << int(c.type) << ", " << c.length << " bytes";
+    }
+}
+
+TEST(TavrinBitmaps, Helpers) {
+    uint8_t map[25] = {};
+    EXPECT_EQ(tav_client_is_empty_bitmap(map, 25), 1);
+    EXPECT_EQ(tav_client_write_to_bitmap(map, 0), 0);
+    EXPECT_EQ(tav_client_write_to_bitmap(map, 0), 1);
+    EXPECT_EQ(map[0], 0x80);
+    tav_client_write_to_bitmap(map, 9);
+    EXPECT_EQ(map[1], 0x40);
+    EXPECT_EQ(tav_client_is_empty_bitmap(map, 25), -1);
+    EXPECT_EQ(tav_client_count_ones(map, 25), 2);
+    EXPECT_EQ(tav_client_count_zeros(map), 198);
+    EXPECT_EQ(tav_client_clear_to_bitmap(map, 9), 1);
+    EXPECT_EQ(tav_client_clear_to_bitmap(map, 9), 0);
+    struct { uint8_t byte; int zero; } zeros[] = {{0xff, -1}, {0x00, 0}, {0x80, 1}, {0xfe, 7}, {0xbf, 1}};
+    for (auto z : zeros) EXPECT_EQ(tav_client_get_zerobit_loc(z.byte), z.zero) << int(z.byte);
+    memset(map, 0xff, 25);
+    EXPECT_EQ(tav_client_get_zerobit_loc_in_map(map, 25), -1);
+    EXPECT_EQ(tav_client_find_fin(map, 200), 255) << "every unit present: nothing to mark last";
+    map[12] = 0xfd;  // unit 102 missing
+    EXPECT_EQ(tav_client_get_zerobit_loc_in_map(map, 25), 12);
+    EXPECT_EQ(tav_client_find_fin(map, 200), 102);
+    EXPECT_EQ(tav_client_find_fin(map, 100), 255);
+    memset(map, 0, 25);
+    EXPECT_EQ(tav_client_find_fin(map, 3), 2);
+    uint32_t segment = 4;
+    uint8_t block = 198;
+    tav_client_inc_cid_sid(&segment, &block);
+    EXPECT_EQ(block, 199);
+    tav_client_inc_cid_sid(&segment, &block);
+    EXPECT_EQ(segment, 5u);
+    EXPECT_EQ(block, 0);
+}
+
+TEST_F(TavrinTransfer, PacketsInTheWrongStateChangeNothing) {
+    ContentAdd a;
+    a.mode = TAV_META_RX;
+    a.path = dir_.Path("in.bin");
+    ASSERT_NE(AddContent(a), nullptr);
+    uint8_t resp[TAV_IDLS_RESP_LEN] = {6, 0x07, 0x07, 0, 0, 0, 0, 0, 127, 0, 0, 1};
+    mc.fsm_status = TAVRIN_WAIT_P2P_DATA;
+    tav_client_process_signaling(resp, sizeof resp, Ip("127.0.0.1"));
+    EXPECT_EQ(mc.fsm_status.load(), TAVRIN_WAIT_P2P_DATA);
+    EXPECT_TRUE(signalling_.Drain(100).empty()) << "no ack";
+
+    uint8_t idls[TAV_IDLS_REQ_LEN] = {4, 0x07, 0x07};
+    mc.fsm_status = TAVRIN_P2P_RECV;
+    tav_client_process_signaling(idls, sizeof idls, Ip("127.0.0.1"));
+    EXPECT_EQ(mc.fsm_status.load(), TAVRIN_P2P_RECV);
+
+    // A request from this phone's own address, and an ack nobody waits for.
+    uint8_t req[TAV_REQ_LEN] = {2, 0x07, 0x07};
+    mc.fsm_status = TAVRIN_INIT;
+    tav_client_process_signaling(req, sizeof req, Ip("10.9.0.1"));
+    EXPECT_EQ(mc.fsm_status.load(), TAVRIN_INIT);
+    uint8_t ack[TAV_IDLS_ACK_LEN] = {8};
+    tav_client_process_signaling(ack, sizeof ack, Ip("127.0.0.1"));
+    EXPECT_EQ(mc.fsm_status.load(), TAVRIN_INIT);
+    std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+    EXPECT_EQ(g_xfer.late_acks, 1);
+}
+
+TEST_F(TavrinTransfer, HolderAnswersAndStartsOnlyWhenTheExchangeHasTimeLeft) {
+    const std::string file = dir_.Path("out.bin");
+    ASSERT_TRUE(testsupport::WriteFile(file, Pattern(2932, 1)));
+    ContentAdd a;
+    a.path = file;
+    ASSERT_NE(AddContent(a), nullptr);
+    const uint8_t mac[6] = {2, 0, 0, 0, 0, 2};
+    uint8_t zero[25] = {};
+    uint8_t req[TAV_REQ_LEN];
+    tav_client_form_request(req, 2, kTag, 0, 0, 0, mac, zero);
+    for (double waited : {0.1, 0.27}) {
+        mc.fsm_status = TAVRIN_INIT;
+        tav_client_process_signaling(req, sizeof req, Ip("127.0.0.1"));
+        ASSERT_EQ(mc.fsm_status.load(), TAVRIN_WAIT_IDLS_ACK);
+        std::vector<std::vector<uint8_t>> resp = signalling_.Drain(200);
+        ASSERT_EQ(resp.size(), 1u);
+        EXPECT_EQ(resp[0][0], 6);
+        EXPECT_EQ(resp[0].size(), size_t(TAV_IDLS_RESP_LEN));
+        {
+            std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+            EXPECT_EQ(g_xfer.req_info.kind, 2);
+            EXPECT_EQ(g_xfer.req_info.peer_ip, Ip("127.0.0.1"));
+            g_xfer.idls_req_time = tav_client_now() - waited;
+        }
+        uint8_t ack[TAV_IDLS_ACK_LEN];
+        tav_client_form_idls_ack_struct(ack, resp[0].data());
+        // Another host's ack is not this exchange's.
+        tav_client_process_signaling(ack, sizeof ack, Ip("127.0.0.2"));
+        EXPECT_EQ(mc.fsm_status.load(), TAVRIN_WAIT_IDLS_ACK);
+        tav_client_process_signaling(ack, sizeof ack, Ip("127.0.0.1"));
+        // 300 ms per exchange: 0.1 s used leaves enough, 0.27 s (and the switch time) not.
+        EXPECT_EQ(mc.fsm_status.load(), waited < 0.2 ? TAVRIN_P2P_SEND : TAVRIN_INIT) << waited;
+        EXPECT_TRUE(tav_client_is_timer_on());
+    }
+}
+
+TEST_F(TavrinTransfer, ThirtyOneRequestsWithoutDataReturnToChannelThirteen) {
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+        g_xfer.cur_channel = 6;
+    }
+    for (int i = 1; i <= 31; ++i) {
+        tav_client_handle_fsm();
+        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+        if (i == 30) {
+            EXPECT_EQ(g_xfer.req_since_data, 30);
+            EXPECT_EQ(g_xfer.cur_channel, 6);
+        }
+    }
+    std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+    EXPECT_EQ(g_xfer.req_since_data, 0);
+    EXPECT_EQ(g_xfer.cur_channel, 13);
+    EXPECT_EQ(mc.all_done.load(), 1) << "nothing to ask for";
+}
+
+TEST_F(TavrinTransfer, UnitsOfOneBlockLandInTheFileOnceAndFromThePeerOnly) {
+    const testsupport::Bytes data = Pattern(2932, 2);
+    ContentAdd a;
+    a.mode = TAV_META_RX;
+    a.path = dir_.Path("in.bin");
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+        g_xfer.req_info.peer_ip = Ip("127.0.0.1");
+    }
+    mc.fsm_status = TAVRIN_WAIT_P2P_DATA;
+    EXPECT_EQ(Feed(Unit(11, data, 0, 0, false), "127.0.0.1"), 0);
+    EXPECT_EQ(mc.fsm_status.load(), TAVRIN_P2P_RECV);
+    std::vector<uint8_t> forged = Unit(11, testsupport::Bytes(2932, 0xee), 0, 1, false);
+    EXPECT_EQ(Feed(forged, "127.0.0.9"), 0) << "another host's unit";
+    EXPECT_EQ(Feed(Unit(11, data, 0, 1, false), "127.0.0.1"), 0);
+    EXPECT_EQ(Feed(Unit(11, data, 0, 1, false), "127.0.0.1"), 0);  // twice
+    EXPECT_EQ(m->stats.bytes_recv, 2832u) << "a unit already present does not count";
+    EXPECT_EQ(Feed(Unit(11, data, 0, 2, true), "127.0.0.1"), 1) << "the content is complete";
+    tav_client_flush_app_outbox();
+    EXPECT_EQ(m->stats.bytes_recv, 2932u);
+    EXPECT_TRUE(m->stats.down_complete);
+    EXPECT_EQ(m->sbm[0][0] & 0x80, 0x80);
+    EXPECT_EQ(mc.fsm_status.load(), TAVRIN_INIT);
+    // The holder hears how the exchange ended: no unit missing, three taken.
+    std::vector<std::vector<uint8_t>> fin;
+    for (auto& p : signalling_.Drain(200))
+        if (p[0] == 15) fin.push_back(p);
+    ASSERT_EQ(fin.size(), 1u);
+    EXPECT_EQ(fin[0], (std::vector<uint8_t>{15, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 13}));
+    std::vector<std::vector<uint8_t>> progress = ToApp(116);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].size(), 6u + 21);
+    EXPECT_EQ(progress[0][6 + 10], 0x0b);  // 2932 received
+    EXPECT_EQ(progress[0][6 + 11], 0x74);
+    fflush(m->stream);
+    EXPECT_EQ(testsupport::ReadFile(a.path), data);
+}
+
+TEST_F(TavrinTransfer, StreamedContentFillsPartialFilesAndStartsThePlayer) {
+    // 51 blocks: two partial files, the second holding one block.
+    const size_t size = 51 * TAV_BLOCK_BYTES - 1000;
+    const testsupport::Bytes data = Pattern(size, 3);
+    ContentAdd a;
+    a.mode = TAV_META_RX;
+    a.svckind = 1;
+    a.path = dir_.Path("clip 1.mp4");
+    SetContentSize(&a, size);
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    int last_unit = a.pid_end;
+    auto feed_block = [&](int b) {
+        int n = b == 50 ? last_unit + 1 : 200;
+        for (int u = 0; u < n; ++u)
+            tav_client_data_recv_process(99, 12, Unit(12, data, b, u, u == n - 1).data(), TAV_DATA_UNIT_LEN,
+                                         Ip("127.0.0.1"));
+    };
+    for (int b = 0; b < 4; ++b) feed_block(b);
+    tav_client_mutex_lock_related_meta();
+    meta_cursor = 0;
+    tav_client_update_cid_sid();
+    EXPECT_EQ(m->cur_sid, 4);
+    tav_client_do_measurement();
+    tav_client_mutex_unlock_related_meta();
+    tav_client_flush_app_outbox();
+    std::vector<std::vector<uint8_t>> play = ToApp(117);
+    ASSERT_EQ(play.size(), 1u) << "more than 3 blocks in";
+    ASSERT_EQ(play[0].size(), 6u + 1026);
+    const std::string url = "http://127.0.0.1:0/clip+1.mp4";
+    EXPECT_EQ(play[0][6] << 8 | play[0][7], int(url.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(play[0].data()) + 8, url.size()), url);
+    for (int b = 4; b <= 50; ++b) feed_block(b);
+    EXPECT_TRUE(m->stats.down_complete);
+    tav_client_mutex_lock_related_meta();
+    tav_client_update_cid_sid();
+    tav_client_mutex_unlock_related_meta();
+    tav_client_flush_app_outbox();
+    testsupport::Bytes first = testsupport::ReadFile(a.path + "_p_0");
+    testsupport::Bytes second = testsupport::ReadFile(a.path + "_p_1");
+    EXPECT_EQ(first.size(), 14160000u);
+    first.insert(first.end(), second.begin(), second.end());
+    EXPECT_EQ(first, data);
+}
+
+TEST_F(TavrinTransfer, UdpSenderSendsTheMissingUnitsAndTheLastOneTwice) {
+    const testsupport::Bytes data = Pattern(2932, 4);
+    const std::string file = dir_.Path("out.bin");
+    ASSERT_TRUE(testsupport::WriteFile(file, data));
+    ContentAdd a;
+    a.path = file;
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    tav_req_data_info item{};
+    item.kind = 1;
+    item.peer_ip = Ip("127.0.0.1");
+    item.app_tag = kTag;
+    item.unit_interval = 0.0005;
+    std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN), block(TAV_BLOCK_BYTES);
+    mc.fsm_status = TAVRIN_P2P_SEND;
+    ASSERT_EQ(tav_client_send_one_seg_pkt_data(&item, m, unit.data(), block.data()), 0);
+    std::vector<std::vector<uint8_t>> got = data_.Drain();
+    ASSERT_EQ(got.size(), 4u);
+    const int units[] = {0, 1, 2, 2};
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), size_t(TAV_DATA_UNIT_LEN));
+        EXPECT_EQ(got[i][0], 11);
+        EXPECT_EQ(got[i][4], units[i]);
+        EXPECT_EQ(got[i][5], units[i] == 2 ? 1 : 0);
+        EXPECT_EQ(got[i], Unit(11, data, 0, units[i], units[i] == 2));
+    }
+    // The requester has units 0 and 2: only unit 1 goes, marked last.
+    item.bitmap[0] = 0xa0;
+    ASSERT_EQ(tav_client_send_one_seg_pkt_data(&item, m, unit.data(), block.data()), 0);
+    got = data_.Drain();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], Unit(11, data, 0, 1, true));
+    // A requester with every unit gets nothing.
+    memset(item.bitmap, 0xff, 25);
+    ASSERT_EQ(tav_client_send_one_seg_pkt_data(&item, m, unit.data(), block.data()), 0);
+    EXPECT_TRUE(data_.Drain(100).empty());
+}
