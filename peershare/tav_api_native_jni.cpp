@@ -163,12 +163,15 @@ void tav_api_jni_set_app_sink(std::function<void(const uint8_t*, int)> sink) {
 
 void tav_api_jni_send_to_app(const uint8_t* message, int length) {
     if (message == nullptr || length <= 0) return;
+    std::function<void(const uint8_t*, int)> sink;
     {
         std::lock_guard<std::mutex> hold(g_sink_lock);
-        if (g_app_sink) {
-            g_app_sink(message, length);
-            return;
-        }
+        sink = g_app_sink;
+    }
+    // Called without the lock: the app may call back into the engine from it.
+    if (sink) {
+        sink(message, length);
+        return;
     }
     int type = message[0];
     if (IsNotification(type)) {

@@ -34,7 +34,7 @@ int MCS_global = -1;
 uint16_t IDLS_PORT = 11000, DATA_PORT = 11001, BCN_PORT = 11002, IDLS_TCP_PORT = 12000, TAVRIN_LOADER_PORT = 20112;
 char g_broadcast_ip[16] = "10.255.255.255";
 char ifname[16] = "eth0";
-uint8_t g_amitxrx = 0;
+std::atomic<uint8_t> g_amitxrx{0};
 
 std::recursive_mutex g_app_list_mutex;
 std::mutex g_cur_app_mutex;

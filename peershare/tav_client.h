@@ -94,7 +94,7 @@ extern int MCS_global;
 extern uint16_t IDLS_PORT, DATA_PORT, BCN_PORT, IDLS_TCP_PORT, TAVRIN_LOADER_PORT;
 extern char g_broadcast_ip[16];
 extern char ifname[16];
-extern uint8_t g_amitxrx;
+extern std::atomic<uint8_t> g_amitxrx;
 
 /* Engine mutexes (one at a time, except the content group). */
 extern std::recursive_mutex g_app_list_mutex;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -323,8 +324,8 @@ void tav_client_send_progress_to_app(tav_meta* content) {
         Later([=] {
             uint8_t b[29];
             RemoteRecord(b, FindApp(tag, false), txid, done);
-            tav_api_send_remote_udp_pkt_with_com_head_port_ip(EA_INTF_AUTO_TX_PROGRESS, 255, tag, sizeof b, b, ip,
-                                                              IDLS_PORT);
+            tav_api_send_remote_udp_pkt_with_com_head_port_ip(EA_INTF_AUTO_TX_PROGRESS, 255, tag, sizeof b, b,
+                                                              ntohl(ip), IDLS_PORT);
         });
     }
 }
@@ -343,7 +344,7 @@ void tav_client_send_progress_complete_to_app(tav_meta* content) {
             memcpy(b + 29, &own, 4);
             b[33] = a.ueatid;
             if (tav_api_send_remote_tcp_pkt_with_com_head_port_ip(EA_INTF_REMOTE_PROGRESS_COMPLETED, a.ueatid, tag,
-                                                                  sizeof b, b, ip, IDLS_TCP_PORT) != 0)
+                                                                  sizeof b, b, ntohl(ip), IDLS_TCP_PORT) != 0)
                 TAV_WARN("[#NG:EA_INTF_REMOTE_PROGRESS_COMPLETED] my-dest_ip[0x%x] my-ueatid[%d] tx_ctid[%u]", ip,
                          a.ueatid, txid);
         });

@@ -62,8 +62,6 @@ void ReturnHome() {
 }
 
 tav_meta* FindBlockHolder(uint16_t tag, uint32_t segment, int block, bool receiving) {
-    int index = tav_client_get_ctid(tag, segment, block);
-    (void)index;
     for (tav_meta* m = meta_list; m != nullptr; m = m->next) {
         if (m->deleted || m->app_tag != tag || segment < m->cid_start || segment > m->cid_end) continue;
         if (block >= tav_api_sa_meta_manager_blocks_in_segment(m, segment - m->cid_start)) continue;
@@ -185,7 +183,9 @@ void* tav_client_handle_fsm_tr(void*) {
 void tav_client_handle_fsm() {
     if (g_in_handle_fsm.exchange(true)) return;
     bool send_request = false;
+    bool end_exchange = false;
     {
+        std::lock_guard<std::recursive_mutex> apps(g_app_list_mutex);
         FsmHold hold(g_fsm_mutex);
         double now = tav_client_now();
         g_xfer.last_timer_event = now;
@@ -229,12 +229,12 @@ void tav_client_handle_fsm() {
             case TAVRIN_P2P_SEND:
             case TAVRIN_P2P_SEND_FIN:
                 if (Debug() & 1) tav_log("max_idls_duration EXPIRE : MAYBE Still pended packets at the application\n");
+                end_exchange = true;
                 break;
             default:
                 break;
         }
         if (send_request) {
-            std::lock_guard<std::recursive_mutex> apps(g_app_list_mutex);
             tav_client_mutex_lock_related_meta();
             tav_api_sa_meta_manager_garbage(&meta_list);
             meta_count = tav_api_sa_meta_manager_get_num(meta_list);
@@ -242,15 +242,13 @@ void tav_client_handle_fsm() {
             tav_client_mutex_unlock_related_meta();
         }
         if (mc.fsm_status.load() == TAVRIN_INIT) {
-            std::lock_guard<std::recursive_mutex> apps(g_app_list_mutex);
             tav_client_mutex_lock_related_meta();
             tav_client_do_measurement();
             tav_client_mutex_unlock_related_meta();
         }
     }
-    int state = mc.fsm_status.load();
     // The exchange end waits for the sender, so the state lock is not held across it.
-    if (state == TAVRIN_P2P_SEND || state == TAVRIN_P2P_SEND_FIN) tav_client_fin_p2p_session(1);
+    if (end_exchange) tav_client_fin_p2p_session(1);
     tav_client_flush_app_outbox();
     g_in_handle_fsm = false;
 }
@@ -448,6 +446,9 @@ int tav_client_process_signaling(const uint8_t* packet, int length, uint32_t sou
     bool exact;
     int need = tav_client_signaling_min_len(type, &exact);
     if (exact ? length != need : length < need) return 0;
+    // Lock order: the app list before the state (the app dispatcher holds it when it
+    // triggers a request).
+    std::unique_lock<std::recursive_mutex> apps(g_app_list_mutex);
     switch (type) {
         case 1: case 2: {
             if (source == own) return 0;
@@ -500,11 +501,13 @@ int tav_client_process_signaling(const uint8_t* packet, int length, uint32_t sou
             TAV_WARN("[### @EVENT ###] Control Message Type not supported: %d", type);
             break;
     }
+    apps.unlock();
     tav_client_flush_app_outbox();
     return 0;
 }
 
 void tav_client_recv_pkt_req(const uint8_t* r, uint32_t source) {
+    std::lock_guard<std::recursive_mutex> apps(g_app_list_mutex);
     FsmHold hold(g_fsm_mutex);
     uint16_t tag = Tag(r + 1);
     uint8_t block = r[4];
@@ -512,7 +515,6 @@ void tav_client_recv_pkt_req(const uint8_t* r, uint32_t source) {
     bool serve = false;
     uint8_t idls[TAV_IDLS_REQ_LEN];
     {
-        std::lock_guard<std::recursive_mutex> apps(g_app_list_mutex);
         tav_client_mutex_lock_related_meta();
         tav_meta* m = FindBlockHolder(tag, segment, block, false);
         if (m != nullptr && block < TAV_BLOCKS_PER_SEGMENT &&
@@ -581,6 +583,7 @@ void tav_client_recv_pkt_idls_req(const uint8_t* q) {
 }
 
 void tav_client_recv_pkt_idls_resp(const uint8_t* p, int broadcast) {
+    std::lock_guard<std::recursive_mutex> apps(g_app_list_mutex);
     FsmHold hold(g_fsm_mutex);
     uint16_t tag = Tag(p + 1);
     uint8_t block = p[3];
@@ -603,7 +606,6 @@ void tav_client_recv_pkt_idls_resp(const uint8_t* p, int broadcast) {
         bool ok_content, complete, need = false;
         tav_meta* content;
         {
-            std::lock_guard<std::recursive_mutex> apps(g_app_list_mutex);
             tav_client_mutex_lock_related_meta();
             content = FindBlockHolder(tag, segment, block, true);
             complete = content != nullptr && tav_client_do_i_complete(__func__, tag, segment, block);

@@ -347,13 +347,18 @@ int tav_client_send_p2p_data_tcp(int sock, uint8_t* buffer, uint32_t segment, ui
                  payload != nullptr, content != nullptr);
         return -1;
     }
+    int out;
     {
         std::lock_guard<std::mutex> hold(g_content_tcp_mutex);
         if (!tav_client_is_tcp_data_sock_by_fd(&content->tcp_list, sock, TAV_TCP_KIND_SEND_DATA)) {
             TAV_WARN("send data socket is not existed in the list");
             return -1;
         }
+        // The list may drop the connection while the unit goes out; a copy keeps the
+        // number from being closed and reused under the send.
+        out = dup(sock);
     }
+    if (out < 0) return -2;
     bool end = fin == 255;
     buffer[0] = end ? 13 : 12;
     buffer[1] = uint8_t(content->app_tag >> 8);
@@ -364,7 +369,8 @@ int tav_client_send_p2p_data_tcp(int sock, uint8_t* buffer, uint32_t segment, ui
     Put32(buffer + 6, segment);
     int n = end ? TAV_TCP_UNIT_HEAD : TAV_TCP_UNIT_LEN;
     if (!end) memcpy(buffer + TAV_TCP_UNIT_HEAD, payload, TAV_UNIT_PAYLOAD);
-    int sent = tav_util_tcp_send(sock, buffer, n, 0);
+    int sent = tav_util_tcp_send(out, buffer, n, 0);
+    close(out);
     if (sent <= 0) return -2;
     if (sent < n) return -3;
     return end ? 1 : 0;

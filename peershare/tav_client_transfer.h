@@ -2,7 +2,7 @@
  * with its timer, the units and their placement in the content files, the receiver, and
  * the requester and the data sender.
  *
- * Lock order: g_fsm_mutex, then the app list, then the shared-content group, then the
+ * Lock order: the app list, then g_fsm_mutex, then the shared-content group, then the
  * timer's own lock (a leaf). Messages to apps found while the content group is held are
  * kept and sent once it is released (tav_client_flush_app_outbox). */
 #pragma once

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../quiet_log.h"
+#include "../tavrin_setup.h"
 #include "tav_api_app_reg_manager.h"
 #include "tav_api_common_func.h"
 #include "tav_api_neighbor_manager.h"
@@ -25,29 +26,13 @@ std::string g_dir;
 
 void Setup() {
     QuietLog();
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/fuzz_tavrin_meta.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data()) == nullptr) abort();
-    g_dir = buf.data();
+    g_dir = TavrinScratchFolder("fuzz_tavrin_meta");
     // A shared file of 2,932 bytes (2 units and 100 bytes) the requests may name.
     FILE* f = fopen((g_dir + "/a").c_str(), "wb");
     std::vector<uint8_t> data(2932, 0x3c);
     fwrite(data.data(), 1, data.size(), f);
     fclose(f);
-    tav_api_app_reg_manager_create();
-    tav_app_node app{};
-    app.app_sock = -1;
-    app.app_tag = kTag;
-    tav_api_app_reg_manager_add(&app);
-    tav_nbr_node n{};
-    n.app_tag = kTag;
-    memset(n.app_hash, 0x5a, 16);
-    n.ip = 0x0200090a;
-    tav_api_neighbor_manager_add(&n);
-    tav_client_refresh_app_count();
-    atexit([] { (void)!system(("rm -rf '" + g_dir + "'").c_str()); });
+    TavrinAppAndHolder(kTag, 0x0200090a);
 }
 
 std::vector<uint8_t> Message(uint8_t type, const uint8_t* body, size_t n, uint16_t body_len) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../quiet_log.h"
+#include "../tavrin_setup.h"
 #include "tav_api_app_reg_manager.h"
 #include "tav_api_common_func.h"
 #include "tav_client.h"
@@ -23,20 +24,8 @@ std::string g_dir;
 
 void Setup() {
     QuietLog();
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/fuzz_tavrin_tcp.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data()) == nullptr) abort();
-    g_dir = buf.data();
-    tav_api_app_reg_manager_create();
-    tav_app_node app{};
-    app.app_sock = -1;
-    app.app_tag = 0x0707;
-    snprintf(app.app_downPath, sizeof app.app_downPath, "%s", g_dir.c_str());
-    tav_api_app_reg_manager_add(&app);
-    tav_client_refresh_app_count();
-    atexit([] { (void)!system(("rm -rf '" + g_dir + "'").c_str()); });
+    g_dir = TavrinScratchFolder("fuzz_tavrin_tcp");
+    TavrinAppAndHolder(0x0707, 0, g_dir);
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ void Put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-void SetContentSize(ContentAdd* a, uint64_t size) {
+void SetContentSize(ContentAdd* a, uint64_t size, uint32_t first_segment) {
     uint64_t units = (size + TAV_UNIT_PAYLOAD - 1) / TAV_UNIT_PAYLOAD;
     uint64_t last = units - 1;
-    a->cid_start = 0;
-    a->cid_end = uint32_t(last / TAV_SEGMENT_UNITS);
+    a->cid_start = first_segment;
+    a->cid_end = first_segment + uint32_t(last / TAV_SEGMENT_UNITS);
     a->sid_end = uint8_t(last % TAV_SEGMENT_UNITS / TAV_UNITS_PER_BLOCK);
     a->pid_end = uint8_t(last % TAV_UNITS_PER_BLOCK);
     a->epsize = uint16_t(size - last * TAV_UNIT_PAYLOAD);

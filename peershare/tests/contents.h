@@ -20,7 +20,8 @@ struct ContentAdd {
     int body_len = TAV_META_ADD_BODY_LEN;
 };
 
-// The range fields of a content of size bytes.
-void SetContentSize(ContentAdd* add, uint64_t size);
+// The range fields of a content of size bytes from the first segment on (the contents of
+// one app never share a segment).
+void SetContentSize(ContentAdd* add, uint64_t size, uint32_t first_segment = 0);
 std::vector<uint8_t> AppMessage(uint8_t type, uint16_t tag, const std::vector<uint8_t>& body, uint8_t ueatid = 0);
 std::vector<uint8_t> AddContentMessage(const ContentAdd& add);

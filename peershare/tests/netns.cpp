@@ -59,3 +59,12 @@ pid_t ForkJoinedPeer(const std::function<int()>& body) {
     close(down[1]);
     return ok ? child : -1;
 }
+
+void RestoreConsole(int saved_out, int saved_err) {
+    fflush(stdout);
+    fflush(stderr);
+    dup2(saved_out, 1);
+    dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+}

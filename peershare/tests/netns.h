@@ -14,3 +14,7 @@ bool EnterPrivateNetwork();
 // (the group owner's address), the child's 10.9.0.2/24. The child runs body and exits
 // with its result (10..12 when its end could not be set up). The child's pid, or -1.
 pid_t ForkJoinedPeer(const std::function<int()>& body);
+
+// Puts standard output and error back where they went before an engine sent them to its
+// console (saved with dup), and closes the copies.
+void RestoreConsole(int saved_out, int saved_err);

@@ -185,12 +185,7 @@ TEST(TavrinTwoPhones, NeighboursHearEachOtherAndTheOwnerLeaving) {
     bool ended = WaitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 30000);
     if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
     owner.Stop();
-    fflush(stdout);
-    fflush(stderr);
-    dup2(saved_out, 1);
-    dup2(saved_err, 2);
-    close(saved_out);
-    close(saved_err);
+    RestoreConsole(saved_out, saved_err);
     EXPECT_TRUE(heard);
     EXPECT_TRUE(told);
     ASSERT_TRUE(ended);
