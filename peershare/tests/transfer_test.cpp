@@ -456,3 +456,30 @@ TEST_F(TavrinTransfer, UdpSenderSendsTheMissingUnitsAndTheLastOneTwice) {
     ASSERT_EQ(tav_client_send_one_seg_pkt_data(&item, m, unit.data(), block.data()), 0);
     EXPECT_TRUE(data_.Drain(100).empty());
 }
+
+TEST_F(TavrinTransfer, DataConnectionsWriteOnlyFromTheContentsHolder) {
+    const testsupport::Bytes data = Pattern(2932, 5);
+    ContentAdd a;
+    a.mode = TAV_META_RX;
+    a.path = dir_.Path("in.bin");
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    // The same three units from a host that holds nothing, then from the holder.
+    for (const char* from : {"10.9.0.7", "127.0.0.1"}) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        for (int u = 0; u < 3; ++u) {
+            std::vector<uint8_t> unit = Unit(12, data, 0, u, u == 2);
+            ASSERT_EQ(write(pair[1], unit.data(), unit.size()), ssize_t(unit.size()));
+        }
+        shutdown(pair[1], SHUT_WR);
+        auto* param = static_cast<tav_tcp_client_param*>(malloc(sizeof(tav_tcp_client_param)));
+        *param = {pair[0], Ip(from), 0};
+        tav_client_handle_tcp_client(param);
+        close(pair[1]);
+        EXPECT_EQ(m->stats.bytes_recv, strcmp(from, "127.0.0.1") == 0 ? 2932u : 0u) << from;
+    }
+    EXPECT_TRUE(m->stats.down_complete);
+    fflush(m->stream);
+    EXPECT_EQ(testsupport::ReadFile(a.path), data);
+}

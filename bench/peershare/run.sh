@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Transfer speed of the peer-sharing engine between two network namespaces over a veth
+# link, beside iperf3 and curl (from python3 -m http.server) on the same link and size, in
+# one run: the engine at its default pacing (iDLS_SENDING_BW 21 Mbit/s; its units leave
+# 50 at a time with 20 unit intervals between, about 6.5 MB/s at most) and with the pacing
+# raised to 10 Gbit/s.
+set -euo pipefail
+: "${BUILD:?BUILD must name a build tree}"
+MB=${PEERSHARE_MB:-512}
+DEFAULT_MB=${PEERSHARE_DEFAULT_MB:-64}  # at 6.5 MB/s, 512 MB would take 80 s
+bin="$BUILD/out/bin/bench_peershare"
+paced=$("$bin" engine "$DEFAULT_MB" 21000000)
+raised=$("$bin" engine "$MB" 10000000000)
+read -r iperf curl < <("$bin" peers "$MB")
+# The pacing's own limit: 50 units of 1,416 bytes per 20 unit intervals (11,328 bits at
+# 21 Mbit/s each), the units' own send time on the link being next to nothing.
+limit=$(awk 'BEGIN { u = 11328 / 21e6; printf "%.2f", 50 * 1416 / (20 * u) / 1e6 }')
+echo "content: $MB MB (default pacing: $DEFAULT_MB MB)"
+echo "engine, default pacing: $paced MB/s (pacing limit $limit MB/s, ratio $(awk -v a="$paced" -v b="$limit" 'BEGIN { printf "%.2f", a / b }'))"
+echo "engine, pacing 10 Gbit/s: $raised MB/s"
+echo "iperf3 -c: $iperf MB/s"
+echo "curl from python3 -m http.server: $curl MB/s"
+echo "ratio (engine raised / curl): $(awk -v a="$raised" -v b="$curl" 'BEGIN { printf "%.2f", a / b }')"
