@@ -319,7 +319,8 @@ void tav_client_send_progress_to_app(tav_meta* content) {
     uint64_t done = tav_api_sa_meta_manager_is_streaming_service(content) ? StreamPosition(content)
                                                                           : content->stats.bytes_recv;
     uint16_t tag = content->app_tag;
-    for (auto [ip, txid] : Holders(content)) {
+    for (const auto& holder : Holders(content)) {
+        uint32_t ip = holder.first, txid = holder.second;
         ++g_xfer.remote_progress_turn;
         Later([=] {
             uint8_t b[29];
@@ -335,7 +336,8 @@ void tav_client_send_progress_complete_to_app(tav_meta* content) {
     uint16_t tag = content->app_tag;
     uint64_t done = content->stats.bytes_recv;
     uint32_t own = tav_client_my_net().ip;
-    for (auto [ip, txid] : Holders(content)) {
+    for (const auto& holder : Holders(content)) {
+        uint32_t ip = holder.first, txid = holder.second;
         // A TCP connect may take seconds: never with the content group held.
         Later([=] {
             AppAddress a = FindApp(tag, true);
