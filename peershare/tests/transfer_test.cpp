@@ -483,3 +483,72 @@ TEST_F(TavrinTransfer, DataConnectionsWriteOnlyFromTheContentsHolder) {
     fflush(m->stream);
     EXPECT_EQ(testsupport::ReadFile(a.path), data);
 }
+
+TEST_F(TavrinTransfer, UnitsPastFourGibibytesLandAtTheirPlace) {
+    ContentAdd a;
+    a.mode = TAV_META_RX;
+    a.path = dir_.Path("big.bin");
+    const uint64_t size = 90 * 56640000ull + 700;  // 5.1 GB, a sparse file here
+    SetContentSize(&a, size);
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN, 0x5c);
+    unit[0] = 12;
+    unit[1] = uint8_t(kTag >> 8);
+    unit[2] = uint8_t(kTag);
+    unit[3] = a.sid_end;
+    unit[4] = a.pid_end;
+    unit[5] = 1;
+    tav_util_put_be32(unit.data() + 6, a.cid_end);
+    tav_client_data_recv_process(99, 12, unit.data(), int(unit.size()), Ip("127.0.0.1"));
+    EXPECT_EQ(m->stats.bytes_recv, 700u);
+    EXPECT_EQ(uint64_t(tav_client_content_file_size(m)), size);
+    FILE* f = fopen(a.path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fseeko(f, off_t(size - 700), SEEK_SET), 0);
+    uint8_t back[700];
+    ASSERT_EQ(fread(back, 1, sizeof back, f), sizeof back);
+    fclose(f);
+    EXPECT_EQ(std::vector<uint8_t>(back, back + 700), std::vector<uint8_t>(700, 0x5c));
+}
+
+TEST_F(TavrinTransfer, RequesterFindsAMissingBlockPastTheFirstByteOfTheLastSegment) {
+    // Ten blocks, the first eight complete: the next block asked for is 8.
+    ContentAdd a;
+    a.mode = TAV_META_RX;
+    a.path = dir_.Path("ten.bin");
+    SetContentSize(&a, 10 * TAV_BLOCK_BYTES);
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    tav_client_mutex_lock_related_meta();
+    m->sbm[0][0] = 0xff;
+    meta_cursor = 0;
+    tav_client_update_cid_sid();
+    EXPECT_EQ(m->cur_sid, 8);
+    EXPECT_FALSE(m->stats.all_blocks_complete);
+    m->sbm[0][1] = 0x80;
+    tav_client_update_cid_sid();
+    EXPECT_EQ(m->cur_sid, 9);
+    m->sbm[0][1] = 0xc0;
+    tav_client_update_cid_sid();
+    EXPECT_TRUE(m->stats.all_blocks_complete);
+    tav_client_mutex_unlock_related_meta();
+}
+
+TEST_F(TavrinTransfer, ADeletedContentInUseStaysUntilReleased) {
+    ContentAdd a;
+    a.mode = TAV_META_RX;
+    a.path = dir_.Path("in.bin");
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    tav_client_mutex_lock_related_meta();
+    tav_api_sa_meta_manager_add_ref(m);  // a sender or a data connection holds it
+    tav_api_sa_meta_manager_reserve_del_all(meta_list, 0xffff);
+    tav_api_sa_meta_manager_garbage(&meta_list);
+    EXPECT_EQ(meta_list, m);
+    EXPECT_NE(tav_api_sa_meta_manager_get_pbm(m, 0, 0), nullptr) << "its bitmaps are still there";
+    tav_api_sa_meta_manager_release(m);
+    tav_api_sa_meta_manager_garbage(&meta_list);
+    EXPECT_EQ(meta_list, nullptr);
+    tav_client_mutex_unlock_related_meta();
+}
