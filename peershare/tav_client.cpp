@@ -592,6 +592,16 @@ void tav_client_exit_handler(int signo) {
     for (auto* s : {&mc.sock_tcp_srv, &mc.sock_ifctl, &mc.sock_signaling, &mc.sock_bcn_recv, &mc.sock_data_send,
                     &mc.sock_data_recv})
         CloseSocket(*s);
+    // A peer's data connection runs on a thread of its own, which holds its content until
+    // its connection, shut down above, lets it go.
+    for (int waited = 0; waited < 200; ++waited) {
+        tav_client_mutex_lock_related_meta();
+        bool held = false;
+        for (tav_meta* m = meta_list; m != nullptr; m = m->next) held = held || m->ref_count > 0;
+        tav_client_mutex_unlock_related_meta();
+        if (!held) break;
+        usleep(10000);
+    }
     tav_log("[## TAV_EXIT ##] CLOSE SHARED VAR\n");
     {
         std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
