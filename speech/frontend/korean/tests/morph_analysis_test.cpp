@@ -96,6 +96,34 @@ TEST_F(KoreanAnalysis, OneMorphemeWordLinksToTheWordEnd) {
     EXPECT_EQ(ma.astMorph[ma.morPtr].cTag, _INITI_);
 }
 
+// A pre-analysis joins its segments into a chain; an overriding one replaces what the
+// search found after its begin and the key's further entries.
+TEST_F(KoreanAnalysis, PreAnalysesBecomeChains) {
+    stKorMA& ma = Word("도와");
+    const stKorMorph* first = nullptr;
+    for (int i = 1; i < ma.morPtr; ++i)
+        if (ma.astMorph[i].nStart == 0 && ma.astMorph[i].nEnd == -1 && Letters("돕") == ma.astMorph[i].szText)
+            first = &ma.astMorph[i];
+    ASSERT_NE(first, nullptr);
+    const stKorMorph& last = ma.astMorph[first->anSucc[0]];
+    EXPECT_EQ(first->anSucc[1], -1);
+    EXPECT_EQ(last.nStart, -1);
+    EXPECT_EQ(last.nEnd, ma.usPosLen);
+    EXPECT_EQ(last.cKind, 'o');
+    EXPECT_EQ(last.cTag, Tag("ec"));
+    EXPECT_EQ(last.anSucc[0], 0);
+
+    Word("해요");
+    EXPECT_EQ(result_, 1);
+    ASSERT_EQ(ma.morPtr, 3) << "the end, the two segments and the start";
+    EXPECT_EQ(std::string(ma.astMorph[2].szText), Letters("하"));
+    EXPECT_EQ(std::string(ma.astMorph[1].szText), Letters("어요"));
+    EXPECT_EQ(ma.astMorph[3].anSucc[0], 2);
+    // Inside a longer word the '$' end mark keeps the pre-analysis out.
+    Word("도와요");
+    for (int i = 1; i < ma.morPtr; ++i) EXPECT_NE(ma.astMorph[i].nEnd, -1) << ma.astMorph[i].szText;
+}
+
 struct IrregularCase {
     const char* word;
     int rule;
