@@ -342,8 +342,8 @@ std::string Repeat(const std::string& s, int n) {
 }
 
 TEST_F(KoreanAnalysis, LimitsPrintTheirMessagesAndStayInside) {
-    // A dictionary whose key "a" carries 20 noun entries: a word of 59 such letters finds
-    // more morphemes than the pool holds.
+    // A dictionary whose key "a" carries 19 noun entries and one of a tag code outside the
+    // tag set: a word of 59 such letters finds more morphemes than the pool holds.
     testsupport::Bytes file = testsupport::ReadFile(DictPath());
     ASSERT_GT(file.size(), 12u);
     auto le32 = [&](size_t at) {
@@ -353,7 +353,8 @@ TEST_F(KoreanAnalysis, LimitsPrintTheirMessagesAndStayInside) {
     std::string dense = "a";
     dense += '\0';
     const char* nouns[] = {"nc", "na", "ns", "nr", "nu", "nd", "np", "nm", "nn", "ni"};
-    for (int i = 0; i < 20; ++i) dense += std::string(i ? " T" : "T") + Tag(nouns[i % 10]) + "0" + std::to_string(i % 2 + 1);
+    for (int i = 0; i < 19; ++i) dense += std::string(i ? " T" : "T") + Tag(nouns[i % 10]) + "0" + std::to_string(i % 2 + 1);
+    dense += " Tz01";
     dense += '\0';
     ASSERT_LE(dense.size(), static_cast<size_t>(KOR_DICT_RECORD));
     ASSERT_LE(record + dense.size(), file.size());
@@ -369,6 +370,7 @@ TEST_F(KoreanAnalysis, LimitsPrintTheirMessagesAndStayInside) {
     EXPECT_NE(out.find("ERROR: macptr->sizeOfMorphPool > 500"), std::string::npos);
     EXPECT_EQ(ma_->morPtr, KOR_MA_POOL - 1);
     EXPECT_EQ(ma_->astMorph[ma_->morPtr].cTag, _INITI_) << "the word start keeps its record";
+    for (int i = 0; i <= ma_->morPtr; ++i) EXPECT_LT(ma_->astMorph[i].cTag - '0', KOR_TAGS) << "a tag past the tables";
 
     // A word that fills the pool adds no nodes; three words of 20 letters (287 nodes each)
     // and 200 tokens leave no room for a fourth, which asks for more than 1,000 nodes.
