@@ -210,6 +210,161 @@ int InitKTS(void);
 void Log_2(int32_t x, int16_t* exponent, int16_t* fraction);
 int LogE_(int32_t x);                          // 32,768 ln(x / 32,768)
 
+// ---- Morphological analysis: work record, word search, lattice and best path ----------------
+enum {
+    KOR_MA_TEXT = 512,             // sentence, character tags and analysis text
+    KOR_MA_PATH = 200,             // best-path morphemes written to the result
+    KOR_MA_MORPH_TEXT = 60,
+    KOR_MA_LETTERS = 300,          // letter records of a word, restored letters included
+    KOR_MA_SPAN_LETTERS = 59,      // longest span looked up, and longest word analysed
+    KOR_MA_WSM = 3,
+    KOR_MA_READINGS = 30,
+    KOR_MA_POOL = 500,
+    KOR_MA_NODES = 1000,
+    KOR_MA_HANGUL_NODES = 850,     // a word that would take the lattice past this adds nothing
+    KOR_MA_LINKS = 40,             // successor and predecessor lists, -1 ended (39 entries)
+    KOR_MA_EOJEOLS = 150,
+    KOR_MA_PHONEME_INFO = 500,
+    KOR_BEST_PATH = 500,
+    KOR_IRR_RULES = 20,
+};
+
+// One letter of the word being analysed, or a letter an irregular rule restored.
+struct stKorLetter {
+    int16_t nStart, nEnd;          // position units, six per letter
+    char cMayStart;                // 'o' when a morpheme may begin here
+    char cMayEnd;                  // 'o' when a morpheme may end with this letter
+    char cLetter;
+    char acIrr[KOR_IRR_RULES];     // 'o' where irregular rule j may apply
+};
+
+// A word-segment marker: the span being looked up and where it may move.
+struct stKorWSM {
+    int16_t nBegin, nEnd;
+    int16_t nHigh;                 // highest letter record spans may use
+    int16_t nSpare;
+    int16_t nLeftLimit, nRightLimit;
+    char cDir;                     // 'R' main search, 'L' leftward search of a rule
+};
+
+struct stKorMorph {
+    int16_t nSearch;               // marker stack top when found
+    char cKind;                    // 'o' when it ends an eojeol inside a pre-analysis
+    int16_t nStart, nEnd;          // -1 inside a pre-analysed chain
+    int16_t nReach;                // word end reached through its successors, -1 none
+    int16_t anSucc[KOR_MA_LINKS];  // pool indices, -1 ended
+    char szText[KOR_MA_MORPH_TEXT];
+    int32_t nScore;
+    char cTag, cSub;
+    int32_t nSlot;
+};
+
+struct stKorReading {
+    char szKey[60];
+    char szReading[50];
+    char cFinal;
+};
+
+struct stKorMANode {
+    char cEojeolEnd;               // 'o' when a blank or the sentence end follows
+    int32_t nBack;                 // best predecessor, -1 until scored
+    int32_t nTextStart, nTextEnd;  // bytes of the token in the sentence text
+    int32_t nMorStart, nMorEnd;    // position units inside the word
+    int32_t nBest, nOwn;
+    char szText[KOR_MA_MORPH_TEXT];
+    char cTag;
+    int32_t nSlot;
+    int16_t anSucc[KOR_MA_LINKS];
+    int16_t anPred[KOR_MA_LINKS];
+};
+
+// The analysis work record of one sentence.
+struct stKorMA {
+    char acAnalText[KOR_MA_TEXT];
+    char aszMorph[KOR_MA_PATH][KOR_MA_MORPH_TEXT];
+    char aszTag[KOR_MA_PATH][4];
+    int32_t anTagIdx[KOR_MA_PATH];
+    int32_t anSlot[KOR_MA_PATH];
+    int32_t anEojeolEnd[KOR_MA_PATH];
+    stKorWSM astWSM[KOR_MA_WSM];
+    stKorLetter astLetter[KOR_MA_LETTERS];
+    stKorReading astReading[KOR_MA_READINGS];
+    stKorMorph astMorph[KOR_MA_POOL];
+    int32_t nWSMTop;
+    int32_t morPtr;
+    int32_t nReadingCnt;
+    int32_t sizeOfMorphPool;
+    int32_t kimmolen;
+    uint16_t usPosLen;
+    stKorMANode astNode[KOR_MA_NODES];
+    int32_t sizeOfSenPool;
+    int32_t nNodeCnt;
+    char acSentence[KOR_MA_TEXT];
+    char acCharTag[KOR_MA_TEXT];
+};
+
+struct stKorEojeolMorphs {
+    int32_t nMorphCnt;
+    char (*pszMorph)[KOR_MA_MORPH_TEXT];
+    char (*pszTag)[4];
+    int32_t* pnTagIdx;
+    int32_t* pnSlot;
+};
+
+// The text analysis of one sentence; the pronunciation rules fill the phoneme records.
+struct stKorTextAnalysis {
+    int32_t nEojeolCnt;
+    char* apszEojeol[KOR_MA_EOJEOLS];
+    stKorEojeolMorphs astEojeol[KOR_MA_EOJEOLS];
+    uint8_t aPhonemeInfo[KOR_MA_EOJEOLS][KOR_MA_PHONEME_INFO];
+};
+
+// Word search (1 when a chain covers the word).
+int PreMorphAn(const char* letters, stKorMA* ma);
+int MorphAn(stKorMA* ma);
+int MakeWP(const char* letters, int count, const char* mayStart, const char* mayEnd, stKorMA* ma);
+void GetSE(char letter, char* mayStart, char* mayEnd);
+void MakeWord(char* out, stKorMA* ma);
+int GetNextWordPos(char direction, stKorMA* ma);
+int ConTest(int top, int* reach, int16_t* successors, int position, char tag, stKorMA* ma);
+void PutEntry(const char* key, char (*entries)[KOR_ENTRY_SIZE], const int* scores, int count, int slot,
+              stKorMA* ma);
+int MorPush(const stKorMorph* morph, stKorMA* ma);
+int WSMPush(const stKorWSM* marker, stKorMA* ma);
+int WSMPop(stKorMA* ma);
+int CatCheck(char tag, char cls);
+// Irregular stems.
+void GetIrr(stKorMA* ma);
+int SubMorA(char cls, char subclass, char direction, const stKorWSM* marker, stKorMA* ma);
+typedef void (*KorIrrRule)(int letter, stKorMA* ma);
+extern const KorIrrRule irr_func[KOR_IRR_RULES];
+extern const int32_t irrShift[KOR_IRR_RULES];
+// Unknown words.
+void PredictUnknown(stKorMA* ma);
+int GetUnknownWord(char* lastSyllable, char* letters, int length, stKorMA* ma);
+int LingFltr(int syllables, const char* lastSyllable, int cls);
+int CheckEndings(const char* tags, int count);
+int CheckSuffix(const char* tags, int count);
+// Lattice and best path.
+stKorMA* MAT(const char* sentence, stKorMA* ma);
+int GetLattice(stKorMA* ma);
+int HanguelProcess(int start, int end, char following, stKorMA* ma);
+void PutBackLink(stKorMA* ma);
+void Viterbi(stKorMA* ma);
+int* GetBestPath(int* length, stKorMA* ma);
+void GetTextAnalysis(stKorMA* ma, stKorTextAnalysis* ta);
+void AllocateSenPool(stKorMA* ma);
+void ResizeSenPool(int size, stKorMA* ma);
+char CharTag(unsigned char byte);
+void TagAdjust(int count, stKorMA* ma);
+char GetPos(char tagChar);
+int CollectIndices(int16_t* out, stKorMA* ma);
+void qsort2(int16_t* array, int count);
+void PutIdx(int16_t* list, int* last, int index);
+int cmp(const void* a, const void* b);
+int Index(const int16_t* list, int value);
+extern int g_bestpath[KOR_BEST_PATH];
+
 // ---- Sentence splitting -----------------------------------------------------------------------
 int Kor_ExtractOneSentence(void);
 int Kor_Process_text_sep(const char* text, int length, int start);
