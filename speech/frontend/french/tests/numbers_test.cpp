@@ -147,7 +147,10 @@ TEST(FrenchNumbers, DatesTimesTelephonesAndPercentages) {
          {"01/01/0999", "", 0, ""}, {"25.12.2013", "", 0, ""},
         {"jan.", "", 7, "janvier"}, {"mars.", "", 7, "mars."}, {"avril.", "", 7, "avril"},
         {"lun.", "", 7, "lundi"}, {"mercredi", "", 7, "mercredi"}, {"jan.,", "", 0, ""},
-        {"10h30", "", 8, "dix heures trente"}, {"10h30.", "", 8, "dix heures trente"},
+        {"10h30", "", 8, "dix heures trente"},
+        // A time keeps the mark that ends its clause; other symbols are dropped.
+        {"10h30.", "", 8, "dix heures trente."}, {"10h30?", "", 8, "dix heures trente?"},
+        {"10h", "30,", 100, "dix heures trente,"}, {"10h)", "", 8, "dix heures"},
         {"10h", "30", 100, "dix heures trente"}, {"10:30", "pm", 100, "dix heures trente p.m."},
         {"1h", "", 8, "une heure"}, {"0h", "", 8, "zEro heures"}, {"25h", "", 0, ""},
         {"01-23-45", "", 9, "zEro un, deux trois, quatre cinq,"}, {"+33-1", "", 9, "trois trois, un,"},
