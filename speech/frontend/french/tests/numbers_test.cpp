@@ -3,6 +3,7 @@
 // money on the cases the normaliser hands them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -203,3 +204,19 @@ TEST(FrenchSymbols, ReadingsAndTheHeldSymbol) {
 }
 
 }  // namespace
+
+TEST(FrenchNumbers, SortedNumberWordsFindEveryReading) {
+    // The sorted copy must hold exactly the hundred readings, in byte order, or the
+    // normaliser's halving search misses some of them.
+    std::vector<std::string> sorted, readings;
+    for (int i = 0; i < 100; ++i) {
+        sorted.push_back(g_szNumberString_Sort[i]);
+        readings.push_back(g_szNumberString[i]);
+    }
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    std::sort(readings.begin(), readings.end());
+    EXPECT_EQ(sorted, readings);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(Check_NumberString_French(g_szNumberString[i], 0, 99) >= 0, true) << i;
+    for (const char* other : {"", "cent", "quatre-vingt", "zero", "vingt-et-une", "trente."})
+        EXPECT_EQ(Check_NumberString_French(other, 0, 99), -1) << other;
+}
