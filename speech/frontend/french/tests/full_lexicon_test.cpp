@@ -1,7 +1,8 @@
 // The French tagger dictionary built at test time from hunspell-fr-classical: every
 // closed-class word of the source is found, the slots are nearly all used, words map to
 // the codes of their "po:" fields with the count 1, and forms the source lacks miss; and
-// frfe_dump prints each word with its span, punctuation code and tag, or fails cleanly.
+// frfe_dump prints each word with its span, punctuation code, tag, phones and liaison
+// flag, or fails cleanly.
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -100,7 +101,7 @@ std::vector<std::string> DumpWords(const std::string& output) {
     return out;
 }
 
-TEST(FrfeDump, PrintsWordsSpansPunctuationAndTags) {
+TEST(FrfeDump, PrintsWordsSpansTagsPhonesAndLiaison) {
     testsupport::ScratchDir scratch;
     const std::string dir = scratch.path();
     std::string input = scratch.Path("in.txt");
@@ -108,13 +109,17 @@ TEST(FrfeDump, PrintsWordsSpansPunctuationAndTags) {
     std::string dump = std::string(FRFE_DUMP_PATH) + " --lexicon " + FR_LEXICON_PATH + " ";
     std::string output = testsupport::CommandOutput(dump + input);
     EXPECT_EQ(testsupport::RunCommand(dump + input + " > /dev/null"), 0);
-    EXPECT_NE(output.find("sentence next=31 words=8 tagged=1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("sentence next=31 words=8 tagged=1 pronounced=1\n"), std::string::npos) << output;
     EXPECT_EQ(output.substr(output.size() - 4), "end\n");
     const std::vector<std::string> expected = {
-        "le\t0-2\t0\tATD",       "docteur\t3-6\t0\tNNS", "martin\t7-13\t0\tNNS",   "arrive\t14-20\t0\tNNS",
-        "A\t21-23\t0\tPRE",      "dix\t24-30\t0\tAN",    "heures\t24-30\t0\tNNP",  "trente\t24-30\t2\tAN",
-        "il\t31-33\t0\tRPS",     "parle\t34-39\t0\tNNS", "rapidement\t40-51\t1\tAV", "et\t52-54\t0\tCJC",
-        "nous\t55-59\t0\tRPS",   "mangeons\t60-68\t0\tVB", "au\t69-71\t0\tATC",   "cafE\t72-78\t4\tNNS",
+        "le\t0-2\t0\tATD\tL E\t1",           "docteur\t3-6\t0\tNNS\tD AO K T OA R\t0",
+        "martin\t7-13\t0\tNNS\tM A R T EN N\t1", "arrive\t14-20\t0\tNNS\tA R I V E\t1",
+        "A\t21-23\t0\tPRE\tA\t1",             "dix\t24-30\t0\tAN\tD I Z\t1",
+        "heures\t24-30\t0\tNNP\tOA R E Z\t1",  "trente\t24-30\t2\tAN\tT R AN T E\t1",
+        "il\t31-33\t0\tRPS\tI L\t0",           "parle\t34-39\t0\tNNS\tP A R L E\t1",
+        "rapidement\t40-51\t1\tAV\tR A P I D E M AN T\t1", "et\t52-54\t0\tCJC\tEH T\t1",
+        "nous\t55-59\t0\tRPS\tN U Z\t1",       "mangeons\t60-68\t0\tVB\tM AN ZH E ON Z\t1",
+        "au\t69-71\t0\tATC\tO\t1",             "cafE\t72-78\t4\tNNS\tK A F EH\t1",
     };
     EXPECT_EQ(DumpWords(output), expected) << output;
 
