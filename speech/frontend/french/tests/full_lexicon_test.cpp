@@ -5,6 +5,7 @@
 // flag, or fails cleanly.
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +15,10 @@
 #include "french/fr_lexicon.h"
 #include "french/pos_codes.h"
 #include "french/text_code.h"
+#include "english_host.h"
+#include "speech/tts_services.h"
+#include "speech/tts_file.h"
+#include "speech/tts_state.h"
 #include "lexicon_fixture.h"
 #include "platform/test_support.h"
 
@@ -131,6 +136,36 @@ TEST(FrfeDump, PrintsWordsSpansTagsPhonesAndLiaison) {
     EXPECT_NE(testsupport::RunCommand(std::string(FRFE_DUMP_PATH) + " --lexicon " + dir + "/none.dat " + input +
                                           " > /dev/null 2>&1"),
               0);
+}
+
+int g_phase2Code = -1;
+void Phase2Done(int code) { g_phase2Code = code; }
+
+TEST(FrenchPhase2, EverySentenceOfAFrenchTextReachesTheBreakStep) {
+    // The engine's own second phase: the tagger and the word pronunciation succeed on
+    // every sentence, so the chain goes on to the break step (still a stand-in that
+    // fails, which the phase reports as nothing to synthesise).
+    std::ifstream in(FRENCH_TEXT_PATH);
+    ASSERT_TRUE(in);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    nven::eng::host::Start(text, TTS_LANG_FRENCH);
+    ASSERT_EQ(nVen_TTS_fopen(&g_iorec_TagDict, FR_LEXICON_PATH, "rb"), 1);
+    int sentences = 0;
+    for (;;) {
+        nven::eng::host::Sentence s = nven::eng::host::Next(false);
+        if (s.phase == 0) break;
+        ++sentences;
+        stTTSVar* v = gTI_pVariable;
+        ASSERT_GT(v->nWordCnt, 0);
+        for (int i = 0; i < v->nWordCnt; ++i) v->astWord[i].nPhoneCount = 0;
+        g_phase2Code = -1;
+        EXPECT_EQ(nVen_TTS_PreprocessPhase2(Phase2Done), 0);
+        EXPECT_EQ(g_phase2Code, TTS_DONE_NOTHING);
+        for (int i = 0; i < v->nWordCnt; ++i)
+            EXPECT_GT(v->astWord[i].nPhoneCount, 0) << "sentence " << sentences << " word " << i;
+    }
+    EXPECT_GE(sentences, 12);
+    nVen_TTS_fclose(&g_iorec_TagDict);
 }
 
 }  // namespace
