@@ -95,6 +95,18 @@ TEST(FrenchLetterRules, TellingWords) {
         {"terre", 0, " t ae r e", 1},          {"--", 0, "", 1},
         // Two tokens: the flag is the one the last token left.
         {"tour eau", 0, " t u r o", 1},
+        // A telling row of each remaining letter rule.
+        {"absent", 0, " a p s an t", 1},       {"jojo", 0, " zh ao zh o", 1},
+        {"kiwi", 0, " k i v i", 1},            {"mcdo", 0, " m a k d o", 1},
+        {"n'a", 0, " n a", 1},                 {"sept", 0, " s e p t", 0},
+        {"coq", 0, " k ao k", 1},              {"poisson", 0, " p w a s on n", 1},
+        {"nation", 0, " n a s y on n", 1},     {"vive", 0, " v i v e", 1},
+        {"deux", 0, " d oe z", 1},             {"riz", 0, " r i z", 1},
+        {"lune", 0, " l uy n e", 1},           {"yeux", 0, " y oe z", 1},
+        {"chef", 0, " sh ae f", 1},            {"bal", 0, " b a l", 0},
+        {"gare", 0, " g a r e", 1},            {"sud", 0, " s uy t", 1},
+        {"lac", 0, " l a k", 1},               {"haut", 0, " o t", 1},
+        {"mot", 0, " m o t", 1},
     };
     for (const auto& [text, pos, symbols, flag] : cases) {
         auto [got, left] = Rules(text, pos);
