@@ -1,7 +1,8 @@
 // Request texts reach the French front-end unchecked: whatever the bytes, extraction
 // moves forward through the text, a sentence holds at most 50 words with their texts
-// inside the records, the tagger gives every word a code of the set, and the text ends
-// after a bounded number of sentences. The tagger reads a small dictionary written once.
+// inside the records, the tagger gives every word a code of the set, every word gets 1 to
+// 120 phones of the French set, and the text ends after a bounded number of sentences.
+// The tagger reads a small dictionary written once.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 
 #include "english/eng_workspace.h"
 #include "french/fr_tagger.h"
+#include "french/phone_set.h"
+#include "french/word_pron.h"
 #include "lexicon_writer.h"
 #include "speech/frontend_french.h"
 #include "speech/frontend_services.h"
@@ -74,6 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int w = 0; w < v->nWordCnt; ++w) {
             int code = TTS_WordPosCode(&v->astWord[w]);
             if (code < 0 || code >= FR_TAG_COUNT || v->astWord[w].nPosCount != 1) abort();
+        }
+        // Every word of normalised text gets phones: 1 to 120 codes of the French set.
+        if (nVen_GetPhoneInfo_French() != 1) abort();
+        for (int w = 0; w < v->nWordCnt; ++w) {
+            const stTTSWord& word = v->astWord[w];
+            if (word.nPhoneCount < 1 || word.nPhoneCount > TTS_WORD_PHONES) abort();
+            for (int k = 0; k < word.nPhoneCount; ++k)
+                if (word.acPhone[k] == 0 || word.acPhone[k] >= FR_PHONE_COUNT) abort();
         }
         previous = next;
     }

@@ -20,7 +20,6 @@ int nVen_Predict_BreakIndex_US2(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex_UK(void) { return Unavailable(); }
 int Pass_To_Synthesis_US(void) { return Unavailable(); }
 int Pass_To_Synthesis_UK(void) { return Unavailable(); }
-int nVen_GetPhoneInfo_French(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex_French(void) { return Unavailable(); }
 int nVfr_Liaison(void) { return Unavailable(); }
 int Pass_To_Synthesis_French(void) { return Unavailable(); }

@@ -33,6 +33,10 @@ int Process_Email(char* token);        // 5 after rewriting an e-mail address
 int Is_DigitWord(const char* token);
 int Is_NextDigitWord(const char* token);
 extern int32_t bHaveDecimalPoint;
+
+// The number words of 0 to 99 in byte order, and the row of one of them (rows lo..hi), or -1.
+extern const char g_szNumberString_Sort[100][30];
+int Check_NumberString_French(const char* word, int lo, int hi);
 }
 
 namespace fr {
@@ -57,6 +61,5 @@ bool Append(char* buffer, size_t cap, const char* text);
 int ReadAcronym(char* token);
 int ReadEmoticon(char* token);
 int ReadAccentSkip(char* token);
-int IsNumberWord(const char* word);   // a French number word of 0 to 99
 
 }  // namespace fr

@@ -47,7 +47,7 @@ void AppendToLast(Words& w, const char* mark) {
 bool CutToken(Words& w, char* token, int code, uint16_t start, uint16_t end) {
     char* save = nullptr;
     for (char* part = strtok_r(token, " ", &save); part; part = strtok_r(nullptr, " ", &save)) {
-        bool number_word = fr::IsNumberWord(part) != 0;
+        bool number_word = Check_NumberString_French(part, 0, 99) >= 0;
         const char* rest = part;
         char piece[fr::kTokenSize];
         while (int used = split_hypen_word(piece, rest)) {

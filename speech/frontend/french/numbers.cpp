@@ -451,6 +451,17 @@ void PutClock(char* out, int hour, int minute) {
     }
 }
 
+// A clock time that ends its clause or sentence keeps the mark that ended it, so that a
+// question stays a question and a comma still makes its pause: the reading's last word
+// takes the mark in place of its trailing blank. Other symbols stay dropped.
+void KeepMark(char* out, char mark) {
+    if (mark != ',' && mark != '.' && mark != '!' && mark != '?') return;
+    size_t n = std::strlen(out);
+    while (n > 0 && out[n - 1] == ' ') out[--n] = '\0';
+    char text[2] = {mark, '\0'};
+    fr::Append(out, fr::kTokenSize, text);
+}
+
 }  // namespace
 
 extern "C" {
@@ -471,6 +482,7 @@ int Process_Time(char* word, char* nextWord) {
     int h = Is_Hour(word), m = Is_Minute(nextWord);
     if (h >= 0 && m >= 0) {
         PutClock(out, h, m);
+        KeepMark(out, g_cLastSymbol);
         std::memcpy(word, out, sizeof out);
         return 100;
     }
@@ -478,6 +490,7 @@ int Process_Time(char* word, char* nextWord) {
     Remove_LastSymbol(word);
     if (Is_HourMinute(word, &hour, &minute)) {
         PutClock(out, hour, minute);
+        KeepMark(out, g_cLastSymbol);
         std::memcpy(word, out, sizeof out);
         return 8;
     }

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "french_internal.h"
-#include "numbers.h"
 
 namespace fr {
 
@@ -64,10 +63,34 @@ int ReadEmoticon(char* token) { return Rewrite(kEmoticons, token, ",", 1); }
 int ReadAcronym(char* token) { return Rewrite(kAcronyms, token, "", 2); }
 int ReadAccentSkip(char* token) { return Rewrite(kAccentSkip, token, "", 3); }
 
-int IsNumberWord(const char* word) {
-    for (const auto& row : g_szNumberString)
-        if (std::strcmp(row, word) == 0) return 1;
-    return 0;
+}  // namespace fr
+
+extern "C" {
+
+// The number words of 0 to 99 in byte order, for recognising a written-out number.
+const char g_szNumberString_Sort[100][30] = {
+    "cinq", "cinquante", "cinquante-cinq", "cinquante-deux", "cinquante-et-un", "cinquante-huit",
+    "cinquante-neuf", "cinquante-quatre", "cinquante-sept", "cinquante-six", "cinquante-trois",
+    "deux", "dix", "dix-huit", "dix-neuf", "dix-sept", "douze", "huit", "neuf", "onze", "quarante",
+    "quarante-cinq", "quarante-deux", "quarante-et-un", "quarante-huit", "quarante-neuf",
+    "quarante-quatre", "quarante-sept", "quarante-six", "quarante-trois", "quatorze", "quatre",
+    "quatre-vingt-cinq", "quatre-vingt-deux", "quatre-vingt-dix", "quatre-vingt-dix-huit",
+    "quatre-vingt-dix-neuf", "quatre-vingt-dix-sept", "quatre-vingt-douze", "quatre-vingt-huit",
+    "quatre-vingt-neuf", "quatre-vingt-onze", "quatre-vingt-quatorze", "quatre-vingt-quatre",
+    "quatre-vingt-quinze", "quatre-vingt-seize", "quatre-vingt-sept", "quatre-vingt-six",
+    "quatre-vingt-treize", "quatre-vingt-trois", "quatre-vingt-un", "quatre-vingts", "quinze",
+    "seize", "sept", "six", "soixante", "soixante-cinq", "soixante-deux", "soixante-dix",
+    "soixante-dix-huit", "soixante-dix-neuf", "soixante-dix-sept", "soixante-douze",
+    "soixante-et-onze", "soixante-et-un", "soixante-huit", "soixante-neuf", "soixante-quatorze",
+    "soixante-quatre", "soixante-quinze", "soixante-seize", "soixante-sept", "soixante-six",
+    "soixante-treize", "soixante-trois", "treize", "trente", "trente-cinq", "trente-deux",
+    "trente-et-un", "trente-huit", "trente-neuf", "trente-quatre", "trente-sept", "trente-six",
+    "trente-trois", "trois", "un", "vingt", "vingt-cinq", "vingt-deux", "vingt-et-un", "vingt-huit",
+    "vingt-neuf", "vingt-quatre", "vingt-sept", "vingt-six", "vingt-trois", "zEro",
+};
+
+int Check_NumberString_French(const char* word, int lo, int hi) {
+    return fr::SearchRows(&g_szNumberString_Sort[0][0], 30, 30, word, lo, hi);
 }
 
-}  // namespace fr
+}  // extern "C"

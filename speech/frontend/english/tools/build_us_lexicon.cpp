@@ -26,16 +26,9 @@ int main(int argc, char** argv) {
     }
     std::vector<nven::lex::writer::Word> words;
     for (const auto& [text, entry] : src::FullSizeWords(poslex, cmu, count)) words.push_back({text, entry});
-    std::string tmp = std::string(argv[1]) + ".part";
     nven::lex::writer::Written info;
-    if (!nven::lex::writer::WriteLexicon(tmp, nven::lex::writer::English(nven::lex::kUS), words, &info, &error)) {
-        std::remove(tmp.c_str());
+    if (!nven::lex::writer::ReplaceLexicon(argv[1], nven::lex::writer::English(nven::lex::kUS), words, &info, &error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
-        return 1;
-    }
-    if (std::rename(tmp.c_str(), argv[1]) != 0) {
-        std::remove(tmp.c_str());
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
     }
     std::printf("%zu words, %zu bytes\n", words.size(), info.size);

@@ -4,6 +4,7 @@
 #include "lexicon_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <set>
@@ -22,9 +23,12 @@ void PutLE32(std::string& out, size_t at, uint32_t v) {
 
 // Tables for words that may land anywhere: the scramble values are drawn once, then the
 // tab buckets, largest first, each take the first scramble index from 1 up that puts all
-// their words on free slots. A failed draw is retried a few times with other values; false after that.
-bool SearchTables(const LexiconParams& p, const std::vector<uint32_t>& hashes, std::vector<uint32_t>* scramble,
-                  std::vector<uint8_t>* tab, std::vector<int>* slotOf, std::string* why) {
+// their words on free slots. A bucket that finds none leaves out its optional words, the
+// last first, until it fits (an emptied bucket keeps index 0). A failed draw is retried a
+// few times with other values; false after that.
+bool SearchTables(const LexiconParams& p, const std::vector<uint32_t>& hashes, const std::vector<Word>& words,
+                  std::vector<uint32_t>* scramble, std::vector<uint8_t>* tab, std::vector<int>* slotOf,
+                  std::string* why) {
     std::map<uint32_t, std::vector<size_t>> buckets;
     for (size_t i = 0; i < hashes.size(); ++i) buckets[hashes[i] & p.tabMask].push_back(i);
     std::vector<const std::pair<const uint32_t, std::vector<size_t>>*> order;
@@ -37,31 +41,45 @@ bool SearchTables(const LexiconParams& p, const std::vector<uint32_t>& hashes, s
         for (uint32_t& s : *scramble) s = value(random);
         (*scramble)[0] = 0;  // index 0 stays with the empty buckets
         std::fill(tab->begin(), tab->end(), 0);
+        std::fill(slotOf->begin(), slotOf->end(), -1);
         std::vector<bool> used(p.slots, false);
-        bool placed = true;
-        for (const auto* bucket : order) {
-            int chosen = -1;
-            for (int k = 1; k < kScrambleCount && chosen < 0; ++k) {
-                std::vector<uint32_t> slots;
+        // The first scramble index that places all members, with their slots; -1 for none.
+        auto place = [&](const std::vector<size_t>& members, std::vector<uint32_t>* slots) {
+            for (int k = 1; k < kScrambleCount; ++k) {
+                slots->clear();
                 bool fits = true;
-                for (size_t w : bucket->second) {
+                for (size_t w : members) {
                     uint32_t slot = (*scramble)[k] ^ (hashes[w] >> p.shift);
-                    if (slot >= p.slots || used[slot] || std::find(slots.begin(), slots.end(), slot) != slots.end()) {
+                    if (slot >= p.slots || used[slot] || std::find(slots->begin(), slots->end(), slot) != slots->end()) {
                         fits = false;
                         break;
                     }
-                    slots.push_back(slot);
+                    slots->push_back(slot);
                 }
-                if (!fits) continue;
-                chosen = k;
-                for (size_t j = 0; j < slots.size(); ++j) {
-                    used[slots[j]] = true;
-                    (*slotOf)[bucket->second[j]] = static_cast<int>(slots[j]);
-                }
+                if (fits) return k;
             }
+            return -1;
+        };
+        bool placed = true;
+        for (const auto* bucket : order) {
+            std::vector<size_t> members = bucket->second;
+            std::vector<uint32_t> slots;
+            int chosen = place(members, &slots);
+            while (chosen < 0) {
+                auto last = std::find_if(members.rbegin(), members.rend(), [&](size_t w) { return words[w].optional; });
+                if (last == members.rend()) break;
+                members.erase(std::next(last).base());
+                if (members.empty()) break;
+                chosen = place(members, &slots);
+            }
+            if (members.empty()) continue;
             if (chosen < 0) {
                 placed = false;
                 break;
+            }
+            for (size_t j = 0; j < slots.size(); ++j) {
+                used[slots[j]] = true;
+                (*slotOf)[members[j]] = static_cast<int>(slots[j]);
             }
             (*tab)[bucket->first] = static_cast<uint8_t>(chosen);
         }
@@ -122,7 +140,7 @@ bool WriteLexicon(const std::string& path, const Language& language,
     bool anywhere = std::all_of(words.begin(), words.end(), [](const Word& w) { return w.slot < 0 && w.stored; });
     if (anywhere && tabIndices.size() >= static_cast<size_t>(kScrambleCount)) {
         std::string why;
-        if (!SearchTables(p, hashes, &scramble, &tab, &slotOf, &why)) return fail(why);
+        if (!SearchTables(p, hashes, words, &scramble, &tab, &slotOf, &why)) return fail(why);
     } else {
         // Words with a wanted slot first, so free choices do not take it.
         std::vector<size_t> order;
@@ -170,7 +188,7 @@ bool WriteLexicon(const std::string& path, const Language& language,
     std::string content(1, '\0');
     std::vector<std::pair<uint32_t, uint32_t>> slots(p.slots, {0, 0});
     for (size_t i = 0; i < words.size(); ++i) {
-        if (!words[i].stored) continue;
+        if (!words[i].stored || slotOf[i] < 0) continue;  // not in the file, or left out
         std::string key = language.keyOf(words[i].text);
         if (key.size() >= kKeyField) return fail(words[i].text + ": key too long");
         if (words[i].entry.size() >= kEntryField) return fail(words[i].text + ": entry too long");
@@ -205,6 +223,21 @@ bool WriteLexicon(const std::string& path, const Language& language,
         info->size = file.size();
         info->slot.clear();
         for (size_t i = 0; i < words.size(); ++i) info->slot[words[i].text] = slotOf[i];
+    }
+    return true;
+}
+
+bool ReplaceLexicon(const std::string& path, const Language& language, const std::vector<Word>& words,
+                    Written* info, std::string* error) {
+    std::string tmp = path + ".part";
+    if (!WriteLexicon(tmp, language, words, info, error)) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        if (error) *error = "cannot write " + path;
+        return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // money on the cases the normaliser hands them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -147,7 +148,10 @@ TEST(FrenchNumbers, DatesTimesTelephonesAndPercentages) {
          {"01/01/0999", "", 0, ""}, {"25.12.2013", "", 0, ""},
         {"jan.", "", 7, "janvier"}, {"mars.", "", 7, "mars."}, {"avril.", "", 7, "avril"},
         {"lun.", "", 7, "lundi"}, {"mercredi", "", 7, "mercredi"}, {"jan.,", "", 0, ""},
-        {"10h30", "", 8, "dix heures trente"}, {"10h30.", "", 8, "dix heures trente"},
+        {"10h30", "", 8, "dix heures trente"},
+        // A time keeps the mark that ends its clause; other symbols are dropped.
+        {"10h30.", "", 8, "dix heures trente."}, {"10h30?", "", 8, "dix heures trente?"},
+        {"10h", "30,", 100, "dix heures trente,"}, {"10h)", "", 8, "dix heures"},
         {"10h", "30", 100, "dix heures trente"}, {"10:30", "pm", 100, "dix heures trente p.m."},
         {"1h", "", 8, "une heure"}, {"0h", "", 8, "zEro heures"}, {"25h", "", 0, ""},
         {"01-23-45", "", 9, "zEro un, deux trois, quatre cinq,"}, {"+33-1", "", 9, "trois trois, un,"},
@@ -200,3 +204,19 @@ TEST(FrenchSymbols, ReadingsAndTheHeldSymbol) {
 }
 
 }  // namespace
+
+TEST(FrenchNumbers, SortedNumberWordsFindEveryReading) {
+    // The sorted copy must hold exactly the hundred readings, in byte order, or the
+    // normaliser's halving search misses some of them.
+    std::vector<std::string> sorted, readings;
+    for (int i = 0; i < 100; ++i) {
+        sorted.push_back(g_szNumberString_Sort[i]);
+        readings.push_back(g_szNumberString[i]);
+    }
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    std::sort(readings.begin(), readings.end());
+    EXPECT_EQ(sorted, readings);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(Check_NumberString_French(g_szNumberString[i], 0, 99) >= 0, true) << i;
+    for (const char* other : {"", "cent", "quatre-vingt", "zero", "vingt-et-une", "trente."})
+        EXPECT_EQ(Check_NumberString_French(other, 0, 99), -1) << other;
+}

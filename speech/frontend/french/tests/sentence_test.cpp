@@ -69,8 +69,8 @@ TEST_F(FrenchTest, SentenceWordsWithTheirInputOffsets) {
     EXPECT_EQ(nVen_ExtractOneSentence_French(), 30);
     std::vector<Word> expected = {
         {"le", 0, 2, 0}, {"docteur", 3, 6, 0}, {"martin", 7, 13, 0}, {"arrive", 14, 20, 0},
-        {"A", 21, 23, 0}, {"dix", 24, 30, 0}, {"heures", 24, 30, 0}, {"trente", 24, 30, 0},
-    };  // the clock time reader drops the time's trailing dot
+        {"A", 21, 23, 0}, {"dix", 24, 30, 0}, {"heures", 24, 30, 0}, {"trente", 24, 30, 2},
+    };
     std::vector<Word> got = Words();
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
@@ -87,6 +87,25 @@ TEST_F(FrenchTest, SentenceWordsWithTheirInputOffsets) {
     EXPECT_EQ(gTI_pVariable->nTextEnded, 0u);
     EXPECT_EQ(nVen_ExtractOneSentence_French(), 0);
     EXPECT_EQ(gTI_pVariable->nTextEnded, 1u);
+}
+
+TEST_F(FrenchTest, ClockTimeKeepsTheSentenceMark) {
+    // A question or a comma after a time must still reach the last word of the reading.
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"Tu pars \xc3\xa0 10h30?", "trente", 4}, {"Rendez-vous \xc3\xa0 10h 30!", "trente", 3},
+        {"Il vient \xc3\xa0 9h, puis part.", "heures", 1},
+    };
+    for (auto [text, word, punct] : cases) {
+        Start(text);
+        ASSERT_GT(nVen_ExtractOneSentence_French(), 0) << text;
+        bool found = false;
+        for (const Word& w : Words())
+            if (w.text == word) {
+                found = true;
+                EXPECT_EQ(w.punct, punct) << text;
+            }
+        EXPECT_TRUE(found) << text;
+    }
 }
 
 TEST_F(FrenchTest, AbbreviationDoesNotEndTheSentence) {
