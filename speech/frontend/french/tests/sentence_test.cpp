@@ -294,7 +294,7 @@ TEST_F(FrenchTest, WebAndMailAddressesAreReadOut) {
     }
 }
 
-TEST(FrenchSymbols, ReadingsAndTheHeldSymbol) {
+TEST(FrenchSymbols, ReadingsAndAHeldSymbolAddedTwice) {
     struct Case { char ch; const char* reading; } cases[] = {
         {'@', "arrobar"}, {'7', "sept"}, {'_', "under bar"}, {'#', "diDse"}, {'!', nullptr},
     };
