@@ -467,6 +467,16 @@ TEST_F(PassTest, LongSentencesAreCutAndOnlyTheirWholeWordsRegistered) {
     EXPECT_EQ(g_stPlaySyncInfo.nNextEntry, 2u);
 }
 
+TEST_F(PassTest, ACutPastTheLastPhoneTakesNoStaleWordIndex) {
+    // Exactly 290 entries: the cut's second silence lies past them, where an earlier
+    // sentence's word index still stands; the words registered are those before the last.
+    WordIndex_of_phone[290] = 299;
+    Prepare("a|n120 b|n120 c|n48");
+    ASSERT_EQ(Pass_To_Synthesis_US(), 1);
+    EXPECT_EQ(g_nPhones, 290);
+    EXPECT_EQ(g_stPlaySyncInfo.nNextEntry, 2u);
+}
+
 TEST_F(PassTest, AWordThatWouldPassTheArraysIsNotTaken) {
     // Nine words of 120 phones: the ninth starts at 962, below 971, and would run to 1,082.
     Prepare("a|n120 b|n120 c|n120 d|n120 e|n120 f|n120 g|n120 h|n120 i|n120 j|n120|mZ");
