@@ -274,6 +274,7 @@ extern unsigned char g_pcShareMemory[TTS_SHARE_MEMORY_SIZE]; // overlapping work
 
 extern uint8_t alphabet_ID[TTS_MAX_PHONES];   // phone of each position
 extern uint8_t st_Bnd[TTS_MAX_PHONES];        // boundary strength (+5 on primary stress)
+extern uint8_t alphabet_flag[TTS_MAX_PHONES]; // 1 where the phone's word is read letter by letter
 extern uint8_t xpit[TTS_MAX_PHONES];          // pitch target
 extern uint8_t xLdur[TTS_MAX_PHONES];         // left half-phone duration target
 extern uint8_t xRdur[TTS_MAX_PHONES];         // right half-phone duration target

@@ -15,6 +15,7 @@ stTTSVar* const gTI_pVariable = &g_stTTSVarBase;
 alignas(16) unsigned char g_pcShareMemory[TTS_SHARE_MEMORY_SIZE];
 
 uint8_t alphabet_ID[TTS_MAX_PHONES];
+uint8_t alphabet_flag[TTS_MAX_PHONES];
 uint8_t st_Bnd[TTS_MAX_PHONES];
 uint8_t xpit[TTS_MAX_PHONES];
 uint8_t xLdur[TTS_MAX_PHONES];

@@ -15,11 +15,6 @@ int Unavailable() { return 0; }
 extern "C" {
 
 // ---- Front-ends ----------------------------------------------------------------------
-int nVen_Predict_BreakIndex(void) { return Unavailable(); }
-int nVen_Predict_BreakIndex_US2(void) { return Unavailable(); }
-int nVen_Predict_BreakIndex_UK(void) { return Unavailable(); }
-int Pass_To_Synthesis_US(void) { return Unavailable(); }
-int Pass_To_Synthesis_UK(void) { return Unavailable(); }
 int nVen_Predict_BreakIndex_French(void) { return Unavailable(); }
 int nVfr_Liaison(void) { return Unavailable(); }
 int Pass_To_Synthesis_French(void) { return Unavailable(); }

@@ -2,40 +2,19 @@
 // word's text and on a word in its sentence, the idiom recognisers, and the chink test
 // with the chink/chunk pass that marks where chunks end (and retags conjunction idioms).
 #include <cstring>
-#include <initializer_list>
 
+#include "english/break_words.h"
 #include "english/eng_phrase.h"
-#include "english/eng_tagger.h"
 
 extern "C" {
 int16_t ChinkChunkFlag[TTS_MAX_WORDS];
 }
 
+using namespace nven::eng::brk;
+using nven::eng::brk::Text;
+
 namespace {
-
-enum : int { CC = 8, CD = 9, DT = 10, IN = 13, MD = 18, JJR = 15, RB = 28, RBR = 29, TO = 35, VBG = 39, VBN = 40, CS = 49 };
-
-// The text of word k, NUL-terminated; empty outside the sentence.
-struct Text {
-    char s[TTS_WORD_TEXT + 1] = {};
-    Text(const stTTSVar* v, int k) {
-        if (k < 0 || k >= v->nWordCnt || k >= TTS_MAX_WORDS) return;
-        size_t n = strnlen(v->astWord[k].szWord, sizeof v->astWord[k].szWord);
-        std::memcpy(s, v->astWord[k].szWord, n);
-    }
-};
-
-bool Is(const char* text, const char* word) { return nven_strcasecmp(text, word) == 0; }
-bool IsAny(const char* text, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (Is(text, w)) return true;
-    return false;
-}
-bool WordIs(const stTTSVar* v, int k, const char* word) { return Is(Text(v, k).s, word); }
-int Pos(const stTTSVar* v, int k) { return k >= 0 && k < v->nWordCnt && k < TTS_MAX_WORDS ? TTS_WordPosCode(&v->astWord[k]) : -1; }
-char Mark(const stTTSVar* v, int k) { return k >= 0 && k < v->nWordCnt && k < TTS_MAX_WORDS ? v->astWord[k].cBreak : 0; }
-int Count(const stTTSVar* v) { return v->nWordCnt < TTS_MAX_WORDS ? v->nWordCnt : TTS_MAX_WORDS; }
-
+char Mark(const stTTSVar* v, int k) { return MarkOf(v, k); }
 }  // namespace
 
 extern "C" {

@@ -1,11 +1,17 @@
-// engfe_dump [--uk] [--lexicon FILE] [TEXT-FILE]: runs the English first phase, the
-// tagging and the word pronunciation with syllabification over the text (standard input
-// without a file) and prints one line per sentence and one per word: its text, input
-// span, class/subclass, punctuation code, chosen tag, lexicon pronunciation (phone names,
-// "-" for none), its phones with stress, syllables split by "-", and where they came
-// from (pron=0 lexicon or built-in, 1 spelled, 2 rules; kind; letter marks). Exits 1
-// when a sentence fails to tag or to be pronounced.
+// engfe_dump [--uk] [--lexicon FILE] [--phrase] [--units] [--actor N] [TEXT-FILE]: runs
+// the English first phase, the tagging and the word pronunciation with syllabification
+// over the text (standard input without a file) and prints one line per sentence and one
+// per word: its text, input span, class/subclass, punctuation code, chosen tag, lexicon
+// pronunciation (phone names, "-" for none), its phones with stress, syllables split by
+// "-", and where they came from (pron=0 lexicon or built-in, 1 spelled, 2 rules; kind;
+// letter marks). With --phrase the engine's whole second phase runs instead (for voice
+// actor N, default 0): each word line ends with its break mark, and a line per phrase
+// gives its first word, words and syllables; --units runs it under unit selection and
+// adds a line per entry of the per-phone arrays of the pass to synthesis (engine phone
+// code, boundary strength, spelled flag, play-sync entry). Exits 1 when a sentence fails
+// to tag or to be pronounced (with --phrase: when its second phase fails).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,28 +25,41 @@ int main(int argc, char** argv) {
     int language = TTS_LANG_US_ENGLISH;
     const char* lexicon = nullptr;
     const char* file = nullptr;
+    bool phrase = false, units = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--uk") == 0) {
             language = TTS_LANG_UK_ENGLISH;
+        } else if (std::strcmp(argv[i], "--phrase") == 0) {
+            phrase = true;
+        } else if (std::strcmp(argv[i], "--units") == 0) {
+            phrase = units = true;
+        } else if (std::strcmp(argv[i], "--actor") == 0 && i + 1 < argc) {
+            g_nTTS_VoiceActor = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--lexicon") == 0 && i + 1 < argc) {
             lexicon = argv[++i];
         } else if (argv[i][0] != '-' && file == nullptr) {
             file = argv[i];
         } else {
-            std::fprintf(stderr, "usage: %s [--uk] [--lexicon FILE] [TEXT-FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--uk] [--lexicon FILE] [--phrase] [--units] [--actor N] [TEXT-FILE]\n",
+                         argv[0]);
             return 2;
         }
     }
     std::string text;
     if (int status = nven::eng::host::OpenInput(argv[0], lexicon, file, &text)) return status;
     nven::eng::host::Start(text, language);
+    g_nTTS_SynthesisMode = units ? 2 : 0;
     int failed = 0;
     for (;;) {
-        nven::eng::host::Sentence s = nven::eng::host::Next(true, true);
+        using nven::eng::host::Depth;
+        nven::eng::host::Sentence s = nven::eng::host::Next(phrase ? Depth::kAnalyse : Depth::kPronounce);
         if (s.phase == 0) break;
-        if (s.tagged != 1 || s.pronounced != 1) ++failed;
-        std::printf("sentence next=%d words=%zu tagged=%d pronounced=%d\n", s.next, s.words.size(), s.tagged,
-                    s.pronounced);
+        if (phrase ? s.analysed != 1 : s.tagged != 1 || s.pronounced != 1) ++failed;
+        if (phrase)
+            std::printf("sentence next=%d words=%zu analysed=%d\n", s.next, s.words.size(), s.analysed);
+        else
+            std::printf("sentence next=%d words=%zu tagged=%d pronounced=%d\n", s.next, s.words.size(), s.tagged,
+                        s.pronounced);
         auto names = [](const std::string& codes, const std::vector<int>& syllables) {
             std::string out;
             size_t k = 0, left = syllables.empty() ? codes.size() : static_cast<size_t>(syllables[0]);
@@ -58,10 +77,15 @@ int main(int argc, char** argv) {
         };
         for (const auto& w : s.words) {
             const char* tag = w.pos >= 0 && w.pos < ENG_TAG_COUNT ? VWTAGSET[w.pos] : "?";
-            std::printf("  %s\t%d-%d\t%d/%d\t%d\t%s\t%s\t%s\tpron=%d kind=%d marks=%d\n", w.text.c_str(), w.start,
+            std::printf("  %s\t%d-%d\t%d/%d\t%d\t%s\t%s\t%s\tpron=%d kind=%d marks=%d", w.text.c_str(), w.start,
                         w.end, w.cls, w.sub, w.punct, tag, names(w.lexPron, {}).c_str(),
                         names(w.phones, w.syllables).c_str(), w.source, w.kind, w.letterMarks);
+            if (phrase) std::printf("\tbreak=%c", w.mark ? w.mark : '?');
+            std::printf("\n");
         }
+        for (const auto& p : s.phrases) std::printf("phrase first=%d words=%d syllables=%d\n", p.first, p.words, p.syllables);
+        for (const auto& p : s.phones)
+            std::printf("phone %c %d %d %d\n", p.code > ' ' && p.code < 127 ? p.code : '?', p.strength, p.spelled, p.entry);
     }
     std::printf("end\n");
     if (lexicon) nVen_TTS_fclose(&g_iorec_TagDict);

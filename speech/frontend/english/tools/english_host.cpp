@@ -32,6 +32,11 @@ void Start(std::string& text, int language) {
 }
 
 Sentence Next(bool tag, bool pronounce) {
+    return Next(pronounce ? Depth::kPronounce : tag ? Depth::kTag : Depth::kExtract);
+}
+
+Sentence Next(Depth depth) {
+    const bool tag = depth == Depth::kTag, pronounce = depth == Depth::kPronounce;
     Sentence s;
     s_code = -1;
     s.phase = nVen_TTS_PreprocessPhase1(Collect);
@@ -39,6 +44,11 @@ Sentence Next(bool tag, bool pronounce) {
     const stTTSVar* v = gTI_pVariable;
     s.next = v->nSentEnd;
     if (s.phase == 0) return s;
+    const bool analyse = depth == Depth::kAnalyse;
+    if (analyse) {
+        g_nPhones = 0;
+        s.analysed = nVen_TTS_PreprocessPhase2(nullptr);
+    }
     if (tag || pronounce) s.tagged = nVen_GetPOSTagFromTP();
     if (pronounce && s.tagged == 1) {
         s.pronounced = v->cLanguage == TTS_LANG_UK_ENGLISH ? nVen_GetPhoneInfo_UK() : nVen_GetPhoneInfo();
@@ -48,11 +58,12 @@ Sentence Next(bool tag, bool pronounce) {
         const stTTSWord& w = v->astWord[i];
         s.words.push_back({std::string(w.szWord, strnlen(w.szWord, sizeof w.szWord)), w.nTextStart,
                            w.nTextEnd, w.cClass, w.cSubClass, w.cPunct, -1, {}, {}, {}, 0, 0, 0});
-        if (s.tagged >= 0) {
+        if (s.tagged >= 0 || analyse) {
             s.words.back().pos = TTS_WordPosCode(&w);
             s.words.back().lexPron.assign(w.szLexPron, strnlen(w.szLexPron, sizeof w.szLexPron));
         }
-        if (s.pronounced == 1) {
+        if (analyse) s.words.back().mark = w.cBreak;
+        if (s.pronounced == 1 || analyse) {
             Word& out = s.words.back();
             out.phones.assign(reinterpret_cast<const char*>(w.acPhone), static_cast<size_t>(w.nPhoneCount));
             for (int k = 0; k < w.nSylCount; ++k) out.syllables.push_back(w.ptSyllable[k].nPhoneNum);
@@ -60,6 +71,12 @@ Sentence Next(bool tag, bool pronounce) {
             out.source = w.cPronSource;
             out.letterMarks = w.cLetterMarkCount;
         }
+    }
+    if (analyse) {
+        for (int k = 0; k < v->nPhraseCnt && k < TTS_MAX_PHRASES; ++k)
+            s.phrases.push_back({v->astPhrase[k].nFirstWord, v->astPhrase[k].nWordNum, v->astPhrase[k].nSylNum});
+        for (int k = 0; k < g_nPhones && k < TTS_MAX_PHONES; ++k)
+            s.phones.push_back({alphabet_ID[k], st_Bnd[k], alphabet_flag[k], WordIndex_of_phone[k]});
     }
     return s;
 }

@@ -21,6 +21,19 @@ struct Word {
     std::string phones;      // the word's phone codes
     std::vector<int> syllables;  // phones per syllable
     int kind = 0, source = 0, letterMarks = 0;
+    char mark = 0;           // break mark after the word, when the sentence was phrased
+};
+
+struct Phrase {
+    int first = 0, words = 0, syllables = 0;
+};
+
+// One entry of the per-phone arrays that the pass to synthesis fills.
+struct Phone {
+    int code = 0;            // engine phone code ('#' silence)
+    int strength = 0;        // boundary strength
+    int spelled = 0;         // the word is read letter by letter
+    int entry = 0;           // play-sync entry of the word
 };
 
 struct Sentence {
@@ -29,8 +42,13 @@ struct Sentence {
     int next = 0;            // where the next sentence starts
     int tagged = -1;         // what the tagging step returned, when it ran
     int pronounced = -1;     // what the pronunciation step returned, when it ran
+    int analysed = -1;       // what the whole second phase returned, when it ran
     std::vector<Word> words;
+    std::vector<Phrase> phrases;  // when the sentence was phrased
+    std::vector<Phone> phones;    // when the pass to synthesis ran
 };
+
+enum class Depth { kExtract, kTag, kPronounce, kAnalyse };
 
 // Starts a request on text (kept by the caller for the request's life).
 void Start(std::string& text, int language);
@@ -38,6 +56,10 @@ void Start(std::string& text, int language);
 // first step, the tagging into the word records; with pronounce, when the tagging
 // succeeded, the word phones and the syllabification.
 Sentence Next(bool tag = false, bool pronounce = false);
+// The same to the given depth; kAnalyse runs the engine's whole second phase (tagging,
+// pronunciation, breaks, labels and, under unit selection, the pass to synthesis) and
+// reads back the marks, phrases and per-phone arrays it left.
+Sentence Next(Depth depth);
 // The text the later stages read (the request's text, or its rewrite).
 std::string Text();
 // The dump tools' input: opens the lexicon file when given and reads the text file, or
