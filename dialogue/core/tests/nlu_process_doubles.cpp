@@ -60,9 +60,10 @@ int NLU_Classification(const char*, NluSentence* s, NluInfo*) {
     return g_process.classification;
 }
 
-int NLU_Classification_By_SVM(NluSentence* s, const char* model_name, int) {
+int NLU_Classification_By_SVM(NluSentence* s, const char* model_name, int mode) {
     g_process.calls.push_back("svm");
     g_process.svm_model = model_name;
+    g_process.svm_mode = mode;
     s->main_action = g_process.main_action;
     s->main_action_score = g_process.main_action_score;
     return g_process.svm;
