@@ -6,8 +6,10 @@
 
 #include <dialogue/nlu_records.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct svm_model;
 
@@ -87,5 +89,71 @@ int Change_Domain_Action(NluSentence* sentence, int domain, int main_action);
 int Domain_Bypass(NluSentence* sentence);
 int Main_Action_Bypass(NluSentence* sentence);
 int Check_EndWord_Matching(const char* text, const char* word);
+
+/* ---- Action candidates from the pattern table ---- */
+struct DialogInfo;
+struct sqlite3;
+int Get_Tagged_Input_ENG(NluSentence* sentence, const char* expert_name, int keep_contents);
+int getContentsIdx(const NluSentence* sentence, int* position);
+/* 1 when the query's transaction ended cleanly (rows in the sentence's pattern rows), 0
+ * when it failed (the previous rows stay). */
+int LSP_Table_Search_UTF8(sqlite3* db, const char* table, const char* expert_name, NluSentence* sentence);
+int LSP_Table_Search_CP949(sqlite3* db, const char* table, const char* expert_name, NluSentence* sentence);
+int LSP_Extract_Action_Candidate_ES(NluSentence* sentence, double score, int mode);
+int LSP_Extract_Action_Candidate_ENG(NluSentence* sentence, double score, int mode);
+int LSP_Matching_ENG(const NluSentence* sentence, const PatternRow* row);
+int Get_Action_Candidate_Index(const NluSentence* sentence, const char* row_domain, const char* action, int mode);
+int LSP_MaximumLength_Match(NluSentence* sentence, const PatternRow* row);
+int LSP_Filtering(NluSentence* sentence, const PatternRow* row);
+/* Edits text in place (never longer) and returns it. */
+char* Remove_Word(char* text, const char* word);
+int Is_Remove_Action_Candidate_Pair_ENG(const NluSentence* sentence, const char* action, const char* dialog_act);
+int Rerank_Action_Candidate(NluSentence* sentence);
+int isActiveAction(const DialogInfo* info, int main_action);
+int Domain_Filtering_ENG(NluSentence* sentence);
+int Domain_Filtering_ES(NluSentence* sentence);
+int isNonPastAction(int main_action);
+int hasNe(const NluSentence* sentence, const char* ne_name);
+int Include_Websearch_Keyword_ENG();
+int Check_NE_Acceptance(NluSentence* sentence);
+extern const int remove_action_candidate_pair[][3];
+extern const int nonPastAction[];
+
+/* ---- Domain expert over the full-text pattern table ---- */
+/* The pattern query of one expert: the INSERT into RESULT.Results with the full-text
+ * expression as parameter 1 and the sentence as parameter 2. An empty match means the
+ * sentence has no word to look for. */
+struct PatternQuery {
+    std::string sql;
+    std::string match;
+    std::string sentence;
+};
+int generate_query(const char* table, const char* expert_name, const char* sentence, PatternQuery* query);
+int Load_Domain_Expert();
+int Load_Expert_List(const char* name);
+int domain_expert_db_init(sqlite3* db);
+int NLU_Classification_By_Domain_Expert(NluSentence* sentence, NluInfo* info);
+int Init_Domain_Expert(NluSentence* sentence);
+int Check_Discourse(NluSentence* sentence, const char* slots);
+int Get_Ranked_Domain_Expert_List(NluSentence* sentence, const char* slots);
+int Reranking_Expert_Candidate(NluSentence* sentence, int count);
+int Domain_Expert(NluSentence* sentence, const char* slots);
+int Copy_Domain_Action_Dialact(NluSentence* sentence);
+int Include_Clue_Word(const char* ne_name);
+
+/* ---- Dispatch ---- */
+int NLU_Classify_By_Domain_Expert(const char* text, NluSentence* sentence, NluInfo* info);
+int NLU_Classify_By_SVM(const char* text, NluSentence* sentence, NluInfo* info);
+int Check_Hybrid_Websearch(NluSentence* sentence);
+int Copy_PosTag_ES(NluSentence* sentence, int from, int to, int unused);
+int Copy_PosTag_ENG(NluSentence* sentence, int from, int to);
+int getNewPos(const char* word, char* tag_out, size_t tag_size);
+int Check_Vopal_Flag_ENG(NluSentence* sentence);
+struct VopalPattern {
+    int32_t main_action;
+    int32_t flag;
+    char expression[1024];
+};
+extern const VopalPattern vopal_pattern_table_eng[];
 
 #endif

@@ -1,5 +1,10 @@
 #include "classify_fixture.h"
 
+#include <dialogue/nlu_classify.h>
+#include <dialogue/nlu_sentence.h>
+
+#include "classify_doubles.h"
+
 #include <dialogue/DB_manager.h>
 #include <dialogue/core_hooks.h>
 #include <dialogue/ne_strings.h>
@@ -55,4 +60,18 @@ std::vector<std::string> PoolWords() {
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     return words;
+}
+
+void WithExperts::SetUp() {
+    Classifying::SetUp();
+    ASSERT_EQ(domain_expert_db_init(info().classifier_db), 1);
+    ASSERT_EQ(Load_Expert_List("expert.list"), 9);
+    ASSERT_EQ(Load_KeywordPool("expert.weight"), 7);
+    g_tags.clear();
+}
+
+NluSentence& WithExperts::Tagged(const std::string& text) {
+    NluSentence& s = Sentence(text);
+    Tag_By_Spaces(s.norm_text, &s);
+    return s;
 }

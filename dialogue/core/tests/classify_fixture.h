@@ -20,6 +20,14 @@ protected:
     std::string db_path_;
 };
 
+// With the domain experts loaded (list and keyword pool) and the SQL functions on the
+// connection; sentences are tagged by the tagger double.
+class WithExperts : public Classifying {
+protected:
+    void SetUp() override;
+    NluSentence& Tagged(const std::string& text);
+};
+
 // The words of the trained models' shared word pool, by feature number.
 std::vector<std::string> PoolWords();
 

@@ -19,3 +19,39 @@ INSERT INTO SVM VALUES ('total.domain.model', readfile('domain.model'));
 INSERT INTO SVM VALUES ('dial_act.action.model', readfile('dial_act.model'));
 INSERT INTO SVM VALUES ('mobile.action.model', readfile('mobile.model'));
 INSERT INTO SVM VALUES ('noprob.domain.model', readfile('noprob.model'));
+
+-- The domain experts: the list (the keyword pool's weight columns), their word pool and
+-- keyword weights, and the pattern table.
+INSERT INTO LIST VALUES ('expert.list', 'alarm websearch weather call contact schedule worldclock apps sns');
+INSERT INTO POOL VALUES ('expert.pool', 'alarma/NN pon/VB tiempo/NN llama/VB contacto/NN hora/NN');
+INSERT INTO WEIGHT VALUES ('expert.weight',
+    'alarma/NN 0:1.5 5:0.25' || char(10) ||
+    'pon/VB 0:0.5 3:0.25' || char(10) ||
+    'tiempo/NN 2:2' || char(10) ||
+    'llama/VB 3:1.25 4:0.5' || char(10) ||
+    'contacto/NN 4:1' || char(10) ||
+    'hora/NN 6:0.75' || char(10) ||
+    'vc_contact/NE 3:1 4:0.75' || char(10));
+
+CREATE VIRTUAL TABLE LSP USING fts3(DOMAIN, ACTION, DAILACT, KEYWORD, PATTERN);
+INSERT INTO LSP VALUES ('alarm', 'vc_alarm_add', 'request', 'pon alarma', '^pon .*?alarma');
+INSERT INTO LSP VALUES ('alarm', 'vc_alarm_search', 'ask_what', 'alarma', 'alarma');
+INSERT INTO LSP VALUES ('alarm', 'vc_alarm_delete', 'request', 'borra alarma', 'borra.*?alarma');
+INSERT INTO LSP VALUES ('alarm', 'vc_alarm_add', 'request', 'alarma alarma', 'alarma.*alarma');
+INSERT INTO LSP VALUES ('weather', 'wt_search_weather', 'ask_what', 'tiempo', 'tiempo');
+INSERT INTO LSP VALUES ('weather', 'wt_search_weather', 'ask_what', 'tiempo luego', 'tiempo.*?luego');
+INSERT INTO LSP VALUES ('weather', 'wt_search_weather', 'ask_what', 'pon tiempo', '^pon .*?tiempo');
+INSERT INTO LSP VALUES ('call', 'vc_call_dial', 'request', 'llama', '^llama');
+INSERT INTO LSP VALUES ('call', 'vc_call_dial', 'request', 'pon', '^pon');
+INSERT INTO LSP VALUES ('contact', 'vc_contact_add', 'request', 'pon contacto', 'pon.*?contacto');
+INSERT INTO LSP VALUES ('contact', 'vc_contact_search', 'ask_what', 'busca contacto', 'busca.*?contacto');
+INSERT INTO LSP VALUES ('schedule', 'vc_schedule_search', 'ask_what', 'agenda', 'agenda');
+INSERT INTO LSP VALUES ('worldclock', 'vc_worldclock_search', 'ask_what', 'hora', 'hora');
+INSERT INTO LSP VALUES ('discourseweather', 'wt_search_weather', 'ask_what', 'y luego', '^y luego');
+INSERT INTO LSP VALUES ('discourseworldclock', 'vc_worldclock_search', 'ask_what', 'y en', '^y en');
+INSERT INTO LSP VALUES ('discourseschedule', 'vc_schedule_search', 'ask_what', 'y el', '^y el');
+INSERT INTO LSP VALUES ('multi', 'vc_apps_run', 'request', 'abre', '^abre');
+INSERT INTO LSP VALUES ('multi', 'web_search', 'request', 'busca', '^busca');
+INSERT INTO LSP VALUES ('websearch', 'web_search', 'request', 'busca en', 'busca en');
+INSERT INTO LSP VALUES ('apps', 'vc_apps_run', 'request', 'abre', 'abre');
+INSERT INTO LSP VALUES ('alarm', 'vc_alarm_add', 'request', 'pon', '(unclosed');
