@@ -53,6 +53,15 @@ int* SortIndex(int* values, int count);
 int svm_main_nofile(const char* model_name, const int* features, int count, int* label, double* probability);
 void predict_nofile(const int* features, int count, int* label, double* probability);
 
+/* The file-based path: vectors of a libsvm data file predicted with the model resource,
+ * one "%g\n" label and a "%.06f" probability each. 1, or 0 after a logged error (a
+ * malformed line included). */
+int svm_main(const char* model_name, const char* input_path, const char* output_path);
+int predict(FILE* input, FILE* output);
+/* The first label (or its probability) of a result file; -1 when it cannot be read. */
+int Get_SVM_Result(const char* path);
+double Get_SVM_Prob_Result(const char* path);
+
 namespace qze {
 /* The model of the SVM resource `name` of the classifier database, or null. Named apart
  * from libsvm's file reader, which the tests compare it with. */

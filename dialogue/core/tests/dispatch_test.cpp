@@ -1,6 +1,9 @@
 // The classification dispatch: entity words, feature words, and the order in which the
 // domain expert, the support-vector classifiers and the filters run.
+#include <dialogue/DB_manager.h>
+#include <dialogue/core_hooks.h>
 #include <dialogue/dialog_build.h>
+#include <dialogue/qzn_db.h>
 #include <dialogue/name_tables.h>
 #include <dialogue/ne_strings.h>
 #include <dialogue/nlu_classify.h>
@@ -125,6 +128,46 @@ TEST_F(Dispatch, WebSearchNeedsAWebClue) {
     s.domain = 2;
     Check_Hybrid_Websearch(&s);
     EXPECT_EQ(s.domain, 2);
+}
+
+// The understanding core created over the resource root, its classifier database among
+// the rest, analysing whole turns.
+class Turns : public Classifying {
+protected:
+    void SetUp() override {
+        Classifying::SetUp();
+        root_.PutList("norm_rules.txt", "norm_rules.txt");
+        ASSERT_EQ(root_.RunTool(QZNZ_BUILD, "norm_rules.txt", "QZNZ.db"), 0);
+        root_.PutList("rep_annot.txt", "rep_annot.txt");
+        ASSERT_EQ(root_.RunTool(QZRA_BUILD, "rep_annot.txt", "QZRA.db"), 0);
+        // Creation opens the database itself.
+        ASSERT_EQ(unload_db(info().classifier_db), DB_OK);
+        info().classifier_db = nullptr;
+        DictHash_UnLoad();
+    }
+    int Analyse(const char* utterance) {
+        xstrncpy(dialog_.current.user_utterence, utterance, DM_TEXT_SIZE);
+        NLU_Set_Mode(0);
+        return NLU_Process(&dialog_.current);
+    }
+};
+
+TEST_F(Turns, CreatedCoreClassifiesATurn) {
+    ASSERT_EQ(NLU_Create(g_test_root.c_str()), 0);
+    EXPECT_EQ(info().expert_count, 9);
+    ASSERT_EQ(Analyse("borra la alarma"), 0);
+    EXPECT_EQ(dialog_.current.main_action, 1002);
+    EXPECT_EQ(dialog_.current.domain, 4);
+    ASSERT_EQ(Analyse("despertar temprano"), 0);  // unknown to the experts: the classifiers decide
+    EXPECT_GT(info().sentence.domain_score, 0.0f);
+    EXPECT_EQ(NLU_Terminate(), 0);
+    EXPECT_EQ(new_nlu_info, nullptr);
+}
+
+TEST_F(Turns, CreationFailsWithoutTheClassifierDatabase) {
+    std::remove(db_path_.c_str());
+    EXPECT_EQ(NLU_Create(g_test_root.c_str()), -100);
+    Free_Memory();
 }
 
 TEST(PatternFlag, TheQuotedCallRequest) {

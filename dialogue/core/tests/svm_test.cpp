@@ -189,6 +189,55 @@ TEST(SvmModelText, DamagedModelsGiveNoModel) {
     fclose(failing);
 }
 
+TEST_F(Svm, FilePathPredictsLikeSvmPredictAndSurvivesBadInput) {
+    testsupport::ScratchDir tmp;
+    const std::string test = SvmFile("domain.test");
+    const std::string ours = tmp.Path("ours.out"), theirs = tmp.Path("theirs.out");
+    ASSERT_EQ(svm_main("total.domain.model", test.c_str(), ours.c_str()), 1);
+    ASSERT_EQ(testsupport::RunCommand(Quote(SVM_PREDICT_PROGRAM) + " -b 1 " + Quote(test) + " " +
+                                      Quote(SvmFile("domain.model")) + " " + Quote(theirs) + " > /dev/null"),
+              0);
+    std::ifstream expected(theirs);
+    std::string header, line;
+    std::getline(expected, header);
+    const testsupport::Bytes written = testsupport::ReadFile(ours);
+    std::istringstream got(std::string(written.begin(), written.end()));
+    const auto vectors = Vectors(test);
+    int first_label = -2;
+    for (size_t i = 0; i < vectors.size() && std::getline(expected, line); ++i) {
+        int label = -1, expected_label = -2;
+        std::istringstream(line) >> expected_label;
+        if (i == 0) first_label = expected_label;
+        ASSERT_TRUE(got >> label);  // "%g\n" then "%.06f": the next label follows the digits
+        EXPECT_EQ(label, expected_label) << i;
+        std::string printed(8, '\0');
+        got >> std::ws;
+        ASSERT_TRUE(got.read(printed.data(), 8)) << i;
+        double in_memory = 0;
+        ASSERT_EQ(svm_main_nofile("total.domain.model", vectors[i].data(), static_cast<int>(vectors[i].size()), &label,
+                                  &in_memory),
+                  1);
+        char text[16];
+        snprintf(text, sizeof(text), "%.06f", in_memory);
+        EXPECT_EQ(printed, text) << i;
+    }
+    EXPECT_EQ(Get_SVM_Result(ours.c_str()), first_label);
+    EXPECT_GT(Get_SVM_Prob_Result(ours.c_str()), 0.0);
+
+    // Indexes out of order, a bad label, or a missing result file fail the call; the process lives on.
+    const std::string bad = tmp.Path("bad.txt");
+    for (const char* text : {"1 3:1 2:1\n", "x 1:1\n", "1 a:1\n", "1 1:1\n\n"}) {
+        ASSERT_TRUE(testsupport::WriteFile(bad, testsupport::Bytes(text, text + strlen(text))));
+        EXPECT_EQ(svm_main("total.domain.model", bad.c_str(), tmp.Path("bad.out").c_str()), 0) << text;
+    }
+    EXPECT_EQ(svm_main("none.model", test.c_str(), tmp.Path("none.out").c_str()), 0);
+    EXPECT_EQ(svm_main("noprob.domain.model", test.c_str(), tmp.Path("none.out").c_str()), 0);
+    EXPECT_EQ(Get_SVM_Result(tmp.Path("missing.out").c_str()), -1);
+    ASSERT_TRUE(testsupport::WriteFile(bad, testsupport::Bytes{'7', '\n'}));
+    EXPECT_EQ(Get_SVM_Result(bad.c_str()), 7);
+    EXPECT_EQ(Get_SVM_Prob_Result(bad.c_str()), -1.0);  // no probability after the label
+}
+
 TEST_F(Svm, OverlongVectorGivesLabelMinusOne) {
     std::vector<int> features(63);
     for (int i = 0; i < 63; ++i) features[i] = i % 30;
