@@ -119,7 +119,11 @@ int Classifier_Resource_Load() {
     const std::string path =
         std::string(new_nlu_info->resource_names[NLU_CLASSIFIER_DIR]) + new_nlu_info->resource_names[NLU_CLASSIFIER_DB];
     if (open_db(&new_nlu_info->classifier_db, path.c_str()) != DB_OK) return 0;
-    if (!Load_Domain_Expert()) return 0;
+    if (!Load_Domain_Expert()) {
+        // A failed creation is not terminated: keep no connection behind.
+        Classifier_Resource_UnLoad();
+        return 0;
+    }
     return Empty_True_Function();  // the language's state resources: none here
 }
 

@@ -189,6 +189,14 @@ TEST_F(Expert, FailedQueryKeepsThePreviousRows) {
     EXPECT_EQ(Int("SELECT count(*) FROM RESULT.Results"), 0);
 }
 
+TEST_F(Expert, Cp949SearchMatchesThePatternTextItself) {
+    NluSentence& s = Tagged("pon una alarma");
+    xstrncpy(s.pattern_text, "pon  una alarma", sizeof(s.pattern_text));
+    ASSERT_EQ(LSP_Table_Search_CP949(info().classifier_db, "LSP", "alarm", &s), 1);
+    EXPECT_EQ(s.pattern_count, 3);
+    EXPECT_STREQ(s.patterns[0].keyword, "pon alarma");  // the most keywords first
+}
+
 TEST_F(Expert, FollowUpsKeepThePreviousTurn) {
     const struct {
         int domain, main_action, dialog_act;
@@ -314,7 +322,7 @@ TEST_F(Expert, ResourceLoadOpensTheDatabaseAndReadsTheExperts) {
               SQLITE_OK);
     sqlite3_close(db);
     EXPECT_EQ(Classifier_Resource_Load(), 0);
-    Classifier_Resource_UnLoad();
+    EXPECT_EQ(info().classifier_db, nullptr);  // closed again, nothing left open
     std::remove(db_path_.c_str());
     EXPECT_EQ(Classifier_Resource_Load(), 0);
     EXPECT_EQ(info().classifier_db, nullptr);
