@@ -187,6 +187,11 @@ TEST_F(Expert, FailedQueryKeepsThePreviousRows) {
     EXPECT_EQ(Int("SELECT count(*) FROM LIST"), 5);
     // The result table is empty again after each search.
     EXPECT_EQ(Int("SELECT count(*) FROM RESULT.Results"), 0);
+    // A pattern longer than its field would be another expression once cut: the row is refused.
+    Exec("INSERT INTO LSP VALUES ('alarm', 'vc_alarm_add', 'request', 'una', '" + std::string(1024, 'a') + "');"
+         "INSERT INTO LSP VALUES ('alarm', 'vc_alarm_add', 'request', 'una', '" + std::string(1023, 'a') + "');");
+    ASSERT_EQ(LSP_Table_Search_UTF8(info().classifier_db, "LSP", "alarm", &s), 1);
+    EXPECT_EQ(s.pattern_count, rows + 1);
 }
 
 TEST_F(Expert, Cp949SearchMatchesThePatternTextItself) {
