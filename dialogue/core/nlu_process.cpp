@@ -266,7 +266,7 @@ int NLU_Process_SMSREAD(const char* text, int index, int kind) {
     Make_PosTag_NE_ENG(&s);
     Features(&s);
     Set_Action_Configuration("read");
-    if (NLU_Classification_By_SVM(&s, new_nlu_info->resource_names[NLU_ACTION_MODEL], 0) < 0) {
+    if (NLU_Classification_By_SVM(&s, new_nlu_info->resource_names[NLU_ACTION_MODEL], 1) < 0) {
         return DM_ERR_RESOURCE;
     }
     if (s.main_action_score < kReadingScore) {

@@ -32,6 +32,9 @@ enum DbResourceKind {
 /* Opens an existing database file read-only into *handle: 0, or -3 (a missing file is an
  * error, never created). */
 int open_db(sqlite3** handle, const char* path);
+/* 1 when name is a plain identifier naming a table (or virtual table) of the database:
+ * the only table names allowed into SQL text. */
+int DB_Is_Known_Table(sqlite3* handle, const char* name);
 /* Closes the connection: 0, or -3 (for instance while a resource stream is open). */
 int unload_db(sqlite3* handle);
 

@@ -41,8 +41,9 @@ int Search_YesNo_ENG(const NluSentence* sentence);                 /* 1 yes, 0 n
 int NLU_Classification(const char* text, NluSentence* sentence, NluInfo* info); /* 0 or -100 */
 /* The class label, or -1 when the model, list or pool cannot be loaded. */
 int NLU_Classification_By_SVM(NluSentence* sentence, const char* model_name, int mode);
-/* The number of action candidates found for the expert. */
-int Get_Main_Action_Candidate(NluSentence* sentence, int* slots, int expert_type, const char* expert_name,
+/* The number of action candidates found for the expert. slots: the "expert.list" slot of
+ * the resource names (the pattern table's name is read from the record). */
+int Get_Main_Action_Candidate(NluSentence* sentence, const char* slots, int expert_type, const char* expert_name,
                               float score, int mode);
 int DM_Set_Mode(int mode);
 

@@ -19,6 +19,13 @@ enum {
     NLU_ACTIVE_NE_MAX = 20,      /* active entity-name prefixes */
     NLU_PATH_FIELD_SIZE = 100,   /* resource root, model directory and file */
     ENTITY_CAND_MAX = 30,        /* candidates of one list */
+    NLU_WORD_POOL_MAX = 50000,   /* feature words of one classifier */
+    NLU_POOL_WORD_SIZE = 50,     /* 49 bytes and the NUL */
+    NLU_KEYWORD_POOL_MAX = 10000,
+    NLU_KEYWORD_SIZE = 52,       /* 51 bytes and the NUL */
+    NLU_DOMAIN_LIST_MAX = 20,
+    NLU_LABEL_LIST_MAX = 100,    /* dialog acts, main actions */
+    NLU_LABEL_SIZE = 50,
 };
 
 /* One tagged word. */
@@ -155,6 +162,37 @@ enum NluResourceName {
     NLU_RESOURCE_NAMES
 };
 
+/* Feature words of the classifier last loaded; a word's position is its feature number. */
+struct WordPool {
+    char word[NLU_WORD_POOL_MAX][NLU_POOL_WORD_SIZE];
+    int32_t count;
+};
+
+/* A keyword's weight for each domain expert, by the expert's position in the expert list. */
+struct KeywordEntry {
+    char keyword[NLU_KEYWORD_SIZE];
+    float weight[NLU_EXPERTS_MAX];
+};
+struct KeywordPool {
+    KeywordEntry entry[NLU_KEYWORD_POOL_MAX];
+    int32_t count;
+};
+
+struct ActionLabel {
+    int32_t id;  /* not read by the classifiers */
+    char name[NLU_LONG_NAME_SIZE];
+};
+
+/* The class names of the classifiers' models: label k is the k-th name. */
+struct LabelLists {
+    char domain[NLU_DOMAIN_LIST_MAX][NLU_LABEL_SIZE];
+    int32_t domain_count;
+    ActionLabel action[NLU_LABEL_LIST_MAX];
+    int32_t action_count;
+    char dialog_act[NLU_LABEL_LIST_MAX][NLU_LABEL_SIZE];
+    int32_t dialog_act_count;
+};
+
 /* The understanding work record of the engine. */
 struct NluInfo {
     int32_t mode;                                  /* 0 normal, 1 question, 2 select, 3 yes/no, 4 message reading */
@@ -167,6 +205,11 @@ struct NluInfo {
     int32_t app_dialog_act;
     sqlite3* classifier_db;
     ExpertCandidate experts[NLU_EXPERTS_MAX];      /* ranked domain experts */
+    char expert_names[NLU_EXPERTS_MAX][NLU_LABEL_SIZE]; /* the keyword pool's weight columns */
+    int32_t expert_count;
+    LabelLists labels;
+    WordPool word_pool;
+    KeywordPool keyword_pool;
     NeItem select_list[DM_SELECT_MAX];             /* name and text of each shown item */
     int32_t select_count;
     char question_ne[DM_NE_MAX][DM_NAME_SIZE];

@@ -1,4 +1,5 @@
 #include "nlu_process_doubles.h"
+#include "tagger_double.h"
 
 #include <dialogue/dialog_manager.h>
 #include <dialogue/name_tables.h>
@@ -14,24 +15,9 @@ namespace {
 
 int Tagging(const char* text, NluSentence* s) {
     g_process.calls.push_back("tag");
-    s->pos_word_count = 0;
-    const int n = static_cast<int>(strlen(text));
-    for (int i = 0; i < n && s->pos_word_count < NLU_WORDS_MAX;) {
-        if (text[i] == ' ') {
-            ++i;
-            continue;
-        }
-        int j = i;
-        while (j < n && text[j] != ' ') ++j;
-        PosWord& w = s->pos_words[s->pos_word_count++];
-        w = {};
-        xstrncpy(w.text, std::string(text + i, j - i).c_str(), sizeof(w.text));
-        const bool digits = strspn(w.text, "0123456789-") == strlen(w.text);
-        xstrncpy(w.tag, digits ? "CD" : "NN", sizeof(w.tag));
-        w.start = i;
-        w.end = j - 1;
-        i = j;
-    }
+    SplitIntoPosWords(text, s, [](const std::string& word) {
+        return std::string(strspn(word.c_str(), "0123456789-") == word.size() ? "CD" : "NN");
+    });
     return g_process.tagged;
 }
 
@@ -60,15 +46,16 @@ int NLU_Classification(const char*, NluSentence* s, NluInfo*) {
     return g_process.classification;
 }
 
-int NLU_Classification_By_SVM(NluSentence* s, const char* model_name, int) {
+int NLU_Classification_By_SVM(NluSentence* s, const char* model_name, int mode) {
     g_process.calls.push_back("svm");
     g_process.svm_model = model_name;
+    g_process.svm_mode = mode;
     s->main_action = g_process.main_action;
     s->main_action_score = g_process.main_action_score;
     return g_process.svm;
 }
 
-int Get_Main_Action_Candidate(NluSentence* s, int*, int, const char*, float, int) {
+int Get_Main_Action_Candidate(NluSentence* s, const char*, int, const char*, float, int) {
     g_process.calls.push_back("candidates");
     if (!g_process.candidate_action) return 0;
     s->action_candidates[0] = {};

@@ -16,6 +16,7 @@ struct ProcessDoubles {
     int yes_no = -1;                 // English yes/no hook
     std::vector<std::string> calls;
     std::string svm_model;
+    int svm_mode = -1;
     int dialog_mode = -1;            // last DM_Set_Mode
 };
 

@@ -170,6 +170,7 @@ TEST_F(Process, MessageReadingGoesOnReplyOrFails) {
         EXPECT_EQ(current().main_action, c.main_action) << c.previous << " " << c.score;
         EXPECT_EQ(current().system_action, c.system_action) << c.previous << " " << c.score;
         EXPECT_EQ(g_process.svm_model, "read.action.model");
+        EXPECT_EQ(g_process.svm_mode, 1);  // the action classifier, which fills the main action
     }
     // The user's pick: 0 reads on, any other item replies.
     dialog_.previous.main_action = 1706;

@@ -190,6 +190,10 @@ std::string Quoted(const char* identifier) { return std::string("\"") + identifi
 
 }  // namespace
 
+int DB_Is_Known_Table(sqlite3* handle, const char* name) {
+    return handle != nullptr && name != nullptr && IsKnownTable(handle, name) ? 1 : 0;
+}
+
 int open_db(sqlite3** handle, const char* path) {
     if (handle == nullptr || path == nullptr) {
         std::fputs("Null pointer of strings\n", stderr);
