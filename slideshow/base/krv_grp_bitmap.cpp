@@ -507,10 +507,8 @@ int CKrvGrpBitmap::Affine(CKrvGrpBitmap* dst, int angle, int scaleX, int scaleY,
         int row = m_nHeight - 1 - i;
         for (int j = 0; j < 2 * hw; ++j) {
             int64_t X = j - hw - static_cast<int64_t>(offsetX), Y = i - hh - static_cast<int64_t>(offsetY);
-            int64_t qx = (cs * X - sn * Y + 50) / (100 * static_cast<int64_t>(scaleX));
-            int64_t qy = (sn * X + cs * Y + 50) / (100 * static_cast<int64_t>(scaleY));
-            if (qx <= 0) --qx;
-            if (qy <= 0) --qy;
+            int64_t qx, qy;
+            krv::AffineSource(cs, sn, X, Y, scaleX, scaleY, qx, qy);
             unsigned int* p = dst->m_pBuffer + static_cast<long>(row) * m_nWidth + j;
             if (qx + hw >= 0 && qx + hw < m_nWidth && qy + hh >= 0 && qy + hh < m_nHeight) {
                 if (qx >= -hw && qx < hw && qy >= -hh && qy < hh)

@@ -22,4 +22,15 @@ inline bool TypeIsPrefixOf(const char* type, const char* full) {
     return n <= std::strlen(full) && std::strncmp(type, full, n) == 0;
 }
 
+// The image offset (qx, qy) from its centre that a rotation by the angle (cosine cs and
+// sine sn, scaled by 10,000) and a scaling by percent takes to the destination offset
+// (X, Y) from the centre: quotients truncate toward zero, and 0 steps down to -1.
+inline void AffineSource(int64_t cs, int64_t sn, int64_t X, int64_t Y, int scaleX, int scaleY, int64_t& qx,
+                         int64_t& qy) {
+    qx = (cs * X - sn * Y + 50) / (100 * static_cast<int64_t>(scaleX));
+    qy = (sn * X + cs * Y + 50) / (100 * static_cast<int64_t>(scaleY));
+    if (qx <= 0) --qx;
+    if (qy <= 0) --qy;
+}
+
 }  // namespace krv

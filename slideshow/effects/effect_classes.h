@@ -14,5 +14,7 @@ CKrvEffectProtoType* CreateTileFlipTransition(const char* id, const char* name);
 CKrvEffectProtoType* CreatePatternShapeTransition(const char* id, const char* name);
 // The paper-roll transitions (paper_roll.cpp).
 CKrvEffectProtoType* CreatePaperRollTransition(const char* id, const char* name);
+// The rotation, zoom and 3-D transitions (rotation_zoom.cpp).
+CKrvEffectProtoType* CreateRotationZoomTransition(const char* id, const char* name);
 // The transition class for an id of any built family, or null.
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name);

@@ -31,7 +31,7 @@ void Free(CKrvPtrArray& list) {
 
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
     for (Factory family : {CreateWipeSlideTransition, CreateDissolveFadeTransition, CreateTileFlipTransition,
-                            CreatePatternShapeTransition, CreatePaperRollTransition})
+                            CreatePatternShapeTransition, CreatePaperRollTransition, CreateRotationZoomTransition})
         if (CKrvEffectProtoType* effect = family(id, name)) return effect;
     return nullptr;
 }

@@ -34,10 +34,11 @@ const std::set<std::string> kCopying = {"T000000050", "T000000060", "T000000080"
                                         "T000000211", "T000000410", "T000000411", "T000000560",
                                         "T000000360", "T000000380", "T000000370", "T000000430",
                                         "T000000440", "T000000540", "T000000240", "T000000250",
-                                        "T000000150", "T000000270"};
+                                        "T000000150", "T000000270", "T000000030", "T000000040",
+                                        "T000000310", "T000000350", "T000000470", "T000000471"};
 const std::set<std::string> kBlending = {"T000000140", "T000000220", "T000000400", "TKPJ000020",
                                          "T000000390", "T000000230", "T000000460", "T000000480",
-                                         "TS00000001"};
+                                         "TS00000001", "T000000420", "TKPJ000030"};
 // Tile flips: tiles of either picture, lightened while they turn, and the cleared colour.
 // Paper rolls likewise: either picture, brightened on the roll, and the black some
 // leave where the roll uncovered the picture.
@@ -46,6 +47,9 @@ const std::map<std::string, unsigned int> kTileFlips = {
     {"TKPJ000100", kTo},         {"TKPJ000130", kTo}, {"TKPJ000420", 0u}, {"TKPJ000542", kTo},
     {"TKPJ000702", 0u},          {"TKPJ000790", kTo}, {"TKPJ000800", kTo}, {"TKPJ000860", 0u},
     {"TKPJ001010", kTo}};
+// The box and the book page: either picture, the outgoing one brightened, the incoming
+// one darkened towards black, and the black the box leaves where no face lands.
+const std::set<std::string> kShaded = {"T000000520", "T000000260"};
 // Fades through a colour: every channel lies between an input's and that colour's.
 const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
 // Wipes whose p = 0 frame is the outgoing picture.
@@ -55,9 +59,11 @@ const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000
                                                "T000000201", "T000000210", "T000000211", "T000000410",
                                                "T000000411", "T000000400", "T000000560", "T000000230",
                                                "T000000490", "T000000360", "T000000380", "T000000370",
-                                               "T000000150", "T000000270"};
+                                               "T000000150", "T000000270", "T000000030", "T000000420",
+                                               "TKPJ000030", "T000000310", "T000000260"};
 // Copying transitions that leave transparent black where neither picture lands.
-const std::set<std::string> kLeavesTransparent = {"TJJ0000040", "T000000240"};
+const std::set<std::string> kLeavesTransparent = {"TJJ0000040", "T000000240", "T000000350", "T000000470",
+                                                  "T000000471"};
 
 struct Key {
     int type;
@@ -108,11 +114,12 @@ void DrawAll(const Key& key, uint64_t* out) {
     bool fading = through != kFadesThrough.end();
     auto tiles = kTileFlips.find(key.id);
     bool flipping = tiles != kTileFlips.end();
+    bool shaded = kShaded.count(key.id) > 0;
     uint64_t& hash = *out;
     hash = 1469598103934665603ull;
     // A drawing class of a built family shows something other than the untouched
     // incoming picture somewhere in its run; a drawing-less stand-in never does.
-    bool built = (copying || blending || fading || flipping) && !empty;
+    bool built = (copying || blending || fading || flipping || shaded) && !empty;
     bool drew = false;
     for (auto [w, h] : kSizes) {
         CKrvGrpBitmap work = Filled(w, h, 0xFF000000u);
@@ -150,6 +157,8 @@ void DrawAll(const Key& key, uint64_t* out) {
                     if (!Between(v, kFrom, kTo)) bad = i;
                 } else if (flipping) {
                     if (v != tiles->second && !NoDarker(v, kFrom) && !NoDarker(v, kTo)) bad = i;
+                } else if (shaded) {
+                    if (!Between(v, kTo, 0xFF000000u) && !NoDarker(v, kFrom)) bad = i;
                 } else if (fading) {
                     if (!Between(v, kFrom, through->second) && !Between(v, kTo, through->second)) bad = i;
                 } else {

@@ -84,6 +84,21 @@ int Krv_2DEngineBlendImage(unsigned int* a, unsigned int* b, unsigned int* out, 
 int Krv_2DEngineBlendImage(unsigned short* a, unsigned short* b, unsigned short* out, int width, int height,
                            int level);
 
+// Nearest resampling of a srcW x srcH picture into dstW x dstH (rows packed at dstW);
+// equal sizes copy. Nothing happens for a null array or a size below 1.
+void Krv_2DEngineResample(unsigned int* dst, unsigned int* src, int srcWidth, int srcHeight, int dstWidth,
+                          int dstHeight, int ignored);
+
+// Rotation by angle degrees and scaling by percent about the centre, shifted by the
+// offsets, over the even part of the picture (buffer order, no row flip). Where the image
+// does not reach, out gets the under pixel (keep != 0 and under given) or 0; with
+// level > 0 and an under picture the image is blended over it. A scale <= 0 copies under.
+int Krv_2DEngineAffine(unsigned int* under, unsigned int* image, unsigned int* out, int width, int height,
+                       int angle, int scaleX, int scaleY, int offsetX, int offsetY, int keep, int level);
+
+// a / b rounded half away from zero.
+int Krv_2DEngineRound(int a, int b);
+
 // Arithmetic: angles in whole degrees, results scaled by 10,000.
 int Krv_2DEngineSin10k(int angle);
 int Krv_2DEngineCos10k(int angle);
