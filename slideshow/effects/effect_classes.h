@@ -18,3 +18,7 @@ CKrvEffectProtoType* CreatePaperRollTransition(const char* id, const char* name)
 CKrvEffectProtoType* CreateRotationZoomTransition(const char* id, const char* name);
 // The transition class for an id of any built family, or null.
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name);
+// The colour, tone and light screen effects (colour_tone.cpp).
+CKrvEffectProtoType* CreateColourToneEffect(const char* id, const char* name);
+// The screen effect class for an id of any built family, or null.
+CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name);

@@ -36,12 +36,18 @@ CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
     return nullptr;
 }
 
+CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name) {
+    for (Factory family : {CreateColourToneEffect})
+        if (CKrvEffectProtoType* effect = family(id, name)) return effect;
+    return nullptr;
+}
+
 CKrvEffectMgr::CKrvEffectMgr() { LoadEffects(); }
 
 CKrvEffectMgr::~CKrvEffectMgr() { FreeEffects(); }
 
 int CKrvEffectMgr::LoadEffects() {
-    Fill(m_ScreenList, ScreenRegistry(), nullptr);
+    Fill(m_ScreenList, ScreenRegistry(), CreateScreenEffect);
     Fill(m_TransitionList, TransitionRegistry(), CreateTransition);
     return 0;
 }

@@ -3,7 +3,8 @@
 // the frame keeps its size and the run is the same in two fresh processes. What must
 // hold per family: the empty transition changes nothing, the wipes and slides show the
 // outgoing picture at p = 0 and copy only their inputs' colours (and the transparent
-// black some leave), blends stay between their inputs' channels.
+// black some leave), blends stay between their inputs' channels, screen effects that
+// mirror or blur leave a picture of one colour as it is.
 #include <effects/krv_effect_mgr.h>
 #include <krv/krv_grp_bitmap.h>
 
@@ -52,6 +53,11 @@ const std::map<std::string, unsigned int> kTileFlips = {
 const std::set<std::string> kShaded = {"T000000520", "T000000260"};
 // Fades through a colour: every channel lies between an input's and that colour's.
 const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
+// Screen effects that leave a picture of one colour as it is (a mirror, a blur), and
+// those that recolour it (the corner panes add up where they overlap).
+const std::set<std::string> kKeepOneColour = {"E000000000", "E000000100", "EJJ0000010"};
+const std::set<std::string> kRecolouring = {"E000000110", "E000000120", "E000000130", "E000000160", "E000000220",
+                                            "EJJ0000070", "EKPJ000040"};
 // Wipes whose p = 0 frame is the outgoing picture.
 const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000000090", "T000000170",
                                                "T000000180", "T000000190", "T000000330", "TKPJ000040",
@@ -115,11 +121,12 @@ void DrawAll(const Key& key, uint64_t* out) {
     auto tiles = kTileFlips.find(key.id);
     bool flipping = tiles != kTileFlips.end();
     bool shaded = kShaded.count(key.id) > 0;
+    bool oneColour = kKeepOneColour.count(key.id) > 0, recolouring = kRecolouring.count(key.id) > 0;
     uint64_t& hash = *out;
     hash = 1469598103934665603ull;
     // A drawing class of a built family shows something other than the untouched
     // incoming picture somewhere in its run; a drawing-less stand-in never does.
-    bool built = (copying || blending || fading || flipping || shaded) && !empty;
+    bool built = (copying || blending || fading || flipping || shaded || recolouring) && !empty;
     bool drew = false;
     for (auto [w, h] : kSizes) {
         CKrvGrpBitmap work = Filled(w, h, 0xFF000000u);
@@ -140,7 +147,7 @@ void DrawAll(const Key& key, uint64_t* out) {
             // The family's rule for this frame, decided once: an exact colour, a set of
             // copied colours, or channels between the inputs'.
             bool zeroIsFrom = p == 0 && kOutgoingAtZero.count(key.id) > 0;
-            bool exact = empty || zeroIsFrom;
+            bool exact = empty || zeroIsFrom || oneColour;
             unsigned int want = zeroIsFrom ? kFrom : kTo;
             size_t bad = n;  // the first pixel that breaks the family's rule
             for (size_t i = 0; i < n; ++i) {
