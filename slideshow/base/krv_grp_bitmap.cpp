@@ -36,25 +36,6 @@ int Clamp(int v, int lo, int hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// The midpoint circle walk shared by the circle, disc and corner routines: calls plot for
-// every step with x < y; returns the last (x, y).
-template <typename Plot>
-void WalkCircle(int radius, int& x, int& y, Plot plot) {
-    x = 0;
-    y = radius;
-    int d = 3 - 2 * radius;
-    while (y > x) {
-        plot(x, y);
-        if (d < 0) {
-            d += 4 * x + 6;
-        } else {
-            d += 4 * x + 10 - 4 * y;
-            --y;
-        }
-        ++x;
-    }
-}
-
 }  // namespace
 
 // ---- lifetime and access ----
@@ -507,10 +488,8 @@ int CKrvGrpBitmap::Affine(CKrvGrpBitmap* dst, int angle, int scaleX, int scaleY,
         int row = m_nHeight - 1 - i;
         for (int j = 0; j < 2 * hw; ++j) {
             int64_t X = j - hw - static_cast<int64_t>(offsetX), Y = i - hh - static_cast<int64_t>(offsetY);
-            int64_t qx = (cs * X - sn * Y + 50) / (100 * static_cast<int64_t>(scaleX));
-            int64_t qy = (sn * X + cs * Y + 50) / (100 * static_cast<int64_t>(scaleY));
-            if (qx <= 0) --qx;
-            if (qy <= 0) --qy;
+            int64_t qx, qy;
+            krv::AffineSource(cs, sn, X, Y, scaleX, scaleY, qx, qy);
             unsigned int* p = dst->m_pBuffer + static_cast<long>(row) * m_nWidth + j;
             if (qx + hw >= 0 && qx + hw < m_nWidth && qy + hh >= 0 && qy + hh < m_nHeight) {
                 if (qx >= -hw && qx < hw && qy >= -hh && qy < hh)
@@ -533,18 +512,9 @@ int CKrvGrpBitmap::MultiImage(CKrvGrpBitmap* dst, int percentX, int percentY) {
     if (percentX < 1) percentX = 1;
     if (percentY < 1) percentY = 1;
     int w2 = m_nWidth & ~1, h2 = m_nHeight & ~1;
-    auto tile = [](int percent, int side, int& size, int& phase) {
-        size = (percent * side + 50) / 100;
-        if (size == 0) {
-            size = 1;
-            phase = 1;
-        } else {
-            phase = size - ((side * 100 - size * 100) / 200) % size;
-        }
-    };
     int tileW, phaseX, tileH, phaseY;
-    tile(percentX, w2, tileW, phaseX);
-    tile(percentY, h2, tileH, phaseY);
+    krv::TileOf(percentX, w2, tileW, phaseX);
+    krv::TileOf(percentY, h2, tileH, phaseY);
     if (m_nHeight <= 1) return 0;
     for (int i = 0; i < h2; ++i) {
         int t = (phaseY + i) % tileH;
@@ -743,7 +713,7 @@ int CKrvGrpBitmap::DrawCircle(CKrvGrpBitmap* dst, int centreX, int centreRow, in
     if (dst == nullptr || !dst->Holds32() || !Holds32()) return KRV_ERR_NO_PICTURE;
     if (flag != 0) return 0;
     int x, y;
-    WalkCircle(radius, x, y, [&](int sx, int sy) {
+    krv::WalkCircle(radius, x, y, [&](int sx, int sy) {
         PlotCirclePOINTs(dst, centreX, centreRow, sx, sy, colour, opacity);
     });
     return 0;
@@ -767,7 +737,7 @@ int CKrvGrpBitmap::DrawCircle(CKrvGrpBitmap* dst, int centreX, int centreRow, in
     if (dst == nullptr || !dst->Holds32() || !Holds32()) return KRV_ERR_NO_PICTURE;
     if (mode != 2) return 0;
     int x, y;
-    WalkCircle(radius, x, y, [&](int sx, int sy) { PlotHoleCirclePOINTs(dst, centreX, centreRow, sx, sy); });
+    krv::WalkCircle(radius, x, y, [&](int sx, int sy) { PlotHoleCirclePOINTs(dst, centreX, centreRow, sx, sy); });
     if (x == y) PlotHoleCirclePOINTs(dst, centreX, centreRow, x, x);
     return 0;
 }
@@ -803,7 +773,7 @@ int CKrvGrpBitmap::DrawHoleCircle(CKrvGrpBitmap* dst, int refX, int refY, int li
         PlotHoleCirclePOINTs(dst, m_nWidth, m_nHeight, dst->m_nWidth, dst->m_nHeight, sx, sy, refX, refY,
                              limitX, limitY);
     };
-    WalkCircle(radius, x, y, step);
+    krv::WalkCircle(radius, x, y, step);
     if (x == y) step(x, x);
     return 0;
 }

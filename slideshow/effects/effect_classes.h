@@ -14,5 +14,11 @@ CKrvEffectProtoType* CreateTileFlipTransition(const char* id, const char* name);
 CKrvEffectProtoType* CreatePatternShapeTransition(const char* id, const char* name);
 // The paper-roll transitions (paper_roll.cpp).
 CKrvEffectProtoType* CreatePaperRollTransition(const char* id, const char* name);
+// The rotation, zoom and 3-D transitions (rotation_zoom.cpp).
+CKrvEffectProtoType* CreateRotationZoomTransition(const char* id, const char* name);
 // The transition class for an id of any built family, or null.
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name);
+// The colour, tone and light screen effects (colour_tone.cpp).
+CKrvEffectProtoType* CreateColourToneEffect(const char* id, const char* name);
+// The screen effect class for an id of any built family, or null.
+CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name);

@@ -31,7 +31,13 @@ void Free(CKrvPtrArray& list) {
 
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
     for (Factory family : {CreateWipeSlideTransition, CreateDissolveFadeTransition, CreateTileFlipTransition,
-                            CreatePatternShapeTransition, CreatePaperRollTransition})
+                            CreatePatternShapeTransition, CreatePaperRollTransition, CreateRotationZoomTransition})
+        if (CKrvEffectProtoType* effect = family(id, name)) return effect;
+    return nullptr;
+}
+
+CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name) {
+    for (Factory family : {CreateColourToneEffect})
         if (CKrvEffectProtoType* effect = family(id, name)) return effect;
     return nullptr;
 }
@@ -41,7 +47,7 @@ CKrvEffectMgr::CKrvEffectMgr() { LoadEffects(); }
 CKrvEffectMgr::~CKrvEffectMgr() { FreeEffects(); }
 
 int CKrvEffectMgr::LoadEffects() {
-    Fill(m_ScreenList, ScreenRegistry(), nullptr);
+    Fill(m_ScreenList, ScreenRegistry(), CreateScreenEffect);
     Fill(m_TransitionList, TransitionRegistry(), CreateTransition);
     return 0;
 }

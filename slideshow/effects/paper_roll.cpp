@@ -5,9 +5,11 @@
 #include "transition.h"
 
 #include <krv/krv_2dengine.h>
+#include <krv/krv_limits.h>
 
 #include <algorithm>
-#include <vector>
+#include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -183,31 +185,53 @@ class CHalvesOverBlack : public CTransition {
 class CDiagonalRoll : public CTransition {
     using CTransition::CTransition;
     int m_nRadius = 0, m_nArc = 0, m_nEntries = 0;
-    std::vector<int> m_Front, m_Back;
+    int* m_pFront = nullptr;  // m_nEntries + 1 entries each, one owned block
+    int* m_pBack = nullptr;
 
     void Restart() override {
         int w = m_nWidth, h = m_nHeight, c = (w + h) / 8;
         m_nRadius = c;
         m_nArc = static_cast<int>(static_cast<long long>(c) * 1570796 / 1000000);
-        if (!m_Front.empty()) return;
-        m_nEntries = w < h ? h * c / w : c;
+        if (m_pFront != nullptr || w <= 0 || h <= 0) return;
+        // Tall, narrow pictures ask for h x c / w entries: a table beyond what the codec
+        // holds of a picture is not made, and without its tables the roll leaves the frame
+        // as it is.
+        int64_t entries = w < h ? static_cast<int64_t>(h) * c / w : c;
+        if ((entries + 1) * 2 * static_cast<int64_t>(sizeof(int)) > kKrvMaxPictureBytes) return;
+        auto* block = static_cast<int*>(std::malloc(static_cast<size_t>(entries + 1) * 2 * sizeof(int)));
+        if (block == nullptr) return;
+        m_nEntries = static_cast<int>(entries);
+        m_pFront = block;
+        m_pBack = block + m_nEntries + 1;
         int m = w < h ? 2 * c * 4 : 2 * c * 2;
         for (int k = 0; k <= m_nEntries; ++k) {
             // A radius of 0 (pictures of fewer than 8 pixels around) rolls nothing.
-            m_Front.push_back(c > 0 ? Krv_2DEngineTan10k(45 * k / c) * m_nArc / 10000 : 0);
-            m_Back.push_back(m > 0 ? Krv_2DEngineTan10k(45 * k / m) * m_nArc / 10000 : 0);
+            m_pFront[k] = c > 0 ? Krv_2DEngineTan10k(static_cast<int>(45LL * k / c)) * m_nArc / 10000 : 0;
+            m_pBack[k] = m > 0 ? Krv_2DEngineTan10k(static_cast<int>(45LL * k / m)) * m_nArc / 10000 : 0;
         }
     }
+
+public:
+    ~CDiagonalRoll() override { Stop(); }
+    int Stop() {
+        std::free(m_pFront);
+        m_pFront = m_pBack = nullptr;
+        m_nEntries = 0;
+        return 0;
+    }
+
+private:
     // The table entry for q, negative for q < 1; false past the table (a picture larger
     // than the first run's).
-    bool Entry(const std::vector<int>& table, int q, int* out) const {
+    bool Entry(const int* table, int q, int* out) const {
         int k = q >= 1 ? q : -q;
         if (k > m_nEntries) return false;
         *out = q >= 1 ? table[k] : -table[k];
         return true;
     }
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
-        if (m_Front.empty()) Restart();
+        if (m_pFront == nullptr) Restart();
+        if (m_pFront == nullptr) return;
         int c = m_nRadius, arc = m_nArc;
         int position = p * 2 * (c + w) / 100 - w - c;
         for (int i = 0; i < h; ++i) {
@@ -222,7 +246,7 @@ class CDiagonalRoll : public CTransition {
                 }
                 int q = w < h ? d - j : h * (d - j) / w;
                 int a = 0, b = 0;
-                if (!Entry(m_Front, q, &a) || !Entry(m_Back, q, &b)) continue;
+                if (!Entry(m_pFront, q, &a) || !Entry(m_pBack, q, &b)) continue;
                 int sx = j + a - arc, sy = i + arc - a;
                 if (sx >= 0 && sx < w && sy >= 0 && sy < h) {
                     out[j] = j < d ? CKrvGrpBitmap::SetBrightness(source(sx, sy), 100 * (d - j) / c) : source(sx, sy);

@@ -57,6 +57,10 @@ const Golden kGolden[] = {
     {"T000000490", 30}, {"T000000490", 60}, {"TJJ0000020", 25}, {"TJJ0000060", 40},
     {"T000000380", 50}, {"T000000370", 40}, {"T000000430", 30}, {"T000000440", 40}, {"T000000540", 50},
     {"T000000240", 40}, {"T000000250", 30}, {"T000000250", 70}, {"T000000150", 20}, {"T000000150", 60},
+    {"T000000030", 99}, {"T000000420", 50}, {"T000000040", 50}, {"T000000310", 40}, {"T000000350", 30},
+    {"T000000470", 30}, {"T000000471", 70}, {"T000000520", 50}, {"T000000260", 30}, {"T000000260", 70},
+    {"E000000100", 30}, {"E000000120", 30}, {"E000000220", 95}, {"EJJ0000010", 10}, {"EJJ0000070", 20},
+    {"EKPJ000040", 70},
     {"TKPJ000100", 40}, {"TKPJ000420", 30}, {"TKPJ000790", 40}, {"TKPJ000860", 70}, {"TKPJ001010", 50},
 };
 
@@ -69,12 +73,14 @@ TEST(GoldenFrames, TransitionsDrawTheKeptFrames) {
     for (const Golden& g : kGolden) {
         std::string name = std::string(g.id) + "-p" + std::to_string(g.p) + ".png";
         CKrvEffectMgr mgr;
-        CKrvEffectProtoType* effect = mgr.GetEffect(KRV_EFFECT_TRANSITION, g.id);
+        // Screen effects (ids from "E") draw on the incoming picture alone.
+        bool screen = g.id[0] == 'E';
+        CKrvEffectProtoType* effect = mgr.GetEffect(screen ? KRV_EFFECT_SCREEN : KRV_EFFECT_TRANSITION, g.id);
         ASSERT_NE(effect, nullptr) << g.id;
         CKrvGrpBitmap from = Pattern(false), to = Pattern(true), work;
         work.Create(kW, kH, 32);
         work.Clear(0xFF000000u);
-        effect->Render(&from, &to, &work, g.p * 100, 10000);
+        effect->Render(screen ? nullptr : &from, &to, &work, g.p * 100, 10000);
         std::string drawn = TopDownBgra(to);
         std::string size = " -size " + std::to_string(kW) + "x" + std::to_string(kH) + " -depth 8 ";
         if (writeTo != nullptr) {

@@ -3,7 +3,8 @@
 // the frame keeps its size and the run is the same in two fresh processes. What must
 // hold per family: the empty transition changes nothing, the wipes and slides show the
 // outgoing picture at p = 0 and copy only their inputs' colours (and the transparent
-// black some leave), blends stay between their inputs' channels.
+// black some leave), blends stay between their inputs' channels, screen effects that
+// mirror or blur leave a picture of one colour as it is.
 #include <effects/krv_effect_mgr.h>
 #include <krv/krv_grp_bitmap.h>
 
@@ -34,10 +35,11 @@ const std::set<std::string> kCopying = {"T000000050", "T000000060", "T000000080"
                                         "T000000211", "T000000410", "T000000411", "T000000560",
                                         "T000000360", "T000000380", "T000000370", "T000000430",
                                         "T000000440", "T000000540", "T000000240", "T000000250",
-                                        "T000000150", "T000000270"};
+                                        "T000000150", "T000000270", "T000000030", "T000000040",
+                                        "T000000310", "T000000350", "T000000470", "T000000471"};
 const std::set<std::string> kBlending = {"T000000140", "T000000220", "T000000400", "TKPJ000020",
                                          "T000000390", "T000000230", "T000000460", "T000000480",
-                                         "TS00000001"};
+                                         "TS00000001", "T000000420", "TKPJ000030"};
 // Tile flips: tiles of either picture, lightened while they turn, and the cleared colour.
 // Paper rolls likewise: either picture, brightened on the roll, and the black some
 // leave where the roll uncovered the picture.
@@ -46,8 +48,16 @@ const std::map<std::string, unsigned int> kTileFlips = {
     {"TKPJ000100", kTo},         {"TKPJ000130", kTo}, {"TKPJ000420", 0u}, {"TKPJ000542", kTo},
     {"TKPJ000702", 0u},          {"TKPJ000790", kTo}, {"TKPJ000800", kTo}, {"TKPJ000860", 0u},
     {"TKPJ001010", kTo}};
+// The box and the book page: either picture, the outgoing one brightened, the incoming
+// one darkened towards black, and the black the box leaves where no face lands.
+const std::set<std::string> kShaded = {"T000000520", "T000000260"};
 // Fades through a colour: every channel lies between an input's and that colour's.
 const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
+// Screen effects that leave a picture of one colour as it is (a mirror, a blur), and
+// those that recolour it (the corner panes add up where they overlap).
+const std::set<std::string> kKeepOneColour = {"E000000000", "E000000100", "EJJ0000010"};
+const std::set<std::string> kRecolouring = {"E000000110", "E000000120", "E000000130", "E000000160", "E000000220",
+                                            "EJJ0000070", "EKPJ000040"};
 // Wipes whose p = 0 frame is the outgoing picture.
 const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000000090", "T000000170",
                                                "T000000180", "T000000190", "T000000330", "TKPJ000040",
@@ -55,9 +65,11 @@ const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000
                                                "T000000201", "T000000210", "T000000211", "T000000410",
                                                "T000000411", "T000000400", "T000000560", "T000000230",
                                                "T000000490", "T000000360", "T000000380", "T000000370",
-                                               "T000000150", "T000000270"};
+                                               "T000000150", "T000000270", "T000000030", "T000000420",
+                                               "TKPJ000030", "T000000310", "T000000260"};
 // Copying transitions that leave transparent black where neither picture lands.
-const std::set<std::string> kLeavesTransparent = {"TJJ0000040", "T000000240"};
+const std::set<std::string> kLeavesTransparent = {"TJJ0000040", "T000000240", "T000000350", "T000000470",
+                                                  "T000000471"};
 
 struct Key {
     int type;
@@ -108,11 +120,13 @@ void DrawAll(const Key& key, uint64_t* out) {
     bool fading = through != kFadesThrough.end();
     auto tiles = kTileFlips.find(key.id);
     bool flipping = tiles != kTileFlips.end();
+    bool shaded = kShaded.count(key.id) > 0;
+    bool oneColour = kKeepOneColour.count(key.id) > 0, recolouring = kRecolouring.count(key.id) > 0;
     uint64_t& hash = *out;
     hash = 1469598103934665603ull;
     // A drawing class of a built family shows something other than the untouched
     // incoming picture somewhere in its run; a drawing-less stand-in never does.
-    bool built = (copying || blending || fading || flipping) && !empty;
+    bool built = (copying || blending || fading || flipping || shaded || recolouring) && !empty;
     bool drew = false;
     for (auto [w, h] : kSizes) {
         CKrvGrpBitmap work = Filled(w, h, 0xFF000000u);
@@ -133,7 +147,7 @@ void DrawAll(const Key& key, uint64_t* out) {
             // The family's rule for this frame, decided once: an exact colour, a set of
             // copied colours, or channels between the inputs'.
             bool zeroIsFrom = p == 0 && kOutgoingAtZero.count(key.id) > 0;
-            bool exact = empty || zeroIsFrom;
+            bool exact = empty || zeroIsFrom || oneColour;
             unsigned int want = zeroIsFrom ? kFrom : kTo;
             size_t bad = n;  // the first pixel that breaks the family's rule
             for (size_t i = 0; i < n; ++i) {
@@ -150,6 +164,8 @@ void DrawAll(const Key& key, uint64_t* out) {
                     if (!Between(v, kFrom, kTo)) bad = i;
                 } else if (flipping) {
                     if (v != tiles->second && !NoDarker(v, kFrom) && !NoDarker(v, kTo)) bad = i;
+                } else if (shaded) {
+                    if (!Between(v, kTo, 0xFF000000u) && !NoDarker(v, kFrom)) bad = i;
                 } else if (fading) {
                     if (!Between(v, kFrom, through->second) && !Between(v, kTo, through->second)) bad = i;
                 } else {

@@ -65,4 +65,11 @@ TEST(PaperRoll, DiagonalRollGoesFromFlatPaperToAThinBand) {
     EXPECT_GT(rolled, 0);
 }
 
+TEST(PaperRoll, DiagonalRollWithoutItsTablesLeavesTheFrame) {
+    // One column and 200,000 lines would want curl tables of 5 x 10^9 entries: they are
+    // not made, and the frame is the incoming picture as it came.
+    std::vector<unsigned int> frame = FrameAt("TKPJ001010", 50, 1, 200000);
+    EXPECT_EQ(std::count(frame.begin(), frame.end(), kTo), 200000);
+}
+
 }  // namespace
