@@ -78,8 +78,10 @@ zqvRecog* Build(zqvSession* s, const char* function, zqvFrontDesc* d, uint32_t m
         return static_cast<zqvRecog*>(nullptr);
     };
     if (d->acousticModel == nullptr) return fail("No acoustic model or dtwsv model found");
-    if (d->features == nullptr || !featObCCheck(d->features) || d->features->framePeriod <= 0 ||
-        d->features->sampleRate == 0)
+    // The period sizes the frame slots and the endpointer: a file's NaN or absurd value
+    // is no feature object.
+    if (d->features == nullptr || !featObCCheck(d->features) || !(d->features->framePeriod >= 1.0f) ||
+        !(d->features->framePeriod <= 1000.0f) || d->features->sampleRate == 0)
         return fail("No feature object found");
     if (d->acousticModel->numInputs != 40 || d->features->numCepstra * 3 != 39)
         return fail("Incompatible acoustic model");
@@ -202,7 +204,7 @@ zqvRecog* zqvRecogCreateFromFunc(zqvSession* s, zqvReadFunc read, void* user, ui
                         for (int i = 0; i < 3; ++i) d->param[i] = v[i];
                         for (int i = 0; i < 3; ++i) {
                             float f = v[3 + i];
-                            d->fixedScores[i] = static_cast<int16_t>(f > 32767 ? 32767 : f < -32768 ? -32768 : f);
+                            d->fixedScores[i] = static_cast<int16_t>(!(f == f) ? 0 : f > 32767 ? 32767 : f < -32768 ? -32768 : f);
                         }
                     } else if (raws == 1) {
                         int16_t c = 0;
@@ -361,7 +363,7 @@ zqvSearch* zqvSearchCreateFromFunc(zqvSession* s, zqvRecog* r, zqvReadFunc read,
                     const int32_t len = raw->length;
                     memcpy(v, raw->data, static_cast<size_t>(len < 20 ? (len > 0 ? len : 0) : 20));
                     if (len >= 4) overstay = v[0];
-                    if (len > 4) r->delay = static_cast<uint16_t>(v[1] < 0 ? 0 : v[1] > 65535 ? 65535 : v[1]);
+                    if (len > 4) r->delay = static_cast<uint16_t>(!(v[1] >= 0) ? 0 : v[1] > 65535 ? 65535 : v[1]);
                     if (len > 16) {
                         r->gateMargin = v[2], r->gateShortHalfLife = v[3], r->gateLongHalfLife = v[4];
                         recogGateRecompute(r);
@@ -383,7 +385,7 @@ zqvSearch* zqvSearchCreateFromFunc(zqvSession* s, zqvRecog* r, zqvReadFunc read,
                 Net_Free(net);
                 return nullptr;
             }
-            if (fabsf(net->framePeriod - r->desc->features->framePeriod) > 1e-6f) {
+            if (!(fabsf(net->framePeriod - r->desc->features->framePeriod) <= 1e-6f)) {
                 zqvFail(s, kFunction, "Acoustic model and search have different frame rates.");
                 Net_Free(net);
                 return nullptr;
@@ -485,7 +487,7 @@ int zqvRecogInit(zqvSession* s, zqvRecog* r, zqvSearch* search, uint8_t mode) {
     r->lastDetectionEnd = 0xFFFFFFFF;
     if (search != nullptr && r->desc->features != nullptr) {
         const SearchNetwork* net = search->vit != nullptr ? search->vit->net : search->nbest != nullptr ? search->nbest->net : search->net;
-        if (net != nullptr && fabsf(net->framePeriod - r->desc->features->framePeriod) > 1e-6f) {
+        if (net != nullptr && !(fabsf(net->framePeriod - r->desc->features->framePeriod) <= 1e-6f)) {
             if (s != nullptr) zqvFail(s, "zqvRecogInit", "search and net have different frame sizes.");
             cnnEvalFree(r->acoustic);
             r->acoustic = nullptr;

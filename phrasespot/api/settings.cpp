@@ -2,6 +2,7 @@
 // checks), the search's (pruning and the fixed scores' sensitivity) and the phrase
 // spotter's (entry-threshold offset, beams, delay, overstay).
 #include <math.h>
+#include <stdint.h>
 
 #include "../search/vit_decide.h"
 #include "recog.h"
@@ -12,7 +13,12 @@ namespace {
 constexpr float kUnchangedTime = 65535.0f;
 constexpr float kUnchangedLevel = -999.0f;
 
-int32_t Round(double x) { return static_cast<int32_t>(floor(x + 0.5)); }
+// Callers' values may be anything: NaN counts as 0 and the rest is held to 32 bits.
+int32_t Trunc(double x) {
+    if (!(x == x)) return 0;
+    return x >= 2147483647.0 ? 2147483647 : x <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(x);
+}
+int32_t Round(double x) { return Trunc(floor(x + 0.5)); }
 int16_t Clamp16(int64_t x) { return static_cast<int16_t>(x < -32768 ? -32768 : x > 32767 ? 32767 : x); }
 
 uint16_t TimeValue(float v) {
@@ -179,13 +185,13 @@ int zqvPhrasespotConfigure(zqvSession* s, zqvRecog* r, zqvSearch* search, uint32
             if (*v0 == 32768.0f) {
                 r->forceMode = 2;
             } else {
-                const int32_t add = static_cast<int32_t>(*v0);
+                const int32_t add = Trunc(*v0);
                 for (uint16_t i = 0; i < thresholds; ++i)
-                    if (v->thresholds[i] + add <= v->absFloor)
+                    if (static_cast<int64_t>(v->thresholds[i]) + add <= v->absFloor)
                         return zqvFail(s, kFunction, "Absbeam too small for ParamA"), 0;
                 Vit_SetMode(v, 2, 0, 0);
                 r->forceMode = 0;
-                for (uint16_t i = 0; i < thresholds; ++i) v->thresholds[i] = Clamp16(v->thresholds[i] + add);
+                for (uint16_t i = 0; i < thresholds; ++i) v->thresholds[i] = Clamp16(static_cast<int64_t>(v->thresholds[i]) + add);
                 Vit_SetMode(v, 2, 0, r->delay);
             }
         }
@@ -202,8 +208,8 @@ int zqvPhrasespotConfigure(zqvSession* s, zqvRecog* r, zqvSearch* search, uint32
         if (mask & 4) {
             const int32_t b = Round(*v2 * 32.0);
             for (uint16_t i = 0; i < thresholds; ++i)
-                if (v->thresholds[i] <= -b) return zqvFail(s, kFunction, "Absbeam too small for ParamA"), 0;
-            v->absFloor = Clamp16(-b);
+                if (v->thresholds[i] <= -static_cast<int64_t>(b)) return zqvFail(s, kFunction, "Absbeam too small for ParamA"), 0;
+            v->absFloor = Clamp16(-static_cast<int64_t>(b));
         }
         *v2 = -v->absFloor / 32.0f;
     }
@@ -214,8 +220,8 @@ int zqvPhrasespotConfigure(zqvSession* s, zqvRecog* r, zqvSearch* search, uint32
                 return zqvFail(s, kFunction,
                                "Delay cannot be 0 or PHRASESPOT_DELAY_ASAP for a speaker-verification object"),
                        0;
-            if (value < 0) value = 0;
-            r->delay = value >= 65535.0f ? 65535 : static_cast<uint16_t>(value);
+            if (!(value >= 0)) value = 0;
+            r->delay = value >= 65535.0f ? 65535 : static_cast<uint16_t>(Trunc(value));
         }
         if (r->forceMode == 2) r->delay = 65520;
         if (mask & 8) Vit_SetMode(v, 2, 0, r->delay);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+
+#include <cmath>
 #include <stdio.h>
 #include <string.h>
 
@@ -269,6 +271,28 @@ TEST(Settings, KeysReadBackWhatTheyStore) {
     EXPECT_EQ(v, -50.0f);
     EXPECT_EQ(zqvPhrasespotConfigSet(sp.s, sp.r, sp.search, 2, 1.0f), 0);
     EXPECT_STREQ(zqvGetLastError(sp.s), "zqvPhrasespotConfigure failed: Absbeam too small for ParamA");
+}
+
+TEST(Settings, WildValuesAreHeldToWhatTheFieldsHold) {
+    Spotter sp;
+    const float wild[] = {NAN, 1e30f, -1e30f, 65536.0f, -65536.0f};
+    for (float v : wild) {
+        SCOPED_TRACE(v);
+        for (int key = 0; key <= 4; ++key) zqvPhrasespotConfigSet(sp.s, sp.r, sp.search, key, v);
+        for (int key = 0; key <= 5; ++key) zqvSearchConfigSet(sp.s, sp.r, sp.search, key, v);
+        for (int key = 0; key <= 21; ++key) zqvRecogConfigSet(sp.s, sp.r, key, v);
+    }
+    // Every field holds a value of its own range, read back as a number.
+    float v = 0;
+    for (int key = 0; key <= 4; ++key) {
+        ASSERT_EQ(zqvPhrasespotConfigGet(sp.s, sp.r, sp.search, key, &v), 1);
+        EXPECT_TRUE(std::isfinite(v)) << key;
+    }
+    EXPECT_EQ(sp.search->vit->thresholds[0], 32767) << "a huge offset saturates the thresholds";
+    int16_t status = 0;
+    std::vector<int16_t> noise = sa::Sox({sa::kNoise});
+    EXPECT_EQ(zqvRecogPipe(sp.s, sp.r, static_cast<uint32_t>(noise.size()), noise.data(), 2, &status), 1)
+        << zqvGetLastError(sp.s);
 }
 
 TEST(Settings, ACompiledInRecogniserHasNoRecordingChecks) {
