@@ -7,6 +7,7 @@
 #include "zqv_session.h"
 
 void zqvFail(zqvSession* s, const char* function, const char* reason, const char* path) {
+    if (s == nullptr) return;  // a call without a session has nowhere to leave its text
     zqvSetError(s, function);
     zqvAppendError(s, " failed: ");
     zqvAppendError(s, reason);

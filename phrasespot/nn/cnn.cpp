@@ -55,9 +55,11 @@ void cnnEvaluate(CnnEval* e, const int16_t* frame, int16_t* scores, const uint8_
     const int16_t* T = net->sigmoidTable;
     for (int h = 0; h < H; ++h) {
         const int8_t* w = e->rows[h];
-        int64_t s = 0;
-        for (int i = 0; i < I; ++i) s += int32_t(w[i]) * e->io[i];
-        int32_t x = Wrap(int64_t(Wrap(s) >> 7) * e->hiddenScales[h]) >> 9;
+        // The sum is taken modulo 2^32 as the arithmetic wants, in unsigned 32-bit
+        // lanes that the compiler can run side by side.
+        uint32_t s = 0;
+        for (int i = 0; i < I; ++i) s += static_cast<uint32_t>(int32_t(w[i]) * e->io[i]);
+        int32_t x = Wrap(int64_t(static_cast<int32_t>(s) >> 7) * e->hiddenScales[h]) >> 9;
         int j = TableIndex(x, 116);
         if (j < 0) {
             e->hidden[h] = 0;
@@ -75,9 +77,9 @@ void cnnEvaluate(CnnEval* e, const int16_t* frame, int16_t* scores, const uint8_
             continue;
         }
         const int8_t* w = e->rows[H + o];
-        int64_t s = 0;
-        for (int h = 0; h < H; ++h) s += int32_t(w[h]) * e->hidden[h];
-        int32_t z = Wrap(int64_t(Wrap(s) >> 7) * e->outputScales[o]);
+        uint32_t s = 0;
+        for (int h = 0; h < H; ++h) s += static_cast<uint32_t>(int32_t(w[h]) * e->hidden[h]);
+        int32_t z = Wrap(int64_t(static_cast<int32_t>(s) >> 7) * e->outputScales[o]);
         int32_t zs = z >> 9;
         int j = TableIndex(zs, 184);
         int16_t score;

@@ -46,6 +46,43 @@ T* Dup(const std::vector<T>& v) {
     return DBDup(v.data(), static_cast<int64_t>(v.size()));
 }
 
+// The arcs of a network laid state by state: each state's predecessors (or the implicit
+// chain neighbour), then its successor entries.
+struct StateArcs {
+    std::vector<uint32_t> arcs, arcStart;
+    std::vector<uint16_t> preds, succs;
+    void State(const std::vector<uint32_t>& p, bool implicitPred, const std::vector<uint32_t>& s) {
+        arcStart.push_back(static_cast<uint32_t>(arcs.size()));
+        preds.push_back(implicitPred ? NET_NO_ENTRIES : static_cast<uint16_t>(p.size()));
+        succs.push_back(static_cast<uint16_t>(s.size()));
+        arcs.insert(arcs.end(), p.begin(), p.end());
+        arcs.insert(arcs.end(), s.begin(), s.end());
+    }
+    template <class N>
+    void Into(N* n) const {
+        n->arcCount = static_cast<uint32_t>(arcs.size());
+        n->arcs = Dup(arcs);
+        n->arcStart = Dup(arcStart);
+        n->stateSuccCount = Dup(succs);
+        n->statePredCount = Dup(preds);
+    }
+};
+
+// The network's name pool: the names one after another, each with its offset.
+template <class N>
+void SetNames(N* n, const std::vector<std::string>& names) {
+    n->nameCount = static_cast<uint16_t>(names.size());
+    std::vector<int32_t> offsets;
+    std::string pool;
+    for (const std::string& name : names) {
+        offsets.push_back(static_cast<int32_t>(pool.size()));
+        pool.append(name).push_back('\0');
+    }
+    n->nameOffsets = Dup(offsets);
+    n->poolLen = static_cast<uint32_t>(pool.size());
+    n->names = DBDup(pool.data(), static_cast<int64_t>(pool.size()));
+}
+
 // The network in form N (SearchNetwork for C13 and C14, SearchNetC12, SearchNetC11,
 // SearchNetC10), on DBMalloc.
 template <class N>
@@ -58,15 +95,8 @@ N* Lay(const Options& o = {}) {
     auto word = [&](uint32_t w) { return kStates + w; };
     auto phoneEnd = [&](uint32_t p) { return kStates + wordCount + p; };
 
-    std::vector<uint32_t> arcs, arcStart;
-    std::vector<uint16_t> preds, succs;
-    auto state = [&](std::vector<uint32_t> p, bool implicitPred, std::vector<uint32_t> s) {
-        arcStart.push_back(static_cast<uint32_t>(arcs.size()));
-        preds.push_back(implicitPred ? NET_NO_ENTRIES : static_cast<uint16_t>(p.size()));
-        succs.push_back(static_cast<uint16_t>(s.size()));
-        arcs.insert(arcs.end(), p.begin(), p.end());
-        arcs.insert(arcs.end(), s.begin(), s.end());
-    };
+    StateArcs arcs;
+    auto state = [&](std::vector<uint32_t> p, bool implicitPred, std::vector<uint32_t> s) { arcs.State(p, implicitPred, s); };
     if (o.garbageLoop) state({0}, false, {word(2), phoneEnd(4), 0});
     else state({}, false, {word(2), phoneEnd(4)});
     state({}, true, {word(1), phoneEnd(3)});     // er: ends "world"
@@ -74,7 +104,7 @@ N* Lay(const Options& o = {}) {
     state({}, true, {word(0), phoneEnd(1), 2});  // eh: ends "hello"
     state({}, false, {phoneEnd(0), 3});          // hh: the phrase's entry
     if (o.phraseSlots)
-        for (uint32_t& a : arcStart) a |= NET_SV_STATE;
+        for (uint32_t& a : arcs.arcStart) a |= NET_SV_STATE;
 
     n->descCount = 5;
     n->descriptors = static_cast<SearchDescriptor*>(DBCalloc(sizeof(SearchDescriptor) * 5));
@@ -82,22 +112,9 @@ N* Lay(const Options& o = {}) {
     n->stateDesc = Dup(std::vector<uint16_t>{0, 4, 3, 2, 1});
     n->stateCount = kStates;
     n->bufferedCount = o.garbageLoop ? 1 : 0;
-    n->arcCount = static_cast<uint32_t>(arcs.size());
-    n->arcs = Dup(arcs);
-    n->arcStart = Dup(arcStart);
-    n->stateSuccCount = Dup(succs);
-    n->statePredCount = Dup(preds);
-    n->nameCount = static_cast<uint16_t>(names.size());
+    arcs.Into(n);
+    SetNames(n, names);
     n->wordCount = static_cast<uint16_t>(wordCount);
-    std::vector<int32_t> offsets;
-    std::string pool;
-    for (const std::string& name : names) {
-        offsets.push_back(static_cast<int32_t>(pool.size()));
-        pool.append(name).push_back('\0');
-    }
-    n->nameOffsets = Dup(offsets);
-    n->poolLen = static_cast<uint32_t>(pool.size());
-    n->names = DBDup(pool.data(), static_cast<int64_t>(pool.size()));
     n->outputCount = kOutputs;
     n->modelCount = 1;
     n->modelOutputStart = Dup(std::vector<uint16_t>{0});

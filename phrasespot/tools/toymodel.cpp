@@ -1,0 +1,440 @@
+// Writes a test model pair for the phrase "qz_mobile" (tone A at 500 Hz, then tone B at
+// 1500 Hz): a net file with the front end's settings (16 kHz, 10 ms frames, 25 ms
+// window), a names object of three units (silence, tone A, tone B), a small acoustic
+// network fitted here to the front end's frames of sox-made training tones, and the four
+// parameter objects; and a search file laid directly with the phrase, a garbage path and
+// entry thresholds, and its settings.
+//
+//   toymodel <dir> [language word ...]   (default: english)
+//
+// Writes <dir>/qz_mobile_<language>_net.raw and ..._search.raw for each language word.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api/zqv.h"
+#include "api/zqv_session.h"
+#include "container/cntr.h"
+#include "frontend/frontend.h"
+#include "nn/cnn.h"
+#include "nn/names.h"
+#include "search/search_net.h"
+#include "support/ps_support.h"
+#include "tools/search_writer.h"
+
+namespace {
+
+constexpr int kRate = 16000, kShift = 160, kWindow = 400;
+constexpr int kInputs = 39, kHidden = 12, kUnits = 3;  // units: 0 silence, 1 tone A, 2 tone B
+constexpr int16_t kGarbageScore = -1024;            // the garbage path's score per frame (fixed score 0)
+
+struct Piece {
+    int unit;      // 0 noise or silence
+    double seconds;
+    std::string synth;  // sox synth arguments
+};
+
+// Samples sox makes from the pieces, one after another.
+std::vector<int16_t> Sox(const std::vector<Piece>& pieces) {
+    std::string cmd = "sox -n -r 16000 -b 16 -c 1 -e signed-integer -t raw -";
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i) cmd += " :";
+        char part[128];
+        snprintf(part, sizeof part, " synth %.3f %s", pieces[i].seconds, pieces[i].synth.c_str());
+        cmd += part;
+    }
+    std::vector<int16_t> out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    int16_t buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, sizeof(int16_t), 4096, p)) > 0) out.insert(out.end(), buffer, buffer + n);
+    if (pclose(p) != 0) out.clear();
+    return out;
+}
+
+struct Example {
+    std::vector<float> x;  // features / 4096, plus the bias input 1
+    int unit;
+};
+
+// Front-end frames of one training stream, each labelled with the unit under the centre
+// of its window; frames that straddle a change of unit are left out.
+bool AddStream(const featObC* c, const std::vector<Piece>& pieces, std::vector<Example>* examples) {
+    std::vector<int16_t> audio = Sox(pieces);
+    if (audio.empty()) return false;
+    std::vector<int> unitAt;
+    for (const Piece& p : pieces) unitAt.insert(unitAt.end(), static_cast<size_t>(p.seconds * kRate), p.unit);
+    featOb* f = imfccddInit(c);
+    if (f == nullptr) return false;
+    const uint32_t n = featObFrameCount(f, static_cast<uint32_t>(audio.size()), 0);
+    std::vector<int16_t> frames(static_cast<size_t>(n) * kInputs + kInputs);
+    const uint32_t made = featObCompute(f, audio.data(), static_cast<uint32_t>(audio.size()), frames.data(), n,
+                                        nullptr, 0);
+    featObFree(f);
+    // Frame i is static frame i at the centre of its difference window. It stands for a
+    // tone when its window and differences lie wholly inside that tone, or when they
+    // cross from one tone straight into the other (then for the tone at its centre);
+    // every other frame, those across a tone's start or end included, is taught as
+    // neither tone.
+    const size_t margin = 2 * kShift;
+    for (uint32_t i = 0; i < made; ++i) {
+        const size_t start = static_cast<size_t>(i) * kShift;
+        const size_t a = start > margin ? start - margin : 0, b = start + kWindow - 1 + margin;
+        if (b >= unitAt.size()) break;
+        const int first = unitAt[a], last = unitAt[b], centre = unitAt[start + kWindow / 2];
+        const int unit = first == last ? first : (first != 0 && last != 0) ? centre : 0;
+        Example e;
+        for (int k = 0; k < kInputs; ++k) e.x.push_back(frames[i * kInputs + k] / 4096.0f);
+        e.x.push_back(1.0f);
+        e.unit = unit;
+        examples->push_back(e);
+    }
+    return true;
+}
+
+double Sigmoid(double x) { return 1.0 / (1.0 + exp(-x)); }
+double LogSigmoid(double x) { return x < 0 ? x - log1p(exp(x)) : -log1p(exp(-x)); }
+
+struct FloatNet {
+    std::vector<double> w1;  // kHidden rows of kInputs + 1
+    std::vector<double> w2;  // kUnits rows of kHidden
+};
+
+// Fits the network with Adam on independent logistic outputs, inputs standardised; the
+// standardisation is folded back into the first layer at the end.
+FloatNet Train(const std::vector<Example>& data) {
+    const int I = kInputs + 1;
+    std::vector<double> mean(I, 0), sd(I, 0);
+    for (const Example& e : data)
+        for (int k = 0; k < kInputs; ++k) mean[k] += e.x[k];
+    for (int k = 0; k < kInputs; ++k) mean[k] /= data.size();
+    for (const Example& e : data)
+        for (int k = 0; k < kInputs; ++k) sd[k] += (e.x[k] - mean[k]) * (e.x[k] - mean[k]);
+    for (int k = 0; k < kInputs; ++k) sd[k] = sqrt(sd[k] / data.size()) + 1e-3;
+    std::mt19937 rng(7);
+    std::normal_distribution<double> init(0, 0.3);
+    FloatNet n;
+    n.w1.resize(kHidden * I);
+    n.w2.resize(kUnits * kHidden);
+    for (double& w : n.w1) w = init(rng);
+    for (double& w : n.w2) w = init(rng);
+    std::vector<double> m1(n.w1.size()), v1(n.w1.size()), m2(n.w2.size()), v2(n.w2.size());
+    const double rate = 0.005, b1 = 0.9, b2 = 0.999, decay = 1e-4;
+    std::vector<double> z(I), h(kHidden);
+    std::vector<size_t> order(data.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t batch = 128;
+    int stepCount = 0;
+    for (int epoch = 1; epoch <= 40; ++epoch) {
+        std::shuffle(order.begin(), order.end(), rng);
+        for (size_t from = 0; from < order.size(); from += batch) {
+            const size_t to = from + batch < order.size() ? from + batch : order.size();
+            std::vector<double> g1(n.w1.size(), 0), g2(n.w2.size(), 0);
+            for (size_t b = from; b < to; ++b) {
+                const Example& e = data[order[b]];
+                for (int k = 0; k < kInputs; ++k) z[k] = (e.x[k] - mean[k]) / sd[k];
+                z[kInputs] = 1;
+                for (int j = 0; j < kHidden; ++j) {
+                    double s = 0;
+                    for (int k = 0; k < I; ++k) s += n.w1[j * I + k] * z[k];
+                    h[j] = Sigmoid(s);
+                }
+                std::vector<double> dh(kHidden, 0);
+                for (int o = 0; o < kUnits; ++o) {
+                    double s = 0;
+                    for (int j = 0; j < kHidden; ++j) s += n.w2[o * kHidden + j] * h[j];
+                    const double target = e.unit == o ? 1 : 0;
+                    const double d = Sigmoid(s) - target;
+                    for (int j = 0; j < kHidden; ++j) {
+                        g2[o * kHidden + j] += d * h[j];
+                        dh[j] += d * n.w2[o * kHidden + j];
+                    }
+                }
+                for (int j = 0; j < kHidden; ++j) {
+                    const double d = dh[j] * h[j] * (1 - h[j]);
+                    for (int k = 0; k < I; ++k) g1[j * I + k] += d * z[k];
+                }
+            }
+            ++stepCount;
+            const double count = static_cast<double>(to - from);
+            auto step = [&](std::vector<double>& w, std::vector<double>& g, std::vector<double>& m,
+                            std::vector<double>& v) {
+                for (size_t i = 0; i < w.size(); ++i) {
+                    const double gi = g[i] / count + decay * w[i];
+                    m[i] = b1 * m[i] + (1 - b1) * gi;
+                    v[i] = b2 * v[i] + (1 - b2) * gi * gi;
+                    const double mh = m[i] / (1 - pow(b1, stepCount)), vh = v[i] / (1 - pow(b2, stepCount));
+                    w[i] -= rate * mh / (sqrt(vh) + 1e-8);
+                }
+            };
+            step(n.w1, g1, m1, v1);
+            step(n.w2, g2, m2, v2);
+        }
+    }
+    for (int j = 0; j < kHidden; ++j) {
+        double bias = n.w1[j * I + kInputs];
+        for (int k = 0; k < kInputs; ++k) {
+            double& w = n.w1[j * I + k];
+            w /= sd[k];
+            bias -= w * mean[k];
+        }
+        n.w1[j * I + kInputs] = bias;
+    }
+    return n;
+}
+
+// One row as bytes and a scale: value = byte x scale / 65536.
+void QuantiseRow(const double* w, int n, int8_t* bytes, int16_t* scale) {
+    double most = 1e-9;
+    for (int i = 0; i < n; ++i) most = fabs(w[i]) > most ? fabs(w[i]) : most;
+    double s = ceil(most * 65536.0 / 127.0);
+    if (s > 32767) s = 32767;
+    if (s < 1) s = 1;
+    *scale = static_cast<int16_t>(s);
+    for (int i = 0; i < n; ++i) {
+        double q = floor(w[i] * 65536.0 / s + 0.5);
+        bytes[i] = static_cast<int8_t>(q > 127 ? 127 : q < -127 ? -127 : q);
+    }
+}
+
+CnnC* Quantise(const FloatNet& f) {
+    const int I = kInputs + 1;
+    auto* c = static_cast<CnnC*>(DBCalloc(sizeof(CnnC)));
+    c->numInputs = I;
+    c->numHidden = kHidden;
+    c->numOutputs = kUnits;
+    c->tableSize = CNN_TABLE_ENTRIES;
+    c->numScales = kHidden + kUnits;
+    c->numWeightBytes = kHidden * I + kUnits * kHidden;
+    c->sigmoidTable = static_cast<int16_t*>(DBMalloc(sizeof(int16_t) * CNN_TABLE_ENTRIES));
+    c->logSigmoidTable = static_cast<int16_t*>(DBMalloc(sizeof(int16_t) * CNN_TABLE_ENTRIES));
+    // Entry k stands for the pre-activation (k - 32) x 565 / 4096 (hidden) and
+    // (k - 32) x 356 / 4096 (outputs). The evaluation weighs two neighbours by 565 (356)
+    // and divides by 4096 (1024), so the entries carry that ratio's inverse.
+    for (int k = 0; k < CNN_TABLE_ENTRIES; ++k) {
+        c->sigmoidTable[k] =
+            static_cast<int16_t>(floor(4096.0 * 4096.0 / 565.0 * Sigmoid((k - 32) * 565 / 4096.0) + 0.5));
+        c->logSigmoidTable[k] =
+            static_cast<int16_t>(floor(1024.0 * 1024.0 / 356.0 * LogSigmoid((k - 32) * 356 / 4096.0) + 0.5));
+    }
+    c->rowScales = static_cast<int16_t*>(DBMalloc(sizeof(int16_t) * c->numScales));
+    c->weights = static_cast<int8_t*>(DBMalloc(c->numWeightBytes));
+    for (int j = 0; j < kHidden; ++j) QuantiseRow(&f.w1[j * I], I, c->weights + j * I, &c->rowScales[j]);
+    for (int o = 0; o < kUnits; ++o)
+        QuantiseRow(&f.w2[o * kHidden], kHidden, c->weights + kHidden * I + o * kHidden, &c->rowScales[kHidden + o]);
+    return c;
+}
+
+// The share of examples whose own unit scores above the garbage path, and of the others
+// that score below it, through the integer evaluation the recogniser runs.
+double Agreement(const CnnC* net, const std::vector<Example>& data) {
+    CnnEval* e = cnnInit(net);
+    if (e == nullptr) return 0;
+    int16_t frame[kInputs], scores[kUnits];
+    size_t good = 0;
+    for (const Example& x : data) {
+        for (int k = 0; k < kInputs; ++k) frame[k] = static_cast<int16_t>(floor(x.x[k] * 4096 + 0.5));
+        cnnEvaluate(e, frame, scores, nullptr);
+        bool ok = true;
+        for (int o = 1; o < kUnits; ++o) ok &= (scores[o] > kGarbageScore) == (x.unit == o);
+        good += ok;
+    }
+    cnnEvalFree(e);
+    return static_cast<double>(good) / data.size();
+}
+
+Names3* MakeNames() {
+    static const char* const kUnitNames[] = {"sil", "toneA", "toneB"};
+    auto* names = static_cast<Names3*>(DBCalloc(sizeof(Names3)));
+    std::string pool;
+    std::vector<int32_t> phoneAt, unitAt;
+    for (const char* p : kUnitNames) {
+        phoneAt.push_back(static_cast<int32_t>(pool.size()));
+        pool.append(p).push_back('\0');
+    }
+    for (const char* p : kUnitNames) {
+        unitAt.push_back(static_cast<int32_t>(pool.size()));
+        pool.append(p).append("-S:1").push_back('\0');
+    }
+    names->phoneCount = kUnits;
+    names->phones = static_cast<NamesTriphone*>(DBCalloc(sizeof(NamesTriphone) * kUnits));
+    for (int i = 0; i < kUnits; ++i) {
+        NamesTriphone& ph = names->phones[i];
+        ph.values[0] = 3;   // duration statistics
+        ph.values[1] = 30;
+        ph.values[2] = static_cast<int16_t>(i);  // own output
+        ph.word = phoneAt[i];
+    }
+    names->value6 = 0;  // the pause entry: silence
+    names->nameCount = kUnits;
+    names->nameOffsets = DBDup(unitAt.data(), static_cast<int64_t>(unitAt.size()));
+    names->textLength = static_cast<int32_t>(pool.size());
+    names->text = reinterpret_cast<uint8_t*>(DBDup(pool.data(), static_cast<int64_t>(pool.size())));
+    return names;
+}
+
+// The search: state 2 tone A (the phrase's entry), state 1 tone B (ends "qz_mobile"),
+// state 0 the garbage loop scored by fixed score 0; the chain runs downward.
+SearchNetwork* MakeSearch(int32_t checksum) {
+    auto* n = static_cast<SearchNetwork*>(DBCalloc(sizeof(SearchNetwork)));
+    const std::vector<std::string> names = {"qz_mobile", "_garbage_", "toneA", "toneB", "gb"};
+    const uint32_t states = 3, words = 2;
+    auto word = [&](uint32_t w) { return states + w; };
+    auto phoneEnd = [&](uint32_t p) { return states + words + p; };
+    searchwriter::StateArcs state;
+    state.State({0}, false, {word(1), phoneEnd(2), 0});
+    state.State({}, true, {word(0), phoneEnd(1)});
+    state.State({}, false, {phoneEnd(0), 1});
+    n->descCount = 3;
+    n->descriptors = static_cast<SearchDescriptor*>(DBCalloc(sizeof(SearchDescriptor) * 3));
+    n->descriptors[0] = {1, 255, static_cast<uint16_t>(kUnits), 0};  // garbage: fixed score 0
+    n->descriptors[1] = {8, 60, 1, 0};                                // tone A
+    n->descriptors[2] = {8, 60, 2, 0};                                // tone B
+    n->stateDesc = searchwriter::Dup(std::vector<uint16_t>{0, 2, 1});
+    n->stateCount = states;
+    n->bufferedCount = 1;
+    state.Into(n);
+    searchwriter::SetNames(n, names);
+    n->wordCount = words;
+    n->outputCount = kUnits + 3;
+    n->modelCount = 1;
+    n->modelOutputStart = searchwriter::Dup(std::vector<uint16_t>{0});
+    n->modelChecksum = searchwriter::Dup(std::vector<int32_t>{checksum});
+    n->framePeriod = 10.0f;
+    n->entryCount = 2;
+    n->entryStates = searchwriter::Dup(std::vector<uint32_t>{2, 0});
+    n->finalCount = 2;
+    n->finalStates = searchwriter::Dup(std::vector<uint32_t>{1, 0});
+    n->thresholdCount = 2;
+    n->entryThresholds = searchwriter::Dup(std::vector<int16_t>{-960, -640});
+    n->wordMapCount = words;
+    n->wordMap = searchwriter::Dup(std::vector<uint16_t>{0, 1});
+    return n;
+}
+
+zqvObject* Raw(zqvSession* s, const void* data, int32_t length) {
+    zqvTypeSchema* t = nullptr;
+    if (Cntr_FindType(s, "raw", &t) != CNTR_OK) return nullptr;
+    struct RawRecord {
+        uint8_t* data;
+        int32_t length;
+    };
+    auto* r = static_cast<RawRecord*>(DBCalloc(sizeof(RawRecord)));
+    r->length = length;
+    r->data = static_cast<uint8_t*>(DBMalloc(length > 0 ? length : 1));
+    memcpy(r->data, data, length);
+    return Cntr_ObjectNew(s, t, r);
+}
+
+zqvObject* Typed(zqvSession* s, const char* type, void* record) {
+    zqvTypeSchema* t = nullptr;
+    if (Cntr_FindType(s, type, &t) != CNTR_OK) return nullptr;
+    return Cntr_ObjectNew(s, t, record);
+}
+
+bool Write(zqvSession* s, const std::vector<zqvObject*>& objects, const std::string& path) {
+    std::vector<zqvObjList> nodes(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) nodes[i] = {objects[i], i + 1 < objects.size() ? &nodes[i + 1] : nullptr};
+    if (zqvObjWrite(s, nodes.empty() ? nullptr : &nodes[0], path.c_str()) != 0) {
+        fprintf(stderr, "toymodel: %s\n", zqvGetLastError(s));
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::vector<Piece>> TrainingStreams() {
+    std::vector<std::vector<Piece>> streams;
+    const char* noises[] = {"whitenoise vol 0.05", "whitenoise vol 0.15", "pinknoise vol 0.2", "brownnoise vol 0.3",
+                            "whitenoise vol 0.003"};
+    constexpr int kNoises = 5;
+    const char* volumes[] = {"vol 0.2", "vol 0.5", "vol 0.9"};
+    auto A = [](const char* vol) { return Piece{1, 0.3, std::string("sine 500 ") + vol}; };
+    auto B = [](const char* vol) { return Piece{2, 0.3, std::string("sine 1500 ") + vol}; };
+    for (int k = 0; k < kNoises; ++k) {
+        const Piece n1{0, 1.0, noises[k]}, n2{0, 0.6, noises[(k + 1) % kNoises]};
+        for (const char* va : volumes)
+            for (const char* vb : volumes) {
+                streams.push_back({n1, A(va), B(vb), n2});
+                if (va == vb) streams.push_back({n1, B(vb), A(va), n2});
+            }
+        for (const char* v : volumes) {
+            streams.push_back({n1, A(v), n2});
+            streams.push_back({n1, B(v), n2});
+        }
+        streams.push_back({n1, Piece{0, 2.0, noises[(k + 2) % kNoises]}});
+        streams.push_back({n1, Piece{0, 0.5, "sine 1000 vol 0.5"}, n2});
+    }
+    return streams;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: toymodel <dir> [language word ...]\n");
+        return 2;
+    }
+    std::string dir = argv[1];
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    std::vector<std::string> languages;
+    for (int i = 2; i < argc; ++i) languages.push_back(argv[i]);
+    if (languages.empty()) languages.push_back("english");
+    for (const std::string& l : languages)
+        if (l.empty() || l.find('/') != std::string::npos || l.find("..") != std::string::npos) {
+            fprintf(stderr, "toymodel: bad language word \"%s\"\n", l.c_str());
+            return 2;
+        }
+
+    featObC* features = featObCBuild(10.0f, 25.0f, kRate, 24, 13, 5);
+    if (features == nullptr) return 1;
+    std::vector<Example> data;
+    for (const auto& stream : TrainingStreams())
+        if (!AddStream(features, stream, &data)) {
+            fprintf(stderr, "toymodel: sox could not make the training tones\n");
+            return 1;
+        }
+    FloatNet trained = Train(data);
+    CnnC* net = Quantise(trained);
+    const double agreement = Agreement(net, data);
+    fprintf(stderr, "toymodel: %zu training frames, %.1f%% scored on the right side of the garbage path\n",
+            data.size(), 100 * agreement);
+    if (agreement < 0.9) {
+        fprintf(stderr, "toymodel: the network did not fit the tones\n");
+        cnnFree(net);
+        featObCFree(features);
+        return 1;
+    }
+    Names3* names = MakeNames();
+    const int32_t checksum = static_cast<int32_t>(NamesChecksum(names));
+
+    zqvSession* s = zqvSessionCreate();
+    // early exit, N-best default, and the three fixed scores (garbage, two spare).
+    const float params[6] = {0.0f, 0.5f, 0.05f, static_cast<float>(kGarbageScore), -2048.0f, -2048.0f};
+    const int16_t labelCount = kUnits;
+    const char labels[] = "sil\ntoneA\ntoneB";
+    bool ok = true;
+    for (const std::string& language : languages) {
+        std::vector<zqvObject*> netObjects = {
+            Typed(s, "mfccdd/iconstant5", featObCBuild(10.0f, 25.0f, kRate, 24, 13, 5)),
+            Typed(s, "nn/descript3", namesCopy(names)), Typed(s, "nn/cnnC", Quantise(trained)), Raw(s, params, sizeof params), Raw(s, &labelCount, sizeof labelCount),
+            Raw(s, labels, sizeof labels - 1), Raw(s, labels, sizeof labels - 1)};
+        const float searchSettings[1] = {0.05f};
+        std::vector<zqvObject*> searchObjects = {Typed(s, "usearch/searchfC14", MakeSearch(checksum)),
+                                                 Raw(s, searchSettings, sizeof searchSettings)};
+        ok &= Write(s, netObjects, dir + "qz_mobile_" + language + "_net.raw");
+        ok &= Write(s, searchObjects, dir + "qz_mobile_" + language + "_search.raw");
+        for (zqvObject* o : netObjects) Cntr_ObjectFree(s, o);
+        for (zqvObject* o : searchObjects) Cntr_ObjectFree(s, o);
+    }
+    zqvSessionDestroy(s);
+    namesFree(names);
+    cnnFree(net);
+    featObCFree(features);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,222 @@
+package voiceshutter;
+
+import com.qze.orvadyne.library.Console;
+import java.io.File;
+import java.io.IOException;
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Comparator;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicLong;
+import java.util.stream.Stream;
+
+/**
+ * Drives libphrasespot as the camera app does: a recorder thread at the microphone's pace,
+ * natives called from inside its callback, cancels mid-phrase, resets, other rates and
+ * languages, bad directories, and the audio hooks on a recorder object.
+ *
+ *   VoiceShutterTest <model dir>
+ */
+public final class VoiceShutterTest {
+    private static int failures;
+    private static Path tmp;
+
+    private static void check(boolean ok, String what) {
+        if (!ok) {
+            ++failures;
+            System.out.println("FAIL: " + what);
+        } else {
+            System.out.println("ok: " + what);
+        }
+    }
+
+    private static void run(String... command) throws IOException, InterruptedException {
+        Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        if (p.waitFor() != 0) throw new IOException(String.join(" ", command) + ": " + out);
+    }
+
+    private static final String NOISE = "synth 1.0 whitenoise vol 0.05";
+    private static final String A = "synth 0.3 sine 500 vol 0.5";
+    private static final String B = "synth 0.3 sine 1500 vol 0.5";
+
+    /** A WAVE file that sox makes from the chains at the rate. */
+    private static WaveReader wave(String name, int rate, String... chains) throws Exception {
+        List<String> cmd = new ArrayList<>(List.of("sox", "-n", "-r", Integer.toString(rate), "-b", "16", "-c", "1",
+                                                   tmp.resolve(name).toString()));
+        for (int i = 0; i < chains.length; ++i) {
+            if (i > 0) cmd.add(":");
+            cmd.addAll(Arrays.asList(chains[i].split(" ")));
+        }
+        run(cmd.toArray(new String[0]));
+        return WaveReader.read(tmp.resolve(name));
+    }
+
+    private static ByteBuffer direct(short[] s, int from, int count) {
+        ByteBuffer b = ByteBuffer.allocateDirect(count * 2).order(ByteOrder.nativeOrder());
+        for (int i = 0; i < count; ++i) b.putShort(s[from + i]);
+        b.flip();
+        return b;
+    }
+
+    /** The host program in a JVM of its own: what it printed, and what it logged. */
+    private static String[] host(String... args) throws Exception {
+        List<String> cmd = new ArrayList<>(List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                                                   "-Xcheck:jni",
+                                                   "-Djava.library.path=" + System.getProperty("java.library.path"),
+                                                   "-cp", System.getProperty("java.class.path"),
+                                                   "voiceshutter.VoiceShutter"));
+        cmd.addAll(Arrays.asList(args));
+        File err = tmp.resolve("host.err").toFile();
+        Process p = new ProcessBuilder(cmd).redirectError(err).start();
+        String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        p.waitFor();
+        return new String[] {out, Files.readString(err.toPath())};
+    }
+
+    public static void main(String[] args) throws Exception {
+        String models = args[0] + "/";
+        tmp = Files.createTempDirectory("voiceshutter");
+        try {
+            runAll(models);
+        } finally {
+            try (Stream<Path> walk = Files.walk(tmp)) {
+                walk.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+            }
+        }
+        if (failures > 0) {
+            System.out.println(failures + " checks failed");
+            System.exit(1);
+        }
+        System.out.println("all checks passed");
+    }
+
+    private static void runAll(String models) throws Exception {
+        final List<String> once = List.of("qz_mobile");
+        WaveReader phrase = wave("phrase.wav", 16000, NOISE, A, B, NOISE);
+        WaveReader phrase48 = wave("phrase48.wav", 48000, NOISE, A, B, NOISE);
+        WaveReader twice = wave("twice.wav", 16000, NOISE, A, B, NOISE, A, B, NOISE);
+        WaveReader reversed = wave("reversed.wav", 16000, NOISE, B, A, NOISE);
+        WaveReader oneTone = wave("one.wav", 16000, NOISE, A, NOISE);
+        WaveReader noise = wave("noise.wav", 16000, "synth 30 whitenoise vol 0.05");
+        WaveReader longOne = wave("long.wav", 16000, "synth 4 whitenoise vol 0.05", A, B, "synth 4 whitenoise vol 0.05");
+
+        Console console = new Console();
+        long h = console.phrasespotInit(models, 1, 0);
+        check(h > 0 && h < Integer.MAX_VALUE, "init gives a small positive handle, not an address: " + h);
+
+        // At the recorder's pace, natives called from its callback.
+        check(VoiceShutter.spot(console, h, phrase.samples, 16000, true, -1).equals(once), "paced phrase at 16 kHz");
+        check(VoiceShutter.spot(console, h, phrase48.samples, 48000, true, -1).equals(once),
+              "paced phrase at 48 kHz through the converter");
+        check(VoiceShutter.spot(console, h, twice.samples, 16000, false, -1).equals(List.of("qz_mobile", "qz_mobile")),
+              "two phrases, spotting after each reset");
+        check(VoiceShutter.spot(console, h, reversed.samples, 16000, false, -1).isEmpty(), "reversed tones: nothing");
+        check(VoiceShutter.spot(console, h, oneTone.samples, 16000, false, -1).isEmpty(), "one tone: nothing");
+        check(VoiceShutter.spot(console, h, noise.samples, 16000, false, -1).isEmpty(), "30 s of noise: nothing");
+        check(VoiceShutter.spot(console, h, phrase.samples, 16000, false, -1).equals(once), "still spotting after all");
+
+        // One buffer far above the frame slots goes through in pieces.
+        String whole = console.phrasespotPipe(h, direct(longOne.samples, 0, longOne.samples.length), 16000);
+        check("qz_mobile".equals(whole), "a 8.6 s buffer in one call: " + whole);
+
+        // Cancelled mid-phrase (the recorder stops inside tone A), then the same handle
+        // goes on, and a handle closed mid-phrase leaves nothing behind.
+        check(VoiceShutter.spot(console, h, phrase.samples, 16000, true, 58).isEmpty(), "cancelled inside tone A");
+        check(VoiceShutter.spot(console, h, phrase.samples, 16000, false, -1).equals(once), "spotting after a cancel");
+        VoiceShutter.Recorder[] holder = new VoiceShutter.Recorder[1];
+        List<String> seen = new ArrayList<>();
+        holder[0] = new VoiceShutter.Recorder(phrase.samples, 16000, true, -1, (b, r, at) -> {
+            String t = console.phrasespotPipe(h, b, r);
+            if (t != null) seen.add(t);
+            if (at >= 1100) holder[0].cancel();
+        });
+        Thread t = new Thread(holder[0]);
+        t.start();
+        t.join();
+        check(seen.isEmpty(), "recorder cancelled from its own callback mid-phrase");
+        console.phrasespotClose(h);
+        check(console.phrasespotPipe(h, direct(phrase.samples, 0, 320), 16000) == null, "a closed handle pipes nothing");
+        console.phrasespotClose(h);
+
+        // A native called from the callback closes the handle on the first phrase; the
+        // recorder's later buffers then find nothing.
+        AtomicLong live = new AtomicLong(console.phrasespotInit(models, 1, 0));
+        List<String> got = new ArrayList<>();
+        Thread closer = new Thread(new VoiceShutter.Recorder(twice.samples, 16000, false, -1, (b, r, at) -> {
+            String text = console.phrasespotPipe(live.get(), b, r);
+            if (text != null) {
+                got.add(text);
+                console.phrasespotClose(live.get());
+            }
+        }));
+        closer.start();
+        closer.join();
+        check(got.equals(once), "closed from inside the callback after the first phrase: " + got);
+
+        // A failed pipe (a rate the converter refuses) kills the handle's objects: later
+        // pipes give null, close frees the record alone.
+        long dead = console.phrasespotInit(models, 1, 0);
+        check(console.phrasespotPipe(dead, direct(phrase.samples, 0, 320), -8000) == null, "refused rate");
+        check(VoiceShutter.spot(console, dead, phrase.samples, 16000, false, -1).isEmpty(), "dead handle spots nothing");
+        console.phrasespotClose(dead);
+
+        // Languages and directories.
+        long korean = console.phrasespotInit(models, 7, 3);
+        check(korean > 0, "language 7 opens the Korean qz_mobile pair");
+        check(VoiceShutter.spot(console, korean, phrase.samples, 16000, false, -1).equals(once), "Korean pair spots");
+        console.phrasespotClose(korean);
+        check(console.phrasespotInit(models, 2, 5) == 0, "no Spanish hello_genie pair");
+        check(console.phrasespotInit(args0(models), 1, 0) == 0, "a directory without its separator");
+        check(console.phrasespotInit(models + "x".repeat(600) + "/", 1, 0) == 0, "a directory of 600 bytes");
+        check(console.phrasespotPipe(0, direct(phrase.samples, 0, 320), 16000) == null, "handle 0");
+        check(console.phrasespotPipe(123456, direct(phrase.samples, 0, 320), 16000) == null, "unknown handle");
+
+        // The host as its own program: what it logs.
+        String[] missing = host(tmp.toString() + "/", tmp.resolve("phrase.wav").toString());
+        check(missing[0].contains("INIT FAILED") && missing[1].contains("Could not open file"),
+              "missing model files: init fails with the open text in the log");
+        String[] at48 = host(models, tmp.resolve("phrase48.wav").toString(), "--paced");
+        check(at48[0].contains("SPOTTED COUNT 1"), "the host spots the 48 kHz phrase");
+        check(at48[1].contains("Converted samplerate: 48000 -> 16000"), "the conversion is logged");
+        check(!at48[1].contains("***RESULT"), "what was spoken stays out of the info log");
+        String[] at16 = host(models, tmp.resolve("phrase.wav").toString());
+        check(!at16[1].contains("Converted samplerate"), "no conversion at the recogniser's own rate");
+        check(at16[1].contains("Done"), "close logs Done");
+
+        hooks();
+    }
+
+    private static String args0(String models) {
+        return models.substring(0, models.length() - 1);
+    }
+
+    private static void hooks() {
+        HookProbe.Recorder r = new HookProbe.Recorder();
+        check(HookProbe.start(r) == 1 && r.started == 1, "startRecord calls startRecording");
+        check(HookProbe.stop(r) == 1 && r.stopped == 1, "stopRecord calls stopRecording");
+        r.throwOnStop = true;
+        check(HookProbe.stop(r) == 0, "an exception in stopRecording gives 0");
+        check(HookProbe.start(new Object()) == 0, "no startRecording method gives 0");
+        check(HookProbe.next(new Object()) == null, "no getBuffer method gives null");
+        short[] samples = {1, -2, 3, 32767, -32768};
+        r.buffer = direct(samples, 0, samples.length);
+        check(Arrays.equals(HookProbe.next(r), samples), "audioGetNextBuffer copies the samples");
+        r.buffer = ByteBuffer.allocateDirect(7);
+        check(HookProbe.next(r) == null, "odd length: null");
+        r.buffer = ByteBuffer.allocateDirect(0);
+        check(HookProbe.next(r) == null, "empty: null");
+        r.buffer = ByteBuffer.allocate(8);
+        check(HookProbe.next(r) == null, "not direct: null");
+        r.buffer = ByteBuffer.allocateDirect(2 * 70000);
+        check(HookProbe.next(r) == null, "70,000 samples do not fit the record's count: refused");
+        r.buffer = ByteBuffer.allocateDirect(2 * 65535);
+        short[] most = HookProbe.next(r);
+        check(most != null && most.length == 65535, "65,535 samples fit");
+    }
+}
