@@ -4,6 +4,8 @@
 // from a bounded buffer; a segment whose data runs short is decoded from what is there.
 #include "pdfreader/pdf_jbig2.h"
 
+#include "pdf_jbig2_internal.h"
+
 #include "pdfreader/pdf_decoders.h"
 
 #include <klcommon/kl_engine.h>
@@ -12,15 +14,14 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
 constexpr int32_t kMaxBytes = 0x7FFFFFFF;
 constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
 
-uint32_t Be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
+uint32_t Be32(const uint8_t* p) { return PDFJBIG2Be32(p); }
 
 bool IsRegion(int type) {
     switch (type) {
@@ -59,8 +60,7 @@ uint8_t* Gather(PDFStream* stream, long* length) {
 
 // ---- bitmap ----
 
-// A cleared bitmap; null when its size is out of range or memory runs out (then skipped).
-static PDFJBIG2Bitmap* NewBitmap(int32_t width, int32_t height) {
+PDFJBIG2Bitmap* PDFJBIG2NewBitmap(int32_t width, int32_t height) {
     auto* b = PDFNew<PDFJBIG2Bitmap>(0u, width, height);
     if (!b) {
         KlSetLastError(kKlErrorMemory);
@@ -142,19 +142,6 @@ bool PDFJBIG2Bitmap::Expand(int32_t new_height, int pixel) {
 
 // ---- decoder ----
 
-struct PDFJBIG2Decoder::Header {
-    uint32_t number;
-    int type;
-    uint32_t ref_count;
-    const uint8_t* refs;
-    int ref_size;
-    uint32_t page;
-    uint32_t length;
-    uint32_t Ref(uint32_t i) const {
-        const uint8_t* p = refs + static_cast<size_t>(i) * ref_size;
-        return ref_size == 1 ? p[0] : ref_size == 2 ? (p[0] << 8 | p[1]) : Be32(p);
-    }
-};
 
 PDFJBIG2Decoder::PDFJBIG2Decoder(PDFStream* source, PDFObject* globals) : PDFFilterStream(source) {
     if (globals) globals->Copy(&globals_);
@@ -166,6 +153,10 @@ PDFJBIG2Decoder::~PDFJBIG2Decoder() {
     FreeSegments(&global_segments_);
     FreeSegments(&page_segments_);
     PDFFree(generic_contexts_);
+    PDFFree(refinement_contexts_);
+    PDFFree(int_contexts_);
+    PDFFree(id_contexts_);
+    for (PDFJBIG2CodeTable* t : standard_) PDFDelete(t);
     globals_.Free();
 }
 
@@ -208,9 +199,11 @@ void PDFJBIG2Decoder::Reset() {
     FreePage();
     FreeSegments(&global_segments_);
     FreeSegments(&page_segments_);
-    if (!generic_contexts_) {
-        generic_contexts_ = static_cast<uint8_t*>(PDFMalloc(1 << 16));
-        if (!generic_contexts_) KlSetLastError(kKlErrorMemory);
+    for (auto [block, size] : {std::pair{&generic_contexts_, 1 << 16}, std::pair{&refinement_contexts_, 1 << 13},
+                               std::pair{&int_contexts_, 13 * 512}}) {
+        if (*block) continue;
+        *block = static_cast<uint8_t*>(PDFMalloc(size));
+        if (!*block) KlSetLastError(kKlErrorMemory);
     }
     if (globals_.IsStream()) {
         PDFStream* g = globals_.GetStream();
@@ -299,7 +292,12 @@ void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
         }
         if (refs_ok) {
             switch (h.type) {
+            case 0: ReadSymbolDict(h, data, length); break;
+            case 4: case 6: case 7: ReadTextRegion(h, data, length); break;
+            case 16: ReadPatternDict(h, data, length); break;
+            case 20: case 22: case 23: ReadHalftoneRegion(h, data, length); break;
             case 36: case 38: case 39: ReadGenericRegion(h, data, length); break;
+            case 53: ReadCodeTable(h, data, length); break;
             case 40: case 42: case 43: ReadRefinementRegion(h, data, length); break;
             case 48: ReadPageInfo(data, length); break;
             default: break;   // end of stripe, profiles, extensions and the rest are skipped
@@ -380,7 +378,7 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
         if (region) PlaceRegion(h, region, x, y, op);
         return;
     }
-    int8_t at[8];
+    int at[8] = {};
     uint32_t at_bytes = templ == 0 ? 8 : 2;
     if (length - pos < at_bytes) return;
     for (uint32_t i = 0; i < at_bytes; ++i) at[i] = static_cast<int8_t>(data[pos + i]);
@@ -400,7 +398,7 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
 }
 
 PDFJBIG2Bitmap* PDFJBIG2Bitmap::Slice(int32_t x, int32_t y, int32_t w, int32_t h) const {
-    PDFJBIG2Bitmap* b = NewBitmap(w, h);
+    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(w, h);
     if (!b) return nullptr;
     // The slice's cleared pixels take ours from -x, -y; what lies outside this bitmap stays 0.
     if (x != INT32_MIN && y != INT32_MIN) b->Combine(this, -x, -y, 4);
@@ -417,7 +415,7 @@ void PDFJBIG2Decoder::ReadRefinementRegion(const Header& h, const uint8_t* data,
     int templ = data[17] & 1;
     bool tpgron = data[17] & 2;
     uint32_t pos = 18;
-    int8_t at[4] = {-1, -1, -1, -1};
+    int at[4] = {-1, -1, -1, -1};
     if (templ == 0) {
         if (length - pos < 4) return;
         for (int i = 0; i < 4; ++i) at[i] = static_cast<int8_t>(data[pos + i]);
@@ -443,24 +441,39 @@ void PDFJBIG2Decoder::ReadRefinementRegion(const Header& h, const uint8_t* data,
 
 // The reference is the same size as the region and lies under it (no offset).
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron,
-                                                  const int8_t* at, const PDFJBIG2Bitmap* ref, const uint8_t* data,
+                                                  const int* at, const PDFJBIG2Bitmap* ref, const uint8_t* data,
                                                   uint32_t length) {
-    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(width, height);
     if (!b) return nullptr;
-    memset(generic_contexts_, 0, static_cast<size_t>(1) << (templ == 0 ? 13 : 10));
+    memset(refinement_contexts_, 0, static_cast<size_t>(1) << (templ == 0 ? 13 : 10));
     mq_.Start(data, length);
-    uint8_t* cx = generic_contexts_;
+    RefinementBits(b, templ, tpgron, at, ref, 0, 0);
+    return b;
+}
+
+// The reference pixel of (x, y) is ref's (x - dx, y - dy); outside ref it reads 0.
+void PDFJBIG2Decoder::RefinementBits(PDFJBIG2Bitmap* b, int templ, bool tpgron, const int* at,
+                                     const PDFJBIG2Bitmap* ref, int32_t dx, int32_t dy) {
+    uint8_t* cx = refinement_contexts_;
     bool typical = false;
+    const int32_t width = b->width_, height = b->height_;
     for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
-        if (tpgron) typical ^= mq_.Decode(&cx[templ == 0 ? 0x0100 : 0x0080]) != 0;
+        // The row flag shares its statistics with one pixel context: for template 1 that is
+        // 0x0040, as the streams of other encoders have it.
+        if (tpgron) typical ^= mq_.Decode(&cx[templ == 0 ? 0x0100 : 0x0040]) != 0;
         for (int32_t x = 0; x < width; ++x) {
             if ((x & 4095) == 4095 && mq_.Exhausted()) break;
-            auto C = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
-            auto R = [&](int dx, int dy) { return static_cast<uint32_t>(ref->Pixel(x + dx, y + dy)); };
+            auto C = [&](int ox, int oy) { return static_cast<uint32_t>(b->Pixel(x + ox, y + oy)); };
+            const int64_t rx = static_cast<int64_t>(x) - dx, ry = static_cast<int64_t>(y) - dy;
+            auto R = [&](int ox, int oy) {
+                int64_t px = rx + ox, py = ry + oy;
+                if (px < 0 || py < 0 || px >= ref->width_ || py >= ref->height_) return 0u;
+                return static_cast<uint32_t>(ref->Pixel(static_cast<int32_t>(px), static_cast<int32_t>(py)));
+            };
             if (typical) {
                 uint32_t v = R(0, 0), same = 1;
-                for (int dy = -1; dy <= 1 && same; ++dy)
-                    for (int dx = -1; dx <= 1 && same; ++dx) same = R(dx, dy) == v;
+                for (int oy = -1; oy <= 1 && same; ++oy)
+                    for (int ox = -1; ox <= 1 && same; ++ox) same = R(ox, oy) == v;
                 if (same) {
                     if (v) b->SetPixel(x, y);
                     continue;
@@ -478,13 +491,12 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeRefinement(int32_t width, int32_t height,
             if (mq_.Decode(&cx[c])) b->SetPixel(x, y);
         }
     }
-    return b;
 }
 
 // MMR data is two-dimensional group 4 fax coding of the rows, so the fax decoder does the
 // work over a memory stream of the region's data (black as 1, no end-of-block needed).
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length) {
-    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(width, height);
     if (!b) return nullptr;
     PDFObject none;
     none.InitNull();
@@ -520,15 +532,23 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const 
 }
 
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon,
-                                               const int8_t* at, const uint8_t* data, uint32_t length) {
-    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+                                               const int* at, const uint8_t* data, uint32_t length) {
+    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(width, height);
     if (!b) return nullptr;
     static const int kBits[4] = {16, 13, 10, 10};
-    static const uint16_t kTypical[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     memset(generic_contexts_, 0, static_cast<size_t>(1) << kBits[templ]);
     mq_.Start(data, length);
+    GenericBits(b, templ, tpgdon, at, nullptr);
+    return b;
+}
+
+// Pixels set in skip (same size as b) are left 0 and not decoded.
+void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, const int* at,
+                                  const PDFJBIG2Bitmap* skip) {
+    static const uint16_t kTypical[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     uint8_t* cx = generic_contexts_;
     bool typical = false;
+    const int32_t width = b->width_, height = b->height_;
     for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
         if (tpgdon) {
             typical ^= mq_.Decode(&cx[kTypical[templ]]) != 0;
@@ -539,6 +559,7 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, in
         }
         for (int32_t x = 0; x < width; ++x) {
             if ((x & 4095) == 4095 && mq_.Exhausted()) break;
+            if (skip && skip->Pixel(x, y)) continue;
             auto P = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
             uint32_t c;
             switch (templ) {
@@ -564,5 +585,4 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, in
             if (mq_.Decode(&cx[c])) b->SetPixel(x, y);
         }
     }
-    return b;
 }
