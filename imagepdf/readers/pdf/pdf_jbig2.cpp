@@ -97,29 +97,43 @@ void PDFJBIG2Bitmap::Fill() {
     else memset(data_, 0xFF, static_cast<size_t>(height_) * line_);
 }
 
+// Byte by byte: the source's bits are gathered to each destination byte's columns and
+// merged under the mask of the columns the source covers there.
 void PDFJBIG2Bitmap::Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, int op) {
     if (!data_ || !other->data_) return;
-    int64_t x0 = x < 0 ? -static_cast<int64_t>(x) : 0, y0 = y < 0 ? -static_cast<int64_t>(y) : 0;
+    const int64_t x0 = x < 0 ? -static_cast<int64_t>(x) : 0, y0 = y < 0 ? -static_cast<int64_t>(y) : 0;
     int64_t x1 = other->width_, y1 = other->height_;
     if (static_cast<int64_t>(x) + x1 > width_) x1 = static_cast<int64_t>(width_) - x;
     if (static_cast<int64_t>(y) + y1 > height_) y1 = static_cast<int64_t>(height_) - y;
+    if (x0 >= x1 || y0 >= y1) return;
+    const int64_t first = x + x0, last = x + x1 - 1;   // destination columns
+    const int64_t first_byte = first >> 3, last_byte = last >> 3;
     for (int64_t sy = y0; sy < y1; ++sy) {
-        int32_t dy = static_cast<int32_t>(y + sy);
-        uint8_t* row = Row(dy);
-        for (int64_t sx = x0; sx < x1; ++sx) {
-            int32_t dx = static_cast<int32_t>(x + sx);
-            int s = other->Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-            int d = row[dx >> 3] >> (7 - (dx & 7)) & 1;
-            int v;
-            switch (op) {
-            case 0: v = d | s; break;
-            case 1: v = d & s; break;
-            case 2: v = d ^ s; break;
-            case 3: v = !(d ^ s); break;
-            default: v = s; break;
+        uint8_t* row = Row(static_cast<int32_t>(y + sy));
+        const uint8_t* src = other->data_ + sy * other->line_;
+        for (int64_t db = first_byte; db <= last_byte; ++db) {
+            // Source column of this byte's first bit; outside the source reads 0 (masked).
+            int64_t s = db * 8 - x;
+            uint8_t v;
+            if (s >= 0) {
+                int64_t i = s >> 3;
+                int shift = static_cast<int>(s & 7);
+                // The byte after a row's last is the next row's or the trailing zero byte.
+                v = static_cast<uint8_t>(src[i] << shift | (shift ? src[i + 1] >> (8 - shift) : 0));
+            } else {
+                v = static_cast<uint8_t>(src[0] >> -s);
             }
-            uint8_t mask = static_cast<uint8_t>(0x80 >> (dx & 7));
-            row[dx >> 3] = v ? (row[dx >> 3] | mask) : (row[dx >> 3] & ~mask);
+            uint8_t mask = 0xFF;
+            if (db == first_byte) mask &= static_cast<uint8_t>(0xFF >> (first & 7));
+            if (db == last_byte) mask &= static_cast<uint8_t>(0xFF << (7 - (last & 7)));
+            uint8_t& d = row[db];
+            switch (op) {
+            case 0: d = static_cast<uint8_t>(d | (v & mask)); break;
+            case 1: d = static_cast<uint8_t>(d & (v | ~mask)); break;
+            case 2: d = static_cast<uint8_t>(d ^ (v & mask)); break;
+            case 3: d = static_cast<uint8_t>(d ^ (~v & mask)); break;
+            default: d = static_cast<uint8_t>((d & ~mask) | (v & mask)); break;
+            }
         }
     }
 }
@@ -542,13 +556,25 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, in
     return b;
 }
 
-// Pixels set in skip (same size as b) are left 0 and not decoded.
+// Pixels set in skip (same size as b) are left 0 and not decoded. The context is kept in
+// three sliding windows over the rows y-2, y-1 and y: bit 0 of the upper two is the
+// pixel 4 to the right, bit 0 of the current one the pixel just decoded; adaptive pixels
+// inside the windows are read from them, others from the bitmap.
 void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, const int* at,
                                   const PDFJBIG2Bitmap* skip) {
     static const uint16_t kTypical[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     uint8_t* cx = generic_contexts_;
     bool typical = false;
     const int32_t width = b->width_, height = b->height_;
+    const int n_at = templ == 0 ? 4 : 1;
+    int at_window[4], at_shift[4];
+    for (int k = 0; k < n_at; ++k) {
+        int dx = at[2 * k], dy = at[2 * k + 1];
+        at_window[k] = -1;
+        at_shift[k] = 0;
+        if (dy == 0 && dx < 0 && dx >= -32) at_window[k] = 0, at_shift[k] = -dx - 1;
+        else if ((dy == -1 || dy == -2) && dx <= 4 && dx >= -27) at_window[k] = -dy, at_shift[k] = 4 - dx;
+    }
     for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
         if (tpgdon) {
             typical ^= mq_.Decode(&cx[kTypical[templ]]) != 0;
@@ -557,32 +583,44 @@ void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, con
                 continue;
             }
         }
+        const uint8_t* up1 = y >= 1 ? b->Row(y - 1) : nullptr;
+        const uint8_t* up2 = y >= 2 ? b->Row(y - 2) : nullptr;
+        uint8_t* row = b->Row(y);
+        // Padding bits past the width are 0, so only the row's end needs a check.
+        const int32_t line = b->line_;
+        auto bit = [line](const uint8_t* r, int64_t c) -> uint32_t {
+            return r && (c >> 3) < line ? r[c >> 3] >> (7 - (c & 7)) & 1 : 0;
+        };
+        uint32_t w[3] = {};   // rows y, y-1, y-2
+        for (int c = 0; c <= 4; ++c) {
+            w[1] = w[1] << 1 | bit(up1, c);
+            w[2] = w[2] << 1 | bit(up2, c);
+        }
         for (int32_t x = 0; x < width; ++x) {
             if ((x & 4095) == 4095 && mq_.Exhausted()) break;
-            if (skip && skip->Pixel(x, y)) continue;
-            auto P = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
+            uint32_t a[4] = {};
+            for (int k = 0; k < n_at; ++k)
+                a[k] = at_window[k] >= 0 ? w[at_window[k]] >> at_shift[k] & 1
+                                         : static_cast<uint32_t>(b->Pixel(x + at[2 * k], y + at[2 * k + 1]));
+            const uint32_t w0 = w[0], w1 = w[1], w2 = w[2];
             uint32_t c;
             switch (templ) {
             case 0:
-                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(-4, 0) << 3 | P(at[0], at[1]) << 4 | P(2, -1) << 5 |
-                    P(1, -1) << 6 | P(0, -1) << 7 | P(-1, -1) << 8 | P(-2, -1) << 9 | P(at[2], at[3]) << 10 |
-                    P(at[4], at[5]) << 11 | P(1, -2) << 12 | P(0, -2) << 13 | P(-1, -2) << 14 | P(at[6], at[7]) << 15;
+                c = (w0 & 0xF) | a[0] << 4 | (w1 >> 2 & 0x1F) << 5 | a[1] << 10 | a[2] << 11 | (w2 >> 3 & 7) << 12 |
+                    a[3] << 15;
                 break;
-            case 1:
-                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(at[0], at[1]) << 3 | P(2, -1) << 4 | P(1, -1) << 5 |
-                    P(0, -1) << 6 | P(-1, -1) << 7 | P(-2, -1) << 8 | P(2, -2) << 9 | P(1, -2) << 10 |
-                    P(0, -2) << 11 | P(-1, -2) << 12;
-                break;
-            case 2:
-                c = P(-1, 0) | P(-2, 0) << 1 | P(at[0], at[1]) << 2 | P(1, -1) << 3 | P(0, -1) << 4 | P(-1, -1) << 5 |
-                    P(-2, -1) << 6 | P(1, -2) << 7 | P(0, -2) << 8 | P(-1, -2) << 9;
-                break;
-            default:
-                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(-4, 0) << 3 | P(at[0], at[1]) << 4 | P(1, -1) << 5 |
-                    P(0, -1) << 6 | P(-1, -1) << 7 | P(-2, -1) << 8 | P(-3, -1) << 9;
-                break;
+            case 1: c = (w0 & 7) | a[0] << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9; break;
+            case 2: c = (w0 & 3) | a[0] << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7; break;
+            default: c = (w0 & 0xF) | a[0] << 4 | (w1 >> 3 & 0x1F) << 5; break;
             }
-            if (mq_.Decode(&cx[c])) b->SetPixel(x, y);
+            uint32_t v = 0;
+            if (!skip || !skip->Pixel(x, y)) {
+                v = static_cast<uint32_t>(mq_.Decode(&cx[c]));
+                if (v) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | 0x80 >> (x & 7));
+            }
+            w[0] = w0 << 1 | v;
+            w[1] = w1 << 1 | bit(up1, static_cast<int64_t>(x) + 5);
+            w[2] = w2 << 1 | bit(up2, static_cast<int64_t>(x) + 5);
         }
     }
 }

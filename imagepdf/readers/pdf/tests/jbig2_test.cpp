@@ -554,4 +554,58 @@ TEST(Jbig2Tables, StandardTablesAreCompleteAndContiguous) {
     EXPECT_EQ(PDFJBIG2StandardTable(16), nullptr);
 }
 
+TEST_F(Jbig2, DamagedTextPagesGiveWhatWasDecoded) {
+    std::vector<Image> glyphs = Glyphs();
+    std::vector<jbig2w::Instance> text = Typeset(glyphs, 2, 5, false);
+    for (bool huffman : {false, true}) {
+        jbig2w::SymbolDictOptions so;
+        so.huffman = huffman;
+        jbig2w::TextOptions o;
+        o.huffman = huffman;
+        std::string info = Segment(0, 48, {}, 1, PageInfo(64, 40, 0));
+        std::string dict = Segment(1, 0, {}, 1, jbig2w::SymbolDict({}, AsNew(glyphs), so));
+        std::string region = Segment(2, 6, {1}, 1, jbig2w::TextRegion(64, 40, 0, 0, 0, glyphs, text, o));
+        std::string whole = info + dict + region;
+        ASSERT_EQ(DecodeJbig2(whole), Inverted(TextPage(64, 40, 0, 0, 64, 40, glyphs, text, o)));
+        for (size_t cut = info.size(); cut < whole.size(); ++cut) {
+            std::string out = DecodeJbig2(whole.substr(0, cut));
+            ASSERT_EQ(out.size(), 8u * 40) << huffman << " cut " << cut;
+            // Without its whole dictionary the region has no symbols and is skipped.
+            if (cut < info.size() + dict.size()) EXPECT_EQ(out, std::string(8 * 40, '\xFF')) << cut;
+        }
+    }
+}
+
+TEST_F(Jbig2, OversizedCountsAreRefusedAndReadingGoesOn) {
+    // Each bad segment is skipped before it allocates or loops by its counts; the generic
+    // region after it still decodes.
+    Image im = jbig2w::Pattern(40, 24, 5);
+    std::string good = Segment(9, 38, {}, 1, jbig2w::GenericRegion(im, 0, 0, 0, {}));
+    std::vector<Image> glyphs = Glyphs();
+    std::string dict = Segment(1, 0, {}, 1, jbig2w::SymbolDict({}, AsNew(glyphs), {}));
+    std::string many_instances = jbig2w::TextRegion(40, 24, 0, 0, 0, glyphs, Typeset(glyphs, 1, 3, false), {});
+    many_instances.replace(19, 4, Be32(0xFFFFFFFF));
+    std::string many_symbols = std::string("\0\0", 2) + std::string("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8) + Be32(0) +
+                               Be32(0x0FFFFFFE) + std::string(10, '\x5A');
+    // A table from 0 to 2^31 - 1 in lines of one-bit prefixes and ranges needs far more
+    // bits than its two bytes.
+    std::string long_table = std::string(1, '\0') + Be32(0) + Be32(0x7FFFFFFF) + std::string("\x55\x55", 2);
+    std::string many_patterns = std::string("\0\x04\x04", 3) + Be32(0xFFFFFFFE) + std::string(16, '\0');
+    std::string patterns = Segment(5, 16, {}, 1, jbig2w::PatternDict({jbig2w::Blank(4, 4), jbig2w::Pattern(4, 4, 1)}, 0));
+    std::string huge_grid = jbig2w::RegionInfo(im, 0, 0, 0) + std::string(1, '\0') + Be32(40000) + Be32(40000) +
+                            Be32(0) + Be32(0) + std::string("\x04\x00\x00\x00", 4) + std::string(8, '\0');
+    struct Case {
+        const char* what;
+        std::string segments;
+    };
+    const Case cases[] = {
+        {"symbols", Segment(1, 0, {}, 1, many_symbols)},
+        {"instances", dict + Segment(2, 6, {1}, 1, many_instances)},
+        {"table lines", Segment(3, 53, {}, 1, long_table)},
+        {"patterns", Segment(4, 16, {}, 1, many_patterns)},
+        {"grid", patterns + Segment(6, 22, {5}, 1, huge_grid)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeJbig2(Page(im, c.segments + good)), Inverted(im)) << c.what;
+}
+
 }  // namespace
