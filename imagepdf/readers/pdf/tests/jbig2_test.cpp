@@ -608,4 +608,25 @@ TEST_F(Jbig2, OversizedCountsAreRefusedAndReadingGoesOn) {
     for (const Case& c : cases) EXPECT_EQ(DecodeJbig2(Page(im, c.segments + good)), Inverted(im)) << c.what;
 }
 
+TEST_F(Jbig2, WriterProgramMakesStreamsFromPbm) {
+    // A picture with repeated glyphs, so that tiles repeat in the symbol modes.
+    Image im = jbig2w::Pattern(123, 77, 4);
+    std::vector<Image> glyphs = Glyphs();
+    for (const auto& in : Typeset(glyphs, 2, 6, false)) jbig2w::Draw(&im, glyphs[in.symbol], in.x + 8, in.y + 30);
+    std::string pbm = Path("in.pbm"), page = Path("out.jb2"), globals = Path("out_globals.jb2");
+    pdftest::WriteText(pbm, "P4\n# comment\n123 77\n" + std::string(im.rows.begin(), im.rows.end()));
+    const char* writer = getenv("JBIG2_WRITER");
+    ASSERT_NE(writer, nullptr);
+    for (std::string mode : {"", "--template 2 --tpgdon ", "--symbols ", "--symbols --huffman "}) {
+        for (bool with_globals : {false, true}) {
+            ASSERT_EQ(imgtest::Run(std::string(writer) + " " + mode + pbm + " " + page + (with_globals ? " " + globals : "")), 0) << mode;
+            std::string g = with_globals ? pdftest::ReadText(globals) : "";
+            ExpectPage(pdftest::ReadText(page), g, im, mode + (with_globals ? "with globals" : ""));
+        }
+    }
+    // Not a binary PBM: refused.
+    pdftest::WriteText(pbm, "P1\n2 2\n0 1 1 0\n");
+    EXPECT_NE(imgtest::Run(std::string(writer) + " " + pbm + " " + page), 0);
+}
+
 }  // namespace
