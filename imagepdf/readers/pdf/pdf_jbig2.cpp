@@ -575,6 +575,8 @@ void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, con
         if (dy == 0 && dx < 0 && dx >= -32) at_window[k] = 0, at_shift[k] = -dx - 1;
         else if ((dy == -1 || dy == -2) && dx <= 4 && dx >= -27) at_window[k] = -dy, at_shift[k] = 4 - dx;
     }
+    static const int kNominal[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+    const bool nominal = memcmp(at, kNominal[templ], sizeof(int) * 2 * n_at) == 0;
     for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
         if (tpgdon) {
             typical ^= mq_.Decode(&cx[kTypical[templ]]) != 0;
@@ -596,31 +598,52 @@ void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, con
             w[1] = w[1] << 1 | bit(up1, c);
             w[2] = w[2] << 1 | bit(up2, c);
         }
+        // The bytes of the rows above that hold column x + 5, the next to enter the windows.
+        uint32_t n1 = up1 ? up1[0] : 0, n2 = up2 ? up2[0] : 0;
         for (int32_t x = 0; x < width; ++x) {
             if ((x & 4095) == 4095 && mq_.Exhausted()) break;
-            uint32_t a[4] = {};
-            for (int k = 0; k < n_at; ++k)
-                a[k] = at_window[k] >= 0 ? w[at_window[k]] >> at_shift[k] & 1
-                                         : static_cast<uint32_t>(b->Pixel(x + at[2 * k], y + at[2 * k + 1]));
             const uint32_t w0 = w[0], w1 = w[1], w2 = w[2];
             uint32_t c;
-            switch (templ) {
-            case 0:
-                c = (w0 & 0xF) | a[0] << 4 | (w1 >> 2 & 0x1F) << 5 | a[1] << 10 | a[2] << 11 | (w2 >> 3 & 7) << 12 |
-                    a[3] << 15;
-                break;
-            case 1: c = (w0 & 7) | a[0] << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9; break;
-            case 2: c = (w0 & 3) | a[0] << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7; break;
-            default: c = (w0 & 0xF) | a[0] << 4 | (w1 >> 3 & 0x1F) << 5; break;
+            if (nominal) {
+                switch (templ) {
+                case 0:
+                    c = (w0 & 0xF) | (w1 >> 1 & 1) << 4 | (w1 >> 2 & 0x1F) << 5 | (w1 >> 7 & 1) << 10 |
+                        (w2 >> 2 & 1) << 11 | (w2 >> 3 & 7) << 12 | (w2 >> 6 & 1) << 15;
+                    break;
+                case 1: c = (w0 & 7) | (w1 >> 1 & 1) << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9; break;
+                case 2: c = (w0 & 3) | (w1 >> 2 & 1) << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7; break;
+                default: c = (w0 & 0xF) | (w1 >> 2 & 1) << 4 | (w1 >> 3 & 0x1F) << 5; break;
+                }
+            } else {
+                uint32_t a[4] = {};
+                for (int k = 0; k < n_at; ++k)
+                    a[k] = at_window[k] >= 0 ? w[at_window[k]] >> at_shift[k] & 1
+                                             : static_cast<uint32_t>(b->Pixel(x + at[2 * k], y + at[2 * k + 1]));
+                switch (templ) {
+                case 0:
+                    c = (w0 & 0xF) | a[0] << 4 | (w1 >> 2 & 0x1F) << 5 | a[1] << 10 | a[2] << 11 |
+                        (w2 >> 3 & 7) << 12 | a[3] << 15;
+                    break;
+                case 1: c = (w0 & 7) | a[0] << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9; break;
+                case 2: c = (w0 & 3) | a[0] << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7; break;
+                default: c = (w0 & 0xF) | a[0] << 4 | (w1 >> 3 & 0x1F) << 5; break;
+                }
             }
             uint32_t v = 0;
             if (!skip || !skip->Pixel(x, y)) {
                 v = static_cast<uint32_t>(mq_.Decode(&cx[c]));
                 if (v) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | 0x80 >> (x & 7));
             }
+            const int64_t next = static_cast<int64_t>(x) + 5;
+            if ((next & 7) == 0) {
+                const int64_t i = next >> 3;
+                n1 = up1 && i < line ? up1[i] : 0;
+                n2 = up2 && i < line ? up2[i] : 0;
+            }
+            const int shift = 7 - static_cast<int>(next & 7);
             w[0] = w0 << 1 | v;
-            w[1] = w1 << 1 | bit(up1, static_cast<int64_t>(x) + 5);
-            w[2] = w2 << 1 | bit(up2, static_cast<int64_t>(x) + 5);
+            w[1] = w1 << 1 | (n1 >> shift & 1);
+            w[2] = w2 << 1 | (n2 >> shift & 1);
         }
     }
 }
