@@ -20,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* page = PDFNew<PDFMemoryStream>(data + 2 + globals_size, 0, static_cast<long>(size - 2 - globals_size), &none);
     auto* decoder = PDFNew<PDFJBIG2Decoder>(page, &globals);
     globals.Free();
+    // Decoding is what is fuzzed: a page may be tens of megabytes, so only its start is read.
     for (int pass = 0; pass < 2; ++pass) {
         decoder->Reset();
-        while (decoder->NextByte() >= 0) {
+        for (long n = 0; n < (1L << 20) && decoder->NextByte() >= 0; ++n) {
         }
         decoder->Close();
     }

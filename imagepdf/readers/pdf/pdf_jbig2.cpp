@@ -4,6 +4,8 @@
 // from a bounded buffer; a segment whose data runs short is decoded from what is there.
 #include "pdfreader/pdf_jbig2.h"
 
+#include "pdf_jbig2_internal.h"
+
 #include "pdfreader/pdf_decoders.h"
 
 #include <klcommon/kl_engine.h>
@@ -12,15 +14,14 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
 constexpr int32_t kMaxBytes = 0x7FFFFFFF;
 constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
 
-uint32_t Be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
+uint32_t Be32(const uint8_t* p) { return PDFJBIG2Be32(p); }
 
 bool IsRegion(int type) {
     switch (type) {
@@ -59,8 +60,7 @@ uint8_t* Gather(PDFStream* stream, long* length) {
 
 // ---- bitmap ----
 
-// A cleared bitmap; null when its size is out of range or memory runs out (then skipped).
-static PDFJBIG2Bitmap* NewBitmap(int32_t width, int32_t height) {
+PDFJBIG2Bitmap* PDFJBIG2NewBitmap(int32_t width, int32_t height) {
     auto* b = PDFNew<PDFJBIG2Bitmap>(0u, width, height);
     if (!b) {
         KlSetLastError(kKlErrorMemory);
@@ -97,29 +97,43 @@ void PDFJBIG2Bitmap::Fill() {
     else memset(data_, 0xFF, static_cast<size_t>(height_) * line_);
 }
 
+// Byte by byte: the source's bits are gathered to each destination byte's columns and
+// merged under the mask of the columns the source covers there.
 void PDFJBIG2Bitmap::Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, int op) {
     if (!data_ || !other->data_) return;
-    int64_t x0 = x < 0 ? -static_cast<int64_t>(x) : 0, y0 = y < 0 ? -static_cast<int64_t>(y) : 0;
+    const int64_t x0 = x < 0 ? -static_cast<int64_t>(x) : 0, y0 = y < 0 ? -static_cast<int64_t>(y) : 0;
     int64_t x1 = other->width_, y1 = other->height_;
     if (static_cast<int64_t>(x) + x1 > width_) x1 = static_cast<int64_t>(width_) - x;
     if (static_cast<int64_t>(y) + y1 > height_) y1 = static_cast<int64_t>(height_) - y;
+    if (x0 >= x1 || y0 >= y1) return;
+    const int64_t first = x + x0, last = x + x1 - 1;   // destination columns
+    const int64_t first_byte = first >> 3, last_byte = last >> 3;
     for (int64_t sy = y0; sy < y1; ++sy) {
-        int32_t dy = static_cast<int32_t>(y + sy);
-        uint8_t* row = Row(dy);
-        for (int64_t sx = x0; sx < x1; ++sx) {
-            int32_t dx = static_cast<int32_t>(x + sx);
-            int s = other->Pixel(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-            int d = row[dx >> 3] >> (7 - (dx & 7)) & 1;
-            int v;
-            switch (op) {
-            case 0: v = d | s; break;
-            case 1: v = d & s; break;
-            case 2: v = d ^ s; break;
-            case 3: v = !(d ^ s); break;
-            default: v = s; break;
+        uint8_t* row = Row(static_cast<int32_t>(y + sy));
+        const uint8_t* src = other->data_ + sy * other->line_;
+        for (int64_t db = first_byte; db <= last_byte; ++db) {
+            // Source column of this byte's first bit; outside the source reads 0 (masked).
+            int64_t s = db * 8 - x;
+            uint8_t v;
+            if (s >= 0) {
+                int64_t i = s >> 3;
+                int shift = static_cast<int>(s & 7);
+                // The byte after a row's last is the next row's or the trailing zero byte.
+                v = static_cast<uint8_t>(src[i] << shift | (shift ? src[i + 1] >> (8 - shift) : 0));
+            } else {
+                v = static_cast<uint8_t>(src[0] >> -s);
             }
-            uint8_t mask = static_cast<uint8_t>(0x80 >> (dx & 7));
-            row[dx >> 3] = v ? (row[dx >> 3] | mask) : (row[dx >> 3] & ~mask);
+            uint8_t mask = 0xFF;
+            if (db == first_byte) mask &= static_cast<uint8_t>(0xFF >> (first & 7));
+            if (db == last_byte) mask &= static_cast<uint8_t>(0xFF << (7 - (last & 7)));
+            uint8_t& d = row[db];
+            switch (op) {
+            case 0: d = static_cast<uint8_t>(d | (v & mask)); break;
+            case 1: d = static_cast<uint8_t>(d & (v | ~mask)); break;
+            case 2: d = static_cast<uint8_t>(d ^ (v & mask)); break;
+            case 3: d = static_cast<uint8_t>(d ^ (~v & mask)); break;
+            default: d = static_cast<uint8_t>((d & ~mask) | (v & mask)); break;
+            }
         }
     }
 }
@@ -142,19 +156,6 @@ bool PDFJBIG2Bitmap::Expand(int32_t new_height, int pixel) {
 
 // ---- decoder ----
 
-struct PDFJBIG2Decoder::Header {
-    uint32_t number;
-    int type;
-    uint32_t ref_count;
-    const uint8_t* refs;
-    int ref_size;
-    uint32_t page;
-    uint32_t length;
-    uint32_t Ref(uint32_t i) const {
-        const uint8_t* p = refs + static_cast<size_t>(i) * ref_size;
-        return ref_size == 1 ? p[0] : ref_size == 2 ? (p[0] << 8 | p[1]) : Be32(p);
-    }
-};
 
 PDFJBIG2Decoder::PDFJBIG2Decoder(PDFStream* source, PDFObject* globals) : PDFFilterStream(source) {
     if (globals) globals->Copy(&globals_);
@@ -166,6 +167,10 @@ PDFJBIG2Decoder::~PDFJBIG2Decoder() {
     FreeSegments(&global_segments_);
     FreeSegments(&page_segments_);
     PDFFree(generic_contexts_);
+    PDFFree(refinement_contexts_);
+    PDFFree(int_contexts_);
+    PDFFree(id_contexts_);
+    for (PDFJBIG2CodeTable* t : standard_) PDFDelete(t);
     globals_.Free();
 }
 
@@ -208,9 +213,11 @@ void PDFJBIG2Decoder::Reset() {
     FreePage();
     FreeSegments(&global_segments_);
     FreeSegments(&page_segments_);
-    if (!generic_contexts_) {
-        generic_contexts_ = static_cast<uint8_t*>(PDFMalloc(1 << 16));
-        if (!generic_contexts_) KlSetLastError(kKlErrorMemory);
+    for (auto [block, size] : {std::pair{&generic_contexts_, 1 << 16}, std::pair{&refinement_contexts_, 1 << 13},
+                               std::pair{&int_contexts_, 13 * 512}}) {
+        if (*block) continue;
+        *block = static_cast<uint8_t*>(PDFMalloc(size));
+        if (!*block) KlSetLastError(kKlErrorMemory);
     }
     if (globals_.IsStream()) {
         PDFStream* g = globals_.GetStream();
@@ -299,7 +306,12 @@ void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
         }
         if (refs_ok) {
             switch (h.type) {
+            case 0: ReadSymbolDict(h, data, length); break;
+            case 4: case 6: case 7: ReadTextRegion(h, data, length); break;
+            case 16: ReadPatternDict(h, data, length); break;
+            case 20: case 22: case 23: ReadHalftoneRegion(h, data, length); break;
             case 36: case 38: case 39: ReadGenericRegion(h, data, length); break;
+            case 53: ReadCodeTable(h, data, length); break;
             case 40: case 42: case 43: ReadRefinementRegion(h, data, length); break;
             case 48: ReadPageInfo(data, length); break;
             default: break;   // end of stripe, profiles, extensions and the rest are skipped
@@ -380,7 +392,7 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
         if (region) PlaceRegion(h, region, x, y, op);
         return;
     }
-    int8_t at[8];
+    int at[8] = {};
     uint32_t at_bytes = templ == 0 ? 8 : 2;
     if (length - pos < at_bytes) return;
     for (uint32_t i = 0; i < at_bytes; ++i) at[i] = static_cast<int8_t>(data[pos + i]);
@@ -400,7 +412,7 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
 }
 
 PDFJBIG2Bitmap* PDFJBIG2Bitmap::Slice(int32_t x, int32_t y, int32_t w, int32_t h) const {
-    PDFJBIG2Bitmap* b = NewBitmap(w, h);
+    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(w, h);
     if (!b) return nullptr;
     // The slice's cleared pixels take ours from -x, -y; what lies outside this bitmap stays 0.
     if (x != INT32_MIN && y != INT32_MIN) b->Combine(this, -x, -y, 4);
@@ -417,7 +429,7 @@ void PDFJBIG2Decoder::ReadRefinementRegion(const Header& h, const uint8_t* data,
     int templ = data[17] & 1;
     bool tpgron = data[17] & 2;
     uint32_t pos = 18;
-    int8_t at[4] = {-1, -1, -1, -1};
+    int at[4] = {-1, -1, -1, -1};
     if (templ == 0) {
         if (length - pos < 4) return;
         for (int i = 0; i < 4; ++i) at[i] = static_cast<int8_t>(data[pos + i]);
@@ -443,24 +455,39 @@ void PDFJBIG2Decoder::ReadRefinementRegion(const Header& h, const uint8_t* data,
 
 // The reference is the same size as the region and lies under it (no offset).
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron,
-                                                  const int8_t* at, const PDFJBIG2Bitmap* ref, const uint8_t* data,
+                                                  const int* at, const PDFJBIG2Bitmap* ref, const uint8_t* data,
                                                   uint32_t length) {
-    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(width, height);
     if (!b) return nullptr;
-    memset(generic_contexts_, 0, static_cast<size_t>(1) << (templ == 0 ? 13 : 10));
+    memset(refinement_contexts_, 0, static_cast<size_t>(1) << (templ == 0 ? 13 : 10));
     mq_.Start(data, length);
-    uint8_t* cx = generic_contexts_;
+    RefinementBits(b, templ, tpgron, at, ref, 0, 0);
+    return b;
+}
+
+// The reference pixel of (x, y) is ref's (x - dx, y - dy); outside ref it reads 0.
+void PDFJBIG2Decoder::RefinementBits(PDFJBIG2Bitmap* b, int templ, bool tpgron, const int* at,
+                                     const PDFJBIG2Bitmap* ref, int32_t dx, int32_t dy) {
+    uint8_t* cx = refinement_contexts_;
     bool typical = false;
+    const int32_t width = b->width_, height = b->height_;
     for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
-        if (tpgron) typical ^= mq_.Decode(&cx[templ == 0 ? 0x0100 : 0x0080]) != 0;
+        // The row flag shares its statistics with one pixel context: for template 1 that is
+        // 0x0040, as the streams of other encoders have it.
+        if (tpgron) typical ^= mq_.Decode(&cx[templ == 0 ? 0x0100 : 0x0040]) != 0;
         for (int32_t x = 0; x < width; ++x) {
             if ((x & 4095) == 4095 && mq_.Exhausted()) break;
-            auto C = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
-            auto R = [&](int dx, int dy) { return static_cast<uint32_t>(ref->Pixel(x + dx, y + dy)); };
+            auto C = [&](int ox, int oy) { return static_cast<uint32_t>(b->Pixel(x + ox, y + oy)); };
+            const int64_t rx = static_cast<int64_t>(x) - dx, ry = static_cast<int64_t>(y) - dy;
+            auto R = [&](int ox, int oy) {
+                int64_t px = rx + ox, py = ry + oy;
+                if (px < 0 || py < 0 || px >= ref->width_ || py >= ref->height_) return 0u;
+                return static_cast<uint32_t>(ref->Pixel(static_cast<int32_t>(px), static_cast<int32_t>(py)));
+            };
             if (typical) {
                 uint32_t v = R(0, 0), same = 1;
-                for (int dy = -1; dy <= 1 && same; ++dy)
-                    for (int dx = -1; dx <= 1 && same; ++dx) same = R(dx, dy) == v;
+                for (int oy = -1; oy <= 1 && same; ++oy)
+                    for (int ox = -1; ox <= 1 && same; ++ox) same = R(ox, oy) == v;
                 if (same) {
                     if (v) b->SetPixel(x, y);
                     continue;
@@ -478,13 +505,12 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeRefinement(int32_t width, int32_t height,
             if (mq_.Decode(&cx[c])) b->SetPixel(x, y);
         }
     }
-    return b;
 }
 
 // MMR data is two-dimensional group 4 fax coding of the rows, so the fax decoder does the
 // work over a memory stream of the region's data (black as 1, no end-of-block needed).
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length) {
-    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(width, height);
     if (!b) return nullptr;
     PDFObject none;
     none.InitNull();
@@ -520,15 +546,37 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const 
 }
 
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon,
-                                               const int8_t* at, const uint8_t* data, uint32_t length) {
-    PDFJBIG2Bitmap* b = NewBitmap(width, height);
+                                               const int* at, const uint8_t* data, uint32_t length) {
+    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(width, height);
     if (!b) return nullptr;
     static const int kBits[4] = {16, 13, 10, 10};
-    static const uint16_t kTypical[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     memset(generic_contexts_, 0, static_cast<size_t>(1) << kBits[templ]);
     mq_.Start(data, length);
+    GenericBits(b, templ, tpgdon, at, nullptr);
+    return b;
+}
+
+// Pixels set in skip (same size as b) are left 0 and not decoded. The context is kept in
+// three sliding windows over the rows y-2, y-1 and y: bit 0 of the upper two is the
+// pixel 4 to the right, bit 0 of the current one the pixel just decoded; adaptive pixels
+// inside the windows are read from them, others from the bitmap.
+void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, const int* at,
+                                  const PDFJBIG2Bitmap* skip) {
+    static const uint16_t kTypical[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     uint8_t* cx = generic_contexts_;
     bool typical = false;
+    const int32_t width = b->width_, height = b->height_;
+    const int n_at = templ == 0 ? 4 : 1;
+    int at_window[4], at_shift[4];
+    for (int k = 0; k < n_at; ++k) {
+        int dx = at[2 * k], dy = at[2 * k + 1];
+        at_window[k] = -1;
+        at_shift[k] = 0;
+        if (dy == 0 && dx < 0 && dx >= -32) at_window[k] = 0, at_shift[k] = -dx - 1;
+        else if ((dy == -1 || dy == -2) && dx <= 4 && dx >= -27) at_window[k] = -dy, at_shift[k] = 4 - dx;
+    }
+    static const int kNominal[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+    const bool nominal = memcmp(at, kNominal[templ], sizeof(int) * 2 * n_at) == 0;
     for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
         if (tpgdon) {
             typical ^= mq_.Decode(&cx[kTypical[templ]]) != 0;
@@ -537,32 +585,65 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, in
                 continue;
             }
         }
+        const uint8_t* up1 = y >= 1 ? b->Row(y - 1) : nullptr;
+        const uint8_t* up2 = y >= 2 ? b->Row(y - 2) : nullptr;
+        uint8_t* row = b->Row(y);
+        // Padding bits past the width are 0, so only the row's end needs a check.
+        const int32_t line = b->line_;
+        auto bit = [line](const uint8_t* r, int64_t c) -> uint32_t {
+            return r && (c >> 3) < line ? r[c >> 3] >> (7 - (c & 7)) & 1 : 0;
+        };
+        uint32_t w[3] = {};   // rows y, y-1, y-2
+        for (int c = 0; c <= 4; ++c) {
+            w[1] = w[1] << 1 | bit(up1, c);
+            w[2] = w[2] << 1 | bit(up2, c);
+        }
+        // The bytes of the rows above that hold column x + 5, the next to enter the windows.
+        uint32_t n1 = up1 ? up1[0] : 0, n2 = up2 ? up2[0] : 0;
         for (int32_t x = 0; x < width; ++x) {
             if ((x & 4095) == 4095 && mq_.Exhausted()) break;
-            auto P = [&](int dx, int dy) { return static_cast<uint32_t>(b->Pixel(x + dx, y + dy)); };
+            const uint32_t w0 = w[0], w1 = w[1], w2 = w[2];
             uint32_t c;
-            switch (templ) {
-            case 0:
-                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(-4, 0) << 3 | P(at[0], at[1]) << 4 | P(2, -1) << 5 |
-                    P(1, -1) << 6 | P(0, -1) << 7 | P(-1, -1) << 8 | P(-2, -1) << 9 | P(at[2], at[3]) << 10 |
-                    P(at[4], at[5]) << 11 | P(1, -2) << 12 | P(0, -2) << 13 | P(-1, -2) << 14 | P(at[6], at[7]) << 15;
-                break;
-            case 1:
-                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(at[0], at[1]) << 3 | P(2, -1) << 4 | P(1, -1) << 5 |
-                    P(0, -1) << 6 | P(-1, -1) << 7 | P(-2, -1) << 8 | P(2, -2) << 9 | P(1, -2) << 10 |
-                    P(0, -2) << 11 | P(-1, -2) << 12;
-                break;
-            case 2:
-                c = P(-1, 0) | P(-2, 0) << 1 | P(at[0], at[1]) << 2 | P(1, -1) << 3 | P(0, -1) << 4 | P(-1, -1) << 5 |
-                    P(-2, -1) << 6 | P(1, -2) << 7 | P(0, -2) << 8 | P(-1, -2) << 9;
-                break;
-            default:
-                c = P(-1, 0) | P(-2, 0) << 1 | P(-3, 0) << 2 | P(-4, 0) << 3 | P(at[0], at[1]) << 4 | P(1, -1) << 5 |
-                    P(0, -1) << 6 | P(-1, -1) << 7 | P(-2, -1) << 8 | P(-3, -1) << 9;
-                break;
+            if (nominal) {
+                switch (templ) {
+                case 0:
+                    c = (w0 & 0xF) | (w1 >> 1 & 1) << 4 | (w1 >> 2 & 0x1F) << 5 | (w1 >> 7 & 1) << 10 |
+                        (w2 >> 2 & 1) << 11 | (w2 >> 3 & 7) << 12 | (w2 >> 6 & 1) << 15;
+                    break;
+                case 1: c = (w0 & 7) | (w1 >> 1 & 1) << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9; break;
+                case 2: c = (w0 & 3) | (w1 >> 2 & 1) << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7; break;
+                default: c = (w0 & 0xF) | (w1 >> 2 & 1) << 4 | (w1 >> 3 & 0x1F) << 5; break;
+                }
+            } else {
+                uint32_t a[4] = {};
+                for (int k = 0; k < n_at; ++k)
+                    a[k] = at_window[k] >= 0 ? w[at_window[k]] >> at_shift[k] & 1
+                                             : static_cast<uint32_t>(b->Pixel(x + at[2 * k], y + at[2 * k + 1]));
+                switch (templ) {
+                case 0:
+                    c = (w0 & 0xF) | a[0] << 4 | (w1 >> 2 & 0x1F) << 5 | a[1] << 10 | a[2] << 11 |
+                        (w2 >> 3 & 7) << 12 | a[3] << 15;
+                    break;
+                case 1: c = (w0 & 7) | a[0] << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9; break;
+                case 2: c = (w0 & 3) | a[0] << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7; break;
+                default: c = (w0 & 0xF) | a[0] << 4 | (w1 >> 3 & 0x1F) << 5; break;
+                }
             }
-            if (mq_.Decode(&cx[c])) b->SetPixel(x, y);
+            uint32_t v = 0;
+            if (!skip || !skip->Pixel(x, y)) {
+                v = static_cast<uint32_t>(mq_.Decode(&cx[c]));
+                if (v) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | 0x80 >> (x & 7));
+            }
+            const int64_t next = static_cast<int64_t>(x) + 5;
+            if ((next & 7) == 0) {
+                const int64_t i = next >> 3;
+                n1 = up1 && i < line ? up1[i] : 0;
+                n2 = up2 && i < line ? up2[i] : 0;
+            }
+            const int shift = 7 - static_cast<int>(next & 7);
+            w[0] = w0 << 1 | v;
+            w[1] = w1 << 1 | (n1 >> shift & 1);
+            w[2] = w2 << 1 | (n2 >> shift & 1);
         }
     }
-    return b;
 }

@@ -45,37 +45,36 @@ void PDFMQDecoder::ByteIn() {
     }
 }
 
-int PDFMQDecoder::Decode(uint8_t* context) {
-    int index = *context >> 1;
-    if (index > 46) index = 46;   // a damaged context byte cannot index past the table
-    int mps = *context & 1;
+// The interval and code register have been reduced by Qe; these finish the exchange on the
+// upper (code at or above Qe) or lower sub-interval and renormalise.
+int PDFMQDecoder::Upper(uint8_t* context, int index) {
     const PDFMQState& s = kPDFMQStates[index];
-    uint32_t qe = s.qe;
-    int d;
-    a_ -= qe;
-    if ((c_ >> 16) >= qe) {
-        c_ -= qe << 16;
-        if (a_ & 0x8000) return mps;
-        // Conditional exchange on the more probable path.
-        if (a_ < qe) {
-            d = 1 - mps;
-            if (s.switch_mps) mps = 1 - mps;
-            index = s.next_lps;
-        } else {
-            d = mps;
-            index = s.next_mps;
-        }
-    } else {
-        if (a_ < qe) {
-            d = mps;
-            index = s.next_mps;
-        } else {
-            d = 1 - mps;
-            if (s.switch_mps) mps = 1 - mps;
-            index = s.next_lps;
-        }
-        a_ = qe;
+    int mps = *context & 1;
+    if (a_ < s.qe) {
+        int d = 1 - mps;
+        if (s.switch_mps) mps = 1 - mps;
+        return Renormalise(context, s.next_lps, mps, d);
     }
+    return Renormalise(context, s.next_mps, mps, mps);
+}
+
+int PDFMQDecoder::Lower(uint8_t* context, int index) {
+    const PDFMQState& s = kPDFMQStates[index];
+    int mps = *context & 1;
+    int d;
+    if (a_ < s.qe) {
+        d = mps;
+        index = s.next_mps;
+    } else {
+        d = 1 - mps;
+        if (s.switch_mps) mps = 1 - mps;
+        index = s.next_lps;
+    }
+    a_ = s.qe;
+    return Renormalise(context, index, mps, d);
+}
+
+int PDFMQDecoder::Renormalise(uint8_t* context, int index, int mps, int d) {
     *context = static_cast<uint8_t>(index << 1 | mps);
     do {
         if (ct_ == 0) ByteIn();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 
@@ -19,7 +21,36 @@ using jbig2w::Image;
 using jbig2w::PageInfo;
 using jbig2w::Segment;
 
-class Jbig2 : public imgtest::Engine {};
+std::string Inverted(const Image& im);
+
+class Jbig2 : public imgtest::Engine {
+public:
+    // jbig2dec's page for the embedded streams, as PBM rows inverted (black as 0), the way
+    // our decoder delivers them; "" when it gives no page.
+    std::string Peer(const std::string& page, const std::string& globals = "") {
+        std::string g = Path("globals.jb2"), p = Path("page.jb2"), out = Path("ref.pbm");
+        pdftest::WriteText(p, page);
+        if (!globals.empty()) pdftest::WriteText(g, globals);
+        imgtest::Run("rm -f " + out);
+        imgtest::Run("jbig2dec -e -t pbm -o " + out + " " + (globals.empty() ? "/dev/null" : g) + " " + p);
+        std::string pbm = pdftest::ReadText(out);
+        // P4, width, height, one white space, then the rows.
+        size_t at = 0;
+        for (int field = 0; field < 3 && at < pbm.size(); ++field) {
+            while (at < pbm.size() && (isspace(static_cast<unsigned char>(pbm[at])) || pbm[at] == '#')) {
+                if (pbm[at] == '#') at = pbm.find('\n', at);
+                else ++at;
+            }
+            while (at < pbm.size() && !isspace(static_cast<unsigned char>(pbm[at]))) ++at;
+        }
+        if (at >= pbm.size()) return "";
+        std::string rows = pbm.substr(at + 1);
+        for (char& c : rows) c = static_cast<char>(c ^ 0xFF);
+        return rows;
+    }
+    // Both jbig2dec (the writer is right) and our decoder (through a PDF) give want.
+    void ExpectPage(const std::string& page, const std::string& globals, const Image& want, const std::string& what);
+};
 
 // The decoder's output for a stream with optional globals, through the filter factory.
 std::string DecodeJbig2(const std::string& page, const std::string& globals = "") {
@@ -37,6 +68,11 @@ std::string Inverted(const Image& im) {
 
 std::string Page(const Image& im, const std::string& regions, int flags = 0) {
     return Segment(0, 48, {}, 1, PageInfo(im.width, im.height, flags)) + regions;
+}
+
+void Jbig2::ExpectPage(const std::string& page, const std::string& globals, const Image& want, const std::string& what) {
+    EXPECT_EQ(Peer(page, globals), Inverted(want)) << "jbig2dec: " << what;
+    EXPECT_EQ(DecodeJbig2(page, globals), Inverted(want)) << "decoder: " << what;
 }
 
 TEST(MQ, DecodesWhatTheEncoderWrote) {
@@ -86,7 +122,7 @@ TEST_F(Jbig2, GenericRegionsDecodeToTheirImages) {
     for (const Case& c : cases) {
         jbig2w::GenericOptions o{c.templ, c.tpgdon, c.at};
         std::string page = Page(im, Segment(1, 38, {}, 1, jbig2w::GenericRegion(im, 0, 0, 0, o)));
-        EXPECT_EQ(DecodeJbig2(page), Inverted(im)) << "template " << c.templ << " tpgdon " << c.tpgdon;
+        ExpectPage(page, "", im, "template " + std::to_string(c.templ) + " tpgdon " + std::to_string(c.tpgdon));
     }
 }
 
@@ -102,7 +138,7 @@ TEST_F(Jbig2, MmrRegionsDecodeToTheirImages) {
         std::string t6 = pdftest::TiffStrip(g4);
         ASSERT_FALSE(t6.empty());
         std::string page = Page(im, Segment(1, 38, {}, 1, jbig2w::MmrRegion(im, 0, 0, 0, t6)));
-        EXPECT_EQ(DecodeJbig2(page), Inverted(im)) << width;
+        ExpectPage(page, "", im, "MMR width " + std::to_string(width));
         // Cut short: the rows decoded so far stand, the rest of the page stays white.
         page = Page(im, Segment(1, 38, {}, 1, jbig2w::MmrRegion(im, 0, 0, 0, t6.substr(0, t6.size() / 2))));
         std::string out = DecodeJbig2(page);
@@ -123,14 +159,15 @@ TEST_F(Jbig2, RefinementRegionsDecodeToTheirImages) {
     const Case cases[] = {{0, false, {}}, {1, false, {}}, {0, true, {}}, {1, true, {}}, {0, false, {2, -1, 0, 2}}};
     for (const Case& c : cases) {
         jbig2w::RefinementOptions o{c.templ, c.tpgron, c.at};
-        // Against an intermediate region it refers to, drawn with OR on a blank page.
+        // Against an intermediate region it refers to, drawn with OR on a blank page
+        // (jbig2dec stops at intermediate generic regions, so only our decoder is checked).
         std::string by_segment = Segment(1, 36, {}, 1, jbig2w::GenericRegion(rough, 0, 0, 0, {})) +
                                  Segment(2, 42, {1}, 1, jbig2w::RefinementRegion(im, rough, 0, 0, 0, o));
         EXPECT_EQ(DecodeJbig2(Page(im, by_segment)), Inverted(im)) << c.templ << c.tpgron;
         // Against the page under it, replacing it there.
         std::string by_page = Segment(1, 38, {}, 1, jbig2w::GenericRegion(rough, 0, 0, 0, {})) +
                               Segment(2, 42, {}, 1, jbig2w::RefinementRegion(im, rough, 0, 0, 4, o));
-        EXPECT_EQ(DecodeJbig2(Page(im, by_page)), Inverted(im)) << c.templ << c.tpgron;
+        ExpectPage(Page(im, by_page), "", im, "by page " + std::to_string(c.templ) + std::to_string(c.tpgron));
     }
     // A reference window partly outside the page reads white there (no overrun), and a
     // refinement that refers to something other than a region is skipped.
@@ -162,7 +199,7 @@ TEST_F(Jbig2, RegionsCombineIntoThePage) {
             }
         std::string regions = Segment(1, 38, {}, 1, jbig2w::GenericRegion(base, 0, 0, 4, {})) +
                               Segment(2, 39, {}, 1, jbig2w::GenericRegion(region, rx, ry, op, {1, false, {}}));
-        EXPECT_EQ(DecodeJbig2(Page(base, regions, 4)), Inverted(want)) << "operator " << op;
+        ExpectPage(Page(base, regions, 4), "", want, "operator " + std::to_string(op));
     }
 }
 
@@ -233,6 +270,363 @@ TEST_F(Jbig2, DamagedStreamsGiveWhatWasDecoded) {
             EXPECT_EQ(out.substr(0, 160), Inverted(top)) << cut;
         }
     }
+}
+
+// ---- symbol dictionaries, text regions, halftones ----
+
+// The model of a combination: dst's pixels under src, clipped, with operator op.
+void CombineInto(Image* dst, const Image& src, int x, int y, int op) {
+    for (int sy = 0; sy < src.height; ++sy)
+        for (int sx = 0; sx < src.width; ++sx) {
+            int dx = x + sx, dy = y + sy;
+            if (dx < 0 || dy < 0 || dx >= dst->width || dy >= dst->height) continue;
+            int d = dst->Get(dx, dy), v = src.Get(sx, sy);
+            dst->Set(dx, dy, op == 0 ? (d | v) : op == 1 ? (d & v) : op == 2 ? (d ^ v) : op == 3 ? !(d ^ v) : v);
+        }
+}
+
+Image Filled(int w, int h, int pixel) {
+    Image im = jbig2w::Blank(w, h);
+    if (pixel) im.rows.assign(im.rows.size(), 0xFF);
+    // Padding bits stay 0 as the decoder keeps them.
+    for (int y = 0; y < h && w % 8; ++y) im.rows[static_cast<size_t>(y) * im.RowBytes() + im.RowBytes() - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
+    return im;
+}
+
+// Glyph-like symbols of a few heights and widths.
+std::vector<Image> Glyphs() {
+    std::vector<Image> g;
+    const int sizes[][2] = {{9, 12}, {7, 12}, {11, 12}, {8, 15}, {13, 15}, {6, 9}, {10, 9}};
+    int seed = 1;
+    for (auto [w, h] : sizes) g.push_back(jbig2w::Pattern(w, h, seed++));
+    return g;
+}
+
+// Lines of text: each instance's symbol and top-left corner, with gaps of -1 to 3 pixels.
+std::vector<jbig2w::Instance> Typeset(const std::vector<Image>& symbols, int lines, int per_line, bool columns) {
+    std::vector<jbig2w::Instance> out;
+    for (int l = 0; l < lines; ++l) {
+        int at = 2 + l % 3;
+        for (int i = 0; i < per_line; ++i) {
+            uint32_t id = static_cast<uint32_t>((l * 5 + i * 3) % symbols.size());
+            int across = 2 + l * 18;
+            jbig2w::Instance in{id, columns ? across : at, columns ? at : across + (i % 2), nullptr};
+            out.push_back(in);
+            at += (columns ? symbols[id].height : symbols[id].width) + (i * 7 % 5) - 1;
+        }
+    }
+    return out;
+}
+
+std::vector<jbig2w::NewSymbol> AsNew(const std::vector<Image>& images) {
+    std::vector<jbig2w::NewSymbol> out;
+    for (const Image& im : images) out.push_back({im, -1, 0, 0, {}});
+    return out;
+}
+
+// The page a text region makes: its instances on the default pixel, the region laid on
+// a blank page with OR.
+Image TextPage(int pw, int ph, int rx, int ry, int rw, int rh, const std::vector<Image>& symbols,
+               const std::vector<jbig2w::Instance>& instances, const jbig2w::TextOptions& o) {
+    Image region = Filled(rw, rh, o.default_pixel);
+    for (const auto& in : instances) CombineInto(&region, in.refined ? *in.refined : symbols[in.symbol], in.x, in.y, o.op);
+    Image page = jbig2w::Blank(pw, ph);
+    CombineInto(&page, region, rx, ry, 0);
+    return page;
+}
+
+TEST_F(Jbig2, ArithmeticTextRegionsDecodeToTheirPages) {
+    struct Case {
+        int corner;
+        bool transposed;
+        int log_strips, ds_offset, op, default_pixel, sd_template;
+        bool in_globals;
+    };
+    const Case cases[] = {
+        {1, false, 0, 0, 0, 0, 0, false}, {0, false, 0, 0, 0, 0, 1, true},  {2, false, 1, 0, 0, 0, 2, false},
+        {3, false, 2, -2, 2, 0, 3, false}, {1, true, 0, 0, 0, 0, 0, false}, {0, true, 2, 3, 2, 1, 0, true},
+        {3, true, 1, 0, 3, 0, 1, false},  {2, true, 3, 15, 0, 0, 2, false},
+    };
+    std::vector<Image> glyphs = Glyphs();
+    for (const Case& c : cases) {
+        jbig2w::TextOptions o;
+        o.corner = c.corner;
+        o.transposed = c.transposed;
+        o.log_strips = c.log_strips;
+        o.ds_offset = c.ds_offset;
+        o.op = c.op;
+        o.default_pixel = c.default_pixel;
+        std::vector<jbig2w::Instance> text = Typeset(glyphs, 4, 7, c.transposed);
+        jbig2w::SymbolDictOptions so;
+        so.templ = c.sd_template;
+        std::string dict = Segment(1, 0, {}, c.in_globals ? 0 : 1, jbig2w::SymbolDict({}, AsNew(glyphs), so));
+        std::string region = Segment(2, 6, {1}, 1, jbig2w::TextRegion(90, 80, 3, 2, 0, glyphs, text, o));
+        Image want = TextPage(96, 84, 3, 2, 90, 80, glyphs, text, o);
+        std::string info = Segment(0, 48, {}, 1, PageInfo(96, 84, 0));
+        std::string what = "corner " + std::to_string(c.corner) + " transposed " + std::to_string(c.transposed) +
+                           " strips " + std::to_string(c.log_strips);
+        if (c.in_globals) ExpectPage(info + region, dict, want, what);
+        else ExpectPage(info + dict + region, "", want, what);
+    }
+}
+
+TEST_F(Jbig2, HuffmanTextRegionsDecodeToTheirPages) {
+    // Standard tables throughout, then a custom table for the dictionary's widths and one for
+    // the region's S deltas; with strips, and with refined instances.
+    jbig2w::Table widths = jbig2w::CustomTable(-8, 16, {{3, 3}, {2, 2}, {2, 2}, {3, 3}}, 4, 4, 3);
+    jbig2w::Table deltas = jbig2w::CustomTable(-4, 12, {{2, 2}, {2, 2}, {3, 2}, {3, 2}}, 3, 4, 4);
+    std::vector<Image> glyphs = Glyphs();
+    Image heavy = glyphs[2];
+    for (int y = 0; y < heavy.height; y += 2) heavy.Set(y % heavy.width, y, 1);
+    Image wider = jbig2w::Pattern(12, 13, 3);
+    for (int custom = 0; custom < 2; ++custom)
+        for (int refine = 0; refine < 2; ++refine) {
+            jbig2w::SymbolDictOptions so;
+            so.huffman = true;
+            so.custom_dw = custom ? &widths : nullptr;
+            jbig2w::TextOptions o;
+            o.huffman = true;
+            o.custom_ds = custom ? &deltas : nullptr;
+            o.log_strips = custom ? 2 : 0;
+            o.refine = refine;
+            std::vector<jbig2w::Instance> text = Typeset(glyphs, 3, 6, false);
+            if (refine) {
+                text[1].refined = &heavy;
+                text[1].symbol = 2;
+                text[8].refined = &wider;
+                text[8].symbol = 4;
+            }
+            std::string tables = custom ? Segment(1, 53, {}, 1, widths.segment) + Segment(2, 53, {}, 1, deltas.segment) : "";
+            std::vector<uint32_t> dict_refs = custom ? std::vector<uint32_t>{1} : std::vector<uint32_t>{};
+            std::vector<uint32_t> text_refs = custom ? std::vector<uint32_t>{3, 2} : std::vector<uint32_t>{3};
+            std::string page = Segment(0, 48, {}, 1, PageInfo(80, 64, 0)) + tables +
+                               Segment(3, 0, dict_refs, 1, jbig2w::SymbolDict({}, AsNew(glyphs), so)) +
+                               Segment(4, 6, text_refs, 1, jbig2w::TextRegion(80, 64, 0, 0, 0, glyphs, text, o));
+            Image want = TextPage(80, 64, 0, 0, 80, 64, glyphs, text, o);
+            // jbig2dec takes no refinement AT bytes in Huffman regions and decodes their
+            // refined instances otherwise: those are checked by our decoder alone.
+            if (refine) EXPECT_EQ(DecodeJbig2(page), Inverted(want)) << custom;
+            else ExpectPage(page, "", want, "custom " + std::to_string(custom));
+        }
+}
+
+TEST_F(Jbig2, RefinedAndAggregateSymbolsDecode) {
+    // A base dictionary; a second one makes symbols from it by refinement (in place and
+    // moved) and by aggregation (one part refined), and a text region refines an instance.
+    std::vector<Image> base = {jbig2w::Pattern(9, 12, 1), jbig2w::Pattern(7, 12, 2), jbig2w::Pattern(8, 12, 3)};
+    Image rough = base[0];
+    for (int i = 0; i < 12; ++i) rough.Set(i % 9, i, !rough.Get(i % 9, i));
+    Image shifted = jbig2w::Blank(10, 12);
+    jbig2w::Draw(&shifted, base[1], 1, 0);
+    Image pair = jbig2w::Blank(17, 14);
+    jbig2w::Draw(&pair, base[1], 0, 1);
+    jbig2w::Draw(&pair, base[2], 9, 2);
+    Image touched = base[2];
+    touched.Set(3, 3, !touched.Get(3, 3));
+    Image trio = jbig2w::Blank(26, 14);
+    jbig2w::Draw(&trio, base[0], 0, 0);
+    jbig2w::Draw(&trio, base[1], 10, 1);
+    jbig2w::Draw(&trio, touched, 18, 2);
+    for (bool huffman : {false, true}) {
+        jbig2w::SymbolDictOptions so;
+        so.huffman = huffman;
+        so.refagg = true;
+        so.rtemplate = 1;
+        std::vector<jbig2w::NewSymbol> made = {
+            {rough, 0, 0, 0, {}},
+            {shifted, 1, 1, 0, {}},
+            {pair, -1, 0, 0, {{1, 0, 1, nullptr}, {2, 9, 2, nullptr}}},
+            {trio, -1, 0, 0, {{0, 0, 0, nullptr}, {1, 10, 1, nullptr}, {2, 18, 2, &touched}}},
+        };
+        std::vector<Image> all = base;
+        for (const auto& m : made) all.push_back(m.image);
+        std::string first = Segment(1, 0, {}, 1, jbig2w::SymbolDict({}, AsNew(base), {}));
+        std::string dict = Segment(2, 0, {1}, 1, jbig2w::SymbolDict(base, made, so));
+        jbig2w::TextOptions o;
+        o.huffman = huffman;
+        o.refine = true;
+        std::vector<jbig2w::Instance> text = Typeset(all, 3, 5, false);
+        Image bolder = all[3];
+        for (int y = 0; y < bolder.height; ++y) bolder.Set(0, y, 1);
+        text[2].symbol = 3;
+        text[2].refined = &bolder;
+        std::string region = Segment(3, 6, {1, 2}, 1, jbig2w::TextRegion(100, 60, 0, 0, 0, all, text, o));
+        std::string page = Segment(0, 48, {}, 1, PageInfo(100, 60, 0)) + first + dict + region;
+        Image want = TextPage(100, 60, 0, 0, 100, 60, all, text, o);
+        // jbig2dec reads a symbol-ID table inside Huffman aggregates, where the IDs are
+        // fixed-length codes: those streams are checked by our decoder alone.
+        if (huffman) EXPECT_EQ(DecodeJbig2(page), Inverted(want));
+        else ExpectPage(page, "", want, "arithmetic");
+    }
+}
+
+TEST_F(Jbig2, RetainedContextsCarryIntoTheNextDictionary) {
+    std::vector<Image> first = Glyphs(), second = {jbig2w::Pattern(9, 11, 7), jbig2w::Pattern(12, 11, 8)};
+    for (int templ : {0, 2}) {
+        jbig2w::SymbolDictOptions keep, reuse;
+        keep.templ = reuse.templ = templ;
+        keep.retain = true;
+        reuse.reuse = true;
+        std::vector<Image> all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        std::vector<jbig2w::Instance> text = Typeset(all, 3, 6, false);
+        // The second dictionary's coder starts where the first one's contexts ended.
+        std::vector<uint8_t> kept;
+        keep.kept = reuse.kept = &kept;
+        std::string dict1 = Segment(1, 0, {}, 1, jbig2w::SymbolDict({}, AsNew(first), keep));
+        std::string dict2 = Segment(2, 0, {1}, 1, jbig2w::SymbolDict(first, AsNew(second), reuse));
+        std::string page = Segment(0, 48, {}, 1, PageInfo(90, 60, 0)) + dict1 + dict2 +
+                           Segment(3, 6, {1, 2}, 1, jbig2w::TextRegion(90, 60, 0, 0, 0, all, text, {}));
+        // jbig2dec does not keep contexts between dictionaries: our decoder alone.
+        EXPECT_EQ(DecodeJbig2(page), Inverted(TextPage(90, 60, 0, 0, 90, 60, all, text, {}))) << templ;
+    }
+}
+
+TEST_F(Jbig2, HalftoneRegionsDecodeToTheirPages) {
+    // Eight 4x4 patterns, darker with each gray value.
+    std::vector<Image> patterns;
+    for (int g = 0; g < 8; ++g) {
+        Image p = jbig2w::Blank(4, 4);
+        for (int k = 0; k < g * 2; ++k) p.Set((k * 3) % 4, (k * 5 / 4) % 4, 1);
+        patterns.push_back(p);
+    }
+    const int gw = 14, gh = 11;
+    std::vector<uint32_t> gray(gw * gh);
+    for (int m = 0; m < gh; ++m)
+        for (int n = 0; n < gw; ++n) gray[m * gw + n] = static_cast<uint32_t>((n + m * 2 + (n * m) % 3) % 8);
+    struct Case {
+        int templ;
+        bool skip;
+        int op, default_pixel;
+        int32_t gx, gy;
+        uint16_t vx, vy;
+    };
+    const Case cases[] = {
+        {0, false, 0, 0, 0, 0, 4 << 8, 0},     {1, true, 0, 0, -3 << 8, -2 << 8, 4 << 8, 0},
+        {2, false, 0, 0, 0, 0, 4 << 8, 0},     {3, true, 4, 0, 5 << 8, 1 << 8, 4 << 8, 0},
+        {1, false, 2, 0, 0, 0, 4 << 8, 0},     {0, false, 2, 1, 0, 0, 4 << 8, 0},
+        {0, true, 0, 0, 10 << 8, 0, 3 << 8 | 128, 1 << 8},   // a rotated grid
+    };
+    for (const Case& c : cases) {
+        jbig2w::HalftoneOptions o{c.templ, c.skip, c.op, c.default_pixel, c.gx, c.gy, c.vx, c.vy};
+        const int w = 50, h = 40;
+        Image region = Filled(w, h, c.default_pixel);
+        for (int m = 0; m < gh; ++m)
+            for (int n = 0; n < gw; ++n)
+                CombineInto(&region, patterns[gray[m * gw + n]], (c.gx + m * c.vy + n * c.vx) >> 8,
+                            (c.gy + m * c.vx - n * c.vy) >> 8, c.op);
+        Image want = jbig2w::Blank(56, 44);
+        CombineInto(&want, region, 4, 2, 0);
+        std::string page = Segment(0, 48, {}, 1, PageInfo(56, 44, 0)) +
+                           Segment(1, 16, {}, 1, jbig2w::PatternDict(patterns, c.templ)) +
+                           Segment(2, 22, {1}, 1,
+                                   jbig2w::HalftoneRegion(w, h, 4, 2, 0, gw, gh, gray, 8, 4, 4, o));
+        // jbig2dec does not start a halftone region from its default pixel: those are
+        // checked by our decoder alone.
+        if (c.default_pixel) EXPECT_EQ(DecodeJbig2(page), Inverted(want)) << c.templ;
+        else ExpectPage(page, "", want, "template " + std::to_string(c.templ) + " skip " + std::to_string(c.skip));
+    }
+}
+
+TEST(Jbig2Tables, StandardTablesAreCompleteAndContiguous) {
+    // Each table's codes fill the code space exactly (no gap, no overlap), and its ranges
+    // join up from the lower range line to the upper one.
+    for (int n = 1; n <= 15; ++n) {
+        const PDFJBIG2HuffmanLine* t = PDFJBIG2StandardTable(n);
+        ASSERT_NE(t, nullptr);
+        uint64_t space = 0;
+        std::vector<std::pair<int64_t, int64_t>> ranges;   // [low, high)
+        int64_t lower = INT64_MIN;
+        for (; t->range_length != kPDFJBIG2LineEnd; ++t) {
+            space += uint64_t{1} << (32 - t->prefix_length);
+            if (t->range_length == kPDFJBIG2LineLower) lower = t->low;
+            else if (t->range_length >= 0)
+                ranges.push_back({t->low, t->range_length == 32 ? INT64_MAX : t->low + (int64_t{1} << t->range_length)});
+        }
+        EXPECT_EQ(space, uint64_t{1} << 32) << "B." << n;
+        std::sort(ranges.begin(), ranges.end());
+        if (lower != INT64_MIN) {
+            EXPECT_EQ(lower + 1, ranges.front().first) << "B." << n;
+        }
+        for (size_t i = 1; i < ranges.size(); ++i) EXPECT_EQ(ranges[i - 1].second, ranges[i].first) << "B." << n << " line " << i;
+    }
+    EXPECT_EQ(PDFJBIG2StandardTable(0), nullptr);
+    EXPECT_EQ(PDFJBIG2StandardTable(16), nullptr);
+}
+
+TEST_F(Jbig2, DamagedTextPagesGiveWhatWasDecoded) {
+    std::vector<Image> glyphs = Glyphs();
+    std::vector<jbig2w::Instance> text = Typeset(glyphs, 2, 5, false);
+    for (bool huffman : {false, true}) {
+        jbig2w::SymbolDictOptions so;
+        so.huffman = huffman;
+        jbig2w::TextOptions o;
+        o.huffman = huffman;
+        std::string info = Segment(0, 48, {}, 1, PageInfo(64, 40, 0));
+        std::string dict = Segment(1, 0, {}, 1, jbig2w::SymbolDict({}, AsNew(glyphs), so));
+        std::string region = Segment(2, 6, {1}, 1, jbig2w::TextRegion(64, 40, 0, 0, 0, glyphs, text, o));
+        std::string whole = info + dict + region;
+        ASSERT_EQ(DecodeJbig2(whole), Inverted(TextPage(64, 40, 0, 0, 64, 40, glyphs, text, o)));
+        for (size_t cut = info.size(); cut < whole.size(); ++cut) {
+            std::string out = DecodeJbig2(whole.substr(0, cut));
+            ASSERT_EQ(out.size(), 8u * 40) << huffman << " cut " << cut;
+            // Without its whole dictionary the region has no symbols and is skipped.
+            if (cut < info.size() + dict.size()) EXPECT_EQ(out, std::string(8 * 40, '\xFF')) << cut;
+        }
+    }
+}
+
+TEST_F(Jbig2, OversizedCountsAreRefusedAndReadingGoesOn) {
+    // Each bad segment is skipped before it allocates or loops by its counts; the generic
+    // region after it still decodes.
+    Image im = jbig2w::Pattern(40, 24, 5);
+    std::string good = Segment(9, 38, {}, 1, jbig2w::GenericRegion(im, 0, 0, 0, {}));
+    std::vector<Image> glyphs = Glyphs();
+    std::string dict = Segment(1, 0, {}, 1, jbig2w::SymbolDict({}, AsNew(glyphs), {}));
+    std::string many_instances = jbig2w::TextRegion(40, 24, 0, 0, 0, glyphs, Typeset(glyphs, 1, 3, false), {});
+    many_instances.replace(19, 4, Be32(0xFFFFFFFF));
+    std::string many_symbols = std::string("\0\0", 2) + std::string("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8) + Be32(0) +
+                               Be32(0x0FFFFFFE) + std::string(10, '\x5A');
+    // A table from 0 to 2^31 - 1 in lines of one-bit prefixes and ranges needs far more
+    // bits than its two bytes.
+    std::string long_table = std::string(1, '\0') + Be32(0) + Be32(0x7FFFFFFF) + std::string("\x55\x55", 2);
+    std::string many_patterns = std::string("\0\x04\x04", 3) + Be32(0xFFFFFFFE) + std::string(16, '\0');
+    std::string patterns = Segment(5, 16, {}, 1, jbig2w::PatternDict({jbig2w::Blank(4, 4), jbig2w::Pattern(4, 4, 1)}, 0));
+    std::string huge_grid = jbig2w::RegionInfo(im, 0, 0, 0) + std::string(1, '\0') + Be32(40000) + Be32(40000) +
+                            Be32(0) + Be32(0) + std::string("\x04\x00\x00\x00", 4) + std::string(8, '\0');
+    struct Case {
+        const char* what;
+        std::string segments;
+    };
+    const Case cases[] = {
+        {"symbols", Segment(1, 0, {}, 1, many_symbols)},
+        {"instances", dict + Segment(2, 6, {1}, 1, many_instances)},
+        {"table lines", Segment(3, 53, {}, 1, long_table)},
+        {"patterns", Segment(4, 16, {}, 1, many_patterns)},
+        {"grid", patterns + Segment(6, 22, {5}, 1, huge_grid)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeJbig2(Page(im, c.segments + good)), Inverted(im)) << c.what;
+}
+
+TEST_F(Jbig2, WriterProgramMakesStreamsFromPbm) {
+    // A picture with repeated glyphs, so that tiles repeat in the symbol modes.
+    Image im = jbig2w::Pattern(123, 77, 4);
+    std::vector<Image> glyphs = Glyphs();
+    for (const auto& in : Typeset(glyphs, 2, 6, false)) jbig2w::Draw(&im, glyphs[in.symbol], in.x + 8, in.y + 30);
+    std::string pbm = Path("in.pbm"), page = Path("out.jb2"), globals = Path("out_globals.jb2");
+    pdftest::WriteText(pbm, "P4\n# comment\n123 77\n" + std::string(im.rows.begin(), im.rows.end()));
+    const char* writer = getenv("JBIG2_WRITER");
+    ASSERT_NE(writer, nullptr);
+    for (std::string mode : {"", "--template 2 --tpgdon ", "--symbols ", "--symbols --huffman "}) {
+        for (bool with_globals : {false, true}) {
+            ASSERT_EQ(imgtest::Run(std::string(writer) + " " + mode + pbm + " " + page + (with_globals ? " " + globals : "")), 0) << mode;
+            std::string g = with_globals ? pdftest::ReadText(globals) : "";
+            ExpectPage(pdftest::ReadText(page), g, im, mode + (with_globals ? "with globals" : ""));
+        }
+    }
+    // Not a binary PBM: refused.
+    pdftest::WriteText(pbm, "P1\n2 2\n0 1 1 0\n");
+    EXPECT_NE(imgtest::Run(std::string(writer) + " " + pbm + " " + page), 0);
 }
 
 }  // namespace

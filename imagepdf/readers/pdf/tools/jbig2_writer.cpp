@@ -115,21 +115,22 @@ const uint16_t kTypicalContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
 
 }  // namespace
 
-std::vector<uint8_t> GenericBits(const Image& image, const GenericOptions& options) {
-    const std::vector<Offset>& offsets = Templates()[options.templ];
-    std::vector<int8_t> at = options.at.empty() ? NominalAt(options.templ) : options.at;
-    std::vector<uint8_t> contexts(1u << offsets.size(), 0);
-    MQEncoder mq;
+// Codes image into mq with the contexts as they stand; pixels set in skip are not coded.
+void EncodeGeneric(MQEncoder& mq, std::vector<uint8_t>& contexts, const Image& image, int templ, bool tpgdon,
+                   const std::vector<int8_t>& at_given, const Image* skip) {
+    const std::vector<Offset>& offsets = Templates()[templ];
+    std::vector<int8_t> at = at_given.empty() ? NominalAt(templ) : at_given;
     bool typical = false;
     for (int y = 0; y < image.height; ++y) {
-        if (options.tpgdon) {
+        if (tpgdon) {
             bool same = true;
             for (int x = 0; x < image.width && same; ++x) same = image.Get(x, y) == image.Get(x, y - 1);
-            mq.Encode(&contexts[kTypicalContext[options.templ]], same != typical);
+            mq.Encode(&contexts[kTypicalContext[templ]], same != typical);
             typical = same;
             if (typical) continue;
         }
         for (int x = 0; x < image.width; ++x) {
+            if (skip && skip->Get(x, y)) continue;
             uint32_t cx = 0;
             for (size_t bit = 0; bit < offsets.size(); ++bit) {
                 Offset o = offsets[bit];
@@ -139,6 +140,12 @@ std::vector<uint8_t> GenericBits(const Image& image, const GenericOptions& optio
             mq.Encode(&contexts[cx], image.Get(x, y));
         }
     }
+}
+
+std::vector<uint8_t> GenericBits(const Image& image, const GenericOptions& options) {
+    std::vector<uint8_t> contexts(1u << 16, 0);
+    MQEncoder mq;
+    EncodeGeneric(mq, contexts, image, options.templ, options.tpgdon, options.at, nullptr);
     return mq.Finish();
 }
 
@@ -180,15 +187,43 @@ const std::vector<std::vector<RefOffset>>& RefinementTemplates() {
     return t;
 }
 
-bool UniformAround(const Image& reference, int x, int y) {
-    int v = reference.Get(x, y);
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if (reference.Get(x + dx, y + dy) != v) return false;
-    return true;
-}
-
 }  // namespace
+
+// Codes image against reference, whose pixel for (x, y) is reference (x - dx, y - dy).
+void EncodeRefinement(MQEncoder& mq, std::vector<uint8_t>& contexts, const Image& image, const Image& reference,
+                      int dx, int dy, int templ, bool tpgron, const std::vector<int8_t>& at_given) {
+    std::vector<int8_t> at = at_given.empty() ? std::vector<int8_t>{-1, -1, -1, -1} : at_given;
+    auto R = [&](int x, int y) { return reference.Get(x - dx, y - dy); };
+    auto uniform = [&](int x, int y) {
+        int v = R(x, y);
+        for (int oy = -1; oy <= 1; ++oy)
+            for (int ox = -1; ox <= 1; ++ox)
+                if (R(x + ox, y + oy) != v) return false;
+        return true;
+    };
+    const std::vector<RefOffset>& offsets = RefinementTemplates()[templ];
+    bool typical = false;
+    for (int py = 0; py < image.height; ++py) {
+        if (tpgron) {
+            bool row_typical = true;
+            for (int px = 0; px < image.width && row_typical; ++px)
+                if (uniform(px, py)) row_typical = image.Get(px, py) == R(px, py);
+            mq.Encode(&contexts[templ == 0 ? 0x0100 : 0x0040], row_typical != typical);
+            typical = row_typical;
+        }
+        for (int px = 0; px < image.width; ++px) {
+            if (typical && uniform(px, py)) continue;
+            uint32_t cx = 0;
+            for (size_t bit = 0; bit < offsets.size(); ++bit) {
+                RefOffset o = offsets[bit];
+                if (o.dx == 99) o = {o.reference, at[2 * (o.dy - 1)], at[2 * (o.dy - 1) + 1]};
+                int v = o.reference ? R(px + o.dx, py + o.dy) : image.Get(px + o.dx, py + o.dy);
+                cx |= static_cast<uint32_t>(v) << bit;
+            }
+            mq.Encode(&contexts[cx], image.Get(px, py));
+        }
+    }
+}
 
 std::string RefinementRegion(const Image& image, const Image& reference, int x, int y, int combination,
                              const RefinementOptions& options) {
@@ -197,30 +232,9 @@ std::string RefinementRegion(const Image& image, const Image& reference, int x, 
     std::vector<int8_t> at = options.at.empty() ? std::vector<int8_t>{-1, -1, -1, -1} : options.at;
     if (options.templ == 0)
         for (int8_t v : at) d += static_cast<char>(v);
-    const std::vector<RefOffset>& offsets = RefinementTemplates()[options.templ];
-    std::vector<uint8_t> contexts(1u << offsets.size(), 0);
+    std::vector<uint8_t> contexts(1u << 13, 0);
     MQEncoder mq;
-    bool typical = false;
-    for (int py = 0; py < image.height; ++py) {
-        if (options.tpgron) {
-            bool row_typical = true;
-            for (int px = 0; px < image.width && row_typical; ++px)
-                if (UniformAround(reference, px, py)) row_typical = image.Get(px, py) == reference.Get(px, py);
-            mq.Encode(&contexts[options.templ == 0 ? 0x0100 : 0x0080], row_typical != typical);
-            typical = row_typical;
-        }
-        for (int px = 0; px < image.width; ++px) {
-            if (typical && UniformAround(reference, px, py)) continue;
-            uint32_t cx = 0;
-            for (size_t bit = 0; bit < offsets.size(); ++bit) {
-                RefOffset o = offsets[bit];
-                if (o.dx == 99) o = {o.reference, at[2 * (o.dy - 1)], at[2 * (o.dy - 1) + 1]};
-                const Image& from = o.reference ? reference : image;
-                cx |= static_cast<uint32_t>(from.Get(px + o.dx, py + o.dy)) << bit;
-            }
-            mq.Encode(&contexts[cx], image.Get(px, py));
-        }
-    }
+    EncodeRefinement(mq, contexts, image, reference, 0, 0, options.templ, options.tpgron, at);
     std::vector<uint8_t> bits = mq.Finish();
     d.append(bits.begin(), bits.end());
     return d;

@@ -50,6 +50,77 @@ public:
     uint8_t* data_ = nullptr;
 };
 
+// One line of a Huffman code table. range_length -1 ends a table, -2 marks the
+// out-of-band line and -3 the lower range line (values below low, counted downwards);
+// a prefix length of 0 means the line has no code.
+struct PDFJBIG2HuffmanLine {
+    int32_t low;
+    int32_t prefix_length;
+    int32_t range_length;
+    uint32_t code;
+};
+constexpr int32_t kPDFJBIG2LineEnd = -1, kPDFJBIG2LineOOB = -2, kPDFJBIG2LineLower = -3;
+// The standard tables B.1 to B.15 (n = 1..15), each ending with its end line; codes are
+// assigned by PDFJBIG2CodeTable. Null for any other n.
+const PDFJBIG2HuffmanLine* PDFJBIG2StandardTable(int n);
+
+// Bits of a segment's data, most significant first. Reads past the end fail.
+struct PDFJBIG2Bits {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    uint64_t bit = 0;
+    bool Read(int n, uint32_t* value);
+    void Align() { bit = (bit + 7) & ~static_cast<uint64_t>(7); }
+    uint32_t BytePosition() const { return static_cast<uint32_t>((bit + 7) >> 3); }
+    uint32_t Remaining() const { return length > BytePosition() ? length - BytePosition() : 0; }
+};
+
+// A Huffman table with canonical prefix codes (segment type 53, or a standard table).
+class PDFJBIG2CodeTable final : public PDFJBIG2Segment {
+public:
+    static constexpr int kMaxPrefix = 32;
+    explicit PDFJBIG2CodeTable(uint32_t number) : PDFJBIG2Segment(number, kPDFJBIG2CodeTable) {}
+    ~PDFJBIG2CodeTable() override;
+    // Takes count lines (without the end line), assigns their codes; false when memory runs
+    // out or a prefix or range length is out of range.
+    bool Build(const PDFJBIG2HuffmanLine* lines, int32_t count);
+    // 1 with the value, 0 for the out-of-band line, -1 when the bits run out or the value
+    // does not fit 32 bits.
+    int Decode(PDFJBIG2Bits* bits, int32_t* value) const;
+
+private:
+    PDFJBIG2HuffmanLine* lines_ = nullptr;
+    int32_t count_ = 0;
+    int32_t* order_ = nullptr;   // line indexes by prefix length, then code
+    uint32_t first_code_[kMaxPrefix + 1] = {};
+    int32_t first_index_[kMaxPrefix + 1] = {};
+    int32_t per_length_[kMaxPrefix + 1] = {};
+};
+
+// The bitmaps a dictionary segment keeps (and frees).
+class PDFJBIG2BitmapList : public PDFJBIG2Segment {
+public:
+    PDFJBIG2BitmapList(uint32_t number, int32_t type) : PDFJBIG2Segment(number, type) {}
+    ~PDFJBIG2BitmapList() override;
+    uint32_t count_ = 0;
+    PDFJBIG2Bitmap** items_ = nullptr;
+};
+
+// Exported symbols of a symbol dictionary, with the bitmap contexts it retains.
+class PDFJBIG2SymbolDict final : public PDFJBIG2BitmapList {
+public:
+    explicit PDFJBIG2SymbolDict(uint32_t number) : PDFJBIG2BitmapList(number, kPDFJBIG2SymbolDict) {}
+    ~PDFJBIG2SymbolDict() override;
+    uint8_t* generic_contexts_ = nullptr;      // 2^16 bytes when retained
+    uint8_t* refinement_contexts_ = nullptr;   // 2^13 bytes when retained
+};
+
+// The patterns of a pattern dictionary (the list's items), all of one size.
+class PDFJBIG2PatternDict final : public PDFJBIG2BitmapList {
+public:
+    explicit PDFJBIG2PatternDict(uint32_t number) : PDFJBIG2BitmapList(number, kPDFJBIG2PatternDict) {}
+};
+
 class PDFJBIG2Decoder final : public PDFFilterStream {
 public:
     // Keeps its own copy of globals (a stream object or null).
@@ -78,13 +149,30 @@ private:
     void ReadSegments(PDFStream* stream, SegmentList* list);
     void ReadPageInfo(const uint8_t* data, uint32_t length);
     void ReadGenericRegion(const Header& h, const uint8_t* data, uint32_t length);
-    PDFJBIG2Bitmap* DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon, const int8_t* at,
+    PDFJBIG2Bitmap* DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon, const int* at,
                                   const uint8_t* data, uint32_t length);
     void ReadRefinementRegion(const Header& h, const uint8_t* data, uint32_t length);
-    PDFJBIG2Bitmap* DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron, const int8_t* at,
+    PDFJBIG2Bitmap* DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron, const int* at,
                                      const PDFJBIG2Bitmap* reference, const uint8_t* data, uint32_t length);
     PDFJBIG2Bitmap* DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length);
     void PlaceRegion(const Header& h, PDFJBIG2Bitmap* region, int32_t x, int32_t y, int op);
+    // Generic and refinement coding into b with the MQ decoder and contexts as they stand.
+    void GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, const int* at, const PDFJBIG2Bitmap* skip);
+    void RefinementBits(PDFJBIG2Bitmap* b, int templ, bool tpgron, const int* at, const PDFJBIG2Bitmap* ref,
+                        int32_t dx, int32_t dy);
+    bool DecodeInt(int which, int32_t* value);
+    uint32_t DecodeId();
+    bool ResetIdContexts(int code_length);
+    const PDFJBIG2CodeTable* Standard(int n);
+    const PDFJBIG2CodeTable* PickTable(const Header& h, int selection, const int* standard, int* custom_index);
+    struct TextParams;
+    PDFJBIG2Bitmap* DecodeText(const TextParams& p, PDFJBIG2Bitmap* const* symbols, uint32_t count);
+    uint32_t CollectSymbols(const Header& h, PDFJBIG2Bitmap*** symbols);
+    void ReadSymbolDict(const Header& h, const uint8_t* data, uint32_t length);
+    void ReadTextRegion(const Header& h, const uint8_t* data, uint32_t length);
+    void ReadCodeTable(const Header& h, const uint8_t* data, uint32_t length);
+    void ReadPatternDict(const Header& h, const uint8_t* data, uint32_t length);
+    void ReadHalftoneRegion(const Header& h, const uint8_t* data, uint32_t length);
 
     PDFObject globals_;
     SegmentList global_segments_;
@@ -96,6 +184,12 @@ private:
     int default_op_ = 0;
     PDFMQDecoder mq_;
     uint8_t* generic_contexts_ = nullptr;   // 2^16, the most any template needs
+    uint8_t* refinement_contexts_ = nullptr;   // 2^13
+    uint8_t* int_contexts_ = nullptr;   // thirteen integer decoders of 512 each
+    uint8_t* id_contexts_ = nullptr;    // the symbol-ID decoder, 2^(code length + 1)
+    int id_bits_ = 0;
+    PDFJBIG2CodeTable* standard_[16] = {};
+    PDFJBIG2Bits bits_;   // the Huffman-coded data of the segment in hand
     long read_ = 0;
     long end_ = 0;
 };

@@ -1,0 +1,123 @@
+// Pattern dictionaries and halftone regions of the JBIG2 decoder: the patterns are cut
+// from one generic bitmap; a halftone region's gray values come as Gray-coded bit planes
+// and pick the pattern drawn at each grid point.
+#include "pdf_jbig2_internal.h"
+
+#include <klcommon/kl_heap.h>
+#include <klimage/kl_error.h>
+
+#include <cstring>
+
+void PDFJBIG2Decoder::ReadPatternDict(const Header& h, const uint8_t* data, uint32_t length) {
+    if (length < 7 || !generic_contexts_) return;
+    int flags = data[0];
+    bool mmr = flags & 1;
+    int templ = flags >> 1 & 3;
+    int pw = data[1], ph = data[2];
+    uint64_t count = static_cast<uint64_t>(PDFJBIG2Be32(data + 3)) + 1;
+    if (pw == 0 || ph == 0 || count * pw > 0x7FFFFFFF || !PDFJBIG2CountFits(count, length - 7)) return;
+    const int at[8] = {-pw, 0, -3, -1, 2, -2, -2, -2};
+    auto width = static_cast<int32_t>(count * pw);
+    PDFJBIG2Bitmap* all = mmr ? DecodeMmr(width, ph, data + 7, length - 7)
+                              : DecodeGeneric(width, ph, templ, false, at, data + 7, length - 7);
+    if (!all) return;
+    auto* dict = PDFNew<PDFJBIG2PatternDict>(h.number);
+    bool ok = dict != nullptr;
+    if (ok) {
+        dict->items_ = static_cast<PDFJBIG2Bitmap**>(PDFMallocN(static_cast<int>(count), sizeof(PDFJBIG2Bitmap*)));
+        ok = dict->items_ != nullptr;
+    }
+    if (!ok) KlSetLastError(kKlErrorMemory);
+    for (uint32_t i = 0; ok && i < count; ++i) {
+        PDFJBIG2Bitmap* p = all->Slice(static_cast<int32_t>(i) * pw, 0, pw, ph);
+        ok = p != nullptr;
+        if (ok) dict->items_[dict->count_++] = p;
+    }
+    PDFDelete(all);
+    if (ok) Add(current_, dict);
+    else PDFDelete(dict);
+}
+
+void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, uint32_t length) {
+    if (length < 38 || h.ref_count != 1 || !generic_contexts_) return;
+    PDFJBIG2Segment* s = Find(h.Ref(0));
+    if (!s || s->type_ != kPDFJBIG2PatternDict) return;
+    const auto* dict = static_cast<PDFJBIG2PatternDict*>(s);
+    uint32_t w = PDFJBIG2Be32(data), ht = PDFJBIG2Be32(data + 4);
+    auto rx = static_cast<int32_t>(PDFJBIG2Be32(data + 8)), ry = static_cast<int32_t>(PDFJBIG2Be32(data + 12));
+    int op = data[16] & 7;
+    int flags = data[17];
+    bool mmr = flags & 1, use_skip = flags >> 3 & 1;
+    int templ = flags >> 1 & 3, pattern_op = flags >> 4 & 7, default_pixel = flags >> 7 & 1;
+    uint32_t gw = PDFJBIG2Be32(data + 18), gh = PDFJBIG2Be32(data + 22);
+    auto gx = static_cast<int32_t>(PDFJBIG2Be32(data + 26)), gy = static_cast<int32_t>(PDFJBIG2Be32(data + 30));
+    int vx = PDFJBIG2Be16(data + 34), vy = PDFJBIG2Be16(data + 36);
+    uint64_t cells = static_cast<uint64_t>(gw) * gh;
+    if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF || gw == 0 || gh == 0 || cells > 0x7FFFFFFF ||
+        dict->count_ == 0)
+        return;
+    const int32_t pw = dict->items_[0]->width_, ph = dict->items_[0]->height_;
+    // Each grid point draws a pattern: the grid may cover the region a few times over, or
+    // be as large as its data could code, no more.
+    if (!PDFJBIG2CountFits(cells, length - 38) &&
+        cells * static_cast<uint64_t>(pw) * static_cast<uint64_t>(ph) > 4 * static_cast<uint64_t>(w) * ht)
+        return;
+    // Bit planes are MMR-coded back to back with no stated lengths; those regions are
+    // left out.
+    if (mmr) return;
+    PDFJBIG2Bitmap* region = PDFJBIG2NewBitmap(static_cast<int32_t>(w), static_cast<int32_t>(ht));
+    if (!region) return;
+    if (default_pixel) region->Fill();
+    auto grid_x = [&](int64_t m, int64_t n) { return (gx + m * vy + n * vx) >> 8; };
+    auto grid_y = [&](int64_t m, int64_t n) { return (gy + m * vx - n * vy) >> 8; };
+    const auto gw32 = static_cast<int32_t>(gw), gh32 = static_cast<int32_t>(gh);
+    PDFJBIG2Bitmap* skip = nullptr;
+    bool ok = true;
+    if (use_skip) {
+        // Grid points whose pattern falls wholly outside the region are not coded.
+        skip = PDFJBIG2NewBitmap(gw32, gh32);
+        ok = skip != nullptr;
+        for (int32_t m = 0; ok && m < gh32; ++m)
+            for (int32_t n = 0; n < gw32; ++n) {
+                int64_t x = grid_x(m, n), y = grid_y(m, n);
+                if (x + pw <= 0 || x >= w || y + ph <= 0 || y >= ht) skip->SetPixel(n, m);
+            }
+    }
+    int bpp = 0;
+    while ((static_cast<uint64_t>(1) << bpp) < dict->count_) ++bpp;
+    auto* gray = ok ? static_cast<uint32_t*>(PDFMallocN(static_cast<int>(cells), sizeof(uint32_t))) : nullptr;
+    if (ok && !gray) KlSetLastError(kKlErrorMemory);
+    ok = gray != nullptr;
+    if (ok) {
+        memset(gray, 0, cells * sizeof(uint32_t));
+        memset(generic_contexts_, 0, 1 << 16);
+        mq_.Start(data + 38, length - 38);
+        const int at[8] = {templ <= 1 ? 3 : 2, -1, -3, -1, 2, -2, -2, -2};
+        PDFJBIG2Bitmap* previous = nullptr;
+        for (int j = bpp - 1; ok && j >= 0; --j) {
+            PDFJBIG2Bitmap* plane = PDFJBIG2NewBitmap(gw32, gh32);
+            ok = plane != nullptr;
+            if (!ok) break;
+            GenericBits(plane, templ, false, at, skip);
+            if (previous) plane->Combine(previous, 0, 0, 2);
+            for (int32_t m = 0; m < gh32; ++m)
+                for (int32_t n = 0; n < gw32; ++n)
+                    gray[static_cast<size_t>(m) * gw + n] |= static_cast<uint32_t>(plane->Pixel(n, m)) << j;
+            PDFDelete(previous);
+            previous = plane;
+        }
+        PDFDelete(previous);
+    }
+    for (int32_t m = 0; ok && m < gh32; ++m)
+        for (int32_t n = 0; n < gw32; ++n) {
+            int64_t x = grid_x(m, n), y = grid_y(m, n);
+            if (x <= INT32_MIN || x >= INT32_MAX || y <= INT32_MIN || y >= INT32_MAX) continue;
+            uint32_t g = gray[static_cast<size_t>(m) * gw + n];
+            if (g >= dict->count_) g = dict->count_ - 1;
+            region->Combine(dict->items_[g], static_cast<int32_t>(x), static_cast<int32_t>(y), pattern_op);
+        }
+    PDFFree(gray);
+    PDFDelete(skip);
+    if (ok) PlaceRegion(h, region, rx, ry, op);
+    else PDFDelete(region);
+}
