@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 
 inline std::string& FuzzScratchPath() {
@@ -30,4 +32,19 @@ inline const std::string& WriteFuzzScratch(const char* name, const uint8_t* data
     if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
     std::fclose(f);
     return path;
+}
+
+// One scratch directory for the whole run (ending in "/"), made on first use with the
+// given subdirectories and removed at exit: a resource root for code that finds its files
+// under one.
+inline const std::string& FuzzScratchDir(const char* name, std::initializer_list<const char*> subdirs = {}) {
+    static std::string dir;
+    if (dir.empty()) {
+        std::string pattern = std::string("/tmp/") + name + ".XXXXXX";
+        if (!mkdtemp(pattern.data())) abort();
+        dir = pattern + "/";
+        for (const char* sub : subdirs) std::filesystem::create_directories(dir + sub);
+        atexit([] { std::filesystem::remove_all(dir); });
+    }
+    return dir;
 }

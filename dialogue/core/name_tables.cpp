@@ -175,3 +175,12 @@ const char* getDomainMobile(const char* name) {
     }
     return name;
 }
+
+int DataType2NeName(char* out, int type) {
+    static const char* const kNames[] = {"vc_contact",    "vc_contents",   "vc_location",
+                                         "music_keyword", "music_keyword", "music_keyword",
+                                         "music_keyword", "vc_groupname",  "vc_apps"};
+    if (type < 0 || type > 8) return 0;
+    if (out) std::strcpy(out, kNames[type]);
+    return 1;
+}

@@ -174,15 +174,6 @@ int NLU_Delete_NE(const char* name) {
     return DM_OK;
 }
 
-int DataType2NeName(char* out, int type) {
-    static const char* const kNames[] = {"vc_contact",    "vc_contents",   "vc_location",
-                                         "music_keyword", "music_keyword", "music_keyword",
-                                         "music_keyword", "vc_groupname",  "vc_apps"};
-    if (type < 0 || type > 8) return 0;
-    if (out) strcpy(out, kNames[type]);
-    return 1;
-}
-
 int NLU_UserData_String_Load_ENG(const char* text, int type) {
     char name[DM_NAME_SIZE];
     if (!DataType2NeName(name, type)) return DM_ERR_FAILURE;

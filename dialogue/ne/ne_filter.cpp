@@ -170,10 +170,14 @@ int Find_Job_Position_Eng(const char* name) {
     return 0;
 }
 
+#if !defined(DIALOG_BUILD_KO)
+// The Spanish and English builds compare contacts by their letters; the Korean build's
+// transcription and contact comparison are its language pack's.
 int Transcription2PA(const char* src, char* dst) {
     if (src && dst) strcpy(dst, src);
     return 0;
 }
+#endif
 
 int Get_PhonemeScore(const char* a, const char* b) {
     if (!a || !b || !a[0] || !b[0]) return 0;
@@ -184,6 +188,7 @@ int Get_PhonemeScore(const char* a, const char* b) {
     return static_cast<int>(100 * same / longer);
 }
 
+#if !defined(DIALOG_BUILD_KO)
 int NLU_Compare_Contact_ENG(const char* a, const char* b) {
     if (!a || !b || !a[0] || !b[0]) return 0;
     char ca[NE_TEXT_MAX], cb[NE_TEXT_MAX];
@@ -210,3 +215,4 @@ int NLU_Compare_Contact_ENG(const char* a, const char* b) {
     Transcription2PA(right, tb);
     return Get_PhonemeScore(ta, tb);
 }
+#endif

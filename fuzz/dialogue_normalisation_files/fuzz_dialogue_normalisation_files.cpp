@@ -6,28 +6,17 @@
 #include <dialogue/norm_regex.h>
 #include <dialogue/rep_annot.h>
 
+#include "../scratch_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
 
-std::string g_root;
-
-// One scratch resource root for the whole run, removed at exit.
-const std::string& Root() {
-    if (g_root.empty()) {
-        char pattern[] = "/tmp/fuzz_dialogue_norm.XXXXXX";
-        if (!mkdtemp(pattern)) abort();
-        g_root = std::string(pattern) + "/";
-        std::filesystem::create_directories(g_root + DIALOG_DB_DIR DIALOG_LOCALE_DIR);
-        atexit([] { std::filesystem::remove_all(g_root); });
-    }
-    return g_root;
-}
+const std::string& Root() { return FuzzScratchDir("fuzz_dialogue_norm", {DIALOG_DB_DIR DIALOG_LOCALE_DIR}); }
 
 void Put(const char* name, const uint8_t* data, size_t size) {
     FILE* f = fopen((Root() + DIALOG_DB_DIR DIALOG_LOCALE_DIR + name).c_str(), "wb");

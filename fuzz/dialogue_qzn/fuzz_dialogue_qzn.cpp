@@ -10,29 +10,19 @@
 #include <dialogue/ne_rule.h>
 #include <dialogue/qzn_db.h>
 
+#include "../scratch_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
 
-std::string g_root;
-
-// One scratch resource root for the whole run, removed at exit.
 const std::string& Root() {
-    if (g_root.empty()) {
-        char pattern[] = "/tmp/fuzz_dialogue_qzn.XXXXXX";
-        if (!mkdtemp(pattern)) abort();
-        g_root = std::string(pattern) + "/";
-        std::filesystem::create_directories(g_root + DIALOG_DB_DIR DIALOG_LOCALE_DIR);
-        std::filesystem::create_directories(g_root + "list/" DIALOG_LOCALE_DIR);
-        atexit([] { std::filesystem::remove_all(g_root); });
-    }
-    return g_root;
+    return FuzzScratchDir("fuzz_dialogue_qzn", {DIALOG_DB_DIR DIALOG_LOCALE_DIR, "list/" DIALOG_LOCALE_DIR});
 }
 
 void Put(const std::string& path, const uint8_t* data, size_t size) {

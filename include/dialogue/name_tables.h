@@ -72,4 +72,8 @@ int Mapping_Domain_and_Expert(int domain);         /* 0 when none */
 /* "mobile" when name is one of mobile_domain_table, else name itself. */
 const char* getDomainMobile(const char* name);
 
+/* The entity name of a user-data type of the application (0 vc_contact ... 8 vc_apps)
+ * written to out (at least 14 bytes): 1, or 0 for another type. */
+int DataType2NeName(char* out, int type);
+
 #endif

@@ -19,7 +19,9 @@ int ISDIGIT_SYLL_GET_LEN(const char* text, int* length);
 int Find_Job_Position_Eng(const char* name);
 int Transcription2PA(const char* src, char* dst);
 int Get_PhonemeScore(const char* a, const char* b);
+#if !defined(DIALOG_BUILD_KO)
 int NLU_Compare_Contact_ENG(const char* a, const char* b);
+#endif
 
 /* One search of a compiled rule pattern under the entity code's match limits; the
  * pcre_exec result (a limit hit is negative, so it counts as no match). */

@@ -4,6 +4,7 @@
 #ifndef DIALOGUE_NLU_CREATE_H
 #define DIALOGUE_NLU_CREATE_H
 
+#include <dialogue/name_tables.h>
 #include <dialogue/nlu_records.h>
 
 int Alloc_Memory();
@@ -22,8 +23,7 @@ int NLU_Reset_NE();
 int NLU_Add_NE(const char* name, const char* text, int attribute);
 int NLU_Delete_NE(const char* name);
 
-/* User data of the application; type 0..8 (DataType2NeName). */
-int DataType2NeName(char* out, int type);
+/* User data of the application; type 0..8 (DataType2NeName, name_tables.h). */
 int NLU_UserData_String_Load_ENG(const char* text, int type);
 int NLU_UserData_Load_ENG(const char* file_name, int type);
 int NLU_UserData_Unload_ENG();

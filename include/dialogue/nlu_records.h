@@ -83,6 +83,17 @@ struct ActionCandidate {
     int32_t only_entity;
 };
 
+#if defined(DIALOG_BUILD_KO)
+enum { KO_SYLLABLES_MAX = 500 };
+/* One syllable of the Korean spacing hook's work array. */
+struct KoSyllable {
+    char syllable[3];     /* one or two bytes */
+    char pair[5];         /* this syllable and the next */
+    int32_t word_end;     /* 1 for a word's last syllable */
+    int32_t space_after;  /* 1 when the rebuilt text has a space after it */
+};
+#endif
+
 struct NluSentence {
     char received_text[DM_TEXT_SIZE];      /* as received */
     char norm_text[DM_TEXT_SIZE];          /* normalised; positions are offsets into it */
@@ -123,6 +134,10 @@ struct NluSentence {
     int32_t pattern_count;
     ActionCandidate action_candidates[NLU_ACTION_CANDIDATES_MAX];
     int32_t action_candidate_count;
+#if defined(DIALOG_BUILD_KO)
+    KoSyllable syllables[KO_SYLLABLES_MAX + 1]; /* the spacing hook's; an empty one ends them */
+    int32_t syllable_count;
+#endif
 };
 
 /* One entity candidate: a piece of the sentence, the entity it would be and where. */

@@ -1,0 +1,24 @@
+// The Korean store tests' fixture: a resource root holding the CP949 lists of tests/data
+// and, once built by ko_store_build, their QZN.db image; texts go in and come out through
+// iconv, so that every expected text stays UTF-8 in the sources.
+#ifndef DIALOGUE_KO_NE_TESTS_KO_FIXTURE_H
+#define DIALOGUE_KO_NE_TESTS_KO_FIXTURE_H
+
+#include "ne_fixture.h"
+
+#include <string>
+
+// CP949 bytes of a UTF-8 text, and back.
+std::string Cp(const std::string& utf8);
+std::string Utf8(const std::string& cp949);
+
+class KoStoreRoot : public ResourceRoot {
+public:
+    KoStoreRoot();
+    // ko_store_build over the four lists into db_name; its exit status.
+    int BuildStore(const std::string& db_name = "QZN.db") const;
+    // The same lists through the loaders in this process, as the tool reads them.
+    void LoadListsHere() const;
+};
+
+#endif
