@@ -88,7 +88,8 @@ int Find_RegexCand(const char* text, const NeRegexItem* item, ENTITY_CAND_LIST* 
     int ovector[kGroups * 3];
     while (list->count < ENTITY_CAND_MAX) {
         const int rc = pcre_exec(item->compiled, nullptr, work, length, 0, 0, ovector, kGroups * 3);
-        if (rc <= item->group) break;  // no match, or the group took no part
+        // No match, or a group past the last one set (0: every kept pair is set).
+        if (rc < 0 || (rc > 0 && item->group >= rc)) break;
         const int start = ovector[2 * item->group], end = ovector[2 * item->group + 1];
         if (start < 0 || end < start) break;
         char span[NE_TEXT_MAX];

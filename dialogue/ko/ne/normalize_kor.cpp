@@ -6,7 +6,9 @@
 #include <dialogue/norm_regex.h>
 #include <speech/frontend_korean.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -109,14 +111,47 @@ int Replace_Text(char* text) {
 
 namespace {
 
+// The front-end's reading rewrite and Hangul-digit spacing bound their output by the
+// speech engine's sentence, far below an utterance; both act within a word, so the text
+// goes through them in pieces cut before a space.
+constexpr size_t kFrontEndPiece = 160;
+
+void ThroughFrontEnd(char* text, bool symbols) {
+    std::string out;
+    const size_t length = std::strlen(text);
+    for (size_t i = 0; i < length;) {
+        size_t end = std::min(length, i + kFrontEndPiece);
+        if (end < length) {
+            size_t space = end;
+            while (space > i + 1 && text[space] != ' ') --space;
+            if (text[space] == ' ') {
+                end = space;
+            } else {  // one long word: cut it between two characters
+                size_t whole = i;
+                while (whole < end) {
+                    const size_t width = IsHigh(text[whole]) && text[whole + 1] ? 2 : 1;
+                    if (whole + width > end) break;
+                    whole += width;
+                }
+                end = whole;
+            }
+        }
+        char piece[NE_TEXT_MAX], work[NE_TEXT_MAX];
+        std::memcpy(piece, text + i, end - i);
+        piece[end - i] = '\0';
+        read_twoSpecial(piece, work);
+        if (symbols) Remove_Symbol(work);
+        Spacing_NUM_ALPHA_before_HAN(work);
+        out += work;
+        i = end;
+    }
+    xstrncpy_whole(text, out.c_str(), NE_TEXT_MAX);
+}
+
 int Normalize(char* text, bool symbols) {
     if (!text) return 0;
     upper2lower_1byte(text);
-    char work[NE_TEXT_MAX];
-    read_twoSpecial(text, work);
-    xstrncpy(text, work, NE_TEXT_MAX);
-    if (symbols) Remove_Symbol(text);
-    Spacing_NUM_ALPHA_before_HAN(text);
+    ThroughFrontEnd(text, symbols);
     Replace_Text(text);
     Remove_GabageSpace(text);
     Remove_GabageText(text);

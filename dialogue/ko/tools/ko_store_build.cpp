@@ -22,11 +22,11 @@ int Usage(const char* self) {
     return 2;
 }
 
-bool LoadList(const std::string& spec) {
-    const size_t colon = spec.find(':');
+bool LoadList(const std::string& list) {
+    const size_t colon = list.find(':');
     if (colon == std::string::npos) return false;
-    const std::string kind = spec.substr(0, colon);
-    std::string name = spec.substr(colon + 1);
+    const std::string kind = list.substr(0, colon);
+    std::string name = list.substr(colon + 1);
     if (kind == "dict") {
         int value = 0;
         const size_t second = name.find(':');

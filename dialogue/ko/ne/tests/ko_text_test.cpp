@@ -83,6 +83,15 @@ TEST(KoText, NormalisationWithTheStorePairs) {
         EXPECT_EQ(length, static_cast<int>(std::strlen(text)));
         EXPECT_EQ(Utf8(text), c.out) << c.in;
     }
+    // The front-end's rewrites work on shorter sentences; a long utterance loses nothing.
+    char text[NE_TEXT_MAX];
+    xstrncpy(text, Cp(Repeat("가나 ", 80) + "끝3").c_str(), sizeof(text));
+    Normalize_Text_KOR(text);
+    EXPECT_EQ(Utf8(text), Repeat("가나 ", 80) + "끝 3");
+    xstrncpy(text, Cp(Repeat("가", 200)).c_str(), sizeof(text));
+    Normalize_Text_KOR(text);
+    EXPECT_EQ(Utf8(text), Repeat("가", 200));
+
     char symbols[NE_TEXT_MAX];
     xstrncpy(symbols, Cp("을\t가_:b").c_str(), sizeof(symbols));
     Remove_Symbol_arrow(symbols);
