@@ -55,6 +55,9 @@ TEST_F(KoRegex, MatchesInOrderWithTheirAnnotationAndGroup) {
     list_.count = 0;
     EXPECT_EQ(Find_RegexCand(Cp("12층").c_str(), &beyond, &list_), 0);
     EXPECT_EQ(list_.count, 0);
+    beyond.group = 2;  // past the pattern's one group: nothing, never stale offsets
+    EXPECT_EQ(Find_RegexCand(Cp("12층").c_str(), &beyond, &list_), 1);
+    EXPECT_EQ(list_.count, 0);
 }
 
 TEST_F(KoRegex, APatternThatDoesNotCompileIsLeftOut) {

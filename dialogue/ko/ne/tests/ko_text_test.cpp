@@ -138,6 +138,7 @@ TEST(KoText, PhonemeTranscription) {
         {"가 1!", "gabi"},                // a digit reads as its letter (1 is B)
         {"漢字 가", "ga"},                // Hanja and spaces are dropped
         {"ㄱ", "g"},
+        {"콭가", "ga"},                   // a CP949 extension syllable is no KS syllable (not 괄)
     };
     for (const Case& c : cases) EXPECT_EQ(Phonemes(c.in), c.out) << c.in;
 
