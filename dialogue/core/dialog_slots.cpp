@@ -118,8 +118,6 @@ void CopyField(char (&to)[N], const char* from) {
     to[length] = '\0';
 }
 
-int BoundedNeCount(int32_t count) { return count < 0 ? 0 : (count > DM_NE_MAX ? DM_NE_MAX : count); }
-
 }  // namespace
 
 int Get_SlotIndex(const char* name) {
@@ -137,7 +135,7 @@ void Fill_Related_Slot() {
 void Update_Slot(DialogInfo* info) {
     WriteSlots(slot_data.slots, {});
     SentenceInfo& current = info->current;
-    for (int i = 0; i < BoundedNeCount(current.ne_count); ++i) {
+    for (int i = 0; i < DM_Bounded_Count(current.ne_count, DM_NE_MAX); ++i) {
         const int position = Get_SlotIndex(current.ne[i].name);
         if (position >= 0) slot_data.slots[position] = '1';
     }
