@@ -17,12 +17,6 @@ namespace {
 const char kNowCp949[] = "\xC1\xF6\xB1\xDD";
 const char kCurrentCp949[] = "\xC7\xF6\xC0\xE7";
 
-#if defined(DIALOG_BUILD_KO)
-const char kAllSnsEngines[] = "\xB8\xF0\xB5\xCE";
-#else
-const char kAllSnsEngines[] = "Both";
-#endif
-
 const int kSnsEngineList = 9;
 
 bool IsAnswerMode(int mode) { return mode == 1 || mode == 2 || mode == 3; }
@@ -53,7 +47,7 @@ void AddSnsEngines(SentenceInfo& current) {
     const int chosen = current.select_index;
     if (chosen < 0 || chosen >= count) return;
     const NeItem* select = current.select;
-    if (std::strcmp(select[chosen].text, kAllSnsEngines) != 0) {
+    if (std::strcmp(select[chosen].text, DIALOG_ALL_SNS_ENGINES) != 0) {
         DM_Add_NE("sns_engine", select[chosen].text, 0);
         return;
     }

@@ -7,6 +7,8 @@
 #include <dialogue/core_hooks.h>
 #include <dialogue/dialog_build.h>
 
+#include "text_fields.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -23,14 +25,6 @@ int UnloadChatResources() { return unload_chat_resource_KOR(); }
 int LoadChatResources(const char* root) { return load_chat_resource_ENG(root, root); }
 int UnloadChatResources() { return unload_chat_resource_ENG(); }
 #endif
-
-// Copies a text field into another of the same kind, cut to the field and always ended.
-template <size_t N>
-void CopyText(char (&to)[N], const char* from) {
-    const size_t length = strnlen(from, N - 1);
-    std::memcpy(to, from, length);
-    to[length] = '\0';
-}
 
 }  // namespace
 

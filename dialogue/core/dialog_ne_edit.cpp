@@ -25,12 +25,6 @@ struct Normalised {
     }
 };
 
-#if defined(DIALOG_BUILD_EN)
-int IsCancelUtterance(const char* text) { return Check_Cancel_Text_ENG(text); }
-#else
-int IsCancelUtterance(const char* text) { return Check_Cancel_Text_ES(text); }
-#endif
-
 }  // namespace
 
 int DM_Change_NE(const char* name, const char* text, int attr) {
@@ -102,7 +96,7 @@ int DM_Change_UserUtterance(const char* name, const char* text) {
         return DM_ERR_FAILURE;
     }
     SentenceInfo& current = info->current;
-    if (IsCancelUtterance(current.user_utterence) == 1) return DM_ERR_FAILURE;
+    if (DM_Is_Cancel_Utterance(current.user_utterence) == 1) return DM_ERR_FAILURE;
     const bool whole = std::strcmp(name, "ALL") == 0;
     if (!whole && std::strcmp(name, "vc_contact") != 0 && std::strcmp(name, "vc_number") != 0) {
         return DM_ERR_FAILURE;

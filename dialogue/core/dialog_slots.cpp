@@ -6,6 +6,8 @@
 #include <dialogue/core_hooks.h>
 #include <dialogue/name_tables.h>
 
+#include "text_fields.h"
+
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -111,13 +113,6 @@ void WriteSlots(char (&slots)[DM_SLOT_SIZE], std::initializer_list<int> position
 
 bool SameSlots(const char* a, const char* b) { return std::strncmp(a, b, DM_SLOT_POSITIONS) == 0; }
 
-template <size_t N>
-void CopyField(char (&to)[N], const char* from) {
-    const size_t length = strnlen(from, N - 1);
-    std::memcpy(to, from, length);
-    to[length] = '\0';
-}
-
 }  // namespace
 
 int Get_SlotIndex(const char* name) {
@@ -140,15 +135,15 @@ void Update_Slot(DialogInfo* info) {
         if (position >= 0) slot_data.slots[position] = '1';
     }
     Fill_Related_Slot();
-    CopyField(current.slot, slot_data.slots);
+    CopyText(current.slot, slot_data.slots);
 }
 
 void Make_Slot(DialogInfo* info) {
-    CopyField(slot_data.previous_main_action, DM_Get_MainAction_Name(info->previous.main_action));
-    CopyField(slot_data.previous_slots, info->previous.slot_temp);
-    CopyField(slot_data.main_action, DM_Get_MainAction_Name(info->current.main_action));
+    CopyText(slot_data.previous_main_action, DM_Get_MainAction_Name(info->previous.main_action));
+    CopyText(slot_data.previous_slots, info->previous.slot_temp);
+    CopyText(slot_data.main_action, DM_Get_MainAction_Name(info->current.main_action));
     Update_Slot(info);
-    CopyField(info->current.slot_temp, slot_data.slots);
+    CopyText(info->current.slot_temp, slot_data.slots);
 }
 
 int IsEmpty_Slot(const SentenceInfo* sentence, int position) {

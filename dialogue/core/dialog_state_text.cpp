@@ -6,6 +6,8 @@
 #include <dialogue/dialog_manager.h>
 #include <dialogue/name_tables.h>
 
+#include "text_fields.h"
+
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
@@ -80,13 +82,6 @@ std::vector<std::string> SplitTabs(const char* line) {
 
 int Decimal(const std::string& text) { return std::atoi(text.c_str()); }
 
-template <size_t N>
-void CopyField(char (&to)[N], const std::string& from) {
-    const size_t length = from.size() < N - 1 ? from.size() : N - 1;
-    std::memcpy(to, from.data(), length);
-    to[length] = '\0';
-}
-
 // Reads the state text line by line into the dialogue state.
 class StateReader {
 public:
@@ -112,13 +107,13 @@ private:
         const std::string& key = pieces[0];
         const std::string& value = pieces[1];
         if (key == "[user_utterence]") {
-            CopyField(previous.user_utterence, value);
+            CopyText(previous.user_utterence, value);
         } else if (key == "[slot_temp]") {
-            CopyField(previous.slot_temp, value);
+            CopyText(previous.slot_temp, value);
         } else if (key == "[slot]") {
-            CopyField(previous.slot, value);
+            CopyText(previous.slot, value);
         } else if (key == "[user_multiact]") {
-            CopyField(previous.user_multiact, value);
+            CopyText(previous.user_multiact, value);
         } else if (key == "[domain]") {
             previous.domain = DM_Get_Domain_Type(value.c_str());
         } else if (key == "[main_action]") {
@@ -135,9 +130,9 @@ private:
                 fields.resize(4);
                 NeItem& item = previous.ne[i];
                 item = {};
-                CopyField(item.name, fields[0]);
-                CopyField(item.text, fields[1]);
-                CopyField(item.annotation, fields[2]);
+                CopyText(item.name, fields[0]);
+                CopyText(item.text, fields[1]);
+                CopyText(item.annotation, fields[2]);
                 item.attr = DM_Get_Attr_Type(fields[3].c_str());
             }
         } else if (key == "[question]") {
@@ -151,7 +146,7 @@ private:
             for (int i = 0; i < previous.select_count; ++i) {
                 if (!Next()) return false;
                 previous.select[i] = {};
-                CopyField(previous.select[i].text, std::string(line_));
+                CopyText(previous.select[i].text, std::string(line_));
             }
         } else if (key == "[action_candidate]") {
             previous.action_candidate_count = Count(value, kCandidateMax);

@@ -26,8 +26,10 @@ int DM_Reset_NE();
  * bytes or more. */
 int DM_Change_UserUtterance(const char* name, const char* text);
 
-/* Cancel-word tests of the builds: 1 for a cancel utterance. */
+/* Cancel-word tests of the builds: 1 for a cancel utterance. DM_Is_Cancel_Utterance
+ * is the build's own. */
 int Check_Cancel_Text_ES(const char* text);
 int Check_Cancel_Text_ENG(const char* text);
+int DM_Is_Cancel_Utterance(const char* text);
 
 #endif

@@ -1,5 +1,5 @@
-// The dialogue manager links the chat resources' loaders; the turn tests never create a
-// manager, so these only let them link until the chat resources are built.
+// The dialogue manager links the chat resources' loaders; the tests that link it without
+// creating a manager need these only to link until the chat resources are built.
 #include <dialogue/core_hooks.h>
 
 int load_chat_resource_ENG(const char*, const char*) { return 0; }

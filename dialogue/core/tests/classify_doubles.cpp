@@ -36,4 +36,3 @@ int POS_Tagging_ENG(const char* text, NluSentence* s) { return Tag_By_Spaces(tex
 int Search_YesNo_ENG(const NluSentence*) { return -1; }
 #endif
 
-int DM_Set_Mode(int) { return 0; }

@@ -1,6 +1,6 @@
 // The dialogue state as text: what the writer emits, the round trip, and a reader that
 // stays inside its records whatever counts and lengths the text claims.
-#include "hook_doubles.h"
+#include "state_fixture.h"
 
 #include <dialogue/dialog_manager.h>
 #include <dialogue/dialog_state_text.h>
@@ -12,15 +12,8 @@
 
 namespace {
 
-class StateTextTest : public ::testing::Test {
+class StateTextTest : public DialogStateTest {
 protected:
-    void SetUp() override {
-        g_hooks = HookDoubles();
-        ASSERT_EQ(DM_Memory_Alloc(), 1);
-        info_ = new_dialog_info;
-    }
-    void TearDown() override { DM_Memory_Free(); }
-
     std::string Written() {
         std::vector<char> out(DM_STATE_TEXT_SIZE, 'z');
         EXPECT_EQ(DM_Get_PrevSentenceInfo(out.data()), 0);
@@ -60,7 +53,6 @@ protected:
         info_->dialConfirm = 0;
     }
 
-    DialogInfo* info_ = nullptr;
 };
 
 TEST_F(StateTextTest, WriterEmitsTheKeysInOrder) {
