@@ -14,8 +14,6 @@
 
 std::map<std::string, std::string> g_tags;
 
-int Cache_Resource_Load() { return 1; }
-int Cache_Resource_UnLoad() { return 1; }
 #if defined(DIALOG_BUILD_ES)
 int Load_MVTP() { return 1; }
 int Unload_MVTP() { return 1; }
