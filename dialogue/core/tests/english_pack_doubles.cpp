@@ -1,5 +1,5 @@
 // The English pack supplies the English cancel words and hypothesis score; until it
-// exists the English turn tests take "cancel" as the only cancel word and score nothing.
+// exists the English tests take "cancel" as the only cancel word and score nothing.
 #include <dialogue/dialog_turn.h>
 #include <dialogue/nlu_core.h>
 
