@@ -82,10 +82,26 @@ std::vector<std::string> SplitTabs(const char* line) {
 
 int Decimal(const std::string& text) { return std::atoi(text.c_str()); }
 
+// get1line over a text whose length is known, so that a text of many short lines is
+// not measured again for each of them.
+int NextLine(const char* text, size_t length, char* line, int* pos, int* end) {
+    if (*pos < 0 || static_cast<size_t>(*pos) >= length) return 0;
+    const char* start = text + *pos;
+    const size_t rest = length - static_cast<size_t>(*pos);
+    const void* stop = std::memchr(start, '\n', rest);
+    const size_t taken = stop != nullptr ? static_cast<size_t>(static_cast<const char*>(stop) - start) : rest;
+    const size_t kept = taken < DM_STATE_LINE_SIZE - 1 ? taken : DM_STATE_LINE_SIZE - 1;
+    std::memcpy(line, start, kept);
+    line[kept] = '\0';
+    *end = *pos + static_cast<int>(taken);
+    *pos = *end + 1;
+    return 1;
+}
+
 // Reads the state text line by line into the dialogue state.
 class StateReader {
 public:
-    StateReader(const char* text, DialogInfo& info) : text_(text), info_(info) {}
+    StateReader(const char* text, DialogInfo& info) : text_(text), length_(std::strlen(text)), info_(info) {}
 
     void Run() {
         while (Next()) {
@@ -96,7 +112,7 @@ public:
     }
 
 private:
-    bool Next() { return get1line(text_, line_, &pos_, &end_) == 1; }
+    bool Next() { return NextLine(text_, length_, line_, &pos_, &end_) == 1; }
 
     // The count of a list's item lines, limited to the list.
     static int Count(const std::string& value, int limit) { return DM_Bounded_Count(Decimal(value), limit); }
@@ -198,6 +214,7 @@ private:
     }
 
     const char* text_;
+    size_t length_;
     DialogInfo& info_;
     char line_[DM_STATE_LINE_SIZE];
     int pos_ = 0;
@@ -207,17 +224,7 @@ private:
 }  // namespace
 
 int get1line(const char* text, char* line, int* pos, int* end) {
-    const size_t length = std::strlen(text);
-    if (*pos < 0 || static_cast<size_t>(*pos) >= length) return 0;
-    const char* start = text + *pos;
-    const char* stop = std::strchr(start, '\n');
-    const size_t taken = stop != nullptr ? static_cast<size_t>(stop - start) : std::strlen(start);
-    const size_t kept = taken < DM_STATE_LINE_SIZE - 1 ? taken : DM_STATE_LINE_SIZE - 1;
-    std::memcpy(line, start, kept);
-    line[kept] = '\0';
-    *end = *pos + static_cast<int>(taken);
-    *pos = *end + 1;
-    return 1;
+    return NextLine(text, std::strlen(text), line, pos, end);
 }
 
 double do_strtod(const char* text) {
