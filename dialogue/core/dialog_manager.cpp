@@ -7,6 +7,8 @@
 #include <dialogue/core_hooks.h>
 #include <dialogue/dialog_build.h>
 
+#include "text_fields.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -23,20 +25,6 @@ int UnloadChatResources() { return unload_chat_resource_KOR(); }
 int LoadChatResources(const char* root) { return load_chat_resource_ENG(root, root); }
 int UnloadChatResources() { return unload_chat_resource_ENG(); }
 #endif
-
-// Copies a text field into another of the same kind, cut to the field and always ended.
-template <size_t N>
-void CopyText(char (&to)[N], const char* from) {
-    const size_t length = strnlen(from, N - 1);
-    std::memcpy(to, from, length);
-    to[length] = '\0';
-}
-
-// A count read from a record that outside callers can fill, limited to its array.
-int BoundedCount(int32_t count, int limit) {
-    if (count < 0) return 0;
-    return count > limit ? limit : count;
-}
 
 }  // namespace
 
@@ -123,10 +111,10 @@ int DM_Dialog_Set_Input(const SpeechInput* input) {
     NLU_Set_Domain(info->domain);
     NLU_Set_MainAction(info->main_action);
     if (info->mode == 1) {
-        NLU_Set_QuestionList(previous.question, BoundedCount(previous.question_count, DM_QUESTION_MAX));
+        NLU_Set_QuestionList(previous.question, DM_Bounded_Count(previous.question_count, DM_QUESTION_MAX));
     } else if (info->mode == 2) {
         current.select_type = previous.select_type;
-        NLU_Set_SelectList(previous.select, BoundedCount(previous.select_count, DM_SELECT_MAX));
+        NLU_Set_SelectList(previous.select, DM_Bounded_Count(previous.select_count, DM_SELECT_MAX));
     }
 
     info->speech_input = *input;
@@ -171,11 +159,11 @@ void DM_Make_Output(DialogInfo* info, DialogOutput* out) {
     out->main_action = current.main_action;
     out->dialog_act = current.dialog_act;
 
-    out->ne_count = BoundedCount(current.ne_count, DM_NE_MAX);
+    out->ne_count = DM_Bounded_Count(current.ne_count, DM_NE_MAX);
     std::memcpy(out->ne, current.ne, sizeof(NeItem) * out->ne_count);
-    out->question_count = BoundedCount(current.question_count, DM_QUESTION_MAX);
+    out->question_count = DM_Bounded_Count(current.question_count, DM_QUESTION_MAX);
     std::memcpy(out->question, current.question, sizeof(int32_t) * out->question_count);
-    out->select_count = BoundedCount(current.select_count, DM_SELECT_MAX);
+    out->select_count = DM_Bounded_Count(current.select_count, DM_SELECT_MAX);
     std::memcpy(out->select, current.select, sizeof(NeItem) * out->select_count);
 
     out->tm = current.tm;

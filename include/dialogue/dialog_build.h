@@ -16,6 +16,13 @@
 #define DIALOG_LOCALE_DIR "ko_KR/"
 #endif
 
+/* The select-list entry that stands for every SNS engine. */
+#if defined(DIALOG_BUILD_KO)
+#define DIALOG_ALL_SNS_ENGINES "\xB8\xF0\xB5\xCE"
+#else
+#define DIALOG_ALL_SNS_ENGINES "Both"
+#endif
+
 /* Resource databases lie in root + DIALOG_DB_DIR + DIALOG_LOCALE_DIR. */
 #define DIALOG_DB_DIR "db/"
 

@@ -37,6 +37,9 @@ enum {
     DM_TURN_CANDIDATES_MAX = 10, /* action candidates kept with a turn */
 };
 
+/* A count read from a record that callers or files fill, limited to its array. */
+inline int DM_Bounded_Count(int32_t count, int limit) { return count < 0 ? 0 : (count > limit ? limit : count); }
+
 /* One named entity of a turn, or one entry of a select list. */
 struct NeItem {
     char name[DM_NAME_SIZE];          /* entity name ("vc_contact"); list entry: item or icon name */

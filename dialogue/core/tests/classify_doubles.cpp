@@ -14,8 +14,6 @@
 
 std::map<std::string, std::string> g_tags;
 
-int Cache_Resource_Load() { return 1; }
-int Cache_Resource_UnLoad() { return 1; }
 #if defined(DIALOG_BUILD_ES)
 int Load_MVTP() { return 1; }
 int Unload_MVTP() { return 1; }
@@ -36,4 +34,3 @@ int POS_Tagging_ENG(const char* text, NluSentence* s) { return Tag_By_Spaces(tex
 int Search_YesNo_ENG(const NluSentence*) { return -1; }
 #endif
 
-int DM_Set_Mode(int) { return 0; }

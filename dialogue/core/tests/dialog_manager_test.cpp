@@ -4,6 +4,7 @@
 
 #include <dialogue/dialog_build.h>
 #include <dialogue/dialog_manager.h>
+#include <dialogue/dialog_slots.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -50,7 +51,8 @@ protected:
 TEST_F(DialogManagerTest, CreateRunsItsStepsInOrderWithTheStoredRoot) {
     ASSERT_EQ(DM_Dialog_Create(kRoot), 0);
     ASSERT_NE(new_dialog_info, nullptr);
-    EXPECT_EQ(g_hooks.calls, (std::vector<std::string>{"initial_SlotInfo", "NLU_Create", kChatLoad}));
+    EXPECT_EQ(g_hooks.calls, (std::vector<std::string>{"NLU_Create", kChatLoad}));
+    EXPECT_EQ(mainact2slot[0].main_action, 1071) << "the slot table is entered";
     EXPECT_STREQ(new_dialog_info->resource_root, kRoot);
     EXPECT_EQ(g_hooks.create_root, kRoot);
     EXPECT_EQ(g_hooks.chat_root, kRoot);
@@ -68,10 +70,9 @@ TEST_F(DialogManagerTest, CreateReportsTheFirstFailingStep) {
         std::vector<std::string> calls;
     };
     const std::vector<Case> cases = {
-        {"slot table full", &HookDoubles::slot_init, -1, -1, {"initial_SlotInfo"}},
-        {"resource load failed", &HookDoubles::nlu_create, -100, -100, {"initial_SlotInfo", "NLU_Create"}},
-        {"core out of memory", &HookDoubles::nlu_create, -101, -101, {"initial_SlotInfo", "NLU_Create"}},
-        {"chat load failed", &HookDoubles::chat_load, 3, -1, {"initial_SlotInfo", "NLU_Create", kChatLoad}},
+        {"resource load failed", &HookDoubles::nlu_create, -100, -100, {"NLU_Create"}},
+        {"core out of memory", &HookDoubles::nlu_create, -101, -101, {"NLU_Create"}},
+        {"chat load failed", &HookDoubles::chat_load, 3, -1, {"NLU_Create", kChatLoad}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,6 +82,12 @@ TEST_F(DialogManagerTest, CreateReportsTheFirstFailingStep) {
         EXPECT_EQ(g_hooks.calls, c.calls);
         DM_Memory_Free();
     }
+}
+
+TEST_F(DialogManagerTest, CreateFailsWhenTheSlotTableIsFull) {
+    for (int i = 0; i < DM_SLOT_ROWS; ++i) mainact2slot[i].main_action = 90000 + i;
+    EXPECT_EQ(DM_Dialog_Create(kRoot), -1);
+    EXPECT_TRUE(g_hooks.calls.empty()) << "nothing is loaded after the slot table failed";
 }
 
 TEST_F(DialogManagerTest, ResourceRootMustLeaveRoomForTheDatabaseDirectory) {
@@ -334,6 +341,8 @@ protected:
         info.domain = 22;
         info.same_question_count = 2;
         info.error = -103;
+        // Contact and contents of the three slots a message needs.
+        std::strcpy(s.slot, "0000000000000000000001010000000");
     }
 };
 
@@ -367,8 +376,6 @@ TEST_F(DialogOutputTest, OutputCopiesTheCurrentTurn) {
     EXPECT_EQ((std::vector<int>{out.select_type, out.select_index, out.pattern_flag, out.classify_type,
                                 out.ambiguity, out.generation_flag, out.inapp_domain}),
               (std::vector<int>{8, 0, 2, 3, 1, 1, 22}));
-    EXPECT_EQ(g_hooks.calls, (std::vector<std::string>{"Get_SlotInfo"}));
-    EXPECT_EQ(g_hooks.system_action_at_slot_info, 2) << "slot info sees the system action";
     EXPECT_EQ((std::vector<int>{out.slot_count, out.filled_count, out.slot_info, out.one_shot,
                                 out.same_question_count}),
               (std::vector<int>{3, 2, 1, 0, 2}));

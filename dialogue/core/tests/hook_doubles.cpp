@@ -58,21 +58,6 @@ int NLU_NBest_Select(SpeechInput* input, char* out) {
 
 sqlite3* NLU_Classifier_DB() { return g_hooks.classifier_db; }
 
-int initial_SlotInfo() {
-    g_hooks.calls.push_back("initial_SlotInfo");
-    return g_hooks.slot_init;
-}
-
-void Get_SlotInfo(DialogInfo* info, DialogOutput* out) {
-    g_hooks.calls.push_back("Get_SlotInfo");
-    g_hooks.system_action_at_slot_info = out->system_action;
-    out->slot_count = 3;
-    out->filled_count = 2;
-    out->slot_info = 1;
-    out->one_shot = 0;
-    out->same_question_count = info->same_question_count;
-}
-
 static int LoadChat(const char* name, const char* root, const char* chat_root) {
     g_hooks.calls.push_back(name);
     g_hooks.chat_root = root;

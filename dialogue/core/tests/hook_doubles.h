@@ -1,6 +1,6 @@
-// Doubles of the functions that the understanding core, the turn steps and the chat
-// resources supply to the dialogue manager and the resource access: each records its
-// calls and returns what the test set.
+// Doubles of the functions that the understanding core and the chat resources supply
+// to the dialogue manager and the resource access: each records its calls and returns
+// what the test set.
 #ifndef DIALOGUE_CORE_TESTS_HOOK_DOUBLES_H
 #define DIALOGUE_CORE_TESTS_HOOK_DOUBLES_H
 
@@ -13,7 +13,6 @@ struct HookDoubles {
     // Results the doubles return.
     int nlu_create = 0;
     int nlu_terminate = 0;
-    int slot_init = 0;
     int chat_load = 0;
     int chat_unload = 0;
     int nbest = 0;
@@ -30,7 +29,6 @@ struct HookDoubles {
     std::vector<int32_t> questions;
     std::vector<std::string> select_texts;
     int nbest_count_seen = -1;
-    int system_action_at_slot_info = -1;
 };
 
 extern HookDoubles g_hooks;

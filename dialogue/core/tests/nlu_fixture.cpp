@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 
-DialogInfo* new_dialog_info = nullptr;
-
 void Understanding::SetUp() {
     root_.PutList("ne_pass_lines.txt", "ne_pass_lines.txt");
     ASSERT_EQ(root_.RunTool(QZN_BUILD, "ne_pass_lines.txt", "QZN.db"), 0);

@@ -1,0 +1,10 @@
+// The application's own words (contacts, application names, songs) go to the
+// understanding core's entity dictionary.
+#include <dialogue/dialog_system_action.h>
+
+#include <dialogue/nlu_create.h>
+
+int DM_UserData_String_Load(const char* text, int type) { return NLU_UserData_String_Load_ENG(text, type); }
+int DM_UserData_Load(const char* file_name, int type) { return NLU_UserData_Load_ENG(file_name, type); }
+int DM_UserData_Insert(const char* text, int type) { return NLU_UserData_Insert_ENG(text, type); }
+int DM_UserData_Unload() { return NLU_UserData_Unload_ENG(); }
