@@ -7,7 +7,10 @@
 
 #include "ne_fixture.h"
 
+// A test that links the real dialogue manager takes the dialogue state from it.
+#if !defined(NE_TEST_LINKS_DIALOG_MANAGER)
 DialogInfo* new_dialog_info = nullptr;
+#endif
 
 #if defined(DIALOG_BUILD_KO)
 // The Korean pack's invalid-candidate hook; the selection tests need no Korean rules.
