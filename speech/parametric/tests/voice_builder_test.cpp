@@ -1,0 +1,112 @@
+// The US voice builder's first stages run as programs: the training text cut from the
+// licence texts, and flite's recordings of it at 22,050 Hz with their phone timings
+// (soxi reads the waves the builder writes).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/test_support.h"
+
+namespace {
+
+std::string Tool(const char* name) {
+    return std::string(std::getenv("PYTHON3")) + " " + std::getenv("VOICE_BUILDER") + "/" + name;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+size_t Words(const std::string& s) {
+    std::istringstream in(s);
+    size_t n = 0;
+    for (std::string w; in >> w;) ++n;
+    return n;
+}
+
+TEST(VoiceBuilderCorpus, KeepsPlainSentencesOfFourToEighteenWordsOnce) {
+    testsupport::ScratchDir dir;
+    const std::string lic = dir.Path("licences");
+    std::filesystem::create_directories(lic);
+    std::ofstream(lic + "/A-1") << "This sentence runs\nacross two lines of the text. Too short here. "
+                                   "Nineteen words make this one sentence far too long for the voice to take in a single "
+                                   "breath today. Keep this one here; and this clause as well. Numbers like 3.5 stay out. "
+                                   "Is a question kept too?\n";
+    std::ofstream(lic + "/B-1") << "This sentence runs across two lines of the text.\n";  // seen already
+    std::filesystem::create_symlink("A-1", lic + "/A");                                   // a short name
+    const std::string out = dir.Path("corpus.txt");
+    ASSERT_EQ(testsupport::RunCommand(Tool("corpus.py") + " --licences " + lic + " " + out + " >/dev/null"), 0);
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"This sentence runs across two lines of the text.",
+                                                     "Keep this one here.", "And this clause as well.",
+                                                     "Is a question kept too?"}));
+    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+    // An empty directory is an error, and writes nothing.
+    std::filesystem::create_directories(dir.Path("empty"));
+    EXPECT_NE(testsupport::RunCommand(Tool("corpus.py") + " --licences " + dir.Path("empty") + " " + dir.Path("none.txt") +
+                                      " 2>/dev/null"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("none.txt")));
+
+    // The licence texts Debian ships give a few hundred distinct sentences.
+    ASSERT_EQ(testsupport::RunCommand(Tool("corpus.py") + " " + out + " >/dev/null"), 0);
+    const std::vector<std::string> all = Lines(out);
+    EXPECT_GT(all.size(), 200u);
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
+    for (const std::string& s : all) {
+        EXPECT_GE(Words(s), 4u) << s;
+        EXPECT_LE(Words(s), 18u) << s;
+    }
+}
+
+// The segments of a label file: contiguous from 0 to the wave's end.
+void ExpectSegments(const std::string& lab, const std::string& wav, std::vector<std::string>* phones) {
+    std::ifstream in(lab);
+    std::string name;
+    double start, end, last = 0;
+    while (in >> name >> start >> end) {
+        EXPECT_NEAR(start, last, 1e-9) << lab;
+        EXPECT_GT(end, start) << lab;
+        phones->push_back(name);
+        last = end;
+    }
+    const double seconds = std::stod(testsupport::CommandOutput("soxi -D " + wav));
+    EXPECT_NEAR(last, seconds, 0.002) << lab;
+}
+
+TEST(VoiceBuilderRecordings, FliteSpeaksEachLineAtTheVoicesRate) {
+    ASSERT_TRUE(testsupport::ProgramInstalled("flite"));
+    ASSERT_TRUE(testsupport::ProgramInstalled("soxi"));
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("text.txt")) << "Hello world.\nThis is a test of the speech engine.\n";
+    std::ofstream(dir.Path("phones.txt")) << "pau hh ah l ow pau\n";
+    const std::string out = dir.Path("rec");
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " " + dir.Path("text.txt") + " " + out + " >/dev/null"), 0);
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --phones --first 0 " + dir.Path("phones.txt") + " " + out +
+                                      "/p >/dev/null"),
+              0);
+    for (const std::string stem : {"/0000", "/0001", "/p/0000"}) {
+        const std::string wav = out + stem + ".wav";
+        EXPECT_EQ(testsupport::CommandOutput("soxi -r " + wav), "22050\n");
+        EXPECT_EQ(testsupport::CommandOutput("soxi -c " + wav), "1\n");
+        EXPECT_EQ(testsupport::CommandOutput("soxi -b " + wav), "16\n");
+        std::vector<std::string> phones;
+        ExpectSegments(out + stem + ".lab", wav, &phones);
+        ASSERT_GE(phones.size(), 3u);
+        EXPECT_EQ(phones.front(), "pau");
+        EXPECT_EQ(phones.back(), "pau");
+        if (stem == "/p/0000") EXPECT_EQ(phones, (std::vector<std::string>{"pau", "hh", "ah", "l", "ow", "pau"}));
+    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
+}  // namespace
