@@ -1,6 +1,6 @@
 // The US voice builder's first stages run as programs: the training text cut from the
-// licence texts, and flite's recordings of it at 22,050 Hz with their phone timings
-// (soxi reads the waves the builder writes).
+// licence texts, its labels from our own front-end, and flite's recordings of it at
+// 22,050 Hz with their phone timings (soxi reads the waves the builder writes).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -65,6 +65,41 @@ TEST(VoiceBuilderCorpus, KeepsPlainSentencesOfFourToEighteenWordsOnce) {
         EXPECT_GE(Words(s), 4u) << s;
         EXPECT_LE(Words(s), 18u) << s;
     }
+}
+
+TEST(VoiceBuilderLabels, TextGetsTheFrontEndsLabels) {
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("text.txt")) << "Hello world. This is a test.\n";
+    const std::string out = testsupport::CommandOutput("env -u DEVICE_ROOT " + std::string(std::getenv("LABEL_DUMP")) +
+                                                       " --text " + US_LEXICON_PATH + " " + dir.Path("text.txt"));
+    // Per sentence its words, then a label a line: the phone name and 54 numbers, each
+    // label's previous and next phone those of its neighbours.
+    std::istringstream lines(out);
+    std::vector<std::string> sentences;
+    std::string phones;
+    std::vector<std::vector<int>> labels;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        std::string first;
+        f >> first;
+        if (first == "sentence") {
+            if (!phones.empty()) sentences.push_back(phones.substr(1));
+            phones.clear();
+            for (size_t k = 1; k + 1 < labels.size(); ++k) {
+                EXPECT_EQ(labels[k][1], labels[k - 1][2]) << "label " << k;
+                EXPECT_EQ(labels[k][3], labels[k + 1][2]) << "label " << k;
+            }
+            labels.clear();
+            continue;
+        }
+        phones += " " + first;
+        std::vector<int> v;
+        for (int x; f >> x;) v.push_back(x);
+        EXPECT_EQ(v.size(), 54u) << line;
+        labels.push_back(v);
+    }
+    if (!phones.empty()) sentences.push_back(phones.substr(1));
+    EXPECT_EQ(sentences, (std::vector<std::string>{"xx hh ah l ow w er l d xx", "xx dh ih s ih z ah t eh s t xx"}));
 }
 
 // The segments of a label file: contiguous from 0 to the wave's end.
