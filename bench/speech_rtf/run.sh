@@ -16,9 +16,9 @@ mkdir -p "$voices"
 "$BUILD/speech/frontend/english/tools/build_us_lexicon" "$voices/us_dic.dat" >/dev/null
 "$BUILD/speech/parametric/tools/parametric_model_writer" "$here/../../speech/engine/plugin/tests/steady_voice.model" \
     "$voices/us_zq2.dat"
-# The GPL's sentences, repeated until the text is long enough; pieces of 40 words.
+# The GPL's first 1,440 words in pieces of 40 (every stage reads its input to the end).
 tr -s ' \n\t' '   ' </usr/share/common-licenses/GPL-3 | tr -cd 'A-Za-z0-9 .,;:()\n-' \
-    | awk '{ for (i = 1; i <= NF; ++i) { printf "%s ", $i; if (++n % 40 == 0) printf "\n" } }' | head -n 36 >"$work/text.txt"
+    | awk '{ for (i = 1; i <= NF && n < 1440; ++i) { printf "%s ", $i; if (++n % 40 == 0) printf "\n" } }' >"$work/text.txt"
 
 ours=() theirs=() speech=0
 for run in 1 2 3; do
