@@ -8,14 +8,11 @@ set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../timing.sh"
+source "$here/../speech_voice.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-voices="$work/system/tts/lang_zirovev"
-mkdir -p "$voices"
-"$BUILD/speech/frontend/english/tools/build_us_lexicon" "$voices/us_dic.dat" >/dev/null
-"$BUILD/speech/parametric/tools/parametric_model_writer" "$here/../../speech/engine/plugin/tests/steady_voice.model" \
-    "$voices/us_zq2.dat"
+make_us_voice "$work"
 text="The quick brown fox jumps over the lazy dog. It was a bright cold day in April. \
 Every program needs a careful test. The weather will be fine tomorrow morning."
 

@@ -8,14 +8,11 @@ set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../timing.sh"
+source "$here/../speech_voice.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-voices="$work/system/tts/lang_zirovev"
-mkdir -p "$voices"
-"$BUILD/speech/frontend/english/tools/build_us_lexicon" "$voices/us_dic.dat" >/dev/null
-"$BUILD/speech/parametric/tools/parametric_model_writer" "$here/../../speech/engine/plugin/tests/steady_voice.model" \
-    "$voices/us_zq2.dat"
+make_us_voice "$work"
 # The GPL's first 1,440 words in pieces of 40 (every stage reads its input to the end).
 tr -s ' \n\t' '   ' </usr/share/common-licenses/GPL-3 | tr -cd 'A-Za-z0-9 .,;:()\n-' \
     | awk '{ for (i = 1; i <= NF && n < 1440; ++i) { printf "%s ", $i; if (++n % 40 == 0) printf "\n" } }' >"$work/text.txt"
