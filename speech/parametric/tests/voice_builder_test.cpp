@@ -1,8 +1,11 @@
 // The US voice builder's first stages run as programs: the training text cut from the
-// licence texts, its labels from our own front-end, and flite's recordings of it at
-// 22,050 Hz with their phone timings (soxi reads the waves the builder writes).
+// licence texts, its labels from our own front-end, flite's recordings of it at 22,050 Hz
+// with their phone timings (soxi reads the waves the builder writes), and the frame
+// analysis of a recording (its pitch beside aubiopitch's).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -142,6 +145,63 @@ TEST(VoiceBuilderRecordings, FliteSpeaksEachLineAtTheVoicesRate) {
     }
     for (const auto& e : std::filesystem::recursive_directory_iterator(out))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
+// What the analysis found over frames [from, to): frames in all, the voiced share, the
+// median F0 of the voiced frames and the mean c0.
+struct Analysis {
+    int frames = 0;
+    double voiced = 0, f0 = 0, c0 = 0;
+};
+Analysis Analyse(const std::string& wav, const std::string& npz, int from = 0, int to = -1) {
+    Analysis a;
+    if (testsupport::RunCommand(Tool("analyse.py") + " " + wav + " " + npz + " >/dev/null") != 0) return a;
+    std::istringstream in(testsupport::CommandOutput(
+        std::string(std::getenv("PYTHON3")) + " -c \"import numpy as np; d = np.load('" + npz + "'); n = len(d['lf0']); " +
+        "s = slice(" + std::to_string(from) + ", " + (to < 0 ? std::string("n") : std::to_string(to)) + "); " +
+        "l = d['lf0'][s]; v = l > 0; print(n, v.mean(), np.exp(np.median(l[v])) if v.any() else 0, d['mcep'][s, 0].mean())\""));
+    in >> a.frames >> a.voiced >> a.f0 >> a.c0;
+    return a;
+}
+
+TEST(VoiceBuilderAnalysis, FramesPitchAndLevel) {
+    ASSERT_TRUE(testsupport::ProgramInstalled("sox"));
+    ASSERT_TRUE(testsupport::ProgramInstalled("aubiopitch"));
+    testsupport::ScratchDir dir;
+    // One second of a 120 Hz sawtooth, then half a second of silence; and the same at half
+    // the amplitude.
+    for (const char* vol : {"0.5", "0.25"})
+        ASSERT_EQ(testsupport::RunCommand("sox -n -r 22050 -b 16 -c 1 " + dir.Path(std::string("saw") + vol + ".wav") +
+                                          " synth 1 sawtooth 120 vol " + vol + " : synth 0.5 sine 0 vol 0"),
+                  0);
+    const Analysis tone = Analyse(dir.Path("saw0.5.wav"), dir.Path("a.npz"), 10, 190);
+    EXPECT_EQ(tone.frames, (33075 + 109) / 110);
+    EXPECT_EQ(tone.voiced, 1.0);
+    EXPECT_NEAR(tone.f0, 120.0, 1.2);
+    EXPECT_EQ(Analyse(dir.Path("saw0.5.wav"), dir.Path("a.npz"), 215).voiced, 0.0) << "the silence";
+    // Half the amplitude lowers c0 by ln 2 and nothing else.
+    const Analysis half = Analyse(dir.Path("saw0.25.wav"), dir.Path("b.npz"), 10, 190);
+    EXPECT_NEAR(tone.c0 - half.c0, std::log(2.0), 0.01);
+    EXPECT_NEAR(half.f0, tone.f0, 0.01);
+
+    // A flite recording: the median pitch beside aubiopitch's on the same wave.
+    std::ofstream(dir.Path("text.txt")) << "This is a test of the speech engine.\n";
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " " + dir.Path("text.txt") + " " + dir.Path("rec") + " >/dev/null"), 0);
+    const Analysis speech = Analyse(dir.Path("rec/0000.wav"), dir.Path("c.npz"));
+    std::istringstream lines(testsupport::CommandOutput("aubiopitch -i " + dir.Path("rec/0000.wav") + " -p yin -l 0.3 -u Hz"));
+    std::vector<double> hz;
+    for (double t, f; lines >> t >> f;)
+        if (f > 60 && f < 400) hz.push_back(f);
+    ASSERT_GT(hz.size(), 20u);
+    std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
+    EXPECT_NEAR(speech.f0, hz[hz.size() / 2], 0.05 * hz[hz.size() / 2]);
+    EXPECT_GT(speech.voiced, 0.2);
+    EXPECT_LT(speech.voiced, 0.9);
+
+    // A wave at another rate is refused, and nothing is written.
+    ASSERT_EQ(testsupport::RunCommand("sox -n -r 16000 -b 16 -c 1 " + dir.Path("16k.wav") + " synth 0.1 sine 200"), 0);
+    EXPECT_NE(testsupport::RunCommand(Tool("analyse.py") + " " + dir.Path("16k.wav") + " " + dir.Path("d.npz") + " 2>/dev/null"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("d.npz")));
 }
 
 }  // namespace
