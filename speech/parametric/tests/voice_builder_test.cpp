@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +119,54 @@ void ExpectSegments(const std::string& lab, const std::string& wav, std::vector<
     }
     const double seconds = std::stod(testsupport::CommandOutput("soxi -D " + wav));
     EXPECT_NEAR(last, seconds, 0.002) << lab;
+}
+
+TEST(VoiceBuilderLabels, RecordingsSpeakExactlyTheLabelsPhones) {
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("text.txt")) << "Grant of patent license. The weather, however, was fine.\n";
+    ASSERT_EQ(testsupport::RunCommand("env -u DEVICE_ROOT " + std::string(std::getenv("LABEL_DUMP")) + " --text " +
+                                      US_LEXICON_PATH + " " + dir.Path("text.txt") + " >" + dir.Path("labels.txt")),
+              0);
+    ASSERT_EQ(testsupport::RunCommand(Tool("phones.py") + " " + dir.Path("labels.txt") + " " + dir.Path("phones.txt") +
+                                      " >/dev/null"),
+              0);
+    // Each label's phone in flite's names (silence as pau), a sentence a line.
+    std::vector<std::string> want;
+    {
+        std::ifstream in(dir.Path("labels.txt"));
+        for (std::string line; std::getline(in, line);) {
+            std::string name = line.substr(0, line.find(' '));
+            if (name == "sentence") {
+                want.emplace_back();
+                continue;
+            }
+            ASSERT_FALSE(want.empty());
+            want.back() += (want.back().empty() ? "" : " ") + (name == "xx" ? std::string("pau") : name);
+        }
+    }
+    ASSERT_EQ(Lines(dir.Path("phones.txt")), want);
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --phones " + dir.Path("phones.txt") + " " + dir.Path("rec") +
+                                      " >/dev/null"),
+              0);
+    for (size_t n = 0; n < want.size(); ++n) {
+        char stem[16];
+        std::snprintf(stem, sizeof stem, "/%04zu", n);
+        std::vector<std::string> phones;
+        ExpectSegments(dir.Path("rec") + stem + ".lab", dir.Path("rec") + stem + ".wav", &phones);
+        std::string joined;
+        for (const std::string& p : phones) joined += (joined.empty() ? "" : " ") + p;
+        EXPECT_EQ(joined, want[n]) << "sentence " << n;
+    }
+
+    // A label file with a phone flite does not know, or a label before any sentence.
+    for (const char* bad : {"sentence 0 x\nqq 0\n", "ah 0\n"}) {
+        std::ofstream(dir.Path("bad.txt")) << bad;
+        EXPECT_NE(testsupport::RunCommand(Tool("phones.py") + " " + dir.Path("bad.txt") + " " + dir.Path("bad_phones.txt") +
+                                          " 2>/dev/null"),
+                  0)
+            << bad;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("bad_phones.txt")));
+    }
 }
 
 TEST(VoiceBuilderRecordings, FliteSpeaksEachLineAtTheVoicesRate) {
