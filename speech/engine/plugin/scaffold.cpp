@@ -1,7 +1,7 @@
 // Stand-ins for the speech components the deliverable does not contain yet: the rest of
-// the language front-ends, the emotion scorer, unit selection, decoding and parametric
-// synthesis. Each reports itself unavailable (loaders fail, so a request ends with the
-// engine's data-file error before anything else runs). Each component deletes its share
+// the language front-ends, the emotion scorer, unit selection and unit decoding. Each
+// reports itself unavailable (loaders fail, so a request ends with the engine's data-file
+// error before anything else runs). Each component deletes its share
 // when it lands and names what only its code defines in speechplugin.symbols.
 #include <cstdint>
 
@@ -70,7 +70,6 @@ int DECODE_TTS(TTSCompletionCB callback) {
     if (callback) callback(TTS_DONE_FAILED);
     return 1;
 }
-int DECODE_TTS2(TTSCompletionCB callback) { return DECODE_TTS(callback); }
 int Load_tts_table(void) { return Unavailable(); }
 int Unload_tts_table(void) { return 1; }
 // At the PSOLA rate the engine uses (0) the rate changer leaves the samples as they are.

@@ -1,20 +1,62 @@
 // label_dump: the full-context labels of a hand-filled sentence (see label_records.h),
-// 54 numbers a line, and with a voice model the five state durations of each label.
+// 54 numbers a line, and with a voice model the five state durations of each label. With
+// --text the labels come from the US English front-end over a text, as a request makes
+// them: per sentence a line "sentence N WORDS", then per label its phone name and its 54
+// numbers (the voice builder trains on exactly what the engine will look up).
 //   label_dump <sentence description> [model file]
+//   label_dump --text <lexicon> <text file>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "english_host.h"
 #include "hts_engine.h"
 #include "label_records.h"
+#include "labels.h"
 #include "speech/frontend_services.h"
 #include "speech/tts_file.h"
 #include "speech/tts_state.h"
 #include "sstream.h"
 
+namespace {
+
+int DumpText(const char* program, const char* lexicon, const char* file) {
+    namespace host = nven::eng::host;
+    std::string text;
+    if (int status = host::OpenInput(program, lexicon, file, &text)) return status;
+    host::Start(text, TTS_LANG_US_ENGLISH);
+    g_nTTS_SynthesisMode = 0;
+    int failed = 0;
+    for (int n = 0;; ++n) {
+        host::Sentence s = host::Next(host::Depth::kAnalyse);
+        if (s.phase == 0) break;
+        std::printf("sentence %d", n);
+        for (const auto& w : s.words) std::printf(" %s", w.text.c_str());
+        std::printf("\n");
+        if (s.analysed != 1) {
+            ++failed;
+            continue;
+        }
+        const HTS_Label& labels = engine.label;
+        for (int k = 0; k < labels.size; ++k) {
+            std::printf("%s", HTS_PhonemeString(labels.label[k][2]));
+            for (int f = 0; f < htsmodel::kLabelBytes; ++f) std::printf(" %d", labels.label[k][f]);
+            std::printf("\n");
+        }
+    }
+    nVen_TTS_fclose(&g_iorec_TagDict);
+    if (failed) std::fprintf(stderr, "%s: %d sentences were not analysed\n", program, failed);
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--text") == 0) return DumpText(argv[0], argv[2], argv[3]);
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: label_dump <sentence description> [model file]\n");
+        std::fprintf(stderr, "usage: label_dump <sentence description> [model file]\n"
+                             "       label_dump --text <lexicon> <text file>\n");
         return 2;
     }
     std::ifstream in(argv[1]);

@@ -95,6 +95,12 @@ protected:
         setTimerPeriod_ = reinterpret_cast<void (*)(int)>(dlsym(handle_, "FakePlugin_SetTimerPeriod"));
         for (const std::string& name : fake::AllDataFileNames()) Install(name);
     }
+    // The real voice path: the US lexicon and the steady placeholder voice.
+    void InstallSteadyVoice() {
+        std::filesystem::copy_file(US_LEXICON_PATH, voices_ + "us_dic.dat");
+        const std::string writer = "env -u DEVICE_ROOT " + std::string(MODEL_WRITER) + " " + STEADY_VOICE + " " + voices_ + "us_zq2.dat";
+        ASSERT_EQ(std::system(writer.c_str()), 0);
+    }
     void Install(const std::string& name) { std::ofstream(voices_ + name, std::ios::binary) << std::string(64, 'v'); }
     void InstallVoice(const char* model, const char* dict) {
         Install(model);
@@ -385,6 +391,67 @@ TEST_F(PluginHost, HaltFromTheCallbackEndsTheRequest) {
     EXPECT_EQ(Speak("Stop me."), TTS_SUCCESS);
     EXPECT_EQ(rx_.sizes.size(), 3u);
     EXPECT_EQ(rx_.done, 0);
+}
+
+TEST_F(PluginHost, RealVoiceStreamsWhatAWholeTextGets) {
+    Load(PLUGIN_LIBRARY);
+    InstallSteadyVoice();
+    rx_.msPerCallback = 20;  // a player that takes each chunk at about its playing time
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
+    const char* text = "Hello world. This is a test of the speech engine.";
+    EXPECT_EQ(Speak(text), TTS_SUCCESS);
+    EXPECT_EQ(rx_.done, 1);
+    ASSERT_GT(rx_.pcm.size(), 44100u);
+    for (uint32_t rate : rx_.rates) EXPECT_EQ(rate, 22050u);
+    ExpectChunksWithinRing();
+    // The whole-text entry of the same library speaks the same samples into a file.
+    auto to_file = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(handle_, "nVen_PlayTTS_To_File"));
+    ASSERT_NE(to_file, nullptr);
+    const std::string raw = root_ + "/whole.pcm";
+    ASSERT_EQ(to_file(text, raw.c_str()), 1);
+    std::ifstream in(raw, std::ios::binary);
+    std::vector<uint8_t> whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(whole.size(), rx_.pcm.size());
+    // Its first 44 bytes are the wave header the engine writes over the buffer's start.
+    ASSERT_GT(whole.size(), 44u);
+    EXPECT_EQ(std::string(whole.begin(), whole.begin() + 4), "RIFF");
+    // The excitation noise runs on from one request to the next, so the samples are not
+    // bit-equal: the same frames are silent and the rest are spoken in both.
+    auto sample = [](const std::vector<uint8_t>& b, size_t k) { return int16_t(b[2 * k] | b[2 * k + 1] << 8); };
+    size_t silent_mismatch = 0;
+    for (size_t f = 1; (f + 1) * 110 <= whole.size() / 2; ++f) {
+        bool silent[2] = {true, true};
+        for (size_t k = f * 110; k < (f + 1) * 110; ++k) {
+            const int a = sample(whole, k), b = sample(rx_.pcm, k);
+            silent[0] = silent[0] && a == 0, silent[1] = silent[1] && b == 0;
+        }
+        silent_mismatch += silent[0] != silent[1];
+    }
+    EXPECT_EQ(silent_mismatch, 0u);
+}
+
+TEST_F(PluginHost, RealVoiceStopsMidRequest) {
+    Load(PLUGIN_LIBRARY);
+    InstallSteadyVoice();
+    rx_.msPerCallback = 20;
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "This sentence is one of many in a long text. ";
+    std::thread stopper([this] {
+        while (rx_.pending < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine_->stop();
+    });
+    EXPECT_EQ(Speak(text.c_str()), TTS_SUCCESS);
+    stopper.join();
+    EXPECT_EQ(rx_.done, 0) << "a stopped request is not reported done";
+    const size_t stopped = rx_.pcm.size();
+    // The next request speaks whole.
+    rx_.pcm.clear();
+    rx_.msPerCallback = 0;
+    EXPECT_EQ(Speak("Hello world."), TTS_SUCCESS);
+    EXPECT_EQ(rx_.done, 1);
+    EXPECT_GT(rx_.pcm.size(), 0u);
+    EXPECT_LT(stopped, 30u * 44100) << "the long text was cut short";
 }
 
 TEST_F(PluginHost, KoreanTextReachesTheEngineConverted) {

@@ -1,0 +1,256 @@
+// The US voice builder's first stages run as programs: the training text cut from the
+// licence texts, its labels from our own front-end, flite's recordings of it at 22,050 Hz
+// with their phone timings (soxi reads the waves the builder writes), and the frame
+// analysis of a recording (its pitch beside aubiopitch's).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/test_support.h"
+
+namespace {
+
+std::string Tool(const char* name) {
+    return std::string(std::getenv("PYTHON3")) + " " + std::getenv("VOICE_BUILDER") + "/" + name;
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+size_t Words(const std::string& s) {
+    std::istringstream in(s);
+    size_t n = 0;
+    for (std::string w; in >> w;) ++n;
+    return n;
+}
+
+TEST(VoiceBuilderCorpus, KeepsPlainSentencesOfFourToEighteenWordsOnce) {
+    testsupport::ScratchDir dir;
+    const std::string lic = dir.Path("licences");
+    std::filesystem::create_directories(lic);
+    std::ofstream(lic + "/A-1") << "This sentence runs\nacross two lines of the text. Too short here. "
+                                   "Nineteen words make this one sentence far too long for the voice to take in a single "
+                                   "breath today. Keep this one here; and this clause as well. Numbers like 3.5 stay out. "
+                                   "Is a question kept too?\n";
+    std::ofstream(lic + "/B-1") << "This sentence runs across two lines of the text.\n";  // seen already
+    std::filesystem::create_symlink("A-1", lic + "/A");                                   // a short name
+    const std::string out = dir.Path("corpus.txt");
+    ASSERT_EQ(testsupport::RunCommand(Tool("corpus.py") + " --licences " + lic + " " + out + " >/dev/null"), 0);
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"This sentence runs across two lines of the text.",
+                                                     "Keep this one here.", "And this clause as well.",
+                                                     "Is a question kept too?"}));
+    EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+    // An empty directory is an error, and writes nothing.
+    std::filesystem::create_directories(dir.Path("empty"));
+    EXPECT_NE(testsupport::RunCommand(Tool("corpus.py") + " --licences " + dir.Path("empty") + " " + dir.Path("none.txt") +
+                                      " 2>/dev/null"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("none.txt")));
+
+    // The licence texts Debian ships give a few hundred distinct sentences.
+    ASSERT_EQ(testsupport::RunCommand(Tool("corpus.py") + " " + out + " >/dev/null"), 0);
+    const std::vector<std::string> all = Lines(out);
+    EXPECT_GT(all.size(), 200u);
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
+    for (const std::string& s : all) {
+        EXPECT_GE(Words(s), 4u) << s;
+        EXPECT_LE(Words(s), 18u) << s;
+    }
+}
+
+TEST(VoiceBuilderLabels, TextGetsTheFrontEndsLabels) {
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("text.txt")) << "Hello world. This is a test.\n";
+    const std::string out = testsupport::CommandOutput("env -u DEVICE_ROOT " + std::string(std::getenv("LABEL_DUMP")) +
+                                                       " --text " + US_LEXICON_PATH + " " + dir.Path("text.txt"));
+    // Per sentence its words, then a label a line: the phone name and 54 numbers, each
+    // label's previous and next phone those of its neighbours.
+    std::istringstream lines(out);
+    std::vector<std::string> sentences;
+    std::string phones;
+    std::vector<std::vector<int>> labels;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        std::string first;
+        f >> first;
+        if (first == "sentence") {
+            if (!phones.empty()) sentences.push_back(phones.substr(1));
+            phones.clear();
+            for (size_t k = 1; k + 1 < labels.size(); ++k) {
+                EXPECT_EQ(labels[k][1], labels[k - 1][2]) << "label " << k;
+                EXPECT_EQ(labels[k][3], labels[k + 1][2]) << "label " << k;
+            }
+            labels.clear();
+            continue;
+        }
+        phones += " " + first;
+        std::vector<int> v;
+        for (int x; f >> x;) v.push_back(x);
+        EXPECT_EQ(v.size(), 54u) << line;
+        labels.push_back(v);
+    }
+    if (!phones.empty()) sentences.push_back(phones.substr(1));
+    EXPECT_EQ(sentences, (std::vector<std::string>{"xx hh ah l ow w er l d xx", "xx dh ih s ih z ah t eh s t xx"}));
+}
+
+// The segments of a label file: contiguous from 0 to the wave's end.
+void ExpectSegments(const std::string& lab, const std::string& wav, std::vector<std::string>* phones) {
+    std::ifstream in(lab);
+    std::string name;
+    double start, end, last = 0;
+    while (in >> name >> start >> end) {
+        EXPECT_NEAR(start, last, 1e-9) << lab;
+        EXPECT_GT(end, start) << lab;
+        phones->push_back(name);
+        last = end;
+    }
+    const double seconds = std::stod(testsupport::CommandOutput("soxi -D " + wav));
+    EXPECT_NEAR(last, seconds, 0.002) << lab;
+}
+
+TEST(VoiceBuilderLabels, RecordingsSpeakExactlyTheLabelsPhones) {
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("text.txt")) << "Grant of patent license. The weather, however, was fine.\n";
+    ASSERT_EQ(testsupport::RunCommand("env -u DEVICE_ROOT " + std::string(std::getenv("LABEL_DUMP")) + " --text " +
+                                      US_LEXICON_PATH + " " + dir.Path("text.txt") + " >" + dir.Path("labels.txt")),
+              0);
+    ASSERT_EQ(testsupport::RunCommand(Tool("phones.py") + " " + dir.Path("labels.txt") + " " + dir.Path("phones.txt") +
+                                      " >/dev/null"),
+              0);
+    // Each label's phone in flite's names (silence as pau), a sentence a line.
+    std::vector<std::string> want;
+    {
+        std::ifstream in(dir.Path("labels.txt"));
+        for (std::string line; std::getline(in, line);) {
+            std::string name = line.substr(0, line.find(' '));
+            if (name == "sentence") {
+                want.emplace_back();
+                continue;
+            }
+            ASSERT_FALSE(want.empty());
+            want.back() += (want.back().empty() ? "" : " ") + (name == "xx" ? std::string("pau") : name);
+        }
+    }
+    ASSERT_EQ(Lines(dir.Path("phones.txt")), want);
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --phones " + dir.Path("phones.txt") + " " + dir.Path("rec") +
+                                      " >/dev/null"),
+              0);
+    for (size_t n = 0; n < want.size(); ++n) {
+        char stem[16];
+        std::snprintf(stem, sizeof stem, "/%04zu", n);
+        std::vector<std::string> phones;
+        ExpectSegments(dir.Path("rec") + stem + ".lab", dir.Path("rec") + stem + ".wav", &phones);
+        std::string joined;
+        for (const std::string& p : phones) joined += (joined.empty() ? "" : " ") + p;
+        EXPECT_EQ(joined, want[n]) << "sentence " << n;
+    }
+
+    // A label file with a phone flite does not know, or a label before any sentence.
+    for (const char* bad : {"sentence 0 x\nqq 0\n", "ah 0\n"}) {
+        std::ofstream(dir.Path("bad.txt")) << bad;
+        EXPECT_NE(testsupport::RunCommand(Tool("phones.py") + " " + dir.Path("bad.txt") + " " + dir.Path("bad_phones.txt") +
+                                          " 2>/dev/null"),
+                  0)
+            << bad;
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("bad_phones.txt")));
+    }
+}
+
+TEST(VoiceBuilderRecordings, FliteSpeaksEachLineAtTheVoicesRate) {
+    ASSERT_TRUE(testsupport::ProgramInstalled("flite"));
+    ASSERT_TRUE(testsupport::ProgramInstalled("soxi"));
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("text.txt")) << "Hello world.\nThis is a test of the speech engine.\n";
+    std::ofstream(dir.Path("phones.txt")) << "pau hh ah l ow pau\n";
+    const std::string out = dir.Path("rec");
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " " + dir.Path("text.txt") + " " + out + " >/dev/null"), 0);
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --phones --first 0 " + dir.Path("phones.txt") + " " + out +
+                                      "/p >/dev/null"),
+              0);
+    for (const std::string stem : {"/0000", "/0001", "/p/0000"}) {
+        const std::string wav = out + stem + ".wav";
+        EXPECT_EQ(testsupport::CommandOutput("soxi -r " + wav), "22050\n");
+        EXPECT_EQ(testsupport::CommandOutput("soxi -c " + wav), "1\n");
+        EXPECT_EQ(testsupport::CommandOutput("soxi -b " + wav), "16\n");
+        std::vector<std::string> phones;
+        ExpectSegments(out + stem + ".lab", wav, &phones);
+        ASSERT_GE(phones.size(), 3u);
+        EXPECT_EQ(phones.front(), "pau");
+        EXPECT_EQ(phones.back(), "pau");
+        if (stem == "/p/0000") EXPECT_EQ(phones, (std::vector<std::string>{"pau", "hh", "ah", "l", "ow", "pau"}));
+    }
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+}
+
+// What the analysis found over frames [from, to): frames in all, the voiced share, the
+// median F0 of the voiced frames and the mean c0.
+struct Analysis {
+    int frames = 0;
+    double voiced = 0, f0 = 0, c0 = 0;
+};
+Analysis Analyse(const std::string& wav, const std::string& npz, int from = 0, int to = -1) {
+    Analysis a;
+    if (testsupport::RunCommand(Tool("analyse.py") + " " + wav + " " + npz + " >/dev/null") != 0) return a;
+    std::istringstream in(testsupport::CommandOutput(
+        std::string(std::getenv("PYTHON3")) + " -c \"import numpy as np; d = np.load('" + npz + "'); n = len(d['lf0']); " +
+        "s = slice(" + std::to_string(from) + ", " + (to < 0 ? std::string("n") : std::to_string(to)) + "); " +
+        "l = d['lf0'][s]; v = l > 0; print(n, v.mean(), np.exp(np.median(l[v])) if v.any() else 0, d['mcep'][s, 0].mean())\""));
+    in >> a.frames >> a.voiced >> a.f0 >> a.c0;
+    return a;
+}
+
+TEST(VoiceBuilderAnalysis, FramesPitchAndLevel) {
+    ASSERT_TRUE(testsupport::ProgramInstalled("sox"));
+    ASSERT_TRUE(testsupport::ProgramInstalled("aubiopitch"));
+    testsupport::ScratchDir dir;
+    // One second of a 120 Hz sawtooth, then half a second of silence; and the same at half
+    // the amplitude.
+    for (const char* vol : {"0.5", "0.25"})
+        ASSERT_EQ(testsupport::RunCommand("sox -n -r 22050 -b 16 -c 1 " + dir.Path(std::string("saw") + vol + ".wav") +
+                                          " synth 1 sawtooth 120 vol " + vol + " : synth 0.5 sine 0 vol 0"),
+                  0);
+    const Analysis tone = Analyse(dir.Path("saw0.5.wav"), dir.Path("a.npz"), 10, 190);
+    EXPECT_EQ(tone.frames, (33075 + 109) / 110);
+    EXPECT_EQ(tone.voiced, 1.0);
+    EXPECT_NEAR(tone.f0, 120.0, 1.2);
+    EXPECT_EQ(Analyse(dir.Path("saw0.5.wav"), dir.Path("a.npz"), 215).voiced, 0.0) << "the silence";
+    // Half the amplitude lowers c0 by ln 2 and nothing else.
+    const Analysis half = Analyse(dir.Path("saw0.25.wav"), dir.Path("b.npz"), 10, 190);
+    EXPECT_NEAR(tone.c0 - half.c0, std::log(2.0), 0.01);
+    EXPECT_NEAR(half.f0, tone.f0, 0.01);
+
+    // A flite recording: the median pitch beside aubiopitch's on the same wave.
+    std::ofstream(dir.Path("text.txt")) << "This is a test of the speech engine.\n";
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " " + dir.Path("text.txt") + " " + dir.Path("rec") + " >/dev/null"), 0);
+    const Analysis speech = Analyse(dir.Path("rec/0000.wav"), dir.Path("c.npz"));
+    std::istringstream lines(testsupport::CommandOutput("aubiopitch -i " + dir.Path("rec/0000.wav") + " -p yin -l 0.3 -u Hz"));
+    std::vector<double> hz;
+    for (double t, f; lines >> t >> f;)
+        if (f > 60 && f < 400) hz.push_back(f);
+    ASSERT_GT(hz.size(), 20u);
+    std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
+    EXPECT_NEAR(speech.f0, hz[hz.size() / 2], 0.05 * hz[hz.size() / 2]);
+    EXPECT_GT(speech.voiced, 0.2);
+    EXPECT_LT(speech.voiced, 0.9);
+
+    // A wave at another rate is refused, and nothing is written.
+    ASSERT_EQ(testsupport::RunCommand("sox -n -r 16000 -b 16 -c 1 " + dir.Path("16k.wav") + " synth 0.1 sine 200"), 0);
+    EXPECT_NE(testsupport::RunCommand(Tool("analyse.py") + " " + dir.Path("16k.wav") + " " + dir.Path("d.npz") + " 2>/dev/null"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("d.npz")));
+}
+
+}  // namespace

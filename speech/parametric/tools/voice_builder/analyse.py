@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""Frame analysis of a 22,050 Hz recording for the US voice: one frame every 110 samples,
+each with a mel-cepstrum (all-pass constant 0.45), its log F0 (0 where unvoiced) and a
+voicing strength 0..1. Written as a .npz with arrays mcep (frames x order+1), lf0 and
+voicing.
+
+    analyse.py [--order N] IN.wav OUT.npz
+"""
+import argparse
+import os
+import sys
+import wave
+
+import numpy as np
+
+RATE = 22050
+FRAME = 110          # samples between frames (5 ms)
+WINDOW = 1024        # analysis window; long enough for two periods at 60 Hz
+ALPHA = 0.45
+F0_MIN, F0_MAX = 60.0, 400.0
+VOICED = 0.5         # normalised autocorrelation at the period that counts as voiced
+
+
+def read_wave(path):
+    with wave.open(path, 'rb') as w:
+        if w.getframerate() != RATE or w.getnchannels() != 1 or w.getsampwidth() != 2:
+            raise ValueError('%s: not %d Hz mono 16-bit' % (path, RATE))
+        return np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(np.float64) / 32768.0
+
+
+def frames_of(x):
+    """Windows centred on each frame position, the signal padded with zeros."""
+    n = (len(x) + FRAME - 1) // FRAME
+    pad = np.concatenate([np.zeros(WINDOW // 2), x, np.zeros(WINDOW)])
+    idx = np.arange(n)[:, None] * FRAME + np.arange(WINDOW)[None, :]
+    return pad[idx]
+
+
+def warped_axis(bins):
+    """The linear frequencies whose warped images are evenly spaced from 0 to pi."""
+    target = np.linspace(0, np.pi, bins)
+    # The inverse warp is the same all-pass with -alpha.
+    a = -ALPHA
+    return target + 2 * np.arctan(a * np.sin(target) / (1 - a * np.cos(target)))
+
+
+def mel_cepstrum(frames, order):
+    win = np.blackman(WINDOW)
+    spec = np.abs(np.fft.rfft(frames * win, axis=1)) ** 2
+    log_spec = 0.5 * np.log(spec + 1e-10)           # log amplitude
+    lin = np.linspace(0, np.pi, spec.shape[1])
+    axis = warped_axis(spec.shape[1])
+    warped = np.stack([np.interp(axis, lin, row) for row in log_spec])
+    # The real cepstrum of the warped log amplitude, folded to order+1 terms.
+    cep = np.fft.irfft(warped, axis=1)[:, :order + 1]
+    cep[:, 1:] *= 2
+    # Gain in c0 relative to the window's own energy, so a full-scale tone reads near 0.
+    cep[:, 0] -= np.log(np.sqrt(np.sum(win ** 2)))
+    return cep
+
+
+def pitch(frames):
+    """log F0 and voicing strength of each frame by normalised autocorrelation."""
+    lo, hi = int(RATE / F0_MAX), int(RATE / F0_MIN)
+    x = frames - frames.mean(axis=1, keepdims=True)
+    spec = np.fft.rfft(x, 2 * WINDOW, axis=1)
+    ac = np.fft.irfft(np.abs(spec) ** 2, axis=1)[:, :hi + 2]
+    energy = ac[:, 0]
+    # Unbiased: each lag over the overlap it has, so long periods are not penalised.
+    ac = ac / (WINDOW - np.arange(ac.shape[1]))[None, :] * WINDOW
+    lag = lo + np.argmax(ac[:, lo:hi + 1], axis=1)
+    rows = np.arange(len(lag))
+    strength = np.where(energy > 1e-6, ac[rows, lag] / np.maximum(energy, 1e-12), 0.0)
+    # A parabola through the peak and its neighbours places the period between samples.
+    l, c, r = ac[rows, lag - 1], ac[rows, lag], ac[rows, lag + 1]
+    denom = l - 2 * c + r
+    shift = np.where(np.abs(denom) > 1e-12, 0.5 * (l - r) / np.where(denom == 0, 1, denom), 0.0)
+    period = lag + np.clip(shift, -0.5, 0.5)
+    voiced = strength >= VOICED
+    lf0 = np.where(voiced, np.log(RATE / period), 0.0)
+    return lf0, np.clip(strength, 0.0, 1.0)
+
+
+def analyse(x, order):
+    frames = frames_of(x)
+    lf0, voicing = pitch(frames)
+    return mel_cepstrum(frames, order), lf0, voicing
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--order', type=int, default=24)
+    ap.add_argument('wav')
+    ap.add_argument('out')
+    a = ap.parse_args()
+    if not 1 <= a.order <= 39:
+        sys.exit('analyse: the order is 1 to 39')
+    try:
+        x = read_wave(a.wav)
+    except (ValueError, wave.Error, OSError) as e:
+        sys.exit('analyse: %s' % e)
+    mcep, lf0, voicing = analyse(x, a.order)
+    tmp = a.out + '.part.npz'
+    np.savez(tmp, mcep=mcep, lf0=lf0, voicing=voicing)
+    os.replace(tmp, a.out)
+    print(len(lf0), 'frames')
+
+
+if __name__ == '__main__':
+    main()
