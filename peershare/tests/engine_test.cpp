@@ -18,6 +18,7 @@
 #include "tav_api_app_reg_manager.h"
 #include "tav_api_common_func.h"
 #include "tav_client.h"
+#include "wire.h"
 
 namespace {
 
@@ -80,14 +81,6 @@ void SendFrom(const char* source, uint16_t port, const std::vector<uint8_t>& dat
     close(fd);
 }
 
-std::vector<uint8_t> Message(uint8_t type, uint8_t ueatid, uint16_t tag, std::vector<uint8_t> body) {
-    std::vector<uint8_t> m(6);
-    tav_com_head h{type, ueatid, tag, uint16_t(body.size())};
-    tav_api_write_com_head(m.data(), &h);
-    m.insert(m.end(), body.begin(), body.end());
-    return m;
-}
-
 std::vector<uint8_t> Register(uint16_t tag, uint32_t pid, const std::string& settings = "", int tokens = 0) {
     std::vector<uint8_t> body(661);
     body[0] = uint8_t(pid >> 24);
@@ -113,14 +106,6 @@ int AdqResends(uint8_t ueatid, uint16_t tag) {
 tav_app_node* CurrentApp() {
     std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
     return mc.cur_app;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
 }
 
 }  // namespace

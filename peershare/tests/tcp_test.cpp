@@ -31,6 +31,7 @@
 #include "tav_client_beacon.h"
 #include "tav_client_tcp.h"
 #include "tav_peer_tables.h"
+#include "wire.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ uint32_t Ip(const char* text) {
     in_addr a{};
     inet_pton(AF_INET, text, &a);
     return a.s_addr;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
 }
 
 bool IsOpenFd(int fd) { return fcntl(fd, F_GETFD) != -1; }
@@ -165,11 +158,7 @@ TEST(TavrinTcpLists, ListsCloseOnlyWhatTheyOpenedAndUnitsKeepTheirLayout) {
 namespace {
 
 std::vector<uint8_t> Message(uint8_t type, uint8_t ueatid, std::vector<uint8_t> body) {
-    std::vector<uint8_t> m(6);
-    tav_com_head h{type, ueatid, kTag, uint16_t(body.size())};
-    tav_api_write_com_head(m.data(), &h);
-    m.insert(m.end(), body.begin(), body.end());
-    return m;
+    return ::Message(type, ueatid, kTag, std::move(body));
 }
 
 // An app's request 240: kind, destination, the peer's id, a name and text after it.

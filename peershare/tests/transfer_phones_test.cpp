@@ -26,19 +26,12 @@
 #include "tav_api_neighbor_manager.h"
 #include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
+#include "wire.h"
 
 namespace {
 
 constexpr uint16_t kTag = 0x0707;
 constexpr uint8_t kOwner = 0x11, kMember = 0x22;
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    for (int waited = 0; waited < ms; waited += 20) {
-        if (done()) return true;
-        usleep(20000);
-    }
-    return done();
-}
 
 uint32_t Get32(const uint8_t* p) { return tav_util_get_be32(p); }
 

@@ -28,25 +28,14 @@
 #include "tav_api_neighbor_manager.h"
 #include "tav_client.h"
 #include "tav_peer_tables.h"
+#include "wire.h"
 
 namespace {
 
 constexpr uint16_t kTag = 0x0707;
 
 std::vector<uint8_t> Message(uint8_t type, uint8_t ueatid, std::vector<uint8_t> body) {
-    std::vector<uint8_t> m(6);
-    tav_com_head h{type, ueatid, kTag, uint16_t(body.size())};
-    tav_api_write_com_head(m.data(), &h);
-    m.insert(m.end(), body.begin(), body.end());
-    return m;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (done()) return true;
-        usleep(50000);
-    }
-    return done();
+    return ::Message(type, ueatid, kTag, std::move(body));
 }
 
 // The phone's side: its engine, its app's hash and what the app was told.
