@@ -270,6 +270,7 @@ void PDFCCITTFaxDecoder::SkipFill() {
 
 void PDFCCITTFaxDecoder::Reset() {
     source_->Reset();
+    source_start_ = source_->Tell();
     input_ = 0;
     input_bits_ = 0;
     source_end_ = false;
@@ -361,6 +362,12 @@ void PDFCCITTFaxDecoder::Render() {
         for (int i = 0; i < row_bytes_; ++i) row_out_[i] = static_cast<uint8_t>(~row_out_[i]);
     row_read_ = 0;
     row_end_ = row_bytes_;
+}
+
+long PDFCCITTFaxDecoder::BytesTaken() {
+    if (LookBits(24) == (kEOL << 12 | kEOL)) EatBits(24);
+    // Bits still buffered are unread, save those of a byte partly taken.
+    return source_->Tell() - source_start_ - input_bits_ / 8;
 }
 
 int PDFCCITTFaxDecoder::NextByte() {

@@ -509,7 +509,8 @@ void PDFJBIG2Decoder::RefinementBits(PDFJBIG2Bitmap* b, int templ, bool tpgron, 
 
 // MMR data is two-dimensional group 4 fax coding of the rows, so the fax decoder does the
 // work over a memory stream of the region's data (black as 1, no end-of-block needed).
-PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length) {
+PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length,
+                                           uint32_t* taken) {
     PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(width, height);
     if (!b) return nullptr;
     PDFObject none;
@@ -520,7 +521,9 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const 
     p.columns = width;
     p.rows = height;
     p.black_is_1 = true;
-    PDFStream* fax = source ? PDFNew<PDFCCITTFaxDecoder>(source, p) : nullptr;
+    // Coding ends with the last row, not at an end-of-block code the data may not hold.
+    p.end_of_block = false;
+    auto* fax = source ? PDFNew<PDFCCITTFaxDecoder>(source, p) : nullptr;
     if (!fax) {
         KlSetLastError(kKlErrorMemory);
         PDFStreamRelease(source);
@@ -540,6 +543,7 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const 
         row[b->line_ - 1] &= last_mask;
         if (i < b->line_) break;   // the data ran out: the rows so far stand
     }
+    if (taken) *taken = static_cast<uint32_t>(fax->BytesTaken());
     fax->Close();
     PDFStreamRelease(fax);
     return b;

@@ -62,9 +62,6 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
     if (!PDFJBIG2CountFits(cells, length - 38) &&
         cells * static_cast<uint64_t>(pw) * static_cast<uint64_t>(ph) > 4 * static_cast<uint64_t>(w) * ht)
         return;
-    // Bit planes are MMR-coded back to back with no stated lengths; those regions are
-    // left out.
-    if (mmr) return;
     PDFJBIG2Bitmap* region = PDFJBIG2NewBitmap(static_cast<int32_t>(w), static_cast<int32_t>(ht));
     if (!region) return;
     if (default_pixel) region->Fill();
@@ -73,7 +70,8 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
     const auto gw32 = static_cast<int32_t>(gw), gh32 = static_cast<int32_t>(gh);
     PDFJBIG2Bitmap* skip = nullptr;
     bool ok = true;
-    if (use_skip) {
+    // MMR planes code every grid point.
+    if (use_skip && !mmr) {
         // Grid points whose pattern falls wholly outside the region are not coded.
         skip = PDFJBIG2NewBitmap(gw32, gh32);
         ok = skip != nullptr;
@@ -93,12 +91,22 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
         memset(generic_contexts_, 0, 1 << 16);
         mq_.Start(data + 38, length - 38);
         const int at[8] = {templ <= 1 ? 3 : 2, -1, -3, -1, 2, -2, -2, -2};
+        // MMR planes follow each other with no stated lengths: each starts at the byte
+        // after the last one the plane before took.
+        uint32_t at_byte = 38;
         PDFJBIG2Bitmap* previous = nullptr;
         for (int j = bpp - 1; ok && j >= 0; --j) {
-            PDFJBIG2Bitmap* plane = PDFJBIG2NewBitmap(gw32, gh32);
+            PDFJBIG2Bitmap* plane = nullptr;
+            if (mmr) {
+                uint32_t taken = 0;
+                plane = DecodeMmr(gw32, gh32, data + at_byte, length - at_byte, &taken);
+                at_byte += taken < length - at_byte ? taken : length - at_byte;
+            } else {
+                plane = PDFJBIG2NewBitmap(gw32, gh32);
+                if (plane) GenericBits(plane, templ, false, at, skip);
+            }
             ok = plane != nullptr;
             if (!ok) break;
-            GenericBits(plane, templ, false, at, skip);
             if (previous) plane->Combine(previous, 0, 0, 2);
             for (int32_t m = 0; m < gh32; ++m)
                 for (int32_t n = 0; n < gw32; ++n)

@@ -48,6 +48,16 @@ public:
         for (char& c : rows) c = static_cast<char>(c ^ 0xFF);
         return rows;
     }
+    // Group 4 data from tiffcp; ImageMagick writes the PBM as min-is-black, so the PBM
+    // holds the inverted picture for the fax code's white runs to be our 0 pixels.
+    std::string G4(const Image& im) {
+        std::string pbm = Path("in.pbm"), plain = Path("plain.tif"), g4 = Path("g4.tif");
+        pdftest::WriteText(pbm, "P4\n" + std::to_string(im.width) + " " + std::to_string(im.height) + "\n" +
+                                    Inverted(im));
+        EXPECT_EQ(imgtest::Run("convert " + pbm + " -compress none " + plain), 0);
+        EXPECT_EQ(imgtest::Run("tiffcp -c g4 -r 100000 " + plain + " " + g4), 0);
+        return pdftest::TiffStrip(g4);
+    }
     // Both jbig2dec (the writer is right) and our decoder (through a PDF) give want.
     void ExpectPage(const std::string& page, const std::string& globals, const Image& want, const std::string& what);
 };
@@ -127,15 +137,9 @@ TEST_F(Jbig2, GenericRegionsDecodeToTheirImages) {
 }
 
 TEST_F(Jbig2, MmrRegionsDecodeToTheirImages) {
-    // Group 4 data from tiffcp; ImageMagick writes the PBM as min-is-black, so the PBM
-    // holds the inverted picture for the fax code's white runs to be our 0 pixels.
     for (int width : {230, 64, 7}) {
         Image im = jbig2w::Pattern(width, 45, width);
-        std::string pbm = Path("in.pbm"), plain = Path("plain.tif"), g4 = Path("g4.tif");
-        pdftest::WriteText(pbm, "P4\n" + std::to_string(width) + " 45\n" + Inverted(im));
-        ASSERT_EQ(imgtest::Run("convert " + pbm + " -compress none " + plain), 0);
-        ASSERT_EQ(imgtest::Run("tiffcp -c g4 -r 100000 " + plain + " " + g4), 0);
-        std::string t6 = pdftest::TiffStrip(g4);
+        std::string t6 = G4(im);
         ASSERT_FALSE(t6.empty());
         std::string page = Page(im, Segment(1, 38, {}, 1, jbig2w::MmrRegion(im, 0, 0, 0, t6)));
         ExpectPage(page, "", im, "MMR width " + std::to_string(width));
@@ -525,7 +529,28 @@ TEST_F(Jbig2, HalftoneRegionsDecodeToTheirPages) {
         // checked by our decoder alone.
         if (c.default_pixel) EXPECT_EQ(DecodeJbig2(page), Inverted(want)) << c.templ;
         else ExpectPage(page, "", want, "template " + std::to_string(c.templ) + " skip " + std::to_string(c.skip));
+        if (c.skip || c.default_pixel) continue;
+        // The same planes MMR-coded, back to back with no lengths: each must start at the
+        // byte after the end-of-block code that closes the one before.
+        std::vector<std::string> t6;
+        for (const Image& plane : jbig2w::HalftonePlanes(gw, gh, gray, 8)) t6.push_back(G4(plane));
+        page = Segment(0, 48, {}, 1, PageInfo(56, 44, 0)) +
+               Segment(1, 16, {}, 1, jbig2w::PatternDict(patterns, c.templ)) +
+               Segment(2, 22, {1}, 1, jbig2w::MmrHalftoneRegion(w, h, 4, 2, 0, gw, gh, t6, o));
+        ExpectPage(page, "", want, "MMR planes, op " + std::to_string(c.op));
     }
+    // A plane cut short leaves the planes after it without data: the page still comes out
+    // the region's size, and nothing is read past the segment (ASan would see it).
+    std::vector<std::string> t6;
+    for (const Image& plane : jbig2w::HalftonePlanes(gw, gh, gray, 8)) t6.push_back(G4(plane));
+    t6[1].resize(t6[1].size() / 2);
+    t6.pop_back();
+    jbig2w::HalftoneOptions o{};
+    o.vx = 4 << 8;
+    std::string page = Segment(0, 48, {}, 1, PageInfo(56, 44, 0)) +
+                       Segment(1, 16, {}, 1, jbig2w::PatternDict(patterns, 0)) +
+                       Segment(2, 22, {1}, 1, jbig2w::MmrHalftoneRegion(50, 40, 4, 2, 0, gw, gh, t6, o));
+    EXPECT_EQ(DecodeJbig2(page).size(), size_t{7 * 44});
 }
 
 TEST(Jbig2Tables, StandardTablesAreCompleteAndContiguous) {

@@ -160,4 +160,11 @@ std::string HalftoneRegion(int width, int height, int x, int y, int combination,
                            const std::vector<uint32_t>& gray, int pattern_count, int pw, int ph,
                            const HalftoneOptions& options);
 
+// The Gray-coded bit planes of gray values, most significant first.
+std::vector<Image> HalftonePlanes(int gw, int gh, const std::vector<uint32_t>& gray, int pattern_count);
+// Halftone region with MMR-coded planes: each plane's ready group 4 data (from tiffcp -c g4,
+// which ends it with an end-of-block code), back to back.
+std::string MmrHalftoneRegion(int width, int height, int x, int y, int combination, int gw, int gh,
+                              const std::vector<std::string>& planes_t6, const HalftoneOptions& options);
+
 }  // namespace jbig2w

@@ -468,13 +468,44 @@ std::string PatternDict(const std::vector<Image>& patterns, int templ) {
     return d + std::string(bits.begin(), bits.end());
 }
 
+namespace {
+
+std::string HalftoneHeader(int width, int height, int x, int y, int combination, int gw, int gh, bool mmr,
+                           const HalftoneOptions& o) {
+    std::string d = Be32(width) + Be32(height) + Be32(x) + Be32(y) + static_cast<char>(combination);
+    d += static_cast<char>((mmr ? 1 : 0) | o.templ << 1 | (o.skip ? 8 : 0) | o.pattern_op << 4 |
+                           o.default_pixel << 7);
+    return d + Be32(gw) + Be32(gh) + Be32(static_cast<uint32_t>(o.gx)) + Be32(static_cast<uint32_t>(o.gy)) +
+           Be16(o.vx) + Be16(o.vy);
+}
+
+}  // namespace
+
+std::vector<Image> HalftonePlanes(int gw, int gh, const std::vector<uint32_t>& gray, int pattern_count) {
+    std::vector<Image> planes;
+    for (int j = CodeLength(static_cast<uint64_t>(pattern_count)) - 1; j >= 0; --j) {
+        Image plane = Blank(gw, gh);
+        for (int m = 0; m < gh; ++m)
+            for (int n = 0; n < gw; ++n) {
+                uint32_t g = gray[static_cast<size_t>(m) * gw + n];
+                plane.Set(n, m, static_cast<int>((g ^ (g >> 1)) >> j & 1));
+            }
+        planes.push_back(plane);
+    }
+    return planes;
+}
+
+std::string MmrHalftoneRegion(int width, int height, int x, int y, int combination, int gw, int gh,
+                              const std::vector<std::string>& planes_t6, const HalftoneOptions& options) {
+    std::string d = HalftoneHeader(width, height, x, y, combination, gw, gh, true, options);
+    for (const std::string& t6 : planes_t6) d += t6;
+    return d;
+}
+
 std::string HalftoneRegion(int width, int height, int x, int y, int combination, int gw, int gh,
                            const std::vector<uint32_t>& gray_in, int pattern_count, int pw, int ph,
                            const HalftoneOptions& o) {
-    std::string d = Be32(width) + Be32(height) + Be32(x) + Be32(y) + static_cast<char>(combination);
-    d += static_cast<char>(o.templ << 1 | (o.skip ? 8 : 0) | o.pattern_op << 4 | o.default_pixel << 7);
-    d += Be32(gw) + Be32(gh) + Be32(static_cast<uint32_t>(o.gx)) + Be32(static_cast<uint32_t>(o.gy)) + Be16(o.vx) +
-         Be16(o.vy);
+    std::string d = HalftoneHeader(width, height, x, y, combination, gw, gh, false, o);
     std::vector<uint32_t> gray = gray_in;
     Image skip = Blank(gw, gh);
     if (o.skip)
@@ -491,15 +522,8 @@ std::string HalftoneRegion(int width, int height, int x, int y, int combination,
     std::vector<uint8_t> contexts(1 << 16, 0);
     std::vector<int8_t> at = {static_cast<int8_t>(o.templ <= 1 ? 3 : 2), -1, -3, -1, 2, -2, -2, -2};
     if (o.templ != 0) at.resize(2);
-    for (int j = CodeLength(static_cast<uint64_t>(pattern_count)) - 1; j >= 0; --j) {
-        Image plane = Blank(gw, gh);
-        for (int m = 0; m < gh; ++m)
-            for (int n = 0; n < gw; ++n) {
-                uint32_t g = gray[static_cast<size_t>(m) * gw + n];
-                plane.Set(n, m, static_cast<int>((g ^ (g >> 1)) >> j & 1));
-            }
+    for (const Image& plane : HalftonePlanes(gw, gh, gray, pattern_count))
         EncodeGeneric(mq, contexts, plane, o.templ, false, at, o.skip ? &skip : nullptr);
-    }
     std::vector<uint8_t> bits = mq.Finish();
     return d + std::string(bits.begin(), bits.end());
 }

@@ -205,6 +205,9 @@ public:
     int NextByte() override;
     int PeekByte() override;
     PDFString* PSFilterText(int level, const char* indent) override;
+    // Data that follows this coding in the same block (JBIG2 halftone planes) starts at
+    // the byte after the last one taken: an end-of-block code there is taken too.
+    long BytesTaken();
 
 private:
     int LookBits(int n);
@@ -225,6 +228,7 @@ private:
     int32_t reference_count_ = 0;
     bool next_2d_ = false;
     int32_t row_ = 0;
+    long source_start_ = 0;
     uint32_t input_ = 0;
     int input_bits_ = 0;
     uint8_t* row_out_ = nullptr;    // the decoded row's bytes

@@ -154,7 +154,8 @@ private:
     void ReadRefinementRegion(const Header& h, const uint8_t* data, uint32_t length);
     PDFJBIG2Bitmap* DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron, const int* at,
                                      const PDFJBIG2Bitmap* reference, const uint8_t* data, uint32_t length);
-    PDFJBIG2Bitmap* DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length);
+    PDFJBIG2Bitmap* DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length,
+                              uint32_t* taken = nullptr);
     void PlaceRegion(const Header& h, PDFJBIG2Bitmap* region, int32_t x, int32_t y, int op);
     // Generic and refinement coding into b with the MQ decoder and contexts as they stand.
     void GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, const int* at, const PDFJBIG2Bitmap* skip);
