@@ -197,6 +197,14 @@ int Member(const testsupport::ScratchDir& dir, const std::vector<Shared>& files,
     return result;
 }
 
+void PrintConsoles(const testsupport::ScratchDir& dir) {
+    for (const char* who : {"owner.console", "member.console"}) {
+        testsupport::Bytes log = testsupport::ReadFile(dir.Path(who));
+        printf("---- %s ----\n", who);
+        fwrite(log.data(), 1, log.size() > 20000 ? 20000 : log.size(), stdout);
+    }
+}
+
 void Transfer(const std::vector<Shared>& files, const Options& o = {}) {
     ASSERT_TRUE(EnterPrivateNetwork());
     ASSERT_TRUE(testsupport::ProgramInstalled("cmp"));
@@ -233,6 +241,7 @@ void Transfer(const std::vector<Shared>& files, const Options& o = {}) {
         EXPECT_TRUE(left);
         ASSERT_TRUE(ended);
         EXPECT_EQ(WEXITSTATUS(status), 0) << "the member's step that failed";
+        if (::testing::Test::HasFailure()) PrintConsoles(dir);
         return;
     }
     // The owner hears each completion (140) with its own content id.
@@ -248,13 +257,7 @@ void Transfer(const std::vector<Shared>& files, const Options& o = {}) {
     EXPECT_TRUE(reported);
     for (size_t i = 0; i < files.size(); ++i)
         EXPECT_NE(std::find(ids.begin(), ids.end(), uint32_t(i + 1 + 1000)), ids.end()) << files[i].name;
-    if (::testing::Test::HasFailure()) {
-        for (const char* who : {"owner.console", "member.console"}) {
-            testsupport::Bytes log = testsupport::ReadFile(dir.Path(who));
-            printf("---- %s ----\n", who);
-            fwrite(log.data(), 1, log.size() > 20000 ? 20000 : log.size(), stdout);
-        }
-    }
+    if (::testing::Test::HasFailure()) PrintConsoles(dir);
 }
 
 }  // namespace
