@@ -560,16 +560,106 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, in
     return b;
 }
 
-// Pixels set in skip (same size as b) are left 0 and not decoded. The context is kept in
-// three sliding windows over the rows y-2, y-1 and y: bit 0 of the upper two is the
-// pixel 4 to the right, bit 0 of the current one the pixel just decoded; adaptive pixels
-// inside the windows are read from them, others from the bitmap.
+namespace {
+
+// What one row's decoding needs besides the decoder and its contexts.
+struct GenericRow {
+    PDFJBIG2Bitmap* b;
+    const PDFJBIG2Bitmap* skip;
+    int32_t y;
+    const int* at;
+    const int* at_window;
+    const int* at_shift;
+    int n_at;
+};
+
+// One row of generic coding, made once per template and case so that the per-pixel work
+// carries no test of which template, which adaptive pixels or whether a skip map is there.
+// The context is kept in three sliding windows over the rows y-2, y-1 and y: bit 0 of the
+// upper two is the pixel 4 to the right, bit 0 of the current one the pixel just decoded;
+// adaptive pixels inside the windows are read from them, others from the bitmap.
+template <int kTempl, bool kNominal, bool kSkip>
+void DecodeGenericRow(PDFMQDecoder& mq, uint8_t* cx, const GenericRow& r) {
+    PDFJBIG2Bitmap* b = r.b;
+    const int32_t y = r.y, width = b->width_;
+    const uint8_t* up1 = y >= 1 ? b->Row(y - 1) : nullptr;
+    const uint8_t* up2 = y >= 2 ? b->Row(y - 2) : nullptr;
+    uint8_t* row = b->Row(y);
+    // Padding bits past the width are 0, so only the row's end needs a check.
+    const int32_t line = b->line_;
+    auto bit = [line](const uint8_t* from, int64_t c) -> uint32_t {
+        return from && (c >> 3) < line ? from[c >> 3] >> (7 - (c & 7)) & 1 : 0;
+    };
+    uint32_t w1 = 0, w2 = 0, w0 = 0;   // rows y-1, y-2, y
+    for (int c = 0; c <= 4; ++c) {
+        w1 = w1 << 1 | bit(up1, c);
+        w2 = w2 << 1 | bit(up2, c);
+    }
+    // The bytes of the rows above that hold column x + 5, the next to enter the windows.
+    uint32_t n1 = up1 ? up1[0] : 0, n2 = up2 ? up2[0] : 0;
+    for (int32_t x = 0; x < width; ++x) {
+        if ((x & 4095) == 4095 && mq.Exhausted()) break;
+        uint32_t c;
+        if (kNominal) {
+            if (kTempl == 0)
+                c = (w0 & 0xF) | (w1 >> 1 & 1) << 4 | (w1 >> 2 & 0x1F) << 5 | (w1 >> 7 & 1) << 10 |
+                    (w2 >> 2 & 1) << 11 | (w2 >> 3 & 7) << 12 | (w2 >> 6 & 1) << 15;
+            else if (kTempl == 1)
+                c = (w0 & 7) | (w1 >> 1 & 1) << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9;
+            else if (kTempl == 2)
+                c = (w0 & 3) | (w1 >> 2 & 1) << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7;
+            else
+                c = (w0 & 0xF) | (w1 >> 2 & 1) << 4 | (w1 >> 3 & 0x1F) << 5;
+        } else {
+            const uint32_t w[3] = {w0, w1, w2};
+            uint32_t a[4] = {};
+            for (int k = 0; k < r.n_at; ++k)
+                a[k] = r.at_window[k] >= 0 ? w[r.at_window[k]] >> r.at_shift[k] & 1
+                                           : static_cast<uint32_t>(b->Pixel(x + r.at[2 * k], y + r.at[2 * k + 1]));
+            if (kTempl == 0)
+                c = (w0 & 0xF) | a[0] << 4 | (w1 >> 2 & 0x1F) << 5 | a[1] << 10 | a[2] << 11 | (w2 >> 3 & 7) << 12 |
+                    a[3] << 15;
+            else if (kTempl == 1)
+                c = (w0 & 7) | a[0] << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9;
+            else if (kTempl == 2)
+                c = (w0 & 3) | a[0] << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7;
+            else
+                c = (w0 & 0xF) | a[0] << 4 | (w1 >> 3 & 0x1F) << 5;
+        }
+        uint32_t v = 0;
+        if (!kSkip || !r.skip->Pixel(x, y)) {
+            v = static_cast<uint32_t>(mq.Decode(&cx[c]));
+            if (v) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | 0x80 >> (x & 7));
+        }
+        const int64_t next = static_cast<int64_t>(x) + 5;
+        if ((next & 7) == 0) {
+            const int64_t i = next >> 3;
+            n1 = up1 && i < line ? up1[i] : 0;
+            n2 = up2 && i < line ? up2[i] : 0;
+        }
+        const int shift = 7 - static_cast<int>(next & 7);
+        w0 = w0 << 1 | v;
+        w1 = w1 << 1 | (n1 >> shift & 1);
+        w2 = w2 << 1 | (n2 >> shift & 1);
+    }
+}
+
+using GenericRowDecoder = void (*)(PDFMQDecoder&, uint8_t*, const GenericRow&);
+
+template <int kTempl>
+GenericRowDecoder PickGenericRow(bool nominal, bool skip) {
+    if (nominal) return skip ? DecodeGenericRow<kTempl, true, true> : DecodeGenericRow<kTempl, true, false>;
+    return skip ? DecodeGenericRow<kTempl, false, true> : DecodeGenericRow<kTempl, false, false>;
+}
+
+}  // namespace
+
+// Pixels set in skip (same size as b) are left 0 and not decoded.
 void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, const int* at,
                                   const PDFJBIG2Bitmap* skip) {
     static const uint16_t kTypical[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
     uint8_t* cx = generic_contexts_;
     bool typical = false;
-    const int32_t width = b->width_, height = b->height_;
     const int n_at = templ == 0 ? 4 : 1;
     int at_window[4], at_shift[4];
     for (int k = 0; k < n_at; ++k) {
@@ -581,7 +671,12 @@ void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, con
     }
     static const int kNominal[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
     const bool nominal = memcmp(at, kNominal[templ], sizeof(int) * 2 * n_at) == 0;
-    for (int32_t y = 0; y < height && !mq_.Exhausted(); ++y) {
+    GenericRowDecoder decode_row = templ == 0   ? PickGenericRow<0>(nominal, skip)
+                                   : templ == 1 ? PickGenericRow<1>(nominal, skip)
+                                   : templ == 2 ? PickGenericRow<2>(nominal, skip)
+                                                : PickGenericRow<3>(nominal, skip);
+    GenericRow r{b, skip, 0, at, at_window, at_shift, n_at};
+    for (int32_t y = 0; y < b->height_ && !mq_.Exhausted(); ++y) {
         if (tpgdon) {
             typical ^= mq_.Decode(&cx[kTypical[templ]]) != 0;
             if (typical) {
@@ -589,65 +684,7 @@ void PDFJBIG2Decoder::GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, con
                 continue;
             }
         }
-        const uint8_t* up1 = y >= 1 ? b->Row(y - 1) : nullptr;
-        const uint8_t* up2 = y >= 2 ? b->Row(y - 2) : nullptr;
-        uint8_t* row = b->Row(y);
-        // Padding bits past the width are 0, so only the row's end needs a check.
-        const int32_t line = b->line_;
-        auto bit = [line](const uint8_t* r, int64_t c) -> uint32_t {
-            return r && (c >> 3) < line ? r[c >> 3] >> (7 - (c & 7)) & 1 : 0;
-        };
-        uint32_t w[3] = {};   // rows y, y-1, y-2
-        for (int c = 0; c <= 4; ++c) {
-            w[1] = w[1] << 1 | bit(up1, c);
-            w[2] = w[2] << 1 | bit(up2, c);
-        }
-        // The bytes of the rows above that hold column x + 5, the next to enter the windows.
-        uint32_t n1 = up1 ? up1[0] : 0, n2 = up2 ? up2[0] : 0;
-        for (int32_t x = 0; x < width; ++x) {
-            if ((x & 4095) == 4095 && mq_.Exhausted()) break;
-            const uint32_t w0 = w[0], w1 = w[1], w2 = w[2];
-            uint32_t c;
-            if (nominal) {
-                switch (templ) {
-                case 0:
-                    c = (w0 & 0xF) | (w1 >> 1 & 1) << 4 | (w1 >> 2 & 0x1F) << 5 | (w1 >> 7 & 1) << 10 |
-                        (w2 >> 2 & 1) << 11 | (w2 >> 3 & 7) << 12 | (w2 >> 6 & 1) << 15;
-                    break;
-                case 1: c = (w0 & 7) | (w1 >> 1 & 1) << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9; break;
-                case 2: c = (w0 & 3) | (w1 >> 2 & 1) << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7; break;
-                default: c = (w0 & 0xF) | (w1 >> 2 & 1) << 4 | (w1 >> 3 & 0x1F) << 5; break;
-                }
-            } else {
-                uint32_t a[4] = {};
-                for (int k = 0; k < n_at; ++k)
-                    a[k] = at_window[k] >= 0 ? w[at_window[k]] >> at_shift[k] & 1
-                                             : static_cast<uint32_t>(b->Pixel(x + at[2 * k], y + at[2 * k + 1]));
-                switch (templ) {
-                case 0:
-                    c = (w0 & 0xF) | a[0] << 4 | (w1 >> 2 & 0x1F) << 5 | a[1] << 10 | a[2] << 11 |
-                        (w2 >> 3 & 7) << 12 | a[3] << 15;
-                    break;
-                case 1: c = (w0 & 7) | a[0] << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9; break;
-                case 2: c = (w0 & 3) | a[0] << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7; break;
-                default: c = (w0 & 0xF) | a[0] << 4 | (w1 >> 3 & 0x1F) << 5; break;
-                }
-            }
-            uint32_t v = 0;
-            if (!skip || !skip->Pixel(x, y)) {
-                v = static_cast<uint32_t>(mq_.Decode(&cx[c]));
-                if (v) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | 0x80 >> (x & 7));
-            }
-            const int64_t next = static_cast<int64_t>(x) + 5;
-            if ((next & 7) == 0) {
-                const int64_t i = next >> 3;
-                n1 = up1 && i < line ? up1[i] : 0;
-                n2 = up2 && i < line ? up2[i] : 0;
-            }
-            const int shift = 7 - static_cast<int>(next & 7);
-            w[0] = w0 << 1 | v;
-            w[1] = w1 << 1 | (n1 >> shift & 1);
-            w[2] = w2 << 1 | (n2 >> shift & 1);
-        }
+        r.y = y;
+        decode_row(mq_, cx, r);
     }
 }
