@@ -99,6 +99,46 @@ void PDFJBIG2Bitmap::Fill() {
 
 // Byte by byte: the source's bits are gathered to each destination byte's columns and
 // merged under the mask of the columns the source covers there.
+namespace {
+
+template <int kOp>
+inline void CombineByte(uint8_t& d, uint8_t v, uint8_t mask) {
+    switch (kOp) {
+    case 0: d = static_cast<uint8_t>(d | (v & mask)); break;
+    case 1: d = static_cast<uint8_t>(d & (v | ~mask)); break;
+    case 2: d = static_cast<uint8_t>(d ^ (v & mask)); break;
+    case 3: d = static_cast<uint8_t>(d ^ (~v & mask)); break;
+    default: d = static_cast<uint8_t>((d & ~mask) | (v & mask)); break;
+    }
+}
+
+// One destination row's bytes first_byte..last_byte from a source row placed at column x;
+// the operator is fixed per instance so a page-sized region does not test it per byte.
+template <int kOp>
+void CombineRow(uint8_t* row, const uint8_t* src, int64_t x, int64_t first, int64_t last) {
+    const int64_t first_byte = first >> 3, last_byte = last >> 3;
+    const uint8_t first_mask = static_cast<uint8_t>(0xFF >> (first & 7));
+    const uint8_t last_mask = static_cast<uint8_t>(0xFF << (7 - (last & 7)));
+    // Source column of a byte's first bit; outside the source reads 0 (masked).
+    auto source = [src, x](int64_t db) -> uint8_t {
+        int64_t s = db * 8 - x;
+        if (s < 0) return static_cast<uint8_t>(src[0] >> -s);
+        int64_t i = s >> 3;
+        int shift = static_cast<int>(s & 7);
+        // The byte after a row's last is the next row's or the trailing zero byte.
+        return static_cast<uint8_t>(src[i] << shift | (shift ? src[i + 1] >> (8 - shift) : 0));
+    };
+    if (first_byte == last_byte) {
+        CombineByte<kOp>(row[first_byte], source(first_byte), first_mask & last_mask);
+        return;
+    }
+    CombineByte<kOp>(row[first_byte], source(first_byte), first_mask);
+    for (int64_t db = first_byte + 1; db < last_byte; ++db) CombineByte<kOp>(row[db], source(db), 0xFF);
+    CombineByte<kOp>(row[last_byte], source(last_byte), last_mask);
+}
+
+}  // namespace
+
 void PDFJBIG2Bitmap::Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, int op) {
     if (!data_ || !other->data_) return;
     const int64_t x0 = x < 0 ? -static_cast<int64_t>(x) : 0, y0 = y < 0 ? -static_cast<int64_t>(y) : 0;
@@ -107,35 +147,10 @@ void PDFJBIG2Bitmap::Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, 
     if (static_cast<int64_t>(y) + y1 > height_) y1 = static_cast<int64_t>(height_) - y;
     if (x0 >= x1 || y0 >= y1) return;
     const int64_t first = x + x0, last = x + x1 - 1;   // destination columns
-    const int64_t first_byte = first >> 3, last_byte = last >> 3;
-    for (int64_t sy = y0; sy < y1; ++sy) {
-        uint8_t* row = Row(static_cast<int32_t>(y + sy));
-        const uint8_t* src = other->data_ + sy * other->line_;
-        for (int64_t db = first_byte; db <= last_byte; ++db) {
-            // Source column of this byte's first bit; outside the source reads 0 (masked).
-            int64_t s = db * 8 - x;
-            uint8_t v;
-            if (s >= 0) {
-                int64_t i = s >> 3;
-                int shift = static_cast<int>(s & 7);
-                // The byte after a row's last is the next row's or the trailing zero byte.
-                v = static_cast<uint8_t>(src[i] << shift | (shift ? src[i + 1] >> (8 - shift) : 0));
-            } else {
-                v = static_cast<uint8_t>(src[0] >> -s);
-            }
-            uint8_t mask = 0xFF;
-            if (db == first_byte) mask &= static_cast<uint8_t>(0xFF >> (first & 7));
-            if (db == last_byte) mask &= static_cast<uint8_t>(0xFF << (7 - (last & 7)));
-            uint8_t& d = row[db];
-            switch (op) {
-            case 0: d = static_cast<uint8_t>(d | (v & mask)); break;
-            case 1: d = static_cast<uint8_t>(d & (v | ~mask)); break;
-            case 2: d = static_cast<uint8_t>(d ^ (v & mask)); break;
-            case 3: d = static_cast<uint8_t>(d ^ (~v & mask)); break;
-            default: d = static_cast<uint8_t>((d & ~mask) | (v & mask)); break;
-            }
-        }
-    }
+    auto* combine_row = op == 0 ? CombineRow<0> : op == 1 ? CombineRow<1> : op == 2 ? CombineRow<2>
+                                                : op == 3 ? CombineRow<3> : CombineRow<4>;
+    for (int64_t sy = y0; sy < y1; ++sy)
+        combine_row(Row(static_cast<int32_t>(y + sy)), other->data_ + sy * other->line_, x, first, last);
 }
 
 bool PDFJBIG2Bitmap::Expand(int32_t new_height, int pixel) {
