@@ -262,6 +262,8 @@ int ListenAndRecord(const std::string& dir, int quit) {
     uint16_t port = IDLS_TCP_PORT;
     int server = Listener("0.0.0.0", &port);
     if (server < 0) return 20;
+    // The engine may be told to send before this process has got this far.
+    fclose(fopen((dir + "/listening").c_str(), "w"));
     std::vector<pollfd> fds{{quit, POLLIN, 0}, {server, POLLIN, 0}};
     std::map<int, int> number;
     int next = 0;
@@ -347,6 +349,7 @@ TEST(TavrinTcpEngine, AppMessagesReachThePeerByteForByte) {
     const std::string seen = dir.Path("seen");
     pid_t peer = ForkJoinedPeer([&] { return ListenAndRecord(seen, quit[0]); });
     ASSERT_GT(peer, 0);
+    ASSERT_TRUE(WaitFor([&] { return access((seen + "/listening").c_str(), F_OK) == 0; }, 10000));
     Engine engine;
     ASSERT_TRUE(engine.Start(dir.Path("console"), dir.Path("down")));
     // The peer as the neighbour table knows it.
