@@ -343,6 +343,12 @@ TEST(SpeakerTraining, ClassWeightsAndProgressCalls) {
     EXPECT_FLOAT_EQ(set.classWeights[1], 3.0f * 250 / 2250);
     EXPECT_FLOAT_EQ(set.classWeights[2], 1.0f);
     EXPECT_FLOAT_EQ(set.classWeights[3], 1.0f);
+    // A class that every vector has would divide by zero: it keeps weight 1.
+    std::vector<int16_t> one(10, 2);
+    SpeakerTrainSet single{10, 2, one.data(), inputs.data(), nullptr, 0};
+    ASSERT_EQ(classWeights(&single, net.get()), 1);
+    EXPECT_FLOAT_EQ(single.classWeights[2], 1.0f);
+    DBFree(single.classWeights);
 
     struct Log {
         std::vector<std::pair<int, uint32_t>> calls;
