@@ -14,6 +14,7 @@
 #include "api/zqv.h"
 #include "api/zqv_session.h"
 #include "container/cntr.h"
+#include "graph_arcs.h"
 #include "search/search_graph.h"
 #include "support/ps_support.h"
 
@@ -40,22 +41,8 @@ GraphPtr Labels(const std::vector<std::string>& texts, const std::vector<std::pa
     return g;
 }
 
-std::string Name(const SearchGraph* g, uint32_t v) {
-    if (v == S) return "S";
-    if (v == E) return "E";
-    if (v < g->nodeCount && g->nodes[v].key < g->poolLen) return reinterpret_cast<const char*>(g->pool + g->nodes[v].key);
-    return "#" + std::to_string(v);
-}
-
-// Every arc by the texts of its ends, from both lists ("a>b" successor, "b<a" predecessor).
-std::set<std::string> Arcs(const SearchGraph* g) {
-    std::set<std::string> out;
-    for (uint32_t i = 0; i < g->nodeCount; ++i) {
-        for (uint32_t k = 0; k < g->nodes[i].succCount; ++k) out.insert(Name(g, i) + ">" + Name(g, g->nodes[i].succ[k]));
-        for (uint32_t k = 0; k < g->nodes[i].predCount; ++k) out.insert(Name(g, i) + "<" + Name(g, g->nodes[i].pred[k]));
-    }
-    return out;
-}
+using grapharcs::Arcs;
+using grapharcs::Name;
 
 std::vector<uint32_t> List(const uint32_t* l, uint32_t n) { return std::vector<uint32_t>(l, l + n); }
 
