@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "../container/cntr.h"
+#include "../speaker/speaker_net.h"
 #include "zqv_session.h"
 
 namespace {
@@ -528,3 +529,160 @@ int zqvRecogInit(zqvSession* s, zqvRecog* r, zqvSearch* search, uint8_t mode) {
 }
 
 }  // extern "C"
+
+namespace {
+
+void FreeRaw(void* record) {
+    auto* raw = static_cast<RawRecord*>(record);
+    DBFree(raw->data);
+    DBFree(raw);
+}
+
+RawRecord* NewRaw(const void* data, int32_t length) {
+    auto* raw = static_cast<RawRecord*>(DBCalloc(sizeof(RawRecord)));
+    raw->length = length;
+    raw->data = static_cast<uint8_t*>(DBMalloc(length > 0 ? length : 1));
+    memcpy(raw->data, data, static_cast<size_t>(length));
+    return raw;
+}
+
+// Builds an object list node by node; a record whose type or object cannot be made is
+// released with `release`, and the whole list with it.
+struct ListBuilder {
+    zqvSession* s;
+    const char* function;
+    zqvObjList* head = nullptr;
+    zqvObjList** tail = &head;
+    bool failed = false;
+    bool Add(const char* typeName, void* record, void (*release)(void*)) {
+        if (failed || record == nullptr) {
+            if (record != nullptr) release(record);
+            if (!failed) zqvFail(s, function, "could not copy an object");
+            failed = true;
+            return false;
+        }
+        zqvTypeSchema* type = nullptr;
+        zqvObject* o = nullptr;
+        if (Cntr_FindType(s, typeName, &type) == CNTR_OK) o = Cntr_ObjectNew(s, type, record);
+        if (o == nullptr) {
+            release(record);
+            failed = true;
+            return false;
+        }
+        auto* node = static_cast<zqvObjList*>(DBCalloc(sizeof(zqvObjList)));
+        node->object = o;
+        *tail = node;
+        tail = &node->next;
+        return true;
+    }
+    zqvObjList* Finish() {
+        if (!failed) return head;
+        zqvObjListFree(s, head);
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+zqvObjList* RecogObjectList(zqvSession* s, zqvRecog* r, const CnnC* net, zqvRecog* namesSource) {
+    if (s == nullptr) return nullptr;
+    if (r == nullptr || r->desc == nullptr) {
+        zqvFail(s, "RecogObjectList", "recog object not found.");
+        return nullptr;
+    }
+    return DBCatchPanic(
+        [&]() -> zqvObjList* {
+            ListBuilder list{s, "RecogObjectList"};
+            const zqvFrontDesc* d = r->desc;
+            const float params[6] = {d->param[0], d->param[1], d->param[2], static_cast<float>(d->fixedScores[0]),
+                                     static_cast<float>(d->fixedScores[1]), static_cast<float>(d->fixedScores[2])};
+            list.Add("raw", NewRaw(params, sizeof params), FreeRaw);
+            if (namesSource != nullptr && namesSource->desc != nullptr && namesSource->desc->names != nullptr)
+                list.Add("nn/descript3", namesCopy(namesSource->desc->names),
+                         [](void* n) { namesFree(static_cast<Names3*>(n)); });
+            if (const featObC* f = d->features)
+                list.Add("mfccdd/iconstant5",
+                         featObCBuild(f->framePeriod, f->windowLength, f->sampleRate, f->numFilters, f->numCepstra,
+                                      f->deltaWindow),
+                         [](void* c) { featObCFree(static_cast<featObC*>(c)); });
+            if (net != nullptr) list.Add("nn/cnnC", netFromStored(net), [](void* n) { netFree(static_cast<CnnC*>(n)); });
+            return list.Finish();
+        },
+        static_cast<zqvObjList*>(nullptr));
+}
+
+zqvObjList* SearchObjectList(zqvSession* s, zqvSearch* search, float overstay, float delay) {
+    if (s == nullptr) return nullptr;
+    if (search == nullptr || search->net == nullptr) {
+        zqvFail(s, "SearchObjectList", "search object not found.");
+        return nullptr;
+    }
+    return DBCatchPanic(
+        [&]() -> zqvObjList* {
+            ListBuilder list{s, "SearchObjectList"};
+            list.Add("usearch/searchfC14", cloneSearch(search->net),
+                     [](void* n) { Net_Free(static_cast<SearchNetwork*>(n)); });
+            const float settings[2] = {overstay, delay};
+            list.Add("raw", NewRaw(settings, sizeof settings), FreeRaw);
+            return list.Finish();
+        },
+        static_cast<zqvObjList*>(nullptr));
+}
+
+extern "C" int zqvRecogCreateHybrid(zqvSession* s, zqvRecog** recogs, zqvPron** prons, uint16_t count,
+                                    const uint32_t* valuesA, const uint32_t* valuesB, const int16_t* valuesC,
+                                    zqvRecog** recogOut, zqvPron** pronOut) {
+    if (s == nullptr) return 0;
+    static const char* kFunction = "zqvzqvRecogCreateHybrid";
+    if (count <= 1) {
+        zqvFail(s, kFunction, "Hybrid count must be greater than one");
+        return 0;
+    }
+    if (recogs == nullptr) {
+        zqvFail(s, kFunction, "Recog object list not specified");
+        return 0;
+    }
+    if (recogs[0] == nullptr) {
+        zqvFail(s, kFunction, "Recognition object is NULL");
+        return 0;
+    }
+    if (prons != nullptr && prons[0] == nullptr) {
+        zqvFail(s, kFunction, "Pronunciation object is NULL");
+        return 0;
+    }
+    // The hybrid destroys its members: one listed twice, or one that already leads a
+    // hybrid, would be destroyed twice.
+    for (uint16_t i = 0; i < count; ++i) {
+        if (recogs[i] != nullptr && recogs[i]->members != nullptr) {
+            zqvFail(s, kFunction, "Recognition object is already a hybrid");
+            return 0;
+        }
+        for (uint16_t j = 0; j < i; ++j)
+            if (recogs[i] != nullptr && recogs[i] == recogs[j]) {
+                zqvFail(s, kFunction, "Recognition object listed twice");
+                return 0;
+            }
+    }
+    return DBCatchPanic(
+        [&] {
+            auto** members = static_cast<zqvRecog**>(DBMalloc(sizeof(zqvRecog*) * count));
+            for (uint16_t i = 0; i < count; ++i) {
+                members[i] = recogs[i];
+                if (recogs[i] == nullptr) continue;
+                if (valuesA != nullptr) recogs[i]->hybridA = valuesA[i];
+                if (valuesB != nullptr) recogs[i]->hybridB = valuesB[i];
+                if (valuesC != nullptr) recogs[i]->hybridC = valuesC[i];
+            }
+            zqvRecog* hybrid = recogs[0];
+            hybrid->members = members;
+            hybrid->netCount = count;
+            if (recogOut != nullptr) *recogOut = hybrid;
+            if (prons != nullptr) {
+                prons[0]->members = prons;
+                prons[0]->count = count;
+                if (pronOut != nullptr) *pronOut = prons[0];
+            }
+            return 1;
+        },
+        0);
+}

@@ -102,6 +102,13 @@ struct zqvSearch {
     SearchNetwork* net;       // owned unless shared
 };
 
+// A pronunciation object as a hybrid recogniser sees it: the first of a hybrid's objects
+// lists all of them (borrowed: the caller's array must outlive the hybrid).
+struct zqvPron {
+    zqvPron** members;
+    uint16_t count;
+};
+
 // A compiled-in table: a count followed by pointers.
 struct zqvStaticRecogTable {
     uint32_t count;
@@ -120,6 +127,11 @@ ZQV_EXPORT zqvRecog* zqvRecogCreateFromFunc(zqvSession* s, zqvReadFunc read, voi
 ZQV_EXPORT zqvRecog* zqvRecogCreateFromStatic(zqvSession* s, const zqvStaticRecogTable* table, uint32_t index,
                                               uint32_t maxSamples, uint16_t preroll, uint8_t endpointer);
 ZQV_EXPORT zqvRecog* zqvRecogCreateStub(zqvSession* s, uint32_t sampleRate);
+// Makes recogs[0] a hybrid of all `count` recognisers (it owns and destroys the others
+// from then on), each member taking its values from the optional arrays.
+ZQV_EXPORT int zqvRecogCreateHybrid(zqvSession* s, zqvRecog** recogs, zqvPron** prons, uint16_t count,
+                                    const uint32_t* valuesA, const uint32_t* valuesB, const int16_t* valuesC,
+                                    zqvRecog** recogOut, zqvPron** pronOut);
 ZQV_EXPORT void zqvRecogDestroy(zqvRecog* r);
 ZQV_EXPORT uint32_t zqvRecogGetSampleRate(zqvSession* s, zqvRecog* r);
 ZQV_EXPORT int zqvRecogInit(zqvSession* s, zqvRecog* r, zqvSearch* search, uint8_t keepMode);
@@ -168,6 +180,14 @@ ZQV_EXPORT int zqvPhrasespotConfigure(zqvSession* s, zqvRecog* r, zqvSearch* sea
 ZQV_EXPORT int zqvPhrasespotConfigGet(zqvSession* s, zqvRecog* r, zqvSearch* search, int key, float* value);
 ZQV_EXPORT int zqvPhrasespotConfigSet(zqvSession* s, zqvRecog* r, zqvSearch* search, int key, float value);
 }
+
+// The objects of a net file for the recogniser: its parameters, the names object of
+// `namesSource` (when given), its front end's settings rebuilt, and a copy of `net` (when
+// given). Null with the session's text set when an object cannot be made.
+zqvObjList* RecogObjectList(zqvSession* s, zqvRecog* r, const CnnC* net, zqvRecog* namesSource);
+// The objects of a search file: a copy of the search's network and the two settings
+// (overstay probability, delay in ms) that zqvSearchCreateFromFunc reads back.
+zqvObjList* SearchObjectList(zqvSession* s, zqvSearch* search, float overstay, float delay);
 
 // Shared by the pipe and the settings: the level gate's factors from its half-lives and
 // margin, with both averages cleared.

@@ -159,7 +159,14 @@ CnnFloat* cnnFloatWeights(const CnnC* net) {
             f->numInputs = net->numInputs;
             f->numHidden = net->numHidden;
             f->numOutputs = net->numOutputs;
+            f->tableSize = net->tableSize;
             f->numWeights = net->numWeightBytes;
+            f->sigmoidTable = static_cast<int32_t*>(DBMalloc(net->tableSize * sizeof(int32_t)));
+            f->logSigmoidTable = static_cast<int32_t*>(DBMalloc(net->tableSize * sizeof(int32_t)));
+            for (uint32_t k = 0; k < net->tableSize; ++k) {
+                f->sigmoidTable[k] = net->sigmoidTable[k];
+                f->logSigmoidTable[k] = net->logSigmoidTable[k];
+            }
             f->weights = static_cast<float*>(DBMalloc((net->numWeightBytes + 1) * sizeof(float)));
             const uint32_t H = net->numHidden, I = net->numInputs;
             for (uint32_t k = 0; k < net->numWeightBytes; ++k) {
@@ -174,5 +181,7 @@ CnnFloat* cnnFloatWeights(const CnnC* net) {
 void cnnFloatFree(CnnFloat* f) {
     if (f == nullptr) return;
     DBFree(f->weights);
+    DBFree(f->sigmoidTable);
+    DBFree(f->logSigmoidTable);
     DBFree(f);
 }

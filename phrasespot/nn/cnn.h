@@ -31,12 +31,16 @@ struct CnnEval {
     const int16_t* outputScales;
 };
 
+// The floating-point form of a network, in which the speaker networks are trained.
 struct CnnFloat {
     uint16_t numInputs;
     uint16_t numHidden;
     uint16_t numOutputs;
+    uint16_t tableSize;
     uint32_t numWeights;
     float* weights;  // in stored order, each times its row's scale / 65536
+    int32_t* sigmoidTable;     // the network's two tables, widened
+    int32_t* logSigmoidTable;
 };
 
 // True when the counts agree with each other and with the tables the evaluation reads.

@@ -30,12 +30,13 @@ struct Spotter {
     zqvSession* s = zqvSessionCreate();
     zqvRecog* r = nullptr;
     zqvSearch* search = nullptr;
-    explicit Spotter(bool endpointer = true, bool init = true) {
-        const std::string dir = sa::ModelDir();
-        r = zqvRecogCreateFromFile(s, (dir + "qz_mobile_english_net.raw").c_str(), 65535, 65535, endpointer);
+    explicit Spotter(bool endpointer = true, bool init = true,
+                     const std::string& netFile = sa::ModelDir() + "qz_mobile_english_net.raw",
+                     const std::string& searchFile = sa::ModelDir() + "qz_mobile_english_search.raw") {
+        r = zqvRecogCreateFromFile(s, netFile.c_str(), 65535, 65535, endpointer);
         EXPECT_NE(r, nullptr) << zqvGetLastError(s);
         if (r == nullptr) return;
-        search = zqvSearchCreateFromFile(s, r, (dir + "qz_mobile_english_search.raw").c_str(), 1);
+        search = zqvSearchCreateFromFile(s, r, searchFile.c_str(), 1);
         EXPECT_NE(search, nullptr) << zqvGetLastError(s);
         if (!init || search == nullptr) return;
         EXPECT_EQ(zqvPhrasespotConfigSet(s, r, search, 3, 100.0f), 1) << zqvGetLastError(s);
@@ -413,6 +414,94 @@ TEST(Recogniser, BadModelFilesFailWithTheirTexts) {
     zqvObjListFree(s, list);
     zqvRecogDestroy(r);
     zqvSessionDestroy(s);
+}
+
+// A recogniser and a search saved through their object lists read back into a pair
+// that spots the phrase as the originals do, with the saved delay.
+TEST(Recogniser, ObjectListsSaveWhatTheFilesReadBack) {
+    ScratchDir dir;
+    std::vector<int16_t> audio = sa::Sox(sa::Phrase());
+    {
+        Spotter original;
+        zqvObjList* net = RecogObjectList(original.s, original.r, original.r->desc->acousticModel, original.r);
+        ASSERT_NE(net, nullptr) << zqvGetLastError(original.s);
+        ASSERT_EQ(zqvObjWrite(original.s, net, dir.Path("copy_net.raw").c_str()), 0);
+        zqvObjListFree(original.s, net);
+        zqvObjList* search = SearchObjectList(original.s, original.search, 0.05f, 100.0f);
+        ASSERT_NE(search, nullptr) << zqvGetLastError(original.s);
+        ASSERT_EQ(zqvObjWrite(original.s, search, dir.Path("copy_search.raw").c_str()), 0);
+        zqvObjListFree(original.s, search);
+        // Without a network the list makes a file that is no recogniser.
+        zqvObjList* bare = RecogObjectList(original.s, original.r, nullptr, nullptr);
+        ASSERT_NE(bare, nullptr);
+        ASSERT_EQ(zqvObjWrite(original.s, bare, dir.Path("bare_net.raw").c_str()), 0);
+        zqvObjListFree(original.s, bare);
+        EXPECT_EQ(zqvRecogCreateFromFile(original.s, dir.Path("bare_net.raw").c_str(), 65535, 65535, 1), nullptr);
+        EXPECT_STREQ(zqvGetLastError(original.s), "zqvRecogCreateFromFunc failed: No acoustic model or dtwsv model found");
+        EXPECT_EQ(RecogObjectList(original.s, nullptr, nullptr, nullptr), nullptr);
+        EXPECT_EQ(SearchObjectList(original.s, nullptr, 0, 0), nullptr);
+        EXPECT_EQ(original.Spot(audio), kOnce);
+    }
+    Spotter copy(true, false, dir.Path("copy_net.raw"), dir.Path("copy_search.raw"));
+    ASSERT_NE(copy.search, nullptr);
+    ASSERT_NE(copy.r->desc->names, nullptr);
+    EXPECT_EQ(copy.r->delay, 100);
+    ASSERT_EQ(zqvRecogInit(copy.s, copy.r, copy.search, 3), 1) << zqvGetLastError(copy.s);
+    EXPECT_EQ(copy.Spot(audio), kOnce);
+}
+
+// The frame driver runs every member of a hybrid: a second member that hears no tone
+// (its outputs held at the floor, written over the first's) silences the phrase; the
+// hybrid destroys its members.
+TEST(Recogniser, HybridRecognisersRunEveryMember) {
+    Spotter sp(true, false);
+    const std::string net = sa::ModelDir() + "qz_mobile_english_net.raw";
+    zqvRecog* deaf = zqvRecogCreateFromFile(sp.s, net.c_str(), 65535, 65535, 1);
+    ASSERT_NE(deaf, nullptr);
+    CnnC* m = deaf->desc->acousticModel;
+    for (uint32_t k = uint32_t(m->numHidden) * m->numInputs; k < m->numWeightBytes; ++k) m->weights[k] = -128;
+    for (int o = 0; o < m->numOutputs; ++o) m->rowScales[m->numHidden + o] = 32767;
+
+    zqvRecog* list[2] = {sp.r, deaf};
+    zqvRecog* twice[2] = {sp.r, sp.r};
+    zqvPron pronA{}, pronB{};
+    zqvPron* prons[2] = {&pronA, &pronB};
+    zqvPron* noPron[2] = {nullptr, &pronB};
+    zqvRecog* noFirst[2] = {nullptr, deaf};
+    struct Case { const char* what; zqvRecog** recogs; zqvPron** prons; uint16_t count; const char* text; };
+    const Case refused[] = {
+        {"one member", list, nullptr, 1, "Hybrid count must be greater than one"},
+        {"no list", nullptr, nullptr, 2, "Recog object list not specified"},
+        {"no first member", noFirst, nullptr, 2, "Recognition object is NULL"},
+        {"no first pronunciation", list, noPron, 2, "Pronunciation object is NULL"},
+        {"a member twice", twice, nullptr, 2, "Recognition object listed twice"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(zqvRecogCreateHybrid(sp.s, c.recogs, c.prons, c.count, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(std::string(zqvGetLastError(sp.s)), std::string("zqvzqvRecogCreateHybrid failed: ") + c.text);
+        EXPECT_EQ(sp.r->members, nullptr);
+    }
+
+    const uint32_t a[2] = {7, 8}, b[2] = {70, 80};
+    const int16_t c[2] = {-1, -2};
+    zqvRecog* hybrid = nullptr;
+    zqvPron* pron = nullptr;
+    ASSERT_EQ(zqvRecogCreateHybrid(sp.s, list, prons, 2, a, b, c, &hybrid, &pron), 1);
+    EXPECT_EQ(hybrid, sp.r);
+    EXPECT_EQ(sp.r->netCount, 2);
+    EXPECT_EQ(deaf->hybridA, 8u);
+    EXPECT_EQ(deaf->hybridB, 80u);
+    EXPECT_EQ(deaf->hybridC, -2);
+    EXPECT_EQ(pron, &pronA);
+    EXPECT_EQ(pronA.count, 2);
+    EXPECT_EQ(pronA.members[1], &pronB);
+    zqvRecog* again[2] = {deaf, sp.r};
+    EXPECT_EQ(zqvRecogCreateHybrid(sp.s, again, nullptr, 2, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+
+    ASSERT_EQ(zqvPhrasespotConfigSet(sp.s, sp.r, sp.search, 3, 100.0f), 1);
+    ASSERT_EQ(zqvRecogInit(sp.s, sp.r, sp.search, 3), 1) << zqvGetLastError(sp.s);
+    EXPECT_TRUE(sp.Spot(sa::Sox(sa::Phrase())).empty());
 }
 
 }  // namespace
