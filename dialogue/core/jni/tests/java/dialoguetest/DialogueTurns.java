@@ -263,6 +263,20 @@ public class DialogueTurns {
         expectEq(0, NativeInterface.nativeChangeUserUtterance(b("vc_contact"), b("ana gómez")), "a fitting edit");
         NativeInterface.nativeCopyOutput();
         expectEq("llama a ana gómez", NativeInterface.nativeGetUserUtterence(), "changed");
+        // Huge arrays are cut at their buffers: a megabyte hypothesis keeps 499 bytes, a
+        // megabyte of contacts and of state text are read as far as their buffers go.
+        byte[] mega = new byte[1 << 20];
+        Arrays.fill(mega, (byte) 'a');
+        NativeInterface.nativeInputSpeech(0, mega);
+        expectEq(0, NativeInterface.nativeSetSpeechList(0, 0), "a megabyte hypothesis");
+        NativeInterface.nativeCopyOutput();
+        expectEq(499, NativeInterface.nativeGetUserUtterence().length(), "cut to 499 bytes");
+        byte[] lines = "pedro ruiz\n".repeat(100000).getBytes(StandardCharsets.UTF_8);
+        expectEq(0, NativeInterface.nativeUserDataStringLoad(lines, 0), "a megabyte of contacts");
+        byte[] kept = NativeInterface.nativeGetPrevSentenceInfo().getBytes(StandardCharsets.UTF_8);
+        byte[] hugeState = Arrays.copyOf(kept, 1 << 20);
+        Arrays.fill(hugeState, kept.length, hugeState.length, (byte) '\n');
+        expectEq(0, NativeInterface.nativeSetPrevSentenceInfo(hugeState), "a megabyte of state text");
         expectEq(0, NativeInterface.nativeSetLocation(b("x"), 1L, 2L), "location");
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
