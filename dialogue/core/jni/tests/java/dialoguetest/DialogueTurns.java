@@ -196,9 +196,23 @@ public class DialogueTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    /** Without an engine (before creation, after termination) every operation says so. */
+    static void expectNoEngine(String when) {
+        int[] codes = {NativeInterface.nativeGetMode(), NativeInterface.nativeSetMode(1),
+                       NativeInterface.nativeSetDomain(4), NativeInterface.nativeSetSpeechList(0, 0),
+                       NativeInterface.nativeSetUserSelected(0), NativeInterface.nativeProcessNLU(),
+                       NativeInterface.nativeCopyOutput(), NativeInterface.nativeSetSelectList(),
+                       NativeInterface.nativeSetQuestionList(), NativeInterface.nativeDialogInitialize(),
+                       NativeInterface.nativeSetPrevSentenceInfo(b("[domain]\tmobile\n[main_action]\tvc_call_dial\n")),
+                       NativeInterface.nativeTerminate()};
+        int[] want = new int[codes.length];
+        Arrays.fill(want, -101);
+        expectEq(Arrays.toString(want), Arrays.toString(codes), "no engine " + when);
+        expectEq("", NativeInterface.nativeGetPrevSentenceInfo(), "no state text " + when);
+    }
+
     static void bounds(String root) {
-        expectEq(-101, NativeInterface.nativeGetMode(), "before create");
-        expectEq(-101, NativeInterface.nativeTerminate(), "terminate before create");
+        expectNoEngine("before creation");
         byte[] longRoot = new byte[700];
         Arrays.fill(longRoot, (byte) 'r');
         expectEq(-100, NativeInterface.nativeCreate(longRoot), "a 700-byte root");
@@ -279,6 +293,7 @@ public class DialogueTurns {
         expectEq(0, NativeInterface.nativeSetPrevSentenceInfo(hugeState), "a megabyte of state text");
         expectEq(0, NativeInterface.nativeSetLocation(b("x"), 1L, 2L), "location");
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+        expectNoEngine("after termination");
     }
 
     /** The application's worker thread runs every turn; the engine sees one call at a time. */
