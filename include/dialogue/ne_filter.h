@@ -21,6 +21,9 @@ int Transcription2PA(const char* src, char* dst);
 int Get_PhonemeScore(const char* a, const char* b);
 #if !defined(DIALOG_BUILD_KO)
 int NLU_Compare_Contact_ENG(const char* a, const char* b);
+#else
+/* The Korean pack's comparison of two contact names (CP949). */
+int NLU_Compare_Contact_KOR(const char* a, const char* b);
 #endif
 
 /* One search of a compiled rule pattern under the entity code's match limits; the

@@ -1,0 +1,344 @@
+package dialoguetest;
+
+import com.qze.nlp.engine.NativeInterface;
+import java.nio.charset.StandardCharsets;
+import java.util.Arrays;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+
+/**
+ * The dialogue application's calls from a real JVM, one conversation per process (the
+ * engine is one per process): whole turns in the application's order, the list and
+ * question natives, cached answers, the state text across a restart, refused indexes and
+ * lengths, and many turns from a worker thread.
+ * Arguments: the resource root and the case to run.
+ */
+public class DialogueTurns {
+    static int failures = 0;
+
+    static void expect(boolean ok, String what) {
+        if (!ok) {
+            ++failures;
+            System.err.println("FAILED: " + what);
+        }
+    }
+
+    static void expectEq(Object want, Object got, String what) {
+        expect(want == null ? got == null : want.equals(got), what + ": want " + want + ", got " + got);
+    }
+
+    static byte[] b(String s) {
+        return s.getBytes(StandardCharsets.UTF_8);
+    }
+
+    /** The application's search results for a turn. */
+    static final class Search {
+        final int type;
+        final String[] names;
+
+        Search(int type, String... names) {
+            this.type = type;
+            this.names = names;
+        }
+    }
+
+    /** One turn: context setters, the hypotheses, the steps with the search before the system action, the output. */
+    static int turn(Search search, String... hypotheses) {
+        for (int i = 0; i < hypotheses.length; ++i) NativeInterface.nativeInputSpeech(i, b(hypotheses[i]));
+        int code = NativeInterface.nativeSetSpeechList(0, 0);
+        if (code != 0) return code;
+        expectEq(0, NativeInterface.nativeProcessCaching(), "caching");
+        code = NativeInterface.nativeProcessNLU();
+        if (code != 0) return code;
+        NativeInterface.nativeProcessDiscourse();
+        NativeInterface.nativeProcessTM();
+        NativeInterface.nativeProcessSearch();
+        if (search != null) {
+            for (int i = 0; i < search.names.length; ++i) {
+                NativeInterface.nativeInputSearchResult(i, b(search.names[i]));
+            }
+            NativeInterface.nativeSetSearchResultList(search.names.length, search.type);
+        }
+        NativeInterface.nativeProcessSA();
+        NativeInterface.nativeProcessIM();
+        NativeInterface.nativeProcessNLG();
+        return NativeInterface.nativeCopyOutput();
+    }
+
+    static String neNames() {
+        StringBuilder out = new StringBuilder();
+        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
+            if (i > 0) out.append(' ');
+            out.append(NativeInterface.nativeGetNeName(i)).append('=').append(NativeInterface.nativeGetNeTxt(i));
+        }
+        return out.toString();
+    }
+
+    static void create(String root) {
+        expectEq(0, NativeInterface.nativeCreate(b(root)), "nativeCreate");
+        // The application's contacts, one a line.
+        expectEq(0, NativeInterface.nativeUserDataStringLoad(b("juan pérez\nana gómez\n"), 0), "contacts");
+    }
+
+    static void dial(String root) {
+        create(root);
+        // Dial confirmation is on after creation: one number asks first, and 'sí' runs it.
+        expectEq(0, turn(new Search(2, "Juan Pérez"), "llama a juan pérez"), "dial turn");
+        expectEq(4, NativeInterface.nativeGetDomain(), "dial domain");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "dial action");
+        expectEq(13, NativeInterface.nativeGetDialogAct(), "dial act");
+        expectEq("vc_contact=juan pérez", neNames(), "dial entities");
+        expectEq("llama a juan pérez", NativeInterface.nativeGetUserUtterence(), "utterance back in UTF-8");
+        expectEq(4, NativeInterface.nativeGetSystemAction(), "confirmation on: confirm");
+        expectEq(2, NativeInterface.nativeGetSelectType(), "select type");
+        expectEq(0, NativeInterface.nativeBackupSentence(), "backup");
+        expectEq(3, NativeInterface.nativeGetMode(), "next turn answers yes or no");
+        expectEq(0, turn(new Search(2, "Juan Pérez"), "sí"), "yes turn");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "the yes keeps the call");
+        expectEq(5, NativeInterface.nativeGetSystemAction(), "the yes runs the call");
+        NativeInterface.nativeBackupSentence();
+        expectEq(0, NativeInterface.nativeGetMode(), "next mode after a run");
+
+        NativeInterface.nativeSetDialConfirm(0);
+        turn(new Search(2, "Juan Pérez"), "llama a juan pérez");
+        expectEq(5, NativeInterface.nativeGetSystemAction(), "one result, no confirmation: run");
+        NativeInterface.nativeBackupSentence();
+
+        Search three = new Search(8, "Juan Pérez", "Juan Pérez Casa", "Juan Pérez Oficina");
+        expectEq(0, turn(three, "llama a juan pérez"), "three results");
+        expectEq(3, NativeInterface.nativeGetSystemAction(), "three results: select");
+        expectEq(3, NativeInterface.nativeGetSelectNum(), "select count");
+        expectEq("Juan Pérez Oficina", NativeInterface.nativeGetSelectTxt(2), "third entry");
+        expectEq(null, NativeInterface.nativeGetSelectTxt(3), "select getter past the list");
+        expectEq(null, NativeInterface.nativeGetSelectName(-1), "select getter before the list");
+        expectEq(0, NativeInterface.nativeGetSelectAttr(99), "select attribute past the list");
+        NativeInterface.nativeBackupSentence();
+        expectEq(2, NativeInterface.nativeGetMode(), "next turn picks from the list");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void message(String root) {
+        create(root);
+        expectEq(0, turn(new Search(2, "Juan Pérez"), "manda un mensaje a juan pérez"), "message turn");
+        expectEq(1083, NativeInterface.nativeGetMainAction(), "message action");
+        expectEq(2, NativeInterface.nativeGetSystemAction(), "asks a question");
+        expectEq("[9]", Arrays.toString(NativeInterface.nativeGetQuestionList()), "asks for the contents");
+        expectEq(3, NativeInterface.nativeGetSlotCount(), "a message has three slots");
+        expectEq(1, NativeInterface.nativeGetFilledCount(), "the contact fills one");
+        expectEq(1, NativeInterface.nativeGetSlotInfo(), "partly filled");
+        NativeInterface.nativeBackupSentence();
+        expectEq(1, NativeInterface.nativeGetMode(), "question mode");
+
+        expectEq(0, turn(new Search(2, "Juan Pérez"), "compra pan"), "answer turn");
+        expectEq(1, NativeInterface.nativeGetDialogMode(), "the answer is read in question mode");
+        expectEq(1083, NativeInterface.nativeGetMainAction(), "the answer continues the message");
+        expectEq("vc_contents=compra pan vc_contact=juan pérez", neNames(), "contents filled, contact carried");
+        expectEq(0, NativeInterface.nativeGetOneshot(), "an answer in question mode is not one shot");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void weather(String root) {
+        create(root);
+        expectEq(0, turn(new Search(13), "que tiempo hace en valencia"), "weather turn");
+        expectEq(2, NativeInterface.nativeGetDomain(), "no weather results: web search domain");
+        expectEq(12001, NativeInterface.nativeGetMainAction(), "web search action");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void cancel(String root) {
+        create(root);
+        int[] actions = new int[3];
+        for (int i = 0; i < 3; ++i) {
+            turn(new Search(0), "llama");
+            actions[i] = NativeInterface.nativeGetSystemAction();
+            String questions = Arrays.toString(NativeInterface.nativeGetQuestionList());
+            if (i < 2) expectEq("[6, 8]", questions, "who, or which number");
+            if (actions[i] != 7) NativeInterface.nativeBackupSentence();
+        }
+        expectEq("[2, 2, 7]", Arrays.toString(actions), "the same question three times cancels");
+        expectEq(0, NativeInterface.nativeGetMode(), "and the cancel ends the question");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void cached(String root) {
+        create(root);
+        expectEq(0, turn(null, "hola"), "cached turn");
+        expectEq("Hola, ¿en qué te ayudo?", NativeInterface.nativeGetSystemUtterence(), "stored system utterance");
+        expectEq(1, NativeInterface.nativeGetNLGFlag(), "generation flag");
+        expectEq(3, NativeInterface.nativeGetDomain(), "cached domain");
+        // The engine writes no system text of its own.
+        turn(new Search(2, "Juan Pérez"), "llama a juan pérez");
+        expectEq("", NativeInterface.nativeGetSystemUtterence(), "no system text without the cache");
+        expectEq(0, NativeInterface.nativeGetNLGFlag(), "no generation flag");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void stateText(String root) {
+        create(root);
+        NativeInterface.nativeSetDialConfirm(0);
+        turn(new Search(8, "Juan Pérez", "Juan Pérez Casa", "Juan Pérez Oficina"), "llama a juan pérez");
+        NativeInterface.nativeBackupSentence();
+        String state = NativeInterface.nativeGetPrevSentenceInfo();
+        expect(state != null && state.contains("juan pérez"), "the state text holds the turn: " + state);
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+
+        create(root);
+        expectEq(0, NativeInterface.nativeSetPrevSentenceInfo(b(state)), "state text back");
+        expectEq(state, NativeInterface.nativeGetPrevSentenceInfo(), "the state survives a restart");
+        expectEq(2, NativeInterface.nativeGetMode(), "and so does the mode: " + state);
+
+        // A long state text reaches the reader whole: its last line still counts.
+        StringBuilder longer = new StringBuilder(state);
+        while (longer.length() < 2000) longer.append("[unknown_tag]\t0\n");
+        longer.append("[config.mode]\t1\n");
+        expectEq(0, NativeInterface.nativeSetPrevSentenceInfo(b(longer.toString())), "2000-byte state text");
+        expectEq(1, NativeInterface.nativeGetMode(), "its last line was read");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    /** Without an engine (before creation, after termination) every operation says so. */
+    static void expectNoEngine(String when) {
+        int[] codes = {NativeInterface.nativeGetMode(), NativeInterface.nativeSetMode(1),
+                       NativeInterface.nativeSetDomain(4), NativeInterface.nativeSetSpeechList(0, 0),
+                       NativeInterface.nativeSetUserSelected(0), NativeInterface.nativeProcessNLU(),
+                       NativeInterface.nativeCopyOutput(), NativeInterface.nativeSetSelectList(),
+                       NativeInterface.nativeSetQuestionList(), NativeInterface.nativeDialogInitialize(),
+                       NativeInterface.nativeSetPrevSentenceInfo(b("[domain]\tmobile\n[main_action]\tvc_call_dial\n")),
+                       NativeInterface.nativeTerminate()};
+        int[] want = new int[codes.length];
+        Arrays.fill(want, -101);
+        expectEq(Arrays.toString(want), Arrays.toString(codes), "no engine " + when);
+        expectEq("", NativeInterface.nativeGetPrevSentenceInfo(), "no state text " + when);
+    }
+
+    static void bounds(String root) {
+        expectNoEngine("before creation");
+        byte[] longRoot = new byte[700];
+        Arrays.fill(longRoot, (byte) 'r');
+        expectEq(-100, NativeInterface.nativeCreate(longRoot), "a 700-byte root");
+        NativeInterface.nativeTerminate();
+        create(root);
+        expectEq(-1, NativeInterface.nativeUserDataLoad(b("../x"), 0), "user data outside the list directory");
+        expectEq(null, NativeInterface.nativeChangeWord(2, b("mensajes")), "change word type 2");
+        expectEq("Messages", NativeInterface.nativeChangeWord(1, b("mensajes")), "change word type 1");
+
+        // Indexes outside the staging areas store nothing and do not move the counts.
+        NativeInterface.nativeInputSpeech(0, b("llama a juan pérez"));
+        NativeInterface.nativeInputSpeech(30, b("fuera"));
+        NativeInterface.nativeInputSpeech(-1, b("fuera"));
+        NativeInterface.nativeInputQuestionText(3, 9);
+        NativeInterface.nativeInputQuestionText(-1, 9);
+        NativeInterface.nativeInputSelectTxt(50, b("fuera"));
+        NativeInterface.nativeInputSelectName(-5, b("fuera"));
+        NativeInterface.nativeInputSearchResult(-1, b("fuera"));
+        expectEq(0, NativeInterface.nativeSetSpeechList(0, 0), "one hypothesis");
+        expectEq(null, NativeInterface.nativeGetNeName(30), "entity getter past the list");
+        expectEq(null, NativeInterface.nativeGetNeTxt(-1), "entity getter before the list");
+        expectEq(0, NativeInterface.nativeGetNeAttr(1000), "entity attribute past the list");
+
+        // A select name is cut to 49 bytes and leaves the entry's text alone; the select
+        // list hands over the texts.
+        NativeInterface.nativeInputSelectTxt(0, b("Juan Pérez"));
+        byte[] name = new byte[60];
+        Arrays.fill(name, (byte) 'n');
+        NativeInterface.nativeInputSelectName(0, name);
+        expectEq(0, NativeInterface.nativeSetSelectList(), "select list of one");
+        String state = NativeInterface.nativeGetPrevSentenceInfo();
+        expect(state.contains("[select]\t1\nJuan Pérez\n"), "the long name left the text: " + state);
+        NativeInterface.nativeSetMode(2);
+        turn(null, "el primero");
+        expectEq(0, NativeInterface.nativeGetSelectIndex(), "the first entry is picked");
+
+        // Search index 50 stores nothing and makes the count 50, which the list replaces.
+        NativeInterface.nativeSetMode(0);
+        NativeInterface.nativeInputSearchResult(50, b("fuera"));
+        turn(new Search(2, "Juan Pérez"), "llama a juan pérez");
+        expectEq(2, NativeInterface.nativeGetSelectType(), "search list after index 50");
+
+        // Second turn: the count is the last index written + 1, whatever the first left.
+        NativeInterface.nativeSetMode(0);
+        turn(null, "borra la alarma", "borra la alarma de hoy", "borra todas las alarmas");
+        NativeInterface.nativeBackupSentence();
+        NativeInterface.nativeInputSpeech(0, b("pon una alarma"));
+        expectEq(0, NativeInterface.nativeSetSpeechList(0, 0), "second turn input");
+        NativeInterface.nativeProcessCaching();
+        NativeInterface.nativeProcessNLU();
+        NativeInterface.nativeCopyOutput();
+        expectEq("pon una alarma", NativeInterface.nativeGetUserUtterence(), "only the new hypothesis");
+
+        // An edit whose result would not fit is refused and leaves the utterance.
+        NativeInterface.nativeSetMode(0);
+        turn(new Search(2, "Juan Pérez"), "llama a juan pérez");
+        byte[] huge = new byte[600];
+        Arrays.fill(huge, (byte) 'x');
+        expectEq(-1, NativeInterface.nativeChangeUserUtterance(b("vc_contact"), huge), "a result of 500 bytes or more");
+        NativeInterface.nativeCopyOutput();
+        expectEq("llama a juan pérez", NativeInterface.nativeGetUserUtterence(), "unchanged");
+        expectEq(0, NativeInterface.nativeChangeUserUtterance(b("vc_contact"), b("ana gómez")), "a fitting edit");
+        NativeInterface.nativeCopyOutput();
+        expectEq("llama a ana gómez", NativeInterface.nativeGetUserUtterence(), "changed");
+        // Huge arrays are cut at their buffers: a megabyte hypothesis keeps 499 bytes, a
+        // megabyte of contacts and of state text are read as far as their buffers go.
+        byte[] mega = new byte[1 << 20];
+        Arrays.fill(mega, (byte) 'a');
+        NativeInterface.nativeInputSpeech(0, mega);
+        expectEq(0, NativeInterface.nativeSetSpeechList(0, 0), "a megabyte hypothesis");
+        NativeInterface.nativeCopyOutput();
+        expectEq(499, NativeInterface.nativeGetUserUtterence().length(), "cut to 499 bytes");
+        byte[] lines = "pedro ruiz\n".repeat(100000).getBytes(StandardCharsets.UTF_8);
+        expectEq(0, NativeInterface.nativeUserDataStringLoad(lines, 0), "a megabyte of contacts");
+        byte[] kept = NativeInterface.nativeGetPrevSentenceInfo().getBytes(StandardCharsets.UTF_8);
+        byte[] hugeState = Arrays.copyOf(kept, 1 << 20);
+        Arrays.fill(hugeState, kept.length, hugeState.length, (byte) '\n');
+        expectEq(0, NativeInterface.nativeSetPrevSentenceInfo(hugeState), "a megabyte of state text");
+        expectEq(0, NativeInterface.nativeSetLocation(b("x"), 1L, 2L), "location");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+        expectNoEngine("after termination");
+    }
+
+    /** The application's worker thread runs every turn; the engine sees one call at a time. */
+    static void manyTurns(String root) throws Exception {
+        ExecutorService worker = Executors.newSingleThreadExecutor();
+        try {
+            worker.submit(() -> create(root)).get();
+            NativeInterface.nativeSetDialConfirm(0);
+            String[] utterances = {"llama a juan pérez", "borra la alarma", "hola", "manda un mensaje a ana gómez",
+                                   "que tiempo hace en valencia"};
+            for (int i = 0; i < 300; ++i) {
+                final String u = utterances[i % utterances.length];
+                int code = worker.submit(() -> {
+                    int c = turn(new Search(2, "Juan Pérez"), u);
+                    NativeInterface.nativeBackupSentence();
+                    NativeInterface.nativeSetMode(0);
+                    return c;
+                }).get();
+                expectEq(0, code, "turn " + i + " '" + u + "'");
+                expectEq(u, NativeInterface.nativeGetUserUtterence(), "utterance of turn " + i);
+            }
+            expectEq(0, worker.submit(NativeInterface::nativeTerminate).get(), "terminate");
+        } finally {
+            worker.shutdown();
+        }
+    }
+
+    public static void main(String[] args) throws Exception {
+        System.loadLibrary(args[2]);
+        String root = args[0];
+        switch (args[1]) {
+            case "dial": dial(root); break;
+            case "message": message(root); break;
+            case "weather": weather(root); break;
+            case "cancel": cancel(root); break;
+            case "cached": cached(root); break;
+            case "state": stateText(root); break;
+            case "bounds": bounds(root); break;
+            case "many": manyTurns(root); break;
+            default: throw new IllegalArgumentException(args[1]);
+        }
+        if (failures > 0) {
+            System.err.println(failures + " failure(s)");
+            System.exit(1);
+        }
+        System.out.println("dialogue " + args[1] + ": all checks passed");
+    }
+}

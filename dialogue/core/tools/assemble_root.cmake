@@ -1,0 +1,51 @@
+# Assembles a dialogue resource root for one build from the project's own writers:
+#   cmake -DROOT=dir -DLOCALE=es_MX -DSOURCE_DIR=... -DSVM_DIR=... -DSQLITE3=... \
+#         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file] -P assemble_root.cmake
+# The entity, normalisation and annotation databases come from their list sources, the
+# classifier database QZE.db from sqlite3 over the classifier tests' SQL in the directory
+# where svm-train left its models (the SQL reads them with readfile), plus EXTRA_SQL, and
+# the sentence cache QZD.db from its SQL.
+foreach(var ROOT LOCALE SOURCE_DIR SVM_DIR SQLITE3 QZN_BUILD QZNZ_BUILD QZRA_BUILD)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "assemble_root: ${var} is not set")
+    endif()
+endforeach()
+
+set(ne_data ${SOURCE_DIR}/dialogue/ne/tests/data)
+set(core_data ${SOURCE_DIR}/dialogue/core/tests/data)
+set(db ${ROOT}/db/${LOCALE})
+set(list ${ROOT}/list/${LOCALE})
+
+file(REMOVE_RECURSE ${ROOT})
+file(MAKE_DIRECTORY ${db} ${list})
+
+function(run)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "assemble_root: ${ARGN} failed (${rc}): ${err}")
+    endif()
+endfunction()
+
+foreach(pair "${QZN_BUILD}|ne_pass_lines.txt|QZN.db" "${QZNZ_BUILD}|norm_rules.txt|QZNZ.db"
+             "${QZRA_BUILD}|rep_annot.txt|QZRA.db")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 tool)
+    list(GET pair 1 source)
+    list(GET pair 2 out)
+    file(COPY ${ne_data}/${source} DESTINATION ${list})
+    run(${tool} ${ROOT} ${source} ${out})
+endforeach()
+
+function(sqlite db_file sql_file workdir)
+    execute_process(COMMAND ${SQLITE3} ${db_file} INPUT_FILE ${sql_file} WORKING_DIRECTORY ${workdir}
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR err)
+        message(FATAL_ERROR "assemble_root: sqlite3 ${db_file} < ${sql_file}: ${rc} ${err}")
+    endif()
+endfunction()
+
+sqlite(${db}/QZE.db ${core_data}/qze_classify.sql ${SVM_DIR})
+if(EXTRA_SQL)
+    sqlite(${db}/QZE.db ${EXTRA_SQL} ${SVM_DIR})
+endif()
+sqlite(${db}/QZD.db ${core_data}/qzd_cache.sql ${core_data})
