@@ -20,5 +20,9 @@ CKrvEffectProtoType* CreateRotationZoomTransition(const char* id, const char* na
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name);
 // The colour, tone and light screen effects (colour_tone.cpp).
 CKrvEffectProtoType* CreateColourToneEffect(const char* id, const char* name);
+// The zoom, roll and shake screen effects (zoom_roll.cpp).
+CKrvEffectProtoType* CreateZoomRollEffect(const char* id, const char* name);
+// The fold, flip, band and tile screen effects (fold_flip.cpp).
+CKrvEffectProtoType* CreateFoldFlipEffect(const char* id, const char* name);
 // The screen effect class for an id of any built family, or null.
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name);
