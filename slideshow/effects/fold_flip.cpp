@@ -221,7 +221,8 @@ class CSparklingTiles : public CScreenEffect {
         for (int k = n, b = 192; k >= 0; --k, b -= 64)
             if (k <= 8) m_Tile.DrawBitmap(to, m_Points[k][0], m_Points[k][1], b);
         if (p > 70) {
-            int tw = a + (w - a) * (p - 70) / 30, th = d + (h - d) * (p - 70) / 30;
+            int tw = a + static_cast<int>(static_cast<int64_t>(w - a) * (p - 70) / 30);
+            int th = d + static_cast<int>(static_cast<int64_t>(h - d) * (p - 70) / 30);
             CKrvGrpBitmap grown;
             if (grown.Create(tw, th, 32) == 0 && work->Resample(&grown, KRV_INTERPOLATION_NEAREST) == 0)
                 grown.DrawBitmap(to, (w - tw) / 2, (h - th) / 2, 0);
