@@ -24,5 +24,7 @@ CKrvEffectProtoType* CreateColourToneEffect(const char* id, const char* name);
 CKrvEffectProtoType* CreateZoomRollEffect(const char* id, const char* name);
 // The fold, flip, band and tile screen effects (fold_flip.cpp).
 CKrvEffectProtoType* CreateFoldFlipEffect(const char* id, const char* name);
+// The distortion and paint screen effects (distort_paint.cpp).
+CKrvEffectProtoType* CreateDistortPaintEffect(const char* id, const char* name);
 // The screen effect class for an id of any built family, or null.
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name);

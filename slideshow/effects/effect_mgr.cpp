@@ -37,7 +37,8 @@ CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
 }
 
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name) {
-    for (Factory family : {CreateColourToneEffect, CreateZoomRollEffect, CreateFoldFlipEffect})
+    for (Factory family : {CreateColourToneEffect, CreateZoomRollEffect, CreateFoldFlipEffect,
+                            CreateDistortPaintEffect})
         if (CKrvEffectProtoType* effect = family(id, name)) return effect;
     return nullptr;
 }
