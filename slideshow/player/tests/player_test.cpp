@@ -348,4 +348,46 @@ TEST(Renderer, ScreenEffectContinuesFromItsWorkPictureAndStartsAgainWithItsSpan)
     KRV_DestroyContent(played);
 }
 
+TEST(Renderer, PaintingAndStainsKeepTheirCanvasBetweenFrames) {
+    // A white clip of 200 x 60: the painting's later frames keep what its first painted,
+    // and the stains' canvas only ever gains colour until p = 85.
+    ScratchDir dir;
+    std::string white = Picture(dir, "white.png", "#FFFFFF", 200, 60);
+    for (const char* key : {"E000000150", "EJJ0000020"}) {
+        int built = KRV_SetContent(1, "canvas", 200, 60, nullptr);
+        int clip = AddClip(built, 0, 2000, white);
+        ASSERT_GT(AddEffect(built, clip, 2, key, 0, 1000), 0);
+        int played = KRV_EncodeContent(built, nullptr);
+        ASSERT_GT(played, 0);
+        ASSERT_EQ(KRV_InitPlayer(played, 200, 60, 0), 0);
+        std::vector<Bytes> frames;
+        for (int t = 0; t < 850; t += 10) {
+            frames.emplace_back(54 + 200 * 60 * 4);
+            ASSERT_GE(KRV_GetFrame(played, t, 0, frames.back().data()), 0);
+        }
+        auto pixel = [](const Bytes& f, size_t i) {
+            uint32_t v;
+            std::memcpy(&v, f.data() + 54 + i * 4, 4);
+            return v;
+        };
+        if (std::string(key) == "E000000150") {
+            // Marked pixels are never painted again: at most the start point and column 0.
+            size_t changed = 0;
+            for (size_t i = 0; i < 200 * 60; ++i) changed += i % 200 != 0 && pixel(frames[1], i) != pixel(frames[0], i);
+            EXPECT_LE(changed, 1u);
+            EXPECT_NE(pixel(frames[1], 100), kWhite);
+        } else {
+            size_t lit = 0;
+            for (const Bytes& f : frames) {
+                size_t now = 0;
+                for (size_t i = 0; i < 200 * 60; ++i) now += pixel(f, i) != kBlack;
+                EXPECT_GE(now, lit);
+                lit = now;
+            }
+            EXPECT_GT(lit, 0u);
+        }
+        KRV_DestroyContent(played);
+    }
+}
+
 }  // namespace
