@@ -26,5 +26,7 @@ CKrvEffectProtoType* CreateZoomRollEffect(const char* id, const char* name);
 CKrvEffectProtoType* CreateFoldFlipEffect(const char* id, const char* name);
 // The distortion and paint screen effects (distort_paint.cpp).
 CKrvEffectProtoType* CreateDistortPaintEffect(const char* id, const char* name);
+// The weather screen effects (weather.cpp).
+CKrvEffectProtoType* CreateWeatherEffect(const char* id, const char* name);
 // The screen effect class for an id of any built family, or null.
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name);

@@ -65,14 +65,15 @@ const std::set<std::string> kKeepOneColour = {"E000000000", "E000000100", "EJJ00
                                               "E000000090", "E000000260"};
 const std::set<std::string> kRecolouring = {"E000000110", "E000000120", "E000000130", "E000000160", "E000000220",
                                             "EJJ0000070", "EKPJ000040", "EKPJ000100", "E000000150",
-                                            "E000000180", "EKPJ000210"};
+                                            "E000000180", "EKPJ000210", "EKPJ000120", "EKPJ000121",
+                                            "EKPJ000150", "EKPJ000170"};
 // Zooms, twists, flips, bands and the puzzle: the picture, black where it does not land,
 // and blends of the two.
 const std::set<std::string> kOverBlack = {"EKPJ000020", "EKPJ000070", "EKPJ000080", "EKPJ000050", "EKPJ000051",
                                           "EKPJ000060", "EKPJ000090", "EKPJ000091", "EKPJ000160",
                                           "EJJ0000020"};
-// Tiles lit while they appear over the picture, and the glare.
-const std::set<std::string> kLightening = {"E000000230", "E000000170"};
+// Tiles lit while they appear over the picture, the glare and the snow.
+const std::set<std::string> kLightening = {"E000000230", "E000000170", "E000000200"};
 // Wipes whose p = 0 frame is the outgoing picture.
 const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000000090", "T000000170",
                                                "T000000180", "T000000190", "T000000330", "TKPJ000040",

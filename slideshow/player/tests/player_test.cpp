@@ -348,12 +348,12 @@ TEST(Renderer, ScreenEffectContinuesFromItsWorkPictureAndStartsAgainWithItsSpan)
     KRV_DestroyContent(played);
 }
 
-TEST(Renderer, PaintingAndStainsKeepTheirCanvasBetweenFrames) {
+TEST(Renderer, ScreenEffectsKeepTheirWorkPictureBetweenFrames) {
     // A white clip of 200 x 60: the painting's later frames keep what its first painted,
-    // and the stains' canvas only ever gains colour until p = 85.
+    // the stains' canvas only ever gains colour until p = 85, and the storm's trail grows.
     ScratchDir dir;
     std::string white = Picture(dir, "white.png", "#FFFFFF", 200, 60);
-    for (const char* key : {"E000000150", "EJJ0000020"}) {
+    for (const char* key : {"E000000150", "EJJ0000020", "EKPJ000121"}) {
         int built = KRV_SetContent(1, "canvas", 200, 60, nullptr);
         int clip = AddClip(built, 0, 2000, white);
         ASSERT_GT(AddEffect(built, clip, 2, key, 0, 1000), 0);
@@ -376,6 +376,17 @@ TEST(Renderer, PaintingAndStainsKeepTheirCanvasBetweenFrames) {
             for (size_t i = 0; i < 200 * 60; ++i) changed += i % 200 != 0 && pixel(frames[1], i) != pixel(frames[0], i);
             EXPECT_LE(changed, 1u);
             EXPECT_NE(pixel(frames[1], 100), kWhite);
+        } else if (std::string(key) == "EKPJ000121") {
+            // The storm's trail builds up towards the picture only over what the work
+            // picture kept: one blend over black stays below a third of white.
+            bool built = false;
+            for (const Bytes& f : frames) {
+                std::vector<uint32_t> greens;
+                for (size_t i = 0; i < 200 * 60; ++i) greens.push_back(pixel(f, i) >> 8 & 0xFF);
+                std::nth_element(greens.begin(), greens.begin() + greens.size() / 2, greens.end());
+                built = built || greens[greens.size() / 2] > 0x80;
+            }
+            EXPECT_TRUE(built);
         } else {
             size_t lit = 0;
             for (const Bytes& f : frames) {

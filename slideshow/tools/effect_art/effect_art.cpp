@@ -2,7 +2,9 @@
 // them as C++ data for the effect library: the spray blot (a 100 x 100 PNG with an 8-bit
 // palette whose pure white pixels form a speckled splash over most of the square) and the
 // footprint mask (45 rows of 36 cells of 0 or 1: five toes above a sole reaching the
-// bottom row). Our own drawing, made at build time.
+// bottom row); and for the screen effects the fire strip (a 150 x 47 PNG with an 8-bit
+// palette: ten frames of 15 x 47 side by side, flames rising from the bottom over a black
+// key, the bottom-left pixel black). Our own drawing, made at build time.
 // Usage: effect_art out.inc
 #include <png.h>
 
@@ -50,7 +52,32 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-bool EncodePng(const std::vector<unsigned char>& px, std::vector<unsigned char>* out) {
+constexpr int kFireFrames = 10, kFireFrameWidth = 15, kFireHeight = 47;
+
+// Palette indexes: 0 the black key, 1 … 7 from deep red to pale yellow. Picture lines
+// from the top; each frame a few tongues of flame whose heights flicker from frame to frame.
+std::vector<unsigned char> FirePixels() {
+    int w = kFireFrames * kFireFrameWidth;
+    std::vector<unsigned char> px(static_cast<size_t>(w) * kFireHeight, 0);
+    for (int f = 0; f < kFireFrames; ++f)
+        for (int c = 1; c < kFireFrameWidth; ++c) {
+            double tongue = 0.5 + 0.5 * std::sin(c * 0.9 + f * 0.7) * std::cos(c * 0.37 - f * 0.45);
+            int height = 10 + static_cast<int>(tongue * 34) + Next(4);
+            for (int d = 0; d < height && d < kFireHeight; ++d) {
+                int y = kFireHeight - 1 - d;
+                int level = 7 - d * 7 / height;
+                px[static_cast<size_t>(y) * w + f * kFireFrameWidth + c] = static_cast<unsigned char>(level < 1 ? 1 : level);
+            }
+        }
+    return px;
+}
+
+const png_color kBlotPalette[4] = {{40, 36, 32}, {128, 128, 128}, {236, 236, 236}, {255, 255, 255}};
+const png_color kFirePalette[8] = {{0, 0, 0},     {96, 8, 0},     {150, 20, 0},   {200, 50, 0},
+                                   {235, 90, 10}, {250, 140, 20}, {255, 200, 60}, {255, 240, 150}};
+
+bool EncodePng(const std::vector<unsigned char>& px, int width, int height, const png_color* palette, int colours,
+               std::vector<unsigned char>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -58,12 +85,11 @@ bool EncodePng(const std::vector<unsigned char>& px, std::vector<unsigned char>*
         return false;
     }
     png_set_write_fn(png, out, AppendPng, nullptr);
-    png_set_IHDR(png, info, kBlotSide, kBlotSide, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[4] = {{40, 36, 32}, {128, 128, 128}, {236, 236, 236}, {255, 255, 255}};
-    png_set_PLTE(png, info, palette, 4);
+    png_set_PLTE(png, info, palette, colours);
     png_write_info(png, info);
-    for (int y = 0; y < kBlotSide; ++y) png_write_row(png, const_cast<png_bytep>(&px[y * kBlotSide]));
+    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&px[static_cast<size_t>(y) * width]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -102,9 +128,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s out.inc\n", argv[0]);
         return 2;
     }
-    std::vector<unsigned char> png;
-    if (!EncodePng(BlotPixels(), &png)) {
-        std::fprintf(stderr, "effect_art: cannot encode the spray blot\n");
+    std::vector<unsigned char> png, fire;
+    if (!EncodePng(BlotPixels(), kBlotSide, kBlotSide, kBlotPalette, 4, &png) ||
+        !EncodePng(FirePixels(), kFireFrames * kFireFrameWidth, kFireHeight, kFirePalette, 8, &fire)) {
+        std::fprintf(stderr, "effect_art: cannot encode a picture\n");
         return 1;
     }
     FILE* f = std::fopen(argv[1], "w");
@@ -112,10 +139,12 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(f, "// Written by slideshow/tools/effect_art: the transitions' built-in pictures.\n");
+    std::fprintf(f, "// Written by slideshow/tools/effect_art: the effects' built-in pictures.\n");
     std::fprintf(f, "constexpr int kSprayBlotSide = %d;\n", kBlotSide);
     WriteBytes(f, "kSprayBlotPng", png, 16);
     std::fprintf(f, "constexpr int kFootprintRows = %d, kFootprintColumns = %d;\n", kFootRows, kFootColumns);
     WriteBytes(f, "kFootprintMask", Footprint(), kFootColumns);
+    std::fprintf(f, "// The screen effects' pictures (placeholders of our own drawing).\n");
+    WriteBytes(f, "kFireStripPng", fire, 16);
     return std::fclose(f) == 0 ? 0 : 1;
 }
