@@ -28,5 +28,7 @@ CKrvEffectProtoType* CreateFoldFlipEffect(const char* id, const char* name);
 CKrvEffectProtoType* CreateDistortPaintEffect(const char* id, const char* name);
 // The weather screen effects (weather.cpp).
 CKrvEffectProtoType* CreateWeatherEffect(const char* id, const char* name);
+// The frame and light screen effects (frame_light.cpp).
+CKrvEffectProtoType* CreateFrameLightEffect(const char* id, const char* name);
 // The screen effect class for an id of any built family, or null.
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name);

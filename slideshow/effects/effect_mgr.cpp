@@ -38,7 +38,7 @@ CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
 
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name) {
     for (Factory family : {CreateColourToneEffect, CreateZoomRollEffect, CreateFoldFlipEffect,
-                            CreateDistortPaintEffect, CreateWeatherEffect})
+                            CreateDistortPaintEffect, CreateWeatherEffect, CreateFrameLightEffect})
         if (CKrvEffectProtoType* effect = family(id, name)) return effect;
     return nullptr;
 }

@@ -66,7 +66,8 @@ const std::set<std::string> kKeepOneColour = {"E000000000", "E000000100", "EJJ00
 const std::set<std::string> kRecolouring = {"E000000110", "E000000120", "E000000130", "E000000160", "E000000220",
                                             "EJJ0000070", "EKPJ000040", "EKPJ000100", "E000000150",
                                             "E000000180", "EKPJ000210", "EKPJ000120", "EKPJ000121",
-                                            "EKPJ000150", "EKPJ000170"};
+                                            "EKPJ000150", "EKPJ000170", "E000000210", "EJJ0000030",
+                                            "EJJ0000060", "EKPJ000220"};
 // Zooms, twists, flips, bands and the puzzle: the picture, black where it does not land,
 // and blends of the two.
 const std::set<std::string> kOverBlack = {"EKPJ000020", "EKPJ000070", "EKPJ000080", "EKPJ000050", "EKPJ000051",
