@@ -120,4 +120,22 @@ TEST(OwnedBlocks, FollowTheFrameSizeWithinASpan) {
     }
 }
 
+TEST(OwnedBlocks, GrowAndShrinkWithinASpanWithoutReadingPastThem) {
+    // Tables, maps and canvases made for the span's first frame size are made again when
+    // later frames grow or shrink; the sanitizers see any read past the old ones.
+    for (const char* id : {"E000000260", "EKPJ000210", "E000000150", "E000000090", "EKPJ000170", "EKPJ000100",
+                           "EKPJ000150", "EJJ0000030", "E000000170", "EJJ0000020", "EKPJ000160", "E000000040"}) {
+        CKrvEffectMgr mgr;
+        CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_SCREEN, id);
+        ASSERT_NE(e, nullptr);
+        int t = 2000;
+        for (auto [w, h] : {std::pair{40, 30}, std::pair{90, 120}, std::pair{7, 5}, std::pair{160, 9}}) {
+            CKrvGrpBitmap frame = Patterned(w, h);
+            RenderScreen(e, &frame, t += 700);
+            EXPECT_EQ(frame.GetWidth(), w) << id;
+            EXPECT_EQ(frame.GetHeight(), h) << id;
+        }
+    }
+}
+
 }  // namespace
