@@ -20,5 +20,15 @@ CKrvEffectProtoType* CreateRotationZoomTransition(const char* id, const char* na
 CKrvEffectProtoType* CreateTransition(const char* id, const char* name);
 // The colour, tone and light screen effects (colour_tone.cpp).
 CKrvEffectProtoType* CreateColourToneEffect(const char* id, const char* name);
+// The zoom, roll and shake screen effects (zoom_roll.cpp).
+CKrvEffectProtoType* CreateZoomRollEffect(const char* id, const char* name);
+// The fold, flip, band and tile screen effects (fold_flip.cpp).
+CKrvEffectProtoType* CreateFoldFlipEffect(const char* id, const char* name);
+// The distortion and paint screen effects (distort_paint.cpp).
+CKrvEffectProtoType* CreateDistortPaintEffect(const char* id, const char* name);
+// The weather screen effects (weather.cpp).
+CKrvEffectProtoType* CreateWeatherEffect(const char* id, const char* name);
+// The frame and light screen effects (frame_light.cpp).
+CKrvEffectProtoType* CreateFrameLightEffect(const char* id, const char* name);
 // The screen effect class for an id of any built family, or null.
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name);

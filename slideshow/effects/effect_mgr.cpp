@@ -37,7 +37,8 @@ CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
 }
 
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name) {
-    for (Factory family : {CreateColourToneEffect})
+    for (Factory family : {CreateColourToneEffect, CreateZoomRollEffect, CreateFoldFlipEffect,
+                            CreateDistortPaintEffect, CreateWeatherEffect, CreateFrameLightEffect})
         if (CKrvEffectProtoType* effect = family(id, name)) return effect;
     return nullptr;
 }

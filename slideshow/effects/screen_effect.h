@@ -21,15 +21,23 @@ public:
         bool fits = work != nullptr && w > 0 && h > 0 && to->GetBuffer() != nullptr;
         if (fits && (work->GetWidth() != w || work->GetHeight() != h || work->GetBuffer() == nullptr))
             fits = work->Create(w, h, 32) == 0;
+        m_bKeepNoTime = false;
         if (fits) Draw(to, work, m_nProgress, w, h);
-        CKrvEffectProtoType::Stop(t);
+        if (!m_bKeepNoTime) CKrvEffectProtoType::Stop(t);
         return 0;
     }
 
 protected:
+    // Set by a body that, as its class does, leaves the last time as it was.
+    bool m_bKeepNoTime = false;
+
     virtual void Restart(CKrvGrpBitmap*) {}
     virtual void Draw(CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) = 0;
 
     static Pixel* Row(CKrvGrpBitmap* b, int y) { return b->GetBuffer() + static_cast<long>(y) * b->GetWidth(); }
     static long Count(int w, int h) { return static_cast<long>(w) * h; }
+    // True when b holds a 32-bit block of w x h.
+    static bool Sized(CKrvGrpBitmap& b, int w, int h) {
+        return b.GetWidth() == w && b.GetHeight() == h && b.GetBuffer() != nullptr;
+    }
 };

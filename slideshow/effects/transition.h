@@ -55,6 +55,20 @@ struct ClassGenerator {
         state = state * 1103515245u + 12345u;
         return static_cast<int>(state % static_cast<uint32_t>(n));
     }
+    // The drawing engine's rule on this state: 0 and no step for n = 0, the new state as
+    // a signed value for n < 0, else the new state modulo n.
+    int Rand(int n) {
+        if (n == 0) return 0;
+        if (n > 0) return Draw(n);
+        state = state * 1103515245u + 12345u;
+        return static_cast<int32_t>(state);
+    }
+    // A draw bounded by a size that may be too small: the draw is made as Rand(n) would,
+    // but a bound of 0 or less gives 0, so a position never lands outside the picture.
+    int Within(int n) {
+        int v = Rand(n);
+        return n > 0 ? v : 0;
+    }
 };
 
 // The table a family's file keeps of the classes it draws.

@@ -16,30 +16,13 @@
 namespace {
 
 using effecttest::Filled;
+using effecttest::Patterned;
+using effecttest::Pixels;
 
-// A w x h picture whose every pixel differs (opaque).
-CKrvGrpBitmap Patterned(int w, int h) {
-    CKrvGrpBitmap b = Filled(w, h, 0);
-    for (int i = 0; i < w * h; ++i) b.SetPixel(i, 0xFF000000u | static_cast<unsigned>(i * 2654435761u >> 8 & 0xFFFFFF));
-    return b;
-}
-
-std::vector<unsigned int> Pixels(CKrvGrpBitmap& b) {
-    return std::vector<unsigned int>(b.GetBuffer(), b.GetBuffer() + b.GetWidth() * b.GetHeight());
-}
-
-// Renders frame p of the screen effect onto the picture (in place) with effect e.
-void Render(CKrvEffectProtoType* e, CKrvGrpBitmap* picture, int t, int duration = 10000) {
-    CKrvGrpBitmap work = Filled(picture->GetWidth(), picture->GetHeight(), 0xFF000000u);
-    e->Render(nullptr, picture, &work, t, duration);
-}
+void Render(CKrvEffectProtoType* e, CKrvGrpBitmap* picture, int t) { effecttest::RenderScreen(e, picture, t); }
 
 std::vector<unsigned int> Frame(const char* id, int p, CKrvGrpBitmap picture) {
-    CKrvEffectMgr mgr;
-    CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_SCREEN, id);
-    EXPECT_NE(e, nullptr) << id;
-    if (e != nullptr) Render(e, &picture, p * 100);
-    return Pixels(picture);
+    return effecttest::ScreenFrame(id, p, picture);
 }
 
 TEST(ScreenShared, SharedDrawAndTurningBar) {

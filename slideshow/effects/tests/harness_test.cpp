@@ -4,7 +4,8 @@
 // hold per family: the empty transition changes nothing, the wipes and slides show the
 // outgoing picture at p = 0 and copy only their inputs' colours (and the transparent
 // black some leave), blends stay between their inputs' channels, screen effects that
-// mirror or blur leave a picture of one colour as it is.
+// mirror, blur, roll or shake leave a picture of one colour as it is, and those that
+// zoom, turn or cut it show it over black.
 #include <effects/krv_effect_mgr.h>
 #include <krv/krv_grp_bitmap.h>
 
@@ -55,9 +56,25 @@ const std::set<std::string> kShaded = {"T000000520", "T000000260"};
 const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
 // Screen effects that leave a picture of one colour as it is (a mirror, a blur), and
 // those that recolour it (the corner panes add up where they overlap).
-const std::set<std::string> kKeepOneColour = {"E000000000", "E000000100", "EJJ0000010"};
+// Rolls, shakes, tilings, magnifications and openings only move or blend the picture
+// with itself.
+const std::set<std::string> kKeepOneColour = {"E000000000", "E000000100", "EJJ0000010", "E000000040",
+                                              "E000000050", "E000000051", "E000000250", "E000000251",
+                                              "E000000070", "EKPJ000030", "EKPJ000031", "E000000030",
+                                              "E000000060", "EKPJ000010", "EJJ0000100", "E000000080",
+                                              "E000000090", "E000000260"};
 const std::set<std::string> kRecolouring = {"E000000110", "E000000120", "E000000130", "E000000160", "E000000220",
-                                            "EJJ0000070", "EKPJ000040"};
+                                            "EJJ0000070", "EKPJ000040", "EKPJ000100", "E000000150",
+                                            "E000000180", "EKPJ000210", "EKPJ000120", "EKPJ000121",
+                                            "EKPJ000150", "EKPJ000170", "E000000210", "EJJ0000030",
+                                            "EJJ0000060", "EKPJ000220"};
+// Zooms, twists, flips, bands and the puzzle: the picture, black where it does not land,
+// and blends of the two.
+const std::set<std::string> kOverBlack = {"EKPJ000020", "EKPJ000070", "EKPJ000080", "EKPJ000050", "EKPJ000051",
+                                          "EKPJ000060", "EKPJ000090", "EKPJ000091", "EKPJ000160",
+                                          "EJJ0000020"};
+// Tiles lit while they appear over the picture, the glare and the snow.
+const std::set<std::string> kLightening = {"E000000230", "E000000170", "E000000200"};
 // Wipes whose p = 0 frame is the outgoing picture.
 const std::set<std::string> kOutgoingAtZero = {"T000000050", "T000000060", "T000000090", "T000000170",
                                                "T000000180", "T000000190", "T000000330", "TKPJ000040",
@@ -122,11 +139,12 @@ void DrawAll(const Key& key, uint64_t* out) {
     bool flipping = tiles != kTileFlips.end();
     bool shaded = kShaded.count(key.id) > 0;
     bool oneColour = kKeepOneColour.count(key.id) > 0, recolouring = kRecolouring.count(key.id) > 0;
+    bool overBlack = kOverBlack.count(key.id) > 0, lightening = kLightening.count(key.id) > 0;
     uint64_t& hash = *out;
     hash = 1469598103934665603ull;
     // A drawing class of a built family shows something other than the untouched
     // incoming picture somewhere in its run; a drawing-less stand-in never does.
-    bool built = (copying || blending || fading || flipping || shaded || recolouring) && !empty;
+    bool built = (copying || blending || fading || flipping || shaded || recolouring || overBlack || lightening) && !empty;
     bool drew = false;
     for (auto [w, h] : kSizes) {
         CKrvGrpBitmap work = Filled(w, h, 0xFF000000u);
@@ -168,6 +186,10 @@ void DrawAll(const Key& key, uint64_t* out) {
                     if (!Between(v, kTo, 0xFF000000u) && !NoDarker(v, kFrom)) bad = i;
                 } else if (fading) {
                     if (!Between(v, kFrom, through->second) && !Between(v, kTo, through->second)) bad = i;
+                } else if (overBlack) {
+                    if (!Between(v, kTo, 0xFF000000u)) bad = i;
+                } else if (lightening) {
+                    if (!NoDarker(v, kTo) || v >> 24 != 0xFF) bad = i;
                 } else {
                     break;
                 }

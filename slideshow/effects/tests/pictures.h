@@ -28,4 +28,30 @@ inline std::vector<unsigned int> TransitionFrame(const char* id, int p, CKrvGrpB
     return std::vector<unsigned int>(to.GetBuffer(), to.GetBuffer() + to.GetWidth() * to.GetHeight());
 }
 
+// A w x h picture whose every pixel differs (opaque).
+inline CKrvGrpBitmap Patterned(int w, int h) {
+    CKrvGrpBitmap b = Filled(w, h, 0);
+    for (int i = 0; i < w * h; ++i) b.SetPixel(i, 0xFF000000u | static_cast<unsigned>(i * 2654435761u >> 8 & 0xFFFFFF));
+    return b;
+}
+
+inline std::vector<unsigned int> Pixels(CKrvGrpBitmap& b) {
+    return std::vector<unsigned int>(b.GetBuffer(), b.GetBuffer() + b.GetWidth() * b.GetHeight());
+}
+
+// Renders the screen effect e onto the picture (in place) at time t of a span.
+inline void RenderScreen(CKrvEffectProtoType* e, CKrvGrpBitmap* picture, int t, int duration = 10000) {
+    CKrvGrpBitmap work = Filled(picture->GetWidth(), picture->GetHeight(), 0xFF000000u);
+    e->Render(nullptr, picture, &work, t, duration);
+}
+
+// Frame p of the screen effect id drawn alone (a fresh object) on the picture.
+inline std::vector<unsigned int> ScreenFrame(const char* id, int p, CKrvGrpBitmap picture) {
+    CKrvEffectMgr mgr;
+    CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_SCREEN, id);
+    EXPECT_NE(e, nullptr) << id;
+    if (e != nullptr) RenderScreen(e, &picture, p * 100);
+    return Pixels(picture);
+}
+
 }  // namespace effecttest

@@ -4,10 +4,12 @@
 #include <content/krv_lib.h>
 #include <krv/krv_error.h>
 
+#include "../../effects/screen_data.h"
 #include "clips.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -281,6 +283,122 @@ TEST(Renderer, MovieClipsAdvanceOneFramePerDrawing) {
     ASSERT_GE(KRV_GetFrame(played, 100, 0, c.data()), 0);
     EXPECT_TRUE(a != b || b != c);
     KRV_DestroyContent(played);
+}
+
+TEST(Renderer, ScreenEffectContinuesFromItsWorkPictureAndStartsAgainWithItsSpan) {
+    // The sliding puzzle over a 30 x 30 picture of nine coloured blocks: each frame of
+    // the puzzle is read back as the block shown in each cell (-1 for black). From p = 80
+    // the picture is laid over whatever the previous frame left in the work picture.
+    ScratchDir dir;
+    const char* colours[9] = {"#FF0000", "#00FF00", "#0000FF", "#FFFF00", "#FF00FF",
+                              "#00FFFF", "#800000", "#008000", "#000080"};
+    std::string cmd = "convert -size 30x30 xc:black";
+    for (int k = 0; k < 9; ++k) {
+        // Block k: columns (k mod 3) x 10, lines counted from the bottom (k div 3) x 10.
+        int x = k % 3 * 10, y = (2 - k / 3) * 10;
+        cmd += std::string(" -fill '") + colours[k] + "' -draw 'rectangle " + std::to_string(x) + "," +
+               std::to_string(y) + " " + std::to_string(x + 9) + "," + std::to_string(y + 9) + "'";
+    }
+    std::string path = dir.Path("blocks.png");
+    ASSERT_EQ(testsupport::RunCommand(cmd + " " + path), 0);
+    int built = KRV_SetContent(1, "puzzle", 30, 30, nullptr);
+    int clip = AddClip(built, 0, 2000, path);
+    ASSERT_GT(AddEffect(built, clip, 2, "EKPJ000160", 0, 1000), 0);
+    int played = KRV_EncodeContent(built, nullptr);
+    ASSERT_GT(played, 0);
+    ASSERT_EQ(KRV_InitPlayer(played, 30, 30, 0), 0);
+    Bytes frame(54 + 30 * 30 * 4);
+    std::vector<uint32_t> blockColour(9);
+    ASSERT_GE(KRV_GetFrame(played, 1500, 0, frame.data()), 0);  // after the span: the picture
+    for (int k = 0; k < 9; ++k) blockColour[k] = At(frame, 30, 30, k % 3 * 10 + 5, (2 - k / 3) * 10 + 5);
+    auto cells = [&](int t) {
+        std::vector<int> shown(9, -2);
+        EXPECT_GE(KRV_GetFrame(played, t, 0, frame.data()), 0);
+        for (int i = 0; i < 9; ++i) {
+            uint32_t v = At(frame, 30, 30, i % 3 * 10 + 5, (2 - i / 3) * 10 + 5);
+            if (v == kBlack) shown[i] = -1;
+            for (int k = 0; k < 9; ++k)
+                if (v == blockColour[k]) shown[i] = k;
+        }
+        return shown;
+    };
+    auto step = [](int variant, int s) {
+        return std::vector<int>(kPuzzleMoves[variant][s], kPuzzleMoves[variant][s] + kPuzzleCells);
+    };
+    // The variant of each run is the next draw of the class's own generator (from 10).
+    uint32_t state = 10;
+    auto nextVariant = [&state] { return static_cast<int>((state = state * 1103515245u + 12345u) % 5u); };
+    int first = nextVariant();
+    EXPECT_EQ(cells(0), step(first, 0));
+    EXPECT_EQ(cells(400), step(first, 5));
+    EXPECT_EQ(cells(790), step(first, 9));
+    EXPECT_EQ(cells(800), step(first, 9));  // opacity 0 over the last state
+    std::vector<int> blended = cells(990);
+    for (int i = 0; i < 9; ++i) {
+        if (step(first, 9)[i] >= 0) {
+            EXPECT_EQ(blended[i], i) << i;  // blocks in place stay
+        }
+    }
+    EXPECT_EQ(std::count(blended.begin(), blended.end(), -1), 0);  // the empty cell fills in
+    // The span starts again: a new variant, and the work picture now holds its first
+    // state, which p = 80 shows unchanged.
+    int second = nextVariant();
+    EXPECT_EQ(cells(0), step(second, 0));
+    EXPECT_EQ(cells(800), step(second, 0));
+    KRV_DestroyContent(played);
+}
+
+TEST(Renderer, ScreenEffectsKeepTheirWorkPictureBetweenFrames) {
+    // A white clip of 200 x 60: the painting's later frames keep what its first painted,
+    // the stains' canvas only ever gains colour until p = 85, and the storm's trail grows.
+    ScratchDir dir;
+    std::string white = Picture(dir, "white.png", "#FFFFFF", 200, 60);
+    for (const char* key : {"E000000150", "EJJ0000020", "EKPJ000121"}) {
+        int built = KRV_SetContent(1, "canvas", 200, 60, nullptr);
+        int clip = AddClip(built, 0, 2000, white);
+        ASSERT_GT(AddEffect(built, clip, 2, key, 0, 1000), 0);
+        int played = KRV_EncodeContent(built, nullptr);
+        ASSERT_GT(played, 0);
+        ASSERT_EQ(KRV_InitPlayer(played, 200, 60, 0), 0);
+        std::vector<Bytes> frames;
+        for (int t = 0; t < 850; t += 10) {
+            frames.emplace_back(54 + 200 * 60 * 4);
+            ASSERT_GE(KRV_GetFrame(played, t, 0, frames.back().data()), 0);
+        }
+        auto pixel = [](const Bytes& f, size_t i) {
+            uint32_t v;
+            std::memcpy(&v, f.data() + 54 + i * 4, 4);
+            return v;
+        };
+        if (std::string(key) == "E000000150") {
+            // Marked pixels are never painted again: at most the start point and column 0.
+            size_t changed = 0;
+            for (size_t i = 0; i < 200 * 60; ++i) changed += i % 200 != 0 && pixel(frames[1], i) != pixel(frames[0], i);
+            EXPECT_LE(changed, 1u);
+            EXPECT_NE(pixel(frames[1], 100), kWhite);
+        } else if (std::string(key) == "EKPJ000121") {
+            // The storm's trail builds up towards the picture only over what the work
+            // picture kept: one blend over black stays below a third of white.
+            bool built = false;
+            for (const Bytes& f : frames) {
+                std::vector<uint32_t> greens;
+                for (size_t i = 0; i < 200 * 60; ++i) greens.push_back(pixel(f, i) >> 8 & 0xFF);
+                std::nth_element(greens.begin(), greens.begin() + greens.size() / 2, greens.end());
+                built = built || greens[greens.size() / 2] > 0x80;
+            }
+            EXPECT_TRUE(built);
+        } else {
+            size_t lit = 0;
+            for (const Bytes& f : frames) {
+                size_t now = 0;
+                for (size_t i = 0; i < 200 * 60; ++i) now += pixel(f, i) != kBlack;
+                EXPECT_GE(now, lit);
+                lit = now;
+            }
+            EXPECT_GT(lit, 0u);
+        }
+        KRV_DestroyContent(played);
+    }
 }
 
 }  // namespace

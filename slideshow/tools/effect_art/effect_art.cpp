@@ -2,7 +2,11 @@
 // them as C++ data for the effect library: the spray blot (a 100 x 100 PNG with an 8-bit
 // palette whose pure white pixels form a speckled splash over most of the square) and the
 // footprint mask (45 rows of 36 cells of 0 or 1: five toes above a sole reaching the
-// bottom row). Our own drawing, made at build time.
+// bottom row); and for the screen effects the fire strip (a 150 x 47 PNG with an 8-bit
+// palette: ten frames of 15 x 47 side by side, flames rising from the bottom over a black
+// key, the bottom-left pixel black), the viewfinder (a 168 x 120 palette PNG, white corner
+// brackets and a centre mark over transparent pixels) and the bulb mask (60 x 60 cells of 0
+// or 1: a round bulb on a short base). Our own drawing, made at build time.
 // Usage: effect_art out.inc
 #include <png.h>
 
@@ -50,7 +54,82 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length) {
     out->insert(out->end(), data, data + length);
 }
 
-bool EncodePng(const std::vector<unsigned char>& px, std::vector<unsigned char>* out) {
+constexpr int kFireFrames = 10, kFireFrameWidth = 15, kFireHeight = 47;
+
+// Palette indexes: 0 the black key, 1 … 7 from deep red to pale yellow. Picture lines
+// from the top; each frame a few tongues of flame whose heights flicker from frame to frame.
+std::vector<unsigned char> FirePixels() {
+    int w = kFireFrames * kFireFrameWidth;
+    std::vector<unsigned char> px(static_cast<size_t>(w) * kFireHeight, 0);
+    for (int f = 0; f < kFireFrames; ++f)
+        for (int c = 1; c < kFireFrameWidth; ++c) {
+            double tongue = 0.5 + 0.5 * std::sin(c * 0.9 + f * 0.7) * std::cos(c * 0.37 - f * 0.45);
+            int height = 10 + static_cast<int>(tongue * 34) + Next(4);
+            for (int d = 0; d < height && d < kFireHeight; ++d) {
+                int y = kFireHeight - 1 - d;
+                int level = 7 - d * 7 / height;
+                px[static_cast<size_t>(y) * w + f * kFireFrameWidth + c] = static_cast<unsigned char>(level < 1 ? 1 : level);
+            }
+        }
+    return px;
+}
+
+bool Inside(double x, double y, double cx, double cy, double rx, double ry);
+
+constexpr int kViewfinderWidth = 168, kViewfinderHeight = 120, kBulbSide = 60;
+
+// Palette indexes: 0 transparent, 1 white, 2 light grey (the brackets' shadow).
+std::vector<unsigned char> ViewfinderPixels() {
+    int w = kViewfinderWidth, h = kViewfinderHeight;
+    std::vector<unsigned char> px(static_cast<size_t>(w) * h, 0);
+    auto set = [&](int x, int y, unsigned char v) {
+        if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<size_t>(y) * w + x] = v;
+    };
+    // Corner brackets 24 long and 3 thick, 6 in from the edges, with a grey shadow.
+    for (int corner = 0; corner < 4; ++corner) {
+        int sx = corner % 2 == 0 ? 1 : -1, sy = corner < 2 ? 1 : -1;
+        int ox = corner % 2 == 0 ? 6 : w - 7, oy = corner < 2 ? 6 : h - 7;
+        for (int pass = 0; pass < 2; ++pass)  // the shadow one pixel down and right, then the bracket
+            for (int t = 0; t < 24; ++t)
+                for (int k = 0; k < 3; ++k) {
+                    int d = pass == 0 ? 1 : 0;
+                    unsigned char v = pass == 0 ? 2 : 1;
+                    set(ox + sx * t + d, oy + sy * k + d, v);
+                    set(ox + sx * k + d, oy + sy * t + d, v);
+                }
+    }
+    // The centre mark: a small cross in a square.
+    for (int t = -8; t <= 8; ++t) {
+        set(w / 2 + t, h / 2, 1);
+        set(w / 2, h / 2 + t, 1);
+    }
+    for (int t = -14; t <= 14; ++t)
+        for (int e : {-14, 14}) {
+            set(w / 2 + t, h / 2 + e, 1);
+            set(w / 2 + e, h / 2 + t, 1);
+        }
+    return px;
+}
+
+// A round bulb in the upper part of the square over a short base in the middle.
+std::vector<unsigned char> Bulb() {
+    std::vector<unsigned char> mask(kBulbSide * kBulbSide, 0);
+    for (int r = 0; r < kBulbSide; ++r)
+        for (int c = 0; c < kBulbSide; ++c) {
+            bool on = Inside(c, r, 29.5, 26, 24, 24) || (r >= 46 && r < 58 && c >= 21 && c < 39);
+            mask[r * kBulbSide + c] = on ? 1 : 0;
+        }
+    return mask;
+}
+
+const png_color kBlotPalette[4] = {{40, 36, 32}, {128, 128, 128}, {236, 236, 236}, {255, 255, 255}};
+const png_color kViewfinderPalette[3] = {{0, 0, 0}, {255, 255, 255}, {200, 200, 200}};
+const png_color kFirePalette[8] = {{0, 0, 0},     {96, 8, 0},     {150, 20, 0},   {200, 50, 0},
+                                   {235, 90, 10}, {250, 140, 20}, {255, 200, 60}, {255, 240, 150}};
+
+// Index 0 is fully transparent when transparent is set.
+bool EncodePng(const std::vector<unsigned char>& px, int width, int height, const png_color* palette, int colours,
+               bool transparent, std::vector<unsigned char>* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -58,12 +137,15 @@ bool EncodePng(const std::vector<unsigned char>& px, std::vector<unsigned char>*
         return false;
     }
     png_set_write_fn(png, out, AppendPng, nullptr);
-    png_set_IHDR(png, info, kBlotSide, kBlotSide, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[4] = {{40, 36, 32}, {128, 128, 128}, {236, 236, 236}, {255, 255, 255}};
-    png_set_PLTE(png, info, palette, 4);
+    png_set_PLTE(png, info, palette, colours);
+    if (transparent) {
+        png_byte alpha = 0;
+        png_set_tRNS(png, info, &alpha, 1, nullptr);
+    }
     png_write_info(png, info);
-    for (int y = 0; y < kBlotSide; ++y) png_write_row(png, const_cast<png_bytep>(&px[y * kBlotSide]));
+    for (int y = 0; y < height; ++y) png_write_row(png, const_cast<png_bytep>(&px[static_cast<size_t>(y) * width]));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -102,9 +184,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s out.inc\n", argv[0]);
         return 2;
     }
-    std::vector<unsigned char> png;
-    if (!EncodePng(BlotPixels(), &png)) {
-        std::fprintf(stderr, "effect_art: cannot encode the spray blot\n");
+    std::vector<unsigned char> png, fire, viewfinder;
+    if (!EncodePng(BlotPixels(), kBlotSide, kBlotSide, kBlotPalette, 4, false, &png) ||
+        !EncodePng(FirePixels(), kFireFrames * kFireFrameWidth, kFireHeight, kFirePalette, 8, false, &fire) ||
+        !EncodePng(ViewfinderPixels(), kViewfinderWidth, kViewfinderHeight, kViewfinderPalette, 3, true, &viewfinder)) {
+        std::fprintf(stderr, "effect_art: cannot encode a picture\n");
         return 1;
     }
     FILE* f = std::fopen(argv[1], "w");
@@ -112,10 +196,15 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(f, "// Written by slideshow/tools/effect_art: the transitions' built-in pictures.\n");
+    std::fprintf(f, "// Written by slideshow/tools/effect_art: the effects' built-in pictures.\n");
     std::fprintf(f, "constexpr int kSprayBlotSide = %d;\n", kBlotSide);
     WriteBytes(f, "kSprayBlotPng", png, 16);
     std::fprintf(f, "constexpr int kFootprintRows = %d, kFootprintColumns = %d;\n", kFootRows, kFootColumns);
     WriteBytes(f, "kFootprintMask", Footprint(), kFootColumns);
+    std::fprintf(f, "// The screen effects' pictures (placeholders of our own drawing).\n");
+    WriteBytes(f, "kFireStripPng", fire, 16);
+    WriteBytes(f, "kViewfinderPng", viewfinder, 16);
+    std::fprintf(f, "constexpr int kBulbSide = %d;\n", kBulbSide);
+    WriteBytes(f, "kBulbMask", Bulb(), kBulbSide);
     return std::fclose(f) == 0 ? 0 : 1;
 }
