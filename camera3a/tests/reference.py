@@ -427,6 +427,38 @@ def ae_meter(v):
     ycff, black, mode, bkl = v[6:10], v[10:14], int(v[14]), int(v[15])
     n = cols * rows
     stat, zone, wei = v[16:16 + n], v[16 + n:16 + 2 * n].astype(int), v[16 + 2 * n:16 + 3 * n]
+    # Optional: face window (x y w h ratio bias, w x h weights), then scene correction
+    # (Bv lo hi, rows x 8 table bytes, 13 histogram fractions, sky, Mv, Mv reference,
+    # five offset max gain triples).
+    extra = list(v[16 + 3 * n:])
+    face = None
+    if extra:
+        fx, fy, fw, fh, fratio, fbias = extra[:6]
+        fw, fh = int(fw), int(fh)
+        ftab = np.array(extra[6:6 + fw * fh]).reshape(fh, fw)
+        extra = extra[6 + fw * fh:]
+        x0 = int(min(max(fx - fw // 2, 0), cols - fw))
+        y0 = int(min(max(fy - fh // 2, 0), rows - fh))
+        fmap = np.zeros((rows, cols))
+        fmap[y0:y0 + fh, x0:x0 + fw] = ftab
+        face = (fmap.ravel(), fratio, fbias)
+    scn = None
+    if extra:
+        bv, lo, hi = extra[:3]
+        nrows = int(round((hi - lo) / 0.5)) + 1
+        tab = np.array(extra[3:3 + 8 * nrows]).reshape(nrows, 8)
+        hist = np.array(extra[3 + 8 * nrows:16 + 8 * nrows])
+        sky, mv, mvref = extra[16 + 8 * nrows:19 + 8 * nrows]
+        prm = np.array(extra[19 + 8 * nrows:34 + 8 * nrows]).reshape(5, 3)
+        pos = min(max((bv - lo) * 2, 0), nrows - 1)
+        i, f = int(np.floor(pos)), pos - np.floor(pos)
+        t = (tab[i] * (1 - f) + tab[min(i + 1, nrows - 1)] * f) / 16
+        dark = hist[0:6] @ (-3.0 + 0.5 * np.arange(6)) / hist[0:6].sum() if hist[0:6].sum() else 0.0
+        bright = hist[7:13] @ (0.5 * np.arange(1, 7)) / hist[7:13].sum() if hist[7:13].sum() else 0.0
+        sky = min(max(sky, 0), 2)
+        q = [min(4, max(0, -dark)), min(4, max(0, bright)), 2 - sky, mv - mvref, min(2, sky)]
+        lim = [min(p[1], max(0, t[3 + j] * q[j] * p[2] - p[0])) for j, p in enumerate(prm)]
+        scn = (t[0], 2 ** t[2], lim)
     ratio = white / grey
     scale = ratio / (2 ** bits * p)
     x = (stat - sum(black[c] * p * ycff[c] for c in range(4))) * scale
@@ -443,12 +475,19 @@ def ae_meter(v):
     elif idx == 2:
         b = sum(S) / sum(W)
     else:
-        c = 1.0 if idx in (4, 6) else 1 / 7
+        c = (scn[1] if scn else 1.0) if idx in (4, 6) else 1 / 7
         bright = W[2] + (S[2] - W[2]) * c
         dark = (W[0] + S[0]) / c - W[0]
         r = bright / S[2] if S[2] != 0 else 1.0
         t = dark / S[0] if S[0] != 0 else 1.0
         b = (S[1] + bright + dark) / (W[1] + r * W[2] + t * W[0])
+        if scn:
+            b -= scn[0]
+            if idx in (4, 6):
+                b -= max(0, max(scn[2])) + min(0, min(scn[2]))
+        if face and idx >= 6 and face[0].sum() > 0:
+            fv = (ev * face[0]).sum() / face[0].sum() - face[2]
+            b += (fv - b) * face[1]
     mean = ev.mean()
     hist = [np.sum((ev >= -3.0 + 0.5 * k) & (ev < -2.5 + 0.5 * k)) / n for k in range(13)]
     return [b, mean, ev.min(), ev.max(), np.abs(ev - mean).mean()] + hist
