@@ -493,6 +493,26 @@ def ae_meter(v):
     return [b, mean, ev.min(), ev.max(), np.abs(ev - mean).mean()] + hist
 
 
+def flk_power(v):
+    """Flicker power of one frame. Input: N, row sampling rate, the two frequencies, the
+    previous and the current frame's N rows. The frame ratio (v / previous - 1) x 256 is
+    smoothed by [1/4 1/2 1/4] and taken at each frequency's bin by numpy.fft (the
+    frequencies folded into the band lie on bins); prints the two powers re^2 + im^2."""
+    n, rate, freqs = int(v[0]), v[1], v[2:4]
+    prev, cur = np.maximum(v[4:4 + n], 255), np.maximum(v[4 + n:4 + 2 * n], 255)
+    s = (cur / prev - 1) * 256
+    t = np.convolve(s, [0.25, 0.5, 0.25], mode="same")
+    t[0], t[-1] = (s[0] + s[1]) / 2, (s[-2] + s[-1]) / 2
+    spectrum = np.fft.fft(t) / n
+    out = []
+    for f in freqs:
+        k = (f % rate) * n / rate
+        assert abs(k - round(k)) < 1e-9, "frequency off the bins"
+        z = spectrum[int(round(k)) % n]
+        out.append(abs(z) ** 2)
+    return out
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -550,6 +570,8 @@ def main():
         out = ae_loop(nums)
     elif cmd == "ae_meter":
         out = ae_meter(np.array(nums))
+    elif cmd == "flk_power":
+        out = flk_power(np.array(nums))
     elif cmd == "ae_gv":
         out = ae_gv(nums)
     for v in out:
