@@ -113,9 +113,16 @@ void ClearResults(AlAe* ae) {
     std::memset(ae->ptOut->alMet, 0, sizeof ae->ptOut->alMet);
 }
 
-// Block values with black level and gains taken out, grey at 1.0 (Q16).
 void Import(const AlAeMetSettings& m, const AlAeMetResult& r, const uint32_t* stat, const int32_t* black,
-            uint32_t cols, uint32_t* lin) {
+            uint32_t* lin) {
+    AlAeMetcImport(m, r, stat, black, r.lFloor > 0 ? r.lFloor : 1, lin);
+}
+
+}  // namespace
+
+void AlAeMetcImport(const AlAeMetSettings& m, const AlAeMetResult& r, const uint32_t* stat, const int32_t* black,
+                    int32_t floor, uint32_t* lin) {
+    const uint32_t cols = std::min<uint32_t>(m.ulCols, ALAE_STAT_STRIDE);
     const int64_t p = int64_t{m.ulBlkW} * m.ulBlkH;
     int64_t blackSum = 0;
     if (black)
@@ -124,9 +131,11 @@ void Import(const AlAeMetSettings& m, const AlAeMetResult& r, const uint32_t* st
     for (uint32_t row = 0, i = 0; row < m.ulRows; ++row)
         for (uint32_t col = 0; col < cols; ++col, ++i) {
             int64_t v = (int64_t{stat[row * ALAE_STAT_STRIDE + col]} * r.lScale - blackSum) >> r.ulShift;
-            lin[i] = static_cast<uint32_t>(std::clamp<int64_t>(v, r.lFloor > 0 ? r.lFloor : 1, UINT32_MAX));
+            lin[i] = static_cast<uint32_t>(std::clamp<int64_t>(v, floor, UINT32_MAX));
         }
 }
+
+namespace {
 
 // The face-weight map: the face table over a window centred on the face position and
 // kept inside the block map, 0 elsewhere.
@@ -536,7 +545,7 @@ uint32_t AlAeExcMet(AlAe* ae, const uint32_t* stat, const void* scene, const int
         return Fail(two ? kErrStatsTwo : kErrStats);
     }
     uint32_t lin[ALAE_BLOCKS_MAX];
-    Import(m, r, stat, black, cols, lin);
+    Import(m, r, stat, black, lin);
     for (uint32_t i = 0; i < n; ++i) ae->plBlkEv[i] = AlAeMetcLog2(lin[i]);
     if (mode == 3) {  // import only
         ClearResults(ae);
@@ -552,7 +561,7 @@ uint32_t AlAeExcMet(AlAe* ae, const uint32_t* stat, const void* scene, const int
     int32_t b;
     if (two) {
         uint32_t lin2[ALAE_BLOCKS_MAX];
-        Import(m, r, stat + m.ulRows * ALAE_STAT_STRIDE, black, cols, lin2);
+        Import(m, r, stat + m.ulRows * ALAE_STAT_STRIDE, black, lin2);
         TwoFrame(ae, lin, lin2, n, cols);
         Classes c2 = ClassSums(ae->plBlkEv2, m.pusWei, n);
         Classes c1 = {{r.allClsSum[0], r.allClsSum[1], r.allClsSum[2]}, {r.allClsWei[0], r.allClsWei[1], r.allClsWei[2]}};
