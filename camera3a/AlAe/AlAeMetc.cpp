@@ -124,14 +124,14 @@ void AlAeMetcImport(const AlAeMetSettings& m, const AlAeMetResult& r, const uint
                     int32_t floor, uint32_t* lin) {
     const uint32_t cols = std::min<uint32_t>(m.ulCols, ALAE_STAT_STRIDE);
     const int64_t p = int64_t{m.ulBlkW} * m.ulBlkH;
-    int64_t blackSum = 0;
+    __int128 blackSum = 0;  // black x pixels x coefficient can pass 2^63 at the settings' limits
     if (black)
         // Held to 16 bits so that a wild level cannot overflow the sum.
-        for (int c = 0; c < 4; ++c) blackSum += int64_t{std::clamp(black[c], 0, 0xFFFF)} * p * r.alCoef[c];
+        for (int c = 0; c < 4; ++c) blackSum += __int128{std::clamp(black[c], 0, 0xFFFF)} * p * r.alCoef[c];
     for (uint32_t row = 0, i = 0; row < m.ulRows; ++row)
         for (uint32_t col = 0; col < cols; ++col, ++i) {
-            int64_t v = (int64_t{stat[row * ALAE_STAT_STRIDE + col]} * r.lScale - blackSum) >> r.ulShift;
-            lin[i] = static_cast<uint32_t>(std::clamp<int64_t>(v, floor, UINT32_MAX));
+            const __int128 v = (__int128{stat[row * ALAE_STAT_STRIDE + col]} * r.lScale - blackSum) >> r.ulShift;
+            lin[i] = static_cast<uint32_t>(std::clamp<__int128>(v, floor, UINT32_MAX));
         }
 }
 
@@ -145,8 +145,8 @@ void FaceWindow(const AlAeMetSettings& m, uint32_t cols) {
     std::fill(fw, fw + n, uint16_t{0});
     if (!m.pusFacTbl) return;
     const uint32_t w = std::min(m.ulFacW, cols), h = std::min(m.ulFacH, m.ulRows);
-    const int32_t x0 = std::clamp<int32_t>(m.lFacX - static_cast<int32_t>(w / 2), 0, static_cast<int32_t>(cols - w));
-    const int32_t y0 = std::clamp<int32_t>(m.lFacY - static_cast<int32_t>(h / 2), 0, static_cast<int32_t>(m.ulRows - h));
+    const int64_t x0 = std::clamp<int64_t>(int64_t{m.lFacX} - w / 2, 0, cols - w);
+    const int64_t y0 = std::clamp<int64_t>(int64_t{m.lFacY} - h / 2, 0, m.ulRows - h);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) fw[(y0 + y) * cols + x0 + x] = m.pusFacTbl[y * m.ulFacW + x];
 }
@@ -245,7 +245,7 @@ ScnTerms SceneTerms(const AlAeMetSettings& m, const AlScnSrc* scn, AlAeMetResult
         std::min(4 * kOne, std::max(0, -BinMean(scn->tHis, 0, 5, -3 * kOne))),  // how dark the dark bins are
         std::min(4 * kOne, std::max(0, BinMean(scn->tHis, 7, 12, kHalf))),     // how bright the bright bins are
         2 * kOne - sky,
-        std::clamp(scn->lFulMv - scn->lFulMvRef, -8 * kOne, 8 * kOne),
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{scn->lFulMv} - scn->lFulMvRef, -8 * kOne, 8 * kOne)),
         std::min(2 * kOne, sky)};
     ScnTerms out{INT32_MIN, INT32_MAX};
     for (int k = 0; k < 3; ++k) r.alScnRato[k] = r.alScnBias[k] = t[k];

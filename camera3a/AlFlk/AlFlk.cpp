@@ -53,6 +53,8 @@ int64_t Isqrt(uint64_t v) {
     return static_cast<int64_t>(r);
 }
 
+uint64_t Square(int32_t v) { return static_cast<uint64_t>(int64_t{v} * v); }
+
 int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX)); }
 
 void Report(AlFlk* flk, uint32_t result) {
@@ -89,7 +91,7 @@ void Start(AlFlk* flk, uint32_t sub) {
 // Expected cosine of the flicker's phase step from one frame to the next; none when the
 // exposure spans whole flicker periods, which leaves no flicker in the rows.
 int32_t PhaseRef(const AlFlk* flk, int32_t f) {
-    const int64_t cycles = (int64_t{f} * AlFixPow2(std::clamp(-flk->lTv, -0x100000, 0xEFFFF))) >> 16;
+    const int64_t cycles = (int64_t{f} * AlFixPow2(-std::clamp(flk->lTv, -0xEFFFF, 0x100000))) >> 16;
     const int64_t frac = cycles & 0xFFFF;
     if (cycles >= kOne && (frac < kOne / 64 || frac > kOne - kOne / 64)) return kNoPhase;
     const int32_t fps = flk->alFps[0];
@@ -272,8 +274,9 @@ void AlFlkFrequencyAnalysis(AlFlk* flk) {
         int64_t re = 0, im = 0;
         for (uint32_t i = 0; i < n; ++i) re += AlFixMul(flk->alSmooth[i], a.alCos[i]), im += AlFixMul(flk->alSmooth[i], a.alSin[i]);
         a.lRe = Sat(re / n), a.lIm = Sat(im / n);
-        const int64_t p = (int64_t{a.lRe} * a.lRe + int64_t{a.lIm} * a.lIm) >> 16;
-        a.lPower = static_cast<int32_t>(std::min<int64_t>(p, INT32_MAX) & ~int64_t{0xFF});
+        // Squares of full-range sums pass 2^63 together: unsigned.
+        const uint64_t p = (Square(a.lRe) + Square(a.lIm)) >> 16;
+        a.lPower = static_cast<int32_t>(std::min<uint64_t>(p, INT32_MAX) & ~uint64_t{0xFF});
     }
     const int32_t p0 = flk->atAna[0].lPower, p1 = flk->atAna[1].lPower;
     flk->ulDominant = p0 > p1 ? 1 : p0 < p1 ? 2 : 0;
@@ -297,8 +300,7 @@ void AlFlkEvaluation(AlFlk* flk) {
         }
         a.lMagMax = hi, a.lMagMin = lo;
         // The phase step since the last frame as a cosine, filtered.
-        const int64_t za = Isqrt(static_cast<uint64_t>(int64_t{a.lRe} * a.lRe + int64_t{a.lIm} * a.lIm));
-        const int64_t zb = Isqrt(static_cast<uint64_t>(int64_t{a.lRePrev} * a.lRePrev + int64_t{a.lImPrev} * a.lImPrev));
+        const int64_t za = Isqrt(Square(a.lRe) + Square(a.lIm)), zb = Isqrt(Square(a.lRePrev) + Square(a.lImPrev));
         if (za > 0 && zb > 0) {
             const __int128 dot = __int128{a.lRe} * a.lRePrev + __int128{a.lIm} * a.lImPrev;
             const int32_t c = static_cast<int32_t>(std::clamp<__int128>(dot * kOne / (__int128{za} * zb), -kOne, kOne));

@@ -643,6 +643,33 @@ TEST_F(MeterFixture, TwoFrameMeteringCorrectsTowardsTheLitBlocks) {
     EXPECT_EQ(out.alMet[0], 0);
 }
 
+TEST_F(MeterFixture, SettingsAtTheirLimitsAndWildScenesStayInRange) {
+    Meter(3, 1);
+    ASSERT_EQ(AlAeSetMetDBEG(&ae, INT32_MAX), 0u);
+    ASSERT_EQ(AlAeSetMetFbwb(&ae, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF), 0u);
+    ASSERT_EQ(AlAeSetSttSizUC(&ae, 128, 128), 0u);
+    AlAeSetMetFacPos(&ae, INT32_MIN, INT32_MAX);
+    const AlAeMetDis pts[2] = {{0xFFFF, 0xFFFF, INT32_MAX}, {1, 1, INT32_MIN}};
+    AlAeSetMetDisTTL(&ae, 2, pts);
+    AlAeExcUpd(&ae);
+    std::vector<uint32_t> stat(256, 0xFFFFFFFFu);
+    for (int i = 0; i < 256; i += 3) stat[i] = 0;
+    const int32_t wild[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    AlScnSrc scn{};
+    scn.lFulBv = INT32_MIN, scn.lFulMv = INT32_MAX, scn.lFulMvRef = INT32_MIN;
+    scn.alResult[ALSCN_RES_SKY] = INT32_MAX;
+    scn.tHis.ulCount = 13;
+    for (uint16_t& b : scn.tHis.ausBin) b = 0xFFFF;
+    for (const int32_t* black : {wild, static_cast<const int32_t*>(nullptr)}) {
+        ASSERT_EQ(AlAeExcMet(&ae, stat.data(), &scn, black), 0u);
+        EXPECT_GE(state.tMet.lMin, -16 * kOne);
+        EXPECT_LE(state.tMet.lMax, 9 * kOne) << "no EV above the table's 511.99";
+        for (int i = 0; i < 256; ++i) EXPECT_LE(face[i], 1u);
+    }
+    scn.lFulBv = INT32_MAX;
+    EXPECT_EQ(AlAeExcMet(&ae, stat.data(), &scn, wild), 0u);
+}
+
 std::string g_printed;
 void Capture(const char* format, uintptr_t, uintptr_t, uintptr_t) { g_printed += format; }
 

@@ -215,6 +215,24 @@ TEST_F(FlkFixture, SettersRefuseWhatTheDetectorCannotUse) {
     EXPECT_NEAR(D(AlFlkCalcPhase(3 * kOne, 27 * kOne)), std::cos(2 * M_PI / 9), 2e-3);
 }
 
+TEST_F(FlkFixture, WildRowsAndSettingsStayInRange) {
+    // Rows jumping between black and the largest value, at every exposure extreme: the
+    // sanitizers watch the arithmetic, the result stays one of the three.
+    Rates(27, 640);
+    AlFlkSetMode(&flk, 3);
+    std::vector<uint32_t> rows(32);
+    for (int32_t tv : {INT32_MIN, -20 * kOne, 0, 40 * kOne, INT32_MAX}) {
+        AlFlkSetCurrTv(&flk, tv);
+        AlFlkUpdate(&flk);
+        for (int f = 0; f < 40; ++f) {
+            for (int i = 0; i < 32; ++i) rows[i] = ((i + f) & 1) ? 0xFFFFFFFFu : (f % 3 == 0 ? 0u : 1000u);
+            ASSERT_EQ(AlFlkMain(&flk, rows.data()), 0u);
+            ASSERT_LE(AlFlkGetInfo(&flk), 2u);
+            ASSERT_GE(flk.atAna[0].lPower, 0);
+        }
+    }
+}
+
 uint32_t g_aeStatus = 0;
 uint32_t AeStatus(uint32_t) { return g_aeStatus; }
 
