@@ -117,6 +117,41 @@ TEST_F(FlkFixture, PowersMatchNumpyFft) {
         }
 }
 
+TEST_F(FlkFixture, EvaluationFlagsFollowTheScipyModel) {
+    // Frame by frame, the four checks of each frequency against the float model; a check
+    // that sits on its threshold may fall either way in Q16, so a few frames may differ.
+    struct Case { double hz, fps, rate, exposure; };
+    for (const Case& c : {Case{100, 27, 640, 1.0 / 64}, Case{120, 27, 800, 1.0 / 64}, Case{100, 27, 640, 1.0 / 50},
+                          Case{120, 25, 640, 1.0 / 200}})
+    {
+        SetUp();
+        Rates(c.fps, c.rate);
+        AlFlkSetMode(&flk, 4);
+        AlFlkSetCurrTv(&flk, AlFixLog2(static_cast<int32_t>(std::lround(kOne / c.exposure))));
+        AlFlkUpdate(&flk);
+        const int frames = 29;  // inside the first judgement cycle
+        const auto rows = Render(c.hz, c.fps, c.rate, frames, c.exposure);
+        std::vector<double> in = {kRows, c.rate, c.fps, c.exposure};
+        for (int k = 0; k < 6; ++k) in.push_back(D(flk.alTun[k]));
+        in.push_back(flk.alTun[6]);
+        in.push_back(frames);
+        for (const auto& r : rows) in.insert(in.end(), r.begin(), r.end());
+        std::vector<double> ref = Reference("flk_detect", in);
+        ASSERT_EQ(ref.size(), size_t(2 * frames));
+        int differ = 0, qualified = 0;
+        for (int f = 0; f < frames; ++f) {
+            AlFlkMain(&flk, rows[f].data());
+            for (int j = 0; j < 2; ++j) {
+                differ += flk.atAna[j].ulFlags != static_cast<uint32_t>(ref[2 * f + j]);
+                qualified += ref[2 * f + j] == 15;
+            }
+        }
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz at " << c.fps << " fps, exposure " << c.exposure);
+        EXPECT_LE(differ, 2);
+        EXPECT_NEAR(double(flk.atAna[0].ulCount + flk.atAna[1].ulCount), qualified, 2);
+    }
+}
+
 int32_t g_status = 0;
 std::vector<uint32_t> g_told;
 int32_t Status(void*, uint32_t result) {

@@ -513,6 +513,57 @@ def flk_power(v):
     return out
 
 
+def flk_detect(v):
+    """The detector's evaluation in floating point, with scipy's Butterworth low-pass as
+    the phase filter. Input: N, row sampling rate, frame rate, exposure time, the six
+    tuning words, the bin window, the frame count, then the frames' rows. Prints per frame
+    the two analyses' flags (1 dominant, 2 peak at the bin, 4 a clear peak, 8 a steady
+    phase step)."""
+    from scipy import signal
+    n, rate, fps, texp = int(v[0]), v[1], v[2], v[3]
+    tun, win, frames = v[4:10], int(v[10]), int(v[11])
+    rows = np.maximum(np.array(v[12:12 + n * frames]).reshape(frames, n), 255)
+    ana = []
+    for j, f in enumerate((100.0, 120.0)):
+        k = int(np.floor(n * (f % rate) / rate + 0.5))
+        if k > n // 2:
+            k = n - k
+        lo, hi = max(1, k - win), min(n // 2 - 1, k + win)
+        cycles = f * texp
+        frac = cycles - np.floor(cycles)
+        whole = cycles >= 1 and (frac < 1 / 64 or frac > 1 - 1 / 64)
+        ref = None if whole or f % fps == 0 else np.cos(2 * np.pi * (f % fps) / fps)
+        b, a = signal.butter(2, tun[2 + j] * fps / (fps / 2))
+        ana.append(dict(f=f, k=k, lo=lo, hi=hi, ref=ref, b=b, a=a, zi=np.zeros(2), prev=0j))
+    out = []
+    for fr in range(frames):
+        s = np.zeros(n) if fr == 0 else (rows[fr] / rows[fr - 1] - 1) * 256
+        t = np.convolve(s, [0.25, 0.5, 0.25], mode="same")
+        t[0], t[-1] = (s[0] + s[1]) / 2, (s[-2] + s[-1]) / 2
+        mag = np.abs(np.fft.fft(t))
+        z = [np.sum(t * np.exp(-2j * np.pi * np.arange(n) * (a["f"] % rate) / rate)) / n for a in ana]
+        p = [abs(x) ** 2 for x in z]
+        for j, a in enumerate(ana):
+            flags = 0
+            if p[j] > p[1 - j]:
+                flags |= 1
+            w = mag[a["lo"]:a["hi"] + 1]
+            peak = a["lo"] + int(np.argmax(w))
+            if abs(peak - a["k"]) <= 1:
+                flags |= 2
+            if w.max() > 0 and w.min() / w.max() < tun[j]:
+                flags |= 4
+            if abs(z[j]) > 0 and abs(a["prev"]) > 0:
+                c = (z[j] * np.conj(a["prev"])).real / (abs(z[j]) * abs(a["prev"]))
+                y, a["zi"] = signal.lfilter(a["b"], a["a"], [c], zi=a["zi"])
+                a["phs"] = y[0]
+            if a["ref"] is not None and "phs" in a and abs(a["phs"] - a["ref"]) <= tun[4 + j]:
+                flags |= 8
+            a["prev"] = z[j]
+            out.append(flags)
+    return out
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -572,6 +623,8 @@ def main():
         out = ae_meter(np.array(nums))
     elif cmd == "flk_power":
         out = flk_power(np.array(nums))
+    elif cmd == "flk_detect":
+        out = flk_detect(np.array(nums))
     elif cmd == "ae_gv":
         out = ae_gv(nums)
     for v in out:
