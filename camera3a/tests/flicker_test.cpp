@@ -268,6 +268,27 @@ TEST_F(FlkFixture, WildRowsAndSettingsStayInRange) {
     }
 }
 
+// A camera layer that reads the result and changes the mode from inside the callback.
+int32_t Reentrant(void* data, uint32_t result) {
+    auto* flk = static_cast<AlFlk*>(data);
+    EXPECT_EQ(AlFlkGetInfo(flk), result) << "the new result is in place before the call";
+    if (result == ALFLK_60HZ) AlFlkSetMode(flk, 1);
+    return 0;
+}
+
+TEST_F(FlkFixture, TheStatusCallbackMayCallTheDetector) {
+    const AlFlkHap hap = {Reentrant, &flk};
+    AlFlkBindHap(&flk, &hap);
+    Rates(27, 640);
+    AlFlkSetMode(&flk, 3);
+    AlFlkUpdate(&flk);
+    for (const auto& rows : Render(120, 27, 640, 6)) ASSERT_EQ(AlFlkMain(&flk, rows.data()), 0u);
+    EXPECT_EQ(flk.ulMode, 1u);
+    AlFlkUpdate(&flk);
+    AlFlkMain(&flk, std::vector<uint32_t>(32, 1000).data());
+    EXPECT_EQ(AlFlkGetInfo(&flk), uint32_t{ALFLK_50HZ});
+}
+
 uint32_t g_aeStatus = 0;
 uint32_t AeStatus(uint32_t) { return g_aeStatus; }
 
