@@ -564,6 +564,16 @@ def flk_detect(v):
     return out
 
 
+def face_resample(v):
+    """The tuning's face-weight table resampled bilinearly onto w x h, corners on corners,
+    by scipy.ndimage. Input: tw th w h, then the table row by row."""
+    from scipy import ndimage
+    tw, th, w, h = (int(x) for x in v[:4])
+    table = np.array(v[4:4 + tw * th]).reshape(th, tw)
+    rows, cols = np.meshgrid(np.arange(h) * (th - 1) / (h - 1), np.arange(w) * (tw - 1) / (w - 1), indexing="ij")
+    return list(ndimage.map_coordinates(table, [rows.ravel(), cols.ravel()], order=1))
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -625,6 +635,8 @@ def main():
         out = flk_power(np.array(nums))
     elif cmd == "flk_detect":
         out = flk_detect(np.array(nums))
+    elif cmd == "face_resample":
+        out = face_resample(np.array(nums))
     elif cmd == "ae_gv":
         out = ae_gv(nums)
     for v in out:
