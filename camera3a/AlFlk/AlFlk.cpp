@@ -115,7 +115,6 @@ void Configure(AlFlk* flk) {
         a.lRe = a.lIm = a.lRePrev = a.lImPrev = a.lPower = a.lPhs = 0;
         a.ulFlags = 0;
     }
-    flk->ulHavePrev = 0;
     ClearCounts(flk);
 }
 
