@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Camera 3A per-frame cost: the framework alone (null modules), then the camera-layer
+# Camera 3A per-frame cost: the framework alone (null modules) and the AE pieces called
+# directly (metering, convergence, program, device, flicker, LED estimate), then the camera-layer
 # stand-in over 1,000 rendered frames with the real AWB, scene, shading and level modules;
 # wall time per AlAisMainProc and, under callgrind when present, instructions per frame.
 set -euo pipefail

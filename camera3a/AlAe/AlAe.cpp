@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../AlUtil/Src/AlErrCounters.h"
 #include "AlAeMetc.h"
 
 uint32_t guiAlAeErrResult, guiAlAeErrReason, guiAlAeWarResult, guiAlAeWarReason;
@@ -188,17 +189,9 @@ int32_t Widen(int32_t e, int32_t sigRange) {
 
 extern "C" {
 
-void AlAeRstErrCode(void) { guiAlAeErrResult = guiAlAeErrReason = guiAlAeWarResult = guiAlAeWarReason = 0; }
+void AlAeRstErrCode(void) { alerr::Counters{guiAlAeErrResult, guiAlAeErrReason, guiAlAeWarResult, guiAlAeWarReason}.Reset(); }
 
-void AlAeSetErrCode(uint32_t level, uint32_t code) {
-    if (level == 0) {
-        ++guiAlAeErrResult;
-        guiAlAeErrReason = code;
-    } else {
-        ++guiAlAeWarResult;
-        guiAlAeWarReason = code;
-    }
-}
+void AlAeSetErrCode(uint32_t level, uint32_t code) { alerr::Counters{guiAlAeErrResult, guiAlAeErrReason, guiAlAeWarResult, guiAlAeWarReason}.Set(level, code); }
 
 AlAe* AlAeInit(AlAe* ae, AlAeSettings* settings, AlAeOutput* output, AlAeState* state, int32_t* blockEv,
                int32_t* blockEv2, int32_t* correction, int32_t* difference) {

@@ -10,6 +10,7 @@
 #include <camera3a/AlAwbSup.h>
 #include <camera3a/AlScn.h>
 
+#include "../AlFlk/AlFlkInternal.h"
 #include "AlAisInternal.h"
 
 namespace {
@@ -27,7 +28,18 @@ struct PairWork {
     void* pvSecond;
 };
 
+// 0x3416 sets the flicker sampling (lines and period, u32 each after the command word);
+// the rest is the AE module's.
+constexpr uint16_t kFlkSampling = 0x3416;
+
 uint32_t AeCommand(AlAisIif* iif, void* record, void* answer) {
+    const auto* cmd = static_cast<const AlCmdRecord*>(record);
+    if (cmd != nullptr && cmd->usCmd == kFlkSampling) {
+        uint32_t lines, period;
+        memcpy(&lines, static_cast<const uint8_t*>(record) + 4, sizeof lines);
+        memcpy(&period, static_cast<const uint8_t*>(record) + 8, sizeof period);
+        return AlFlkCfiSetFsmpFlk(AlFlkCfiCurrent(), lines, period) == 0 ? AL_RES_OK : AL_RES_BAD_ARGUMENT;
+    }
     return AlAisUifCommand(iif, record, answer);
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "../AlUtil/Src/AlErrCounters.h"
+
 extern "C" {
 uint32_t guiAlScnErrResult, guiAlScnErrReason, guiAlScnWarResult, guiAlScnWarReason;
 }
@@ -170,17 +172,9 @@ void DarkSums(const AlScnHis& his, int64_t* weighted, int64_t* total) {
 
 extern "C" {
 
-void AlScnRstErrCode(void) { guiAlScnErrResult = guiAlScnErrReason = guiAlScnWarResult = guiAlScnWarReason = 0; }
+void AlScnRstErrCode(void) { alerr::Counters{guiAlScnErrResult, guiAlScnErrReason, guiAlScnWarResult, guiAlScnWarReason}.Reset(); }
 
-void AlScnSetErrCode(uint32_t level, uint32_t code) {
-    if (level == 0) {
-        ++guiAlScnErrResult;
-        guiAlScnErrReason = code;
-    } else {
-        ++guiAlScnWarResult;
-        guiAlScnWarReason = code;
-    }
-}
+void AlScnSetErrCode(uint32_t level, uint32_t code) { alerr::Counters{guiAlScnErrResult, guiAlScnErrReason, guiAlScnWarResult, guiAlScnWarReason}.Set(level, code); }
 
 AlScn* AlScnInit(AlScn* scn, AlScnSrc* source, AlScnWork* work) {
     AlScnRstErrCode();

@@ -2,6 +2,8 @@
 // lines, gain from metering and the convergence loop against float models in numpy and
 // scipy, the shutter adjustment, and device conversion through the camera's callbacks.
 #include <camera3a/AlAe.h>
+#include <camera3a/AlScn.h>
+#include <camera3a/AlUtil.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -473,6 +475,215 @@ TEST_F(AeFixture, MeteringNeedsItsMapsAndKeepsZonesInRange) {
     AlAeExcUpd(&ae);
     EXPECT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, wild), 0u);
     EXPECT_EQ(state.tMet.lMax, AlAeMetcLog2(static_cast<uint32_t>(state.tMet.lFloor)));
+}
+
+
+// The backlit chart with its metering set up as the camera layer does.
+struct MeterFixture : AeFixture {
+    Chart chart{"backlit"};
+    uint16_t face[256] = {};
+    const int32_t black[4] = {64, 64, 64, 64};
+    std::vector<double> in;
+    void Meter(uint32_t mode, uint32_t bkl) {
+        ASSERT_EQ(AlAeSetSttSizBC(&ae, 16, 16), 0u);
+        ASSERT_EQ(AlAeSetSttSizUC(&ae, 8, 8), 0u);
+        ASSERT_EQ(AlAeSetSigDef(&ae, 10, 94371, 11796), 0u);
+        AlAeSetMet9WD(&ae, chart.zone.data());
+        AlAeSetMetWei(&ae, chart.wei.data(), face);
+        AlAeSetModeMet(&ae, mode);
+        AlAeSetModeBkL(&ae, bkl);
+        in = {16, 16, 10, 94371 / kQ, 11796 / kQ, 64, 13932 / kQ, 23435 / kQ,
+              23435 / kQ, 4731 / kQ, 64, 64, 64, 64, double(mode), double(bkl)};
+        for (uint32_t v : chart.stat) in.push_back(v);
+        for (uint8_t z : chart.zone) in.push_back(z);
+        for (uint16_t w : chart.wei) in.push_back(w);
+    }
+};
+
+TEST_F(MeterFixture, FaceMethodsMixTheFaceWindowInAsNumpyDoes) {
+    // A 4 x 4 table near the corner: the window is pushed back inside the block map.
+    const uint16_t table[16] = {1, 2, 2, 1, 2, 4, 4, 2, 2, 4, 4, 2, 1, 2, 2, 1};
+    struct Case { int32_t x, y; double ratio, bias; };
+    for (const Case& c : {Case{8, 8, 0.75, 0.25}, Case{15, 0, 0.5, -0.5}, Case{-3, 20, 1.0, 0}})
+        for (uint32_t bkl = 0; bkl < 2; ++bkl) {
+            SetUp();
+            Meter(3, bkl);
+            ASSERT_EQ(AlAeSetMetFacWei(&ae, table, 4, 4), 0u);
+            AlAeSetMetFacPos(&ae, c.x, c.y);
+            AlAeSetMetFacPrm(&ae, Q(c.ratio), Q(c.bias));
+            AlAeExcUpd(&ae);
+            ASSERT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, black), 0u);
+            std::vector<double> v = in;
+            v.insert(v.end(), {double(c.x), double(c.y), 4, 4, c.ratio, c.bias});
+            for (uint16_t w : table) v.push_back(w);
+            std::vector<double> ref = Reference("ae_meter", v);
+            ASSERT_FALSE(ref.empty());
+            EXPECT_NEAR(D(state.tMet.lBrightness), ref[0], 1.0 / 256) << c.x << "," << c.y << " backlight " << bkl;
+            int weighted = 0;
+            for (uint16_t w : face) weighted += w != 0;
+            EXPECT_EQ(weighted, 16) << "the whole window lies inside the map";
+        }
+    // A table wider than the block map is refused; null restores the built-in 3 x 3.
+    std::vector<uint16_t> wide(17 * 3, 1);
+    EXPECT_EQ(AlAeSetMetFacWei(&ae, wide.data(), 17, 3), 1u);
+    EXPECT_EQ(AlAeSetMetFacWei(&ae, nullptr, 0, 0), 0u);
+    EXPECT_EQ(settings.tMet.ulFacW, 3u);
+}
+
+TEST_F(MeterFixture, SceneCorrectionFollowsTheTableAndLimitsLikeNumpy) {
+    // Rows every 0.5 EV from 2.0 to 5.0, in 1/16 EV.
+    std::vector<int8_t> table;
+    for (int row = 0; row < 7; ++row)
+        for (int k = 0; k < 8; ++k) table.push_back(static_cast<int8_t>((k + 1) * (row - 2) * 3 - k));
+    const int32_t prm[15] = {Q(0.5), Q(1.0), Q(1.0), Q(0.25), Q(0.75), Q(1.25), Q(0.5), Q(1.0), Q(1.5),
+                             Q(0.125), Q(2.0), Q(1.0), Q(0.5), Q(1.0), Q(2.0)};
+    struct Case { double bv, sky, mv, ref; uint32_t mode; };
+    const uint16_t none = 0;  // the face method without a face: evaluative alone
+    const Case cases[] = {{3.3, 0.4, 1.0, 0.25, 2}, {4.75, 1.5, -0.5, 0.5, 3}, {9.0, 0.0, 2.0, 0.0, 2}, {-1.0, 2.5, 0, 0, 2}};
+    for (const Case& c : cases) {
+        SetUp();
+        Meter(c.mode, 0);
+        ASSERT_EQ(AlAeSetMetScn(&ae, prm, table.data(), Q(2.0), Q(5.0)), 0u);
+        ASSERT_EQ(AlAeSetMetFacWei(&ae, &none, 1, 1), 0u);
+        AlAeExcUpd(&ae);
+        AlScnSrc scn{};
+        scn.lFulBv = Q(c.bv);
+        scn.alResult[ALSCN_RES_SKY] = Q(c.sky);
+        scn.lFulMv = Q(c.mv), scn.lFulMvRef = Q(c.ref);
+        scn.tHis.ulCount = 13;
+        const uint16_t bins[13] = {3000, 0, 9000, 500, 0, 0, 20000, 0, 7000, 0, 0, 12000, 4000};
+        std::copy(bins, bins + 13, scn.tHis.ausBin);
+        AlAeRstErrCode();
+        ASSERT_EQ(AlAeExcMet(&ae, chart.stat.data(), &scn, black), 0u);
+        EXPECT_NE(guiAlAeWarReason, 0x01024001u);
+        std::vector<double> v = in;
+        v.insert(v.end(), {0, 0, 1, 1, 0, 0, 0});  // an empty face window
+        v.insert(v.end(), {c.bv, 2.0, 5.0});
+        v.insert(v.end(), table.begin(), table.end());
+        for (uint16_t b : bins) v.push_back(b);
+        v.insert(v.end(), {c.sky, c.mv, c.ref});
+        for (int32_t p : prm) v.push_back(D(p));
+        std::vector<double> ref = Reference("ae_meter", v);
+        ASSERT_FALSE(ref.empty());
+        EXPECT_NEAR(D(state.tMet.lBrightness), ref[0], 1.0 / 256) << "Bv " << c.bv;
+        // Terms after their limits lie within them; index 8 and above read term 7.
+        for (uint32_t j = 0; j < 5; ++j) {
+            EXPECT_GE(AlAeGetMetScnBias(&ae, 3 + j), 0);
+            EXPECT_LE(AlAeGetMetScnBias(&ae, 3 + j), prm[3 * j + 1]);
+        }
+        EXPECT_EQ(AlAeGetMetScnRato(&ae, 40), AlAeGetMetScnRato(&ae, 7));
+        EXPECT_EQ(AlAeGetMetScnBias(&ae, 8), AlAeGetMetScnBias(&ae, 7));
+    }
+    // Without scene data the terms are 0, the level 1.0 and the warning is recorded.
+    AlAeRstErrCode();
+    ASSERT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, black), 0u);
+    EXPECT_EQ(guiAlAeWarReason, 0x01024001u);
+    EXPECT_EQ(state.tMet.lScnLevel, kOne);
+    EXPECT_EQ(AlAeGetMetScnRato(&ae, 0), 0);
+}
+
+TEST_F(MeterFixture, DistancePointsWeighTheirBlocksAndSetTheLowestLevel) {
+    Meter(1, 0);
+    // Six points count as five; the one outside the map is never read.
+    const AlAeMetDis pts[6] = {{8, 8, Q(0.5)}, {0, 0, Q(4.0)}, {3, 3, Q(64.0)}, {40, 2, Q(1.0)}, {2, 9, 0}, {1, 1, Q(1.0)}};
+    ASSERT_EQ(AlAeSetMetDisTTL(&ae, 6, pts), 0u);
+    EXPECT_EQ(settings.tMet.ulDisNum, 5u);
+    EXPECT_EQ(settings.tMet.alDisWei[2], kOne / 16) << "weight limited to 2^-4";
+    EXPECT_EQ(settings.tMet.alDisLog[4], -15 * kOne) << "a level of 0 takes the lower limit";
+    EXPECT_EQ(AlAeSetMetDisTTL(&ae, 2, nullptr), 1u);
+    AlAeExcUpd(&ae);
+    ASSERT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, black), 0u);
+    EXPECT_EQ(state.tMet.lLowDist, -15 * kOne);
+    const double w[4] = {1.0, 0.25, 1.0 / 16, 1.0};  // points 0, 1, 2 and 4
+    const int idx[4] = {8 * 16 + 8, 0, 3 * 16 + 3, 9 * 16 + 2};
+    double s = 0, sw = 0;
+    for (int k = 0; k < 4; ++k) s += w[k] * D(blk[idx[k]]), sw += w[k];
+    EXPECT_NEAR(D(state.tMet.lDistance), s / sw, 1e-3);
+}
+
+TEST_F(MeterFixture, TwoFrameMeteringCorrectsTowardsTheLitBlocks) {
+    Meter(1, 0);
+    int32_t ev2[ALAE_BLOCKS_MAX], corr[ALAE_BLOCKS_MAX], diff[ALAE_BLOCKS_MAX];
+    AlAeSetModeExc(&ae, 4);
+    AlAeExcUpd(&ae);
+    std::vector<uint32_t> two(2 * 256);
+    std::copy(chart.stat.begin(), chart.stat.end(), two.begin());
+    AlAeRstErrCode();
+    EXPECT_EQ(AlAeExcMet(&ae, two.data(), nullptr, black), 1u) << "no second-frame buffers";
+    EXPECT_EQ(guiAlAeErrReason, 0x01020301u);
+    ASSERT_EQ(AlAeInit(&ae, &settings, &out, &state, blk, ev2, corr, diff), &ae);
+    Meter(1, 0);
+    AlAeSetModeExc(&ae, 4);
+    AlAeSetMetDisScl(&ae, 2 * kOne);
+    AlAeExcUpd(&ae);
+    // The second frame adds the same light to every block but saturates the top row.
+    for (int i = 0; i < 256; ++i) two[256 + i] = chart.stat[i] + 64 * 200;
+    for (int c = 0; c < 16; ++c) two[256 + c] = 64 * (1023 + 64);
+    ASSERT_EQ(AlAeExcMet(&ae, two.data(), nullptr, black), 0u);
+    for (int c = 0; c < 16; ++c) EXPECT_GE(ev2[c], settings.tMet.lSigLog - kOne / 16) << c;
+    // Equal added light: each block's correction is half its distance to the lift.
+    for (int i = 16; i < 256; ++i) {
+        double want = std::clamp(D(blk[i]) + std::clamp((D(diff[i]) - D(blk[i])) / 2, -4.0, 4.0), -2.5, 2.5);
+        EXPECT_NEAR(D(corr[i]), want, 1.0 / 64) << i;
+    }
+    EXPECT_GT(state.tMet.lSpreadRatio, 0);
+    EXPECT_LE(state.tMet.lSpreadRatio, kOne);
+    EXPECT_NE(state.tMet.lTwoCorr, 0);
+    // Weighted method of both frames: the mean of each frame's weighted mean.
+    const int32_t first = state.tMet.allClsWei[0] + state.tMet.allClsWei[1] + state.tMet.allClsWei[2] > 0
+                              ? static_cast<int32_t>((state.tMet.allClsSum[0] + state.tMet.allClsSum[1] + state.tMet.allClsSum[2]) /
+                                                     (state.tMet.allClsWei[0] + state.tMet.allClsWei[1] + state.tMet.allClsWei[2]))
+                              : 0;
+    EXPECT_GT(state.tMet.lBrightness, first) << "the lit second frame raises the mean";
+    // Mode 3 imports and converts only, and clears the results.
+    AlAeSetModeExc(&ae, 3);
+    AlAeExcUpd(&ae);
+    ASSERT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, black), 0u);
+    EXPECT_EQ(state.tMet.lBrightness, 0);
+    EXPECT_EQ(out.alMet[0], 0);
+}
+
+TEST_F(MeterFixture, SettingsAtTheirLimitsAndWildScenesStayInRange) {
+    Meter(3, 1);
+    ASSERT_EQ(AlAeSetMetDBEG(&ae, INT32_MAX), 0u);
+    ASSERT_EQ(AlAeSetMetFbwb(&ae, 0x7FFFF, 0x7FFFF, 0x7FFFF, 0x7FFFF), 0u);
+    ASSERT_EQ(AlAeSetSttSizUC(&ae, 128, 128), 0u);
+    AlAeSetMetFacPos(&ae, INT32_MIN, INT32_MAX);
+    const AlAeMetDis pts[2] = {{0xFFFF, 0xFFFF, INT32_MAX}, {1, 1, INT32_MIN}};
+    AlAeSetMetDisTTL(&ae, 2, pts);
+    AlAeExcUpd(&ae);
+    std::vector<uint32_t> stat(256, 0xFFFFFFFFu);
+    for (int i = 0; i < 256; i += 3) stat[i] = 0;
+    const int32_t wild[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+    AlScnSrc scn{};
+    scn.lFulBv = INT32_MIN, scn.lFulMv = INT32_MAX, scn.lFulMvRef = INT32_MIN;
+    scn.alResult[ALSCN_RES_SKY] = INT32_MAX;
+    scn.tHis.ulCount = 13;
+    for (uint16_t& b : scn.tHis.ausBin) b = 0xFFFF;
+    for (const int32_t* black : {wild, static_cast<const int32_t*>(nullptr)}) {
+        ASSERT_EQ(AlAeExcMet(&ae, stat.data(), &scn, black), 0u);
+        EXPECT_GE(state.tMet.lMin, -16 * kOne);
+        EXPECT_LE(state.tMet.lMax, 9 * kOne) << "no EV above the table's 511.99";
+        for (int i = 0; i < 256; ++i) EXPECT_LE(face[i], 1u);
+    }
+    scn.lFulBv = INT32_MAX;
+    EXPECT_EQ(AlAeExcMet(&ae, stat.data(), &scn, wild), 0u);
+}
+
+std::string g_printed;
+void Capture(const char* format, uintptr_t, uintptr_t, uintptr_t) { g_printed += format; }
+
+TEST_F(MeterFixture, MissingStatisticsArePrintedAndClearTheResults) {
+    Meter(1, 0);
+    AlAeExcUpd(&ae);
+    ASSERT_EQ(AlAeExcMet(&ae, chart.stat.data(), nullptr, black), 0u);
+    ASSERT_NE(state.tMet.lBrightness, 0);
+    AlCamPrinterInit(Capture);
+    EXPECT_EQ(AlAeExcMet(&ae, nullptr, nullptr, black), 1u);
+    AlCamPrinterInit(nullptr);
+    EXPECT_NE(g_printed.find("[AE_LIB]WD is null"), std::string::npos);
+    EXPECT_EQ(state.tMet.lBrightness, 0);
+    EXPECT_EQ(out.alMet[0], 0);
 }
 
 }  // namespace

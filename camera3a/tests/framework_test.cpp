@@ -2,6 +2,7 @@
 // cycle, command routing, the log buffer, frame records and parameter blocks, and bad
 // arguments at the flat interface.
 #include <camera3a/AlAis.h>
+#include <camera3a/AlFlk.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +305,25 @@ TEST(AisCommands, OtherCommandsGoToTheSectionOfTheirCategory) {
     EXPECT_EQ(Trace(), (std::vector<std::string>{"cmd10:" + std::to_string(0x3A07), "cmd4:" + std::to_string(0x4412)}));
     EXPECT_EQ(rig.Command(0x1901), static_cast<uint32_t>(AL_RES_OK));  // level control's table
     EXPECT_EQ(rig.Command(0x1902), static_cast<uint32_t>(AL_RES_NOT_HANDLED));
+}
+
+TEST(AisCommands, FlickerSamplingGoesToFlickerControlNotTheUif) {
+    Rig rig({{&kUif4, 1}});
+    ASSERT_NE(rig.Init(), nullptr);
+    Trace().clear();
+    uint32_t rec[3] = {0x3416, 4, 5};  // command word, lines, period
+    uint32_t answer[3] = {};
+    EXPECT_EQ(AlAisCommand(rig.inst, rec, answer), static_cast<uint32_t>(AL_RES_BAD_ARGUMENT)) << "no flicker control yet";
+    static AlFlkCfiTuning tun{};
+    tun.alPrm[0] = tun.alPrm[1] = 30 << 16, tun.alPrm[2] = 800 << 16;
+    tun.alPrm[3] = 30, tun.alPrm[4] = 18, tun.alPrm[5] = 27;
+    for (int k = 6; k < 12; ++k) tun.alPrm[k] = 4260;
+    AlFlkCfi cfi{};
+    ASSERT_EQ(AlFlkCfiInit(&cfi, &tun, 0, nullptr), 0u);
+    EXPECT_EQ(AlAisCommand(rig.inst, rec, answer), static_cast<uint32_t>(AL_RES_OK));
+    EXPECT_EQ(cfi.ulLines, 4u);
+    EXPECT_EQ(cfi.ulPeriod, 5u);
+    EXPECT_TRUE(Trace().empty());
 }
 
 std::string Tag(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p), 4); }

@@ -427,6 +427,38 @@ def ae_meter(v):
     ycff, black, mode, bkl = v[6:10], v[10:14], int(v[14]), int(v[15])
     n = cols * rows
     stat, zone, wei = v[16:16 + n], v[16 + n:16 + 2 * n].astype(int), v[16 + 2 * n:16 + 3 * n]
+    # Optional: face window (x y w h ratio bias, w x h weights), then scene correction
+    # (Bv lo hi, rows x 8 table bytes, 13 histogram fractions, sky, Mv, Mv reference,
+    # five offset max gain triples).
+    extra = list(v[16 + 3 * n:])
+    face = None
+    if extra:
+        fx, fy, fw, fh, fratio, fbias = extra[:6]
+        fw, fh = int(fw), int(fh)
+        ftab = np.array(extra[6:6 + fw * fh]).reshape(fh, fw)
+        extra = extra[6 + fw * fh:]
+        x0 = int(min(max(fx - fw // 2, 0), cols - fw))
+        y0 = int(min(max(fy - fh // 2, 0), rows - fh))
+        fmap = np.zeros((rows, cols))
+        fmap[y0:y0 + fh, x0:x0 + fw] = ftab
+        face = (fmap.ravel(), fratio, fbias)
+    scn = None
+    if extra:
+        bv, lo, hi = extra[:3]
+        nrows = int(round((hi - lo) / 0.5)) + 1
+        tab = np.array(extra[3:3 + 8 * nrows]).reshape(nrows, 8)
+        hist = np.array(extra[3 + 8 * nrows:16 + 8 * nrows])
+        sky, mv, mvref = extra[16 + 8 * nrows:19 + 8 * nrows]
+        prm = np.array(extra[19 + 8 * nrows:34 + 8 * nrows]).reshape(5, 3)
+        pos = min(max((bv - lo) * 2, 0), nrows - 1)
+        i, f = int(np.floor(pos)), pos - np.floor(pos)
+        t = (tab[i] * (1 - f) + tab[min(i + 1, nrows - 1)] * f) / 16
+        dark = hist[0:6] @ (-3.0 + 0.5 * np.arange(6)) / hist[0:6].sum() if hist[0:6].sum() else 0.0
+        bright = hist[7:13] @ (0.5 * np.arange(1, 7)) / hist[7:13].sum() if hist[7:13].sum() else 0.0
+        sky = min(max(sky, 0), 2)
+        q = [min(4, max(0, -dark)), min(4, max(0, bright)), 2 - sky, mv - mvref, min(2, sky)]
+        lim = [min(p[1], max(0, t[3 + j] * q[j] * p[2] - p[0])) for j, p in enumerate(prm)]
+        scn = (t[0], 2 ** t[2], lim)
     ratio = white / grey
     scale = ratio / (2 ** bits * p)
     x = (stat - sum(black[c] * p * ycff[c] for c in range(4))) * scale
@@ -443,15 +475,103 @@ def ae_meter(v):
     elif idx == 2:
         b = sum(S) / sum(W)
     else:
-        c = 1.0 if idx in (4, 6) else 1 / 7
+        c = (scn[1] if scn else 1.0) if idx in (4, 6) else 1 / 7
         bright = W[2] + (S[2] - W[2]) * c
         dark = (W[0] + S[0]) / c - W[0]
         r = bright / S[2] if S[2] != 0 else 1.0
         t = dark / S[0] if S[0] != 0 else 1.0
         b = (S[1] + bright + dark) / (W[1] + r * W[2] + t * W[0])
+        if scn:
+            b -= scn[0]
+            if idx in (4, 6):
+                b -= max(0, max(scn[2])) + min(0, min(scn[2]))
+        if face and idx >= 6 and face[0].sum() > 0:
+            fv = (ev * face[0]).sum() / face[0].sum() - face[2]
+            b += (fv - b) * face[1]
     mean = ev.mean()
     hist = [np.sum((ev >= -3.0 + 0.5 * k) & (ev < -2.5 + 0.5 * k)) / n for k in range(13)]
     return [b, mean, ev.min(), ev.max(), np.abs(ev - mean).mean()] + hist
+
+
+def flk_power(v):
+    """Flicker power of one frame. Input: N, row sampling rate, the two frequencies, the
+    previous and the current frame's N rows. The frame ratio (v / previous - 1) x 256 is
+    smoothed by [1/4 1/2 1/4] and taken at each frequency's bin by numpy.fft (the
+    frequencies folded into the band lie on bins); prints the two powers re^2 + im^2."""
+    n, rate, freqs = int(v[0]), v[1], v[2:4]
+    prev, cur = np.maximum(v[4:4 + n], 255), np.maximum(v[4 + n:4 + 2 * n], 255)
+    s = (cur / prev - 1) * 256
+    t = np.convolve(s, [0.25, 0.5, 0.25], mode="same")
+    t[0], t[-1] = (s[0] + s[1]) / 2, (s[-2] + s[-1]) / 2
+    spectrum = np.fft.fft(t) / n
+    out = []
+    for f in freqs:
+        k = (f % rate) * n / rate
+        assert abs(k - round(k)) < 1e-9, "frequency off the bins"
+        z = spectrum[int(round(k)) % n]
+        out.append(abs(z) ** 2)
+    return out
+
+
+def flk_detect(v):
+    """The detector's evaluation in floating point, with scipy's Butterworth low-pass as
+    the phase filter. Input: N, row sampling rate, frame rate, exposure time, the six
+    tuning words, the bin window, the frame count, then the frames' rows. Prints per frame
+    the two analyses' flags (1 dominant, 2 peak at the bin, 4 a clear peak, 8 a steady
+    phase step)."""
+    from scipy import signal
+    n, rate, fps, texp = int(v[0]), v[1], v[2], v[3]
+    tun, win, frames = v[4:10], int(v[10]), int(v[11])
+    rows = np.maximum(np.array(v[12:12 + n * frames]).reshape(frames, n), 255)
+    ana = []
+    for j, f in enumerate((100.0, 120.0)):
+        k = int(np.floor(n * (f % rate) / rate + 0.5))
+        if k > n // 2:
+            k = n - k
+        lo, hi = max(1, k - win), min(n // 2 - 1, k + win)
+        cycles = f * texp
+        frac = cycles - np.floor(cycles)
+        whole = cycles >= 1 and (frac < 1 / 64 or frac > 1 - 1 / 64)
+        ref = None if whole or f % fps == 0 else np.cos(2 * np.pi * (f % fps) / fps)
+        b, a = signal.butter(2, tun[2 + j] * fps / (fps / 2))
+        ana.append(dict(f=f, k=k, lo=lo, hi=hi, ref=ref, b=b, a=a, zi=np.zeros(2), prev=0j))
+    out = []
+    for fr in range(frames):
+        s = np.zeros(n) if fr == 0 else (rows[fr] / rows[fr - 1] - 1) * 256
+        t = np.convolve(s, [0.25, 0.5, 0.25], mode="same")
+        t[0], t[-1] = (s[0] + s[1]) / 2, (s[-2] + s[-1]) / 2
+        mag = np.abs(np.fft.fft(t))
+        z = [np.sum(t * np.exp(-2j * np.pi * np.arange(n) * (a["f"] % rate) / rate)) / n for a in ana]
+        p = [abs(x) ** 2 for x in z]
+        for j, a in enumerate(ana):
+            flags = 0
+            if p[j] > p[1 - j]:
+                flags |= 1
+            w = mag[a["lo"]:a["hi"] + 1]
+            peak = a["lo"] + int(np.argmax(w))
+            if abs(peak - a["k"]) <= 1:
+                flags |= 2
+            if w.max() > 0 and w.min() / w.max() < tun[j]:
+                flags |= 4
+            if abs(z[j]) > 0 and abs(a["prev"]) > 0:
+                c = (z[j] * np.conj(a["prev"])).real / (abs(z[j]) * abs(a["prev"]))
+                y, a["zi"] = signal.lfilter(a["b"], a["a"], [c], zi=a["zi"])
+                a["phs"] = y[0]
+            if a["ref"] is not None and "phs" in a and abs(a["phs"] - a["ref"]) <= tun[4 + j]:
+                flags |= 8
+            a["prev"] = z[j]
+            out.append(flags)
+    return out
+
+
+def face_resample(v):
+    """The tuning's face-weight table resampled bilinearly onto w x h, corners on corners,
+    by scipy.ndimage. Input: tw th w h, then the table row by row."""
+    from scipy import ndimage
+    tw, th, w, h = (int(x) for x in v[:4])
+    table = np.array(v[4:4 + tw * th]).reshape(th, tw)
+    rows, cols = np.meshgrid(np.arange(h) * (th - 1) / (h - 1), np.arange(w) * (tw - 1) / (w - 1), indexing="ij")
+    return list(ndimage.map_coordinates(table, [rows.ravel(), cols.ravel()], order=1))
 
 
 def main():
@@ -511,6 +631,12 @@ def main():
         out = ae_loop(nums)
     elif cmd == "ae_meter":
         out = ae_meter(np.array(nums))
+    elif cmd == "flk_power":
+        out = flk_power(np.array(nums))
+    elif cmd == "flk_detect":
+        out = flk_detect(np.array(nums))
+    elif cmd == "face_resample":
+        out = face_resample(np.array(nums))
     elif cmd == "ae_gv":
         out = ae_gv(nums)
     for v in out:

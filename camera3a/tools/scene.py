@@ -92,8 +92,31 @@ def render(t, exposure, vignette, refl):
     return np.concatenate([planes, samples.ravel()])
 
 
+def flicker_rows(hz, fps, rate, rows, frames, amplitude, exposure):
+    """Row values of frames under mains flicker at hz (0: steady light): row i of frame n
+    integrates 1 + amplitude cos(2 pi hz t) over the exposure ending at n/fps + i/rate,
+    over a scene that darkens down the frame."""
+    base = 40000.0 - 20000.0 * np.arange(rows) / rows
+    out = []
+    for n in range(frames):
+        end = n / fps + np.arange(rows) / rate
+        if hz > 0:
+            w = 2 * np.pi * hz
+            light = 1 + amplitude * (np.sin(w * end) - np.sin(w * (end - exposure))) / (w * exposure)
+        else:
+            light = np.ones(rows)
+        out.append(np.round(base * light))
+    return out
+
+
 def main():
     p = argparse.ArgumentParser()
+    p.add_argument("--flicker", type=float, help="rows under mains flicker of this frequency (0 steady)")
+    p.add_argument("--fps", type=float, default=30.0)
+    p.add_argument("--row-rate", type=float, default=800.0, help="rows sampled per second")
+    p.add_argument("--rows", type=int, default=32)
+    p.add_argument("--amplitude", type=float, default=0.2)
+    p.add_argument("--exposure-time", type=float, default=1 / 64)
     p.add_argument("--cct", type=float, default=5000.0)
     p.add_argument("--to", type=float)
     p.add_argument("--step-at", type=int, default=0)
@@ -109,6 +132,10 @@ def main():
     p.add_argument("--out")
     p.add_argument("--matrix", action="store_true", help="print the model sensor's matrix")
     a = p.parse_args()
+    if a.flicker is not None:
+        for fr in flicker_rows(a.flicker, a.fps, a.row_rate, a.rows, a.frames, a.amplitude, a.exposure_time):
+            sys.stdout.write(" ".join(str(int(v)) for v in fr) + "\n")
+        return
     if a.matrix:
         print(" ".join(repr(float(v)) for v in SENSOR_TO_XYZ.ravel()))
         return

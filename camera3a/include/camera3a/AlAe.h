@@ -67,6 +67,15 @@ typedef struct AlAeSpdPrm {
 #define ALAE_BLOCKS_MAX 1024
 #define ALAE_STAT_STRIDE 16   /* block values per statistics row */
 #define ALAE_HIST_MAX 32
+#define ALAE_DIS_MAX 5        /* distance points */
+#define ALAE_SCN_TERMS 8      /* scene correction terms per table row */
+#define ALAE_SCN_LIMITED 5    /* of them, the scaled and limited ones (terms 3 to 7) */
+
+/* A distance point: block column and row and its level (Q16). */
+typedef struct AlAeMetDis {
+    uint16_t usX, usY;
+    int32_t lLevel;
+} AlAeMetDis;
 
 /* Metering settings (setters below, dirty 0x02). */
 typedef struct AlAeMetSettings {
@@ -81,6 +90,20 @@ typedef struct AlAeMetSettings {
     const uint8_t* pucZone;
     uint32_t ulUpp;
     int32_t lExtEva;
+    /* face window: weight table (w x h u16), centre in blocks, mix ratio and bias */
+    const uint16_t* pusFacTbl;
+    uint32_t ulFacW, ulFacH;
+    int32_t lFacX, lFacY;
+    int32_t lFacRatio, lFacBias;
+    /* distance points as log2 of their levels and their weights */
+    uint32_t ulDisNum;
+    uint16_t ausDisX[ALAE_DIS_MAX], ausDisY[ALAE_DIS_MAX];
+    int32_t alDisLog[ALAE_DIS_MAX], alDisWei[ALAE_DIS_MAX];
+    int32_t lDisScl;
+    /* scene correction: (offset, max, gain) per limited term, rows of 8 signed 1/16 EV */
+    int32_t alScnPrm[ALAE_SCN_LIMITED][3];
+    const int8_t* pcScnTbl;
+    int32_t lScnLo, lScnHi;
 } AlAeMetSettings;
 
 typedef struct AlAeHist {
@@ -118,6 +141,7 @@ typedef struct AlAeMetResult {
     int64_t allClsWei[3];   /* class weight sums */
     int32_t lMin, lMax, lMean, lMad;
     int32_t lCentre;        /* centre-weighted value */
+    int32_t lZoneAll;       /* mean over the nine zones */
     /* derived constants */
     uint32_t ulShift;
     int32_t lScale, lFloor;
@@ -125,6 +149,13 @@ typedef struct AlAeMetResult {
     int32_t lBrightness;   /* metered brightness relative to the target */
     int32_t lLowDist;      /* lowest distance level */
     int32_t alWord[6];     /* m1 brightness, m2 bright level, m3, m4, m5, m6 */
+    int32_t lFace;         /* face-window mean EV less the bias; ALAE_NOVAL without weight */
+    int32_t lDistance;     /* weighted EV at the distance points; ALAE_NOVAL without points */
+    int32_t alScnRato[ALAE_SCN_TERMS];  /* scene terms before their limits */
+    int32_t alScnBias[ALAE_SCN_TERMS];  /* and after */
+    int32_t lScnLevel;     /* the level c of the evaluative method, 1.0 without scene data */
+    int32_t lSpreadRatio;  /* two-frame: spread of the corrections over its limit */
+    int32_t lTwoCorr;      /* two-frame: weighted mean correction times the distance scale */
     AlAeExpVec tTtl;       /* exposure the frame was taken with */
 } AlAeMetResult;
 
@@ -241,7 +272,24 @@ AL_EXPORT uint32_t AlAeSetMetWei(AlAe* ae, const uint16_t* weights, uint16_t* fa
 AL_EXPORT uint32_t AlAeSetMetUpp(AlAe* ae, uint32_t m);
 AL_EXPORT uint32_t AlAeSetMet9WD(AlAe* ae, const uint8_t* map);
 AL_EXPORT uint32_t AlAeSetMetExtEva(AlAe* ae, int32_t ev);
-/* One frame's metering: statistics hold rows x ALAE_STAT_STRIDE values, black four words. */
+/* Face weight table of w x h (null: the built-in 3 x 3); refused when it does not fit
+ * the block map. Position in blocks; ratio clipped to 0..1.0, bias to +-1.0. */
+AL_EXPORT uint32_t AlAeSetMetFacWei(AlAe* ae, const uint16_t* table, uint32_t w, uint32_t h);
+AL_EXPORT uint32_t AlAeSetMetFacPos(AlAe* ae, int32_t x, int32_t y);
+AL_EXPORT uint32_t AlAeSetMetFacPrm(AlAe* ae, int32_t ratio, int32_t bias);
+/* Up to ALAE_DIS_MAX points (more count as ALAE_DIS_MAX); points outside the block map
+ * are kept but never read. */
+AL_EXPORT uint32_t AlAeSetMetDisTTL(AlAe* ae, uint32_t n, const AlAeMetDis* points);
+AL_EXPORT uint32_t AlAeSetMetDisScl(AlAe* ae, int32_t s);
+/* params: ALAE_SCN_LIMITED x {offset, max, gain} (null: built-in); table: rows of
+ * ALAE_SCN_TERMS signed bytes every 0.5 EV from lo to hi. A null table or lo >= hi
+ * selects the built-in table and range. */
+AL_EXPORT uint32_t AlAeSetMetScn(AlAe* ae, const int32_t* params, const int8_t* table, int32_t lo, int32_t hi);
+AL_EXPORT int32_t AlAeGetMetScnRato(const AlAe* ae, uint32_t i);
+AL_EXPORT int32_t AlAeGetMetScnBias(const AlAe* ae, uint32_t i);
+/* One frame's metering: statistics hold rows x ALAE_STAT_STRIDE values (in execution
+ * mode 4 two frames, the ambient then the second, one after the other), scene is the
+ * scene module's AlScnSrc or null, black four words. */
 AL_EXPORT uint32_t AlAeExcMet(AlAe* ae, const uint32_t* statistics, const void* scene, const int32_t* blackLevels);
 /* log2 in Q16 with an 8-bit mantissa; 0 gives -16.0, 512.0 and above count as 511.99. */
 AL_EXPORT int32_t AlAeMetcLog2(uint32_t x);

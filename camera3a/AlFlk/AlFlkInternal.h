@@ -1,0 +1,7 @@
+// What the framework's AE IP needs of flicker control beyond the flat interface.
+#pragma once
+
+#include <camera3a/AlFlk.h>
+
+// The flicker control the AE IP's command 0x3416 reaches: the last one set up.
+AlFlkCfi* AlFlkCfiCurrent();
