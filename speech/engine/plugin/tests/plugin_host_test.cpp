@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -95,11 +96,10 @@ protected:
         setTimerPeriod_ = reinterpret_cast<void (*)(int)>(dlsym(handle_, "FakePlugin_SetTimerPeriod"));
         for (const std::string& name : fake::AllDataFileNames()) Install(name);
     }
-    // The real voice path: the US lexicon and the steady placeholder voice.
-    void InstallSteadyVoice() {
+    // The real voice path: the US lexicon and the US voice our voice builder trained.
+    void InstallUsVoice() {
         std::filesystem::copy_file(US_LEXICON_PATH, voices_ + "us_dic.dat");
-        const std::string writer = "env -u DEVICE_ROOT " + std::string(MODEL_WRITER) + " " + STEADY_VOICE + " " + voices_ + "us_zq2.dat";
-        ASSERT_EQ(std::system(writer.c_str()), 0);
+        std::filesystem::copy_file(US_VOICE_PATH, voices_ + "us_zq2.dat");
     }
     void Install(const std::string& name) { std::ofstream(voices_ + name, std::ios::binary) << std::string(64, 'v'); }
     void InstallVoice(const char* model, const char* dict) {
@@ -395,7 +395,7 @@ TEST_F(PluginHost, HaltFromTheCallbackEndsTheRequest) {
 
 TEST_F(PluginHost, RealVoiceStreamsWhatAWholeTextGets) {
     Load(PLUGIN_LIBRARY);
-    InstallSteadyVoice();
+    InstallUsVoice();
     rx_.msPerCallback = 20;  // a player that takes each chunk at about its playing time
     ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
     const char* text = "Hello world. This is a test of the speech engine.";
@@ -416,23 +416,26 @@ TEST_F(PluginHost, RealVoiceStreamsWhatAWholeTextGets) {
     ASSERT_GT(whole.size(), 44u);
     EXPECT_EQ(std::string(whole.begin(), whole.begin() + 4), "RIFF");
     // The excitation noise runs on from one request to the next, so the samples are not
-    // bit-equal: the same frames are silent and the rest are spoken in both.
+    // bit-equal: the same frames are silent and the rest are spoken in both. A closure
+    // can be quiet enough to round to zeros in one request and not in the other; a frame
+    // silent in one and audible in the other is what must not happen.
     auto sample = [](const std::vector<uint8_t>& b, size_t k) { return int16_t(b[2 * k] | b[2 * k + 1] << 8); };
+    constexpr int kAudible = 64;  // -54 dB of full scale
     size_t silent_mismatch = 0;
     for (size_t f = 1; (f + 1) * 110 <= whole.size() / 2; ++f) {
-        bool silent[2] = {true, true};
+        int peak[2] = {0, 0};
         for (size_t k = f * 110; k < (f + 1) * 110; ++k) {
-            const int a = sample(whole, k), b = sample(rx_.pcm, k);
-            silent[0] = silent[0] && a == 0, silent[1] = silent[1] && b == 0;
+            peak[0] = std::max(peak[0], std::abs(int(sample(whole, k))));
+            peak[1] = std::max(peak[1], std::abs(int(sample(rx_.pcm, k))));
         }
-        silent_mismatch += silent[0] != silent[1];
+        silent_mismatch += (peak[0] == 0 && peak[1] > kAudible) || (peak[1] == 0 && peak[0] > kAudible);
     }
     EXPECT_EQ(silent_mismatch, 0u);
 }
 
 TEST_F(PluginHost, RealVoiceStopsMidRequest) {
     Load(PLUGIN_LIBRARY);
-    InstallSteadyVoice();
+    InstallUsVoice();
     rx_.msPerCallback = 20;
     ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
     std::string text;
