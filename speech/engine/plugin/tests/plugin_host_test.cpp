@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@ struct Received {
     size_t doneSize = 0;
     int haltAfter = -1;              // answer halt on this pending chunk (1-based)
     int msPerCallback = 0;
+    std::function<void()> onPending;  // a host that calls the engine from its callback
     std::atomic<int> pending{0};
 };
 Received* s_rx = nullptr;
@@ -55,6 +57,7 @@ tts_callback_status Callback(void*& userdata, uint32_t rate, tts_audio_format fo
     // end of the time the host spends on them.
     if (rx.msPerCallback) std::this_thread::sleep_for(std::chrono::milliseconds(rx.msPerCallback));
     rx.sizes.push_back(size);
+    if (rx.onPending) rx.onPending();
     rx.pcm.insert(rx.pcm.end(), reinterpret_cast<uint8_t*>(wav), reinterpret_cast<uint8_t*>(wav) + size);
     int n = ++rx.pending;
     return n == rx.haltAfter ? TTS_CALLBACK_HALT : TTS_CALLBACK_CONTINUE;
@@ -455,6 +458,49 @@ TEST_F(PluginHost, RealVoiceStopsMidRequest) {
     EXPECT_EQ(rx_.done, 1);
     EXPECT_GT(rx_.pcm.size(), 0u);
     EXPECT_LT(stopped, 30u * 44100) << "the long text was cut short";
+}
+
+// A player asking, as it plays each chunk, which word is being heard: the answers walk
+// through the text word by word, in order, and name whole words.
+TEST_F(PluginHost, PlayPositionsStepWordByWord) {
+    Load(PLUGIN_LIBRARY);
+    InstallUsVoice();
+    auto text_position = reinterpret_cast<int (*)()>(dlsym(handle_, "nVen_TTS_GetPlayTextPosition"));
+    auto sync_position = reinterpret_cast<void (*)(int16_t*)>(dlsym(handle_, "nVen_TTS_GetPlaySyncPosition"));
+    ASSERT_NE(text_position, nullptr);
+    ASSERT_NE(sync_position, nullptr);
+    rx_.msPerCallback = 20;
+    std::vector<std::pair<int, int>> seen;
+    rx_.onPending = [&] {
+        text_position();
+        int16_t pos[2];
+        sync_position(pos);
+        if (seen.empty() || seen.back() != std::make_pair(int(pos[0]), int(pos[1]))) seen.emplace_back(pos[0], pos[1]);
+    };
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
+    const std::string text = "Seven hundred children were reading quietly in the library yesterday.";
+    ASSERT_EQ(Speak(text.c_str()), TTS_SUCCESS);
+    std::vector<std::string> words;
+    int last = -1;
+    for (auto [start, end] : seen) {
+        // The end is the word's last byte (with the sentence's closing mark).
+        ASSERT_GE(start, 0);
+        ASSERT_LT(end, int(text.size()));
+        ASSERT_LE(start, end);
+        EXPECT_GT(start, last) << "positions go forward";
+        last = start;
+        std::string word = text.substr(start, end - start + 1);
+        if (word.back() == '.') word.pop_back();
+        words.push_back(word);
+    }
+    const std::vector<std::string> all = {"Seven", "hundred", "children", "were", "reading", "quietly",
+                                          "in", "the", "library", "yesterday"};
+    size_t k = 0;
+    for (const std::string& w : words) {
+        while (k < all.size() && all[k] != w) ++k;
+        EXPECT_LT(k, all.size()) << "\"" << w << "\" is a word of the text, in order";
+    }
+    EXPECT_GE(words.size(), 7u) << "most words are heard as their own position";
 }
 
 TEST_F(PluginHost, KoreanTextReachesTheEngineConverted) {
