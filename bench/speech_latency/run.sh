@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Time to first sound of the speech plug-in (bench_speech_latency: the real plug-in with
-# the steady placeholder US voice until the US voice is built) beside espeak-ng --stdout
+# the US voice our voice builder trained) beside espeak-ng --stdout
 # on the same text: each a whole process, from its start to the first byte it writes,
 # best of five. The plug-in's in-process figures (first callback after synthesizeText,
 # callback spacing) are printed too.

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Real-time factor of the speech plug-in (bench_speech_rtf, its whole-text entry) beside
 # espeak-ng on the same English text of over five minutes of speech, each a whole
-# process timed the same way, best of three. The plug-in speaks with the steady
-# placeholder voice until the US voice is built, so its figure is the engine's cost per
-# second of speech, not a judgement of the voice.
+# process timed the same way, best of three. The plug-in speaks with the US voice our
+# voice builder trained.
 set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

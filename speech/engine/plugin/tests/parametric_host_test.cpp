@@ -1,11 +1,16 @@
 // The real plug-in speaking US English through the parametric path, driven by the
 // text-to-speech service stand-in as a program: the lexicon comes from the front-end's
-// builder and the voice is a steady placeholder written by the model writer at test time.
-// Peers: soxi for the wave's format and length, aubiopitch for the pitch heard.
+// builder and the voice from our voice builder, trained into the build tree. Peers: soxi
+// for the wave's format and length, aubiopitch for the pitch heard, pocketsphinx for the
+// words understood, flite for the recogniser's score on the voice we learnt from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,17 +22,33 @@ namespace {
 class ParametricHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* peer : {"soxi", "sox", "aubiopitch"}) ASSERT_TRUE(testsupport::ProgramInstalled(peer)) << peer;
+        for (const char* peer : {"soxi", "sox", "aubiopitch", "pocketsphinx_continuous", "flite"})
+            ASSERT_TRUE(testsupport::ProgramInstalled(peer)) << peer;
         voices_ = dir_.Path("system/tts/lang_zirovev/");
         std::filesystem::create_directories(voices_);
         std::filesystem::copy_file(US_LEXICON_PATH, voices_ + "us_dic.dat");
-        ASSERT_EQ(testsupport::RunCommand(std::string(MODEL_WRITER) + " " + STEADY_VOICE + " " + voices_ + "us_zq2.dat"), 0);
+        std::filesystem::copy_file(US_VOICE_PATH, voices_ + "us_zq2.dat");
     }
     // Speaks the text with the first US voice; the host's line.
     std::string Speak(const std::string& text, const std::string& wav, int rate = 100, int pitch = 100) {
         return testsupport::CommandOutput("DEVICE_ROOT=" + dir_.path() + " " HOST_PROGRAM " " PLUGIN_LIBRARY
                                           " eng USA FEMALE1 " + std::to_string(rate) + " " + std::to_string(pitch) +
-                                          " '" + text + "' " + wav);
+                                          " " + Quoted(text) + " " + wav);
+    }
+    static std::string Quoted(const std::string& text) {
+        std::string q = "'";
+        for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+    // The words pocketsphinx hears in a wave, at its 16,000 Hz.
+    std::vector<std::string> Heard(const std::string& wav) {
+        const std::string low = wav + ".16k.wav";
+        EXPECT_EQ(testsupport::RunCommand("sox " + wav + " -r 16000 " + low), 0);
+        std::istringstream words(testsupport::CommandOutput("pocketsphinx_continuous -infile " + low +
+                                                            " -logfn /dev/null"));
+        std::vector<std::string> out;
+        for (std::string w; words >> w;) out.push_back(w);
+        return out;
     }
     std::string Soxi(const std::string& option, const std::string& wav) {
         return testsupport::CommandOutput("soxi " + option + " " + wav);
@@ -86,6 +107,135 @@ TEST_F(ParametricHostTest, RateAndPitchChangeTheSpeech) {
     const double base = MedianPitch(plain);
     ASSERT_GT(base, 0);
     EXPECT_NEAR(MedianPitch(high) / base, 1.2, 0.05 * 1.2);
+}
+
+// Word errors (substitutions, insertions, deletions) of what was heard against what was said.
+size_t WordErrors(const std::vector<std::string>& said, const std::vector<std::string>& heard) {
+    std::vector<size_t> row(heard.size() + 1);
+    for (size_t j = 0; j <= heard.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= said.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= heard.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[heard.size()];
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// Everyday sentences, none of them in the training text (the licences).
+const char* const kHeldOut[] = {
+    "the weather is nice today", "please call me when you get home", "i would like a cup of coffee",
+    "the train leaves at seven in the morning", "can you open the window for me",
+    "my brother lives in a small town", "we went to the beach last summer", "turn left at the next street",
+    "the children are playing in the park", "she bought a new car yesterday",
+    "do you know where the station is", "i will meet you after work", "the dog is sleeping on the floor",
+    "he reads the newspaper every day", "close the door when you leave",
+    "they had dinner at a nice restaurant", "the book is on the kitchen table",
+    "it is going to rain this afternoon", "what time does the store open", "thank you very much for your help"};
+
+TEST_F(ParametricHostTest, ARecogniserUnderstandsHeldOutSentences) {
+    struct Score {
+        size_t said = 0, ours = 0, theirs = 0;
+        std::string heard;
+    };
+    auto score = [&](size_t i) {
+        const std::string sentence = kHeldOut[i];
+        std::string text = sentence;
+        text[0] = static_cast<char>(std::toupper(text[0]));
+        const std::string wav = dir_.Path("ours" + std::to_string(i) + ".wav");
+        const std::string reference = dir_.Path("flite" + std::to_string(i) + ".wav");
+        Speak(text + ".", wav);
+        EXPECT_EQ(testsupport::RunCommand("flite -voice kal16 -t " + Quoted(sentence) + " -o " + reference), 0);
+        const std::vector<std::string> words = Words(sentence), heard = Heard(wav);
+        Score s;
+        s.said = words.size();
+        s.ours = WordErrors(words, heard);
+        s.theirs = WordErrors(words, Heard(reference));
+        for (const std::string& w : heard) s.heard += (s.heard.empty() ? "" : " ") + w;
+        return s;
+    };
+    // Four sentences at a time: the recogniser spends most of its time loading its model.
+    Score total;
+    const size_t n = sizeof kHeldOut / sizeof kHeldOut[0];
+    for (size_t i = 0; i < n; i += 4) {
+        std::vector<std::future<Score>> runs;
+        for (size_t k = i; k < n && k < i + 4; ++k) runs.push_back(std::async(std::launch::async, score, k));
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const Score s = runs[k].get();
+            std::printf("said \"%s\", heard \"%s\"\n", kHeldOut[i + k], s.heard.c_str());
+            total.said += s.said, total.ours += s.ours, total.theirs += s.theirs;
+        }
+    }
+    const double rate = 100.0 * total.ours / total.said;
+    std::printf("word error rate: ours %.1f%%, flite kal16 %.1f%% over %zu words\n", rate,
+                100.0 * total.theirs / total.said, total.said);
+    EXPECT_LE(rate, 25.0);
+}
+
+// The label records of each sentence of label_dump --text's output, as text lines.
+std::vector<std::vector<std::string>> LabelSentences(const std::string& dump) {
+    std::vector<std::vector<std::string>> out;
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("sentence ", 0) == 0)
+            out.emplace_back();
+        else if (!line.empty() && !out.empty())
+            out.back().push_back(line);
+    }
+    return out;
+}
+
+// Each line of the training text, spoken alone through the host, is a wave of the voice's
+// format, and the labels our front-end makes of it at run time are those the voice was
+// trained on.
+TEST_F(ParametricHostTest, EveryTrainingSentenceIsSpokenFromTheLabelsItWasTrainedOn) {
+    const std::string work = US_VOICE_WORK;
+    const auto trained = LabelSentences(testsupport::CommandOutput("cat " + work + "/labels.txt"));
+    std::ifstream corpus(work + "/corpus.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(corpus, line);)
+        if (!line.empty()) lines.push_back(line);
+    ASSERT_GT(lines.size(), 100u);
+
+    size_t next = 0;  // the first trained sentence of the line
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string one = dir_.Path("line.txt");
+        std::ofstream(one) << lines[i] << "\n";
+        const auto labels = LabelSentences(testsupport::CommandOutput(std::string(LABEL_DUMP) + " --text " +
+                                                                      US_LEXICON_PATH + " " + one));
+        ASSERT_FALSE(labels.empty()) << lines[i];
+        for (const auto& sentence : labels) {
+            ASSERT_LT(next, trained.size()) << lines[i];
+            EXPECT_EQ(sentence, trained[next]) << "line " << i + 1 << ": " << lines[i];
+            ++next;
+        }
+    }
+    EXPECT_EQ(next, trained.size());
+
+    // Four hosts at a time: each waits out the plug-in's start delay.
+    auto speak = [&](size_t i) {
+        const std::string wav = dir_.Path("line" + std::to_string(i) + ".wav");
+        Speak(lines[i], wav);
+        const std::string format = Soxi("-r", wav) + Soxi("-c", wav) + Soxi("-b", wav);
+        const bool speech = std::stol(Soxi("-s", wav)) > 22050 / 2;
+        std::remove(wav.c_str());
+        return format == "22050\n1\n16\n" && speech;
+    };
+    for (size_t i = 0; i < lines.size(); i += 4) {
+        std::vector<std::future<bool>> runs;
+        for (size_t k = i; k < lines.size() && k < i + 4; ++k) runs.push_back(std::async(std::launch::async, speak, k));
+        for (size_t k = 0; k < runs.size(); ++k) EXPECT_TRUE(runs[k].get()) << "line " << i + k + 1 << ": " << lines[i + k];
+    }
 }
 
 }  // namespace

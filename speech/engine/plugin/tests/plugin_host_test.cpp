@@ -5,11 +5,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,7 @@ struct Received {
     size_t doneSize = 0;
     int haltAfter = -1;              // answer halt on this pending chunk (1-based)
     int msPerCallback = 0;
+    std::function<void()> onPending;  // a host that calls the engine from its callback
     std::atomic<int> pending{0};
 };
 Received* s_rx = nullptr;
@@ -54,6 +57,7 @@ tts_callback_status Callback(void*& userdata, uint32_t rate, tts_audio_format fo
     // end of the time the host spends on them.
     if (rx.msPerCallback) std::this_thread::sleep_for(std::chrono::milliseconds(rx.msPerCallback));
     rx.sizes.push_back(size);
+    if (rx.onPending) rx.onPending();
     rx.pcm.insert(rx.pcm.end(), reinterpret_cast<uint8_t*>(wav), reinterpret_cast<uint8_t*>(wav) + size);
     int n = ++rx.pending;
     return n == rx.haltAfter ? TTS_CALLBACK_HALT : TTS_CALLBACK_CONTINUE;
@@ -95,11 +99,10 @@ protected:
         setTimerPeriod_ = reinterpret_cast<void (*)(int)>(dlsym(handle_, "FakePlugin_SetTimerPeriod"));
         for (const std::string& name : fake::AllDataFileNames()) Install(name);
     }
-    // The real voice path: the US lexicon and the steady placeholder voice.
-    void InstallSteadyVoice() {
+    // The real voice path: the US lexicon and the US voice our voice builder trained.
+    void InstallUsVoice() {
         std::filesystem::copy_file(US_LEXICON_PATH, voices_ + "us_dic.dat");
-        const std::string writer = "env -u DEVICE_ROOT " + std::string(MODEL_WRITER) + " " + STEADY_VOICE + " " + voices_ + "us_zq2.dat";
-        ASSERT_EQ(std::system(writer.c_str()), 0);
+        std::filesystem::copy_file(US_VOICE_PATH, voices_ + "us_zq2.dat");
     }
     void Install(const std::string& name) { std::ofstream(voices_ + name, std::ios::binary) << std::string(64, 'v'); }
     void InstallVoice(const char* model, const char* dict) {
@@ -395,7 +398,7 @@ TEST_F(PluginHost, HaltFromTheCallbackEndsTheRequest) {
 
 TEST_F(PluginHost, RealVoiceStreamsWhatAWholeTextGets) {
     Load(PLUGIN_LIBRARY);
-    InstallSteadyVoice();
+    InstallUsVoice();
     rx_.msPerCallback = 20;  // a player that takes each chunk at about its playing time
     ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
     const char* text = "Hello world. This is a test of the speech engine.";
@@ -416,23 +419,26 @@ TEST_F(PluginHost, RealVoiceStreamsWhatAWholeTextGets) {
     ASSERT_GT(whole.size(), 44u);
     EXPECT_EQ(std::string(whole.begin(), whole.begin() + 4), "RIFF");
     // The excitation noise runs on from one request to the next, so the samples are not
-    // bit-equal: the same frames are silent and the rest are spoken in both.
+    // bit-equal: the same frames are silent and the rest are spoken in both. A closure
+    // can be quiet enough to round to zeros in one request and not in the other; a frame
+    // silent in one and audible in the other is what must not happen.
     auto sample = [](const std::vector<uint8_t>& b, size_t k) { return int16_t(b[2 * k] | b[2 * k + 1] << 8); };
+    constexpr int kAudible = 64;  // -54 dB of full scale
     size_t silent_mismatch = 0;
     for (size_t f = 1; (f + 1) * 110 <= whole.size() / 2; ++f) {
-        bool silent[2] = {true, true};
+        int peak[2] = {0, 0};
         for (size_t k = f * 110; k < (f + 1) * 110; ++k) {
-            const int a = sample(whole, k), b = sample(rx_.pcm, k);
-            silent[0] = silent[0] && a == 0, silent[1] = silent[1] && b == 0;
+            peak[0] = std::max(peak[0], std::abs(int(sample(whole, k))));
+            peak[1] = std::max(peak[1], std::abs(int(sample(rx_.pcm, k))));
         }
-        silent_mismatch += silent[0] != silent[1];
+        silent_mismatch += (peak[0] == 0 && peak[1] > kAudible) || (peak[1] == 0 && peak[0] > kAudible);
     }
     EXPECT_EQ(silent_mismatch, 0u);
 }
 
 TEST_F(PluginHost, RealVoiceStopsMidRequest) {
     Load(PLUGIN_LIBRARY);
-    InstallSteadyVoice();
+    InstallUsVoice();
     rx_.msPerCallback = 20;
     ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
     std::string text;
@@ -452,6 +458,49 @@ TEST_F(PluginHost, RealVoiceStopsMidRequest) {
     EXPECT_EQ(rx_.done, 1);
     EXPECT_GT(rx_.pcm.size(), 0u);
     EXPECT_LT(stopped, 30u * 44100) << "the long text was cut short";
+}
+
+// A player asking, as it plays each chunk, which word is being heard: the answers walk
+// through the text word by word, in order, and name whole words.
+TEST_F(PluginHost, PlayPositionsStepWordByWord) {
+    Load(PLUGIN_LIBRARY);
+    InstallUsVoice();
+    auto text_position = reinterpret_cast<int (*)()>(dlsym(handle_, "nVen_TTS_GetPlayTextPosition"));
+    auto sync_position = reinterpret_cast<void (*)(int16_t*)>(dlsym(handle_, "nVen_TTS_GetPlaySyncPosition"));
+    ASSERT_NE(text_position, nullptr);
+    ASSERT_NE(sync_position, nullptr);
+    rx_.msPerCallback = 20;
+    std::vector<std::pair<int, int>> seen;
+    rx_.onPending = [&] {
+        text_position();
+        int16_t pos[2];
+        sync_position(pos);
+        if (seen.empty() || seen.back() != std::make_pair(int(pos[0]), int(pos[1]))) seen.emplace_back(pos[0], pos[1]);
+    };
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
+    const std::string text = "Seven hundred children were reading quietly in the library yesterday.";
+    ASSERT_EQ(Speak(text.c_str()), TTS_SUCCESS);
+    std::vector<std::string> words;
+    int last = -1;
+    for (auto [start, end] : seen) {
+        // The end is the word's last byte (with the sentence's closing mark).
+        ASSERT_GE(start, 0);
+        ASSERT_LT(end, int(text.size()));
+        ASSERT_LE(start, end);
+        EXPECT_GT(start, last) << "positions go forward";
+        last = start;
+        std::string word = text.substr(start, end - start + 1);
+        if (word.back() == '.') word.pop_back();
+        words.push_back(word);
+    }
+    const std::vector<std::string> all = {"Seven", "hundred", "children", "were", "reading", "quietly",
+                                          "in", "the", "library", "yesterday"};
+    size_t k = 0;
+    for (const std::string& w : words) {
+        while (k < all.size() && all[k] != w) ++k;
+        EXPECT_LT(k, all.size()) << "\"" << w << "\" is a word of the text, in order";
+    }
+    EXPECT_GE(words.size(), 7u) << "most words are heard as their own position";
 }
 
 TEST_F(PluginHost, KoreanTextReachesTheEngineConverted) {

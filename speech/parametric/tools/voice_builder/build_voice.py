@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Builds the US voice's model file (us_zq2.dat) from nothing but what Debian ships and
+our own tools: the training text from the licence texts, our front-end's labels of it,
+flite recordings of exactly those phones, training, the model writer, and a level
+calibration through our own decoder (the plug-in under the service host) so that the
+spoken level matches the recordings after the decode step's gain.
+
+    build_voice.py --label-dump P --lexicon P --writer P --host P --plugin P
+                   --inventory P [--sentences N] [--jobs N] WORK_DIR OUT_FILE
+
+WORK_DIR keeps the text, labels, recordings and model description of the last build.
+"""
+import argparse
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import wave
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus  # noqa: E402
+import train  # noqa: E402
+
+here = os.path.dirname(os.path.abspath(__file__))
+CALIBRATION_SENTENCES = 12
+VOICE_DIR = 'system/tts/lang_zirovev'
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True, **kw).stdout
+
+
+def rms(paths):
+    total, count = 0.0, 0
+    for p in paths:
+        with wave.open(p, 'rb') as w:
+            x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(np.float64)
+        total += float(np.sum(x * x))
+        count += len(x)
+    return math.sqrt(total / max(count, 1))
+
+
+def speak(a, root, text, out):
+    env = dict(os.environ, DEVICE_ROOT=root)
+    run([a.host, a.plugin, 'eng', 'USA', 'FEMALE1', '100', '100', text, out], env=env)
+
+
+def write_voice(a, voice, gain, model_txt, target):
+    with open(model_txt, 'w') as f:
+        f.write(train.describe(voice, gain))
+    run([a.writer, model_txt, target])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for name in ('label-dump', 'lexicon', 'writer', 'host', 'plugin', 'inventory'):
+        ap.add_argument('--' + name, required=True)
+    ap.add_argument('--sentences', type=int, default=0, help='train on the first N (0: all)')
+    ap.add_argument('--jobs', type=int, default=4)
+    ap.add_argument('work')
+    ap.add_argument('out')
+    a = ap.parse_args()
+    w = a.work
+    os.makedirs(w, exist_ok=True)
+    py = sys.executable
+    lines = corpus.corpus('/usr/share/common-licenses')
+    if a.sentences:
+        lines = lines[:a.sentences]
+    with open(os.path.join(w, 'corpus.txt'), 'w') as f:
+        f.write('\n'.join(lines) + '\n')
+    labels = os.path.join(w, 'labels.txt')
+    with open(labels, 'w') as f:
+        subprocess.run([a.label_dump, '--text', a.lexicon, os.path.join(w, 'corpus.txt')], check=True, stdout=f)
+    phones = os.path.join(w, 'phones.txt')
+    run([py, os.path.join(here, 'phones.py'), labels, phones])
+    rec = os.path.join(w, 'recordings')
+    shutil.rmtree(rec, ignore_errors=True)
+    run([py, os.path.join(here, 'record.py'), '--phones', phones, rec])
+    voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s))
+
+    # Level: the same sentences spoken by the new voice and by flite, compared by RMS;
+    # the difference goes into every gain term, once more to settle the soft limit.
+    said = [l for l in (s.split(' ', 2) for s in open(labels) if s.startswith('sentence ')) if len(l) == 3]
+    picks = said[:CALIBRATION_SENTENCES]
+    with tempfile.TemporaryDirectory() as root:
+        voices = os.path.join(root, VOICE_DIR)
+        os.makedirs(voices)
+        shutil.copy(a.lexicon, os.path.join(voices, 'us_dic.dat'))
+        model_txt = os.path.join(w, 'us_zq2.model')
+        gain = 0.0
+        reference = rms([os.path.join(rec, '%04d.wav' % int(p[1])) for p in picks])
+        for _ in range(3):
+            write_voice(a, voice, gain, model_txt, os.path.join(voices, 'us_zq2.dat'))
+            outs = []
+            for p in picks:
+                out = os.path.join(root, 'c%s.wav' % p[1])
+                speak(a, root, p[2].strip() + '.', out)
+                outs.append(out)
+            level = rms(outs)
+            step = math.log(reference / max(level, 1e-9))
+            gain += step
+            print('build_voice: level %.0f against %.0f, gain %+.3f' % (level, reference, gain))
+            if abs(step) < 0.02:
+                break
+        write_voice(a, voice, gain, model_txt, a.out + '.part')
+    os.replace(a.out + '.part', a.out)
+
+
+if __name__ == '__main__':
+    try:
+        main()
+    except subprocess.CalledProcessError as e:
+        sys.exit('build_voice: %s failed: %s' % (' '.join(e.cmd[:2]), (e.stderr or '').strip()[-500:]))
