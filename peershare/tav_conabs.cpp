@@ -172,14 +172,10 @@ int THLSetSdPolicy(int policy) {
     d.sd_config.policy = policy;
     if (policy == 3 || policy == 4) {
         d.sd_config.notified = d.sd_config.invoked = 0;
-        memset(d.sd_config.sd_target, 0, 6);
-        memset(d.sd_config.sd_target_multi, 0, sizeof d.sd_config.sd_target_multi);
-        d.sd_config.sd_target_len = 0;
+        if (policy == 3) d.sink_accept = 0;
+        tav_conabs_clear_targets();
     } else if (policy == 2) {
-        d.sd_config.sd_proto_ver = 2;
-        d.sd_config.sd_proceed = 1;
-        d.sd_config.ispeer = d.sd_config.notified = 0;
-        d.sd_config.sd_target_len = 0;
+        return tav_conabs_qx_reset() ? 1 : 0;
     }
     return 1;
 }
@@ -201,7 +197,11 @@ int THLStartHSL() {
             tav_conabs_close_sockets();
         } else {
             d.started = 1;
-            if (tav_conabs_wpas_setup()) CONAB_LOG("----------- initialization passed-------");
+            if (tav_conabs_wpas_setup()) {
+                if (d.wfd_config.enabled) tav_conabs_wfd_settings();
+                else CONAB_LOG("#### YET Initialized ####");
+                CONAB_LOG("----------- initialization passed-------");
+            }
             tav_conabs_wpas_event_loop();
         }
         tav_conabs_close_sockets();
@@ -240,22 +240,21 @@ int THLStopHSL_Shutdown() {
     auto& d = tavrinEscnData;
     if (d.shutdown_done) return 0;
     d.shutdown_done = 1;
-    char reply[kConabsReplyMax + 1];
     CONAB_LOG("[@CONAB_DOWN] : STOP_FIND");
-    tav_conabs_wpas_cmd("P2P_STOP_FIND", reply, 3);
+    THLStopP2pFind();
     CONAB_LOG("[@CONAB_DOWN] : 1. DISABLING");
-    std::string off = "TAVRIN_CONFIG tavrin " + std::string(26, 'f') + " " + std::string(26, 'f') + "\n";
-    if (d.devtype == 3) tav_conabs_wpas_cmd(off.c_str(), reply, 3);
+    THLDisableSD();
     CONAB_LOG("[@CONAB_DOWN] : 2. BYE_MSG");
     if (d.sd_config.policy == 2) {
+        // The peers must still recognise the hashes of the leave message: only the
+        // capability and the version change.
         d.sd_config.tavrin_cap = 0x100400;
         d.sd_config.sd_proto_ver = 2;
-        uint8_t keep[12];
-        memcpy(keep, d.tavrin_surfix, sizeof keep);
-        tav_conabs_build_sd_pkts();
-        memcpy(d.tavrin_surfix, keep, sizeof keep);
+        tav_conabs_build_sd_pkts_new();
+        CONAB_LOG("[#BYE MSG] ===S[SERV-DISC-REQ BYE TO ALL]===");
         for (tav_conabs_nbr* n = d.nbrs; n; n = n->next)
             if (n->sd.common_svc) tav_conabs_send_sd_req(n);
+        CONAB_LOG("[#BYE MSG] ===E[SERV-DISC-REQ BYE TO ALL]===");
     }
     tav_hsl_event ev{};
     ev.code = 0xFFFE;
@@ -265,15 +264,6 @@ int THLStopHSL_Shutdown() {
 }
 
 int THLShutdownHSL() { return 0; }
-
-int THLRemoveGroup() {
-    auto& d = tavrinEscnData;
-    if (d.netifname[0] == '\0') return 1;
-    char cmd[64], reply[kConabsReplyMax + 1];
-    snprintf(cmd, sizeof cmd, "P2P_GROUP_REMOVE %s\n", d.netifname);
-    tav_conabs_wpas_cmd(cmd, reply, 5);
-    return 1;
-}
 
 int THLSetSdAuthPin(const uint8_t* pin, int length) {
     auto& d = tavrinEscnData;
@@ -291,20 +281,7 @@ int THLSetSdAuthPin(const uint8_t* pin, int length) {
     snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG ssid %.32s %.64s\n", d.wifi_ssid, d.wifi_passphrase);
     if (SendRepeated(cmd, 5) >= 4) return 3;
     tav_conabs_reset_nbrs();
-    char reply[kConabsReplyMax + 1];
-    tav_conabs_wpas_cmd("P2P_FIND 60 type=social", reply, 1);
-    return 0;
-}
-
-int THLNfcSinkInvoke(const uint8_t mac[6]) {
-    auto& d = tavrinEscnData;
-    if ((d.sd_config.policy != 3 && d.sd_config.policy != 4) || d.sd_config.invoked || mac == nullptr) return 0;
-    char cmd[80], reply[kConabsReplyMax + 1];
-    snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG snk_config %02x:%02x:%02x:%02x:%02x:%02x\n", mac[0], mac[1], mac[2],
-             mac[3], mac[4], mac[5]);
-    if (tav_conabs_wpas_cmd(cmd, reply, 5)) d.sd_config.invoked = 1;
-    memcpy(d.sd_config.sd_target, mac, 6);
-    d.sd_config.ispeer = 1;
+    tav_conabs_force_find();
     return 0;
 }
 
@@ -330,6 +307,8 @@ int THLSetSdTargetMulti(const uint8_t (*macs)[6], int count, int timeout_ms, int
     }
     d.sd_config.sd_proceed = 0;
     d.sd_config.tavrin_cap = 0x88401;
+    d.sd_config.sd_proto_ver = 2;
+    tav_conabs_build_sd_pkts_new();
     d.sdOndemandTimer = {1, tav_conabs_now_ms(), static_cast<uint32_t>(timeout_ms)};
     for (int i = 0; i < count; ++i) {
         tav_conabs_nbr* n = tav_conabs_find_nbr(macs[i]);
