@@ -268,7 +268,7 @@ int THLShutdownHSL() { return 0; }
 int THLSetSdAuthPin(const uint8_t* pin, int length) {
     auto& d = tavrinEscnData;
     if (d.status != 0 && d.status != 1 && d.status != 3 && d.status != 12) {
-        CONAB_LOG("Current SD state is %d", d.status);
+        CONAB_LOG("Current SD state is %d", d.status.load());
         return 2;
     }
     if (const char* failure = DeriveFromSuffix(pin, length)) {
@@ -343,8 +343,8 @@ int THLGetMyMacAddress(uint8_t* out) {
 // Keys and what is derived from them (suffix, payload strings, passphrase) stay out.
 int THLDebugEscnData() {
     auto& d = tavrinEscnData;
-    CONAB_ERR("status[%d]", d.status);
-    CONAB_ERR("sd_config.policy[%d]", d.sd_config.policy);
+    CONAB_ERR("status[%d]", d.status.load());
+    CONAB_ERR("sd_config.policy[%d]", d.sd_config.policy.load());
     CONAB_ERR("p2p_neighbor_cnt[%d]", d.p2p_neighbor_cnt);
     CONAB_ERR("wifi_ssid[%s]", d.wifi_ssid);
     CONAB_ERR("netifname[%s]", d.netifname);

@@ -116,7 +116,7 @@ int CompareMac(const uint8_t* a, const uint8_t* b) { return memcmp(a, b, 6); }
 
 void SetStatus(int s) {
     auto& d = tavrinEscnData;
-    if (d.status != s) CONAB_LOG("[FSM] change status from %d -> %d", d.status, s);
+    if (d.status.load() != s) CONAB_LOG("[FSM] change status from %d -> %d", d.status.load(), s);
     d.status = s;
 }
 
@@ -314,7 +314,6 @@ void GroupRemoved(const Tokens& t) {
     }
     // The next group may be joined as a client: the owner flag belongs to this one.
     d.be_go = 0;
-    d.netifname[0] = '\0';
     CONAB_LOG("[INFO] GROUP REMOVE DETECTED");
 }
 
@@ -921,7 +920,7 @@ void tav_conabs_handle_event(const char* line, size_t len) {
                 memcpy(ev.peer, mac, 6);
                 tav_conabs_notify(&ev);
             } else if (d.sd_config.policy == 3 && event == EV_STA_CONNECTED) {
-                CONAB_LOG("Del WATIMER -- policy %d", d.sd_config.policy);
+                CONAB_LOG("Del WATIMER -- policy %d", d.sd_config.policy.load());
                 d.waitAssocTimer.set = 0;
                 if (!d.sd_config.notified) {
                     tav_hsl_event ev = BaseEvent(0xA006);

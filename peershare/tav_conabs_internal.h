@@ -39,9 +39,12 @@ struct tav_timer {
 };
 
 struct tavrinEscnData_t {
-    int status, last_status;
+    // Invocations and policy changes on callers' threads set these while the loop acts on
+    // them.
+    std::atomic<int> status;
+    int last_status;
     struct {
-        int policy;
+        std::atomic<int> policy;
         uint8_t sd_target[6];
         uint8_t sd_target_multi[5][6];
         int sd_target_len, notified, ispeer, sd_proceed;

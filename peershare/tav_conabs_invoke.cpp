@@ -276,7 +276,7 @@ int THLRemoveGroup() {
         CONAB_LOG("remove group done: %s", d.netifname);
         d.netifname[0] = '\0';
     } else {
-        CONAB_LOG("remove group request but not vaild state %d", d.status);
+        CONAB_LOG("remove group request but not vaild state %d", d.status.load());
         CONAB_LOG(" Let's remove current group ");
         char ifname[20];
         if (tav_conabs_find_p2p_ifname(ifname, sizeof ifname)) {
@@ -328,7 +328,7 @@ int THLNfcSinkInvoke(const uint8_t mac[6]) {
 int THLNfcSrcInvoke() {
     auto& d = tavrinEscnData;
     if (!InvocationAllowed("", nullptr)) return 0;
-    CONAB_LOG("Going to invoke SRC policy: %d invoked: %d", d.sd_config.policy, d.sd_config.invoked.load());
+    CONAB_LOG("Going to invoke SRC policy: %d invoked: %d", d.sd_config.policy.load(), d.sd_config.invoked.load());
     tav_conabs_remove_direct_networks();
     THLRemoveGroup();
     CreateGroup(5);
@@ -346,7 +346,7 @@ int THLWfdSinkInvoke(const uint8_t mac[6]) {
 int THLWfdSrcInvoke() {
     auto& d = tavrinEscnData;
     if (!InvocationAllowed("", nullptr)) return 1;
-    CONAB_LOG("Going to invoke SRC policy: %d invoked: %d", d.sd_config.policy, d.sd_config.invoked.load());
+    CONAB_LOG("Going to invoke SRC policy: %d invoked: %d", d.sd_config.policy.load(), d.sd_config.invoked.load());
     tav_conabs_remove_direct_networks();
     CreateGroup(0);
     return 1;

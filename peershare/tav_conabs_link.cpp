@@ -429,7 +429,7 @@ void tav_conabs_wpas_event_loop() {
         }
         buf[n] = '\0';
         if (d.status != d.last_status) {
-            CONAB_LOG("[FSM] change status from %d -> %d", d.last_status, d.status);
+            CONAB_LOG("[FSM] change status from %d -> %d", d.last_status, d.status.load());
             d.last_status = d.status;
         }
         tav_conabs_handle_event(buf, n);

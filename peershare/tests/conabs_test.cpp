@@ -490,3 +490,191 @@ TEST_F(Conabs, LoopRoundsWithReentrantCallbackAndForgedEvents) {
 }
 
 }  // namespace
+
+// Two phones, each with its own supplicant stand-in in radio mode, in network, PID and
+// mount namespaces of their own, joined by a veth pair: the air between them.
+namespace radio {
+
+constexpr char kMacA[] = "02:00:00:00:00:0a";  // the smaller address asks first
+constexpr char kMacB[] = "02:00:00:00:00:0b";
+constexpr int kEchoPort = 7777;
+
+struct Phone {
+    const char* mac;
+    const char* peer;
+    const uint8_t* suffix;
+    enum { ONLY_FIND, OWNER, STATION } part;
+    std::string events;
+};
+
+bool PeerEventFor(const uint8_t* peer, bool (*pred)(const tav_hsl_event&)) {
+    std::lock_guard<std::mutex> hold(g_mu);
+    for (auto& e : g_events)
+        if ((e.code & 0xF000) == 0x2000 && e.code != 0x2004 && memcmp(e.peer, peer, 6) == 0 && pred(e)) return true;
+    return false;
+}
+
+bool Echo(bool serve) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    timeval tv{0, 200 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in owner = Loopback(kEchoPort, "192.168.49.1");
+    bool done = false;
+    if (serve && bind(fd, reinterpret_cast<sockaddr*>(&owner), sizeof owner) != 0) {
+        close(fd);
+        return false;
+    }
+    for (int i = 0; i < 100 && !done; ++i) {
+        char buf[16];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        if (!serve) sendto(fd, "hello", 5, 0, reinterpret_cast<sockaddr*>(&owner), sizeof owner);
+        ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n == 5 && serve) sendto(fd, buf, 5, 0, reinterpret_cast<sockaddr*>(&from), len);
+        done = n == 5;
+    }
+    close(fd);
+    return done;
+}
+
+// The phone's part after the layer has started; 0, or the step that failed.
+int Script(const Phone& p) {
+    uint8_t peer[6];
+    tav_conabs_parse_mac(p.peer, peer);
+    auto has = [](uint32_t code) { return [code] { return !Events(code).empty(); }; };
+    if (!WaitFor([&] { return PeerEventFor(peer, [](const tav_hsl_event& e) { return e.sharing_peer == 1; }); }, 20000))
+        return 30;
+    if (p.part == Phone::OWNER) {
+        THLSetSdPolicy(4);
+        THLNfcSrcInvoke();
+        if (!WaitFor(has(0x1001))) return 31;
+        if (!Echo(true)) return 32;
+        THLRemoveGroup();
+        if (!WaitFor(has(0x1002))) return 33;
+    } else if (p.part == Phone::STATION) {
+        if (!WaitFor([&] { return PeerEventFor(peer, [](const tav_hsl_event& e) { return e.flag == 1; }); }, 20000))
+            return 40;
+        // What the connection attempt sends for a recognised group owner.
+        char cmd[120], reply[kConabsReplyMax + 1];
+        snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG connect %s %02X:%02X:%02X:%02X:%02X:%02X\n", tavrinEscnData.wifi_ssid,
+                 peer[0], peer[1], peer[2], peer[3], peer[4], peer[5]);
+        tav_conabs_wpas_cmd(cmd, reply, 6);
+        if (!WaitFor(has(0x1001))) return 41;
+        if (!Echo(false)) return 42;
+        if (!WaitFor(has(0x1002), 20000)) return 43;
+    }
+    return 0;
+}
+
+int Run(const Phone& p, const std::string& log) {
+    pid_t standin = fork();
+    if (standin == 0) {
+        const char* bin = getenv("WPAS_STANDIN");
+        execl(bin, bin, "--radio", "wlan0", "--mac", p.mac, "--name", p.part == Phone::OWNER ? "Phone A" : "Phone B",
+              "--log", log.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (!WaitFor([] { return PortHeld(kConabsWpasCmdPort); }, 5000)) return 20;
+    uint16_t tag = 0x2233;
+    if (THLInitTavrinHslModule(p.suffix, 10, &tag, 1, 5, "wlan0", 1, 0, 1, 3, 0) != 0) return 21;
+    THLSetSdPolicy(0);
+    THLRegCallback(1, Record);
+    int rc;
+    {
+        LayerThread layer;
+        rc = Script(p);
+        layer.Stop();
+    }
+    kill(standin, SIGTERM);
+    waitpid(standin, nullptr, 0);
+    std::lock_guard<std::mutex> hold(g_mu);
+    testsupport::WriteFile(p.events, testsupport::Bytes(reinterpret_cast<const uint8_t*>(g_events.data()),
+                                                        reinterpret_cast<const uint8_t*>(g_events.data() + g_events.size())));
+    return rc;
+}
+
+std::vector<tav_hsl_event> ReadEvents(const std::string& path) {
+    testsupport::Bytes b = testsupport::ReadFile(path);
+    std::vector<tav_hsl_event> out(b.size() / sizeof(tav_hsl_event));
+    memcpy(out.data(), b.data(), out.size() * sizeof(tav_hsl_event));
+    return out;
+}
+
+// Both phones to the end of their parts; the events each layer reported.
+void RunBoth(Phone a, Phone b, std::vector<tav_hsl_event>* ea, std::vector<tav_hsl_event>* eb) {
+    ASSERT_TRUE(EnterPrivateNetwork());
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
+    a.events = dir.Path("events-a");
+    b.events = dir.Path("events-b");
+    pid_t pa = ForkPhone("airA", [&] { return Run(a, dir.Path("commands-a")); });
+    pid_t pb = ForkPhone("airB", [&] { return Run(b, dir.Path("commands-b")); });
+    ASSERT_GT(pa, 0);
+    ASSERT_GT(pb, 0);
+    int sa = 0, sb = 0;
+    waitpid(pa, &sa, 0);
+    waitpid(pb, &sb, 0);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
+    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
+    *ea = ReadEvents(a.events);
+    *eb = ReadEvents(b.events);
+}
+
+const tav_hsl_event* Last(const std::vector<tav_hsl_event>& events, const char* peer_text) {
+    uint8_t peer[6];
+    tav_conabs_parse_mac(peer_text, peer);
+    const tav_hsl_event* last = nullptr;
+    for (auto& e : events)
+        if ((e.code & 0xF000) == 0x2000 && e.code != 0x2004 && memcmp(e.peer, peer, 6) == 0) last = &e;
+    return last;
+}
+
+const tav_hsl_event* First(const std::vector<tav_hsl_event>& events, uint32_t code) {
+    for (auto& e : events)
+        if (e.code == code) return &e;
+    return nullptr;
+}
+
+TEST(ConabsRadio, SameSuffixPhonesRecogniseEachOtherAndFormAGroup) {
+    std::vector<tav_hsl_event> ea, eb;
+    RunBoth({kMacA, kMacB, kSuffixA, Phone::OWNER, {}}, {kMacB, kMacA, kSuffixA, Phone::STATION, {}}, &ea, &eb);
+    for (auto [events, peer] : {std::pair{&ea, kMacB}, std::pair{&eb, kMacA}}) {
+        const tav_hsl_event* seen = Last(*events, peer);
+        ASSERT_NE(seen, nullptr) << peer;
+        EXPECT_EQ(seen->code, 0x2002u) << peer;
+        EXPECT_EQ(seen->sharing_peer, 1u) << peer;
+        EXPECT_EQ(seen->auth_matched, 1u) << peer;
+    }
+    // A owns the group B joined; both see it end when A removes it.
+    const tav_hsl_event* up_a = First(ea, 0x1001);
+    const tav_hsl_event* up_b = First(eb, 0x1001);
+    ASSERT_TRUE(up_a && up_b);
+    EXPECT_EQ(up_a->flag, 1u);
+    EXPECT_EQ(up_b->flag, 0u);
+    EXPECT_STREQ(up_a->ifname, "p2p-wlan0-0");
+    EXPECT_STREQ(up_b->ifname, "p2p-wlan0-0");
+    uint8_t mac_a[6];
+    tav_conabs_parse_mac(kMacA, mac_a);
+    EXPECT_EQ(memcmp(up_b->go_addr, mac_a, 6), 0);
+    const tav_hsl_event* down_a = First(ea, 0x1002);
+    const tav_hsl_event* down_b = First(eb, 0x1002);
+    ASSERT_TRUE(down_a && down_b);
+    EXPECT_EQ(down_a->flag, 1u);
+    EXPECT_EQ(down_b->flag, 0u);
+}
+
+TEST(ConabsRadio, PhonesWithAnotherSuffixAreNotAuthenticated) {
+    std::vector<tav_hsl_event> ea, eb;
+    RunBoth({kMacA, kMacB, kSuffixA, Phone::ONLY_FIND, {}}, {kMacB, kMacA, kSuffixB, Phone::ONLY_FIND, {}}, &ea, &eb);
+    for (auto [events, peer] : {std::pair{&ea, kMacB}, std::pair{&eb, kMacA}}) {
+        const tav_hsl_event* seen = Last(*events, peer);
+        ASSERT_NE(seen, nullptr) << peer;
+        EXPECT_EQ(seen->auth_matched, 0u) << peer;
+        // The tag 0x1010 every list starts with still marks it a peer of the service.
+        EXPECT_EQ(seen->code, 0x2002u) << peer;
+        EXPECT_EQ(seen->sharing_peer, 1u) << peer;
+        for (auto& e : *events) EXPECT_EQ(e.auth_matched, 0u);
+    }
+}
+
+}  // namespace radio
