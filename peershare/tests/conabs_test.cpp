@@ -491,6 +491,120 @@ TEST_F(Conabs, LoopRoundsWithReentrantCallbackAndForgedEvents) {
 
 }  // namespace
 
+// The WFD handshake's vendor messages in received requests, by policy and sender.
+TEST_F(Conabs, WfdMessagesInRequests) {
+    StartStandin({});
+    ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+    auto& d = tavrinEscnData;
+    const uint8_t peer[6] = {2, 0, 0, 0, 0, 9};
+    struct Case {
+        const char* what;
+        int policy;
+        bool from_target;
+        const char* message;
+        uint32_t event;  // 0: none
+        int policy_after;
+    } cases[] = {
+        {"request while standing by", 3, false, "0d00ff0112EC2FD2FFFFFFFFE41234", 0xA003, 1},
+        {"request from the target again", 3, true, "0d00ff0112ec2fd2ffffffffe41234", 0xA008, 3},
+        {"request while one runs", 1, false, "0d00ff0112EC2FD2FFFFFFFFE41234", 0, 1},
+        {"reject from another", 3, false, "0b00ff0112EC2FD2FFFFFFFFCC", 0, 3},
+        {"reject from the target", 3, true, "0b00ff0112EC2FD2FFFFFFFFCC", 0xA005, 3},
+        {"cancel from the target", 3, true, "0b00ff0112EC2FD2FFFFFFF6CC", 0xA004, 3},
+        {"accept from another", 1, false, "0b00ff0112EC2FD2FFFFFFFAAC", 0, 1},
+        {"accept from the target", 1, true, "0b00ff0112EC2FD2FFFFFFFAAC", 0xA006, 1},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> hold(g_mu);
+            g_events.clear();
+        }
+        THLSetSdPolicy(c.policy);
+        d.status = 1;
+        memset(d.sd_config.sd_target, 0, 6);
+        if (c.from_target) memcpy(d.sd_config.sd_target, peer, 6);
+        Feed(std::string("<3>P2P-SERV-DISC-REQ 2437 ") + kPeer + " 1 0 " + c.message);
+        std::vector<tav_hsl_event> wfd;
+        {
+            std::lock_guard<std::mutex> hold(g_mu);
+            for (auto& e : g_events)
+                if ((e.code & 0xF000) == 0xA000) wfd.push_back(e);
+        }
+        if (c.event) {
+            ASSERT_EQ(wfd.size(), 1u) << c.what;
+            EXPECT_EQ(wfd[0].code, c.event) << c.what;
+            EXPECT_EQ(memcmp(wfd[0].peer, peer, 6), 0) << c.what;
+        } else {
+            EXPECT_TRUE(wfd.empty()) << c.what;
+        }
+        EXPECT_EQ(d.sd_config.policy, c.policy_after) << c.what;
+        tav_conabs_free_nbrs();
+    }
+    // The accepted request made the sender the target, took its WFD number into the SSID
+    // and configured the sink for the address as the supplicant wrote it.
+    auto got = Commands();
+    EXPECT_NE(std::find(got.begin(), got.end(), std::string("TAVRIN_CONFIG snk_config ") + kPeer), got.end());
+    EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const std::string& c) { return c.find("TAVRIN_CONFIG ssid DIRECT-") == 0 && c.find("WFD1234 ") != std::string::npos; }),
+              1);
+}
+
+// The QX reset and the leave message change capability and version, never the hashes.
+TEST_F(Conabs, PayloadRebuildKeepsTheHashes) {
+    StartStandin({});
+    ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+    auto& d = tavrinEscnData;
+    const std::string req = d.sd_req_str, resp = d.sd_resp_str;
+    EXPECT_EQ(req.substr(20, 10), "8100000000");  // version 1, two tags, capability 0
+    ASSERT_EQ(THLSetSdPolicy(2), 1);
+    EXPECT_EQ(std::string(d.sd_req_str).substr(0, 20), req.substr(0, 20));
+    EXPECT_EQ(std::string(d.sd_resp_str).substr(0, 20), resp.substr(0, 20));
+    EXPECT_EQ(std::string(d.sd_req_str).substr(20, 10), "8200001401");
+    d.status = 1;
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    tav_conabs_find_nbr(reinterpret_cast<const uint8_t*>("\x02\0\0\0\0\x09"))->sd.common_svc = 1;
+    THLStopHSL_Shutdown();
+    auto got = Commands();
+    ASSERT_FALSE(got.empty());
+    const std::string& bye = got.back();
+    EXPECT_EQ(bye.find(std::string("P2P_SERV_DISC_REQ ") + kPeer), 0u) << bye;
+    EXPECT_NE(bye.find(req.substr(0, 20) + "8200100400"), std::string::npos) << bye;
+}
+
+TEST_F(Conabs, WfdSettingsSsidAndRequest) {
+    StartStandin({});
+    THLInitTavrinHslWfdModule(0, 0, 7236, 50);
+    LayerThread layer;
+    ASSERT_TRUE(WaitFor(Launched));
+    EXPECT_EQ(Events(0xA001).size(), 1u);
+    THLResetSSID();
+    EXPECT_EQ(std::string(tavrinEscnData.wifi_ssid).substr(9), "WFD1000");
+    SendFrom("127.0.0.1", kConabsWpasCmdPort,
+             "STANDIN_EVENT " + Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    ASSERT_TRUE(WaitFor([] { return !Events(0x2001).empty(); }));
+    EXPECT_EQ(THLSendTavWfdReq("02:00:00:00:00:07", nullptr), 0);
+    EXPECT_EQ(THLSendTavWfdReq(kPeer, nullptr), 1);
+    layer.Stop();
+    auto got = Commands();
+    std::vector<std::string> want = {"WFD_SET dev_info 0x0013", "WFD_SET ctrl_port 7236", "WFD_SET max_tput 50",
+                                     "WFD_SET enable 1", "TAVRIN_CONFIG ssid DIRECT-", "TAVRIN_CONFIG ssid DIRECT-",
+                                     "TAVRIN_CONFIG src_config",
+                                     std::string("P2P_SERV_DISC_REQ ") + kPeer + " 0d00ff",
+                                     "P2P_FIND 60 type=social"};
+    size_t at = 0;
+    for (auto& line : got)
+        if (at < want.size() && line.compare(0, want[at].size(), want[at]) == 0) ++at;
+    EXPECT_EQ(at, want.size()) << "missing " << (at < want.size() ? want[at] : "");
+    auto req = std::find_if(got.begin(), got.end(), [](const std::string& c) { return c.find(" 0d00ff") != std::string::npos; });
+    ASSERT_NE(req, got.end());
+    EXPECT_NE(req->find("12EC2FD2FFFFFFFFE4"), std::string::npos);
+    // The SSID pushed for the request carries the number the request announces.
+    std::string number = req->substr(req->size() - 4);
+    EXPECT_NE(std::find_if(got.begin(), got.end(), [&](const std::string& c) {
+                  return c.find("TAVRIN_CONFIG ssid DIRECT-") == 0 && c.find("WFD" + number + " ") != std::string::npos;
+              }), got.end());
+}
+
 // Two phones, each with its own supplicant stand-in in radio mode, in network, PID and
 // mount namespaces of their own, joined by a veth pair: the air between them.
 namespace radio {
