@@ -149,8 +149,8 @@ int THLInitTavrinHslModule(const uint8_t* hash, int hash_len, uint16_t* app_tag,
         return 4;
     }
     d.max_sta = max_sta;
+    d.initialized = op_type == 1;
     if (op_type == 1) {
-        d.initialized = 1;
         CONAB_LOG("lite version do not need to initialize P2P Library");
     } else if (op_type < 2 || op_type > 4) {
         fprintf(stderr, "OPMODE UNKNOWN %x\n", op_type);
@@ -220,10 +220,10 @@ int THLStopHSL() {
         return 1;
     }
     CONAB_LOG("[## STOP HSL ##] SET IPC FIN-FLAG");
-    if (d.sd_config.policy == 2 && d.wpas_sock >= 0) {
-        char reply[kConabsReplyMax + 1];
-        tav_conabs_wpas_cmd("TAVRIN_PR_OFF", reply, 3);
-    }
+    if (d.sd_config.policy == 2)
+        CONAB_LOG(tav_conabs_l2_disc(false) == 0
+                      ? "[TAV_CONAB+++]VOSS WAY BEAM PR DISC OFF SUCCESS ++++++++++++++++++++++++++"
+                      : "[TAV_CONAB+++]VOSS WAY BEAM PR DISC OFF FAIL ++++++++++++++++++++++++++");
     d.ipc_fin = 1;
     tav_conabs_close_sockets();
     CONAB_LOG("STOP_CONAB<<");
@@ -333,25 +333,72 @@ int THLSetGoIntent(int intent) {
     return tav_conabs_wpas_cmd(cmd, reply, 5);
 }
 
+int THLSetSdTarget(const uint8_t mac[6], int policy) {
+    auto& d = tavrinEscnData;
+    if (mac == nullptr) return 1;
+    CONAB_LOG("Target: %x:%x:%x:%x:%x:%x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    memcpy(d.sd_config.sd_target, mac, 6);
+    d.sd_config.policy = policy;
+    return 1;
+}
+
+int THLConnectTo(const char* address) {
+    auto& d = tavrinEscnData;
+    uint8_t mac[6];
+    if (address == nullptr || !tav_conabs_parse_mac(address, mac)) {
+        CONAB_LOG("invalid address");
+        return 0;
+    }
+    memcpy(d.connection_type.hexmac, mac, 6);
+    d.connection_type.interactive_triggered = 1;
+    return 1;
+}
+
+int THLSetConnectionType(const tav_conabs_connection_type* type) {
+    auto& d = tavrinEscnData;
+    if (type == nullptr) return 1;
+    if (type->method >= 4 || type->method < 0) CONAB_LOG("invalid connection type %d", type->method);
+    d.connection_type.method = type->method;
+    d.connection_type.val = type->val;
+    d.connection_type.interactive_triggered = 0;
+    return 1;
+}
+
+int THLRunP2pCancel() {
+    char reply[kConabsReplyMax + 1];
+    int ok = tav_conabs_wpas_cmd("P2P_CANCEL", reply, 5);
+    CONAB_LOG("@P2P_CANCEL - RES: %s %d", reply, ok);
+    return ok;
+}
+
+int THLSetDebugLevel(int level) {
+    char reply[kConabsReplyMax + 1];
+    if (level == 1) tav_conabs_wpas_cmd("LOG_LEVEL INFO", reply, 2);
+    else if (level == 2) tav_conabs_wpas_cmd("LOG_LEVEL DEBUG", reply, 2);
+    return 1;
+}
+
+int THLEnableL2TavrinDisc() { return tav_conabs_l2_disc(true); }
+int THLDisableL2TavrinDisc() { return tav_conabs_l2_disc(false); }
+
+int debug_THLSetSdTargetMulti_all(int timeout_ms, int policy) {
+    uint8_t macs[4][6];
+    int count = 0;
+    for (tav_conabs_nbr* n = tavrinEscnData.nbrs; n && count < 4; n = n->next)
+        if (n->tavrin_enabled == 1) memcpy(macs[count++], n->p2p_neighbor, 6);
+    if (count == 0) {
+        CONAB_LOG("Can't find valid peers");
+        return 2;
+    }
+    CONAB_LOG("connecting to %d peers", count);
+    return THLSetSdTargetMulti(macs, count, timeout_ms, policy);
+}
+
 int THLGetMyMacAddress(uint8_t* out) {
     static const uint8_t zero[6] = {};
     if (out == nullptr || memcmp(tavrinEscnData.myMac, zero, 6) == 0) return 0;
     memcpy(out, tavrinEscnData.myMac, 6);
     return 1;
-}
-
-// Keys and what is derived from them (suffix, payload strings, passphrase) stay out.
-int THLDebugEscnData() {
-    auto& d = tavrinEscnData;
-    CONAB_ERR("status[%d]", d.status.load());
-    CONAB_ERR("sd_config.policy[%d]", d.sd_config.policy.load());
-    CONAB_ERR("p2p_neighbor_cnt[%d]", d.p2p_neighbor_cnt);
-    CONAB_ERR("wifi_ssid[%s]", d.wifi_ssid);
-    CONAB_ERR("netifname[%s]", d.netifname);
-    CONAB_ERR("wpas_intf_type[%d]", d.wpas_intf_type);
-    CONAB_ERR("myMac[%02x:%02x:%02x:%02x:%02x:%02x]", d.myMac[0], d.myMac[1], d.myMac[2], d.myMac[3], d.myMac[4],
-              d.myMac[5]);
-    return 0;
 }
 
 int THLFilterScanResults(const uint8_t* body, uint8_t result[123], const uint8_t own_mac[6]) {

@@ -671,6 +671,23 @@ int SendQuery(tav_conabs_nbr* n, const char* payload, int retry) {
 
 int tav_conabs_send_sd_req(tav_conabs_nbr* n) { return SendQuery(n, tavrinEscnData.sd_req_str, 3); }
 
+void tav_conabs_cancel_sd_req(tav_conabs_nbr* n) {
+    if (n->sd_handle_str[0] == '\0') {
+        CONAB_LOG("SKIP Cancel %s", n->dev_name);
+        return;
+    }
+    char cmd[64], reply[kConabsReplyMax + 1];
+    snprintf(cmd, sizeof cmd, "P2P_SERV_DISC_CANCEL_REQ %s", n->sd_handle_str);
+    tav_conabs_wpas_cmd(cmd, reply, 1);
+    if (strncmp(reply, "FAIL", 4) == 0) CONAB_LOG("FAIL to issue SERV_REQ_CANCEL");
+    n->sd_handle_str[0] = '\0';
+}
+
+void tav_conabs_cancel_all_sd_req() {
+    for (tav_conabs_nbr* n = tavrinEscnData.nbrs; n; n = n->next)
+        if (n->sd_handle_str[0] && !tav_conabs_is_target(n->p2p_neighbor)) tav_conabs_cancel_sd_req(n);
+}
+
 int tav_conabs_send_sd_msg(tav_conabs_nbr* n, const char* message) {
     int ok = SendQuery(n, message, 5);
     CONAB_LOG("HANDLE: %s %x", n->sd_handle_str, n->sd_handle);
@@ -862,9 +879,20 @@ void tav_conabs_handle_event(const char* line, size_t len) {
         case EV_SD_REQ: SdRequest(t, at); break;
         case EV_SD_RESP: SdResponse(t, at); break;
         case EV_STATE_CHANGE: {
+            static const char* const kNames[] = {
+                "TAV-WPA-DISCONNECTED", "TAV-WPA-INTERFACE-DISABLED", "TAV-WPA-INACTIVE", "TAV-WPA-SCANNING",
+                "TAV-WPA-AUTHENTICATING", "TAV-WPA-ASSOCIATING", "TAV-WPA-ASSOCIATED", "TAV-WPA-4WAY-HANDSHAKE ",
+                "TAV-WPA-GROUP-HANDSHAKE ", "TAV-WPA-COMPLETED", "TAV-WPA-MAX-STATUS"};
+            auto name = [](int v) { return v >= 0 && v <= 10 ? kNames[v] : kNames[10]; };
             const char* st = t.Value("state");
-            if (st) d.current_wpas_status = atoi(st);
-            else CONAB_LOG("[WARN] could not track wpas status");
+            if (st == nullptr) {
+                CONAB_LOG("[WARN] could not track wpas status");
+                break;
+            }
+            d.last_wpas_status = d.current_wpas_status;
+            d.current_wpas_status = atoi(st);
+            if (d.current_wpas_status != d.last_wpas_status)
+                CONAB_LOG("WPAS STATE CHANGES FROM %s => %s", name(d.last_wpas_status), name(d.current_wpas_status));
             break;
         }
         case EV_TERMINATING: tav_conabs_handle_nodevice(); break;

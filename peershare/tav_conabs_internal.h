@@ -71,6 +71,7 @@ struct tavrinEscnData_t {
     std::atomic<int> trigger_stop, trigger_term, hsl_stopped, safe_stop, nodevice_handled;
     uint8_t trans_id;
     int max_sta;
+    tav_conabs_connection_type connection_type;
     // Ten bytes of suffix; the two after them take the carries of the third word.
     uint8_t tavrin_surfix[12];
     char wifi_passphrase[65];
@@ -83,7 +84,7 @@ struct tavrinEscnData_t {
     int opmode, devtype;
     int wpas_sock = -1, wpas_cb_sock = -1;
     int wpas_intf_type, wpas_pid;
-    int last_wpa_sd_handle, current_wpas_status;
+    int last_wpa_sd_handle, current_wpas_status, last_wpas_status;
     char netifname[20];
     // Set by the loop on P2P-GROUP-REMOVED while a group removal on another thread waits.
     std::atomic<int> group_removed;
@@ -139,11 +140,17 @@ void tav_conabs_nbr_event(tav_conabs_nbr* n);
 int tav_conabs_send_sd_req(tav_conabs_nbr* n);
 // A vendor message (18 digits and what follows them) in place of the payload.
 int tav_conabs_send_sd_msg(tav_conabs_nbr* n, const char* message);
+// Withdraws the neighbour's pending request (nothing without handle text).
+void tav_conabs_cancel_sd_req(tav_conabs_nbr* n);
+// Withdraws the pending requests of every neighbour that is not a target.
+void tav_conabs_cancel_all_sd_req();
 bool tav_conabs_is_target(const uint8_t mac[6]);
 void tav_conabs_clear_targets();
 // Back to waiting in the QX policy: targets cleared, capability 0x1401, version 2, the
 // payloads refreshed. False when they cannot be.
 bool tav_conabs_qx_reset();
+// Vendor proximity discovery on or off: 0 success, 4 failure.
+int tav_conabs_l2_disc(bool on);
 
 // Invocations, searches and removals the API and the event handlers share
 // (tav_conabs_invoke.cpp).

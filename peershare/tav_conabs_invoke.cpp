@@ -121,6 +121,20 @@ void tav_conabs_remove_direct_networks() {
     }
 }
 
+int tav_conabs_l2_disc(bool on) {
+    const char* cmd = on ? "TAVRIN_PR_ON" : "TAVRIN_PR_OFF";
+    for (int failures = 0; failures < 6; ++failures) {
+        char reply[kConabsReplyMax + 1];
+        int ok = tav_conabs_wpas_cmd(cmd, reply, 3);
+        if (ok && strncmp(reply, "OK", 2) == 0) return 0;
+        if (ok) CONAB_LOG(on ? "FAIL to TAVRIN_PR_ON" : "FAIL to TAVRIN_PR_OFF");
+        if (Stopped()) break;
+        platform::SleepMillis(10);
+    }
+    CONAB_LOG(on ? "Fail to enalbe tavrin pr disc" : "Fail to disalbe tavrin pr disc");
+    return 4;
+}
+
 int tav_conabs_force_find() {
     CONAB_LOG("FINTRANS-1");
     char reply[kConabsReplyMax + 1];

@@ -183,9 +183,12 @@ TEST_F(Conabs, SetUpRunsInOrderAndReportsEveryTwentyOneNotReady) {
     ASSERT_EQ(THLGetMyMacAddress(mac), 1);
     EXPECT_EQ(mac[5], 1);
     // Nothing derived from the suffix reaches the log, the state dump included.
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
     THLDebugEscnData();
+    THLDebugP2pNbr();
+    THLDebugSD();
     for (const std::string& secret : {std::string(tavrinEscnData.wifi_passphrase),
-                                      std::string(tavrinEscnData.sd_req_str), std::string(tavrinEscnData.sd_resp_str)})
+                                      std::string(tavrinEscnData.sd_req_str, 20), std::string(tavrinEscnData.sd_resp_str, 20)})
         for (auto& line : g_log) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
@@ -490,6 +493,32 @@ TEST_F(Conabs, LoopRoundsWithReentrantCallbackAndForgedEvents) {
 }
 
 }  // namespace
+
+// The API calls that only send commands, and those that must send nothing.
+TEST_F(Conabs, ApiCommands) {
+    StartStandin({"--reply", "TAVRIN_PR_ON=FAIL\n", "--reply",
+                  "LIST_NETWORKS=network id / ssid / bssid / flags\n3\tDIRECT-xyTAVRIN5\tany\t[DISABLED][P2P-PERSISTENT]\n"
+                  "7\tHome\tany\t\n"});
+    ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+    THLSetDebugLevel(1);
+    THLSetDebugLevel(2);
+    THLSetDebugLevel(3);
+    EXPECT_EQ(THLRunP2pCancel(), 1);
+    EXPECT_EQ(THLEnableL2TavrinDisc(), 4);
+    EXPECT_EQ(THLDisableL2TavrinDisc(), 0);
+    EXPECT_EQ(THLDisconnect(), 1);
+    std::vector<std::string> want = {"LOG_LEVEL INFO", "LOG_LEVEL DEBUG", "P2P_CANCEL"};
+    want.insert(want.end(), 6, "TAVRIN_PR_ON");
+    want.insert(want.end(), {"TAVRIN_PR_OFF", "DISCONNECT", "P2P_FLUSH", "LIST_NETWORKS", "REMOVE_NETWORK 3"});
+    EXPECT_EQ(Commands(), want);
+    // Another device type drives no supplicant; an operation mode other than 1 starts
+    // nothing.
+    ASSERT_EQ(THLInitTavrinHslModule(kSuffixA, 10, nullptr, 0, 5, "wlan0", 1, 0, 2, 2, 1), 0);
+    EXPECT_EQ(THLDisconnect(), 1);
+    EXPECT_EQ(THLDisableSD(), 1);
+    EXPECT_EQ(THLStartHSL(), 0);
+    EXPECT_EQ(Commands(), want);
+}
 
 // The WFD handshake's vendor messages in received requests, by policy and sender.
 TEST_F(Conabs, WfdMessagesInRequests) {
