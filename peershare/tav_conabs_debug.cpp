@@ -54,7 +54,7 @@ int THLDebugEscnData() {
     CONAB_ERR("hsl_stopped[%d]", d.hsl_stopped.load());
     CONAB_ERR("shutdown_done[%d]", d.shutdown_done);
     CONAB_ERR("started[%d]", d.started);
-    CONAB_ERR("trans_id[%d]", d.trans_id);
+    CONAB_ERR("trans_id[%d]", d.trans_id.load());
     CONAB_ERR("connection_type.method[%d]", d.connection_type.method);
     CONAB_ERR("max_sta[%d]", d.max_sta);
     CONAB_ERR("wifi_ssid[%s]", d.wifi_ssid);

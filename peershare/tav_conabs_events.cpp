@@ -634,21 +634,28 @@ int tav_conabs_gen_wifi_ssid() {
     return 0;
 }
 
-int tav_conabs_sd_query(const char* payload_hex, char* out, size_t out_size) {
+int tav_conabs_sd_query(const char* payload_hex, char* out, size_t out_size, int tid) {
     size_t digits = strlen(payload_hex);
     unsigned len = static_cast<unsigned>(digits / 2 + 2);
     unsigned swapped = (len & 0xFF) << 8 | (len >> 8 & 0xFF);
-    int n = snprintf(out, out_size, "%04xff%02x%s", swapped, tavrinEscnData.trans_id, payload_hex);
+    unsigned id = tid >= 0 ? static_cast<unsigned>(tid & 0xFF) : tavrinEscnData.trans_id.load();
+    int n = snprintf(out, out_size, "%04xff%02x%s", swapped, id, payload_hex);
     return n > 0 && static_cast<size_t>(n) < out_size ? 0 : -1;
 }
 
 namespace {
 
+// Requests and cancels go out from the loop and from callers' threads (WFD requests, the
+// leave message); the neighbour's handle and transaction id are kept under this lock,
+// taken before the supplicant's.
+std::mutex g_sd_mutex;
+
 int SendQuery(tav_conabs_nbr* n, const char* payload, int retry) {
+    std::lock_guard<std::mutex> hold(g_sd_mutex);
     auto& d = tavrinEscnData;
-    ++d.trans_id;
+    uint8_t tid = ++d.trans_id;
     char query[128], cmd[200], reply[kConabsReplyMax + 1];
-    if (tav_conabs_sd_query(payload, query, sizeof query) != 0) return 0;
+    if (tav_conabs_sd_query(payload, query, sizeof query, tid) != 0) return 0;
     const uint8_t* m = n->p2p_neighbor;
     snprintf(cmd, sizeof cmd, "P2P_SERV_DISC_REQ %02x:%02x:%02x:%02x:%02x:%02x %s", m[0], m[1], m[2], m[3], m[4], m[5],
              query);
@@ -663,7 +670,7 @@ int SendQuery(tav_conabs_nbr* n, const char* payload, int retry) {
     memcpy(n->sd_handle_str, reply, hl);
     n->sd_handle_str[hl] = '\0';
     n->sd_handle = d.last_wpa_sd_handle = static_cast<int>(strtoul(n->sd_handle_str, nullptr, 16));
-    n->sd.tid_req = d.trans_id;
+    n->sd.tid_req = tid;
     return 1;
 }
 
@@ -672,6 +679,7 @@ int SendQuery(tav_conabs_nbr* n, const char* payload, int retry) {
 int tav_conabs_send_sd_req(tav_conabs_nbr* n) { return SendQuery(n, tavrinEscnData.sd_req_str, 3); }
 
 void tav_conabs_cancel_sd_req(tav_conabs_nbr* n) {
+    std::lock_guard<std::mutex> hold(g_sd_mutex);
     if (n->sd_handle_str[0] == '\0') {
         CONAB_LOG("SKIP Cancel %s", n->dev_name);
         return;
@@ -690,6 +698,7 @@ void tav_conabs_cancel_all_sd_req() {
 
 int tav_conabs_send_sd_msg(tav_conabs_nbr* n, const char* message) {
     int ok = SendQuery(n, message, 5);
+    std::lock_guard<std::mutex> hold(g_sd_mutex);
     CONAB_LOG("HANDLE: %s %x", n->sd_handle_str, n->sd_handle);
     return ok;
 }

@@ -69,7 +69,8 @@ struct tavrinEscnData_t {
     // Set by other threads (a stop, a command that finds the supplicant gone) while the
     // event loop reads them.
     std::atomic<int> trigger_stop, trigger_term, hsl_stopped, safe_stop, nodevice_handled;
-    uint8_t trans_id;
+    // Requests go out from the loop and from callers' threads.
+    std::atomic<uint8_t> trans_id;
     int max_sta;
     tav_conabs_connection_type connection_type;
     // Ten bytes of suffix; the two after them take the carries of the third word.
@@ -130,7 +131,8 @@ int tav_conabs_gen_wfd_ssid(int r);
 int tav_conabs_gen_passphrase();
 int tav_conabs_gen_wifi_ssid();
 int tav_conabs_set_surfix(const uint8_t* s, int len);
-int tav_conabs_sd_query(const char* payload_hex, char* out, size_t out_size);
+// The query for a payload with transaction id `tid` (the current one when negative).
+int tav_conabs_sd_query(const char* payload_hex, char* out, size_t out_size, int tid = -1);
 int tav_conabs_parse_sd_payload(tav_conabs_nbr* n, const char* p, const char* own);
 tav_conabs_nbr* tav_conabs_find_nbr(const uint8_t mac[6]);
 void tav_conabs_expire_nbrs();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -114,6 +115,8 @@ protected:
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            // A test that dies must not leave its supplicant holding the test's output.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -712,6 +715,7 @@ int Script(const Phone& p) {
 int Run(const Phone& p, const std::string& log) {
     pid_t standin = fork();
     if (standin == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         const char* bin = getenv("WPAS_STANDIN");
         execl(bin, bin, "--radio", "wlan0", "--mac", p.mac, "--name", p.part == Phone::OWNER ? "Phone A" : "Phone B",
               "--log", log.c_str(), static_cast<char*>(nullptr));
