@@ -149,8 +149,8 @@ int THLInitTavrinHslModule(const uint8_t* hash, int hash_len, uint16_t* app_tag,
         return 4;
     }
     d.max_sta = max_sta;
+    d.initialized = op_type == 1;
     if (op_type == 1) {
-        d.initialized = 1;
         CONAB_LOG("lite version do not need to initialize P2P Library");
     } else if (op_type < 2 || op_type > 4) {
         fprintf(stderr, "OPMODE UNKNOWN %x\n", op_type);
@@ -172,14 +172,10 @@ int THLSetSdPolicy(int policy) {
     d.sd_config.policy = policy;
     if (policy == 3 || policy == 4) {
         d.sd_config.notified = d.sd_config.invoked = 0;
-        memset(d.sd_config.sd_target, 0, 6);
-        memset(d.sd_config.sd_target_multi, 0, sizeof d.sd_config.sd_target_multi);
-        d.sd_config.sd_target_len = 0;
+        if (policy == 3) d.sink_accept = 0;
+        tav_conabs_clear_targets();
     } else if (policy == 2) {
-        d.sd_config.sd_proto_ver = 2;
-        d.sd_config.sd_proceed = 1;
-        d.sd_config.ispeer = d.sd_config.notified = 0;
-        d.sd_config.sd_target_len = 0;
+        return tav_conabs_qx_reset() ? 1 : 0;
     }
     return 1;
 }
@@ -201,7 +197,11 @@ int THLStartHSL() {
             tav_conabs_close_sockets();
         } else {
             d.started = 1;
-            if (tav_conabs_wpas_setup()) CONAB_LOG("----------- initialization passed-------");
+            if (tav_conabs_wpas_setup()) {
+                if (d.wfd_config.enabled) tav_conabs_wfd_settings();
+                else CONAB_LOG("#### YET Initialized ####");
+                CONAB_LOG("----------- initialization passed-------");
+            }
             tav_conabs_wpas_event_loop();
         }
         tav_conabs_close_sockets();
@@ -220,10 +220,10 @@ int THLStopHSL() {
         return 1;
     }
     CONAB_LOG("[## STOP HSL ##] SET IPC FIN-FLAG");
-    if (d.sd_config.policy == 2 && d.wpas_sock >= 0) {
-        char reply[kConabsReplyMax + 1];
-        tav_conabs_wpas_cmd("TAVRIN_PR_OFF", reply, 3);
-    }
+    if (d.sd_config.policy == 2)
+        CONAB_LOG(tav_conabs_l2_disc(false) == 0
+                      ? "[TAV_CONAB+++]VOSS WAY BEAM PR DISC OFF SUCCESS ++++++++++++++++++++++++++"
+                      : "[TAV_CONAB+++]VOSS WAY BEAM PR DISC OFF FAIL ++++++++++++++++++++++++++");
     d.ipc_fin = 1;
     tav_conabs_close_sockets();
     CONAB_LOG("STOP_CONAB<<");
@@ -240,22 +240,21 @@ int THLStopHSL_Shutdown() {
     auto& d = tavrinEscnData;
     if (d.shutdown_done) return 0;
     d.shutdown_done = 1;
-    char reply[kConabsReplyMax + 1];
     CONAB_LOG("[@CONAB_DOWN] : STOP_FIND");
-    tav_conabs_wpas_cmd("P2P_STOP_FIND", reply, 3);
+    THLStopP2pFind();
     CONAB_LOG("[@CONAB_DOWN] : 1. DISABLING");
-    std::string off = "TAVRIN_CONFIG tavrin " + std::string(26, 'f') + " " + std::string(26, 'f') + "\n";
-    if (d.devtype == 3) tav_conabs_wpas_cmd(off.c_str(), reply, 3);
+    THLDisableSD();
     CONAB_LOG("[@CONAB_DOWN] : 2. BYE_MSG");
     if (d.sd_config.policy == 2) {
+        // The peers must still recognise the hashes of the leave message: only the
+        // capability and the version change.
         d.sd_config.tavrin_cap = 0x100400;
         d.sd_config.sd_proto_ver = 2;
-        uint8_t keep[12];
-        memcpy(keep, d.tavrin_surfix, sizeof keep);
-        tav_conabs_build_sd_pkts();
-        memcpy(d.tavrin_surfix, keep, sizeof keep);
+        tav_conabs_build_sd_pkts_new();
+        CONAB_LOG("[#BYE MSG] ===S[SERV-DISC-REQ BYE TO ALL]===");
         for (tav_conabs_nbr* n = d.nbrs; n; n = n->next)
             if (n->sd.common_svc) tav_conabs_send_sd_req(n);
+        CONAB_LOG("[#BYE MSG] ===E[SERV-DISC-REQ BYE TO ALL]===");
     }
     tav_hsl_event ev{};
     ev.code = 0xFFFE;
@@ -266,19 +265,10 @@ int THLStopHSL_Shutdown() {
 
 int THLShutdownHSL() { return 0; }
 
-int THLRemoveGroup() {
-    auto& d = tavrinEscnData;
-    if (d.netifname[0] == '\0') return 1;
-    char cmd[64], reply[kConabsReplyMax + 1];
-    snprintf(cmd, sizeof cmd, "P2P_GROUP_REMOVE %s\n", d.netifname);
-    tav_conabs_wpas_cmd(cmd, reply, 5);
-    return 1;
-}
-
 int THLSetSdAuthPin(const uint8_t* pin, int length) {
     auto& d = tavrinEscnData;
     if (d.status != 0 && d.status != 1 && d.status != 3 && d.status != 12) {
-        CONAB_LOG("Current SD state is %d", d.status);
+        CONAB_LOG("Current SD state is %d", d.status.load());
         return 2;
     }
     if (const char* failure = DeriveFromSuffix(pin, length)) {
@@ -291,20 +281,7 @@ int THLSetSdAuthPin(const uint8_t* pin, int length) {
     snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG ssid %.32s %.64s\n", d.wifi_ssid, d.wifi_passphrase);
     if (SendRepeated(cmd, 5) >= 4) return 3;
     tav_conabs_reset_nbrs();
-    char reply[kConabsReplyMax + 1];
-    tav_conabs_wpas_cmd("P2P_FIND 60 type=social", reply, 1);
-    return 0;
-}
-
-int THLNfcSinkInvoke(const uint8_t mac[6]) {
-    auto& d = tavrinEscnData;
-    if ((d.sd_config.policy != 3 && d.sd_config.policy != 4) || d.sd_config.invoked || mac == nullptr) return 0;
-    char cmd[80], reply[kConabsReplyMax + 1];
-    snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG snk_config %02x:%02x:%02x:%02x:%02x:%02x\n", mac[0], mac[1], mac[2],
-             mac[3], mac[4], mac[5]);
-    if (tav_conabs_wpas_cmd(cmd, reply, 5)) d.sd_config.invoked = 1;
-    memcpy(d.sd_config.sd_target, mac, 6);
-    d.sd_config.ispeer = 1;
+    tav_conabs_force_find();
     return 0;
 }
 
@@ -330,6 +307,8 @@ int THLSetSdTargetMulti(const uint8_t (*macs)[6], int count, int timeout_ms, int
     }
     d.sd_config.sd_proceed = 0;
     d.sd_config.tavrin_cap = 0x88401;
+    d.sd_config.sd_proto_ver = 2;
+    tav_conabs_build_sd_pkts_new();
     d.sdOndemandTimer = {1, tav_conabs_now_ms(), static_cast<uint32_t>(timeout_ms)};
     for (int i = 0; i < count; ++i) {
         tav_conabs_nbr* n = tav_conabs_find_nbr(macs[i]);
@@ -354,25 +333,72 @@ int THLSetGoIntent(int intent) {
     return tav_conabs_wpas_cmd(cmd, reply, 5);
 }
 
+int THLSetSdTarget(const uint8_t mac[6], int policy) {
+    auto& d = tavrinEscnData;
+    if (mac == nullptr) return 1;
+    CONAB_LOG("Target: %x:%x:%x:%x:%x:%x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    memcpy(d.sd_config.sd_target, mac, 6);
+    d.sd_config.policy = policy;
+    return 1;
+}
+
+int THLConnectTo(const char* address) {
+    auto& d = tavrinEscnData;
+    uint8_t mac[6];
+    if (address == nullptr || !tav_conabs_parse_mac(address, mac)) {
+        CONAB_LOG("invalid address");
+        return 0;
+    }
+    memcpy(d.connection_type.hexmac, mac, 6);
+    d.connection_type.interactive_triggered = 1;
+    return 1;
+}
+
+int THLSetConnectionType(const tav_conabs_connection_type* type) {
+    auto& d = tavrinEscnData;
+    if (type == nullptr) return 1;
+    if (type->method >= 4 || type->method < 0) CONAB_LOG("invalid connection type %d", type->method);
+    d.connection_type.method = type->method;
+    d.connection_type.val = type->val;
+    d.connection_type.interactive_triggered = 0;
+    return 1;
+}
+
+int THLRunP2pCancel() {
+    char reply[kConabsReplyMax + 1];
+    int ok = tav_conabs_wpas_cmd("P2P_CANCEL", reply, 5);
+    CONAB_LOG("@P2P_CANCEL - RES: %s %d", reply, ok);
+    return ok;
+}
+
+int THLSetDebugLevel(int level) {
+    char reply[kConabsReplyMax + 1];
+    if (level == 1) tav_conabs_wpas_cmd("LOG_LEVEL INFO", reply, 2);
+    else if (level == 2) tav_conabs_wpas_cmd("LOG_LEVEL DEBUG", reply, 2);
+    return 1;
+}
+
+int THLEnableL2TavrinDisc() { return tav_conabs_l2_disc(true); }
+int THLDisableL2TavrinDisc() { return tav_conabs_l2_disc(false); }
+
+int debug_THLSetSdTargetMulti_all(int timeout_ms, int policy) {
+    uint8_t macs[4][6];
+    int count = 0;
+    for (tav_conabs_nbr* n = tavrinEscnData.nbrs; n && count < 4; n = n->next)
+        if (n->tavrin_enabled == 1) memcpy(macs[count++], n->p2p_neighbor, 6);
+    if (count == 0) {
+        CONAB_LOG("Can't find valid peers");
+        return 2;
+    }
+    CONAB_LOG("connecting to %d peers", count);
+    return THLSetSdTargetMulti(macs, count, timeout_ms, policy);
+}
+
 int THLGetMyMacAddress(uint8_t* out) {
     static const uint8_t zero[6] = {};
     if (out == nullptr || memcmp(tavrinEscnData.myMac, zero, 6) == 0) return 0;
     memcpy(out, tavrinEscnData.myMac, 6);
     return 1;
-}
-
-// Keys and what is derived from them (suffix, payload strings, passphrase) stay out.
-int THLDebugEscnData() {
-    auto& d = tavrinEscnData;
-    CONAB_ERR("status[%d]", d.status);
-    CONAB_ERR("sd_config.policy[%d]", d.sd_config.policy);
-    CONAB_ERR("p2p_neighbor_cnt[%d]", d.p2p_neighbor_cnt);
-    CONAB_ERR("wifi_ssid[%s]", d.wifi_ssid);
-    CONAB_ERR("netifname[%s]", d.netifname);
-    CONAB_ERR("wpas_intf_type[%d]", d.wpas_intf_type);
-    CONAB_ERR("myMac[%02x:%02x:%02x:%02x:%02x:%02x]", d.myMac[0], d.myMac[1], d.myMac[2], d.myMac[3], d.myMac[4],
-              d.myMac[5]);
-    return 0;
 }
 
 int THLFilterScanResults(const uint8_t* body, uint8_t result[123], const uint8_t own_mac[6]) {

@@ -23,6 +23,14 @@ struct tav_hsl_event {
 };
 static_assert(sizeof(tav_hsl_event) == 96, "the event record is 96 bytes");
 
+// How the engine asks for a connection: 0 none, 1 push-button to `hexmac`.
+struct tav_conabs_connection_type {
+    int method;
+    uint8_t hexmac[6];
+    int val;
+    int interactive_triggered;
+};
+
 extern "C" {
 int THLInitTavrinHslModule(const uint8_t* hash, int hash_len, uint16_t* app_tag, int a, int b, const char* ifname,
                            int c, int d, int op_type, int dev_type, int e);
@@ -41,4 +49,32 @@ int THLShutdownHSL();
 int THLSetGoIntent(int intent);
 int THLGetMyMacAddress(uint8_t* out);
 int THLDebugEscnData();
+int THLDisconnect();
+int THLDisconnectScan(int, int, int flag);
+int THLDisableSD();
+int THLStartP2pFind();
+int THLStopP2pFind();
+int THLNfcSrcInvoke();
+int THLWfdSinkInvoke(const uint8_t mac[6]);
+int THLWfdSrcInvoke();
+int THLSendTavWfdReq(const char* address, const char* qr);
+int THLSendTavWfdAcceptReq();
+int THLSendTavWfdRejectReq(const char* address);
+int THLCancelWFDGroupFormation(const char* address);
+int THLInitTavrinHslWfdModule(int, int, int ctrl_port, int max_tput);
+int THLUpdateTavrinHslWfdModule(int, int, int ctrl_port, int max_tput, int mode);
+int THLDenitWpasWfd();
+int THLResetSSID();
+int THLSetSdTarget(const uint8_t mac[6], int policy);
+int THLConnectTo(const char* address);
+int THLSetConnectionType(const tav_conabs_connection_type* type);
+int THLRunP2pCancel();
+int THLSetDebugLevel(int level);
+int THLEnableL2TavrinDisc();
+int THLDisableL2TavrinDisc();
+int debug_THLSetSdTargetMulti_all(int timeout_ms, int policy);
+int THLDebugP2pNbr();
+int THLDebugSD();
+int THLDebugSD_Req();
+int THLDebugSD_Resp();
 }

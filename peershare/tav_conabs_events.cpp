@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "tav_conabs_internal.h"
 #include "tav_conabs_log.h"
 
@@ -115,7 +116,7 @@ int CompareMac(const uint8_t* a, const uint8_t* b) { return memcmp(a, b, 6); }
 
 void SetStatus(int s) {
     auto& d = tavrinEscnData;
-    if (d.status != s) CONAB_LOG("[FSM] change status from %d -> %d", d.status, s);
+    if (d.status.load() != s) CONAB_LOG("[FSM] change status from %d -> %d", d.status.load(), s);
     d.status = s;
 }
 
@@ -268,43 +269,193 @@ void GroupStarted(const Tokens& t, int event_at) {
 void GroupRemoved(const Tokens& t) {
     auto& d = tavrinEscnData;
     d.group_removed = 1;
+    CONAB_LOG("Del WATIMER");
     d.waitAssocTimer.set = 0;
     const char* reason = t.Value("reason");
-    uint32_t code = reason && strcmp(reason, "FREQ_CONFLICT") == 0 ? 0x100B : 0x1002;
-    tav_hsl_event ev = BaseEvent(code);
-    ev.flag = d.be_go ? 1 : 0;
-    tav_conabs_reset_nbrs();
-    tav_conabs_notify(&ev);
-    SetStatus(d.be_go ? 0 : 1);
+    bool conflict = reason && strcmp(reason, "FREQ_CONFLICT") == 0;
+    if (conflict) CONAB_LOG("Freq Conflict: group removed!");
+    tav_hsl_event ev = BaseEvent(conflict ? 0x100B : 0x1002);
+    int policy = d.sd_config.policy;
+    if (d.be_go) {
+        CONAB_LOG("[INFO] GO REMOVE");
+        THLDisconnect();
+        tav_conabs_remove_direct_networks();
+        tav_conabs_reset_nbrs();
+        ev.flag = 1;
+        tav_conabs_notify(&ev);
+        SetStatus(0);
+        if (policy == 2) {
+            THLSetSdPolicy(2);
+            d.sdOndemandTimer.set = 0;
+        }
+    } else {
+        CONAB_LOG("###[INFO] GC REMOVE without CONNECTION LOST");
+        CONAB_LOG("[INFO] NOTIFY");
+        ev.flag = 0;
+        tav_conabs_notify(&ev);
+        SetStatus(0);
+        if (policy == 4) {
+            d.sd_config.ispeer = 0;
+            tav_conabs_clear_targets();
+            d.sdOndemandTimer.set = 0;
+        } else if (policy == 2) {
+            THLSetSdPolicy(2);
+            d.sdOndemandTimer.set = 0;
+        }
+        if (tav_conabs_nbr* go = tav_conabs_find_nbr(d.goAddr)) {
+            PeerEvent(0x2004, go);
+            go->status = PEER_LOST;
+        }
+        tav_conabs_reset_nbrs();
+        THLDisconnect();
+        d.connection_trial_cnt = 0;
+        SetStatus(1);
+        tav_conabs_remove_direct_networks();
+    }
+    // The next group may be joined as a client: the owner flag belongs to this one.
     d.be_go = 0;
-    d.connection_trial_cnt = 0;
     CONAB_LOG("[INFO] GROUP REMOVE DETECTED");
+}
+
+bool Marker(const char* data, const char* marker) { return strncasecmp(data, marker, 18) == 0; }
+
+// The vendor messages of the WFD handshake, carried in requests. True when the request
+// was one of them.
+bool WfdMessage(tav_conabs_nbr* n, const char* data, const char* sender_text) {
+    auto& d = tavrinEscnData;
+    const uint8_t* mac = n->p2p_neighbor;
+    bool target = memcmp(mac, d.sd_config.sd_target, 6) == 0;
+    if (Marker(data, "12EC2FD2FFFFFFFFE4")) {
+        if (d.sd_config.policy == 3) {
+            if (target) {
+                PeerEvent(0xA008, n);
+                d.sd_config.notified = 0;
+                CONAB_LOG("################################");
+                CONAB_LOG("REJECT REQUEST: overlap");
+                CONAB_LOG("################################");
+                return true;
+            }
+            memcpy(d.sd_config.sd_target, mac, 6);
+            d.sd_config.policy = 1;
+            d.sink_accept = 0;
+        } else if (d.sd_config.policy == 1) {
+            CONAB_LOG("REJECT REQUEST: wrong state");
+            return true;
+        }
+        char digits[5] = {};
+        size_t len = strnlen(data + 18, 4);
+        memcpy(digits, data + 18, len);
+        bool number = len == 4 && strspn(digits, "0123456789") == 4;
+        if (!number || tav_conabs_gen_wfd_ssid(atoi(digits)) != 0) {
+            CONAB_LOG("REJECT REQUEST: no WFD number");
+            return true;
+        }
+        std::string cmd = std::string("TAVRIN_CONFIG snk_config ") + sender_text + "\n";
+        while (!tav_conabs_cmd_ok(cmd.c_str(), 5)) {
+            if (d.trigger_stop || d.trigger_term || d.safe_stop || d.hsl_stopped) return true;
+            platform::SleepMillis(300);
+        }
+        n->status = PEER_SD_COMPLETE;
+        n->tavrin_enabled = 1;
+        CONAB_LOG("####### RX: WFD_REQ; tavrin_enabled");
+        PeerEvent(0xA003, n);
+        d.sd_config.notified = 1;
+        tav_conabs_force_find();
+        return true;
+    }
+    bool reject = Marker(data, "12EC2FD2FFFFFFFFCC");
+    bool cancel = Marker(data, "12EC2FD2FFFFFFF6CC");
+    bool accept = Marker(data, "12EC2FD2FFFFFFFAAC");
+    if (!reject && !cancel && !accept) return false;
+    if (!target) {
+        CONAB_LOG(reject ? "### Cancel from WRONG PEER " : "### SRC Cancel from WRONG PEER ");
+        return true;
+    }
+    if (accept) {
+        PeerEvent(0xA006, n);
+        d.sd_config.notified = 1;
+    } else {
+        if (reject) memset(d.sd_config.sd_target, 0, 6);
+        else tav_conabs_clear_targets();
+        n->status = PEER_ACTIVE;
+        n->tavrin_enabled = 0;
+        PeerEvent(reject ? 0xA005 : 0xA004, n);
+    }
+    tav_conabs_force_find();
+    return true;
+}
+
+// An on-demand request from a peer that waits to become group owner: answer as sink.
+void RequestStep(tav_conabs_nbr* n) {
+    auto& d = tavrinEscnData;
+    int policy = d.sd_config.policy;
+    if (policy != 0 && policy != 2) {
+        CONAB_LOG("NO-OP");
+        return;
+    }
+    if (!(n->sd.tavrin_cap & (1u << 15))) return;
+    const uint8_t* m = n->p2p_neighbor;
+    if (!n->sd.auth_passwd) {
+        CONAB_LOG("NOT ERROR RX ondemand req from a non-authorized device");
+        return;
+    }
+    CONAB_LOG("Connect to %x:%x:%x:%x:%x:%x", m[0], m[1], m[2], m[3], m[4], m[5]);
+    memcpy(d.sd_config.sd_target, m, 6);
+    d.sd_config.sd_proceed = 0;
+    d.sd_config.ispeer = 1;
+    tav_conabs_remove_direct_networks();
+    char cmd[80];
+    snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG snk_config %02X:%02X:%02X:%02X:%02X:%02X\n", m[0], m[1], m[2], m[3], m[4],
+             m[5]);
+    while (!tav_conabs_cmd_ok(cmd, 5)) {
+        if (d.trigger_stop || d.trigger_term || d.safe_stop || d.hsl_stopped) return;
+        platform::SleepMillis(300);
+    }
+    platform::SleepMillis(500);
+    tav_conabs_device_find(m);
+    n->sd.lock = 1;
+    if (!d.sd_config.notified) {
+        PeerEvent(0xA00A, n);
+        d.sd_config.notified = 1;
+        d.sdOndemandTimer = {1, tav_conabs_now_ms(), 10000};
+    }
 }
 
 void SdRequest(const Tokens& t, int event_at) {
     auto& d = tavrinEscnData;
     uint8_t mac[6];
     if (event_at + 2 >= t.count || !tav_conabs_parse_mac(t.tok[event_at + 2], mac)) return;
+    const char* sender_text = t.tok[event_at + 2];
     tav_conabs_nbr* n = tav_conabs_find_nbr(mac);
     if (n == nullptr) {
         CONAB_LOG("Couldn't find the peer - Add Manual");
-        if (memcmp(mac, d.myMac, 6) == 0 || (n = AddNbr(mac)) == nullptr) return;
+        if (memcmp(mac, d.myMac, 6) == 0 || (n = AddNbr(mac)) == nullptr) {
+            CONAB_LOG("Couldn't find the peer - Add Manual - fail");
+            return;
+        }
         n->devcap = n->groupcap = 1;
         SetName(n, "resolving...");
     }
     ++n->stat_sd_success;
     const char* q = t.tok[t.count - 1];
-    if (strlen(q) < 8) {
+    if (event_at + 3 >= t.count || strlen(q) < 8) {
         CONAB_LOG("Couldn't find REQ MSG ");
         return;
     }
     const char* data = q + 8;
+    if (WfdMessage(n, data, sender_text)) return;
+    bool parsed = false;
     if (strlen(data) < strlen(d.sd_req_str)) {
         n->tavrin_enabled = n->sd.auth_passwd = 0;
     } else {
-        tav_conabs_parse_sd_payload(n, data, d.sd_req_str);
+        CONAB_LOG("Let's Parse");
+        parsed = tav_conabs_parse_sd_payload(n, data, d.sd_req_str) == 1;
     }
-    n->status = PEER_SD_COMPLETE;
+    if (parsed) RequestStep(n);
+    if (d.sd_config.policy == 2 && !d.sd_config.ispeer && tav_conabs_is_target(mac))
+        CONAB_LOG("Now connecting, so don't change the state of peer");
+    else
+        n->status = PEER_SD_COMPLETE;
     n->last_shown_time = n->last_sd_transaction_time = tav_conabs_now_ms();
 }
 
@@ -315,19 +466,43 @@ void SdResponse(const Tokens& t, int event_at) {
     tav_conabs_nbr* n = tav_conabs_find_nbr(mac);
     if (n == nullptr) return;
     ++n->stat_sd_success;
-    const char* data = t.tok[t.count - 1];
+    bool target = tav_conabs_is_target(mac);
+    if (target) CONAB_LOG("RESP FROM SD_TARGET ");
+    const char* data = event_at + 2 < t.count ? t.tok[t.count - 1] : "";
     size_t len = strlen(data);
-    if (len > 8) n->sd.tid_resp = static_cast<int>(HexValue(data + 6, 2));
+    if (len > 8) {
+        n->sd.tid_resp = static_cast<int>(HexValue(data + 6, 2));
+        CONAB_LOG("Transid: %d", n->sd.tid_resp);
+    }
     if (len > 9) {
         const char* body = data + 10;
-        if (strncasecmp(body, "12EC2FD2FFFFFFFF4A", 18) == 0) {
+        if (Marker(body, "12EC2FD2FFFFFFFAAC")) {
+            CONAB_LOG("Marlin AUTH AUCCESS");
+        } else if (Marker(body, "12EC2FD2FFFFFFFF4A")) {
             CONAB_LOG("Marlin AUTH FAILURE");
+            tav_conabs_remove_direct_networks();
             PeerEvent(0x1005, n);
-        } else if (strlen(body) >= strlen(d.sd_resp_str)) {
+        }
+        if (strlen(body) >= strlen(d.sd_resp_str)) {
             tav_conabs_parse_sd_payload(n, body, d.sd_resp_str);
+        } else if (d.sd_config.policy == 2 && target) {
+            CONAB_LOG("Too short Don't Parse");
+            n->tavrin_enabled = n->sd.auth_passwd = 0;
         }
     } else {
         CONAB_LOG("Too short SD RESP %s", data);
+    }
+    // The answer to an on-demand request.
+    if (d.sd_config.policy != 2) {
+        CONAB_LOG("NO-OP");
+    } else if (!d.sd_config.sd_proceed && target) {
+        if (n->sd.auth_passwd) {
+            CONAB_LOG("Received Response for On-demand Req - AUTH-successed");
+            n->sd.lock = n->tavrin_enabled = n->ondemand_acked = 1;
+        } else {
+            CONAB_LOG("Received Response for On-demand Req - AUTH-failed");
+            PeerEvent(0x100A, n);
+        }
     }
     n->status = PEER_SD_COMPLETE;
     n->last_shown_time = n->last_sd_transaction_time = tav_conabs_now_ms();
@@ -375,10 +550,67 @@ int tav_conabs_build_sd_pkts() {
     memcpy(d.sd_req, s, 10);
     AddConstant(d.tavrin_surfix, kRespConst);
     memcpy(d.sd_resp, d.tavrin_surfix, 10);
+    return tav_conabs_build_sd_pkts_new();
+}
+
+int tav_conabs_build_sd_pkts_new() {
+    auto& d = tavrinEscnData;
     FillPayload(d.sd_req);
     FillPayload(d.sd_resp);
     ToHex(d.sd_req, 23, d.sd_req_str);
     ToHex(d.sd_resp, 23, d.sd_resp_str);
+    return 0;
+}
+
+bool tav_conabs_qx_reset() {
+    auto& d = tavrinEscnData;
+    d.sd_config.sd_proceed = 1;
+    d.sd_config.notified = d.sd_config.invoked = d.sd_config.ispeer = 0;
+    tav_conabs_clear_targets();
+    d.sd_config.tavrin_cap = 0x1401;
+    d.sd_config.sd_proto_ver = 2;
+    if (tav_conabs_build_sd_pkts_new() != 0) {
+        CONAB_ERR("can't init SD");
+        return false;
+    }
+    return true;
+}
+
+bool tav_conabs_is_target(const uint8_t mac[6]) {
+    auto& c = tavrinEscnData.sd_config;
+    if (memcmp(mac, c.sd_target, 6) == 0) return true;
+    for (int i = 0; i < c.sd_target_len && i < 4; ++i)
+        if (memcmp(mac, c.sd_target_multi[i], 6) == 0) return true;
+    return false;
+}
+
+void tav_conabs_clear_targets() {
+    auto& c = tavrinEscnData.sd_config;
+    memset(c.sd_target, 0, 6);
+    memset(c.sd_target_multi, 0, sizeof c.sd_target_multi);
+    c.sd_target_len = 0;
+}
+
+int tav_conabs_gen_wfd_ssid(int r) {
+    auto& d = tavrinEscnData;
+    if (r < 1000 || r > 9999) return -1;
+    char digits[11];
+    snprintf(digits, sizeof digits, "%010d", r);
+    memset(d.tavrin_surfix, 0, sizeof d.tavrin_surfix);
+    memcpy(d.tavrin_surfix, digits, 10);
+    uint32_t w[3];
+    LoadWords(d.tavrin_surfix, w);
+    snprintf(d.wifi_ssid, sizeof d.wifi_ssid, "DIRECT-%c%cWFD%04d", 'a' + static_cast<int>(w[0] % 23),
+             'a' + static_cast<int>(w[1] % 23), r);
+    tav_conabs_gen_passphrase();
+    CONAB_LOG("reconfig ssid");
+    CONAB_LOG("reconfig ssid: %s", d.wifi_ssid);
+    char cmd[200];
+    snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG ssid %.32s %.64s\n", d.wifi_ssid, d.wifi_passphrase);
+    while (!tav_conabs_cmd_ok(cmd, 5)) {
+        if (d.trigger_stop || d.trigger_term || d.safe_stop || d.hsl_stopped) return -1;
+        platform::SleepMillis(1);
+    }
     return 0;
 }
 
@@ -402,23 +634,32 @@ int tav_conabs_gen_wifi_ssid() {
     return 0;
 }
 
-int tav_conabs_sd_query(const char* payload_hex, char* out, size_t out_size) {
+int tav_conabs_sd_query(const char* payload_hex, char* out, size_t out_size, int tid) {
     size_t digits = strlen(payload_hex);
     unsigned len = static_cast<unsigned>(digits / 2 + 2);
     unsigned swapped = (len & 0xFF) << 8 | (len >> 8 & 0xFF);
-    int n = snprintf(out, out_size, "%04xff%02x%s", swapped, tavrinEscnData.trans_id, payload_hex);
+    unsigned id = tid >= 0 ? static_cast<unsigned>(tid & 0xFF) : tavrinEscnData.trans_id.load();
+    int n = snprintf(out, out_size, "%04xff%02x%s", swapped, id, payload_hex);
     return n > 0 && static_cast<size_t>(n) < out_size ? 0 : -1;
 }
 
-int tav_conabs_send_sd_req(tav_conabs_nbr* n) {
+namespace {
+
+// Requests and cancels go out from the loop and from callers' threads (WFD requests, the
+// leave message); the neighbour's handle and transaction id are kept under this lock,
+// taken before the supplicant's.
+std::mutex g_sd_mutex;
+
+int SendQuery(tav_conabs_nbr* n, const char* payload, int retry) {
+    std::lock_guard<std::mutex> hold(g_sd_mutex);
     auto& d = tavrinEscnData;
-    ++d.trans_id;
+    uint8_t tid = ++d.trans_id;
     char query[128], cmd[200], reply[kConabsReplyMax + 1];
-    if (tav_conabs_sd_query(d.sd_req_str, query, sizeof query) != 0) return 0;
+    if (tav_conabs_sd_query(payload, query, sizeof query, tid) != 0) return 0;
     const uint8_t* m = n->p2p_neighbor;
     snprintf(cmd, sizeof cmd, "P2P_SERV_DISC_REQ %02x:%02x:%02x:%02x:%02x:%02x %s", m[0], m[1], m[2], m[3], m[4], m[5],
              query);
-    if (!tav_conabs_wpas_cmd(cmd, reply, 3)) {
+    if (!tav_conabs_wpas_cmd(cmd, reply, retry)) {
         CONAB_LOG("[FAIL] FAIL to issue SERV_REQ");
         return 0;
     }
@@ -429,8 +670,37 @@ int tav_conabs_send_sd_req(tav_conabs_nbr* n) {
     memcpy(n->sd_handle_str, reply, hl);
     n->sd_handle_str[hl] = '\0';
     n->sd_handle = d.last_wpa_sd_handle = static_cast<int>(strtoul(n->sd_handle_str, nullptr, 16));
-    n->sd.tid_req = d.trans_id;
+    n->sd.tid_req = tid;
     return 1;
+}
+
+}  // namespace
+
+int tav_conabs_send_sd_req(tav_conabs_nbr* n) { return SendQuery(n, tavrinEscnData.sd_req_str, 3); }
+
+void tav_conabs_cancel_sd_req(tav_conabs_nbr* n) {
+    std::lock_guard<std::mutex> hold(g_sd_mutex);
+    if (n->sd_handle_str[0] == '\0') {
+        CONAB_LOG("SKIP Cancel %s", n->dev_name);
+        return;
+    }
+    char cmd[64], reply[kConabsReplyMax + 1];
+    snprintf(cmd, sizeof cmd, "P2P_SERV_DISC_CANCEL_REQ %s", n->sd_handle_str);
+    tav_conabs_wpas_cmd(cmd, reply, 1);
+    if (strncmp(reply, "FAIL", 4) == 0) CONAB_LOG("FAIL to issue SERV_REQ_CANCEL");
+    n->sd_handle_str[0] = '\0';
+}
+
+void tav_conabs_cancel_all_sd_req() {
+    for (tav_conabs_nbr* n = tavrinEscnData.nbrs; n; n = n->next)
+        if (n->sd_handle_str[0] && !tav_conabs_is_target(n->p2p_neighbor)) tav_conabs_cancel_sd_req(n);
+}
+
+int tav_conabs_send_sd_msg(tav_conabs_nbr* n, const char* message) {
+    int ok = SendQuery(n, message, 5);
+    std::lock_guard<std::mutex> hold(g_sd_mutex);
+    CONAB_LOG("HANDLE: %s %x", n->sd_handle_str, n->sd_handle);
+    return ok;
 }
 
 int tav_conabs_parse_sd_payload(tav_conabs_nbr* n, const char* p, const char* own) {
@@ -618,9 +888,20 @@ void tav_conabs_handle_event(const char* line, size_t len) {
         case EV_SD_REQ: SdRequest(t, at); break;
         case EV_SD_RESP: SdResponse(t, at); break;
         case EV_STATE_CHANGE: {
+            static const char* const kNames[] = {
+                "TAV-WPA-DISCONNECTED", "TAV-WPA-INTERFACE-DISABLED", "TAV-WPA-INACTIVE", "TAV-WPA-SCANNING",
+                "TAV-WPA-AUTHENTICATING", "TAV-WPA-ASSOCIATING", "TAV-WPA-ASSOCIATED", "TAV-WPA-4WAY-HANDSHAKE ",
+                "TAV-WPA-GROUP-HANDSHAKE ", "TAV-WPA-COMPLETED", "TAV-WPA-MAX-STATUS"};
+            auto name = [](int v) { return v >= 0 && v <= 10 ? kNames[v] : kNames[10]; };
             const char* st = t.Value("state");
-            if (st) d.current_wpas_status = atoi(st);
-            else CONAB_LOG("[WARN] could not track wpas status");
+            if (st == nullptr) {
+                CONAB_LOG("[WARN] could not track wpas status");
+                break;
+            }
+            d.last_wpas_status = d.current_wpas_status;
+            d.current_wpas_status = atoi(st);
+            if (d.current_wpas_status != d.last_wpas_status)
+                CONAB_LOG("WPAS STATE CHANGES FROM %s => %s", name(d.last_wpas_status), name(d.current_wpas_status));
             break;
         }
         case EV_TERMINATING: tav_conabs_handle_nodevice(); break;
@@ -637,13 +918,26 @@ void tav_conabs_handle_event(const char* line, size_t len) {
                 d.invTimer.set = 0;
                 SetStatus(9);
             } else {
+                if (d.status == 6 && st) CONAB_LOG("Connection Fail result:%d", atoi(st));
                 CONAB_LOG("[INVITE FAIL] GO RETRY");
                 SetStatus(1);
+                if (d.sd_config.policy == 1) {
+                    CONAB_LOG("[INVITE FAIL] RESET TARGET");
+                    tav_conabs_clear_targets();
+                    d.sink_accept = 0;
+                }
             }
             break;
         }
-        case EV_STA_CONNECTED:
-        case EV_STA_DISCONNECTED: {
+        case EV_STA_DISCONNECTED:
+            if (d.sd_config.policy == 1 || d.sd_config.policy == 3) {
+                CONAB_LOG("Remove Group for WFD");
+                THLRemoveGroup();
+                break;
+            }
+            CONAB_LOG("STA disconnected");
+            [[fallthrough]];
+        case EV_STA_CONNECTED: {
             const char* a = t.Value("dev_addr");
             if (a == nullptr) a = event == EV_STA_CONNECTED ? t.Value("p2p_dev_addr") : (at + 1 < t.count ? t.tok[at + 1] : nullptr);
             uint8_t mac[6];
@@ -662,6 +956,15 @@ void tav_conabs_handle_event(const char* line, size_t len) {
                 if (event == EV_STA_CONNECTED) ev.flag = d.be_go;
                 memcpy(ev.peer, mac, 6);
                 tav_conabs_notify(&ev);
+            } else if (d.sd_config.policy == 3 && event == EV_STA_CONNECTED) {
+                CONAB_LOG("Del WATIMER -- policy %d", d.sd_config.policy.load());
+                d.waitAssocTimer.set = 0;
+                if (!d.sd_config.notified) {
+                    tav_hsl_event ev = BaseEvent(0xA006);
+                    memcpy(ev.peer, mac, 6);
+                    tav_conabs_notify(&ev);
+                    d.sd_config.notified = 1;
+                }
             }
             break;
         }

@@ -20,12 +20,12 @@ struct tav_conabs_nbr {
         uint16_t tag[3];
         int ece;
         uint32_t tavrin_cap;
-        int ver, auth_passwd, common_svc, tid_req, tid_resp;
+        int ver, auth_passwd, common_svc, tid_req, tid_req_ondemand, tid_resp;
     } sd;
     uint8_t devcap, groupcap;
     uint16_t wfd_port, wfd_info;
     uint32_t wfd_max_thpt;
-    int isgo, tavrin_enabled, status, connected;
+    int isgo, tavrin_enabled, ondemand_acked, status, connected;
     uint32_t last_sd_transaction_time, last_shown_time, first_shown_time;
     int stat_sd_success;
     int sd_handle;
@@ -39,12 +39,17 @@ struct tav_timer {
 };
 
 struct tavrinEscnData_t {
-    int status, last_status;
+    // Invocations and policy changes on callers' threads set these while the loop acts on
+    // them.
+    std::atomic<int> status;
+    int last_status;
     struct {
-        int policy;
+        std::atomic<int> policy;
         uint8_t sd_target[6];
         uint8_t sd_target_multi[5][6];
-        int sd_target_len, notified, invoked, ispeer, sd_proceed;
+        int sd_target_len, notified, ispeer, sd_proceed;
+        // Set by invocations on callers' threads while the loop reads it.
+        std::atomic<int> invoked;
         uint8_t sd_proto_ver;
         uint32_t tavrin_cap;
     } sd_config;
@@ -52,14 +57,22 @@ struct tavrinEscnData_t {
     tav_conabs_nbr* nbrs;
     int p2p_neighbor_cnt, connection_trial_cnt;
     tav_timer sdOndemandTimer, joinTimer, waitAssocTimer, invTimer;
+    struct {
+        int enabled;
+        uint16_t dev_info, ctrl_port;
+        uint32_t max_tput;
+    } wfd_config;
+    std::atomic<int> sink_accept, scan_drop;
     int be_go;
     tav_hsl_callback notifyEvent;
     int initialized, ipc_fin, shutdown_done, started;
     // Set by other threads (a stop, a command that finds the supplicant gone) while the
     // event loop reads them.
     std::atomic<int> trigger_stop, trigger_term, hsl_stopped, safe_stop, nodevice_handled;
-    uint8_t trans_id;
+    // Requests go out from the loop and from callers' threads.
+    std::atomic<uint8_t> trans_id;
     int max_sta;
+    tav_conabs_connection_type connection_type;
     // Ten bytes of suffix; the two after them take the carries of the third word.
     uint8_t tavrin_surfix[12];
     char wifi_passphrase[65];
@@ -72,9 +85,11 @@ struct tavrinEscnData_t {
     int opmode, devtype;
     int wpas_sock = -1, wpas_cb_sock = -1;
     int wpas_intf_type, wpas_pid;
-    int last_wpa_sd_handle, current_wpas_status;
+    int last_wpa_sd_handle, current_wpas_status, last_wpas_status;
     char netifname[20];
-    int group_removed, daemon;
+    // Set by the loop on P2P-GROUP-REMOVED while a group removal on another thread waits.
+    std::atomic<int> group_removed;
+    int daemon;
 };
 
 extern tavrinEscnData_t tavrinEscnData;
@@ -109,10 +124,15 @@ int tav_conabs_classify_event(const char* line, int* prefixed);
 int tav_conabs_tokenize(char* line, char** tokens, int max);
 void tav_conabs_handle_event(const char* line, size_t len);
 int tav_conabs_build_sd_pkts();
+// Header, capability, tags and text forms again; the hashes stay.
+int tav_conabs_build_sd_pkts_new();
+// S becomes R as ten decimal digits; the WFD SSID and passphrase follow and are pushed.
+int tav_conabs_gen_wfd_ssid(int r);
 int tav_conabs_gen_passphrase();
 int tav_conabs_gen_wifi_ssid();
 int tav_conabs_set_surfix(const uint8_t* s, int len);
-int tav_conabs_sd_query(const char* payload_hex, char* out, size_t out_size);
+// The query for a payload with transaction id `tid` (the current one when negative).
+int tav_conabs_sd_query(const char* payload_hex, char* out, size_t out_size, int tid = -1);
 int tav_conabs_parse_sd_payload(tav_conabs_nbr* n, const char* p, const char* own);
 tav_conabs_nbr* tav_conabs_find_nbr(const uint8_t mac[6]);
 void tav_conabs_expire_nbrs();
@@ -120,4 +140,27 @@ void tav_conabs_reset_nbrs();
 void tav_conabs_free_nbrs();
 void tav_conabs_nbr_event(tav_conabs_nbr* n);
 int tav_conabs_send_sd_req(tav_conabs_nbr* n);
+// A vendor message (18 digits and what follows them) in place of the payload.
+int tav_conabs_send_sd_msg(tav_conabs_nbr* n, const char* message);
+// Withdraws the neighbour's pending request (nothing without handle text).
+void tav_conabs_cancel_sd_req(tav_conabs_nbr* n);
+// Withdraws the pending requests of every neighbour that is not a target.
+void tav_conabs_cancel_all_sd_req();
+bool tav_conabs_is_target(const uint8_t mac[6]);
+void tav_conabs_clear_targets();
+// Back to waiting in the QX policy: targets cleared, capability 0x1401, version 2, the
+// payloads refreshed. False when they cannot be.
+bool tav_conabs_qx_reset();
+// Vendor proximity discovery on or off: 0 success, 4 failure.
+int tav_conabs_l2_disc(bool on);
+
+// Invocations, searches and removals the API and the event handlers share
+// (tav_conabs_invoke.cpp).
+int tav_conabs_cmd_ok(const char* cmd, int retry);
+void tav_conabs_remove_direct_networks();
+int tav_conabs_force_find();
+int tav_conabs_device_find(const uint8_t mac[6]);
+bool tav_conabs_find_p2p_ifname(char* out, size_t size);
+int tav_conabs_wfd_settings();
+int tav_conabs_send_wfd_req(tav_conabs_nbr* n, const char* qr);
 bool tav_conabs_parse_mac(const char* text, uint8_t mac[6]);

@@ -352,29 +352,15 @@ int tav_conabs_wpas_setup() {
             continue;
         }
         tav_conabs_wpas_cmd("P2P_FLUSH", reply, 5);
+        tav_conabs_remove_direct_networks();
         tav_conabs_wpas_cmd("ENABLE_VSSD", reply, 2);
         tav_conabs_wpas_cmd("P2P_SET listen_channel 6", reply, 5);
         tav_conabs_wpas_cmd("SET update_config 0", reply, 5);
-        if (d.sd_config.policy == 2) {
-            bool on = tav_conabs_wpas_cmd("TAVRIN_PR_ON", reply, 3) && strncmp(reply, "OK", 2) == 0;
-            CONAB_LOG(on ? "VOSS WAY BEAM PR DISC ON SUCCESS" : "VOSS WAY BEAM PR DISC ON FAIL");
-        }
+        if (d.sd_config.policy == 2)
+            CONAB_LOG(tav_conabs_l2_disc(true) == 0 ? "VOSS WAY BEAM PR DISC ON SUCCESS ++++++++++++++++++++++++++"
+                                                    : "VOSS WAY BEAM PR DISC ON FAIL ++++++++++++++++++++++++++");
         d.netifname[0] = '\0';
-        if (FILE* f = fopen("/proc/net/dev", "r")) {
-            char line[256];
-            while (fgets(line, sizeof line, f)) {
-                char* p = line;
-                while (*p == ' ') ++p;
-                if (strncmp(p, "p2p-wlan", 8) == 0 || strncmp(p, "p2p-p2p", 7) == 0) {
-                    size_t n = strcspn(p, ":");
-                    if (n >= sizeof d.netifname) n = sizeof d.netifname - 1;
-                    memcpy(d.netifname, p, n);
-                    d.netifname[n] = '\0';
-                    break;
-                }
-            }
-            fclose(f);
-        }
+        if (tav_conabs_find_p2p_ifname(d.netifname, sizeof d.netifname)) CONAB_LOG("dev name: %s", d.netifname);
         if (d.netifname[0] == '\0' && !completed) {
             CONAB_LOG("No P2P GROUP Detected");
         } else {
@@ -395,6 +381,7 @@ void tav_conabs_wpas_event_loop() {
     char buf[kConabsMaxDatagram + 1];
     while (WaitReadable(d.wpas_cb_sock, 100) && ReceiveTrusted(d.wpas_cb_sock, buf, kConabsMaxDatagram) >= 0)
         CONAB_LOG("Handle Garbage");
+    tav_conabs_remove_direct_networks();
     d.status = 1;
     tav_hsl_event launched{};
     launched.code = 0xA009;
@@ -429,7 +416,7 @@ void tav_conabs_wpas_event_loop() {
         }
         buf[n] = '\0';
         if (d.status != d.last_status) {
-            CONAB_LOG("[FSM] change status from %d -> %d", d.last_status, d.status);
+            CONAB_LOG("[FSM] change status from %d -> %d", d.last_status, d.status.load());
             d.last_status = d.status;
         }
         tav_conabs_handle_event(buf, n);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../quiet_log.h"
+#include "platform/clock.h"
 #include "tav_conabs_internal.h"
 
 namespace {
@@ -20,6 +21,10 @@ void Touch(void* ev) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog();
     static const bool ready = [] {
+        // The handlers' waits between retries pass at once on a clock that only moves
+        // when told.
+        static platform::ManualClock clock(1000000);
+        platform::SetClockForTesting(&clock);
         const uint8_t suffix[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
         uint16_t tag = 0x2233;
         THLInitTavrinHslModule(suffix, 10, &tag, 1, 5, "wlan0", 1, 0, 1, 3, 1);

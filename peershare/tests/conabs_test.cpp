@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -114,6 +115,8 @@ protected:
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            // A test that dies must not leave its supplicant holding the test's output.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -183,9 +186,12 @@ TEST_F(Conabs, SetUpRunsInOrderAndReportsEveryTwentyOneNotReady) {
     ASSERT_EQ(THLGetMyMacAddress(mac), 1);
     EXPECT_EQ(mac[5], 1);
     // Nothing derived from the suffix reaches the log, the state dump included.
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
     THLDebugEscnData();
+    THLDebugP2pNbr();
+    THLDebugSD();
     for (const std::string& secret : {std::string(tavrinEscnData.wifi_passphrase),
-                                      std::string(tavrinEscnData.sd_req_str), std::string(tavrinEscnData.sd_resp_str)})
+                                      std::string(tavrinEscnData.sd_req_str, 20), std::string(tavrinEscnData.sd_resp_str, 20)})
         for (auto& line : g_log) EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
@@ -490,3 +496,332 @@ TEST_F(Conabs, LoopRoundsWithReentrantCallbackAndForgedEvents) {
 }
 
 }  // namespace
+
+// The API calls that only send commands, and those that must send nothing.
+TEST_F(Conabs, ApiCommands) {
+    StartStandin({"--reply", "TAVRIN_PR_ON=FAIL\n", "--reply",
+                  "LIST_NETWORKS=network id / ssid / bssid / flags\n3\tDIRECT-xyTAVRIN5\tany\t[DISABLED][P2P-PERSISTENT]\n"
+                  "7\tHome\tany\t\n"});
+    ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+    THLSetDebugLevel(1);
+    THLSetDebugLevel(2);
+    THLSetDebugLevel(3);
+    EXPECT_EQ(THLRunP2pCancel(), 1);
+    EXPECT_EQ(THLEnableL2TavrinDisc(), 4);
+    EXPECT_EQ(THLDisableL2TavrinDisc(), 0);
+    EXPECT_EQ(THLDisconnect(), 1);
+    std::vector<std::string> want = {"LOG_LEVEL INFO", "LOG_LEVEL DEBUG", "P2P_CANCEL"};
+    want.insert(want.end(), 6, "TAVRIN_PR_ON");
+    want.insert(want.end(), {"TAVRIN_PR_OFF", "DISCONNECT", "P2P_FLUSH", "LIST_NETWORKS", "REMOVE_NETWORK 3"});
+    EXPECT_EQ(Commands(), want);
+    // Another device type drives no supplicant; an operation mode other than 1 starts
+    // nothing.
+    ASSERT_EQ(THLInitTavrinHslModule(kSuffixA, 10, nullptr, 0, 5, "wlan0", 1, 0, 2, 2, 1), 0);
+    EXPECT_EQ(THLDisconnect(), 1);
+    EXPECT_EQ(THLDisableSD(), 1);
+    EXPECT_EQ(THLStartHSL(), 0);
+    EXPECT_EQ(Commands(), want);
+}
+
+// The WFD handshake's vendor messages in received requests, by policy and sender.
+TEST_F(Conabs, WfdMessagesInRequests) {
+    StartStandin({});
+    ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+    auto& d = tavrinEscnData;
+    const uint8_t peer[6] = {2, 0, 0, 0, 0, 9};
+    struct Case {
+        const char* what;
+        int policy;
+        bool from_target;
+        const char* message;
+        uint32_t event;  // 0: none
+        int policy_after;
+    } cases[] = {
+        {"request while standing by", 3, false, "0d00ff0112EC2FD2FFFFFFFFE41234", 0xA003, 1},
+        {"request from the target again", 3, true, "0d00ff0112ec2fd2ffffffffe41234", 0xA008, 3},
+        {"request while one runs", 1, false, "0d00ff0112EC2FD2FFFFFFFFE41234", 0, 1},
+        {"reject from another", 3, false, "0b00ff0112EC2FD2FFFFFFFFCC", 0, 3},
+        {"reject from the target", 3, true, "0b00ff0112EC2FD2FFFFFFFFCC", 0xA005, 3},
+        {"cancel from the target", 3, true, "0b00ff0112EC2FD2FFFFFFF6CC", 0xA004, 3},
+        {"accept from another", 1, false, "0b00ff0112EC2FD2FFFFFFFAAC", 0, 1},
+        {"accept from the target", 1, true, "0b00ff0112EC2FD2FFFFFFFAAC", 0xA006, 1},
+    };
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> hold(g_mu);
+            g_events.clear();
+        }
+        THLSetSdPolicy(c.policy);
+        d.status = 1;
+        memset(d.sd_config.sd_target, 0, 6);
+        if (c.from_target) memcpy(d.sd_config.sd_target, peer, 6);
+        Feed(std::string("<3>P2P-SERV-DISC-REQ 2437 ") + kPeer + " 1 0 " + c.message);
+        std::vector<tav_hsl_event> wfd;
+        {
+            std::lock_guard<std::mutex> hold(g_mu);
+            for (auto& e : g_events)
+                if ((e.code & 0xF000) == 0xA000) wfd.push_back(e);
+        }
+        if (c.event) {
+            ASSERT_EQ(wfd.size(), 1u) << c.what;
+            EXPECT_EQ(wfd[0].code, c.event) << c.what;
+            EXPECT_EQ(memcmp(wfd[0].peer, peer, 6), 0) << c.what;
+        } else {
+            EXPECT_TRUE(wfd.empty()) << c.what;
+        }
+        EXPECT_EQ(d.sd_config.policy, c.policy_after) << c.what;
+        tav_conabs_free_nbrs();
+    }
+    // The accepted request made the sender the target, took its WFD number into the SSID
+    // and configured the sink for the address as the supplicant wrote it.
+    auto got = Commands();
+    EXPECT_NE(std::find(got.begin(), got.end(), std::string("TAVRIN_CONFIG snk_config ") + kPeer), got.end());
+    EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                            [](const std::string& c) { return c.find("TAVRIN_CONFIG ssid DIRECT-") == 0 && c.find("WFD1234 ") != std::string::npos; }),
+              1);
+}
+
+// The QX reset and the leave message change capability and version, never the hashes.
+TEST_F(Conabs, PayloadRebuildKeepsTheHashes) {
+    StartStandin({});
+    ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+    auto& d = tavrinEscnData;
+    const std::string req = d.sd_req_str, resp = d.sd_resp_str;
+    EXPECT_EQ(req.substr(20, 10), "8100000000");  // version 1, two tags, capability 0
+    ASSERT_EQ(THLSetSdPolicy(2), 1);
+    EXPECT_EQ(std::string(d.sd_req_str).substr(0, 20), req.substr(0, 20));
+    EXPECT_EQ(std::string(d.sd_resp_str).substr(0, 20), resp.substr(0, 20));
+    EXPECT_EQ(std::string(d.sd_req_str).substr(20, 10), "8200001401");
+    d.status = 1;
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    tav_conabs_find_nbr(reinterpret_cast<const uint8_t*>("\x02\0\0\0\0\x09"))->sd.common_svc = 1;
+    THLStopHSL_Shutdown();
+    auto got = Commands();
+    ASSERT_FALSE(got.empty());
+    const std::string& bye = got.back();
+    EXPECT_EQ(bye.find(std::string("P2P_SERV_DISC_REQ ") + kPeer), 0u) << bye;
+    EXPECT_NE(bye.find(req.substr(0, 20) + "8200100400"), std::string::npos) << bye;
+}
+
+TEST_F(Conabs, WfdSettingsSsidAndRequest) {
+    StartStandin({});
+    THLInitTavrinHslWfdModule(0, 0, 7236, 50);
+    LayerThread layer;
+    ASSERT_TRUE(WaitFor(Launched));
+    EXPECT_EQ(Events(0xA001).size(), 1u);
+    THLResetSSID();
+    EXPECT_EQ(std::string(tavrinEscnData.wifi_ssid).substr(9), "WFD1000");
+    SendFrom("127.0.0.1", kConabsWpasCmdPort,
+             "STANDIN_EVENT " + Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    ASSERT_TRUE(WaitFor([] { return !Events(0x2001).empty(); }));
+    EXPECT_EQ(THLSendTavWfdReq("02:00:00:00:00:07", nullptr), 0);
+    EXPECT_EQ(THLSendTavWfdReq(kPeer, nullptr), 1);
+    layer.Stop();
+    auto got = Commands();
+    std::vector<std::string> want = {"WFD_SET dev_info 0x0013", "WFD_SET ctrl_port 7236", "WFD_SET max_tput 50",
+                                     "WFD_SET enable 1", "TAVRIN_CONFIG ssid DIRECT-", "TAVRIN_CONFIG ssid DIRECT-",
+                                     "TAVRIN_CONFIG src_config",
+                                     std::string("P2P_SERV_DISC_REQ ") + kPeer + " 0d00ff",
+                                     "P2P_FIND 60 type=social"};
+    size_t at = 0;
+    for (auto& line : got)
+        if (at < want.size() && line.compare(0, want[at].size(), want[at]) == 0) ++at;
+    EXPECT_EQ(at, want.size()) << "missing " << (at < want.size() ? want[at] : "");
+    auto req = std::find_if(got.begin(), got.end(), [](const std::string& c) { return c.find(" 0d00ff") != std::string::npos; });
+    ASSERT_NE(req, got.end());
+    EXPECT_NE(req->find("12EC2FD2FFFFFFFFE4"), std::string::npos);
+    // The SSID pushed for the request carries the number the request announces.
+    std::string number = req->substr(req->size() - 4);
+    EXPECT_NE(std::find_if(got.begin(), got.end(), [&](const std::string& c) {
+                  return c.find("TAVRIN_CONFIG ssid DIRECT-") == 0 && c.find("WFD" + number + " ") != std::string::npos;
+              }), got.end());
+}
+
+// Two phones, each with its own supplicant stand-in in radio mode, in network, PID and
+// mount namespaces of their own, joined by a veth pair: the air between them.
+namespace radio {
+
+constexpr char kMacA[] = "02:00:00:00:00:0a";  // the smaller address asks first
+constexpr char kMacB[] = "02:00:00:00:00:0b";
+constexpr int kEchoPort = 7777;
+
+struct Phone {
+    const char* mac;
+    const char* peer;
+    const uint8_t* suffix;
+    enum { ONLY_FIND, OWNER, STATION } part;
+    std::string events;
+};
+
+bool PeerEventFor(const uint8_t* peer, bool (*pred)(const tav_hsl_event&)) {
+    std::lock_guard<std::mutex> hold(g_mu);
+    for (auto& e : g_events)
+        if ((e.code & 0xF000) == 0x2000 && e.code != 0x2004 && memcmp(e.peer, peer, 6) == 0 && pred(e)) return true;
+    return false;
+}
+
+bool Echo(bool serve) {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    timeval tv{0, 200 * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in owner = Loopback(kEchoPort, "192.168.49.1");
+    bool done = false;
+    if (serve && bind(fd, reinterpret_cast<sockaddr*>(&owner), sizeof owner) != 0) {
+        close(fd);
+        return false;
+    }
+    for (int i = 0; i < 100 && !done; ++i) {
+        char buf[16];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        if (!serve) sendto(fd, "hello", 5, 0, reinterpret_cast<sockaddr*>(&owner), sizeof owner);
+        ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n == 5 && serve) sendto(fd, buf, 5, 0, reinterpret_cast<sockaddr*>(&from), len);
+        done = n == 5;
+    }
+    close(fd);
+    return done;
+}
+
+// The phone's part after the layer has started; 0, or the step that failed.
+int Script(const Phone& p) {
+    uint8_t peer[6];
+    tav_conabs_parse_mac(p.peer, peer);
+    auto has = [](uint32_t code) { return [code] { return !Events(code).empty(); }; };
+    if (!WaitFor([&] { return PeerEventFor(peer, [](const tav_hsl_event& e) { return e.sharing_peer == 1; }); }, 20000))
+        return 30;
+    if (p.part == Phone::OWNER) {
+        THLSetSdPolicy(4);
+        THLNfcSrcInvoke();
+        if (!WaitFor(has(0x1001))) return 31;
+        if (!Echo(true)) return 32;
+        THLRemoveGroup();
+        if (!WaitFor(has(0x1002))) return 33;
+    } else if (p.part == Phone::STATION) {
+        if (!WaitFor([&] { return PeerEventFor(peer, [](const tav_hsl_event& e) { return e.flag == 1; }); }, 20000))
+            return 40;
+        // What the connection attempt sends for a recognised group owner.
+        char cmd[120], reply[kConabsReplyMax + 1];
+        snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG connect %s %02X:%02X:%02X:%02X:%02X:%02X\n", tavrinEscnData.wifi_ssid,
+                 peer[0], peer[1], peer[2], peer[3], peer[4], peer[5]);
+        tav_conabs_wpas_cmd(cmd, reply, 6);
+        if (!WaitFor(has(0x1001))) return 41;
+        if (!Echo(false)) return 42;
+        if (!WaitFor(has(0x1002), 20000)) return 43;
+    }
+    return 0;
+}
+
+int Run(const Phone& p, const std::string& log) {
+    pid_t standin = fork();
+    if (standin == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const char* bin = getenv("WPAS_STANDIN");
+        execl(bin, bin, "--radio", "wlan0", "--mac", p.mac, "--name", p.part == Phone::OWNER ? "Phone A" : "Phone B",
+              "--log", log.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (!WaitFor([] { return PortHeld(kConabsWpasCmdPort); }, 5000)) return 20;
+    uint16_t tag = 0x2233;
+    if (THLInitTavrinHslModule(p.suffix, 10, &tag, 1, 5, "wlan0", 1, 0, 1, 3, 0) != 0) return 21;
+    THLSetSdPolicy(0);
+    THLRegCallback(1, Record);
+    int rc;
+    {
+        LayerThread layer;
+        rc = Script(p);
+        layer.Stop();
+    }
+    kill(standin, SIGTERM);
+    waitpid(standin, nullptr, 0);
+    std::lock_guard<std::mutex> hold(g_mu);
+    testsupport::WriteFile(p.events, testsupport::Bytes(reinterpret_cast<const uint8_t*>(g_events.data()),
+                                                        reinterpret_cast<const uint8_t*>(g_events.data() + g_events.size())));
+    return rc;
+}
+
+std::vector<tav_hsl_event> ReadEvents(const std::string& path) {
+    testsupport::Bytes b = testsupport::ReadFile(path);
+    std::vector<tav_hsl_event> out(b.size() / sizeof(tav_hsl_event));
+    memcpy(out.data(), b.data(), out.size() * sizeof(tav_hsl_event));
+    return out;
+}
+
+// Both phones to the end of their parts; the events each layer reported.
+void RunBoth(Phone a, Phone b, std::vector<tav_hsl_event>* ea, std::vector<tav_hsl_event>* eb) {
+    ASSERT_TRUE(EnterPrivateNetwork());
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
+    a.events = dir.Path("events-a");
+    b.events = dir.Path("events-b");
+    pid_t pa = ForkPhone("airA", [&] { return Run(a, dir.Path("commands-a")); });
+    pid_t pb = ForkPhone("airB", [&] { return Run(b, dir.Path("commands-b")); });
+    ASSERT_GT(pa, 0);
+    ASSERT_GT(pb, 0);
+    int sa = 0, sb = 0;
+    waitpid(pa, &sa, 0);
+    waitpid(pb, &sb, 0);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
+    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
+    *ea = ReadEvents(a.events);
+    *eb = ReadEvents(b.events);
+}
+
+const tav_hsl_event* Last(const std::vector<tav_hsl_event>& events, const char* peer_text) {
+    uint8_t peer[6];
+    tav_conabs_parse_mac(peer_text, peer);
+    const tav_hsl_event* last = nullptr;
+    for (auto& e : events)
+        if ((e.code & 0xF000) == 0x2000 && e.code != 0x2004 && memcmp(e.peer, peer, 6) == 0) last = &e;
+    return last;
+}
+
+const tav_hsl_event* First(const std::vector<tav_hsl_event>& events, uint32_t code) {
+    for (auto& e : events)
+        if (e.code == code) return &e;
+    return nullptr;
+}
+
+TEST(ConabsRadio, SameSuffixPhonesRecogniseEachOtherAndFormAGroup) {
+    std::vector<tav_hsl_event> ea, eb;
+    RunBoth({kMacA, kMacB, kSuffixA, Phone::OWNER, {}}, {kMacB, kMacA, kSuffixA, Phone::STATION, {}}, &ea, &eb);
+    for (auto [events, peer] : {std::pair{&ea, kMacB}, std::pair{&eb, kMacA}}) {
+        const tav_hsl_event* seen = Last(*events, peer);
+        ASSERT_NE(seen, nullptr) << peer;
+        EXPECT_EQ(seen->code, 0x2002u) << peer;
+        EXPECT_EQ(seen->sharing_peer, 1u) << peer;
+        EXPECT_EQ(seen->auth_matched, 1u) << peer;
+    }
+    // A owns the group B joined; both see it end when A removes it.
+    const tav_hsl_event* up_a = First(ea, 0x1001);
+    const tav_hsl_event* up_b = First(eb, 0x1001);
+    ASSERT_TRUE(up_a && up_b);
+    EXPECT_EQ(up_a->flag, 1u);
+    EXPECT_EQ(up_b->flag, 0u);
+    EXPECT_STREQ(up_a->ifname, "p2p-wlan0-0");
+    EXPECT_STREQ(up_b->ifname, "p2p-wlan0-0");
+    uint8_t mac_a[6];
+    tav_conabs_parse_mac(kMacA, mac_a);
+    EXPECT_EQ(memcmp(up_b->go_addr, mac_a, 6), 0);
+    const tav_hsl_event* down_a = First(ea, 0x1002);
+    const tav_hsl_event* down_b = First(eb, 0x1002);
+    ASSERT_TRUE(down_a && down_b);
+    EXPECT_EQ(down_a->flag, 1u);
+    EXPECT_EQ(down_b->flag, 0u);
+}
+
+TEST(ConabsRadio, PhonesWithAnotherSuffixAreNotAuthenticated) {
+    std::vector<tav_hsl_event> ea, eb;
+    RunBoth({kMacA, kMacB, kSuffixA, Phone::ONLY_FIND, {}}, {kMacB, kMacA, kSuffixB, Phone::ONLY_FIND, {}}, &ea, &eb);
+    for (auto [events, peer] : {std::pair{&ea, kMacB}, std::pair{&eb, kMacA}}) {
+        const tav_hsl_event* seen = Last(*events, peer);
+        ASSERT_NE(seen, nullptr) << peer;
+        EXPECT_EQ(seen->auth_matched, 0u) << peer;
+        // The tag 0x1010 every list starts with still marks it a peer of the service.
+        EXPECT_EQ(seen->code, 0x2002u) << peer;
+        EXPECT_EQ(seen->sharing_peer, 1u) << peer;
+        for (auto& e : *events) EXPECT_EQ(e.auth_matched, 0u);
+    }
+}
+
+}  // namespace radio

@@ -2,6 +2,10 @@
 
 #include <net/if.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,8 +29,13 @@ bool EnterPrivateNetwork() {
     return ok;
 }
 
-pid_t ForkJoinedPeer(const std::function<int()>& body) {
-    if (testsupport::RunCommand("ip link add eth0 type veth peer name peer0") != 0) return -1;
+namespace {
+
+// The child unshares `flags`, the caller moves `link` into its network, the child runs
+// `setup` and then body (with CLONE_NEWPID, in a grandchild that is the namespace's first
+// process and sees a /proc of its own).
+pid_t ForkIntoNamespaces(int flags, const std::string& link, const std::string& setup,
+                         const std::function<int()>& body) {
     int up[2], down[2];
     if (pipe(up) != 0) return -1;
     if (pipe(down) != 0) return -1;
@@ -38,26 +47,56 @@ pid_t ForkJoinedPeer(const std::function<int()>& body) {
         close(up[0]);
         close(down[1]);
         char c;
-        if (unshare(CLONE_NEWNET) != 0) _exit(10);
-        // The parent moves the link in.
+        if (unshare(flags) != 0) _exit(10);
         if (write(up[1], "n", 1) != 1 || read(down[0], &c, 1) != 1) _exit(11);
-        if (testsupport::RunCommand("ip link set lo up && ip link set peer0 name eth0 && ip addr add 10.9.0.2/24"
-                                    " brd + dev eth0 && ip link set eth0 up") != 0)
-            _exit(12);
         close(up[1]);
         close(down[0]);
-        _exit(body());
+        if (!(flags & CLONE_NEWPID)) {
+            if (testsupport::RunCommand(setup) != 0) _exit(12);
+            _exit(body());
+        }
+        pid_t first = fork();
+        if (first < 0) _exit(13);
+        if (first == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                _exit(13);
+            if (testsupport::RunCommand(setup) != 0) _exit(12);
+            testsupport::RunCommand("echo 300 > /proc/sys/kernel/ns_last_pid");
+            _exit(body());
+        }
+        int status = 0;
+        if (waitpid(first, &status, 0) != first) _exit(13);
+        _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
     }
     close(up[1]);
     close(down[0]);
     char c = 0;
     bool ok = read(up[0], &c, 1) == 1 &&
-              testsupport::RunCommand("ip link set peer0 netns " + std::to_string(child)) == 0 &&
-              testsupport::RunCommand("ip addr add 10.9.0.1/24 brd + dev eth0 && ip link set eth0 up") == 0;
+              testsupport::RunCommand("ip link set " + link + " netns " + std::to_string(child)) == 0;
     ok = write(down[1], "m", 1) == 1 && ok;
     close(up[0]);
     close(down[1]);
     return ok ? child : -1;
+}
+
+}  // namespace
+
+pid_t ForkJoinedPeer(const std::function<int()>& body) {
+    if (testsupport::RunCommand("ip link add eth0 type veth peer name peer0") != 0) return -1;
+    pid_t child = ForkIntoNamespaces(CLONE_NEWNET, "peer0",
+                                     "ip link set lo up && ip link set peer0 name eth0 && ip addr add 10.9.0.2/24"
+                                     " brd + dev eth0 && ip link set eth0 up",
+                                     body);
+    if (child < 0 || testsupport::RunCommand("ip addr add 10.9.0.1/24 brd + dev eth0 && ip link set eth0 up") != 0)
+        return -1;
+    return child;
+}
+
+pid_t ForkPhone(const std::string& link, const std::function<int()>& body) {
+    return ForkIntoNamespaces(CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWPID, link,
+                              "ip link set lo up && ip link set " + link + " name wlan0 && ip link set wlan0 up", body);
 }
 
 void RestoreConsole(int saved_out, int saved_err) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <string>
 
 // Moves the calling process into a network namespace of its own with loopback up.
 bool EnterPrivateNetwork();
@@ -14,6 +15,13 @@ bool EnterPrivateNetwork();
 // (the group owner's address), the child's 10.9.0.2/24. The child runs body and exits
 // with its result (10..12 when its end could not be set up). The child's pid, or -1.
 pid_t ForkJoinedPeer(const std::function<int()>& body);
+
+// Forks a phone: a child with network, PID and mount namespaces of its own (its /proc
+// shows only its own processes, numbered from 301 on, so a lookup above 200 finds them),
+// into whose network the caller moves `link`, renamed "wlan0" there and brought up
+// with loopback. The child runs body as the namespace's first process and exits with its
+// result (10..13 when its namespaces could not be set up). The child's pid, or -1.
+pid_t ForkPhone(const std::string& link, const std::function<int()>& body);
 
 // Puts standard output and error back where they went before an engine sent them to its
 // console (saved with dup), and closes the copies.

@@ -1,9 +1,12 @@
-// Scripted supplicant for the connection layer's tests. Its process name begins
+// Supplicant stand-in for the connection layer's tests. Its process name begins
 // "wpa_supplicant", so the layer's /proc lookup finds it.
 //
 //   wpa_supplicant_standin [--local] [--log FILE] [--notready N] [--silent]
 //                          [--exit-on PREFIX] [--reply PREFIX=TEXT]...
+//   wpa_supplicant_standin --radio IFACE [--mac MAC] [--name NAME] [--group-net A.B.C]
+//                          [--local] [--log FILE]
 //
+// Scripted mode (the first form):
 // Every command is appended to the log, one line each (trailing newline dropped). A
 // datagram "STANDIN_EVENT <line>" from the loopback is not a command: <line> goes out
 // as an event to 127.0.0.1:20001. Replies: the first --reply whose prefix begins the
@@ -23,13 +26,11 @@
 #include <vector>
 
 #include "supplicant/wpas_endpoints.h"
+#include "wpas_radio.h"
 
 namespace {
 
-using wpas::AbstractAddress;
-using wpas::kCommandPort;
 using wpas::kEventPort;
-using wpas::kExtensionName;
 using wpas::Loopback;
 
 volatile sig_atomic_t g_stop = 0;
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     const char* log_path = nullptr;
     std::string exit_on;
     std::vector<std::pair<std::string, std::string>> replies;
+    RadioOptions radio;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool more = i + 1 < argc;
@@ -51,6 +53,10 @@ int main(int argc, char** argv) {
         else if (arg == "--log" && more) log_path = argv[++i];
         else if (arg == "--notready" && more) notready = atoi(argv[++i]);
         else if (arg == "--exit-on" && more) exit_on = argv[++i];
+        else if (arg == "--radio" && more) radio.air = argv[++i];
+        else if (arg == "--mac" && more) radio.mac = argv[++i];
+        else if (arg == "--name" && more) radio.name = argv[++i];
+        else if (arg == "--group-net" && more) radio.group_net = argv[++i];
         else if (arg == "--reply" && more) {
             std::string r = argv[++i];
             size_t eq = r.find('=');
@@ -61,20 +67,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!radio.air.empty()) {
+        radio.local = local;
+        if (log_path) radio.log_path = log_path;
+        return RunRadio(radio);
+    }
     signal(SIGTERM, OnSignal);
     signal(SIGINT, OnSignal);
 
-    int fd;
-    if (local) {
-        fd = socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un a;
-        socklen_t len = AbstractAddress(kExtensionName, &a);
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0) return 1;
-    } else {
-        fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a = Loopback(kCommandPort);
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return 1;
-    }
+    int fd = OpenExtensionSocket(local);
+    if (fd < 0) return 1;
     int ev = socket(AF_INET, SOCK_DGRAM, 0);
     if (ev < 0) return 1;
     sockaddr_in ev_to = Loopback(kEventPort);
