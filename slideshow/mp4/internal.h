@@ -22,4 +22,7 @@ uint64_t BytesLeft(const BSFile* bs, uint64_t end);
 // First index of the 4-byte start code 00 00 01 code (one of codes) in bytes, or -1.
 int64_t FindStartCode(const unsigned char* bytes, uint64_t count, const uint8_t* codes, int codeCount);
 
+// Frees the box record with every table and copy it owns (reader and writer alike).
+void FreeBoxRecord(MP4FileInfo* info);
+
 }  // namespace mp4

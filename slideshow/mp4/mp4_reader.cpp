@@ -999,8 +999,7 @@ int DRS_DestroyGlobalVariables(MP4FileInfo* info) {
     return kMp4Ok;
 }
 
-int DRS_SKMHandler_Finalize(MP4FileInfo* info) {
-    if (!info) return kMp4Ok;
+void mp4::FreeBoxRecord(MP4FileInfo* info) {
     DRS_DestroyGlobalVariables(info);
     if (skm_file* rec = info->boxRecord) {
         std::free(rec->ftyp.compatibleBrands);
@@ -1013,6 +1012,11 @@ int DRS_SKMHandler_Finalize(MP4FileInfo* info) {
         std::free(rec);
         info->boxRecord = nullptr;
     }
+}
+
+int DRS_SKMHandler_Finalize(MP4FileInfo* info) {
+    if (!info) return kMp4Ok;
+    mp4::FreeBoxRecord(info);
     if (info->cprtNoticeLength) std::free(info->cprtNotice);
     info->cprtNotice = nullptr;
     info->cprtNoticeLength = 0;
