@@ -3,6 +3,8 @@
 // the set's length and a damaged set is refused instead of read past.
 #include <mp4/avc_sps.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Bits of a byte array, most significant first, that refuse to leave the array: a read
@@ -153,17 +155,57 @@ int32_t avc_get_se(const unsigned char* bytes, uint32_t* byteIndex, uint32_t* bi
     return value;
 }
 
+namespace {
+
+// The set's bits without the emulation-prevention bytes (the 03 of each 00 00 03) that
+// the stream adds after two zero bytes: x264's timing fields hold such runs, and reading
+// them as they stand shifts every field after them.
+uint32_t Unescape(const unsigned char* nal, uint32_t length, unsigned char* out) {
+    uint32_t n = 0, zeros = 0;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (zeros >= 2 && nal[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = nal[i] == 0 ? zeros + 1 : 0;
+        out[n++] = nal[i];
+    }
+    return n;
+}
+
+int ParseSet(BitReader& r, AVC_SPS* sps);
+
+}  // namespace
+
 int readSeqInfo(const unsigned char* nal, uint32_t length, uint32_t* byteIndex, uint32_t* bitIndex,
                 AVC_SPS* sps) {
     if (!nal || !sps) return -1;
-    BitReader r(nal, length, *byteIndex, *bitIndex);
+    auto* rbsp = static_cast<unsigned char*>(std::malloc(length ? length : 1));
+    if (!rbsp) return -1;
+    uint32_t rbspLength = Unescape(nal, length, rbsp);
+    BitReader r(rbsp, rbspLength, *byteIndex, *bitIndex);
+    int rc = ParseSet(r, sps);
+    if (rc == 100) r.StoreAt(byteIndex, bitIndex);
+    std::free(rbsp);
+    return rc;
+}
+
+namespace {
+
+int ParseSet(BitReader& r, AVC_SPS* sps) {
     sps->profile_idc = r.Bits(8);
     sps->constraint_flags = r.Bits(8);
     sps->level_idc = r.Bits(8);
     r.Ue();  // seq_parameter_set_id
     uint32_t p = sps->profile_idc;
-    if (p == 100 || p == 110 || p == 122 || p == 144) {
-        if (r.Ue() == 3) r.Bit();  // separate colour planes
+    // Chroma format 1 (4:2:0) unless a high profile says otherwise; the 4:4:4 and
+    // scalable profiles carry the same fields as 100 to 144.
+    uint32_t chromaFormat = 1;
+    bool separatePlanes = false;
+    if (p == 100 || p == 110 || p == 122 || p == 144 || p == 244 || p == 44 || p == 83 || p == 86 || p == 118 ||
+        p == 128 || p == 138 || p == 139 || p == 134 || p == 135) {
+        chromaFormat = r.Ue();
+        if (chromaFormat == 3) separatePlanes = r.Bit();
         r.Ue();                    // bit depths
         r.Ue();
         r.Bit();  // transform bypass
@@ -205,13 +247,19 @@ int readSeqInfo(const unsigned char* nal, uint32_t length, uint32_t* byteIndex, 
     if (r.Failed()) return -1;
     uint64_t fieldFactor = 2 - sps->frame_mbs_only_flag;
     uint64_t fullWidth = 16 * w, fullHeight = 16 * h * fieldFactor;
-    uint64_t cropWidth = 2 * (left + right), cropHeight = 2 * fieldFactor * (top + bottom);
+    // Crop units follow the chroma sampling: 2 x 2 for 4:2:0, 2 x 1 for 4:2:2, 1 x 1 for
+    // 4:4:4 and monochrome; field pictures double the vertical one.
+    uint64_t unitX = 2, unitY = 2;
+    if (chromaFormat == 0 || separatePlanes || chromaFormat == 3) unitX = unitY = 1;
+    else if (chromaFormat == 2) unitY = 1;
+    uint64_t cropWidth = unitX * (left + right), cropHeight = unitY * fieldFactor * (top + bottom);
     if (cropWidth >= fullWidth || cropHeight >= fullHeight) return -1;
     uint64_t width = fullWidth - cropWidth, height = fullHeight - cropHeight;
     if (width > 0xFFFF || height > 0xFFFF) return -1;
     sps->width = static_cast<uint32_t>(width);
     sps->height = static_cast<uint32_t>(height);
     if (r.Bit()) ReadVui(r, sps);
-    r.StoreAt(byteIndex, bitIndex);
     return r.Failed() ? -1 : 100;
 }
+
+}  // namespace

@@ -41,7 +41,9 @@ uint32_t avc_get_ue(const unsigned char* bytes, uint32_t* byteIndex, uint32_t* b
 int32_t avc_get_se(const unsigned char* bytes, uint32_t* byteIndex, uint32_t* bitIndex);
 
 // Parses the set (the whole NAL unit, header byte included, length bytes) from
-// byteIndex/bitIndex (1 and 0: after the header byte) into sps, which the caller zeroed.
+// byteIndex/bitIndex (1 and 0: after the header byte) into sps, which the caller zeroed;
+// emulation-prevention bytes are dropped first, and the indexes left count in the set
+// without them.
 // 100; -1 when pic_order_cnt_type is above 2, a read would leave the set, an Exp-Golomb
 // code has more than 31 leading zeros, the set announces more than 256 reference
 // offsets, or the picture is not 1..65535 luma samples each way.
