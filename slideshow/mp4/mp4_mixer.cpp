@@ -42,9 +42,10 @@ void StartMediaBox(MP4FileInfo* info, uint32_t size) {
     SkmMdatList& list = info->boxRecord->mdat;
     if (list.count == 0xFFFF) list.count = 0;
     list.entries[list.count++] = {size, Mp4Code("mdat"), mp4::WritePos(info)};
-    mp4::Out o(info, 1);
-    o.U32(size);
-    o.U32(Mp4Code("mdat"));
+    const unsigned char header[8] = {static_cast<unsigned char>(size >> 24), static_cast<unsigned char>(size >> 16),
+                                     static_cast<unsigned char>(size >> 8), static_cast<unsigned char>(size),
+                                     'm', 'd', 'a', 't'};
+    mp4::Out(info, 1).Bytes(header, 8);
 }
 
 // Grows the newest media data box by extra payload bytes.

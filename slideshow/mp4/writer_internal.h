@@ -1,10 +1,10 @@
 // What the writer's header, sample and copy modules share: checked writes that remember a
-// failure in the output record, and tables that grow without a reallocation per entry.
+// failure in the output record.
 #pragma once
 
 #include <mp4/mp4_writer.h>
 
-#include <cstdlib>
+#include "internal.h"
 
 namespace mp4 {
 
@@ -13,10 +13,10 @@ namespace mp4 {
 class Out {
 public:
     Out(MP4FileInfo* info, int direct) : info_(info), bs_(&info->stream), direct_(direct) {}
-    void U8(uint32_t v) { Check(write_u8(bs_, v, direct_)); }
-    void U16(uint32_t v) { U8(v >> 8), U8(v); }
-    void U24(uint32_t v) { U8(v >> 16), U16(v); }
-    void U32(uint32_t v) { U16(v >> 16), U16(v); }
+    void U8(uint32_t v) { Put(v, 1); }
+    void U16(uint32_t v) { Put(v, 2); }
+    void U24(uint32_t v) { Put(v, 3); }
+    void U32(uint32_t v) { Put(v, 4); }
     void Zeros(uint32_t n) {
         for (uint32_t i = 0; i < n; ++i) U8(0);
     }
@@ -25,6 +25,13 @@ public:
     }
 
 private:
+    // Big-endian, in one write: a direct write costs a seek check, so a box header of
+    // a sample is one call rather than eight.
+    void Put(uint32_t v, int n) {
+        unsigned char bytes[4];
+        for (int i = 0; i < n; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * (n - 1 - i)));
+        Bytes(bytes, static_cast<uint32_t>(n));
+    }
     void Check(bool ok) {
         if (!ok) info_->writeFailed = 1;
     }
@@ -32,29 +39,6 @@ private:
     BSFile* bs_;
     int direct_;
 };
-
-// Makes room for entry count (the table holds count entries). Capacity doubles at each
-// power of two, so a long recording does not copy its tables once per sample. false when
-// memory runs out or the count is beyond what a 32-bit box can describe; the table is
-// then unchanged.
-template <class T>
-bool GrowTable(T** table, uint32_t count) {
-    if (count >= (1u << 28)) return false;
-    if (count != 0 && (count & (count - 1)) != 0) return true;
-    size_t capacity = count ? static_cast<size_t>(count) * 2 : 1;
-    void* grown = std::realloc(*table, capacity * sizeof(T));
-    if (!grown) return false;
-    *table = static_cast<T*>(grown);
-    return true;
-}
-
-// A table of exactly count entries laid out for GrowTable to go on from.
-template <class T>
-T* NewTable(uint32_t count) {
-    size_t capacity = 1;
-    while (capacity < count) capacity *= 2;
-    return static_cast<T*>(std::calloc(capacity, sizeof(T)));
-}
 
 // The output's write position: direct writes and memory streams both count from the file's
 // start in bufferOffset.

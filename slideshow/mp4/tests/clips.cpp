@@ -31,6 +31,9 @@ std::string Recipe(const std::string& name) {
         {"big.mp4", "-f lavfi -i testsrc2=size=704x576:rate=5 -c:v mpeg4 -q:v 1 -g 1 -bf 0 -t 1 -f mp4"},
         {"yuv", v + "-pix_fmt yuv420p -t 2 -f rawvideo"},
         {"pgmyuv", v + "-t 0.6 -c:v pgmyuv -f image2pipe"},
+        {"xvid_ts1000.mp4", v + "-c:v libxvid -bf 0 -video_track_timescale 1000 -t 10 -f mp4"},
+        {"noise32.mp4", "-f lavfi -i testsrc2=size=32x32:rate=15 -vf noise=alls=100:allf=t -c:v mpeg4 -q:v 1 -g 1 "
+                        "-bf 0 -t 1 -f mp4"},
         // Elementary streams the writer cuts into samples.
         {"xvid.m4v", v + "-c:v libxvid -bf 0 -t 4 -f m4v"},
         {"h263.h263", v + "-c:v h263 -t 4 -f h263"},

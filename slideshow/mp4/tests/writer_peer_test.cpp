@@ -12,35 +12,7 @@
 namespace {
 
 using mp4test::Bytes;
-
-struct ProbedPacket {
-    long long size = -1, duration = -1;
-    bool key = false;
-};
-
-std::vector<ProbedPacket> ProbePackets(const std::string& path, const std::string& stream) {
-    std::string out = testsupport::CommandOutput("ffprobe -v error -select_streams " + stream +
-                                                 " -show_entries packet=size,duration,flags -of compact=p=0 '" +
-                                                 path + "'");
-    std::vector<ProbedPacket> packets;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        ProbedPacket p;
-        std::istringstream fields(line);
-        std::string field;
-        while (std::getline(fields, field, '|')) {
-            size_t eq = field.find('=');
-            if (eq == std::string::npos) continue;
-            std::string key = field.substr(0, eq), value = field.substr(eq + 1);
-            if (key == "size") p.size = std::atoll(value.c_str());
-            if (key == "duration") p.duration = std::atoll(value.c_str());
-            if (key == "flags") p.key = !value.empty() && value[0] == 'K';
-        }
-        packets.push_back(p);
-    }
-    return packets;
-}
+using mp4test::ProbePackets;
 
 // One track's worth of input: what the host hands the writer, and what each sample
 // must become in the file.

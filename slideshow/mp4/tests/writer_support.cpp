@@ -1,6 +1,8 @@
 #include "writer_support.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,31 @@ std::vector<Bytes> CutAdts(const Bytes& s) {
     }
     return frames;
 }
+
+std::vector<ProbedPacket> ProbePackets(const std::string& path, const std::string& stream) {
+    std::string out = testsupport::CommandOutput("ffprobe -v error -select_streams " + stream +
+                                                 " -show_entries packet=size,duration,flags -of compact=p=0 '" +
+                                                 path + "'");
+    std::vector<ProbedPacket> packets;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        ProbedPacket p;
+        std::istringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, '|')) {
+            size_t eq = field.find('=');
+            if (eq == std::string::npos) continue;
+            std::string key = field.substr(0, eq), value = field.substr(eq + 1);
+            if (key == "size") p.size = std::atoll(value.c_str());
+            if (key == "duration") p.duration = std::atoll(value.c_str());
+            if (key == "flags") p.key = !value.empty() && value[0] == 'K';
+        }
+        packets.push_back(p);
+    }
+    return packets;
+}
+
 
 namespace {
 
