@@ -185,11 +185,16 @@ void WriteEsds(mp4::Out& o, const SkmEsds& e) {
     o.U8(2);
 }
 
-void WriteVisualEntry(mp4::Out& o, const SkmVisualEntry& v, uint32_t size) {
+// Size, type, six reserved bytes and data reference 1: the head of every sample entry.
+void WriteEntryHead(mp4::Out& o, uint32_t size, uint32_t type) {
     o.U32(size);
-    o.U32(v.type);
+    o.U32(type);
     o.Zeros(6);
     o.U16(1);
+}
+
+void WriteVisualEntry(mp4::Out& o, const SkmVisualEntry& v, uint32_t size) {
+    WriteEntryHead(o, size, v.type);
     o.Zeros(16);
     o.U16(v.width);
     o.U16(v.height);
@@ -203,10 +208,7 @@ void WriteVisualEntry(mp4::Out& o, const SkmVisualEntry& v, uint32_t size) {
 }
 
 void WriteAudioEntry(mp4::Out& o, const SkmAudioEntry& a, uint32_t size) {
-    o.U32(size);
-    o.U32(a.type);
-    o.Zeros(6);
-    o.U16(1);
+    WriteEntryHead(o, size, a.type);
     o.Zeros(8);
     o.U16(a.channelCount);
     o.U16(a.sampleSize);
