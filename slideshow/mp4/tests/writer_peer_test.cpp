@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "writer_support.h"
@@ -146,6 +147,17 @@ TEST(WriterPeerTest, EveryCodecInEveryKindReadsBackInFfprobeAndOurReader) {
                 EXPECT_EQ(packets[i].key, bool(t.keyFrames[i])) << where << " packet " << i;
             }
             Bytes file = testsupport::ReadFile(path);
+            if (t.name == "mp4v") {
+                // Rates of a whole track overflow 32 bits on the way (bytes x 8 x timescale).
+                Bytes esds = mp4test::FindBox(file, {"moov", "trak", "mdia", "minf", "stbl", "stsd", "mp4v", "esds"});
+                ASSERT_GT(esds.size(), 32u);
+                unsigned long long total = 0, largest = 0;
+                for (long long size : t.sizes) total += size, largest = std::max<unsigned long long>(largest, size);
+                unsigned long long peak = largest * 8 * 150 / 10;
+                EXPECT_EQ(mp4test::Be32(&esds[24]), peak) << where;
+                EXPECT_EQ(mp4test::Be32(&esds[28]), total * 8 * t.timescale / (t.duration * t.units.size())) << where;
+                EXPECT_EQ(mp4test::Be32(&esds[20]) & 0xFFFFFF, peak * 12 / 10) << where;
+            }
             // AtomicParsley refuses the "skm3" and "k3g1" brands before reading a box.
             if (kind >= 7003) ExpectAtomicParsleyReads(path, file.size());
 
