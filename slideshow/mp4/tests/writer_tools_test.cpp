@@ -151,6 +151,23 @@ TEST(StreamCutTest, StreamsTakeTheSourceTrackDurations) {
         EXPECT_EQ(DRS_SKMHandler_GetAudioSampleSize(&written.info, n), adts[n].size() - 7);
     }
     EXPECT_EQ(Count(path, "v"), std::to_string(frames.size()));
+
+    // A damaged ADTS header announcing a frame shorter than itself moves the cut on by
+    // the header instead of standing still.
+    Bytes damaged = {0xFF, 0xF1, 0x50, 0x80, 0x00, 0x1F, 0xFC, 0xFF, 0xF1, 0x50, 0x80, 0x00, 0x1F, 0xFC};
+    BSFile bs{};
+    ASSERT_EQ(DRS_SKMHandler_SetInputStream(nullptr, damaged.data(), uint32_t(damaged.size()), &bs, kMp4ModeMemory),
+              kMp4Ok);
+    uint32_t last = 0;
+    DRS_SKMMixer_SearchAACSample(&bs, 0, &last);
+    EXPECT_EQ(last, 6u);
+    MP4FileInfo cut = mp4test::OutputInfo(nullptr, "mp4a");
+    std::string damagedPath = dir.Path("damaged.mp4");
+    ASSERT_EQ(DRS_SKMMixer_Init(&cut, damagedPath.c_str(), 4096, kMp4ModeFile, 7003), kMp4Ok);
+    EXPECT_EQ(DRS_SKMMixer_AddAudioSampleFromBitstream(&source.info, &cut, &bs), kMp4Ok);
+    EXPECT_EQ(cut.audioSampleCount, 2u);
+    DRS_SKMMixer_Finalize(&cut);
+    DRS_SKMHandler_FinalizeInputStream(&bs);
     EXPECT_EQ(mp4test::FrameMd5("-i '" + path + "'", "-map 0:a"),
               mp4test::FrameMd5("-i '" + mp4test::ClipPath("aac.adts") + "'", ""));
 }
