@@ -161,6 +161,7 @@ TEST(StreamCutTest, StreamsTakeTheSourceTrackDurations) {
     uint32_t last = 0;
     DRS_SKMMixer_SearchAACSample(&bs, 0, &last);
     EXPECT_EQ(last, 6u);
+    seekBSFile(&bs, 0, 0);  // the cutter goes on from where the stream stands
     MP4FileInfo cut = mp4test::OutputInfo(nullptr, "mp4a");
     std::string damagedPath = dir.Path("damaged.mp4");
     ASSERT_EQ(DRS_SKMMixer_Init(&cut, damagedPath.c_str(), 4096, kMp4ModeFile, 7003), kMp4Ok);
@@ -280,7 +281,9 @@ TEST(WriterHostTest, DiskFullIsReportedFromTheFirstFailedWriteOn) {
     for (int i = 0; i < 2000; ++i) {
         int rc = DRS_SKMMixer_AddAudioSample(&info, frame.data(), 32, 160);
         if (rc != kMp4Ok && failedAt < 0) failedAt = i;
-        if (failedAt >= 0) EXPECT_EQ(rc, kMp4Refused) << i;
+        if (failedAt >= 0) {
+            EXPECT_EQ(rc, kMp4Refused) << i;
+        }
     }
     EXPECT_GE(failedAt, 0);
     EXPECT_EQ(DRS_SKMMixer_WriteHeader(&info), kMp4Refused);
@@ -342,7 +345,9 @@ TEST(WriterHostTest, PendingSeiStaysWithItsFile) {
         EXPECT_EQ(DRS_SKMMixer_Init(&info, path.c_str(), 4096, kMp4ModeFile, 7003), kMp4Ok);
         for (const Bytes* unit : std::initializer_list<const Bytes*>{&sps, &pps, &idr})
             EXPECT_EQ(DRS_SKMMixer_AddAVCVideoFrame(&info, unit->data(), uint32_t(unit->size()), 1000, unit != &sps), kMp4Ok);
-        if (endOnSei) EXPECT_EQ(DRS_SKMMixer_AddAVCVideoFrame(&info, sei.data(), uint32_t(sei.size()), 1000, 0), kMp4Ok);
+        if (endOnSei) {
+            EXPECT_EQ(DRS_SKMMixer_AddAVCVideoFrame(&info, sei.data(), uint32_t(sei.size()), 1000, 0), kMp4Ok);
+        }
         EXPECT_EQ(DRS_SKMMixer_WriteHeader(&info), kMp4Ok);
         EXPECT_EQ(DRS_SKMMixer_Finalize(&info), kMp4Ok);
         return testsupport::ReadFile(path);

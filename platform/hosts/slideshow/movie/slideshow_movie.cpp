@@ -16,46 +16,71 @@ namespace {
 
 constexpr int kClipMs = 3000;
 constexpr int kTransitionMs = 2000;
-constexpr int kTransitionKind = 4;
+constexpr int kTransitionKind = 1;
 
-int Render(const char* out, int width, int height, int fps, char** pictures, int count) {
+std::vector<unsigned char> ReadAll(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return bytes;
+    unsigned char chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    return bytes;
+}
+
+// Builds the content, saves it beside the output and decodes it: a built content holds no
+// pictures until it has been through its file. The playable handle, or 0.
+int BuildShow(const std::string& saved, int width, int height, char** pictures, int count) {
     int content = KRV_SetContent(1, "movie", width, height, nullptr);
-    if (content <= 0) return std::fprintf(stderr, "content: %d\n", content), 1;
-    for (int i = 0; i < count; ++i) {
+    if (content <= 0) return std::fprintf(stderr, "content: %d\n", content), 0;
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
         intptr_t clip[KRV_CLIP_WORDS] = {};
         clip[KRV_CLIP_START] = i * kClipMs;
         clip[KRV_CLIP_DURATION] = kClipMs;
         clip[KRV_CLIP_NAME] = reinterpret_cast<intptr_t>(pictures[i]);
         int handle = KRV_SetClip(content, clip);
-        if (handle <= 0) return std::fprintf(stderr, "clip %s: %d\n", pictures[i], handle), 1;
-        if (i == 0) continue;
+        ok = handle > 0;
+        if (!ok) std::fprintf(stderr, "clip %s: %d\n", pictures[i], handle);
         intptr_t effect[KRV_EFFECT_WORDS] = {kTransitionKind, reinterpret_cast<intptr_t>("T000000050"), 0,
                                              kTransitionMs};
-        if (KRV_SetEffect(content, handle, effect) <= 0) return std::fprintf(stderr, "transition\n"), 1;
+        if (ok && i > 0 && KRV_SetEffect(content, handle, effect) <= 0) ok = false;
     }
-    // Encoding without a path gives the playable content (a built one holds no pictures).
-    int played = KRV_EncodeContent(content, nullptr);
-    if (played <= 0) return std::fprintf(stderr, "encode: %d\n", played), 1;
-    if (KRV_InitPlayer(played, width, height, 0) != 0) return std::fprintf(stderr, "player\n"), 1;
-    FILE* file = std::fopen(out, "wb");
-    if (!file) return std::perror(out), 1;
+    int rc = ok ? KRV_EncodeContent(content, saved.c_str()) : -1;
+    KRV_DestroyContent(content);
+    if (rc < 0) return std::fprintf(stderr, "encode: %d\n", rc), 0;
+    std::vector<unsigned char> bytes = ReadAll(saved);
+    int played = KRV_DecodeContent(bytes.data(), static_cast<int>(bytes.size()));
+    if (played <= 0) return std::fprintf(stderr, "decode: %d\n", played), 0;
+    return played;
+}
+
+int Render(const char* out, int width, int height, int fps, char** pictures, int count) {
+    int played = BuildShow(std::string(out) + ".krv", width, height, pictures, count);
+    if (played <= 0) return 1;
+    FILE* file = KRV_InitPlayer(played, width, height, 0) == 0 ? std::fopen(out, "wb") : nullptr;
+    bool ok = file != nullptr;
     std::vector<unsigned char> frame(54 + 4 * static_cast<size_t>(width) * height);
     int frames = count * kClipMs * fps / 1000;
-    for (int i = 0; i < frames; ++i) {
-        if (KRV_GetFrame(played, i * 1000 / fps, 0, frame.data()) < 0) return std::fprintf(stderr, "frame %d\n", i), 1;
-        if (std::fwrite(frame.data() + 54, 1, frame.size() - 54, file) != frame.size() - 54)
-            return std::perror(out), 1;
-    }
+    for (int i = 0; i < frames && ok; ++i)
+        ok = KRV_GetFrame(played, i * 1000 / fps, 0, frame.data()) >= 0 &&
+             std::fwrite(frame.data() + 54, 1, frame.size() - 54, file) == frame.size() - 54;
     KRV_DestroyContent(played);
-    if (std::fclose(file) != 0) return std::perror(out), 1;
+    if (file && std::fclose(file) != 0) ok = false;
+    if (!ok) return std::fprintf(stderr, "%s: frames not written\n", out), 1;
     std::printf("%d frames\n", frames);
     return 0;
 }
 
 int Mux(const char* in, const char* out, int width, int height, int fps) {
+    // The stream over the whole encoded file in memory, as the application holds it.
+    std::vector<unsigned char> bytes = ReadAll(in);
+    if (bytes.empty()) return std::fprintf(stderr, "%s: no stream\n", in), 1;
     BSFile stream{};
-    if (DRS_SKMHandler_SetInputStream(in, nullptr, 14857, &stream, kMp4ModeFile) != kMp4Ok)
-        return std::perror(in), 1;
+    stream.buffer = bytes.data();
+    stream.mode = kBSFileModeMemory;
+    stream.fileSize = stream.bufferSize = stream.bufCount = static_cast<uint32_t>(bytes.size());
+    stream.bitPos = 8;
     MP4FileInfo info{};
     info.movieTimescale = info.videoTimescale = 1000;
     info.movieDuration = 0;
@@ -65,19 +90,14 @@ int Mux(const char* in, const char* out, int width, int height, int fps) {
     info.height = static_cast<uint32_t>(height);
     info.frameRate = static_cast<uint32_t>(fps * 10);
     if (DRS_SKMMixer_Init(&info, out, 14857, kMp4ModeFile, kMp4KindMp4) != kMp4Ok) return std::perror(out), 1;
-    std::vector<unsigned char> frame;
     int rc = kMp4Ok, frames = 0;
     for (uint32_t offset = 0; offset < stream.fileSize && rc == kMp4Ok; ++frames) {
         uint32_t last = 0, key = 2;
         DRS_SKMMixer_SearchMP4VFrame(&stream, offset, &last, &key);
-        frame.resize(last - offset + 1);
-        seekBSFile(&stream, static_cast<int32_t>(offset), 0);
-        read_data(&stream, frame.data(), static_cast<uint32_t>(frame.size()));
-        rc = DRS_SKMMixer_AddVideoFrame(&info, frame.data(), static_cast<uint32_t>(frame.size()),
+        rc = DRS_SKMMixer_AddVideoFrame(&info, bytes.data() + offset, last - offset + 1,
                                         static_cast<uint32_t>(1000 / fps), static_cast<int>(key));
         offset = last + 1;
     }
-    DRS_SKMHandler_FinalizeInputStream(&stream);
     if (rc == kMp4Ok) rc = DRS_SKMMixer_WriteHeader(&info);
     if (DRS_SKMMixer_Finalize(&info) != kMp4Ok || rc != kMp4Ok) return std::fprintf(stderr, "%s: not written\n", out), 1;
     std::printf("%d samples\n", frames);
