@@ -633,11 +633,10 @@ int DRS_ReadSKMHeader(MP4FileInfo* info) {
             break;
         }
         if (rec->mdat.count < UINT16_MAX) {
-            auto* grown = static_cast<SkmMdatEntry*>(
-                std::realloc(rec->mdat.entries, (rec->mdat.count + 1u) * sizeof(SkmMdatEntry)));
-            if (!grown) return Damaged();
-            rec->mdat.entries = grown;
-            SkmMdatEntry& e = grown[rec->mdat.count++];
+            // A recording writes a box per sample: growing by one entry each would copy
+            // the list once per box.
+            if (!mp4::GrowTable(&rec->mdat.entries, rec->mdat.count)) return Damaged();
+            SkmMdatEntry& e = rec->mdat.entries[rec->mdat.count++];
             e.size = size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
             e.type = code;
             e.unused = 0;
@@ -999,8 +998,7 @@ int DRS_DestroyGlobalVariables(MP4FileInfo* info) {
     return kMp4Ok;
 }
 
-int DRS_SKMHandler_Finalize(MP4FileInfo* info) {
-    if (!info) return kMp4Ok;
+void mp4::FreeBoxRecord(MP4FileInfo* info) {
     DRS_DestroyGlobalVariables(info);
     if (skm_file* rec = info->boxRecord) {
         std::free(rec->ftyp.compatibleBrands);
@@ -1013,6 +1011,11 @@ int DRS_SKMHandler_Finalize(MP4FileInfo* info) {
         std::free(rec);
         info->boxRecord = nullptr;
     }
+}
+
+int DRS_SKMHandler_Finalize(MP4FileInfo* info) {
+    if (!info) return kMp4Ok;
+    mp4::FreeBoxRecord(info);
     if (info->cprtNoticeLength) std::free(info->cprtNotice);
     info->cprtNotice = nullptr;
     info->cprtNoticeLength = 0;

@@ -31,6 +31,21 @@ std::string Recipe(const std::string& name) {
         {"big.mp4", "-f lavfi -i testsrc2=size=704x576:rate=5 -c:v mpeg4 -q:v 1 -g 1 -bf 0 -t 1 -f mp4"},
         {"yuv", v + "-pix_fmt yuv420p -t 2 -f rawvideo"},
         {"pgmyuv", v + "-t 0.6 -c:v pgmyuv -f image2pipe"},
+        {"xvid_ts1000.mp4", v + "-c:v libxvid -bf 0 -video_track_timescale 1000 -t 10 -f mp4"},
+        {"noise32.mp4", "-f lavfi -i testsrc2=size=32x32:rate=15 -vf noise=alls=100:allf=t -c:v mpeg4 -q:v 1 -g 1 "
+                        "-bf 0 -t 1 -f mp4"},
+        // Elementary streams the writer cuts into samples.
+        {"xvid.m4v", v + "-c:v libxvid -bf 0 -t 4 -f m4v"},
+        {"h263.h263", v + "-c:v h263 -t 4 -f h263"},
+        {"x264.h264", v + "-pix_fmt yuv420p -c:v libx264 -bf 0 -t 4 -f h264"},
+        {"x264_slices.h264", v + "-pix_fmt yuv420p -c:v libx264 -bf 0 -x264-params slices=4 -t 4 -f h264"},
+        {"x264_odd.h264", "-f lavfi -i testsrc=size=174x98:rate=15 -vf setsar=7/5 -c:v libx264 -t 1 -f h264"},
+        {"x264_interlaced.h264", "-f lavfi -i testsrc=size=250x140:rate=15 -vf setsar=16/11 -pix_fmt yuv420p "
+                                 "-c:v libx264 -flags +ildct+ilme -t 1 -f h264"},
+        {"x264_high.h264", "-f lavfi -i testsrc=size=1920x1080:rate=15 -pix_fmt yuv420p -c:v libx264 -profile:v high "
+                           "-x264-params cqm=jvt -t 0.2 -f h264"},
+        {"aac.adts", std::string(kAudio) + "-c:a aac -t 4 -f adts"},
+        {"aac8k.adts", "-f lavfi -i sine=frequency=440:sample_rate=8000 -c:a aac -t 8 -f adts"},
     };
     auto it = kRecipes.find(name);
     return it == kRecipes.end() ? std::string() : it->second;

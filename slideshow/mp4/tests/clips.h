@@ -17,7 +17,11 @@ using testsupport::Bytes;
 // The clips: "xvid.mp4", "xvid_aac.mp4", "xvid_aac_fast.mp4", "mpeg4.3gp", "mpeg4_aac.3gp",
 // "mpeg4_aac_fast.3gp", "h263.3gp", "avc.mp4", "audio.3gp", "big.mp4" (samples above the
 // decoder's 40,960-byte input), "yuv" (raw 176x144 4:2:0 frames), "pgmyuv" (9 such frames
-// as YUV in PGM).
+// as YUV in PGM), "xvid_ts1000.mp4" (video timescale 1,000), "noise32.mp4" (32x32 key
+// frames larger than a picture's 1,536 bytes); elementary streams "xvid.m4v", "h263.h263", "x264.h264" (x264's SEI
+// before the first picture), "x264_slices.h264" (four slices a picture), "x264_odd.h264"
+// (174x98 4:4:4, 7:5 samples), "x264_interlaced.h264" (250x140 fields, 16:11), "x264_high.h264"
+// (1080 lines, High profile with scaling lists), "aac.adts" (22,050 Hz), "aac8k.adts".
 std::string ClipPath(const std::string& name);
 Bytes Clip(const std::string& name);
 

@@ -42,6 +42,11 @@ int Krv_ImportMp4Decode(int handle, unsigned char* bytes, int size, int timeMs, 
 // 1; 1000 for an unknown handle.
 int Krv_Mp4DestroyDecode(int handle);
 int Krv_Mp4GetMoiveClipImageByFile(char* path, int timeMs, CKrvGrpBitmap* bitmap);
+// Re-encoding and cropping into a new "skm3" file: 0, -1 or 1000 (no MPEG-4 Part 2 video).
+int Krv_Mp4CropByFile(char* sourcePath, char* outputPath, int startMs, int endMs);
+int Krv_Mp4CropByMem(unsigned char* bytes, int size, char* outputPath, int startMs, int endMs);
+int Krv_Mp4EncodingByFile(char* sourcePath, char* outputPath);
+int Krv_Mp4EncodingByMem(unsigned char* bytes, int size, char* outputPath);
 #pragma GCC visibility pop
 
 int InitDecode(unsigned char* bytes, int size, int* frameRate, int* frameCount, int* width, int* height);

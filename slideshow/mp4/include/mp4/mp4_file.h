@@ -353,6 +353,12 @@ struct MP4FileInfo {
     uint8_t* cprtNotice;        // writer's notice text, owned
     uint32_t cprtNoticeLength;
     uint8_t streamBufferOwned;  // 1 when the reader allocated stream.buffer (not the caller's bytes)
+    // Writer only, cleared by DRS_SKMMixer_Init: an H.264 SEI written whose slice has not
+    // come yet; a counted H.264 sample that later units of its access unit join; a write,
+    // seek or allocation that failed, so the file must not be reported good.
+    uint8_t seiPending;
+    uint8_t accessUnitOpen;
+    uint8_t writeFailed;
 };
 
 // ---- opening, box reading, release ---------------------------------------------------
