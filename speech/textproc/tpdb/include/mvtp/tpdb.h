@@ -160,6 +160,16 @@ void MVTP_tpobj_qzposmap_delete(void *obj);
 int MVTP_tpobj_qzphonemap_write(void *obj, char *dst, const void *ctx);
 int MVTP_tpobj_qzposmap_write(void *obj, char *dst, const void *ctx);
 
+// The normalisation rule set and the abbreviation dictionaries.
+void *MVTP_tpobj_nrules_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_nrules_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_nrules_delete(void *obj);
+int MVTP_tpobj_nrules_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_abbrev_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_abbrev_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_abbrev_delete(void *obj);
+int MVTP_tpobj_abbrev_write(void *obj, char *dst, const void *ctx);
+
 // Header and index objects.
 void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);
 void *MVTP_tpobj_index_load(MVTP_tpdb *db, int offset);
