@@ -67,3 +67,84 @@ TEST(NumberReading, MatchesNum2words) {
                                                  "/num2words_check.py " + path + " 2>&1");
     EXPECT_EQ(out, "0 mismatches\n");
 }
+
+namespace {
+
+const char kSmall[] = R"(<rules>
+<hrule name='number' separator=',' no_join_delim='False'/>
+<hrule name='numb' separator=',' reverse_tens='True' no_join_delim='True' leading_zero='True'/>
+<lookup name='digitlkp'><![CDATA[{'0': 'zero', '1': 'one', '2': 'two', '3': 'three', '4': 'four', '5': 'five',
+'6': 'six', '7': 'seven', '8': 'eight', '9': 'nine', '10': 'ten', '12': 'twelve', '20': 'twenty', '30': 'thirty',
+'90': 'ninety', 'hundred': 'hundred', 'hundred_plural': 'hundred', 'thousand': 'thousand',
+'thousand_plural': 'thousand', 'tens_join': 'and', '-': 'minus', 'parent': 'digitlkp'}]]></lookup>
+<lookup name='digitlkp_ten_twenty'><![CDATA[{'1': 'yi', '10': 'shi', '12': 'shier'}]]></lookup>
+<lookup name='lowercase'><![CDATA[{'a': 'ay', 'b': 'bee', 'bb': 'double-bee'}]]></lookup>
+<lookup name='repeat'><![CDATA[{'3': 'triple'}]]></lookup>
+<lookup name='symbols'><![CDATA[{'%': 'percent'}]]></lookup>
+<lookup name='currency'><![CDATA[{'$': 'dollars'}]]></lookup>
+<lookup name='asdigits'><![CDATA[{'1': 'one', '2': 'two'}]]></lookup>
+<lookup name='acrolkp'><![CDATA[{'perche': 'because'}]]></lookup>
+<lookup name='digitlkp_fem'><![CDATA[{'1': 'odna', '2': 'dve', '3': 'tri', '20': 'dvadtsat', '10': 'desyat', '12': 'dvenadtsat'}]]></lookup>
+<lookup name='thousand_1'><![CDATA[{' ': 't1'}]]></lookup>
+<lookup name='thousand_2_4'><![CDATA[{' ': 't24'}]]></lookup>
+<lookup name='thousand_pl'><![CDATA[{' ': 'tpl'}]]></lookup>
+<lookup name='hours'><![CDATA[{'hours_1': 'chas', 'hours_pl': 'chasov'}]]></lookup>
+</rules>
+)";
+
+}  // namespace
+
+TEST(Expansion, OrderAndOptions) {
+    Set s = FromXml(kSmall);
+    ASSERT_TRUE(s);
+    struct Case {
+        const char *rule, *text;
+        std::vector<std::pair<std::string, std::string>> attrs;
+        const char *reading;
+    } cases[] = {
+        {"H:number", "1,234", {}, "one thousand two hundred thirty and four"},
+        {"H:number", "-12", {}, "minus twelve"},
+        {"H:number", "12345", {{"maxlen", "4"}}, "one two three four five"},
+        {"H:number", "1,234", {{"maxlen", "4"}}, "one thousand two hundred thirty and four"},
+        {"H:number", "99999999999999", {}, "nine nine nine nine nine nine nine nine nine nine nine nine nine nine"},
+        // "numb" is the parameter set whose name the component uses: units first, one word.
+        {"H:numb", "21", {}, "oneandtwenty"},
+        {"H:numb", "007", {}, "zero zero seven"},
+        {"H:roman", "MCMXC", {}, "one thousand nine hundred ninety"},
+        {"H:roman", "XIV", {}, "ten and four"},
+        {"H:roman", "mcm", {}, "one thousand nine hundred"},
+        {"H:roman", "IIX", {}, "IIX"},
+        {"H:roman", "IVI", {}, "IVI"},
+        {"H:roman", "XQ", {}, "XQ"},
+        {"H:aschars", "abbb", {}, "ay triple bee"},
+        {"H:aschars", "bb%z", {}, "double-bee percent z"},
+        {"H:asdigits", "12", {}, "one two"},
+        {"H:filter", "$12", {}, "dollars twelve"},
+        {"H:filter", "ab12%", {}, "ab twelve percent"},
+        {"H:extdchars_it", "perche'", {}, "perch\xC3\xA8"},
+        {"H:extdchars_it", "po'", {}, "p\xC3\xB2"},
+        {"H:extdchars_it", "plain", {}, "plain"},
+        // A whole entry wins; after a scale, 10 to 19 come from the ten-to-twenty table.
+        {"H:numbers_zh", "12", {}, "twelve"},
+        {"H:numbers_zh", "112", {}, "one hundred shier"},
+        {"H:numbers_zh", "110", {}, "one hundred shi"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Reading(s.get(), c.rule, c.text, c.attrs), c.reading) << c.rule << " " << c.text;
+    // The empty Roman numeral reads nothing and fails.
+    EXPECT_EQ(Apply(s.get(), "H:roman", "", nullptr), 0);
+}
+
+// The Russian noun form follows the category that the last Russian number left.
+TEST(Expansion, RussianNounFormFollowsTheLastNumber) {
+    Set s = FromXml(kSmall);
+    ASSERT_TRUE(s);
+    MVTP_hrule_ctx ctx{s.get(), nullptr, -1};
+    for (auto [n, form] : std::vector<std::pair<const char *, const char *>>{
+             {"21", "t1"}, {"3", "t24"}, {"12", "tpl"}, {"111", "tpl"}, {"22", "t24"}, {"25", "tpl"}}) {
+        Reading(s.get(), "H:numbers_ru", n, {{"gender", "f"}}, &ctx);
+        EXPECT_EQ(Reading(s.get(), "H:types_ru", "x", {{"typ", "thousand"}}, &ctx), form) << n;
+    }
+    Reading(s.get(), "H:numbers_ru", "1", {}, &ctx);
+    EXPECT_EQ(Reading(s.get(), "H:types_ru", "x", {{"typ", "hours"}}, &ctx), "chas");
+    EXPECT_EQ(Reading(s.get(), "H:numbers_ru", "21", {{"gender", "fem"}}, &ctx), "twenty and odna");
+}
