@@ -1,4 +1,6 @@
 // Abbreviation dictionaries: the text form, the serialised form, and channels.
+#include "../../tpdb/tests/tpdb_fixture.h"
+
 #include <mvtp/abbrev.h>
 
 #include <platform/test_support.h>
@@ -112,4 +114,38 @@ TEST(Abbreviations, ChannelsReplacedAtTheirNewPosition) {
     EXPECT_EQ(MVTP_abbmgr_remove_channel_abbrev(m, "b"), 0);
     EXPECT_EQ(MVTP_abbmgr_sz(m), 1);
     MVTP_abbmgr_delete(m);
+}
+
+// The database's abbreviation objects: written by tpdb_build from the text form, looked up
+// and written back, and replaced by a file under a name.
+TEST(Abbreviations, DatabaseObjects) {
+    testsupport::ScratchDir dir;
+    std::string src = dir.Path("lang");
+    ASSERT_EQ(testsupport::RunCommand("mkdir " + src), 0);
+    tpdb_test::WriteText(src + "/TPOBJ_ABBREV.DEFAULT.txt", "Dr. 1 doctor\netc 0 et cetera\n");
+    std::string db = dir.Path("lang.dat");
+    ASSERT_EQ(tpdb_test::Build(src, db), 0);
+    std::unique_ptr<tpdb_test::Loaded> l;
+    testsupport::CapturedStdout([&] { l = std::make_unique<tpdb_test::Loaded>(db, nullptr); });
+    ASSERT_EQ(l->rc, 1);
+    int flag = 0;
+    EXPECT_STREQ(MVTP_tpdb_lookup_abbrev(l->db, "Dr.", -1, &flag), "doctor");
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(MVTP_tpdb_lookup_abbrev(l->db, "Dr", -1, &flag), nullptr);
+    ASSERT_EQ(MVTP_tpdb_write_abbrev(l->db, dir.Path("out.txt").c_str()), 1);
+    testsupport::Bytes text = testsupport::ReadFile(dir.Path("out.txt"));
+    EXPECT_EQ(std::string(text.begin(), text.end()), "Dr.\t1\tdoctor\netc\t0\tet cetera\n");
+
+    void *before = MVTP_tpdb_get_tpdata(l->db, "TPOBJ_ABBREV:DEFAULT");
+    tpdb_test::WriteText(dir.Path("new.txt"), "Mr 1 mister\n");
+    EXPECT_EQ(MVTP_tpdb_replace_abbreviations(l->db, dir.Path("missing.txt").c_str(), "default"), 0);
+    EXPECT_EQ(MVTP_tpdb_replace_abbreviations(l->db, dir.Path("new.txt").c_str(), "default"), 1);
+    EXPECT_NE(MVTP_tpdb_get_tpdata(l->db, "TPOBJ_ABBREV:DEFAULT"), before);
+    EXPECT_EQ(MVTP_tpdb_lookup_abbrev(l->db, "Dr.", -1, &flag), nullptr);
+    EXPECT_STREQ(MVTP_tpdb_lookup_abbrev(l->db, "Mr", -1, &flag), "mister\n");
+    // The replaced dictionary stays usable by whoever fetched it.
+    EXPECT_STREQ(MVTP_abbdict_lookup(static_cast<MVTP_abbdict *>(before), "Dr.", -1, &flag), "doctor");
+    EXPECT_EQ(MVTP_tpdb_replace_custom_abbreviations(l->db, dir.Path("new.txt").c_str()), 1);
+    EXPECT_NE(MVTP_tpdb_get_tpdata(l->db, "TPOBJ_ABBREV:CUSTOM"), nullptr);
+    testsupport::CapturedStdout([&] { l.reset(); });
 }

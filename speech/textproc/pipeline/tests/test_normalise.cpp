@@ -5,7 +5,6 @@
 
 #include <mvtp/normalise.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,19 +16,33 @@ struct Tok {
     std::string text, norm, mark, pre, post, flags, tags;
 };
 
-// The token dump, one line a token.
+// The token dump, one line a token: text id {[norm] slot mark [pre][post][flags]} pPOS tags.
 std::vector<Tok> Parse(const std::string &dump) {
-    static const std::regex line(R"(^(.*?) (-?\d+) \{\[(.*?)\] (-?\d+) (\S*) \[(.*?)\]\[(.*?)\]\[([TF]{5})\]\} p\S* ?(.*)$)");
     std::vector<Tok> v;
     size_t start = 0;
     while (start < dump.size()) {
         size_t end = dump.find('\n', start);
-        std::string l = dump.substr(start, end - start);
+        std::string l = dump.substr(start, end == std::string::npos ? std::string::npos : end - start);
         start = end == std::string::npos ? dump.size() : end + 1;
-        std::smatch m;
+        size_t b = l.find(" {["), e = b == std::string::npos ? b : l.find("] ", b + 3);
+        if (e == std::string::npos) continue;
+        Tok t;
+        std::string head = l.substr(0, b);
+        t.text = head.substr(0, head.rfind(' '));
+        t.norm = l.substr(b + 3, e - b - 3);
+        size_t slot_end = l.find(' ', e + 2), mark_end = l.find(" [", slot_end);
+        size_t pre_end = l.find("][", mark_end + 2), post_end = l.find("][", pre_end + 2);
+        if (slot_end == std::string::npos || mark_end == std::string::npos || pre_end == std::string::npos ||
+            post_end == std::string::npos)
+            continue;
+        t.mark = l.substr(slot_end + 1, mark_end - slot_end - 1);
+        t.pre = l.substr(mark_end + 2, pre_end - mark_end - 2);
+        t.post = l.substr(pre_end + 2, post_end - pre_end - 2);
+        t.flags = l.substr(post_end + 2, 5);
+        size_t tags = l.find(' ', post_end + 2 + 5 + 4);
+        t.tags = tags == std::string::npos ? "" : l.substr(tags + 1);
         // The parser's leading empty token carries nothing of the text.
-        if (std::regex_match(l, m, line) && (m[1].length() || m[3].length()))
-            v.push_back({m[1], m[3], m[5], m[6], m[7], m[8], m[9]});
+        if (!t.text.empty() || !t.norm.empty()) v.push_back(t);
     }
     return v;
 }

@@ -104,6 +104,7 @@ struct MVTP_tpdb {
     int64_t rec_end;
     int64_t pos;          // reading position as the database tracks it
     int64_t size;         // bytes in the file
+    MVTP_array *replaced; // abbreviation dictionaries taken out by a replacement, or null
 };
 
 MVTP_configsettings *MVTP_tpdb_config_settings(const char *path, int *missing);
@@ -137,6 +138,16 @@ int MVTP_tpdb_log_index(MVTP_tpdb *db);
 // Custom files named by the configuration: a plain file name inside the database's directory.
 void *MVTP_tpdb_load_custom_abbrev(MVTP_logger *l, const char *path);
 void *MVTP_tpdb_load_custom_lexicon(MVTP_logger *l, const char *path);
+
+// The default abbreviation dictionary: a lookup (the expansion or null, *flag 1 when the
+// abbreviation takes a following full stop) and its text form written to path (0 without
+// one or when the file cannot be written).
+const char *MVTP_tpdb_lookup_abbrev(MVTP_tpdb *db, const char *text, int len, int *flag);
+int MVTP_tpdb_write_abbrev(MVTP_tpdb *db, const char *path);
+// Loads an abbreviation file as "TPOBJ_ABBREV:" and the upper-cased name, in place of an
+// object already registered under it. 0 when the file does not exist.
+int MVTP_tpdb_replace_abbreviations(MVTP_tpdb *db, const char *path, const char *name);
+int MVTP_tpdb_replace_custom_abbreviations(MVTP_tpdb *db, const char *path);
 
 // Writing: queue serialised blocks, then write them as one database file.
 // The database takes the block over (also when queueing fails).
