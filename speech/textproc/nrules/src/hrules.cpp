@@ -7,6 +7,7 @@
 #include <mvtp/strutil.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,14 @@ namespace {
 
 constexpr int kError = 14;
 constexpr int kMaxRun = 255;
+
+// Decimal digits of a number, the form numbers take as lookup keys. (std::to_string would
+// add a table of the standard library to the deliverables' exported names.)
+std::string Num(long long v) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%lld", v);
+    return buf;
+}
 
 const char *Attr(const MVTP_array *attrs, const char *name) {
     if (!attrs) return "";
@@ -143,7 +152,7 @@ struct Reader {
     int depth = 0;
 
     void MissingTens(long long t) {
-        std::string v = std::to_string(t);
+        std::string v = Num(t);
         if (ctx->logger) MVTP_logger_set_error(ctx->logger, kError, "H:number missing tens item ", v.c_str());
     }
 
@@ -213,7 +222,7 @@ struct Reader {
 
     long long Step(long long n, const Scale &s, const std::string &K, const NumberOpts &o) {
         std::string UW = Or(K, s.unit, o.P), PW = Or(K, s.plural, o.P), JW = Or(K, s.join, o.P);
-        std::string whole = lkp(K, std::to_string(n));
+        std::string whole = lkp(K, Num(n));
         if (!whole.empty()) {
             Add(out, whole);
             return 0;
@@ -222,12 +231,12 @@ struct Reader {
         bool left_out = false;
         if (order == Order::kPortuguese) {
             long long k = ((g <= 1 || !PW.empty()) && (g != 1 || !UW.empty())) ? g : g * s.size;
-            std::string X = lkp(K, std::to_string(k));
+            std::string X = lkp(K, Num(k));
             if (X.empty() && k != n) {
                 NumberOpts sub = o;
                 sub.C = K;
                 sub.leading_zero = false;
-                Read(std::to_string(k), sub);
+                Read(Num(k), sub);
             } else if (!X.empty()) {
                 if (PW.empty() && g == 1 && !UW.empty())
                     left_out = true;
@@ -235,12 +244,12 @@ struct Reader {
                     Add(out, X);
             }
         } else {
-            std::string round = lkp(K, std::to_string(g * s.size));
+            std::string round = lkp(K, Num(g * s.size));
             if (!round.empty() && (!PW.empty() || g != 1 || UW.empty())) {
                 Add(out, round);
                 return r;
             }
-            std::string G = lkp(K, std::to_string(g));
+            std::string G = lkp(K, Num(g));
             if (!G.empty()) {
                 if (PW.empty() && g == 1 && !UW.empty())
                     left_out = true;
@@ -250,7 +259,7 @@ struct Reader {
                 NumberOpts sub = o;
                 sub.C = K;
                 sub.leading_zero = false;
-                Read(std::to_string(g), sub);
+                Read(Num(g), sub);
             }
         }
         if (g == 1 || left_out) {
@@ -289,20 +298,20 @@ struct Reader {
         long long u = n % 10, t = n - u;
         std::string W;
         if (t != 0) {
-            std::string pn = lkp(o.P, std::to_string(n)), cn = lkp(o.C, std::to_string(n));
+            std::string pn = lkp(o.P, Num(n)), cn = lkp(o.C, Num(n));
             if (!pn.empty() && !cn.empty()) {
                 Add(out, cn);
                 return;
             }
-            W = (!o.reverse_tens && u != 0) ? lkp(o.P, std::to_string(t)) : lkp(o.C, std::to_string(t));
+            W = (!o.reverse_tens && u != 0) ? lkp(o.P, Num(t)) : lkp(o.C, Num(t));
             if (W.empty()) MissingTens(t);
         }
         if (u != 0 && t == 0) {
-            Add(out, lkp(o.C, std::to_string(u)));
+            Add(out, lkp(o.C, Num(u)));
         } else if (u != 0) {
             std::string J = lkp(o.P, "tens_join");
-            std::string first = o.reverse_tens ? lkp(o.P, std::to_string(u)) : W;
-            std::string second = o.reverse_tens ? W : lkp(o.C, std::to_string(u));
+            std::string first = o.reverse_tens ? lkp(o.P, Num(u)) : W;
+            std::string second = o.reverse_tens ? W : lkp(o.C, Num(u));
             Add(out, first);
             if (o.no_join_delim) {
                 AppendToLast(out, J + second);
@@ -328,25 +337,25 @@ struct Reader {
             if (i == 2 && ((n >= 1 && n <= 99) || (n >= 100 && n <= 900 && n % 100 == 0))) Add(out, lkp(o.P, "tens_join"));
         }
         if (n >= 10) {
-            if (!lkp(o.P, std::to_string(n)).empty()) {
-                Add(out, lkp(o.C, std::to_string(n)));
+            if (!lkp(o.P, Num(n)).empty()) {
+                Add(out, lkp(o.C, Num(n)));
                 return;
             }
         }
         long long u = n % 10, t = n - u;
         std::string W;
         if (t != 0) {
-            W = Or(o.C, std::to_string(t), o.P);
+            W = Or(o.C, Num(t), o.P);
             if (W.empty()) MissingTens(t);
         }
         std::string J = Or(o.C, "tens_join", o.P);
         if (u != 0 && t != 0) {
-            std::string U = lkp(o.C, std::to_string(u));
+            std::string U = lkp(o.C, Num(u));
             Add(out, o.reverse_tens ? U : W);
             Add(out, J);
             Add(out, o.reverse_tens ? W : U);
         } else if (u != 0) {
-            Add(out, lkp(o.C, std::to_string(u)));
+            Add(out, lkp(o.C, Num(u)));
         } else if (t != 0) {
             Add(out, W);
         }
@@ -363,8 +372,8 @@ struct Reader {
         if (n >= 1000) n = Step(n, {1000, "thousand", "thousand_plural", "thousand_join"}, n % 1000 < 100 ? o.P : o.C, o);
         if (n >= 100) n = Step(n, {100, "hundred", "hundred_plural", "hundred_join"}, n % 100 < 10 ? o.P : o.C, o);
         if (n == 0) return;
-        if (!lkp(o.P, std::to_string(n)).empty() && n >= 10) {
-            std::string w = (n <= 19) ? lkp("digitlkp_ten_twenty", std::to_string(n)) : lkp(o.C, std::to_string(n));
+        if (!lkp(o.P, Num(n)).empty() && n >= 10) {
+            std::string w = (n <= 19) ? lkp("digitlkp_ten_twenty", Num(n)) : lkp(o.C, Num(n));
             if (!w.empty()) Add(out, w);
             return;
         }
@@ -532,7 +541,7 @@ int MVTP_hrule_roman(MVTP_hrule_ctx *ctx, const char *text, MVTP_array *out, con
         return 1;
     }
     if (P > 0) T += P;
-    return MVTP_hrule_numbers(ctx, std::to_string(T).c_str(), out, attrs, params);
+    return MVTP_hrule_numbers(ctx, Num(T).c_str(), out, attrs, params);
 }
 
 int MVTP_hrule_aschars(MVTP_hrule_ctx *ctx, const char *text, MVTP_array *out, const MVTP_array *,
@@ -549,7 +558,7 @@ int MVTP_hrule_aschars(MVTP_hrule_ctx *ctx, const char *text, MVTP_array *out, c
         for (size_t j = 0; j < k; ++j) run += c;
         std::string S = run.size() < 255 ? lkp("lowercase", run) : std::string();
         std::string letter = lkp("lowercase", c);
-        std::string repeat = lkp("repeat", std::to_string(k));
+        std::string repeat = lkp("repeat", Num(k));
         if (!S.empty()) {
             AddOne(out, S);
             i += run.size();
