@@ -4,6 +4,8 @@
 #include "pipeline_fixture.h"
 
 #include <mvtp/normalise.h>
+#include <mvtp/toxparse.h>
+#include <mvtp/toxparselite.h>
 
 #include <string>
 #include <vector>
@@ -284,4 +286,19 @@ TEST_F(Normalise, UnknownGroupsAreReportedAndTheOthersRun) {
     EXPECT_EQ(MVTP_tpc_reset_rules(tpc), 1);
     EXPECT_EQ(Norms(Run("12")), (std::vector<std::string>{"twelve"}));
     EXPECT_EQ(MVTP_tpc_reset_rules(tpc), 0);
+}
+
+// The parsers take their separators from the database's rule set, and the XML parser its
+// named entities.
+TEST_F(Normalise, ParsersUseTheRuleSetsSeparatorsAndEntities) {
+    ControllerTest::Start(MVTP_TPC_NORM, "", 1, "norm");
+    std::vector<std::string> texts;
+    for (const Tok &t : Run("a_b caf&eacute; x&nosuch;y")) texts.push_back(t.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "_", "b", "café", "x", "y"}));
+    EXPECT_TRUE(Reported(tpc, 14, "Replaced unknown entity with whitespace"));
+    EXPECT_EQ(MVTP_toxparse_set_separators(tpc->toxparse, tpc, nullptr), 1);
+    MVTP_tpc *lite = MVTP_tpc_newtype(lang->db(), nullptr, 0, "job", MVTP_TPC_SENTENCE);
+    ASSERT_NE(lite, nullptr);
+    EXPECT_EQ(MVTP_toxparselite_set_separators(lite->toxparselite, lite, nullptr), 1);
+    MVTP_tpc_delete(lite);
 }
