@@ -175,6 +175,7 @@ namespace {
 // A rule set of one group "g" around the given rules, with the patterns the cases use.
 std::string RuleSet(const std::string &rules, const std::string &order = "g") {
     return "<regex name='any'><![CDATA[^.+$]]></regex>"
+           "<regex name='alpha'><![CDATA[^\\p{L}$]]></regex>"
            "<regex name='upper'><![CDATA[^[A-Z]+1$]]></regex>"
            "<regex name='never'><![CDATA[^zzz$]]></regex>"
            "<regex name='punc_strip'><![CDATA[^([^\\p{L}\\p{N}]*)(.*?)([^\\p{L}\\p{N}]*)$]]></regex>"
@@ -301,4 +302,35 @@ TEST_F(Normalise, ParsersUseTheRuleSetsSeparatorsAndEntities) {
     ASSERT_NE(lite, nullptr);
     EXPECT_EQ(MVTP_toxparselite_set_separators(lite->toxparselite, lite, nullptr), 1);
     MVTP_tpc_delete(lite);
+}
+
+// The controller's run-time changes read their files; a missing one is reported and
+// changes nothing.
+TEST_F(Normalise, ControllerOverridesFromFiles) {
+    Start();
+    std::string rules = dir.Path("rules.xml"), abbrev = dir.Path("abbrev.txt"), channel = dir.Path("channel.txt");
+    tpdb_test::WriteText(rules, RuleSet(Rule("r", "<com name='R:any' in='n+00'/>", "<com val='ruled' out='n+00'/>")));
+    tpdb_test::WriteText(abbrev, "zz 0 from override\n");
+    tpdb_test::WriteText(channel, "zz 0 from channel\n");
+    EXPECT_EQ(MVTP_tpc_override_normaliser(tpc, dir.Path("none.xml").c_str(), abbrev.c_str()), 0);
+    EXPECT_TRUE(Reported(tpc, 11, "Rule file"));
+    EXPECT_EQ(Norms(Run("12")), (std::vector<std::string>{"twelve"}));
+    int rc = 0;
+    testsupport::CapturedStdout([&] { rc = MVTP_tpc_override_normaliser(tpc, rules.c_str(), abbrev.c_str()); });
+    ASSERT_EQ(rc, 1);
+    EXPECT_EQ(Norms(Run("12 zz")), (std::vector<std::string>{"ruled", "from", "override"}));
+    // A channel comes before the default dictionary.
+    EXPECT_EQ(MVTP_tpc_add_abbreviation(tpc, channel.c_str(), "news", -1), 1);
+    EXPECT_EQ(Norms(Run("zz")), (std::vector<std::string>{"from", "channel"}));
+    EXPECT_EQ(MVTP_tpc_reset_rules(tpc), 1);
+    EXPECT_EQ(Norms(Run("12 Dr.")), (std::vector<std::string>{"twelve", "doctor"}));
+    // An abbreviation file in place of the database's dictionary, then another.
+    EXPECT_EQ(MVTP_tpc_override_abbrev(tpc, dir.Path("none.txt").c_str()), 0);
+    EXPECT_TRUE(Reported(tpc, 11, "Abbreviation file"));
+    tpdb_test::WriteText(abbrev, "Dr 1 drive\n");
+    EXPECT_EQ(MVTP_tpc_override_abbrev(tpc, abbrev.c_str()), 1);
+    EXPECT_EQ(Norms(Run("Dr.")), (std::vector<std::string>{"drive"}));
+    tpdb_test::WriteText(abbrev, "Dr 1 dear\n");
+    EXPECT_EQ(MVTP_tpc_override_abbrev(tpc, abbrev.c_str()), 1);
+    EXPECT_EQ(Norms(Run("Dr.")), (std::vector<std::string>{"dear"}));
 }
