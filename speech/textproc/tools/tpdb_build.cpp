@@ -97,14 +97,15 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         return b;
     }
     if (s.kind == "xml" && type == TPOBJ_NRULES) {
-        MVTP_logger *log = MVTP_logger_new("NRULES", 6, nullptr);
-        if (log) {
-            log->store = 1;
-            log->tostdout = 0;
-        }
+        MVTP_logger *log = nullptr;
         MVTP_nrules *set = nullptr;
         {
             QuietStdout quiet;
+            log = MVTP_logger_new("NRULES", 6, nullptr);
+            if (log) {
+                log->store = 1;
+                log->tostdout = 0;
+            }
             set = MVTP_deserialise_nrules(log, bytes.c_str());
         }
         int errors = 0;
