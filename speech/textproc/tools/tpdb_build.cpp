@@ -6,11 +6,19 @@
 //   xml   a configuration document (TPOBJ_CONFIG)
 //   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP); "#" lines are
 //         comments
+//   xml   a rule set in the XML rule language (TPOBJ_NRULES); a pattern that does not
+//         compile or a component without a target fails the build
+//   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV)
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
+#include <mvtp/abbrev.h>
 #include <mvtp/dystr.h>
+#include <mvtp/nrules.h>
 #include <mvtp/io.h>
 #include <mvtp/tpdb.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,6 +55,30 @@ bool ReadAll(const fs::path &path, std::string *bytes) {
     return !in.bad();
 }
 
+// The readers report every entry on standard output; a build shows its errors only.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            close(null);
+        }
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, 1);
+            close(saved_);
+        }
+    }
+
+private:
+    int saved_;
+};
+
 // The object's serialised form through its type's writer.
 MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string *error) {
     if (s.kind == "raw") return MVTP_fixedbuf_frombytes(bytes.data(), static_cast<int>(bytes.size()));
@@ -62,6 +94,56 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
             MVTP_fixedbuf_delete(b);
             b = nullptr;
         }
+        return b;
+    }
+    if (s.kind == "xml" && type == TPOBJ_NRULES) {
+        MVTP_logger *log = nullptr;
+        MVTP_nrules *set = nullptr;
+        {
+            QuietStdout quiet;
+            log = MVTP_logger_new("NRULES", 6, nullptr);
+            if (log) {
+                log->store = 1;
+                log->tostdout = 0;
+            }
+            set = MVTP_deserialise_nrules(log, bytes.c_str());
+        }
+        int errors = 0;
+        for (int i = 0; i < MVTP_logger_no_errors(log); ++i)
+            if (MVTP_logger_error_type(log, i) == 14) {
+                std::fprintf(stderr, "tpdb_build: %s: %s\n", s.path.c_str(), MVTP_logger_error_msg(log, i));
+                ++errors;
+            }
+        int patterns = set ? MVTP_voidparray_sz(set->rgx) : 0;
+        for (int i = 0; i < patterns; ++i)
+            if (!MVTP_voidparray_idx(set->rgx, i)) ++errors;
+        if (set) set->logger = nullptr;
+        MVTP_fixedbuf *b = nullptr;
+        if (set && errors == 0) {
+            b = MVTP_fixedbuf_new(MVTP_tpobj_nrules_write(set, nullptr, nullptr));
+            if (b && !MVTP_tpobj_nrules_write(set, b->buf, nullptr)) {
+                MVTP_fixedbuf_delete(b);
+                b = nullptr;
+            }
+        }
+        MVTP_nrules_delete(set);
+        MVTP_logger_delete(log);
+        if (!b) *error = "not a sound rule set";
+        return b;
+    }
+    if (s.kind == "txt" && type == TPOBJ_ABBREV) {
+        MVTP_abbdict *d = nullptr;
+        {
+            QuietStdout quiet;
+            d = MVTP_deserialise_abbrev(bytes.c_str());
+        }
+        MVTP_fixedbuf *b = d ? MVTP_fixedbuf_new(MVTP_tpobj_abbrev_write(d, nullptr, nullptr)) : nullptr;
+        if (b && !MVTP_tpobj_abbrev_write(d, b->buf, nullptr)) {
+            MVTP_fixedbuf_delete(b);
+            b = nullptr;
+        }
+        MVTP_abbdict_delete(d);
+        if (!b) *error = "not an abbreviation list";
         return b;
     }
     if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP)) {

@@ -4,6 +4,8 @@
 #include <mvtp/toxparse.h>
 
 #include <mvtp/io.h>
+#include <mvtp/nrules.h>
+#include <mvtp/tpc.h>
 #include <mvtp/strutil.h>
 
 #include <cctype>
@@ -36,6 +38,9 @@ MVTP_toxtoken *Last(const MVTP_toxparse *p) { return TokenAt(p->path, MVTP_voidp
 // The current version classifies characters with the reader's expressions, the older one
 // with the character tables.
 bool Matches(const MVTP_toxparse *p, int slot, const char *c, int n) {
+    // A rule set's separators take the place of the built-in class.
+    if (slot == MVTP_XML_SEPARATOR && p->rules)
+        return MVTP_nrules_rgx(static_cast<const MVTP_nrules *>(p->rules), "separators", 10, c, n, nullptr) > 0;
 #if MVTP_OLDER_VERSION
     (void)p;
     const char *const *table = slot == MVTP_XML_WHITESPACE ? MVTP_WHITESPACE_CHARS
@@ -75,7 +80,11 @@ bool Resolve(const std::string &name, std::string *out) {
 
 std::string ResolveOrSpace(MVTP_toxparse *p, const std::string &name) {
     std::string out;
-    if (!Resolve(name, &out)) {
+    if (!Resolve(name, &out) && p->rules) {
+        out = MVTP_nrules_lkp(static_cast<const MVTP_nrules *>(p->rules), "xml_entities", 12, name.data(),
+                              static_cast<int>(name.size()));
+    }
+    if (out.empty()) {
         MVTP_logger_set_error(p->owner->logger, kWarn, "Replaced unknown entity with whitespace", name.c_str());
         out = " ";
     }
@@ -307,10 +316,12 @@ int MVTP_toxparse_reset(MVTP_toxparse *p, MVTP_tpc *) {
     return 1;
 }
 
-int MVTP_toxparse_set_separators(MVTP_toxparse *p, MVTP_tpc *, void *) {
-    // Rule sets are not read from databases yet, so the built-in classes apply.
-    if (p) p->rules = nullptr;
-    return 1;
+int MVTP_toxparse_set_separators(MVTP_toxparse *p, MVTP_tpc *c, void *rules) {
+    if (!p) return 0;
+    if (!rules && c) rules = MVTP_tpdb_get_tpdata(c->tpdb, "TPOBJ_NRULES:DEFAULT");
+    auto *set = static_cast<MVTP_nrules *>(rules);
+    p->rules = set && MVTP_nrules_apply_component(set, nullptr, "R:separators", nullptr, nullptr, nullptr, nullptr) ? set : nullptr;
+    return p->rules || !set ? 1 : 0;
 }
 
 int MVTP_toxparse_reset_tpdb(MVTP_toxparse *p, MVTP_tpc *c) { return MVTP_toxparse_set_separators(p, c, nullptr); }

@@ -3,6 +3,8 @@
 #include <mvtp/toxparselite.h>
 
 #include <mvtp/io.h>
+#include <mvtp/nrules.h>
+#include <mvtp/tpc.h>
 #include <mvtp/strutil.h>
 
 #include <cstdio>
@@ -136,10 +138,12 @@ int MVTP_toxparselite_reset(MVTP_toxparselite *p, MVTP_tpc *) {
     return 1;
 }
 
-int MVTP_toxparselite_set_separators(MVTP_toxparselite *p, MVTP_tpc *, void *) {
-    // Rule sets are not read from databases yet, so the built-in separators apply.
-    if (p) p->rules = nullptr;
-    return 0;
+int MVTP_toxparselite_set_separators(MVTP_toxparselite *p, MVTP_tpc *c, void *rules) {
+    if (!p) return 0;
+    if (!rules && c) rules = MVTP_tpdb_get_tpdata(c->tpdb, "TPOBJ_NRULES:DEFAULT");
+    auto *set = static_cast<MVTP_nrules *>(rules);
+    p->rules = set && MVTP_nrules_apply_component(set, nullptr, "R:separators", nullptr, nullptr, nullptr, nullptr) ? set : nullptr;
+    return p->rules ? 1 : 0;
 }
 
 int MVTP_toxparselite_reset_tpdb(MVTP_toxparselite *p, MVTP_tpc *c) { return MVTP_toxparselite_set_separators(p, c, nullptr); }
@@ -156,7 +160,9 @@ MVTP_array *MVTP_toxparselite_process(MVTP_toxparselite *p, const char *text, in
         int n = SequenceLength(c, len - w.bytes);
         if (n == 0) break;
         bool space = InTable(MVTPL_WHITESPACE_CHARS, c, n);
-        bool separator = !space && InTable(MVTPL_SEPARATORS, c, n);
+        bool separator = !space && (InTable(MVTPL_SEPARATORS, c, n) ||
+                                    (p->rules && MVTP_nrules_rgx(static_cast<const MVTP_nrules *>(p->rules), "separators",
+                                                                 10, c, n, nullptr) > 0));
         if (space || separator) {
             if (MVTP_dystr_sz(p->word) > 0)
                 EmitWord(w, space ? 1 : 0);

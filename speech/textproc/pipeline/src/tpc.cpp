@@ -5,13 +5,16 @@
 
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
+#include <mvtp/normalise.h>
 #include <mvtp/spurt_xml.h>
 #include <mvtp/tokenise.h>
 #include <mvtp/toxparse.h>
 #include <mvtp/toxparselite.h>
 #include <mvtp/strutil.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #if MVTP_OLDER_VERSION && !MVTP_READ_ENGINE_RECORD
 #define MVTP_PHRASING_DEFAULTS "max_phrase_length='0' by_utterance='False'"
@@ -86,6 +89,7 @@ void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
 void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
     Streams s;
     if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
+    if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, final);
     if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, final);
     Release(s);
 }
@@ -113,6 +117,7 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
         if (tklen > 0 && (!pending || complete)) {
             Streams s;
             if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, tk, tklen, mode);
+            if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, mode == 1);
             if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, mode);
             Produce(c, s, spurt_xml);
             Release(s);
@@ -144,6 +149,8 @@ void DeleteModules(MVTP_tpc *c) {
     c->toxparse = nullptr;
     MVTP_toxparselite_delete(c->toxparselite);
     c->toxparselite = nullptr;
+    MVTP_normalise_delete(c->normalise);
+    c->normalise = nullptr;
     MVTP_cbout_delete(c->cbout);
     c->cbout = nullptr;
 }
@@ -181,6 +188,7 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (c->type == MVTP_TPC_SERVER) MVTP_tokenise_set_server_mode(c->tokenise);
         if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
         if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
+        if (c->type != MVTP_TPC_TK) c->normalise = MVTP_normalise_new(c);
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
     MVTP_tpc_reset(c, reset_flag, jobid);
@@ -211,6 +219,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->tokenise) MVTP_tokenise_reset(c->tokenise, c);
     if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
+    if (c->normalise) MVTP_normalise_reset(c->normalise, c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
     c->ready = 1;
@@ -223,6 +232,7 @@ int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (c->tokenise) MVTP_tokenise_reset_tpdb(c->tokenise, c);
     if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
+    if (c->normalise) MVTP_normalise_reset_tpdb(c->normalise, c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
 }
@@ -253,6 +263,7 @@ const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int) {
     const char *xml =
         c->tokenise ? MVTP_tokenise_process(c->tokenise, text, static_cast<int>(std::strlen(text)), 1) : text;
     if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, xml, -1, 1);
+    if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, 1);
     MVTP_toxstream_printf(s.tokens, c->work);
     Release(s);
     c->ready = 1;
@@ -294,6 +305,65 @@ int MVTP_tpc_builtin_cb_app(MVTP_tpc *c, int pending, const char *tag, const cha
 }
 
 MVTP_logger *MVTP_tpc_get_logger(MVTP_tpc *c) { return c ? c->logger : nullptr; }
+
+namespace {
+
+// The whole file, or false (logged with code 11) when it does not exist.
+bool ReadWhole(MVTP_tpc *c, const char *path, const char *what, std::string *out) {
+    FILE *f = path && MVTP_fileexists(path) ? std::fopen(path, "rb") : nullptr;
+    if (!f) {
+        MVTP_logger_set_error(c->logger, kMissingFile, what, path ? path : "");
+        return false;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+    std::fclose(f);
+    out->erase(std::find(out->begin(), out->end(), '\0'), out->end());
+    return true;
+}
+
+void SetSeparators(MVTP_tpc *c, void *rules) {
+    if (c->toxparse) MVTP_toxparse_set_separators(c->toxparse, c, rules);
+    if (c->toxparselite) MVTP_toxparselite_set_separators(c->toxparselite, c, rules);
+}
+
+}  // namespace
+
+int MVTP_tpc_override_normaliser(MVTP_tpc *c, const char *rule_file, const char *abbrev_file) {
+    if (!c || !c->normalise) return 0;
+    std::string rules, abbrev;
+    if (!ReadWhole(c, rule_file, "Rule file", &rules) || !ReadWhole(c, abbrev_file, "Abbreviation file", &abbrev))
+        return 0;
+    MVTP_nrules *set = MVTP_normalise_override_rules(c->normalise, rules.c_str(), abbrev.c_str());
+    if (!set) return 0;
+    SetSeparators(c, set);
+    return 1;
+}
+
+int MVTP_tpc_reset_rules(MVTP_tpc *c) {
+    if (!c || !c->normalise) return 0;
+    int rc = MVTP_normalise_reset_rules(c->normalise);
+    SetSeparators(c, c->normalise->rules);
+    return rc;
+}
+
+int MVTP_tpc_override_abbrev(MVTP_tpc *c, const char *abbrev_file) {
+    if (!c || !c->normalise) return 0;
+    FILE *f = abbrev_file && MVTP_fileexists(abbrev_file) ? std::fopen(abbrev_file, "rb") : nullptr;
+    if (!f) {
+        MVTP_logger_set_error(c->logger, kMissingFile, "Abbreviation file", abbrev_file ? abbrev_file : "");
+        return 0;
+    }
+    MVTP_abbdict *d = MVTP_abbrev_loadcustom(f, -1);
+    std::fclose(f);
+    return d ? MVTP_normalise_override_abbrev(c->normalise, d) : 0;
+}
+
+int MVTP_tpc_add_abbreviation(MVTP_tpc *c, const char *path, const char *name, int position) {
+    if (!c || !c->normalise) return 0;
+    return MVTP_abbmgr_add_channel_abbrev(c->normalise->channels, path, name, position);
+}
 
 void MVTP_tpc_delete(MVTP_tpc *c) {
     if (!c) return;

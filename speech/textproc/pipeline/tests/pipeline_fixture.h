@@ -1,6 +1,7 @@
 // A controller over a test database that tpdb_build writes at test time from data/lang
 // (a phone map and a part-of-speech map of a made-up language, and a configuration that
-// keeps every report).
+// keeps every report) or another source directory of data/ (data/norm adds a rule set and
+// abbreviations).
 #pragma once
 
 #include "../../tpdb/tests/tpdb_fixture.h"
@@ -11,8 +12,9 @@ namespace pipeline_test {
 
 class Language {
 public:
-    explicit Language(const testsupport::ScratchDir &dir) : path_(dir.Path("lang_dic.dat")) {
-        EXPECT_EQ(tpdb_test::Build(tpdb_test::SourceDir("lang"), path_), 0);
+    explicit Language(const testsupport::ScratchDir &dir, const std::string &source = "lang")
+        : path_(dir.Path(source + "_dic.dat")) {
+        EXPECT_EQ(tpdb_test::Build(tpdb_test::SourceDir(source), path_), 0);
         db_ = std::make_unique<tpdb_test::Loaded>(path_, nullptr);
         EXPECT_EQ(db_->rc, 1);
     }
@@ -26,8 +28,8 @@ private:
 // A controller of one type over the test database, with an optional configuration text.
 class ControllerTest : public testing::Test {
 protected:
-    void Start(int type, const std::string &config = "", int xml = 1) {
-        lang = std::make_unique<Language>(dir);
+    void Start(int type, const std::string &config = "", int xml = 1, const std::string &source = "lang") {
+        lang = std::make_unique<Language>(dir, source);
         std::string path = dir.Path("tpc.xml");
         if (!config.empty()) tpdb_test::WriteText(path, config);
         tpc = MVTP_tpc_newtype(lang->db(), config.empty() ? nullptr : path.c_str(), xml, "job", type);

@@ -122,8 +122,8 @@ TEST_F(XmlParser, PiecesKeepTheLastWordOpenUntilTheFinalCall) {
 TEST_F(XmlParser, ANormControllerReturnsTheTokenDump) {
     std::string dump = MVTP_tpc_process(tpc, "<p>two words</p>", -1, 1);
     EXPECT_EQ(dump,
-              " -1 {[] -1  [][][FFFFF]} p \n"
-              "two 0 {[] -1  [][][FFFFF]} p p start {},mark closed {'name': 'mvtk_3_3_3_3'}\n"
-              "words 1 {[] -1  [][][FFFFF]} p p end {},mark closed {'name': 'mvtk_7_7_5_5'}\n");
-    EXPECT_EQ(std::string(MVTP_tpc_norm(tpc, "<p>x</p>")), " -1 {[] -1  [][][FFFFF]} p \nx 0 {[] -1  [][][FFFFF]} p p startend {},mark closed {'name': 'mvtk_3_3_1_1'}\n");
+              " -1 {[] -1 1 [][][FFFFF]} p \n"
+              "two 0 {[two] -1 1 [][][FFFFF]} p p start {},mark closed {'name': 'mvtk_3_3_3_3'}\n"
+              "words 1 {[words] -1 1 [][][FFFFF]} p p end {},mark closed {'name': 'mvtk_7_7_5_5'}\n");
+    EXPECT_EQ(std::string(MVTP_tpc_norm(tpc, "<p>x</p>")), " -1 {[] -1 1 [][][FFFFF]} p \nx 0 {[x] -1 1 [][][FFFFF]} p p startend {},mark closed {'name': 'mvtk_3_3_1_1'}\n");
 }

@@ -3,6 +3,8 @@
 #include <mvtp/tox.h>
 
 #include <mvtp/io.h>
+#include <mvtp/nrules.h>
+#include <mvtp/strutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -300,6 +302,52 @@ MVTP_toxtoken *MVTP_toxtoken_split(MVTP_toxpool *pool, MVTP_toxtoken *t) {
         ++i;
     }
     return n;
+}
+
+int MVTP_toxtoken_setmark(MVTP_toxtoken *t, const char *mark, int len) { return SetStr(t, MVTP_TOX_MARK, mark, len); }
+const char *MVTP_toxtoken_getmark(const MVTP_toxtoken *t) { return Str(t, MVTP_TOX_MARK); }
+
+int MVTP_toxtoken_prenorm(const MVTP_nrules *rules, MVTP_dystr *work, MVTP_toxtoken *t) {
+    if (!rules || !work || !t) return 0;
+    MVTP_dystr_clear(work);
+    const char *s = MVTP_toxtoken_getnorm(t);
+    int len = static_cast<int>(std::strlen(s));
+    bool upper = false, alpha = false, other = false, replaced = false, capitalised = true;
+    for (int i = 0, k = 0; i < len; ++k) {
+        int n = MVTP_u8_seqlen(s + i);
+        if (n <= 0 || i + n > len) n = 1;
+        bool is_alpha = MVTP_nrules_rgx(rules, "alpha", 5, s + i, n, nullptr) > 0;
+        const char *text = s + i;
+        int tlen = n;
+        bool was_replaced = false, was_upper = false;
+        const char *r = MVTP_nrules_lkp(rules, "convertillegal", 14, text, tlen);
+        if (*r) {
+            text = r;
+            tlen = static_cast<int>(std::strlen(r));
+            was_replaced = is_alpha = true;
+        }
+        const char *d = MVTP_nrules_lkp(rules, "downcase", 8, text, tlen);
+        if (*d) {
+            text = d;
+            tlen = static_cast<int>(std::strlen(d));
+            was_upper = true;
+        }
+        MVTP_dystr_append(work, text, tlen);
+        upper |= was_upper;
+        alpha |= is_alpha;
+        replaced |= was_replaced;
+        if (!was_upper && !is_alpha && !was_replaced) other = true;
+        if (k == 0 ? !was_upper : (was_upper || !is_alpha)) capitalised = false;
+        i += n;
+    }
+    if (len == 0) capitalised = false;
+    MVTP_toxtoken_set_norm(t, MVTP_dystr_cstr(work), MVTP_dystr_sz(work));
+    MVTP_toxtoken_setfeat(t, 2, upper);
+    MVTP_toxtoken_setfeat(t, 3, alpha);
+    MVTP_toxtoken_setfeat(t, 4, other);
+    MVTP_toxtoken_setfeat(t, 5, replaced);
+    MVTP_toxtoken_setfeat(t, 6, capitalised);
+    return 1;
 }
 
 int MVTP_toxtoken_print(const MVTP_toxtoken *t, MVTP_dystr *out) {

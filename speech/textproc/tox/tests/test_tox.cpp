@@ -1,6 +1,7 @@
 // The object model: the pool hands out free objects and grows when all are in use, tag
 // lookups see the most recent tag first, splitting a token carries its markup spans over,
 // attributes keep their number formats, and dumps read as the modules print them.
+#include <mvtp/nrules.h>
 #include <mvtp/tox.h>
 
 #include <gtest/gtest.h>
@@ -257,4 +258,34 @@ TEST_F(Tox, StreamsFindRealTokensAndReleaseThemToThePool) {
     MVTP_dystr_delete(out);
     MVTP_voidparray_delete(spurts);
     MVTP_voidparray_delete(stream);
+}
+
+// Pre-normalisation lower-cases through the rule set's tables and records what the
+// characters were: upper case, letters, other characters, replaced ones, capitalised.
+TEST_F(Tox, PrenormFeatures) {
+    MVTP_nrules *rules = nullptr;
+    testing::internal::CaptureStdout();
+    rules = MVTP_deserialise_nrules(nullptr,
+                                    "<regex name='alpha'><![CDATA[^[a-zA-Z]$]]></regex>"
+                                    "<lookup name='downcase'><![CDATA[{'P': 'p', 'A': 'a', 'R': 'r', 'I': 'i', 'S': 's'}]]></lookup>"
+                                    "<lookup name='convertillegal'><![CDATA[{'\xC5\xBF': 's'}]]></lookup>");
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(rules);
+    MVTP_dystr *work = MVTP_dystr_new("", 0);
+    struct Case {
+        const char *text, *norm, *flags;  // features 2 to 6
+    } cases[] = {{"Paris", "paris", "TTFFT"}, {"PARIS", "paris", "TTFFF"}, {"R2", "r2", "TTTFF"},
+                 {"pari\xC5\xBF", "paris", "FTFTF"}, {"", "", "FFFFF"}};
+    for (const Case &c : cases) {
+        MVTP_toxtoken *t = Token(c.text);
+        MVTP_toxtoken_set_norm(t, c.text, -1);
+        ASSERT_EQ(MVTP_toxtoken_prenorm(rules, work, t), 1);
+        std::string flags;
+        for (int f = 2; f <= 6; ++f) flags += MVTP_toxtoken_getfeat(t, f) ? 'T' : 'F';
+        EXPECT_STREQ(MVTP_toxtoken_getnorm(t), c.norm) << c.text;
+        EXPECT_EQ(flags, c.flags) << c.text;
+        MVTP_toxtoken_clear(t);
+    }
+    MVTP_dystr_delete(work);
+    MVTP_nrules_delete(rules);
 }

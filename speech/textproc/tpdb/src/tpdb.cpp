@@ -4,12 +4,15 @@
 // loads, against that object's record) before it is used.
 #include <mvtp/tpdb.h>
 
+#include <mvtp/abbrev.h>
+
 #include <mvtp/io.h>
 #include <mvtp/strutil.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -168,13 +171,14 @@ const char *const MVTP_TPOBJ_NAMES[MVTP_TPOBJ_COUNT] = {
 #else
 #define MVTP_NEWER(x) x,
 #endif
-#define MVTP_REGISTRY_ROW(config, header, index, phonemap, posmap)                                      \
-    {nullptr, nullptr, nullptr, nullptr, config, MVTP_NEWER(nullptr) header, nullptr, index,             \
-     MVTP_NEWER(nullptr) nullptr, nullptr, nullptr, phonemap, posmap, nullptr, nullptr, nullptr, nullptr, \
+#define MVTP_REGISTRY_ROW(abbrev, config, header, index, phonemap, posmap, nrules)                      \
+    {abbrev, nullptr, nullptr, nullptr, config, MVTP_NEWER(nullptr) header, nullptr, index,              \
+     MVTP_NEWER(nullptr) nullptr, nullptr, nullptr, phonemap, posmap, nullptr, nrules, nullptr, nullptr,  \
      nullptr, nullptr, nullptr, nullptr}
 #define MVTP_REGISTRY(fn)                                                                                  \
-    MVTP_REGISTRY_ROW(MVTP_tpobj_config_##fn, MVTP_tpobj_header_##fn, MVTP_tpobj_index_##fn,             \
-                      MVTP_tpobj_qzphonemap_##fn, MVTP_tpobj_qzposmap_##fn)
+    MVTP_REGISTRY_ROW(MVTP_tpobj_abbrev_##fn, MVTP_tpobj_config_##fn, MVTP_tpobj_header_##fn,            \
+                      MVTP_tpobj_index_##fn, MVTP_tpobj_qzphonemap_##fn, MVTP_tpobj_qzposmap_##fn,        \
+                      MVTP_tpobj_nrules_##fn)
 
 const MVTP_tpobj_load_fn MVTP_TPOBJ_LOAD[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(load);
 const MVTP_tpobj_pstload_fn MVTP_TPOBJ_PSTLOAD[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(pstload);
@@ -539,31 +543,71 @@ void MVTP_tpdb_delete(MVTP_tpdb *db) {
     MVTP_free(db->custom_abbrev);
     MVTP_free(db->custom_lexicon);
     MVTP_free(db->datadir);
+    for (int i = 0; db->replaced && i < MVTP_voidparray_sz(db->replaced); ++i)
+        MVTP_abbdict_delete(static_cast<MVTP_abbdict *>(MVTP_voidparray_idx(db->replaced, i)));
+    if (db->replaced) MVTP_voidparray_delete(db->replaced);
     MVTP_free(db);
 }
 
 // ---- Custom files ---------------------------------------------------------------------------
 
-namespace {
-
-void *LoadCustom(MVTP_logger *l, const char *path, const char *what, const char *object) {
-    if (!MVTP_fileexists(path)) {
-        MVTP_logger_set_error(l, kMissingFile, what, path);
+void *MVTP_tpdb_load_custom_abbrev(MVTP_logger *l, const char *path) {
+    FILE *f = MVTP_fileexists(path) ? std::fopen(path, "r") : nullptr;
+    if (!f) {
+        MVTP_logger_set_error(l, kMissingFile, "Custom abbreviation file", path);
         return nullptr;
     }
-    // The custom readers belong to the abbreviation and lexicon objects.
-    MVTP_logger_set_error(l, kBadObject, "Can't find io load for object", object);
-    return nullptr;
-}
-
-}  // namespace
-
-void *MVTP_tpdb_load_custom_abbrev(MVTP_logger *l, const char *path) {
-    return LoadCustom(l, path, "Custom abbreviation file", "TPOBJ_ABBREV:CUSTOM");
+    MVTP_abbdict *d = MVTP_abbrev_loadcustom(f, -1);
+    std::fclose(f);
+    return d;
 }
 
 void *MVTP_tpdb_load_custom_lexicon(MVTP_logger *l, const char *path) {
-    return LoadCustom(l, path, "Custom lexicon file", "TPOBJ_LEXHASH:CUSTOM");
+    if (!MVTP_fileexists(path)) {
+        MVTP_logger_set_error(l, kMissingFile, "Custom lexicon file", path);
+        return nullptr;
+    }
+    // The custom lexicon reader belongs to the lexicon objects.
+    MVTP_logger_set_error(l, kBadObject, "Can't find io load for object", "TPOBJ_LEXHASH:CUSTOM");
+    return nullptr;
+}
+
+const char *MVTP_tpdb_lookup_abbrev(MVTP_tpdb *db, const char *text, int len, int *out) {
+    auto *d = static_cast<MVTP_abbdict *>(MVTP_tpdb_get_tpdata(db, "TPOBJ_ABBREV:DEFAULT"));
+    return MVTP_abbdict_lookup(d, text, len, out);
+}
+
+int MVTP_tpdb_write_abbrev(MVTP_tpdb *db, const char *path) {
+    auto *d = static_cast<MVTP_abbdict *>(MVTP_tpdb_get_tpdata(db, "TPOBJ_ABBREV:DEFAULT"));
+    return d ? MVTP_abbrev_writetxt(d, path) : 0;
+}
+
+int MVTP_tpdb_replace_abbreviations(MVTP_tpdb *db, const char *path, const char *name) {
+    if (!db || !name || !MVTP_fileexists(path)) return 0;
+    FILE *f = std::fopen(path, "rb");
+    if (!f) return 0;
+    long size = MVTP_filesize(f);
+    MVTP_abbdict *d = MVTP_abbrev_loadcustom(f, size);
+    std::fclose(f);
+    if (!d) return 0;
+    std::string object = "TPOBJ_ABBREV:";
+    for (const char *p = name; *p && p - name < 64; ++p) object += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)) & 0x7F);
+    for (int i = MVTP_strarray_sz(db->names) - 1; i >= 0; --i) {
+        if (object != MVTP_strarray_idx(db->names, i)) continue;
+        // Modules that fetched the old dictionary keep using it until they are reset against
+        // the database; it stays with the database's replaced objects until then.
+        if (!db->replaced) db->replaced = MVTP_voidparray_new();
+        MVTP_voidparray_add(db->replaced, MVTP_voidparray_idx(db->objects, i));
+        MVTP_strarray_remove_item(db->names, i);
+        MVTP_voidparray_remove_item(db->objects, i);
+        break;
+    }
+    AddLoaded(db, object.c_str(), d);
+    return 1;
+}
+
+int MVTP_tpdb_replace_custom_abbreviations(MVTP_tpdb *db, const char *path) {
+    return MVTP_tpdb_replace_abbreviations(db, path, "CUSTOM");
 }
 
 // ---- Writing ----------------------------------------------------------------------------------

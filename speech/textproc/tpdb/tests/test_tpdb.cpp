@@ -3,6 +3,8 @@
 // damaged, and the write queue lays records out as the header and index say.
 #include "tpdb_fixture.h"
 
+#include <mvtp/abbrev.h>
+
 #include <mvtp/io.h>
 
 #include <string>
@@ -43,9 +45,10 @@ TEST(TPDB_SUITE, LoadsTheObjectsOfTheConfiguredPrefixesAndSkipsThoseWithoutLoade
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text, FileText(SourceDir("small") + "/TPOBJ_CONFIG.DEFAULT.xml"));
     EXPECT_TRUE(l.Reported(kMessage, "Loading : TPOBJ_CONFIG:DEFAULT"));
-    // A type without a loader yet, and a type the registry does not know, are skipped.
+    // A damaged object (an empty abbreviation record), and a type the registry does not
+    // know, are skipped.
     EXPECT_EQ(MVTP_tpdb_get_tpdata(l.db, "TPOBJ_ABBREV:DEFAULT"), nullptr);
-    EXPECT_TRUE(l.Reported(kBadObject, "Can't find io load for object : TPOBJ_ABBREV:DEFAULT"));
+    EXPECT_TRUE(l.Reported(kBadObject, "Damaged object : TPOBJ_ABBREV:DEFAULT"));
     EXPECT_TRUE(l.Reported(kBadObject, "Can't find io load for object : TPOBJ_NOSUCH:X"));
     EXPECT_EQ(MVTP_tpdb_get_tpdata(l.db, "TPOBJ_ABBREV:CUSTOM"), nullptr);
     EXPECT_EQ(MVTP_tpdb_get_tpdata(nullptr, "TPOBJ_CONFIG:DEFAULT"), nullptr);
@@ -164,7 +167,6 @@ TEST(TPDB_SUITE, CustomFilesArePlainNamesInsideTheDatabaseDirectory) {
         {"../outside.txt", kConfigError, "../outside.txt"},
         {"/etc/passwd", kConfigError, "/etc/passwd"},
         {"missing.txt", kMissing, "Custom abbreviation file : " + dir.Path("missing.txt")},
-        {"user.xml", kBadObject, "Can't find io load for object : TPOBJ_ABBREV:CUSTOM"},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +175,17 @@ TEST(TPDB_SUITE, CustomFilesArePlainNamesInsideTheDatabaseDirectory) {
         ASSERT_EQ(l.rc, 1);
         EXPECT_TRUE(l.Reported(c.type, c.detail));
         EXPECT_EQ(MVTP_tpdb_get_tpdata(l.db, "TPOBJ_ABBREV:CUSTOM"), nullptr);
+    }
+    // A plain name inside the directory loads as the custom dictionary.
+    WriteText(dir.Path("custom.txt"), "Dr 1 doctor\n");
+    {
+        Loaded l(path, StoringConfig(dir.path(), "TPOBJ_CONFIG:", "<normalise custom_abbreviations='custom.txt'/>").c_str());
+        EXPECT_TRUE(l.Reported(kMessage, "Loading custom abbreviation file : " + dir.Path("custom.txt")));
+        int flag = 0;
+        EXPECT_STREQ(MVTP_abbdict_lookup(static_cast<MVTP_abbdict *>(MVTP_tpdb_get_tpdata(l.db, "TPOBJ_ABBREV:CUSTOM")),
+                                         "Dr", -1, &flag),
+                     "doctor\n");
+        EXPECT_EQ(flag, 1);
     }
     std::string more = "<pronounce custom_lexicon='nolex.txt'/>";
     Loaded l(path, StoringConfig(dir.path(), "TPOBJ_CONFIG:", more).c_str());

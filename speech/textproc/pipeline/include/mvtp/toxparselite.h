@@ -24,7 +24,7 @@ struct MVTP_toxparselite {
 MVTP_toxparselite *MVTP_toxparselite_new(MVTP_tpc *c);
 int MVTP_toxparselite_reset(MVTP_toxparselite *p, MVTP_tpc *c);
 int MVTP_toxparselite_reset_tpdb(MVTP_toxparselite *p, MVTP_tpc *c);
-// 1 when a rule set with separators is in use; none is read from databases yet.
+// 1 when a rule set with separators is in use (the given one, else the database's).
 int MVTP_toxparselite_set_separators(MVTP_toxparselite *p, MVTP_tpc *c, void *rules);
 MVTP_array *MVTP_toxparselite_process(MVTP_toxparselite *p, const char *text, int len);
 void MVTP_toxparselite_delete(MVTP_toxparselite *p);

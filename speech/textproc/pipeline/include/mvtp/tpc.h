@@ -13,6 +13,7 @@
 #include <cstdint>
 
 struct MVTP_cbout;
+struct MVTP_normalise;
 struct MVTP_tokenise;
 struct MVTP_toxparse;
 struct MVTP_toxparselite;
@@ -43,7 +44,8 @@ struct MVTP_tpc {
     MVTP_tokenise *tokenise;
     MVTP_toxparse *toxparse;
     MVTP_toxparselite *toxparselite;
-    void *normalise, *postagger, *homtagger, *phrasing, *reduction, *pronounce, *jpaccent, *archiphone, *syllabify;
+    MVTP_normalise *normalise;
+    void *postagger, *homtagger, *phrasing, *reduction, *pronounce, *jpaccent, *archiphone, *syllabify;
     MVTP_cbout *cbout;
     MVTP_toxpool *pool;  // created by the parser module
     void *userdata;      // shared by the three callbacks
@@ -75,3 +77,11 @@ int MVTP_tpc_set_application_callback(MVTP_tpc *c, MVTP_app_cb cb, void *userdat
 int MVTP_tpc_builtin_cb_app_filter(MVTP_tpc *c, int pending, const char *tag, const char *text);
 int MVTP_tpc_builtin_cb_app(MVTP_tpc *c, int pending, const char *tag, const char *text);
 MVTP_logger *MVTP_tpc_get_logger(MVTP_tpc *c);
+// Run-time changes of the normaliser: rules and abbreviations from files (the database's
+// again after MVTP_tpc_reset_rules), a dictionary in place of the default one, and a named
+// channel dictionary at a position (-1: last). 1 on success; a missing file is logged
+// (code 11) and changes nothing.
+int MVTP_tpc_override_normaliser(MVTP_tpc *c, const char *rule_file, const char *abbrev_file);
+int MVTP_tpc_reset_rules(MVTP_tpc *c);
+int MVTP_tpc_override_abbrev(MVTP_tpc *c, const char *abbrev_file);
+int MVTP_tpc_add_abbreviation(MVTP_tpc *c, const char *path, const char *name, int position);

@@ -25,6 +25,7 @@ enum {
 };
 
 struct MVTP_toxtoken;
+struct MVTP_nrules;
 
 struct MVTP_toxtag {
     MVTP_toxtoken *parent;  // null while free
@@ -122,6 +123,12 @@ int MVTP_toxtoken_getcharpos(const MVTP_toxtoken *t, int *a, int *b, int *c, int
 int MVTP_toxtoken_issilent(const MVTP_toxtoken *t);
 int MVTP_toxtoken_nsyl(const MVTP_toxtoken *t);
 MVTP_toxtoken *MVTP_toxtoken_split(MVTP_toxpool *pool, MVTP_toxtoken *t);
+// The mark string: "1" once the token entered normalisation, "m" when a rule made it.
+int MVTP_toxtoken_setmark(MVTP_toxtoken *t, const char *mark, int len);
+const char *MVTP_toxtoken_getmark(const MVTP_toxtoken *t);
+// First normalisation of the normalised text by the rule set's "alpha" class and its
+// "convertillegal" and "downcase" tables; sets features 2 to 6. work is scratch space.
+int MVTP_toxtoken_prenorm(const MVTP_nrules *rules, MVTP_dystr *work, MVTP_toxtoken *t);
 int MVTP_toxtoken_print(const MVTP_toxtoken *t, MVTP_dystr *out);
 int MVTP_toxtoken_printf(const MVTP_toxtoken *t);
 

@@ -104,6 +104,7 @@ struct MVTP_tpdb {
     int64_t rec_end;
     int64_t pos;          // reading position as the database tracks it
     int64_t size;         // bytes in the file
+    MVTP_array *replaced; // abbreviation dictionaries taken out by a replacement, or null
 };
 
 MVTP_configsettings *MVTP_tpdb_config_settings(const char *path, int *missing);
@@ -138,6 +139,16 @@ int MVTP_tpdb_log_index(MVTP_tpdb *db);
 void *MVTP_tpdb_load_custom_abbrev(MVTP_logger *l, const char *path);
 void *MVTP_tpdb_load_custom_lexicon(MVTP_logger *l, const char *path);
 
+// The default abbreviation dictionary: a lookup (the expansion or null, *flag 1 when the
+// abbreviation takes a following full stop) and its text form written to path (0 without
+// one or when the file cannot be written).
+const char *MVTP_tpdb_lookup_abbrev(MVTP_tpdb *db, const char *text, int len, int *flag);
+int MVTP_tpdb_write_abbrev(MVTP_tpdb *db, const char *path);
+// Loads an abbreviation file as "TPOBJ_ABBREV:" and the upper-cased name, in place of an
+// object already registered under it. 0 when the file does not exist.
+int MVTP_tpdb_replace_abbreviations(MVTP_tpdb *db, const char *path, const char *name);
+int MVTP_tpdb_replace_custom_abbreviations(MVTP_tpdb *db, const char *path);
+
 // Writing: queue serialised blocks, then write them as one database file.
 // The database takes the block over (also when queueing fails).
 int MVTP_tpobj_serialisequeue(MVTP_tpdb *db, MVTP_fixedbuf *block, const char *name);
@@ -159,6 +170,16 @@ void MVTP_tpobj_qzphonemap_delete(void *obj);
 void MVTP_tpobj_qzposmap_delete(void *obj);
 int MVTP_tpobj_qzphonemap_write(void *obj, char *dst, const void *ctx);
 int MVTP_tpobj_qzposmap_write(void *obj, char *dst, const void *ctx);
+
+// The normalisation rule set and the abbreviation dictionaries.
+void *MVTP_tpobj_nrules_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_nrules_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_nrules_delete(void *obj);
+int MVTP_tpobj_nrules_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_abbrev_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_abbrev_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_abbrev_delete(void *obj);
+int MVTP_tpobj_abbrev_write(void *obj, char *dst, const void *ctx);
 
 // Header and index objects.
 void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);
