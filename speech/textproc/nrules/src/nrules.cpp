@@ -1,6 +1,7 @@
 // Rule sets: the XML rule language, the serialised form with its compiled patterns, and
 // the pattern, lookup and expansion components that rules are made of.
 #include <mvtp/nrules.h>
+#include <mvtp/nrule_components.h>
 
 #include <mvtp/io.h>
 #include <mvtp/strutil.h>
@@ -36,31 +37,6 @@ const char *Attr(const char **attrs, const char *name) {
 }
 
 // ---- Component data: "key\0value\0"... "\0" per component, "\0" after the last ----------
-
-// Calls fn(key, value) for each pair of component c, counting from 0, and returns the
-// number of components. Stops at the data's end, so damaged data cannot be overrun.
-template <typename Fn>
-int WalkComponents(const char *data, int len, Fn fn) {
-    int pos = 0, c = 0;
-    auto str = [&](const char **s) {
-        const void *z = pos < len ? std::memchr(data + pos, 0, static_cast<size_t>(len - pos)) : nullptr;
-        if (!z) return false;
-        *s = data + pos;
-        pos = static_cast<int>(static_cast<const char *>(z) - data) + 1;
-        return true;
-    };
-    while (pos < len && data[pos] != 0) {
-        for (;;) {
-            const char *key = nullptr, *val = nullptr;
-            if (!str(&key)) return c;
-            if (!*key) break;
-            if (!str(&val)) return c;
-            fn(c, key, val);
-        }
-        ++c;
-    }
-    return c;
-}
 
 // Data ends in its list terminator with every string closed.
 bool SoundComponents(const char *data, int len) {
@@ -289,7 +265,7 @@ void CheckComponents(MVTP_nrules *s) {
             auto *r = static_cast<MVTP_nrule *>(MVTP_voidparray_idx(rules, i));
             for (int half = 0; half < 2; ++half) {
                 const char *msg = half ? "Invalid normalisation replace component" : "Invalid normalisation match component";
-                WalkComponents(half ? r->replace : r->match, half ? r->replace_len : r->match_len,
+                mvtp::WalkNruleComponents(half ? r->replace : r->match, half ? r->replace_len : r->match_len,
                                [&](int, const char *key, const char *val) {
                                    if (std::strcmp(key, "name") == 0 &&
                                        !MVTP_nrules_apply_component(s, nullptr, val, nullptr, nullptr, nullptr, nullptr))
@@ -822,7 +798,7 @@ int MVTP_nrule_print(const MVTP_nrule *r, MVTP_dystr *out) {
     for (int half = 0; half < 2; ++half) {
         MVTP_dystr_append(out, half ? "<replace>" : "<match>", -1);
         int open = -1;
-        WalkComponents(half ? r->replace : r->match, half ? r->replace_len : r->match_len,
+        mvtp::WalkNruleComponents(half ? r->replace : r->match, half ? r->replace_len : r->match_len,
                        [&](int c, const char *key, const char *val) {
                            if (c != open) {
                                if (open >= 0) MVTP_dystr_append(out, "/>", -1);

@@ -3,6 +3,7 @@
 #include <mvtp/rinterp.h>
 
 #include <mvtp/normalise.h>
+#include <mvtp/nrule_components.h>
 #include <mvtp/strutil.h>
 #include <mvtp/tpxml.h>
 
@@ -35,60 +36,30 @@ struct Component {
 // the data holds no such component.
 bool ReadComponent(MVTP_rinterp *r, const char *data, int len, int c, Component *comp) {
     MVTP_strarray_clear(r->params);
-    int pos = 0, index = 0;
-    auto str = [&](const char **s) {
-        const void *z = pos < len ? std::memchr(data + pos, 0, static_cast<size_t>(len - pos)) : nullptr;
-        if (!z) return false;
-        *s = data + pos;
-        pos = static_cast<int>(static_cast<const char *>(z) - data) + 1;
-        return true;
-    };
-    while (pos < len && data[pos] != 0) {
-        for (;;) {
-            const char *key = nullptr, *val = nullptr;
-            if (!str(&key)) return false;
-            if (!*key) break;
-            if (!str(&val)) return false;
-            if (index != c) continue;
-            std::string k = key;
-            if (k == "name") {
-                comp->name = val;
-            } else if (k == "in") {
-                comp->in = val, comp->has_in = true;
-            } else if (k == "out") {
-                comp->out = val, comp->has_out = true;
-            } else if (k == "val") {
-                comp->val = val, comp->has_val = true;
-            } else if (k == "attribute") {
-                comp->attribute = val, comp->has_attribute = true;
-            } else if (k == "xtype") {
-                comp->xtype = val, comp->has_xtype = true;
-            } else {
-                MVTP_str2str_add(r->params, key, -1, val, -1);
-            }
+    int whole = mvtp::WalkNruleComponents(data, len, [&](int index, const char *key, const char *val) {
+        if (index != c) return;
+        std::string k = key;
+        if (k == "name") {
+            comp->name = val;
+        } else if (k == "in") {
+            comp->in = val, comp->has_in = true;
+        } else if (k == "out") {
+            comp->out = val, comp->has_out = true;
+        } else if (k == "val") {
+            comp->val = val, comp->has_val = true;
+        } else if (k == "attribute") {
+            comp->attribute = val, comp->has_attribute = true;
+        } else if (k == "xtype") {
+            comp->xtype = val, comp->has_xtype = true;
+        } else {
+            MVTP_str2str_add(r->params, key, -1, val, -1);
         }
-        if (index == c) return true;
-        ++index;
-    }
-    return false;
+    });
+    return whole > c;
 }
 
 int CountComponents(const char *data, int len) {
-    int n = 0, pos = 0;
-    while (pos < len && data[pos] != 0) {
-        // Each component ends at an empty key.
-        while (pos < len && data[pos] != 0) {
-            const void *z = std::memchr(data + pos, 0, static_cast<size_t>(len - pos));
-            if (!z) return n;
-            pos = static_cast<int>(static_cast<const char *>(z) - data) + 1;
-            z = pos < len ? std::memchr(data + pos, 0, static_cast<size_t>(len - pos)) : nullptr;
-            if (!z) return n;
-            pos = static_cast<int>(static_cast<const char *>(z) - data) + 1;
-        }
-        ++pos;
-        ++n;
-    }
-    return n;
+    return mvtp::WalkNruleComponents(data, len, [](int, const char *, const char *) {});
 }
 
 int Offset(const std::string &v) { return v.size() >= 4 ? MVTP_atoi(v.c_str() + 1, 3) : 0; }
