@@ -30,5 +30,9 @@ CKrvEffectProtoType* CreateDistortPaintEffect(const char* id, const char* name);
 CKrvEffectProtoType* CreateWeatherEffect(const char* id, const char* name);
 // The frame and light screen effects (frame_light.cpp).
 CKrvEffectProtoType* CreateFrameLightEffect(const char* id, const char* name);
+// The animated sticker screen effects (sticker_anim.cpp).
+CKrvEffectProtoType* CreateStickerAnimEffect(const char* id, const char* name);
+// The particle, glow and film screen effects (particle_film.cpp).
+CKrvEffectProtoType* CreateParticleFilmEffect(const char* id, const char* name);
 // The screen effect class for an id of any built family, or null.
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name);

@@ -1,5 +1,4 @@
 // The effect manager: one object per registry row, looked up by display name or id.
-// Rows of families not built yet are plain prototypes that draw nothing.
 #include <effects/krv_effect_mgr.h>
 
 #include "effect_classes.h"
@@ -10,15 +9,14 @@
 
 namespace {
 
-// The class that draws a row, or the drawing-less prototype for families not built yet.
+// The class that draws a row (every row has one).
 using Factory = CKrvEffectProtoType* (*)(const char* id, const char* name);
 
 void Fill(CKrvPtrArray& list, EffectRegistry registry, Factory factory) {
     for (size_t i = 0; i < registry.count; ++i) {
         const EffectRow& row = registry.rows[i];
-        CKrvEffectProtoType* effect = factory != nullptr ? factory(row.id, row.name) : nullptr;
-        if (effect == nullptr) effect = new CKrvEffectProtoType(row.name, row.id);
-        if (list.Add(effect) < 0) delete effect;
+        CKrvEffectProtoType* effect = factory(row.id, row.name);
+        if (effect != nullptr && list.Add(effect) < 0) delete effect;
     }
 }
 
@@ -38,7 +36,8 @@ CKrvEffectProtoType* CreateTransition(const char* id, const char* name) {
 
 CKrvEffectProtoType* CreateScreenEffect(const char* id, const char* name) {
     for (Factory family : {CreateColourToneEffect, CreateZoomRollEffect, CreateFoldFlipEffect,
-                            CreateDistortPaintEffect, CreateWeatherEffect, CreateFrameLightEffect})
+                            CreateDistortPaintEffect, CreateWeatherEffect, CreateFrameLightEffect,
+                            CreateStickerAnimEffect, CreateParticleFilmEffect})
         if (CKrvEffectProtoType* effect = family(id, name)) return effect;
     return nullptr;
 }

@@ -67,7 +67,10 @@ const std::set<std::string> kRecolouring = {"E000000110", "E000000120", "E000000
                                             "EJJ0000070", "EKPJ000040", "EKPJ000100", "E000000150",
                                             "E000000180", "EKPJ000210", "EKPJ000120", "EKPJ000121",
                                             "EKPJ000150", "EKPJ000170", "E000000210", "EJJ0000030",
-                                            "EJJ0000060", "EKPJ000220"};
+                                            "EJJ0000060", "EKPJ000220", "ES00000002", "ES00000003",
+                                            "ES00000004", "ES00000005", "ES00000006", "ES00000007",
+                                            "ES00000008", "E000000010", "E000000020", "EKPJ000110",
+                                            "EKPJ000190", "EKPJ000200", "EKPJ000230"};
 // Zooms, twists, flips, bands and the puzzle: the picture, black where it does not land,
 // and blends of the two.
 const std::set<std::string> kOverBlack = {"EKPJ000020", "EKPJ000070", "EKPJ000080", "EKPJ000050", "EKPJ000051",

@@ -3,6 +3,7 @@
 #include <api/krv_api.h>
 #include <content/krv_lib.h>
 #include <krv/krv_error.h>
+#include <krv/krv_grp_bitmap.h>
 
 #include "../../effects/screen_data.h"
 #include "clips.h"
@@ -350,10 +351,11 @@ TEST(Renderer, ScreenEffectContinuesFromItsWorkPictureAndStartsAgainWithItsSpan)
 
 TEST(Renderer, ScreenEffectsKeepTheirWorkPictureBetweenFrames) {
     // A white clip of 200 x 60: the painting's later frames keep what its first painted,
-    // the stains' canvas only ever gains colour until p = 85, and the storm's trail grows.
+    // the stains' canvas only ever gains colour until p = 85, the storm's trail grows, and
+    // the glyphs' trails gather over the background darkened once at the start.
     ScratchDir dir;
     std::string white = Picture(dir, "white.png", "#FFFFFF", 200, 60);
-    for (const char* key : {"E000000150", "EJJ0000020", "EKPJ000121"}) {
+    for (const char* key : {"E000000150", "EJJ0000020", "EKPJ000121", "EKPJ000230"}) {
         int built = KRV_SetContent(1, "canvas", 200, 60, nullptr);
         int clip = AddClip(built, 0, 2000, white);
         ASSERT_GT(AddEffect(built, clip, 2, key, 0, 1000), 0);
@@ -376,6 +378,20 @@ TEST(Renderer, ScreenEffectsKeepTheirWorkPictureBetweenFrames) {
             for (size_t i = 0; i < 200 * 60; ++i) changed += i % 200 != 0 && pixel(frames[1], i) != pixel(frames[0], i);
             EXPECT_LE(changed, 1u);
             EXPECT_NE(pixel(frames[1], 100), kWhite);
+        } else if (std::string(key) == "EKPJ000230") {
+            // Darkened only at the start: the once-darkened white stays wherever no glyph
+            // has fallen yet (a fresh work picture would be black), and the glyph cells
+            // left behind only ever grow in number.
+            const uint32_t dark = CKrvGrpBitmap::SetBrightness(kWhite, -40);
+            size_t trails = 0;
+            for (const Bytes& f : frames) {
+                size_t background = 0;
+                for (size_t i = 0; i < 200 * 60; ++i) background += pixel(f, i) == dark;
+                EXPECT_GT(background, 0u);
+                EXPECT_GE(200 * 60 - background, trails);
+                trails = 200 * 60 - background;
+            }
+            EXPECT_GT(trails, 0u);
         } else if (std::string(key) == "EKPJ000121") {
             // The storm's trail builds up towards the picture only over what the work
             // picture kept: one blend over black stays below a third of white.

@@ -6,11 +6,18 @@
 // palette: ten frames of 15 x 47 side by side, flames rising from the bottom over a black
 // key, the bottom-left pixel black), the viewfinder (a 168 x 120 palette PNG, white corner
 // brackets and a centre mark over transparent pixels) and the bulb mask (60 x 60 cells of 0
-// or 1: a round bulb on a short base). Our own drawing, made at build time.
+// or 1: a round bulb on a short base); and for the sticker, particle and film effects the
+// star (66 x 63), lips (130 x 101), balloon strip (102 x 70: a whole and a burst balloon
+// of 51 x 70), ghost and its companion (113 x 141, 58 x 78), scream picture (240 x 196) and
+// glyph strip (208 x 8: 26 glyphs of 8 x 8), all 8-bit palette PNGs whose bottom-left pixel
+// is background, and the 60 x 60 balloon and 82 x 82 burst masks. Our own drawing, made at
+// build time.
 // Usage: effect_art out.inc
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -170,6 +177,157 @@ std::vector<unsigned char> Footprint() {
     return mask;
 }
 
+// ---- The sticker, particle and film effects' pictures ----------------------------------
+
+constexpr int kStarWidth = 66, kStarHeight = 63, kLipsWidth = 130, kLipsHeight = 101;
+constexpr int kBalloonFrameWidth = 51, kBalloonHeight = 70, kGhostWidth = 113, kGhostHeight = 141;
+constexpr int kCompanionWidth = 58, kCompanionHeight = 78, kScreamWidth = 240, kScreamHeight = 196;
+constexpr int kGlyphs = 26, kGlyphSide = 8, kBalloonMaskSide = 60, kBurstSide = 82;
+
+// Inside the polygon of n points (even-odd rule).
+bool InPolygon(double x, double y, const double* px, const double* py, int n) {
+    bool in = false;
+    for (int i = 0, j = n - 1; i < n; j = i++)
+        if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) in = !in;
+    return in;
+}
+
+// A five-pointed star filling the picture: index 1 on the background 0.
+std::vector<unsigned char> StarPixels() {
+    double xs[10], ys[10];
+    for (int k = 0; k < 10; ++k) {
+        double r = k % 2 == 0 ? 31 : 12.5, a = -M_PI / 2 + k * M_PI / 5;
+        xs[k] = 33 + r * std::cos(a);
+        ys[k] = 33 + r * std::sin(a);
+    }
+    std::vector<unsigned char> px(kStarWidth * kStarHeight, 0);
+    for (int y = 0; y < kStarHeight; ++y)
+        for (int x = 0; x < kStarWidth; ++x) px[y * kStarWidth + x] = InPolygon(x + 0.5, y + 0.5, xs, ys, 10) ? 1 : 0;
+    return px;
+}
+
+// Two lips, the upper with a dip in the middle, parted by a thin line.
+std::vector<unsigned char> LipsPixels() {
+    std::vector<unsigned char> px(kLipsWidth * kLipsHeight, 0);
+    for (int y = 0; y < kLipsHeight; ++y)
+        for (int x = 0; x < kLipsWidth; ++x) {
+            double u = (x - 64.5) / 62.0;
+            if (u <= -1 || u >= 1) continue;
+            double top = 50 - 44 * std::sqrt(1 - u * u) + 14 * std::exp(-u * u * 40);
+            double bottom = 52 + 46 * std::sqrt(1 - u * u);
+            bool parted = std::fabs(y - 50.5 - 3 * std::cos(u * 1.5)) < 1.5;
+            if (y >= top && y <= bottom && !parted) px[y * kLipsWidth + x] = y < 51 ? 1 : 2;
+        }
+    return px;
+}
+
+// Frame 0 a round balloon on its string, frame 1 its burst: shards thrown outwards.
+std::vector<unsigned char> BalloonStripPixels() {
+    int w = 2 * kBalloonFrameWidth;
+    std::vector<unsigned char> px(static_cast<size_t>(w) * kBalloonHeight, 0);
+    for (int y = 0; y < kBalloonHeight; ++y)
+        for (int x = 0; x < kBalloonFrameWidth; ++x) {
+            bool body = Inside(x, y, 25, 26, 22, 25);
+            bool knot = y >= 51 && y < 55 && std::abs(x - 25) <= 55 - y;
+            bool string = y >= 55 && y < 69 && x == 25 + static_cast<int>(2 * std::sin(y * 0.6));
+            if (body || knot || string) px[static_cast<size_t>(y) * w + x] = 1;
+            double dx = x - 25, dy = y - 28, a = std::atan2(dy, dx), d = std::sqrt(dx * dx + dy * dy);
+            bool shard = d > 6 && d < 24 && std::fmod(a + M_PI + 8, M_PI / 4) < 0.22;
+            if (shard) px[static_cast<size_t>(y) * w + kBalloonFrameWidth + x] = 1;
+        }
+    return px;
+}
+
+// A sheet ghost with two dark eyes and a wavy hem: 1 white, 2 eyes, 0 transparent.
+std::vector<unsigned char> GhostPixels() {
+    std::vector<unsigned char> px(kGhostWidth * kGhostHeight, 0);
+    for (int y = 0; y < kGhostHeight; ++y)
+        for (int x = 0; x < kGhostWidth; ++x) {
+            bool head = Inside(x, y, 56, 52, 48, 48);
+            double hem = 128 + 8 * std::sin(x * 0.28);
+            bool body = y >= 52 && y < hem && x >= 8 && x <= 104;
+            if (!head && !body) continue;
+            bool eye = Inside(x, y, 40, 50, 7, 10) || Inside(x, y, 72, 50, 7, 10);
+            px[y * kGhostWidth + x] = eye ? 2 : 1;
+        }
+    return px;
+}
+
+// A small bat: wings spread from a round body.
+std::vector<unsigned char> CompanionPixels() {
+    std::vector<unsigned char> px(kCompanionWidth * kCompanionHeight, 0);
+    for (int y = 0; y < kCompanionHeight; ++y)
+        for (int x = 0; x < kCompanionWidth; ++x) {
+            double u = (x - 28.5) / 27.0;
+            bool wing = std::fabs(u) < 1 && y > 30 - 14 * std::fabs(u) && y < 48 - 6 * std::cos(std::fabs(u) * 9);
+            bool body = Inside(x, y, 28.5, 42, 7, 12);
+            if (wing || body) px[y * kCompanionWidth + x] = 1;
+        }
+    return px;
+}
+
+// A pale face with wide eyes and an open mouth over bands of sunset colours (indexes 0 …
+// 7 the bands, 8 the face, 9 the dark features).
+std::vector<unsigned char> ScreamPixels() {
+    std::vector<unsigned char> px(kScreamWidth * kScreamHeight, 0);
+    for (int y = 0; y < kScreamHeight; ++y)
+        for (int x = 0; x < kScreamWidth; ++x) {
+            int band = static_cast<int>((y + 10 * std::sin(x * 0.05)) / 26);
+            unsigned char v = static_cast<unsigned char>(std::min(std::max(band, 0), 7));
+            if (Inside(x, y, 120, 90, 40, 58)) v = 8;
+            if (Inside(x, y, 104, 72, 8, 12) || Inside(x, y, 136, 72, 8, 12) || Inside(x, y, 120, 118, 10, 18)) v = 9;
+            px[y * kScreamWidth + x] = v;
+        }
+    return px;
+}
+
+// 26 glyphs of 8 x 8 side by side, each a pattern of strokes of its own: 1 lit, 0 dark.
+std::vector<unsigned char> GlyphStripPixels() {
+    int w = kGlyphs * kGlyphSide;
+    std::vector<unsigned char> px(static_cast<size_t>(w) * kGlyphSide, 0);
+    for (int g = 0; g < kGlyphs; ++g)
+        for (int stroke = 0; stroke < 4; ++stroke) {
+            int kind = Next(3), at = 1 + Next(6);
+            for (int t = 1; t < 7; ++t) {
+                int x = kind == 0 ? at : t, y = kind == 1 ? at : t;
+                if (kind == 2) x = kGlyphSide - 1 - t;
+                px[static_cast<size_t>(y) * w + g * kGlyphSide + x] = 1;
+            }
+        }
+    return px;
+}
+
+std::vector<unsigned char> Disc(int side) {
+    std::vector<unsigned char> mask(static_cast<size_t>(side) * side, 0);
+    double c = (side - 1) / 2.0;
+    for (int r = 0; r < side; ++r)
+        for (int k = 0; k < side; ++k) mask[static_cast<size_t>(r) * side + k] = Inside(k, r, c, c * 0.85, c * 0.8, c * 0.85) ? 1 : 0;
+    return mask;
+}
+
+// Sparks on twelve rays around an empty centre.
+std::vector<unsigned char> Burst() {
+    std::vector<unsigned char> mask(kBurstSide * kBurstSide, 0);
+    double c = (kBurstSide - 1) / 2.0;
+    for (int r = 0; r < kBurstSide; ++r)
+        for (int k = 0; k < kBurstSide; ++k) {
+            double dx = k - c, dy = r - c, d = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx) + M_PI;
+            bool ray = std::fmod(a, M_PI / 6) < 0.12 && d > 8 && d < c;
+            bool spark = std::fmod(d, 9) < 2.5;
+            mask[static_cast<size_t>(r) * kBurstSide + k] = ray && spark ? 1 : 0;
+        }
+    return mask;
+}
+
+const png_color kStarPalette[2] = {{0, 0, 0}, {250, 230, 80}};
+const png_color kLipsPalette[3] = {{255, 255, 255}, {200, 20, 40}, {170, 10, 30}};
+const png_color kBalloonPalette[2] = {{0, 0, 0}, {255, 255, 255}};
+const png_color kGhostPalette[3] = {{0, 0, 0}, {245, 245, 250}, {30, 30, 40}};
+const png_color kScreamPalette[10] = {{250, 120, 30}, {240, 100, 40}, {220, 80, 50}, {180, 70, 70},
+                                      {110, 80, 120}, {60, 80, 140}, {40, 60, 110}, {30, 40, 80},
+                                      {235, 220, 190}, {40, 30, 30}};
+const png_color kGlyphPalette[2] = {{0, 0, 0}, {60, 240, 90}};
+
 void WriteBytes(FILE* f, const char* name, const std::vector<unsigned char>& bytes, int perLine) {
     std::fprintf(f, "const unsigned char %s[%zu] = {", name, bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -184,10 +342,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s out.inc\n", argv[0]);
         return 2;
     }
-    std::vector<unsigned char> png, fire, viewfinder;
+    std::vector<unsigned char> png, fire, viewfinder, star, lips, balloons, ghost, companion, scream, glyphs;
     if (!EncodePng(BlotPixels(), kBlotSide, kBlotSide, kBlotPalette, 4, false, &png) ||
         !EncodePng(FirePixels(), kFireFrames * kFireFrameWidth, kFireHeight, kFirePalette, 8, false, &fire) ||
-        !EncodePng(ViewfinderPixels(), kViewfinderWidth, kViewfinderHeight, kViewfinderPalette, 3, true, &viewfinder)) {
+        !EncodePng(ViewfinderPixels(), kViewfinderWidth, kViewfinderHeight, kViewfinderPalette, 3, true, &viewfinder) ||
+        !EncodePng(StarPixels(), kStarWidth, kStarHeight, kStarPalette, 2, false, &star) ||
+        !EncodePng(LipsPixels(), kLipsWidth, kLipsHeight, kLipsPalette, 3, false, &lips) ||
+        !EncodePng(BalloonStripPixels(), 2 * kBalloonFrameWidth, kBalloonHeight, kBalloonPalette, 2, false, &balloons) ||
+        !EncodePng(GhostPixels(), kGhostWidth, kGhostHeight, kGhostPalette, 3, true, &ghost) ||
+        !EncodePng(CompanionPixels(), kCompanionWidth, kCompanionHeight, kGhostPalette, 3, true, &companion) ||
+        !EncodePng(ScreamPixels(), kScreamWidth, kScreamHeight, kScreamPalette, 10, false, &scream) ||
+        !EncodePng(GlyphStripPixels(), kGlyphs * kGlyphSide, kGlyphSide, kGlyphPalette, 2, false, &glyphs)) {
         std::fprintf(stderr, "effect_art: cannot encode a picture\n");
         return 1;
     }
@@ -206,5 +371,15 @@ int main(int argc, char** argv) {
     WriteBytes(f, "kViewfinderPng", viewfinder, 16);
     std::fprintf(f, "constexpr int kBulbSide = %d;\n", kBulbSide);
     WriteBytes(f, "kBulbMask", Bulb(), kBulbSide);
+    WriteBytes(f, "kStarPng", star, 16);
+    WriteBytes(f, "kLipsPng", lips, 16);
+    WriteBytes(f, "kBalloonStripPng", balloons, 16);
+    WriteBytes(f, "kGhostPng", ghost, 16);
+    WriteBytes(f, "kGhostCompanionPng", companion, 16);
+    WriteBytes(f, "kScreamPng", scream, 16);
+    WriteBytes(f, "kGlyphStripPng", glyphs, 16);
+    std::fprintf(f, "constexpr int kBalloonMaskSide = %d, kBurstMaskSide = %d;\n", kBalloonMaskSide, kBurstSide);
+    WriteBytes(f, "kBalloonMask", Disc(kBalloonMaskSide), kBalloonMaskSide);
+    WriteBytes(f, "kBurstMask", Burst(), kBurstSide);
     return std::fclose(f) == 0 ? 0 : 1;
 }
