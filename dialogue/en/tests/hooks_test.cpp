@@ -1,0 +1,1 @@
+#include "en_fixture.h"
