@@ -1,7 +1,6 @@
-package englishtest;
+package dialoguetest;
 
 import com.qze.nlp.engine.NativeInterface;
-import java.nio.charset.StandardCharsets;
 import java.util.Arrays;
 
 /**
@@ -11,55 +10,19 @@ import java.util.Arrays;
  * build assembled. Arguments: the resource root, the case, the library.
  */
 public class EnglishTurns {
-    static int failures = 0;
-
-    static void expect(boolean ok, String what) {
-        if (!ok) {
-            ++failures;
-            System.err.println("FAILED: " + what);
-        }
-    }
-
-    static void expectEq(Object want, Object got, String what) {
-        expect(want == null ? got == null : want.equals(got), what + ": want " + want + ", got " + got);
-    }
-
-    static byte[] b(String s) {
-        return s.getBytes(StandardCharsets.UTF_8);
-    }
+    // The Spanish conversation's helpers: expectations, bytes, one turn, entity names.
+    static void expect(boolean ok, String what) { DialogueTurns.expect(ok, what); }
+    static void expectEq(Object want, Object got, String what) { DialogueTurns.expectEq(want, got, what); }
+    static byte[] b(String s) { return DialogueTurns.b(s); }
+    static String neNames() { return DialogueTurns.neNames(); }
 
     /** One turn as the application runs it; search results of a type, or none (type < 0). */
     static int turn(int type, String[] results, String... hypotheses) {
-        for (int i = 0; i < hypotheses.length; ++i) NativeInterface.nativeInputSpeech(i, b(hypotheses[i]));
-        int code = NativeInterface.nativeSetSpeechList(0, 0);
-        if (code != 0) return code;
-        expectEq(0, NativeInterface.nativeProcessCaching(), "caching");
-        code = NativeInterface.nativeProcessNLU();
-        if (code != 0) return code;
-        NativeInterface.nativeProcessDiscourse();
-        NativeInterface.nativeProcessTM();
-        NativeInterface.nativeProcessSearch();
-        if (type >= 0) {
-            for (int i = 0; i < results.length; ++i) NativeInterface.nativeInputSearchResult(i, b(results[i]));
-            NativeInterface.nativeSetSearchResultList(results.length, type);
-        }
-        NativeInterface.nativeProcessSA();
-        NativeInterface.nativeProcessIM();
-        NativeInterface.nativeProcessNLG();
-        return NativeInterface.nativeCopyOutput();
+        return DialogueTurns.turn(type < 0 ? null : new DialogueTurns.Search(type, results), hypotheses);
     }
 
     static final String[] JOHN = {"John Smith"};
     static final String[] NONE = {};
-
-    static String neNames() {
-        StringBuilder out = new StringBuilder();
-        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
-            if (i > 0) out.append(' ');
-            out.append(NativeInterface.nativeGetNeName(i)).append('=').append(NativeInterface.nativeGetNeTxt(i));
-        }
-        return out.toString();
-    }
 
     static String annotation(String name) {
         for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
@@ -147,8 +110,8 @@ public class EnglishTurns {
             case "weather": weather(root); break;
             default: throw new IllegalArgumentException(args[1]);
         }
-        if (failures > 0) {
-            System.err.println(failures + " failure(s)");
+        if (DialogueTurns.failures > 0) {
+            System.err.println(DialogueTurns.failures + " failure(s)");
             System.exit(1);
         }
         System.out.println("ok " + args[1]);
