@@ -98,8 +98,7 @@ int NBest_Calcurate_Score_ENG(const char* hypothesis) {
         Remove_Space(bare);
         if (xstrlen(bare) == 0) return 0;
         if (mode == 3 && Is_Correct_YesNo_Word(bare)) return 18;
-        static ENTITY_CAND_LIST list;  // 30 candidates: too large for the stack of a callback
-        list = {};
+        ENTITY_CAND_LIST list = {};
         if (Search_Entity_Eng(text, &list) < 0) return 0;
         contains_ne_name(&list, "vc_number");
         bool restart = false;

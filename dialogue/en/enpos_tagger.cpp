@@ -142,6 +142,12 @@ int enpos_GetSynthEndFlag(void) { return g_synth_end == 1; }
 int enpos_SetSyntheEndFlag(int value) { return g_synth_end = value; }
 int enpos_StateStop(void) { return g_stop == 1; }
 void enpos_Message(const char*, int) {}
+void enpos_MessageOut(const char*) {}
+void enpos_MessageOutData(const char*, int) {}
+void enpos_MessageOutDataSimple(const char*) {}
+void enpos_MessageOutStatus(int) {}
+void enpos_MessageOutWord(const char*) {}
+void enpos_MessageOutFrSynth(const char*) {}
 
 int checkEnglish(const char* text) {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)

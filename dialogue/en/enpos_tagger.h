@@ -37,7 +37,14 @@ int enpos_CloseDB(void);
 int enpos_GetSynthEndFlag(void);
 int enpos_SetSyntheEndFlag(int value);
 int enpos_StateStop(void);
+// Message hooks of the engine's command layer: without effect here.
 void enpos_Message(const char* text, int level);
+void enpos_MessageOut(const char* text);
+void enpos_MessageOutData(const char* text, int value);
+void enpos_MessageOutDataSimple(const char* text);
+void enpos_MessageOutStatus(int status);
+void enpos_MessageOutWord(const char* word);
+void enpos_MessageOutFrSynth(const char* text);
 
 // ---- Glue; text is the sentence's normalised text (500 bytes, cut in place to 499).
 int LanguageProcessingENG(char* text, NluSentence* sentence);  // tagged words, 0 failure
