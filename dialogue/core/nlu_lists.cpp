@@ -35,13 +35,6 @@ std::string Folded(const char* text) {
     return buf;
 }
 
-bool InList(const std::string& s, std::initializer_list<const char*> words) {
-    for (const char* w : words) {
-        if (s == w) return true;
-    }
-    return false;
-}
-
 bool Matches(const char* expression, const char* text) {
     const char* error = nullptr;
     int offset = 0;
@@ -224,17 +217,25 @@ int Lower_Ascii_Text(char* text) {
     return 0;
 }
 
-int Search_YesNo_ES(const NluSentence* sentence) {
+int Search_YesNo_Words(const NluSentence* sentence, const YesNoWords& words) {
     if (!sentence) return -1;
     const std::string s(sentence->nospace_text, strnlen(sentence->nospace_text, DM_TEXT_SIZE));
-    if (InList(s, {"sí", "si", "c", "ok", "okey", "oka", "enviar", "mandar", "afirmativo", "confirmado", "aha", "ahap",
-                   "aja", "porsupuesto", "claro", "obvio", "porquéno", "porqueno", "absolutamente", "definitivamente",
-                   "correcto", "esverdad", "verdad", "deverdad", "sip", "porfavor", "actualizar", "llamar"}))
-        return 1;
-    if (InList(s, {"no", "noo", "nop", "cancelar", "negativo", "nah", "nono", "espera", "para", "nolohaga",
-                   "porfavorno", "noporfavor"}))
-        return 0;
+    for (const char* const* w = words.yes; *w; ++w)
+        if (s == *w) return 1;
+    for (const char* const* w = words.no; *w; ++w)
+        if (s == *w) return 0;
     const std::string n(sentence->norm_text, strnlen(sentence->norm_text, DM_TEXT_SIZE));
-    if (Matches(search_yesno_no_expression, n.c_str())) return 0;
-    return Matches(search_yesno_yes_expression, n.c_str()) ? 1 : -1;
+    if (Matches(words.no_expression, n.c_str())) return 0;
+    return Matches(words.yes_expression, n.c_str()) ? 1 : -1;
+}
+
+int Search_YesNo_ES(const NluSentence* sentence) {
+    static const char* const kYes[] = {"sí", "si", "c", "ok", "okey", "oka", "enviar", "mandar", "afirmativo",
+                                       "confirmado", "aha", "ahap", "aja", "porsupuesto", "claro", "obvio",
+                                       "porquéno", "porqueno", "absolutamente", "definitivamente", "correcto",
+                                       "esverdad", "verdad", "deverdad", "sip", "porfavor", "actualizar", "llamar",
+                                       nullptr};
+    static const char* const kNo[] = {"no", "noo", "nop", "cancelar", "negativo", "nah", "nono", "espera",
+                                      "para", "nolohaga", "porfavorno", "noporfavor", nullptr};
+    return Search_YesNo_Words(sentence, {kYes, kNo, search_yesno_no_expression, search_yesno_yes_expression});
 }

@@ -11,12 +11,12 @@
 
 #if defined(DIALOG_BUILD_ES)
 #include "svm_rules_es.inc"
-#else
-// The English word rules belong to the English language pack; until it supplies them no
-// action has a record, so every classifier result stands.
+#elif !defined(DIALOG_BUILD_EN)
+// The Korean build's rules come with its pack; until then no action has a record.
 const RejectRule reject_rule_table[REJECT_RULE_SLOTS] = {};
 const ChangeRule main_action_change_table[CHANGE_RULE_SLOTS] = {};
 #endif
+// The English build's tables are the English pack's (dialogue/en/action_rules.cpp).
 
 namespace {
 

@@ -1,6 +1,6 @@
-// The Spanish build's remapping: sent and received searches become the general search
-// with a direction, call history opens its application, and some requests become web
-// or local searches with Spanish search words.
+// The remapping of the Spanish and English builds: sent and received searches become the
+// general search with a direction, call history opens its application, and some requests
+// become web or local searches with the build's own words; then the shared rules.
 #include <dialogue/task_manager.h>
 
 #include <android/log.h>
@@ -28,7 +28,7 @@ bool HasDate(const SentenceInfo& s) {
 
 }  // namespace
 
-int TM_Change_MainAction_ES(DialogInfo* info) {
+int TM_Change_MainAction_Lang(DialogInfo* info, const TmRemapWords& words) {
     SentenceInfo& s = info->current;
     s.tm.tm_change_action = 0;
 
@@ -51,15 +51,15 @@ int TM_Change_MainAction_ES(DialogInfo* info) {
 
     if (s.main_action == 1013 || s.main_action == 1012) {
         s.main_action = 1501;
-        ReplaceEntities(info, "vc_apps", "Registro de llamadas");
+        ReplaceEntities(info, "vc_apps", words.call_logs);
     }
     if (s.domain == 9 && s.main_action == 6003) {
         s.main_action = 6001;
-        ReplaceEntities(info, "bs_type", "Comida");
+        ReplaceEntities(info, "bs_type", words.food);
     }
     if (s.domain == 2 && s.main_action == 12004) {
         s.main_action = 12001;
-        ReplaceEntities(info, "web_contents", "Película");
+        ReplaceEntities(info, "web_contents", words.movie);
     }
     if (s.domain == 15) {
         if (s.main_action == 14002 && IsEmpty_Slot(&s, 28)) return 1;
@@ -68,15 +68,21 @@ int TM_Change_MainAction_ES(DialogInfo* info) {
         for (int i = 0; i < DM_Bounded_Count(s.ne_count, DM_NE_MAX); ++i) {
             if (std::strcmp(s.ne[i].name, "stock_name") == 0) std::strcpy(s.ne[i].name, "web_contents");
         }
-        addNEname(&s, "web_category", "Acciones");
+        addNEname(&s, "web_category", words.stock);
     }
     if (s.time_not_past == 2 && s.main_action == 1001 && HasDate(s)) {
         s.main_action = 1071;
-        addNEname(&s, "vc_contents", "Alarma");
-        addNEname(&s, "vc_notify", "Notificar");
+        addNEname(&s, "vc_contents", words.alarm);
+        addNEname(&s, "vc_notify", words.notify);
         Update_Slot(info);
         s.tm.tm_change_action = 1;
         __android_log_print(ANDROID_LOG_DEBUG, DIALOG_LOG_TAG, ">>> TM_Change_MainAction = %s \n", DM_Get_TM_Name(1));
     }
     return TM_Change_MainAction_Common(info);
 }
+
+#if defined(DIALOG_BUILD_ES)
+int TM_Change_MainAction_ES(DialogInfo* info) {
+    return TM_Change_MainAction_Lang(info, {"Registro de llamadas", "Comida", "Película", "Acciones", "Alarma", "Notificar"});
+}
+#endif

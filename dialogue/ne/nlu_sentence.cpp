@@ -102,7 +102,8 @@ int xstrcasecmp(const char* a, const char* b) {
 
 int Check_Include_Word(const char* tagged, const char* text, const char* word) {
     if (!tagged || !text || !word || !word[0]) return 0;
-    char where[100];
+    // The whole text: a rule word may lie past the first hundred bytes.
+    char where[DM_TEXT_SIZE];
     char what[NE_TEXT_MAX];
     xstrncpy(where, strchr(word, '_') ? tagged : text, sizeof(where));
     xstrncpy(what, word, sizeof(what));

@@ -71,7 +71,12 @@ svm_model* svm_read_model(FILE* stream);
 }  // namespace qze
 
 /* ---- The rule layer after the support-vector classifiers ---- */
-enum { RULE_WORDS = 50, RULE_WORD_SIZE = 20, REJECT_RULE_SLOTS = 100, CHANGE_RULE_SLOTS = 10 };
+#if defined(DIALOG_BUILD_EN)
+enum { RULE_WORDS = 60 };  /* the English rules carry longer word lists */
+#else
+enum { RULE_WORDS = 50 };
+#endif
+enum { RULE_WORD_SIZE = 20, REJECT_RULE_SLOTS = 100, CHANGE_RULE_SLOTS = 10 };
 struct RejectRule {
     int32_t main_action;
     char include[RULE_WORDS][RULE_WORD_SIZE];

@@ -34,6 +34,16 @@ int Lower_Ascii_Text(char* text);
 /* 1 yes, 0 no, -1 neither: exact words of the space-free text, then the no and the yes
  * expression (caseless PCRE, bytes) over the normalised text. */
 int Search_YesNo_ES(const NluSentence* sentence);
+/* A build's yes and no words (null-ended lists) and its two expressions. */
+struct YesNoWords {
+    const char* const* yes;
+    const char* const* no;
+    const char* no_expression;
+    const char* yes_expression;
+};
+/* The search of Search_YesNo_ES over a build's words; a pattern that does not compile
+ * counts as no match. */
+int Search_YesNo_Words(const NluSentence* sentence, const YesNoWords& words);
 extern const char search_yesno_no_expression[];
 extern const char search_yesno_yes_expression[];
 

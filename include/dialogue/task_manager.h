@@ -11,6 +11,17 @@ int TM_Check_Duplication(DialogInfo* info);           /* 1 */
 int TM_Change_MainAction_ES(DialogInfo* info);        /* 1; the Spanish build's hook */
 int TM_Change_MainAction_ENG(DialogInfo* info);       /* the English pack's hook */
 int TM_Change_MainAction_Common(DialogInfo* info);    /* 1 */
+/* The values a build's remapping writes into the slots it appends. */
+struct TmRemapWords {
+    const char* call_logs;  /* "vc_apps" of a call-history request */
+    const char* food;       /* "bs_type" of a food request */
+    const char* movie;      /* "web_contents" of a movie request */
+    const char* stock;      /* "web_category" of a stock request */
+    const char* alarm;      /* "vc_contents" of an alarm with a date */
+    const char* notify;     /* "vc_notify" of the same */
+};
+/* The remapping the Spanish and English hooks share, then the common rules; 1. */
+int TM_Change_MainAction_Lang(DialogInfo* info, const TmRemapWords& words);
 int TM_ShareGuide(SentenceInfo* sentence);            /* 0 */
 int TM_ShareGuide_MultiAction(SentenceInfo* sentence); /* 0 */
 /* Appends the attachment entities of type 1 gallery, 2 browser, 3 screen capture:

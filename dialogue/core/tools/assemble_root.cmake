@@ -1,10 +1,12 @@
 # Assembles a dialogue resource root for one build from the project's own writers:
 #   cmake -DROOT=dir -DLOCALE=es_MX -DSOURCE_DIR=... -DSVM_DIR=... -DSQLITE3=... \
-#         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file] -P assemble_root.cmake
+#         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file] [-DNE_LINES=file]
+#         [-DEXTRA_CACHE_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file] -P assemble_root.cmake
 # The entity, normalisation and annotation databases come from their list sources, the
 # classifier database QZE.db from sqlite3 over the classifier tests' SQL in the directory
 # where svm-train left its models (the SQL reads them with readfile), plus EXTRA_SQL, and
-# the sentence cache QZD.db from its SQL.
+# the sentence cache QZD.db from its SQL (plus EXTRA_CACHE_SQL). NE_LINES replaces the
+# entity lines; QZP_BUILD writes the English tagger dictionary QZP.db from QZP_WORDS.
 foreach(var ROOT LOCALE SOURCE_DIR SVM_DIR SQLITE3 QZN_BUILD QZNZ_BUILD QZRA_BUILD)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "assemble_root: ${var} is not set")
@@ -26,7 +28,14 @@ function(run)
     endif()
 endfunction()
 
-foreach(pair "${QZN_BUILD}|ne_pass_lines.txt|QZN.db" "${QZNZ_BUILD}|norm_rules.txt|QZNZ.db"
+set(ne_lines ${ne_data}/ne_pass_lines.txt)
+if(NE_LINES)
+    set(ne_lines ${NE_LINES})
+endif()
+file(COPY ${ne_lines} DESTINATION ${list})
+get_filename_component(ne_lines_name ${ne_lines} NAME)
+run(${QZN_BUILD} ${ROOT} ${ne_lines_name} QZN.db)
+foreach(pair "${QZNZ_BUILD}|norm_rules.txt|QZNZ.db"
              "${QZRA_BUILD}|rep_annot.txt|QZRA.db")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 tool)
@@ -49,3 +58,9 @@ if(EXTRA_SQL)
     sqlite(${db}/QZE.db ${EXTRA_SQL} ${SVM_DIR})
 endif()
 sqlite(${db}/QZD.db ${core_data}/qzd_cache.sql ${core_data})
+if(EXTRA_CACHE_SQL)
+    sqlite(${db}/QZD.db ${EXTRA_CACHE_SQL} ${core_data})
+endif()
+if(QZP_BUILD)
+    run(${QZP_BUILD} ${QZP_WORDS} ${db}/QZP.db)
+endif()

@@ -40,7 +40,7 @@ const TableRow kWordTable[] = {
 
 // Spells out every "+" of the first sentence's text into a buffer of its own: the engine's
 // copy of the text has no room to grow. A text that would pass the limit keeps its "+".
-void RewritePlus(stTTSVar* v) {
+[[maybe_unused]] void RewritePlus(stTTSVar* v) {
     const char* t = v->pcText;
     int len = v->nTextLen;
     int plus = 0;
@@ -75,7 +75,7 @@ void LowerCaseCapitals(stEngSentence* s) {
             if (IsUpper(static_cast<unsigned char>(*p))) *p = static_cast<char>(*p - 'A' + 'a');
 }
 
-void ApplyWordTable(stEngSentence* s) {
+[[maybe_unused]] void ApplyWordTable(stEngSentence* s) {
     for (int i = 0; i < s->nChunkCount; ++i) {
         stEngChunk& chunk = s->ptChunk[i];
         int sub = chunk.cSubClass;
@@ -335,7 +335,10 @@ int nVen_ExtractOneSentence(void) {
         v->nTextEnded = 1;
         return 0;
     }
+#if !defined(ENG_TAGGING_ONLY)
+    // Tagging takes the text as written: no "+" expansion, no built-in word table.
     if (v->nSentEnd == 0) RewritePlus(v);
+#endif
     auto ended = [&]() {
         v->nTextEnded = 1;
         v->nSentEnd = 0;
@@ -348,7 +351,9 @@ int nVen_ExtractOneSentence(void) {
         s->nChunkCount = 0;
         next = nVen_TextAnalysis_small_new(s);
         LowerCaseCapitals(s);
+#if !defined(ENG_TAGGING_ONLY)
         ApplyWordTable(s);
+#endif
         if (next == 0) return ended();
         if (!IsEmptySentence(s)) break;
         v->nSentEnd = next;

@@ -9,6 +9,9 @@
 #include "english/eng_lexicon.h"
 #include "english/eng_workspace.h"
 #include "speech/tts_file.h"
+#if defined(ENG_TAGGING_ONLY)
+#include "english/eng_tagging_file.h"
+#endif
 #include "speech/tts_state.h"
 
 extern "C" {
@@ -55,10 +58,20 @@ uint32_t ReadLE32(const unsigned char* p) {
 // when the offset lies outside the file. Returns the bytes actually read.
 size_t ReadAt(int64_t offset, void* buffer, size_t n) {
     stIORec* rec = &g_iorec_TagDict;
+#if defined(ENG_TAGGING_ONLY)
+    // The tagging file layer never measures the file, so its size is asked here: a
+    // damaged hash cell or offset then misses instead of reading past the end.
+    const int64_t size = enpos_FileSize(rec);
+    if (rec->fp == nullptr || offset < 0 || offset >= size) return 0;
+    size_t room = static_cast<size_t>(size - offset);
+    return enpos_fseek_fread(rec, static_cast<long>(offset), SEEK_SET, buffer, 1,
+                             std::min(n, room)) ? std::min(n, room) : 0;
+#else
     if (rec->fp == nullptr || offset < 0 || offset >= rec->nSize) return 0;
     size_t room = static_cast<size_t>(rec->nSize - offset);
     return nVen_TTS_fseek_fread(rec, static_cast<long>(offset), SEEK_SET, buffer, 1,
                                 std::min(n, room));
+#endif
 }
 
 bool ReadInt32At(int64_t offset, int32_t* value) {

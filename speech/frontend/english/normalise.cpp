@@ -272,6 +272,16 @@ int nVen_TextNormalization(stEngSentence* s) {
     if (s == nullptr) return 0;
     int count = s->nChunkCount;
     if (count > ENG_MAX_CHUNKS) count = ENG_MAX_CHUNKS;
+#if defined(ENG_TAGGING_ONLY)
+    // Tagging reads the words as written: every token stays one piece, numbers stay digits.
+    for (int i = 0; i < count; ++i) {
+        stEngChunk* chunk = &s->ptChunk[i];
+        chunk->szText[ENG_CHUNK_CHARS] = '\0';
+        chunk->pcWordOffset[0] = 0;
+        chunk->cWordCount = 1;
+    }
+    return 1;
+#endif
     for (int i = 0; i < count; ++i) {
         stEngChunk* chunk = &s->ptChunk[i];
         stEngChunk* next = i + 1 < count ? &s->ptChunk[i + 1] : nullptr;

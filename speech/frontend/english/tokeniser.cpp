@@ -237,6 +237,10 @@ Scan::Step Scan::WhiteSpace(int& pos) {
         return Step::End;
     }
     bool symbolOnly = !HasAlnum();
+#if defined(ENG_TAGGING_ONLY)
+    // Tagging keeps a lone symbol as a token of its own.
+    symbolOnly = false;
+#endif
     // A chunk of skipped symbols ends the sentence; the empty slot the tokeniser opens
     // behind a word it inserted ("degrees") has taken nothing and does not.
     if (symbolOnly && ci_ > 0 && !TextIs("&") && (taken_ > 0 || HasText())) {

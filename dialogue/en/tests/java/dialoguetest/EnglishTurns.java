@@ -1,0 +1,119 @@
+package dialoguetest;
+
+import com.qze.nlp.engine.NativeInterface;
+import java.util.Arrays;
+
+/**
+ * The dialogue application's calls on libspeechdialog_en from a real JVM, one
+ * conversation per process: whole English turns in the application's order over an
+ * English resource root whose tagger dictionary, entity lines and classifier rows the
+ * build assembled. Arguments: the resource root, the case, the library.
+ */
+public class EnglishTurns {
+    // The Spanish conversation's helpers: expectations, bytes, one turn, entity names.
+    static void expect(boolean ok, String what) { DialogueTurns.expect(ok, what); }
+    static void expectEq(Object want, Object got, String what) { DialogueTurns.expectEq(want, got, what); }
+    static byte[] b(String s) { return DialogueTurns.b(s); }
+    static String neNames() { return DialogueTurns.neNames(); }
+
+    /** One turn as the application runs it; search results of a type, or none (type < 0). */
+    static int turn(int type, String[] results, String... hypotheses) {
+        return DialogueTurns.turn(type < 0 ? null : new DialogueTurns.Search(type, results), hypotheses);
+    }
+
+    static final String[] JOHN = {"John Smith"};
+    static final String[] NONE = {};
+
+    static String annotation(String name) {
+        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
+            if (name.equals(NativeInterface.nativeGetNeName(i))) return NativeInterface.nativeGetNeAnnot(i);
+        }
+        return null;
+    }
+
+    static void create(String root) {
+        expectEq(0, NativeInterface.nativeCreate(b(root)), "nativeCreate");
+        expectEq(0, NativeInterface.nativeUserDataStringLoad(b("john smith\nmary\n"), 0), "contacts");
+    }
+
+    static void dial(String root) {
+        create(root);
+        NativeInterface.nativeSetDialConfirm(0);
+        expectEq(0, turn(2, JOHN, "call john smith"), "dial turn");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "dial action");
+        expectEq("vc_contact=john smith", neNames(), "dial entities");
+        expectEq("call john smith", NativeInterface.nativeGetUserPostag(), "the tagged words");
+        expectEq(5, NativeInterface.nativeGetSystemAction(), "one result, no confirmation: run");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void yes(String root) {
+        create(root);
+        expectEq(0, turn(2, JOHN, "call john smith"), "dial turn");
+        expectEq(4, NativeInterface.nativeGetSystemAction(), "confirmation on: confirm");
+        NativeInterface.nativeBackupSentence();
+        expectEq(3, NativeInterface.nativeGetMode(), "next turn answers yes or no");
+        expectEq(0, turn(2, JOHN, "yes"), "yes turn");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "the yes keeps the call");
+        expectEq(5, NativeInterface.nativeGetSystemAction(), "the yes runs the call");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void message(String root) {
+        create(root);
+        expectEq(0, turn(2, JOHN, "send a message to john"), "message turn");
+        expectEq(1083, NativeInterface.nativeGetMainAction(), "message action");
+        expectEq(2, NativeInterface.nativeGetSystemAction(), "asks a question");
+        expectEq("[9]", Arrays.toString(NativeInterface.nativeGetQuestionList()), "asks for the contents");
+        NativeInterface.nativeBackupSentence();
+        expectEq(1, NativeInterface.nativeGetMode(), "question mode");
+        expectEq(0, turn(2, JOHN, "buy milk"), "answer turn");
+        expectEq(1083, NativeInterface.nativeGetMainAction(), "the answer continues the message");
+        expectEq("buy milk", annotation("vc_contents"), "the answer fills the contents: " + neNames());
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void alarm(String root) {
+        create(root);
+        expectEq(0, turn(-1, NONE, "set an alarm for 7 am tomorrow"), "alarm turn");
+        expectEq(1001, NativeInterface.nativeGetMainAction(), "alarm action: " + neNames());
+        expectEq("7", annotation("tm_hour"), "the hour: " + neNames());
+        expectEq("+1", annotation("dt_day"), "the day: " + neNames());
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void cached(String root) {
+        create(root);
+        expectEq(0, turn(-1, NONE, "hello"), "cached turn");
+        expectEq("Hello, how can I help?", NativeInterface.nativeGetSystemUtterence(), "stored system utterance");
+        expectEq(1, NativeInterface.nativeGetNLGFlag(), "generation flag");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void weather(String root) {
+        create(root);
+        expectEq(0, turn(13, NONE, "what is the weather in paris"), "weather turn");
+        expectEq(2, NativeInterface.nativeGetDomain(), "no weather results: web search domain");
+        expectEq(12001, NativeInterface.nativeGetMainAction(), "web search action");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    public static void main(String[] args) throws Exception {
+        System.loadLibrary(args[2]);
+        String root = args[0];
+        switch (args[1]) {
+            case "dial": dial(root); break;
+            case "yes": yes(root); break;
+            case "message": message(root); break;
+            case "alarm": alarm(root); break;
+            case "cached": cached(root); break;
+            case "weather": weather(root); break;
+            default: throw new IllegalArgumentException(args[1]);
+        }
+        if (DialogueTurns.failures > 0) {
+            System.err.println(DialogueTurns.failures + " failure(s)");
+            System.exit(1);
+        }
+        System.out.println("ok " + args[1]);
+    }
+}

@@ -1,0 +1,96 @@
+package dialogapp;
+
+import com.qze.nlp.engine.NativeInterface;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Paths;
+import java.util.List;
+
+/**
+ * The dialogue application's stand-in: loads a dialogue library, creates the engine over
+ * a resource root, runs a scripted conversation turn by turn in the application's order
+ * and prints what each turn understood and what the system does next.
+ * Arguments: the library name, the resource root, the script.
+ */
+public final class DialogApp {
+    private DialogApp() {}
+
+    static byte[] b(String s) {
+        return s.getBytes(StandardCharsets.UTF_8);
+    }
+
+    static String entities() {
+        StringBuilder out = new StringBuilder();
+        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
+            if (out.length() > 0) out.append(", ");
+            out.append(NativeInterface.nativeGetNeName(i)).append('=').append(NativeInterface.nativeGetNeAnnot(i));
+        }
+        return out.toString();
+    }
+
+    /** One turn; its status (0 when the engine took it). */
+    static int turn(String utterance, int type, String[] results) {
+        NativeInterface.nativeInputSpeech(0, b(utterance));
+        int code = NativeInterface.nativeSetSpeechList(0, 0);
+        if (code != 0) return code;
+        NativeInterface.nativeProcessCaching();
+        code = NativeInterface.nativeProcessNLU();
+        if (code != 0) return code;
+        NativeInterface.nativeProcessDiscourse();
+        NativeInterface.nativeProcessTM();
+        NativeInterface.nativeProcessSearch();
+        if (type >= 0) {
+            for (int i = 0; i < results.length; ++i) NativeInterface.nativeInputSearchResult(i, b(results[i]));
+            NativeInterface.nativeSetSearchResultList(results.length, type);
+        }
+        NativeInterface.nativeProcessSA();
+        NativeInterface.nativeProcessIM();
+        NativeInterface.nativeProcessNLG();
+        code = NativeInterface.nativeCopyOutput();
+        NativeInterface.nativeBackupSentence();
+        return code;
+    }
+
+    public static void main(String[] args) throws IOException {
+        if (args.length != 3) {
+            System.err.println("usage: DialogApp LIBRARY ROOT SCRIPT");
+            System.exit(2);
+        }
+        System.loadLibrary(args[0]);
+        if (NativeInterface.nativeCreate(b(args[1])) != 0) {
+            System.err.println("dialogapp: the engine cannot be created over " + args[1]);
+            System.exit(1);
+        }
+        NativeInterface.nativeUserDataStringLoad(b("john smith\nmary\n"), 0);
+        List<String> lines = Files.readAllLines(Paths.get(args[2]), StandardCharsets.UTF_8);
+        int number = 0, failed = 0;
+        for (String line : lines) {
+            line = line.trim();
+            if (line.isEmpty() || line.startsWith("#")) continue;
+            if (line.startsWith("@confirm ")) {
+                NativeInterface.nativeSetDialConfirm(Integer.parseInt(line.substring(9).trim()));
+                continue;
+            }
+            String[] parts = line.split("\\|", -1);
+            String utterance = parts[0].trim();
+            int type = parts.length > 1 && !parts[1].trim().isEmpty() ? Integer.parseInt(parts[1].trim()) : -1;
+            String[] results = parts.length > 2 && !parts[2].trim().isEmpty() ? parts[2].trim().split("\\s*;\\s*")
+                                                                              : new String[0];
+            int code = turn(utterance, type, results);
+            ++number;
+            if (code != 0) ++failed;
+            String system = NativeInterface.nativeGetSystemUtterence();
+            System.out.println("turn " + number + ": \"" + utterance + "\" code=" + code
+                    + " domain=" + NativeInterface.nativeGetDomain()
+                    + " main_action=" + NativeInterface.nativeGetMainAction()
+                    + " system_action=" + NativeInterface.nativeGetSystemAction()
+                    + " mode=" + NativeInterface.nativeGetMode()
+                    + " entities=[" + entities() + "]"
+                    + " words=[" + NativeInterface.nativeGetUserPostag() + "]"
+                    + (system != null && !system.isEmpty() ? " says=\"" + system + "\"" : ""));
+        }
+        NativeInterface.nativeTerminate();
+        System.exit(failed == 0 ? 0 : 1);
+    }
+}
