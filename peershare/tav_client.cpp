@@ -519,7 +519,7 @@ void* tav_client_hsl_main(void*) {
     } else {
         tav_log("NOT FOUND CONNECTION TYPE[%d]\n", con_type);
     }
-    THLRegCallback(1, nullptr);
+    THLRegCallback(1, tav_client_cb_rx_event_from_hsl_lib);
     tav_log("[#HSL CTRL] START HSL\n");
     THLStartHSL();
     tav_log("[#HSL CTRL] START HSL OUT\n");
