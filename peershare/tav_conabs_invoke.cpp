@@ -91,6 +91,16 @@ int AnswerWfd(const char* address, const char* message, int tries) {
 
 }  // namespace
 
+void tav_conabs_src_invoke() {
+    auto& d = tavrinEscnData;
+    CONAB_LOG("Going to invoke SRC policy: %d invoked: %d", d.sd_config.policy.load(), d.sd_config.invoked.load());
+    if (d.sd_config.invoked) return;
+    tav_conabs_remove_direct_networks();
+    THLRemoveGroup();
+    d.sd_config.ispeer = 0;
+    CreateGroup(0);
+}
+
 int tav_conabs_cmd_ok(const char* cmd, int retry) {
     char reply[kConabsReplyMax + 1];
     return tav_conabs_wpas_cmd(cmd, reply, retry) && strncmp(reply, "OK", 2) == 0;

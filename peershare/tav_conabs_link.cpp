@@ -388,7 +388,8 @@ void tav_conabs_wpas_event_loop() {
     memcpy(launched.my_mac, d.myMac, 6);
     tav_conabs_notify(&launched);
     char reply[kConabsReplyMax + 1];
-    tav_conabs_wpas_cmd("P2P_FIND 60 type=social", reply, 1);
+    if (tav_conabs_wpas_cmd("P2P_FIND 60 type=social", reply, 1) && strncmp(reply, "OK", 2) == 0)
+        tav_conabs_arm_search();
     int empty_waits = 0;
     for (;;) {
         if (d.safe_stop) {
@@ -397,6 +398,7 @@ void tav_conabs_wpas_event_loop() {
         }
         if (d.trigger_stop || d.trigger_term) break;
         tav_conabs_expire_nbrs();
+        tav_conabs_schedule_pass();
         bool arrived = WaitReadable(d.wpas_cb_sock, 50);
         if (!arrived && ++empty_waits > 100) {
             empty_waits = 0;

@@ -432,6 +432,8 @@ TEST_F(Conabs, TargetsForOnDemand) {
     EXPECT_EQ(tavrinEscnData.sd_config.sd_target_len, 1);
     EXPECT_EQ(tavrinEscnData.sd_config.sd_target_multi[0][5], 9);
     EXPECT_EQ(THLSetSdTargetMulti(two, 1, 1000, 2), 0);
+    EXPECT_TRUE(Events(0xA00B).empty()) << "the loop's discovery asks the target";
+    tav_conabs_schedule_pass();
     EXPECT_EQ(Events(0xA00B).size(), 1u);
     EXPECT_EQ(THLSetSdTargetMulti(two, 1, 1000, 2), 2);
 }
@@ -700,11 +702,7 @@ int Script(const Phone& p) {
     } else if (p.part == Phone::STATION) {
         if (!WaitFor([&] { return PeerEventFor(peer, [](const tav_hsl_event& e) { return e.flag == 1; }); }, 20000))
             return 40;
-        // What the connection attempt sends for a recognised group owner.
-        char cmd[120], reply[kConabsReplyMax + 1];
-        snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG connect %s %02X:%02X:%02X:%02X:%02X:%02X\n", tavrinEscnData.wifi_ssid,
-                 peer[0], peer[1], peer[2], peer[3], peer[4], peer[5]);
-        tav_conabs_wpas_cmd(cmd, reply, 6);
+        // The layer's own connection attempt joins a recognised group owner.
         if (!WaitFor(has(0x1001))) return 41;
         if (!Echo(false)) return 42;
         if (!WaitFor(has(0x1002), 20000)) return 43;
