@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "tav_api_neighbor_manager.h"
 #include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
+#include "tav_conabs_internal.h"
 #include "wire.h"
 
 namespace {
@@ -41,6 +44,12 @@ struct Options {
     Run run = Run::Plain;
     double bw = 2e9;  // far above the phone's default, so tests stay short
     bool slow_app = false;
+    // The app's setting tokens, tab-separated ("-rtype\tQX\t-pass\t..."), and their count.
+    std::string settings;
+    int setting_count = 0;
+    // The app reports the network as joined (request 158) instead of the connection
+    // layer forming it.
+    bool assume_connected = true;
 };
 
 // One phone: its engine and what its app was told. The app acknowledges completion
@@ -58,8 +67,17 @@ public:
         std::vector<uint8_t> reg(661);
         reg[3] = 1;
         memset(reg.data() + 4, hash, 16);
+        reg[148] = uint8_t(o.setting_count);
+        memcpy(reg.data() + 149, o.settings.data(), std::min<size_t>(o.settings.size(), 500));
         if (Send(AppMessage(AE_INTF_APP_REG_REQ, kTag, reg, 1)) != 0) return false;
-        return Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 2)) == 0;
+        return !o.assume_connected || Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 2)) == 0;
+    }
+    // True once the app got a message of the type whose body passes the check.
+    bool Saw(uint8_t type, const std::function<bool(const uint8_t* body, size_t len)>& check) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto& m : got_)
+            if (m[0] == type && check(m.data() + 6, m.size() - 6)) return true;
+        return false;
     }
     int Send(const std::vector<uint8_t>& m) { return tav_client_process_ae_signaling(m.data(), int(m.size())); }
     // The answer to an add (its result byte), or -1.
@@ -283,4 +301,139 @@ TEST(TavrinTransferPhones, OwnerLeavingMidTransferIsReported) {
     o.run = Run::OwnerLeaves;
     o.bw = 21e6;
     Transfer({{"broken.bin", 60 * 283200}}, o);
+}
+
+// Two phones that find each other over the radio stand-in and connect on demand: the
+// connection layer forms the group (no app reports a joined network), the engines leave
+// "not associated" on its events, and a content then moves between them.
+namespace qx {
+
+constexpr char kMacA[] = "02:00:00:00:00:0a";
+constexpr char kMacB[] = "02:00:00:00:00:0b";
+const char kSettings[] = "-rtype\tQX\t-pass\tshared secret";
+
+bool SupplicantListens() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(kConabsWpasCmdPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool held = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    close(fd);
+    return held;
+}
+
+// The phone's radio (its supplicant) for the length of body; body's result, or 15 when the
+// supplicant did not come up.
+int WithRadio(const char* mac, const std::string& log, const std::function<int()>& body) {
+    pid_t radio = fork();
+    if (radio == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const char* bin = getenv("WPAS_STANDIN");
+        execl(bin, bin, "--radio", "wlan0", "--mac", mac, "--name", mac, "--log", log.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int rc = WaitFor(SupplicantListens, 5000) ? body() : 15;
+    kill(radio, SIGTERM);
+    waitpid(radio, nullptr, 0);
+    return rc;
+}
+
+Options QxOptions() {
+    Options o;
+    o.settings = kSettings;
+    o.setting_count = 4;
+    o.assume_connected = false;
+    return o;
+}
+
+bool FoundSharingPeer(Phone& phone, const char* mac_text) {
+    uint8_t mac[6];
+    tav_conabs_parse_mac(mac_text, mac);
+    return phone.Saw(169, [&](const uint8_t* b, size_t n) { return n >= 76 && b[4] == 1 && !memcmp(b + 69, mac, 6); });
+}
+
+bool Associated() { return mc.fsm_status.load() != TAVRIN_NOT_ASSOC; }
+
+// A: shares the file, asks for B, and must see its content reported complete at B.
+int Requester(const testsupport::ScratchDir& dir, const Shared& file) {
+    Phone phone;
+    if (!phone.Start(kOwner, dir.Path("a.console"), QxOptions())) return 20;
+    if (phone.Add(Content(TAV_META_TX, 1, dir.Path(file.name), file.size)) != 0) return 21;
+    if (!WaitFor([&] { return FoundSharingPeer(phone, kMacB); }, 30000)) return 22;
+    if (Associated()) return 23;
+    std::vector<uint8_t> body(1 + 71);
+    body[0] = 1;
+    tav_conabs_parse_mac(kMacB, body.data() + 1 + 64);
+    body[71] = 30;  // seconds
+    phone.Send(AppMessage(AE_INTF_CONNECT_DEVICE_REQ, kTag, body, 60));
+    if (!phone.Saw(164, [](const uint8_t* b, size_t n) { return n >= 1 && b[0] == 0; })) return 24;
+    if (!WaitFor(Associated, 40000)) return 25;
+    uint8_t member[16];
+    memset(member, kMember, 16);
+    if (!WaitFor([&] { return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(kTag, member) != 0; },
+                 20000))
+        return 26;
+    if (!WaitFor([&] { return phone.Count(113) > 0; }, 10000)) return 27;
+    // The app tells the engine it is on the group's network, as it does once the platform
+    // reports the connection.
+    if (phone.Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 61)) != 0) return 29;
+    if (!WaitFor([&] { return phone.Completed(140).size() == 1; }, 60000)) return 28;
+    phone.Stop();
+    return 0;
+}
+
+// B: answers the on-demand request, joins A's group, and receives the file.
+int Answerer(const testsupport::ScratchDir& dir, const Shared& file) {
+    Phone phone;
+    if (!phone.Start(kMember, dir.Path("b.console"), QxOptions())) return 20;
+    if (!WaitFor(Associated, 70000)) return 21;
+    uint8_t owner[16];
+    memset(owner, kOwner, 16);
+    if (!WaitFor([&] { return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(kTag, owner) != 0; },
+                 20000))
+        return 22;
+    if (!WaitFor([&] { return phone.Count(113) > 0; }, 10000)) return 23;
+    if (phone.Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 61)) != 0) return 27;
+    if (phone.Add(Content(TAV_META_RX, 1, dir.Path("in/" + file.name), file.size)) != 0) return 24;
+    if (!WaitFor([&] { return phone.Completed(138).size() == 1; }, 60000)) return 25;
+    if (testsupport::RunCommand("cmp '" + dir.Path(file.name) + "' '" + dir.Path("in/" + file.name) + "'") != 0)
+        return 26;
+    // A's completion report needs B's engine a while longer.
+    WaitFor([] { return false; }, 3000);
+    phone.Stop();
+    return 0;
+}
+
+void PrintLogs(const testsupport::ScratchDir& dir) {
+    for (const char* who : {"a.console", "b.console", "a.commands", "b.commands"}) {
+        testsupport::Bytes log = testsupport::ReadFile(dir.Path(who));
+        printf("---- %s ----\n", who);
+        size_t from = log.size() > 30000 ? log.size() - 30000 : 0;
+        fwrite(log.data() + from, 1, log.size() - from, stdout);
+    }
+}
+
+}  // namespace qx
+
+TEST(TavrinQxPhones, OnDemandConnectionFormsTheGroupAndAContentArrives) {
+    using namespace qx;
+    setenv("ANDROID_LOG_LEVEL", "D", 1);
+    ASSERT_TRUE(EnterPrivateNetwork());
+    ASSERT_TRUE(testsupport::ProgramInstalled("cmp"));
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.Path("in").c_str(), 0700), 0);
+    Shared file{"clip.bin", 5 * 283200 + 77};
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path(file.name), Pattern(file.size, 7)));
+    ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
+    pid_t a = ForkPhone("airA", [&] { return WithRadio(kMacA, dir.Path("a.commands"), [&] { return Requester(dir, file); }); });
+    pid_t b = ForkPhone("airB", [&] { return WithRadio(kMacB, dir.Path("b.commands"), [&] { return Answerer(dir, file); }); });
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
+    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
+    if (::testing::Test::HasFailure()) PrintLogs(dir);
 }
