@@ -306,7 +306,7 @@ TEST(TavrinTransferPhones, OwnerLeavingMidTransferIsReported) {
 // Two phones that find each other over the radio stand-in and connect on demand: the
 // connection layer forms the group (no app reports a joined network), the engines leave
 // "not associated" on its events, and a content then moves between them.
-namespace qx {
+namespace radio_phones {
 
 constexpr char kMacA[] = "02:00:00:00:00:0a";
 constexpr char kMacB[] = "02:00:00:00:00:0b";
@@ -339,10 +339,18 @@ int WithRadio(const char* mac, const std::string& log, const std::function<int()
     return rc;
 }
 
-Options QxOptions() {
+enum class Policy { Qx, Nfc };
+
+// A is the phone that shares the file and owns the group; B receives it.
+Options PhoneOptions(Policy policy, bool owner) {
     Options o;
-    o.settings = kSettings;
-    o.setting_count = 4;
+    if (policy == Policy::Qx) {
+        o.settings = "-rtype\tQX\t-pass\tshared secret";
+        o.setting_count = 4;
+    } else {
+        o.settings = std::string("-rtype\tNFC\t-mode\t") + (owner ? "S" : "R") + "\t-pass\tshared secret";
+        o.setting_count = 6;
+    }
     o.assume_connected = false;
     return o;
 }
@@ -355,52 +363,67 @@ bool FoundSharingPeer(Phone& phone, const char* mac_text) {
 
 bool Associated() { return mc.fsm_status.load() != TAVRIN_NOT_ASSOC; }
 
-// A: shares the file, asks for B, and must see its content reported complete at B.
-int Requester(const testsupport::ScratchDir& dir, const Shared& file) {
-    Phone phone;
-    if (!phone.Start(kOwner, dir.Path("a.console"), QxOptions())) return 20;
-    if (phone.Add(Content(TAV_META_TX, 1, dir.Path(file.name), file.size)) != 0) return 21;
-    if (!WaitFor([&] { return FoundSharingPeer(phone, kMacB); }, 30000)) return 22;
-    if (Associated()) return 23;
+// The connect request (163) for one device; NFC hands over the address two below the
+// device's own in its first byte.
+std::vector<uint8_t> ConnectTo(const char* mac_text, Policy policy) {
     std::vector<uint8_t> body(1 + 71);
     body[0] = 1;
-    tav_conabs_parse_mac(kMacB, body.data() + 1 + 64);
+    tav_conabs_parse_mac(mac_text, body.data() + 1 + 64);
+    if (policy == Policy::Nfc) body[1 + 64] = uint8_t(body[1 + 64] - 2);
     body[71] = 30;  // seconds
-    phone.Send(AppMessage(AE_INTF_CONNECT_DEVICE_REQ, kTag, body, 60));
-    if (!phone.Saw(164, [](const uint8_t* b, size_t n) { return n >= 1 && b[0] == 0; })) return 24;
-    if (!WaitFor(Associated, 40000)) return 25;
-    uint8_t member[16];
-    memset(member, kMember, 16);
-    if (!WaitFor([&] { return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(kTag, member) != 0; },
+    return AppMessage(AE_INTF_CONNECT_DEVICE_REQ, kTag, body, 60);
+}
+
+// On the group's network: the peer's app is heard and listed, and the app tells the
+// engine it is connected, as it does once the platform reports the connection.
+int Joined(Phone& phone, uint8_t peer_hash) {
+    uint8_t peer[16];
+    memset(peer, peer_hash, 16);
+    if (!WaitFor([&] { return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(kTag, peer) != 0; },
                  20000))
-        return 26;
-    if (!WaitFor([&] { return phone.Count(113) > 0; }, 10000)) return 27;
-    // The app tells the engine it is on the group's network, as it does once the platform
-    // reports the connection.
-    if (phone.Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 61)) != 0) return 29;
-    if (!WaitFor([&] { return phone.Completed(140).size() == 1; }, 60000)) return 28;
+        return 1;
+    if (!WaitFor([&] { return phone.Count(113) > 0; }, 10000)) return 2;
+    return phone.Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 61)) == 0 ? 0 : 3;
+}
+
+int Owner(const testsupport::ScratchDir& dir, const Shared& file, Policy policy) {
+    Phone phone;
+    if (!phone.Start(kOwner, dir.Path("a.console"), PhoneOptions(policy, true))) return 20;
+    if (phone.Add(Content(TAV_META_TX, 1, dir.Path(file.name), file.size)) != 0) return 21;
+    if (policy == Policy::Qx) {
+        if (!WaitFor([&] { return FoundSharingPeer(phone, kMacB); }, 30000)) return 22;
+        if (Associated()) return 23;
+        phone.Send(ConnectTo(kMacB, policy));
+        if (!phone.Saw(164, [](const uint8_t* b, size_t n) { return n >= 1 && b[0] == 0; })) return 24;
+    }
+    if (!WaitFor(Associated, 40000)) return 25;
+    if (int r = Joined(phone, kMember)) return 25 + r;
+    if (!WaitFor([&] { return phone.Completed(140).size() == 1; }, 60000)) return 29;
     phone.Stop();
     return 0;
 }
 
-// B: answers the on-demand request, joins A's group, and receives the file.
-int Answerer(const testsupport::ScratchDir& dir, const Shared& file) {
+bool Warned(Phone& phone, uint8_t number) {
+    return phone.Saw(151, [&](const uint8_t* b, size_t n) { return n >= 1 && b[0] == number; });
+}
+
+int Member(const testsupport::ScratchDir& dir, const Shared& file, Policy policy) {
     Phone phone;
-    if (!phone.Start(kMember, dir.Path("b.console"), QxOptions())) return 20;
-    if (!WaitFor(Associated, 70000)) return 21;
-    uint8_t owner[16];
-    memset(owner, kOwner, 16);
-    if (!WaitFor([&] { return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(kTag, owner) != 0; },
-                 20000))
-        return 22;
-    if (!WaitFor([&] { return phone.Count(113) > 0; }, 10000)) return 23;
-    if (phone.Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 61)) != 0) return 27;
-    if (phone.Add(Content(TAV_META_RX, 1, dir.Path("in/" + file.name), file.size)) != 0) return 24;
-    if (!WaitFor([&] { return phone.Completed(138).size() == 1; }, 60000)) return 25;
+    if (!phone.Start(kMember, dir.Path("b.console"), PhoneOptions(policy, false))) return 20;
+    if (policy == Policy::Nfc) {
+        if (!WaitFor([&] { return phone.Count(171) > 0; }, 20000)) return 21;
+        phone.Send(ConnectTo(kMacA, policy));
+    }
+    if (!WaitFor(Associated, 70000)) return 22;
+    if (int r = Joined(phone, kOwner)) return 22 + r;
+    if (phone.Add(Content(TAV_META_RX, 1, dir.Path("in/" + file.name), file.size)) != 0) return 26;
+    if (!WaitFor([&] { return phone.Completed(138).size() == 1; }, 60000)) return 27;
     if (testsupport::RunCommand("cmp '" + dir.Path(file.name) + "' '" + dir.Path("in/" + file.name) + "'") != 0)
-        return 26;
-    // A's completion report needs B's engine a while longer.
-    WaitFor([] { return false; }, 3000);
+        return 28;
+    // The owner leaves once it heard the completion: its group ends, this phone is told
+    // (warning 26) and is off the network.
+    if (!WaitFor([&] { return Warned(phone, 26); }, 30000)) return 30;
+    if (!WaitFor([] { return !Associated(); }, 10000)) return 31;
     phone.Stop();
     return 0;
 }
@@ -414,10 +437,10 @@ void PrintLogs(const testsupport::ScratchDir& dir) {
     }
 }
 
-}  // namespace qx
+}  // namespace radio_phones
 
-TEST(TavrinQxPhones, OnDemandConnectionFormsTheGroupAndAContentArrives) {
-    using namespace qx;
+void ConnectAndTransfer(radio_phones::Policy policy) {
+    using namespace radio_phones;
     setenv("ANDROID_LOG_LEVEL", "D", 1);
     ASSERT_TRUE(EnterPrivateNetwork());
     ASSERT_TRUE(testsupport::ProgramInstalled("cmp"));
@@ -426,8 +449,12 @@ TEST(TavrinQxPhones, OnDemandConnectionFormsTheGroupAndAContentArrives) {
     Shared file{"clip.bin", 5 * 283200 + 77};
     ASSERT_TRUE(testsupport::WriteFile(dir.Path(file.name), Pattern(file.size, 7)));
     ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
-    pid_t a = ForkPhone("airA", [&] { return WithRadio(kMacA, dir.Path("a.commands"), [&] { return Requester(dir, file); }); });
-    pid_t b = ForkPhone("airB", [&] { return WithRadio(kMacB, dir.Path("b.commands"), [&] { return Answerer(dir, file); }); });
+    pid_t a = ForkPhone("airA", [&] {
+        return WithRadio(kMacA, dir.Path("a.commands"), [&] { return radio_phones::Owner(dir, file, policy); });
+    });
+    pid_t b = ForkPhone("airB", [&] {
+        return WithRadio(kMacB, dir.Path("b.commands"), [&] { return radio_phones::Member(dir, file, policy); });
+    });
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
     int sa = 0, sb = 0;
@@ -435,5 +462,22 @@ TEST(TavrinQxPhones, OnDemandConnectionFormsTheGroupAndAContentArrives) {
     waitpid(b, &sb, 0);
     EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
     EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
+    // A formed the group as source; B configured itself as sink and joined it.
+    testsupport::Bytes ca = testsupport::ReadFile(dir.Path("a.commands"));
+    testsupport::Bytes cb = testsupport::ReadFile(dir.Path("b.commands"));
+    std::string a_cmds(ca.begin(), ca.end()), b_cmds(cb.begin(), cb.end());
+    EXPECT_NE(a_cmds.find("TAVRIN_CONFIG src_config\nP2P_STOP_FIND\nP2P_GROUP_ADD persistent=0"), std::string::npos);
+    EXPECT_NE(b_cmds.find(policy == radio_phones::Policy::Nfc ? "TAVRIN_CONFIG snk_config 02:00:00:00:00:0a"
+                                                               : "TAVRIN_CONFIG snk_config 02:00:00:00:00:0A"),
+              std::string::npos);
+    EXPECT_NE(b_cmds.find("TAVRIN_CONFIG connect DIRECT-"), std::string::npos);
     if (::testing::Test::HasFailure()) PrintLogs(dir);
+}
+
+TEST(TavrinConnectedPhones, OnDemandConnectionFormsTheGroupAndAContentArrives) {
+    ConnectAndTransfer(radio_phones::Policy::Qx);
+}
+
+TEST(TavrinConnectedPhones, NfcSenderOwnsTheGroupTheReceiverJoinsAndAContentArrives) {
+    ConnectAndTransfer(radio_phones::Policy::Nfc);
 }
