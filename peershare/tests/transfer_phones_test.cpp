@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "tav_api_neighbor_manager.h"
 #include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
+#include "supplicant/wpas_endpoints.h"
 #include "tav_conabs_internal.h"
 #include "wire.h"
 
@@ -312,28 +314,35 @@ constexpr char kMacA[] = "02:00:00:00:00:0a";
 constexpr char kMacB[] = "02:00:00:00:00:0b";
 const char kSettings[] = "-rtype\tQX\t-pass\tshared secret";
 
-bool SupplicantListens() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(kConabsWpasCmdPort);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool held = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+// The supplicant's command endpoint is taken: its UDP port, or its abstract name.
+bool SupplicantListens(bool local) {
+    int fd = socket(local ? AF_UNIX : AF_INET, SOCK_DGRAM, 0);
+    bool held;
+    if (local) {
+        sockaddr_un a;
+        socklen_t len = wpas::AbstractAddress(wpas::kExtensionName, &a);
+        held = bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0;
+    } else {
+        sockaddr_in a = wpas::Loopback(wpas::kCommandPort);
+        held = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    }
     close(fd);
     return held;
 }
 
 // The phone's radio (its supplicant) for the length of body; body's result, or 15 when the
 // supplicant did not come up.
-int WithRadio(const char* mac, const std::string& log, const std::function<int()>& body) {
+int WithRadio(const char* mac, const std::string& log, const std::function<int(pid_t radio)>& body,
+              bool local = false) {
     pid_t radio = fork();
     if (radio == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         const char* bin = getenv("WPAS_STANDIN");
-        execl(bin, bin, "--radio", "wlan0", "--mac", mac, "--name", mac, "--log", log.c_str(), static_cast<char*>(nullptr));
+        execl(bin, bin, "--radio", "wlan0", "--mac", mac, "--name", mac, "--log", log.c_str(),
+              local ? "--local" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
         _exit(127);
     }
-    int rc = WaitFor(SupplicantListens, 5000) ? body() : 15;
+    int rc = WaitFor([local] { return SupplicantListens(local); }, 5000) ? body(radio) : 15;
     kill(radio, SIGTERM);
     waitpid(radio, nullptr, 0);
     return rc;
@@ -437,6 +446,53 @@ void PrintLogs(const testsupport::ScratchDir& dir) {
     }
 }
 
+// A asks for a phone whose app has another password: the on-demand request is never
+// answered as it must be, the app is warned, then told the group could not be formed, and
+// the layer waits again. Then A's supplicant dies.
+int AsksInVain(const testsupport::ScratchDir& dir, pid_t radio) {
+    Phone phone;
+    if (!phone.Start(kOwner, dir.Path("a.console"), PhoneOptions(Policy::Qx, true))) return 20;
+    uint8_t mac[6];
+    tav_conabs_parse_mac(kMacB, mac);
+    if (!WaitFor([&] { return phone.Saw(169, [&](const uint8_t* b, size_t) { return !memcmp(b + 69, mac, 6); }); },
+                 30000))
+        return 21;
+    std::vector<uint8_t> ask = ConnectTo(kMacB, Policy::Qx);
+    ask[6 + 71] = 8;  // seconds
+    phone.Send(ask);
+    if (!WaitFor([&] { return Warned(phone, 176); }, 30000)) return 22;
+    if (!Warned(phone, 175) && !Warned(phone, 174)) return 23;
+    auto& c = tavrinEscnData.sd_config;
+    if (c.sd_proceed != 1 || c.sd_target_len != 0 || c.tavrin_cap != 0x1401) return 24;
+    if (Associated()) return 25;
+    kill(radio, SIGKILL);
+    auto nodevice = [&] {
+        testsupport::Bytes log = testsupport::ReadFile(dir.Path("a.console"));
+        std::string text(log.begin(), log.end());
+        int n = 0;
+        for (size_t at = text.find("CB_TAVRIN_HSL_EVENT_NODEVICE\n"); at != std::string::npos;
+             at = text.find("CB_TAVRIN_HSL_EVENT_NODEVICE\n", at + 1))
+            ++n;
+        return n;
+    };
+    if (!WaitFor([&] { return nodevice() > 0; }, 30000)) return 26;
+    // The layer goes on asking a supplicant that is gone; it is reported only once.
+    WaitFor([] { return false; }, 3000);
+    if (nodevice() != 1) return 27;
+    phone.Stop();
+    return testsupport::WriteFile(dir.Path("done"), {}) ? 0 : 29;
+}
+
+int OtherPassword(const testsupport::ScratchDir& dir) {
+    Phone phone;
+    Options o = PhoneOptions(Policy::Qx, false);
+    o.settings = "-rtype\tQX\t-pass\tanother secret";
+    if (!phone.Start(kMember, dir.Path("b.console"), o)) return 20;
+    WaitFor([&] { return access(dir.Path("done").c_str(), F_OK) == 0; }, 90000);
+    phone.Stop();
+    return 0;
+}
+
 }  // namespace radio_phones
 
 void ConnectAndTransfer(radio_phones::Policy policy) {
@@ -450,10 +506,10 @@ void ConnectAndTransfer(radio_phones::Policy policy) {
     ASSERT_TRUE(testsupport::WriteFile(dir.Path(file.name), Pattern(file.size, 7)));
     ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
     pid_t a = ForkPhone("airA", [&] {
-        return WithRadio(kMacA, dir.Path("a.commands"), [&] { return radio_phones::Owner(dir, file, policy); });
+        return WithRadio(kMacA, dir.Path("a.commands"), [&](pid_t) { return radio_phones::Owner(dir, file, policy); });
     });
     pid_t b = ForkPhone("airB", [&] {
-        return WithRadio(kMacB, dir.Path("b.commands"), [&] { return radio_phones::Member(dir, file, policy); });
+        return WithRadio(kMacB, dir.Path("b.commands"), [&](pid_t) { return radio_phones::Member(dir, file, policy); });
     });
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
@@ -480,4 +536,27 @@ TEST(TavrinConnectedPhones, OnDemandConnectionFormsTheGroupAndAContentArrives) {
 
 TEST(TavrinConnectedPhones, NfcSenderOwnsTheGroupTheReceiverJoinsAndAContentArrives) {
     ConnectAndTransfer(radio_phones::Policy::Nfc);
+}
+
+TEST(TavrinConnectedPhones, UnansweredTargetFailsTheFormationAndALostSupplicantIsReportedOnce) {
+    using namespace radio_phones;
+    setenv("ANDROID_LOG_LEVEL", "D", 1);
+    ASSERT_TRUE(EnterPrivateNetwork());
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
+    pid_t a = ForkPhone("airA", [&] {
+        return WithRadio(kMacA, dir.Path("a.commands"), [&](pid_t radio) { return AsksInVain(dir, radio); }, true);
+    });
+    pid_t b = ForkPhone("airB", [&] {
+        return WithRadio(kMacB, dir.Path("b.commands"), [&](pid_t) { return OtherPassword(dir); });
+    });
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    testsupport::WriteFile(dir.Path("done"), {});
+    waitpid(b, &sb, 0);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
+    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
+    if (::testing::Test::HasFailure()) PrintLogs(dir);
 }
