@@ -152,6 +152,7 @@ TEST_F(TavrinStreaming, AnswersByMethodNameRangeAndClient) {
         {"", "aclip.mp4", 52, "000", ""},
         {"", "clip.mp4?start=3", 0, "200", "Transfer-Encoding: chunked"},
         {"-H 'User-Agent: stagefright/1.1 (Linux;Android 2.2)'", "clip.mp4", 0, "200", "Content-Length: " + total},
+        {"", "clip.mp4", 0, "200", "Transfer-Encoding: chunked"},  // the last client's version is not kept
         {"-H 'User-Agent: stagefright/1.2 (Linux;Android 4.1)'", "clip.mp4", 0, "200", "Transfer-Encoding: chunked"},
         {"-r 1000- -H 'User-Agent: stagefright/1.1 (Linux;Android 2.2)'", "clip.mp4", 0, "206",
          "Content-Range: bytes 1000-" + std::to_string(data_.size() - 1) + "/" + total},
@@ -168,7 +169,43 @@ TEST_F(TavrinStreaming, AnswersByMethodNameRangeAndClient) {
             EXPECT_NE(std::string(h.begin(), h.end()).find(c.header + "\r\n"), std::string::npos);
         }
     }
+    // Only the phone's own player reaches it: the server listens on 127.0.0.1 alone.
+    EXPECT_EQ(RunCommand("curl -s -o /dev/null http://127.0.0.2:" + std::to_string(tav_qos_get_port()) + "/clip.mp4"),
+              7);
     EXPECT_TRUE(WaitFor([&] { return !Held(); }));
+}
+
+// Offsets past 4 GiB: the partial file and the place in it, and the head's numbers.
+TEST_F(TavrinStreaming, RangePastFourGibibytesReadsItsPartialFile) {
+    const uint64_t size = 4500000000ull, from = 4490000123ull;  // both in the last partial file
+    ContentAdd a;
+    a.mode = TAV_META_RX;
+    a.svckind = 1;
+    a.ctid = 2;
+    a.path = dir_.Path("big.mp4");
+    SetContentSize(&a, size, 10);
+    tav_meta* big = AddContent(a);
+    ASSERT_NE(big, nullptr);
+    const uint64_t part = 50 * TAV_BLOCK_BYTES;
+    testsupport::Bytes tail = Pattern(size_t(size - from), 9);
+    std::string file = dir_.Path("big.mp4_p_" + std::to_string(from / part));
+    FILE* f = fopen(file.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fseeko(f, off_t(from % part), SEEK_SET), 0);
+    ASSERT_EQ(fwrite(tail.data(), 1, tail.size(), f), tail.size());
+    ASSERT_EQ(fclose(f), 0);
+    tav_client_mutex_lock_related_meta();
+    big->completed = 1;
+    tav_client_mutex_unlock_related_meta();
+    const std::string out = dir_.Path("tail"), heads = dir_.Path("heads");
+    ASSERT_EQ(RunCommand("curl -s -r " + std::to_string(from) + "- -H 'User-Agent: x (Android 2.2)' -D " + heads +
+                         " -o " + out + " " + Url("big.mp4")),
+              0);
+    EXPECT_EQ(testsupport::ReadFile(out), tail);
+    testsupport::Bytes h = testsupport::ReadFile(heads);
+    std::string head(h.begin(), h.end());
+    EXPECT_NE(head.find("Content-Range: bytes 4490000123-4499999999/4500000000\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("Content-Length: 9999877\r\n"), std::string::npos) << head;
 }
 
 TEST_F(TavrinStreaming, APlayerLeavingOrTheEngineStoppingEndsTheWait) {
