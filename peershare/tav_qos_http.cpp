@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
@@ -31,6 +32,7 @@ constexpr uint64_t kBlock = 283200;
 constexpr uint64_t kSegment = 56640000;
 constexpr uint64_t kPartial = 14160000;
 constexpr int kRequestLine = 4096;
+constexpr size_t kSendBatch = 32 * kUnit;
 // The server serves one connection at a time: a client that says nothing must not hold it.
 constexpr int kRequestWaitSeconds = 5;
 
@@ -60,23 +62,22 @@ void UnlockMeta() {
     if (qos_http.intf != nullptr) qos_http.intf->unlock_meta();
 }
 
-// Sends all of it, giving up when the engine stops or the player has gone.
+// Sends all of it, giving up when the engine stops or the player has gone. The socket is
+// only polled when it is full, so a fast player costs one call a unit.
 bool SendAll(int sock, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         if (Stopping()) return false;
-        pollfd w{sock, POLLOUT, 0};
-        int r = poll(&w, 1, 200);
-        if (r < 0 && errno != EINTR) return false;
-        if (r <= 0) continue;
-        if (w.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
         ssize_t s = send(sock, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (s < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-            return false;
+        if (s > 0) {
+            p += s;
+            n -= size_t(s);
+            continue;
         }
-        p += s;
-        n -= size_t(s);
+        if (s < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+        pollfd w{sock, POLLOUT, 0};
+        if (poll(&w, 1, 200) < 0 && errno != EINTR) return false;
+        if (w.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
     }
     return true;
 }
@@ -308,6 +309,18 @@ void stream(int sock, const Served& c, uint64_t o) {
     } else if (ok) {
         ok = headers(sock, c.m->file_name, total);
     }
+    // Units are read one at a time on the unit grid; what was read of a block goes out
+    // together, before any wait for the next block.
+    std::vector<uint8_t> out;
+    out.reserve(kSendBatch);
+    auto flush = [&] {
+        if (out.empty()) return true;
+        bool sent_all = SendAll(sock, out.data(), out.size());
+        if (!sent_all) tav_log("http send error occured! break\n");
+        else qos_http.sent_acc += out.size();
+        out.clear();
+        return sent_all;
+    };
     while (ok && o + sent < total) {
         if (counter == kBlock) {
             inc_cid_sid(&s, &b);
@@ -327,15 +340,12 @@ void stream(int sock, const Served& c, uint64_t o) {
             ok = false;
             break;
         }
-        if (!SendAll(sock, buf, n)) {
-            tav_log("http send error occured! break\n");
-            ok = false;
-            break;
-        }
+        out.insert(out.end(), buf, buf + n);
         sent += n;
         counter += n;
-        qos_http.sent_acc += n;
+        if ((out.size() + kUnit > kSendBatch || counter == kBlock || o + sent >= total) && !flush()) ok = false;
     }
+    if (!ok) out.clear();
     // A cut stream ends without the last chunk, so the player sees it cut.
     if (ok && Chunked()) SendText(sock, "\r\n0\r\n\r\n");
     ClearRequest(c);

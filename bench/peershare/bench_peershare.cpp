@@ -8,6 +8,7 @@
 //                                         the engine's player server and from python3 -m
 //                                         http.server on the same bytes, over loopback;
 //                                         prints both in MB/s
+#include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -137,7 +138,9 @@ int PeersMember(const testsupport::ScratchDir& dir, int ready, int done) {
 // Seconds a whole curl process takes to fetch the URL into the null device.
 double CurlSeconds(const std::string& url) {
     auto t0 = Clock::now();
-    if (testsupport::RunCommand("curl -s -f -o /dev/null '" + url + "'") != 0) return -1;
+    // A failing curl gives its exit status, negated.
+    int rc = testsupport::RunCommand("curl -s -f -o /dev/null '" + url + "'");
+    if (rc != 0) return -double(rc > 0 ? rc : 1);
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
@@ -148,6 +151,15 @@ int Stream(uint64_t size) {
     if (!WriteContent(dir.Path("content.bin"), size)) return 4;
     int saved_out = dup(1), saved_err = dup(2);
     if (!StartEngine(kMember, 0)) return 5;
+    // The content's holder as a neighbour, as its beacons would have made it.
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_nbr_mutex);
+        tav_nbr_node holder{};
+        holder.app_tag = kTag;
+        memset(holder.app_hash, kOwner, 16);
+        holder.ip = htonl(INADDR_LOOPBACK);
+        tav_api_neighbor_manager_add(&holder);
+    }
     ContentAdd a = Content(TAV_META_RX, dir.Path("clip.mp4"), size);
     a.svckind = 1;
     std::vector<uint8_t> m = AddContentMessage(a);
@@ -174,7 +186,7 @@ int Stream(uint64_t size) {
     StopEngine();
     RestoreConsole(saved_out, saved_err);
     if (ours <= 0 || peer <= 0) {
-        fprintf(stderr, "stream run failed (%.2f s, %.2f s)\n", ours, peer);
+        fprintf(stderr, "stream run failed (%.2f s, %.2f s; a negative time is curl's exit status)\n", ours, peer);
         return 1;
     }
     printf("%.2f %.2f\n", double(size) / 1e6 / ours, double(size) / 1e6 / peer);
