@@ -237,7 +237,7 @@ void ConnectionFailure(const tav_hsl_event& ev, const CurrentApp& app, const cha
         warn = true;
     }
     if (warn) tav_api_send_engine_warning_alarm(app.tag, warning, 'W', app.hash, addr.c_str(), __LINE__);
-    if (mc.my_ip != 0) {
+    if (tav_client_my_net().ip != 0) {
         tav_log("[IF UP] CALL REMOVE_GRP[%s:%d]\n", __func__, __LINE__);
         THLRemoveGroup();
     }
@@ -320,8 +320,11 @@ void tav_client_cb_rx_event_from_hsl_lib(void* record) {
             tav_log("CB_TAVRIN_HSL_EVENT_CONNECTED\n");
             size_t len = strnlen(ev.ifname, sizeof ev.ifname);
             tav_log("CB_TAVRIN_HSL_EVENT_CONNECTED. IFNAME[%.*s:%zu]\n", int(len), ev.ifname, len);
-            memset(mc.my_ifname, 0, sizeof mc.my_ifname);
-            memcpy(mc.my_ifname, ev.ifname, std::min(len, sizeof mc.my_ifname - 1));
+            {
+                std::lock_guard<std::mutex> hold(g_my_net_mutex);
+                memset(mc.my_ifname, 0, sizeof mc.my_ifname);
+                memcpy(mc.my_ifname, ev.ifname, std::min(len, sizeof mc.my_ifname - 1));
+            }
             // The layer names no peer for this event: the record is the group owner's.
             UpdateRecord(ev.go_addr, "CONNECTED", [](tav_connectivity_node* n) {
                 n->est_flg = 0;
