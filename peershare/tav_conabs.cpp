@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "platform/device_path.h"
@@ -293,6 +295,14 @@ int THLSetSdTargetMulti(const uint8_t (*macs)[6], int count, int timeout_ms, int
         return 1;
     }
     if (count <= 0 || timeout_ms == 0 || macs == nullptr) return 1;
+    std::vector<std::array<uint8_t, 6>> targets(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) memcpy(targets[size_t(i)].data(), macs[i], 6);
+    if (tav_conabs_post_to_loop([targets, count, timeout_ms, policy] {
+            uint8_t list[4][6];
+            for (int i = 0; i < count; ++i) memcpy(list[i], targets[size_t(i)].data(), 6);
+            THLSetSdTargetMulti(list, count, timeout_ms, policy);
+        }))
+        return 0;
     if (d.sd_config.notified || d.sd_config.ispeer) {
         CONAB_LOG(d.sd_config.ispeer ? "Already connecting to devices" : "Already in connecting state");
         return 2;

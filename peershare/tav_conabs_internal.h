@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "tav_conabs.h"
@@ -171,6 +172,11 @@ bool tav_conabs_parse_mac(const char* text, uint8_t mac[6]);
 void tav_conabs_src_invoke();
 // Forgets what discovery learnt of a neighbour.
 void tav_conabs_clear_sd(tav_conabs_nbr* n);
+
+// The state record and the neighbours belong to the loop's thread while it runs: an API
+// call from another thread is handed to it and runs at its next pass. True when fn was
+// handed over (the loop runs and the caller is another thread).
+bool tav_conabs_post_to_loop(std::function<void()> fn);
 
 // Each pass of the event loop (tav_conabs_schedule.cpp).
 void tav_conabs_schedule_pass();

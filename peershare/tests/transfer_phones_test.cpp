@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -462,8 +463,14 @@ int AsksInVain(const testsupport::ScratchDir& dir, pid_t radio) {
     phone.Send(ask);
     if (!WaitFor([&] { return Warned(phone, 176); }, 30000)) return 22;
     if (!Warned(phone, 175) && !Warned(phone, 174)) return 23;
-    auto& c = tavrinEscnData.sd_config;
-    if (c.sd_proceed != 1 || c.sd_target_len != 0 || c.tavrin_cap != 0x1401) return 24;
+    // The layer's state belongs to its loop: read it there.
+    std::atomic<int> reset{-1};
+    if (!tav_conabs_post_to_loop([&reset] {
+            auto& c = tavrinEscnData.sd_config;
+            reset = c.sd_proceed == 1 && c.sd_target_len == 0 && c.tavrin_cap == 0x1401;
+        }))
+        return 24;
+    if (!WaitFor([&] { return reset.load() >= 0; }, 5000) || reset.load() != 1) return 24;
     if (Associated()) return 25;
     kill(radio, SIGKILL);
     auto nodevice = [&] {
