@@ -120,6 +120,10 @@ TEST_F(TavrinStreaming, CurlReadsWholeAndFromABlockWhileBlocksArrive) {
     EXPECT_EQ(RunCommand("cmp " + whole + " " + source_), 0);
     EXPECT_EQ(RunCommand("tail -c +283201 " + source_ + " | cmp - " + tail), 0);
     EXPECT_TRUE(WaitFor([&] { return !Held(); })) << "request and reference let go";
+    // A player that reads at its own pace keeps the server waiting on a full socket.
+    const std::string slow = dir_.Path("slow");
+    EXPECT_EQ(RunCommand("curl -s --limit-rate 2M -o " + slow + " " + Url("clip.mp4")), 0);
+    EXPECT_EQ(RunCommand("cmp " + slow + " " + source_), 0);
 }
 
 TEST_F(TavrinStreaming, FfmpegCopiesThePacketsOfAContentStillArriving) {
