@@ -620,7 +620,7 @@ tav_meta* tav_api_sa_meta_manager_search_match_name(tav_meta* list, const char* 
     tav_meta* found = nullptr;
     for (tav_meta* m = list; m != nullptr; m = m->next)
         if (Live(m) && m->mode == TAV_META_RX && tav_api_sa_meta_manager_is_streaming_service(m) &&
-            m->file_name[0] != 0 && strstr(text, m->file_name) != nullptr)
+            m->file_name[0] != 0 && strcmp(text, m->file_name) == 0)
             found = m;
     return found;
 }

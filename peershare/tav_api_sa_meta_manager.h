@@ -100,6 +100,10 @@ struct tav_meta {
     uint32_t req_hash[20];
     uint8_t req_hash_n;
     uint32_t last_served;
+    /* the block a player waits for (flag, segment, block) */
+    uint8_t stream_req;
+    uint32_t stream_req_cid;
+    uint8_t stream_req_sid;
     tav_meta* next;
 };
 
@@ -146,6 +150,7 @@ tav_meta* tav_api_sa_meta_manager_search_all_by_content_id(tav_meta* list, uint3
 tav_meta* tav_api_sa_meta_manager_search_by_apptag_and_cid(tav_meta* list, uint16_t tag, uint32_t segment);
 tav_meta* tav_api_sa_meta_manager_search_all_by_apptag_and_cid(tav_meta* list, uint16_t tag, uint32_t segment);
 tav_meta* tav_api_sa_meta_manager_search_by_name(tav_meta* list, const char* name);
+/* The last live received streamed content named exactly text ("a.mp4" is not "aa.mp4"). */
 tav_meta* tav_api_sa_meta_manager_search_match_name(tav_meta* list, const char* text);
 tav_meta* tav_api_sa_meta_manager_get_content_if_compatibility_all(tav_meta* list, uint32_t ctid, uint8_t mode);
 /* The block's 25-byte unit bitmap; null when segment or block lies outside the record. */

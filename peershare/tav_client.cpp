@@ -27,6 +27,7 @@
 #include "tav_loader.h"
 #include "tav_api_sa_meta_manager.h"
 #include "tav_peer_tables.h"
+#include "tav_qos_http.h"
 
 tav_mc mc;
 int MCS_global = -1;
@@ -317,6 +318,7 @@ void ResetRecord() {
     mc.unit_interval = 0;
     mc.start_time = timeval{};
     mc.streaming_pos_low = mc.streaming_pos_high = 0;
+    mc.streaming_wait = 0;
     mc.bcn_status = 0;
     mc.con_head = nullptr;
     mc.con_count = 0;
@@ -338,6 +340,10 @@ void ResetRecord() {
     g_amitxrx = 0;
     MCS_global = -1;
 }
+
+qos_http_interface* g_qos_interface = nullptr;
+pthread_t g_http_thread;
+bool g_http_started = false;
 
 struct ThreadEntry {
     const char* name;
@@ -440,10 +446,36 @@ int tav_client_main(int argc, char** argv) {
         }
         g_thread_started[i] = true;
     }
+    // The player's server runs from the start, so the port of every play-out URL is its own.
+    tav_client_qos_http_interface_init();
+    g_http_started = pthread_create(&g_http_thread, nullptr, tav_qos_http_streaming_server, nullptr) == 0;
+    if (!g_http_started) printf("[@tav_qos_http_streaming_server]thread create error\n");
     // 10. ready
     tav_api_jni_send_engine_stat_to_app(1);
     tav_log("[OP-ON] ver=[%s]:bin[%s %s]\n", TAVRIN_ENGINE_VERSION, __DATE__, __TIME__);
     return 0;
+}
+
+void tav_client_qos_http_interface_init() {
+    if (g_qos_interface != nullptr) return;
+    g_qos_interface = new qos_http_interface{&mc.cfg,
+                                             &g_file_mutex,
+                                             tav_client_mutex_lock_related_meta,
+                                             tav_client_mutex_unlock_related_meta,
+                                             &mc.exit_cause,
+                                             &meta_list,
+                                             &mc.streaming_wait,
+                                             &mc.stop_flag,
+                                             TAVRIN_STREAMING_CHUNKED_SUPPORT_VERSION,
+                                             TAVRIN_STREAMING_CHUNKED_SUPPORT_VERSION};
+    tav_qos_http_init(g_qos_interface);
+}
+
+void tav_client_qos_http_interface_destroy() {
+    tav_qos_http_destroy();
+    tav_qos_http_init(nullptr);
+    delete g_qos_interface;
+    g_qos_interface = nullptr;
 }
 
 /* ---- connection control ---- */
@@ -487,7 +519,7 @@ void* tav_client_hsl_main(void*) {
     } else {
         tav_log("NOT FOUND CONNECTION TYPE[%d]\n", con_type);
     }
-    THLRegCallback(1, nullptr);
+    THLRegCallback(1, tav_client_cb_rx_event_from_hsl_lib);
     tav_log("[#HSL CTRL] START HSL\n");
     THLStartHSL();
     tav_log("[#HSL CTRL] START HSL OUT\n");
@@ -587,6 +619,9 @@ void tav_client_exit_handler(int signo) {
         if (g_thread_started[i]) pthread_join(g_threads[i], nullptr);
         g_thread_started[i] = false;
     }
+    if (g_http_started) pthread_join(g_http_thread, nullptr);
+    g_http_started = false;
+    tav_client_qos_http_interface_destroy();
     if (MCS_global >= 0) close(MCS_global);
     MCS_global = -1;
     for (auto* s : {&mc.sock_tcp_srv, &mc.sock_ifctl, &mc.sock_signaling, &mc.sock_bcn_recv, &mc.sock_data_send,

@@ -68,6 +68,8 @@ struct tav_mc {
     struct timeval start_time;
     uint32_t streaming_pos_low;
     uint32_t streaming_pos_high;
+    /* a player waits for a block */
+    std::atomic<uint8_t> streaming_wait;
     uint8_t bcn_status;
     /* connectivity records */
     tav_connectivity_node* con_head;
@@ -139,6 +141,10 @@ void tav_client_warning(const char* func, const char* file, int line, const char
 void tav_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 #define TAV_ERROR_EXIT(...) tav_client_error_exit(__func__, __FILE__, __LINE__, __VA_ARGS__)
 #define TAV_WARN(...) tav_client_warning(__func__, __FILE__, __LINE__, __VA_ARGS__)
+
+/* The streaming server's interface record (built before its thread starts). */
+void tav_client_qos_http_interface_init();
+void tav_client_qos_http_interface_destroy();
 
 /* Threads. */
 void* tav_client_hsl_main(void*);

@@ -649,8 +649,8 @@ void* tav_client_idls_beacon_send(void*) {
         }
         while (mc.fsm_status.load() == TAVRIN_NOT_ASSOC) {
             if (mc.stop_flag.load()) return nullptr;
-            char name[16];
-            if (tav_client_find_up_interface_name(name)) {
+            // The interface the connection came up on is the one the cycle reads.
+            if (tav_client_find_up_interface_name(ifname)) {
                 tav_log("up ifname and start init\n");
                 mc.fsm_status = TAVRIN_INIT;
                 break;

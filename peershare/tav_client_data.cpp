@@ -21,6 +21,7 @@
 #include "tav_api_sa_meta_manager.h"
 #include "tav_api_neighbor_manager.h"
 #include "tav_client.h"
+#include "tav_qos_http.h"
 #include "tav_client_beacon.h"
 #include "tav_conabs_drv_ctrl.h"
 
@@ -426,7 +427,7 @@ void tav_client_do_measurement() {
         tav_util_url_encode(m->file_name, encoded);
         // At most 1,024 bytes go out; a longer name is cut there.
         std::vector<char> url(strlen(encoded) + 40);
-        snprintf(url.data(), url.size(), "%s:%d/%s", "http://127.0.0.1", tav_client_streaming_port(), encoded);
+        snprintf(url.data(), url.size(), "%s:%d/%s", "http://127.0.0.1", tav_qos_get_port(), encoded);
         tav_client_send_start_player(url.data(), m->app_tag);
     }
     double now = tav_client_now();

@@ -69,8 +69,6 @@ int State() { return mc.fsm_status.load(); }
 
 }  // namespace
 
-int tav_client_streaming_port() { return 0; }
-
 /* ---- requester ---- */
 
 void tav_client_set_config_by_data_transfer_proto(int mode) {

@@ -162,5 +162,3 @@ int tav_client_send_one_seg_pkt_data(tav_req_data_info* item, tav_meta* content,
                                      uint8_t* block_buffer);
 int tav_client_read_file(tav_meta* content, uint64_t offset, int length, uint8_t* buffer, int size);
 int tav_client_next_item_inc(tav_meta* content, tav_req_data_info* item);
-/* Port of the local streaming server (0 while there is none). */
-int tav_client_streaming_port();

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "platform/device_path.h"
@@ -126,7 +128,8 @@ int THLInitTavrinHslModule(const uint8_t* hash, int hash_len, uint16_t* app_tag,
     tav_conabs_free_nbrs();
     d.sd_config.sd_proto_ver = 1;
     d.trans_id = 0;
-    d.joinTimer = d.invTimer = {};
+    d.joinTimer = d.invTimer = d.scanTimer = d.listenTimer = d.sdOndemandTimer = d.waitAssocTimer = {};
+    d.ondemand_retry = 0;
     d.notifyEvent = nullptr;
     d.daemon = daemon;
     CONAB_LOG(daemon == 1 ? "$$ DAEMON MODE $$$$$$$$$" : "$$ INSTANT MODE $$$$$$$$$");
@@ -285,42 +288,51 @@ int THLSetSdAuthPin(const uint8_t* pin, int length) {
     return 0;
 }
 
-int THLSetSdTargetMulti(const uint8_t (*macs)[6], int count, int timeout_ms, int) {
+int THLSetSdTargetMulti(const uint8_t (*macs)[6], int count, int timeout_ms, int policy) {
     auto& d = tavrinEscnData;
     if (count > 4) {
         CONAB_LOG("Maximum number of target for QX is %d", 4);
         return 1;
     }
     if (count <= 0 || timeout_ms == 0 || macs == nullptr) return 1;
+    std::vector<std::array<uint8_t, 6>> targets(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) memcpy(targets[size_t(i)].data(), macs[i], 6);
+    if (tav_conabs_post_to_loop([targets, count, timeout_ms, policy] {
+            uint8_t list[4][6];
+            for (int i = 0; i < count; ++i) memcpy(list[i], targets[size_t(i)].data(), 6);
+            THLSetSdTargetMulti(list, count, timeout_ms, policy);
+        }))
+        return 0;
     if (d.sd_config.notified || d.sd_config.ispeer) {
         CONAB_LOG(d.sd_config.ispeer ? "Already connecting to devices" : "Already in connecting state");
         return 2;
     }
+    d.sd_config.ispeer = 0;
+    tav_conabs_clear_targets();
     for (int i = 0; i < count; ++i) {
-        if (tav_conabs_find_nbr(macs[i]) == nullptr) {
-            const uint8_t* m = macs[i];
+        const uint8_t* m = macs[i];
+        tav_conabs_nbr* n = tav_conabs_find_nbr(m);
+        if (n == nullptr) {
             CONAB_LOG("Couldn't find dev %x:%x:%x:%x:%x:%x Discard", m[0], m[1], m[2], m[3], m[4], m[5]);
             return 1;
         }
-        memcpy(d.sd_config.sd_target_multi[i], macs[i], 6);
+        memcpy(d.sd_config.sd_target_multi[i], m, 6);
         d.sd_config.sd_target_len = i + 1;
+        CONAB_LOG("QX %dth Target Address is %x:%x:%x:%x:%x:%x", i, m[0], m[1], m[2], m[3], m[4], m[5]);
+        n->sd.tid_req_ondemand = 0;
     }
-    d.sd_config.sd_proceed = 0;
+    d.sdOndemandTimer = {1, tav_conabs_now_ms(), static_cast<uint32_t>(timeout_ms)};
+    d.sd_config.policy = policy;
     d.sd_config.tavrin_cap = 0x88401;
     d.sd_config.sd_proto_ver = 2;
-    tav_conabs_build_sd_pkts_new();
-    d.sdOndemandTimer = {1, tav_conabs_now_ms(), static_cast<uint32_t>(timeout_ms)};
-    for (int i = 0; i < count; ++i) {
-        tav_conabs_nbr* n = tav_conabs_find_nbr(macs[i]);
-        n->status = PEER_SD_PENDING;
-        n->last_sd_transaction_time = tav_conabs_now_ms();
-        tav_conabs_send_sd_req(n);
-        tav_hsl_event ev{};
-        ev.code = 0xA00B;
-        memcpy(ev.peer, macs[i], 6);
-        tav_conabs_notify(&ev);
+    if (tav_conabs_build_sd_pkts_new() != 0) return 1;
+    // Every neighbour is asked again, by the loop's discovery schedule.
+    for (tav_conabs_nbr* n = d.nbrs; n; n = n->next) {
+        tav_conabs_clear_sd(n);
+        if (n->status != PEER_LOST) n->status = PEER_ACTIVE;
     }
-    d.sd_config.notified = 1;
+    d.sd_config.sd_proceed = 0;
+    tav_conabs_force_find();
     return 0;
 }
 

@@ -15,3 +15,7 @@ int tav_conabs_freq_ch_to(int channel);
 int tav_conabs_update_idls_table();
 void tav_conabs_feature_control();
 int64_t tav_conabs_get_filesize(FILE* file);
+
+/* The connection layer's callback: its events become app messages, connection-record
+ * updates and calls back into the layer. */
+void tav_client_cb_rx_event_from_hsl_lib(void* record);

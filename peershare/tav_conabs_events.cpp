@@ -522,6 +522,12 @@ bool ActsIn(int event) {
 
 }  // namespace
 
+void tav_conabs_clear_sd(tav_conabs_nbr* n) {
+    ClearSd(n);
+    n->ondemand_acked = 0;
+    n->sd.lock = 0;
+}
+
 bool tav_conabs_parse_mac(const char* text, uint8_t mac[6]) {
     unsigned v[6];
     int used = 0;

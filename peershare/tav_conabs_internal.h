@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "tav_conabs.h"
@@ -27,7 +28,7 @@ struct tav_conabs_nbr {
     uint32_t wfd_max_thpt;
     int isgo, tavrin_enabled, ondemand_acked, status, connected;
     uint32_t last_sd_transaction_time, last_shown_time, first_shown_time;
-    int stat_sd_success;
+    int stat_sd_success, stat_sd_failure;
     int sd_handle;
     char sd_handle_str[21];
     uint64_t vs_capab;
@@ -56,7 +57,9 @@ struct tavrinEscnData_t {
     uint8_t goAddr[6], myMac[6];
     tav_conabs_nbr* nbrs;
     int p2p_neighbor_cnt, connection_trial_cnt;
-    tav_timer sdOndemandTimer, joinTimer, waitAssocTimer, invTimer;
+    tav_timer sdOndemandTimer, joinTimer, waitAssocTimer, invTimer, scanTimer, listenTimer;
+    // Retries the answering side made to reach its target.
+    int ondemand_retry;
     struct {
         int enabled;
         uint16_t dev_info, ctrl_port;
@@ -164,3 +167,18 @@ bool tav_conabs_find_p2p_ifname(char* out, size_t size);
 int tav_conabs_wfd_settings();
 int tav_conabs_send_wfd_req(tav_conabs_nbr* n, const char* qr);
 bool tav_conabs_parse_mac(const char* text, uint8_t mac[6]);
+// The requesting side forms the group: removes old networks and groups, configures the
+// source and adds the group (nothing when already invoked).
+void tav_conabs_src_invoke();
+// Forgets what discovery learnt of a neighbour.
+void tav_conabs_clear_sd(tav_conabs_nbr* n);
+
+// The state record and the neighbours belong to the loop's thread while it runs: an API
+// call from another thread is handed to it and runs at its next pass. True when fn was
+// handed over (the loop runs and the caller is another thread).
+bool tav_conabs_post_to_loop(std::function<void()> fn);
+
+// Each pass of the event loop (tav_conabs_schedule.cpp).
+void tav_conabs_schedule_pass();
+// The next periodic search in 15,000 to 19,999 ms.
+void tav_conabs_arm_search();

@@ -1,6 +1,7 @@
 // What the API and the event handlers share: source and sink invocations for NFC and
 // Wi-Fi Display, the WFD request and its answers, the Wi-Fi Display settings, searches,
 // group removal and the removal of stale "DIRECT" networks.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +91,16 @@ int AnswerWfd(const char* address, const char* message, int tries) {
 }
 
 }  // namespace
+
+void tav_conabs_src_invoke() {
+    auto& d = tavrinEscnData;
+    CONAB_LOG("Going to invoke SRC policy: %d invoked: %d", d.sd_config.policy.load(), d.sd_config.invoked.load());
+    if (d.sd_config.invoked) return;
+    tav_conabs_remove_direct_networks();
+    THLRemoveGroup();
+    d.sd_config.ispeer = 0;
+    CreateGroup(0);
+}
 
 int tav_conabs_cmd_ok(const char* cmd, int retry) {
     char reply[kConabsReplyMax + 1];
@@ -272,6 +283,7 @@ int THLDisableSD() {
 }
 
 int THLRemoveGroup() {
+    if (tav_conabs_post_to_loop([] { THLRemoveGroup(); })) return 1;
     auto& d = tavrinEscnData;
     char reply[kConabsReplyMax + 1];
     auto remove = [&](const char* ifname, int retry) {
@@ -304,6 +316,7 @@ int THLRemoveGroup() {
 }
 
 int THLStartP2pFind() {
+    if (tav_conabs_post_to_loop([] { THLStartP2pFind(); })) return 1;
     tavrinEscnData.scan_drop = 0;
     tav_conabs_force_find();
     return 1;
@@ -324,7 +337,11 @@ int THLStopP2pFind() {
 
 int THLNfcSinkInvoke(const uint8_t mac[6]) {
     auto& d = tavrinEscnData;
-    if (mac == nullptr || !InvocationAllowed(" wrong policy", mac)) return 0;
+    if (mac == nullptr) return 0;
+    std::array<uint8_t, 6> m;
+    memcpy(m.data(), mac, 6);
+    if (tav_conabs_post_to_loop([m] { THLNfcSinkInvoke(m.data()); })) return 0;
+    if (!InvocationAllowed(" wrong policy", mac)) return 0;
     tav_conabs_remove_direct_networks();
     THLRemoveGroup();
     std::string addr = MacText(mac, false);
@@ -340,6 +357,7 @@ int THLNfcSinkInvoke(const uint8_t mac[6]) {
 }
 
 int THLNfcSrcInvoke() {
+    if (tav_conabs_post_to_loop([] { THLNfcSrcInvoke(); })) return 0;
     auto& d = tavrinEscnData;
     if (!InvocationAllowed("", nullptr)) return 0;
     CONAB_LOG("Going to invoke SRC policy: %d invoked: %d", d.sd_config.policy.load(), d.sd_config.invoked.load());

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "supplicant/wpas_endpoints.h"
@@ -23,6 +25,20 @@
 std::mutex tav_conabs_wpas_mutex;
 
 namespace {
+
+std::mutex g_posted_mutex;
+std::vector<std::function<void()>> g_posted;
+std::atomic<bool> g_loop_running{false};
+std::thread::id g_loop_thread;
+
+void RunPosted() {
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> hold(g_posted_mutex);
+        calls.swap(g_posted);
+    }
+    for (auto& call : calls) call();
+}
 
 using wpas::AbstractAddress;
 using wpas::Loopback;
@@ -174,6 +190,13 @@ void AwaitReply(char* reply, int retry) {
 }
 
 }  // namespace
+
+bool tav_conabs_post_to_loop(std::function<void()> fn) {
+    std::lock_guard<std::mutex> hold(g_posted_mutex);
+    if (!g_loop_running || std::this_thread::get_id() == g_loop_thread) return false;
+    g_posted.push_back(std::move(fn));
+    return true;
+}
 
 uint32_t tav_conabs_now_ms() { return static_cast<uint32_t>(platform::NowMillis()); }
 
@@ -377,6 +400,11 @@ int tav_conabs_wpas_setup() {
 
 void tav_conabs_wpas_event_loop() {
     auto& d = tavrinEscnData;
+    {
+        std::lock_guard<std::mutex> hold(g_posted_mutex);
+        g_loop_thread = std::this_thread::get_id();
+        g_loop_running = true;
+    }
     d.be_go = 0;
     char buf[kConabsMaxDatagram + 1];
     while (WaitReadable(d.wpas_cb_sock, 100) && ReceiveTrusted(d.wpas_cb_sock, buf, kConabsMaxDatagram) >= 0)
@@ -388,7 +416,8 @@ void tav_conabs_wpas_event_loop() {
     memcpy(launched.my_mac, d.myMac, 6);
     tav_conabs_notify(&launched);
     char reply[kConabsReplyMax + 1];
-    tav_conabs_wpas_cmd("P2P_FIND 60 type=social", reply, 1);
+    if (tav_conabs_wpas_cmd("P2P_FIND 60 type=social", reply, 1) && strncmp(reply, "OK", 2) == 0)
+        tav_conabs_arm_search();
     int empty_waits = 0;
     for (;;) {
         if (d.safe_stop) {
@@ -396,7 +425,9 @@ void tav_conabs_wpas_event_loop() {
             d.trigger_stop = 1;
         }
         if (d.trigger_stop || d.trigger_term) break;
+        RunPosted();
         tav_conabs_expire_nbrs();
+        tav_conabs_schedule_pass();
         bool arrived = WaitReadable(d.wpas_cb_sock, 50);
         if (!arrived && ++empty_waits > 100) {
             empty_waits = 0;
@@ -420,6 +451,12 @@ void tav_conabs_wpas_event_loop() {
             d.last_status = d.status;
         }
         tav_conabs_handle_event(buf, n);
+    }
+    {
+        // Calls handed over from here on would never run: they are dropped.
+        std::lock_guard<std::mutex> hold(g_posted_mutex);
+        g_loop_running = false;
+        g_posted.clear();
     }
     CONAB_LOG("[@CONAB_EXT] : triggered and conabs down");
     THLStopHSL_Shutdown();

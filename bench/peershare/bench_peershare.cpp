@@ -4,12 +4,19 @@
 //   bench_peershare engine <MB> <bit/s>   the engines, pacing at bit/s; prints MB/s
 //   bench_peershare peers <MB>            iperf3 and curl (python3 -m http.server) over the
 //                                         same link and size; prints both in MB/s
+//   bench_peershare stream <MB>           a completed streamed content read by curl from
+//                                         the engine's player server and from python3 -m
+//                                         http.server on the same bytes, over loopback;
+//                                         prints both in MB/s
+#include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +32,9 @@
 #include "tav_api_common_func.h"
 #include "tav_api_native_jni.h"
 #include "tav_api_neighbor_manager.h"
+#include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
+#include "tav_qos_http.h"
 
 namespace {
 
@@ -126,11 +135,70 @@ int PeersMember(const testsupport::ScratchDir& dir, int ready, int done) {
     return 0;
 }
 
+// Seconds a whole curl process takes to fetch the URL into the null device.
+double CurlSeconds(const std::string& url) {
+    auto t0 = Clock::now();
+    // A failing curl gives its exit status, negated.
+    int rc = testsupport::RunCommand("curl -s -f -o /dev/null '" + url + "'");
+    if (rc != 0) return -double(rc > 0 ? rc : 1);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// The player's server against python3 -m http.server on one completed streamed content.
+int Stream(uint64_t size) {
+    if (!EnterPrivateNetwork()) return 3;
+    testsupport::ScratchDir dir;
+    if (!WriteContent(dir.Path("content.bin"), size)) return 4;
+    int saved_out = dup(1), saved_err = dup(2);
+    if (!StartEngine(kMember, 0)) return 5;
+    // The content's holder as a neighbour, as its beacons would have made it.
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_nbr_mutex);
+        tav_nbr_node holder{};
+        holder.app_tag = kTag;
+        memset(holder.app_hash, kOwner, 16);
+        holder.ip = htonl(INADDR_LOOPBACK);
+        tav_api_neighbor_manager_add(&holder);
+    }
+    ContentAdd a = Content(TAV_META_RX, dir.Path("clip.mp4"), size);
+    a.svckind = 1;
+    std::vector<uint8_t> m = AddContentMessage(a);
+    tav_client_process_ae_signaling(m.data(), int(m.size()));
+    // The partial files hold the content's bytes, 14,160,000 to a file, all blocks in.
+    testsupport::Bytes whole = testsupport::ReadFile(dir.Path("content.bin"));
+    const uint64_t part = 50 * TAV_BLOCK_BYTES;
+    for (uint64_t at = 0, i = 0; at < size; at += part, ++i) {
+        testsupport::Bytes piece(whole.begin() + long(at), whole.begin() + long(std::min(size, at + part)));
+        if (!testsupport::WriteFile(dir.Path("clip.mp4_p_" + std::to_string(i)), piece)) return 6;
+    }
+    whole.clear();
+    tav_client_mutex_lock_related_meta();
+    for (tav_meta* c = meta_list; c != nullptr; c = c->next) c->completed = 1;
+    tav_client_mutex_unlock_related_meta();
+    std::string http = "cd '" + dir.path() + "' && exec python3 -m http.server 8080 --bind 127.0.0.1 >/dev/null 2>&1";
+    pid_t server = fork();
+    if (server == 0) execl("/bin/sh", "sh", "-c", http.c_str(), nullptr), _exit(127);
+    usleep(1500000);
+    double ours = CurlSeconds("http://127.0.0.1:" + std::to_string(tav_qos_get_port()) + "/clip.mp4");
+    double peer = CurlSeconds("http://127.0.0.1:8080/content.bin");
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    StopEngine();
+    RestoreConsole(saved_out, saved_err);
+    if (ours <= 0 || peer <= 0) {
+        fprintf(stderr, "stream run failed (%.2f s, %.2f s; a negative time is curl's exit status)\n", ours, peer);
+        return 1;
+    }
+    printf("%.2f %.2f\n", double(size) / 1e6 / ours, double(size) / 1e6 / peer);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && strcmp(argv[1], "stream") == 0) return Stream(uint64_t(atof(argv[2]) * 1e6));
     if (argc < 3 || (strcmp(argv[1], "engine") != 0 && strcmp(argv[1], "peers") != 0)) {
-        fprintf(stderr, "usage: %s engine <MB> <bit/s> | peers <MB>\n", argv[0]);
+        fprintf(stderr, "usage: %s engine <MB> <bit/s> | peers <MB> | stream <MB>\n", argv[0]);
         return 2;
     }
     bool engine = strcmp(argv[1], "engine") == 0;

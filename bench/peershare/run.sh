@@ -12,6 +12,7 @@ bin="$BUILD/out/bin/bench_peershare"
 paced=$("$bin" engine "$DEFAULT_MB" 21000000)
 raised=$("$bin" engine "$MB" 10000000000)
 read -r iperf curl < <("$bin" peers "$MB")
+read -r stream_ours stream_peer < <("$bin" stream "$MB")
 # The pacing's own limit: 50 units of 1,416 bytes per 20 unit intervals (11,328 bits at
 # 21 Mbit/s each), the units' own send time on the link being next to nothing.
 limit=$(awk 'BEGIN { u = 11328 / 21e6; printf "%.2f", 50 * 1416 / (20 * u) / 1e6 }')
@@ -21,3 +22,6 @@ echo "engine, pacing 10 Gbit/s: $raised MB/s"
 echo "iperf3 -c: $iperf MB/s"
 echo "curl from python3 -m http.server: $curl MB/s"
 echo "ratio (engine raised / curl): $(awk -v a="$raised" -v b="$curl" 'BEGIN { printf "%.2f", a / b }')"
+echo "stream of a completed content over loopback, curl from the player server: $stream_ours MB/s"
+echo "curl from python3 -m http.server, same bytes: $stream_peer MB/s"
+echo "ratio (player server / http.server): $(awk -v a="$stream_ours" -v b="$stream_peer" 'BEGIN { printf "%.2f", a / b }')"

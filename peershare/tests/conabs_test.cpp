@@ -432,6 +432,8 @@ TEST_F(Conabs, TargetsForOnDemand) {
     EXPECT_EQ(tavrinEscnData.sd_config.sd_target_len, 1);
     EXPECT_EQ(tavrinEscnData.sd_config.sd_target_multi[0][5], 9);
     EXPECT_EQ(THLSetSdTargetMulti(two, 1, 1000, 2), 0);
+    EXPECT_TRUE(Events(0xA00B).empty()) << "the loop's discovery asks the target";
+    tav_conabs_schedule_pass();
     EXPECT_EQ(Events(0xA00B).size(), 1u);
     EXPECT_EQ(THLSetSdTargetMulti(two, 1, 1000, 2), 2);
 }
@@ -700,11 +702,7 @@ int Script(const Phone& p) {
     } else if (p.part == Phone::STATION) {
         if (!WaitFor([&] { return PeerEventFor(peer, [](const tav_hsl_event& e) { return e.flag == 1; }); }, 20000))
             return 40;
-        // What the connection attempt sends for a recognised group owner.
-        char cmd[120], reply[kConabsReplyMax + 1];
-        snprintf(cmd, sizeof cmd, "TAVRIN_CONFIG connect %s %02X:%02X:%02X:%02X:%02X:%02X\n", tavrinEscnData.wifi_ssid,
-                 peer[0], peer[1], peer[2], peer[3], peer[4], peer[5]);
-        tav_conabs_wpas_cmd(cmd, reply, 6);
+        // The layer's own connection attempt joins a recognised group owner.
         if (!WaitFor(has(0x1001))) return 41;
         if (!Echo(false)) return 42;
         if (!WaitFor(has(0x1002), 20000)) return 43;
@@ -825,3 +823,180 @@ TEST(ConabsRadio, PhonesWithAnotherSuffixAreNotAuthenticated) {
 }
 
 }  // namespace radio
+
+namespace {
+
+int Count(const std::vector<std::string>& commands, const std::string& prefix) {
+    return int(std::count_if(commands.begin(), commands.end(),
+                             [&](const std::string& c) { return c.compare(0, prefix.size(), prefix) == 0; }));
+}
+
+// The loop's passes on the test clock, with the scripted supplicant answering.
+class ConabsSchedule : public Conabs {
+protected:
+    void SetUp() override {
+        Conabs::SetUp();
+        platform::SetClockForTesting(&clock_);
+    }
+    void TearDown() override {
+        platform::SetClockForTesting(nullptr);
+        Conabs::TearDown();
+    }
+    void Start(std::vector<std::string> replies = {}) {
+        std::vector<std::string> args;
+        for (auto& r : replies) args.insert(args.end(), {"--reply", r});
+        StartStandin(args);
+        ASSERT_EQ(tav_conabs_open_cmd_socket(1), 0);
+        tavrinEscnData.status = 1;
+        tav_conabs_parse_mac("02:00:00:00:00:01", tavrinEscnData.myMac);
+        // Searching is checked on its own: here it stays quiet.
+        tavrinEscnData.scanTimer = {1, tav_conabs_now_ms(), 1000000};
+    }
+    int Requests() { return Count(Commands(), "P2P_SERV_DISC_REQ"); }
+    platform::ManualClock clock_{1000000};
+};
+
+}  // namespace
+
+TEST_F(ConabsSchedule, DiscoveryIntervalsByStateAndPolicy) {
+    Start();
+    THLSetSdPolicy(0);
+    // Own address 02:00:00:00:00:01 (the stand-in's): a larger one is asked, a smaller one
+    // that owns no group is skipped.
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    Feed(Found("00:00:00:00:00:05", "name=S config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    for (tav_conabs_nbr* n = tavrinEscnData.nbrs; n; n = n->next) n->status = PEER_ACTIVE;
+    int base = Requests();
+    tav_conabs_schedule_pass();
+    EXPECT_EQ(Requests(), base + 1);
+    uint8_t small[6] = {0, 0, 0, 0, 0, 5};
+    EXPECT_EQ(tav_conabs_find_nbr(small)->status, PEER_SD_SKIP);
+    struct Step {
+        int advance_ms;
+        int asked;
+    } unanswered[] = {{7499, 0}, {1, 1}, {7499, 0}, {1, 1}};
+    for (const Step& s : unanswered) {
+        clock_.Advance(s.advance_ms);
+        int before = Requests();
+        tav_conabs_schedule_pass();
+        EXPECT_EQ(Requests() - before, s.asked) << "pending, after " << s.advance_ms;
+    }
+    uint8_t peer[6];
+    tav_conabs_parse_mac(kPeer, peer);
+    EXPECT_EQ(tav_conabs_find_nbr(peer)->stat_sd_failure, 2);
+    // Answered: asked again 10,500 ms after the last exchange.
+    tav_conabs_find_nbr(peer)->status = PEER_SD_COMPLETE;
+    for (const Step& s : {Step{10499, 0}, Step{1, 1}}) {
+        clock_.Advance(s.advance_ms);
+        int before = Requests();
+        tav_conabs_schedule_pass();
+        EXPECT_EQ(Requests() - before, s.asked) << "complete, after " << s.advance_ms;
+    }
+    // An on-demand request runs: twice the rate.
+    THLSetSdPolicy(2);
+    uint8_t targets[1][6];
+    memcpy(targets[0], peer, 6);
+    ASSERT_EQ(THLSetSdTargetMulti(targets, 1, 60000, 2), 0);
+    int before = Requests();
+    tav_conabs_schedule_pass();
+    EXPECT_EQ(Requests(), before + 1);
+    EXPECT_EQ(Events(0xA00B).size(), 1u);
+    for (const Step& s : {Step{3749, 0}, Step{1, 1}}) {
+        clock_.Advance(s.advance_ms);
+        before = Requests();
+        tav_conabs_schedule_pass();
+        EXPECT_EQ(Requests() - before, s.asked) << "on demand, after " << s.advance_ms;
+    }
+    EXPECT_EQ(Count(Commands(), "P2P_SERV_DISC_REQ 00:00:00:00:00:05"), 0);
+}
+
+TEST_F(ConabsSchedule, SearchRearmsAfterSuccessOrSevenFailures) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        StopStandin();
+        tav_conabs_close_sockets();
+        Start(fails ? std::vector<std::string>{"P2P_FIND=FAIL\n"} : std::vector<std::string>{});
+        tavrinEscnData.scanTimer.set = 0;
+        int before = Count(Commands(), "P2P_FIND 60 type=social");
+        tav_conabs_schedule_pass();
+        EXPECT_EQ(Count(Commands(), "P2P_FIND 60 type=social") - before, fails ? 7 : 1);
+        const tav_timer& t = tavrinEscnData.scanTimer;
+        EXPECT_EQ(t.set, 1);
+        if (fails) {
+            EXPECT_EQ(t.timeout, 1000u);
+        } else {
+            EXPECT_GE(t.timeout, 15000u);
+            EXPECT_LE(t.timeout, 19999u);
+        }
+        // Not again until the timer runs out.
+        before = Count(Commands(), "P2P_FIND");
+        tav_conabs_schedule_pass();
+        EXPECT_EQ(Count(Commands(), "P2P_FIND"), before);
+    }
+}
+
+TEST_F(ConabsSchedule, NoWorkWhileInvitingFormingOrInAGroup) {
+    Start();
+    THLSetSdPolicy(0);
+    // A recognised group owner: discovery and a connection attempt would both be due.
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x9"));
+    uint8_t peer[6];
+    tav_conabs_parse_mac(kPeer, peer);
+    tav_conabs_nbr* n = tav_conabs_find_nbr(peer);
+    for (int state : {6, 9, 10}) {
+        n->status = PEER_ACTIVE;
+        n->tavrin_enabled = 1;
+        tavrinEscnData.scanTimer.set = 0;
+        tavrinEscnData.status = state;
+        size_t before = Commands().size();
+        tav_conabs_schedule_pass();
+        EXPECT_EQ(Commands().size(), before) << "state " << state;
+    }
+    tavrinEscnData.status = 1;
+    int asked = Count(Commands(), "P2P_SERV_DISC_REQ " + std::string(kPeer));
+    tav_conabs_schedule_pass();
+    std::vector<std::string> got = Commands();
+    EXPECT_EQ(Count(got, "P2P_SERV_DISC_REQ " + std::string(kPeer)), asked + 1);
+    EXPECT_EQ(Count(got, "P2P_FIND 60"), 1);
+    EXPECT_EQ(Count(got, "TAVRIN_CONFIG connect"), 1);
+    EXPECT_EQ(tavrinEscnData.status, 6) << "inviting";
+    // No answer within 4 s: the invitation is given up and the owner tried again.
+    clock_.Advance(3999);
+    tav_conabs_schedule_pass();
+    EXPECT_EQ(Count(Commands(), "TAVRIN_CONFIG connect"), 1);
+    clock_.Advance(1);
+    tav_conabs_schedule_pass();
+    EXPECT_EQ(Count(Commands(), "TAVRIN_CONFIG connect"), 2);
+}
+
+TEST_F(ConabsSchedule, OnDemandTargetThatNeverAnswersFailsAndResets) {
+    Start();
+    THLSetSdPolicy(2);
+    Feed(Found(kPeer, "name=P config_methods=0 dev_capab=0x25 group_capab=0x0"));
+    uint8_t targets[1][6];
+    tav_conabs_parse_mac(kPeer, targets[0]);
+    ASSERT_EQ(THLSetSdTargetMulti(targets, 1, 10000, 2), 0);
+    auto& c = tavrinEscnData.sd_config;
+    EXPECT_EQ(c.tavrin_cap, 0x88401u);
+    for (int i = 0; i < 3; ++i) {
+        tav_conabs_schedule_pass();
+        clock_.Advance(3750);
+    }
+    EXPECT_TRUE(Events(0x1008).empty());
+    tav_conabs_schedule_pass();
+    ASSERT_EQ(Events(0x1006).size(), 1u) << "known, never recognised";
+    EXPECT_EQ(memcmp(Events(0x1006)[0].peer, targets[0], 6), 0);
+    ASSERT_EQ(Events(0x1008).size(), 1u);
+    {
+        std::lock_guard<std::mutex> hold(g_mu);
+        auto at = [](uint32_t code) {
+            return std::find_if(g_events.begin(), g_events.end(), [code](auto& e) { return e.code == code; });
+        };
+        EXPECT_LT(at(0x1006), at(0x1008));
+    }
+    EXPECT_EQ(c.sd_proceed, 1);
+    EXPECT_EQ(c.sd_target_len, 0);
+    EXPECT_EQ(c.tavrin_cap, 0x1401u);
+    EXPECT_EQ(c.notified, 0);
+    EXPECT_EQ(Count(Commands(), "P2P_GROUP_ADD"), 0);
+}

@@ -7,10 +7,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -26,6 +30,8 @@
 #include "tav_api_neighbor_manager.h"
 #include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
+#include "supplicant/wpas_endpoints.h"
+#include "tav_conabs_internal.h"
 #include "wire.h"
 
 namespace {
@@ -41,6 +47,12 @@ struct Options {
     Run run = Run::Plain;
     double bw = 2e9;  // far above the phone's default, so tests stay short
     bool slow_app = false;
+    // The app's setting tokens, tab-separated ("-rtype\tQX\t-pass\t..."), and their count.
+    std::string settings;
+    int setting_count = 0;
+    // The app reports the network as joined (request 158) instead of the connection
+    // layer forming it.
+    bool assume_connected = true;
 };
 
 // One phone: its engine and what its app was told. The app acknowledges completion
@@ -58,8 +70,17 @@ public:
         std::vector<uint8_t> reg(661);
         reg[3] = 1;
         memset(reg.data() + 4, hash, 16);
+        reg[148] = uint8_t(o.setting_count);
+        memcpy(reg.data() + 149, o.settings.data(), std::min<size_t>(o.settings.size(), 500));
         if (Send(AppMessage(AE_INTF_APP_REG_REQ, kTag, reg, 1)) != 0) return false;
-        return Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 2)) == 0;
+        return !o.assume_connected || Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 2)) == 0;
+    }
+    // True once the app got a message of the type whose body passes the check.
+    bool Saw(uint8_t type, const std::function<bool(const uint8_t* body, size_t len)>& check) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto& m : got_)
+            if (m[0] == type && check(m.data() + 6, m.size() - 6)) return true;
+        return false;
     }
     int Send(const std::vector<uint8_t>& m) { return tav_client_process_ae_signaling(m.data(), int(m.size())); }
     // The answer to an add (its result byte), or -1.
@@ -283,4 +304,266 @@ TEST(TavrinTransferPhones, OwnerLeavingMidTransferIsReported) {
     o.run = Run::OwnerLeaves;
     o.bw = 21e6;
     Transfer({{"broken.bin", 60 * 283200}}, o);
+}
+
+// Two phones that find each other over the radio stand-in and connect on demand: the
+// connection layer forms the group (no app reports a joined network), the engines leave
+// "not associated" on its events, and a content then moves between them.
+namespace radio_phones {
+
+constexpr char kMacA[] = "02:00:00:00:00:0a";
+constexpr char kMacB[] = "02:00:00:00:00:0b";
+const char kSettings[] = "-rtype\tQX\t-pass\tshared secret";
+
+// The supplicant's command endpoint is taken: its UDP port, or its abstract name.
+bool SupplicantListens(bool local) {
+    int fd = socket(local ? AF_UNIX : AF_INET, SOCK_DGRAM, 0);
+    bool held;
+    if (local) {
+        sockaddr_un a;
+        socklen_t len = wpas::AbstractAddress(wpas::kExtensionName, &a);
+        held = bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0;
+    } else {
+        sockaddr_in a = wpas::Loopback(wpas::kCommandPort);
+        held = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
+    }
+    close(fd);
+    return held;
+}
+
+// The phone's radio (its supplicant) for the length of body; body's result, or 15 when the
+// supplicant did not come up.
+int WithRadio(const char* mac, const std::string& log, const std::function<int(pid_t radio)>& body,
+              bool local = false) {
+    pid_t radio = fork();
+    if (radio == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const char* bin = getenv("WPAS_STANDIN");
+        execl(bin, bin, "--radio", "wlan0", "--mac", mac, "--name", mac, "--log", log.c_str(),
+              local ? "--local" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int rc = WaitFor([local] { return SupplicantListens(local); }, 5000) ? body(radio) : 15;
+    kill(radio, SIGTERM);
+    waitpid(radio, nullptr, 0);
+    return rc;
+}
+
+enum class Policy { Qx, Nfc };
+
+// A is the phone that shares the file and owns the group; B receives it.
+Options PhoneOptions(Policy policy, bool owner) {
+    Options o;
+    if (policy == Policy::Qx) {
+        o.settings = "-rtype\tQX\t-pass\tshared secret";
+        o.setting_count = 4;
+    } else {
+        o.settings = std::string("-rtype\tNFC\t-mode\t") + (owner ? "S" : "R") + "\t-pass\tshared secret";
+        o.setting_count = 6;
+    }
+    o.assume_connected = false;
+    return o;
+}
+
+bool FoundSharingPeer(Phone& phone, const char* mac_text) {
+    uint8_t mac[6];
+    tav_conabs_parse_mac(mac_text, mac);
+    return phone.Saw(169, [&](const uint8_t* b, size_t n) { return n >= 76 && b[4] == 1 && !memcmp(b + 69, mac, 6); });
+}
+
+bool Associated() { return mc.fsm_status.load() != TAVRIN_NOT_ASSOC; }
+
+// The connect request (163) for one device; NFC hands over the address two below the
+// device's own in its first byte.
+std::vector<uint8_t> ConnectTo(const char* mac_text, Policy policy) {
+    std::vector<uint8_t> body(1 + 71);
+    body[0] = 1;
+    tav_conabs_parse_mac(mac_text, body.data() + 1 + 64);
+    if (policy == Policy::Nfc) body[1 + 64] = uint8_t(body[1 + 64] - 2);
+    body[71] = 30;  // seconds
+    return AppMessage(AE_INTF_CONNECT_DEVICE_REQ, kTag, body, 60);
+}
+
+// On the group's network: the peer's app is heard and listed, and the app tells the
+// engine it is connected, as it does once the platform reports the connection.
+int Joined(Phone& phone, uint8_t peer_hash) {
+    uint8_t peer[16];
+    memset(peer, peer_hash, 16);
+    if (!WaitFor([&] { return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(kTag, peer) != 0; },
+                 20000))
+        return 1;
+    if (!WaitFor([&] { return phone.Count(113) > 0; }, 10000)) return 2;
+    return phone.Send(AppMessage(AE_INTF_CONNECTED_AP_REQ, kTag, {}, 61)) == 0 ? 0 : 3;
+}
+
+int Owner(const testsupport::ScratchDir& dir, const Shared& file, Policy policy) {
+    Phone phone;
+    if (!phone.Start(kOwner, dir.Path("a.console"), PhoneOptions(policy, true))) return 20;
+    if (phone.Add(Content(TAV_META_TX, 1, dir.Path(file.name), file.size)) != 0) return 21;
+    if (policy == Policy::Qx) {
+        if (!WaitFor([&] { return FoundSharingPeer(phone, kMacB); }, 30000)) return 22;
+        if (Associated()) return 23;
+        phone.Send(ConnectTo(kMacB, policy));
+        if (!phone.Saw(164, [](const uint8_t* b, size_t n) { return n >= 1 && b[0] == 0; })) return 24;
+    }
+    if (!WaitFor(Associated, 40000)) return 25;
+    if (int r = Joined(phone, kMember)) return 25 + r;
+    if (!WaitFor([&] { return phone.Completed(140).size() == 1; }, 60000)) return 29;
+    phone.Stop();
+    return 0;
+}
+
+bool Warned(Phone& phone, uint8_t number) {
+    return phone.Saw(151, [&](const uint8_t* b, size_t n) { return n >= 1 && b[0] == number; });
+}
+
+int Member(const testsupport::ScratchDir& dir, const Shared& file, Policy policy) {
+    Phone phone;
+    if (!phone.Start(kMember, dir.Path("b.console"), PhoneOptions(policy, false))) return 20;
+    if (policy == Policy::Nfc) {
+        if (!WaitFor([&] { return phone.Count(171) > 0; }, 20000)) return 21;
+        phone.Send(ConnectTo(kMacA, policy));
+    }
+    if (!WaitFor(Associated, 70000)) return 22;
+    if (int r = Joined(phone, kOwner)) return 22 + r;
+    if (phone.Add(Content(TAV_META_RX, 1, dir.Path("in/" + file.name), file.size)) != 0) return 26;
+    if (!WaitFor([&] { return phone.Completed(138).size() == 1; }, 60000)) return 27;
+    if (testsupport::RunCommand("cmp '" + dir.Path(file.name) + "' '" + dir.Path("in/" + file.name) + "'") != 0)
+        return 28;
+    // The owner leaves once it heard the completion: its group ends, this phone is told
+    // (warning 26) and is off the network.
+    if (!WaitFor([&] { return Warned(phone, 26); }, 30000)) return 30;
+    if (!WaitFor([] { return !Associated(); }, 10000)) return 31;
+    phone.Stop();
+    return 0;
+}
+
+void PrintLogs(const testsupport::ScratchDir& dir) {
+    for (const char* who : {"a.console", "b.console", "a.commands", "b.commands"}) {
+        testsupport::Bytes log = testsupport::ReadFile(dir.Path(who));
+        printf("---- %s ----\n", who);
+        size_t from = log.size() > 30000 ? log.size() - 30000 : 0;
+        fwrite(log.data() + from, 1, log.size() - from, stdout);
+    }
+}
+
+// A asks for a phone whose app has another password: the on-demand request is never
+// answered as it must be, the app is warned, then told the group could not be formed, and
+// the layer waits again. Then A's supplicant dies.
+int AsksInVain(const testsupport::ScratchDir& dir, pid_t radio) {
+    Phone phone;
+    if (!phone.Start(kOwner, dir.Path("a.console"), PhoneOptions(Policy::Qx, true))) return 20;
+    uint8_t mac[6];
+    tav_conabs_parse_mac(kMacB, mac);
+    if (!WaitFor([&] { return phone.Saw(169, [&](const uint8_t* b, size_t) { return !memcmp(b + 69, mac, 6); }); },
+                 30000))
+        return 21;
+    std::vector<uint8_t> ask = ConnectTo(kMacB, Policy::Qx);
+    ask[6 + 71] = 8;  // seconds
+    phone.Send(ask);
+    if (!WaitFor([&] { return Warned(phone, 176); }, 30000)) return 22;
+    if (!Warned(phone, 175) && !Warned(phone, 174)) return 23;
+    // The layer's state belongs to its loop: read it there.
+    std::atomic<int> reset{-1};
+    if (!tav_conabs_post_to_loop([&reset] {
+            auto& c = tavrinEscnData.sd_config;
+            reset = c.sd_proceed == 1 && c.sd_target_len == 0 && c.tavrin_cap == 0x1401;
+        }))
+        return 24;
+    if (!WaitFor([&] { return reset.load() >= 0; }, 5000) || reset.load() != 1) return 24;
+    if (Associated()) return 25;
+    kill(radio, SIGKILL);
+    auto nodevice = [&] {
+        testsupport::Bytes log = testsupport::ReadFile(dir.Path("a.console"));
+        std::string text(log.begin(), log.end());
+        int n = 0;
+        for (size_t at = text.find("CB_TAVRIN_HSL_EVENT_NODEVICE\n"); at != std::string::npos;
+             at = text.find("CB_TAVRIN_HSL_EVENT_NODEVICE\n", at + 1))
+            ++n;
+        return n;
+    };
+    if (!WaitFor([&] { return nodevice() > 0; }, 30000)) return 26;
+    // The layer goes on asking a supplicant that is gone; it is reported only once.
+    WaitFor([] { return false; }, 3000);
+    if (nodevice() != 1) return 27;
+    phone.Stop();
+    return testsupport::WriteFile(dir.Path("done"), {}) ? 0 : 29;
+}
+
+int OtherPassword(const testsupport::ScratchDir& dir) {
+    Phone phone;
+    Options o = PhoneOptions(Policy::Qx, false);
+    o.settings = "-rtype\tQX\t-pass\tanother secret";
+    if (!phone.Start(kMember, dir.Path("b.console"), o)) return 20;
+    WaitFor([&] { return access(dir.Path("done").c_str(), F_OK) == 0; }, 90000);
+    phone.Stop();
+    return 0;
+}
+
+}  // namespace radio_phones
+
+void ConnectAndTransfer(radio_phones::Policy policy) {
+    using namespace radio_phones;
+    setenv("ANDROID_LOG_LEVEL", "D", 1);
+    ASSERT_TRUE(EnterPrivateNetwork());
+    ASSERT_TRUE(testsupport::ProgramInstalled("cmp"));
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.Path("in").c_str(), 0700), 0);
+    Shared file{"clip.bin", 5 * 283200 + 77};
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path(file.name), Pattern(file.size, 7)));
+    ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
+    pid_t a = ForkPhone("airA", [&] {
+        return WithRadio(kMacA, dir.Path("a.commands"), [&](pid_t) { return radio_phones::Owner(dir, file, policy); });
+    });
+    pid_t b = ForkPhone("airB", [&] {
+        return WithRadio(kMacB, dir.Path("b.commands"), [&](pid_t) { return radio_phones::Member(dir, file, policy); });
+    });
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
+    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
+    // A formed the group as source; B configured itself as sink and joined it.
+    testsupport::Bytes ca = testsupport::ReadFile(dir.Path("a.commands"));
+    testsupport::Bytes cb = testsupport::ReadFile(dir.Path("b.commands"));
+    std::string a_cmds(ca.begin(), ca.end()), b_cmds(cb.begin(), cb.end());
+    EXPECT_NE(a_cmds.find("TAVRIN_CONFIG src_config\nP2P_STOP_FIND\nP2P_GROUP_ADD persistent=0"), std::string::npos);
+    EXPECT_NE(b_cmds.find(policy == radio_phones::Policy::Nfc ? "TAVRIN_CONFIG snk_config 02:00:00:00:00:0a"
+                                                               : "TAVRIN_CONFIG snk_config 02:00:00:00:00:0A"),
+              std::string::npos);
+    EXPECT_NE(b_cmds.find("TAVRIN_CONFIG connect DIRECT-"), std::string::npos);
+    if (::testing::Test::HasFailure()) PrintLogs(dir);
+}
+
+TEST(TavrinConnectedPhones, OnDemandConnectionFormsTheGroupAndAContentArrives) {
+    ConnectAndTransfer(radio_phones::Policy::Qx);
+}
+
+TEST(TavrinConnectedPhones, NfcSenderOwnsTheGroupTheReceiverJoinsAndAContentArrives) {
+    ConnectAndTransfer(radio_phones::Policy::Nfc);
+}
+
+TEST(TavrinConnectedPhones, UnansweredTargetFailsTheFormationAndALostSupplicantIsReportedOnce) {
+    using namespace radio_phones;
+    setenv("ANDROID_LOG_LEVEL", "D", 1);
+    ASSERT_TRUE(EnterPrivateNetwork());
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
+    pid_t a = ForkPhone("airA", [&] {
+        return WithRadio(kMacA, dir.Path("a.commands"), [&](pid_t radio) { return AsksInVain(dir, radio); }, true);
+    });
+    pid_t b = ForkPhone("airB", [&] {
+        return WithRadio(kMacB, dir.Path("b.commands"), [&](pid_t) { return OtherPassword(dir); });
+    });
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    testsupport::WriteFile(dir.Path("done"), {});
+    waitpid(b, &sb, 0);
+    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
+    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
+    if (::testing::Test::HasFailure()) PrintLogs(dir);
 }

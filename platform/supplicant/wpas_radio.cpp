@@ -127,10 +127,12 @@ private:
 
     static int Shell(const std::string& cmd) { return system((cmd + " >/dev/null 2>&1").c_str()); }
 
+    // The group's interface with its address and the group's broadcast address, as the
+    // group's DHCP would give them.
     bool GroupInterface(int host) {
         Shell(std::string("ip link del ") + kGroupIf);
         return Shell("ip link add " + std::string(kGroupIf) + " link " + o_.air + " type macvlan mode bridge && ip addr add " +
-                     o_.group_net + "." + std::to_string(host) + "/24 dev " + kGroupIf + " && ip link set " +
+                     o_.group_net + "." + std::to_string(host) + "/24 brd + dev " + kGroupIf + " && ip link set " +
                      kGroupIf + " up") == 0;
     }
 
