@@ -104,8 +104,18 @@ TEST_F(KoPrint, OverLongWholeWordIsCutAndLoggedPrivately) {
     const std::string digits(60, '7');
     SetAnalysis({{{{digits.substr(0, 10), "NNU"}}, digits}});
     android_log_set_min_priority(ANDROID_LOG_DEBUG);
+    std::string logged;
+    android_log_set_capture(
+        [](int prio, const char*, const char* text, void* user) {
+            if (prio == ANDROID_LOG_DEBUG) static_cast<std::string*>(user)->append(text);
+        },
+        &logged);
     std::string printed = testsupport::CapturedStdout([&] { Print_POS(&sentence_); });
+    android_log_set_capture(nullptr, nullptr);
     EXPECT_EQ(printed, "") << "nothing of the sentence reaches standard output";
+#ifndef NDEBUG
+    EXPECT_EQ(logged, "ERROR: too long pos word (" + digits + ")\n") << "only the debug log sees it";
+#endif
     EXPECT_EQ(std::string(sentence_.pos_words[0].text), digits.substr(0, 49));
 }
 
