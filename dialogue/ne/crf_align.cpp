@@ -197,6 +197,7 @@ int Viterbi_Decoding2(NluSentence* sentence) {
     static TokenSpan spans[NLU_WORDS_MAX];
     static int path[CRF_ALIGN_MAX + 3];
     static bool trail[CRF_ALIGN_MAX + 3];
+    if (!new_nlu_info) return 1;
     ENTITY_CAND_LIST& list = new_nlu_info->crf_cand;
     list.count = 0;
     BuildTokens(sentence, &a, spans);
@@ -255,6 +256,7 @@ int Align_Word_POS(NluSentence* sentence) {
 
 int Adjust_Position_CRF(NluSentence* sentence) {
     static int map[DM_TEXT_SIZE + 1];
+    if (!new_nlu_info) return 1;
     MapToNormal(sentence, map, true);
     ENTITY_CAND_LIST& list = new_nlu_info->crf_cand;
     for (int k = 0; k < list.count && k < ENTITY_CAND_MAX; ++k) {

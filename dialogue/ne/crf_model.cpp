@@ -71,7 +71,7 @@ bool CountsFit(long long file_size) {
         return false;
     const long long need = CRF_HEADER_SIZE + static_cast<long long>(CRF_NAME_SLOT) * (g_nStateSize + g_nFeatureSize) +
                            static_cast<long long>(CRF_PAIR_SIZE + CRF_WEIGHT_SIZE) * g_nWeightSize;
-    return file_size < 0 || need <= file_size;
+    return file_size >= 0 && need <= file_size;
 }
 
 bool Fail() {
@@ -100,7 +100,7 @@ void TrimLineEnd(char* line) {
 
 // A block's header: four space-separated fields, the fourth its line count. 1 with the
 // count, 0 when the line is missing, -1 when it has too few fields or a bad count.
-int BlockHeader(FILE* f, long* count) {
+int BlockHeader(FILE* f, long limit, long* count) {
     char line[CRF_LINE_SIZE];
     if (!ReadLine(f, line, sizeof line)) return 0;
     TrimLineEnd(line);
@@ -116,7 +116,7 @@ int BlockHeader(FILE* f, long* count) {
     if (n <= 3) return -1;
     char* end = nullptr;
     *count = strtol(fields[3], &end, 10);
-    return *count >= 0 && *count <= 1000000 && end != fields[3] ? 1 : -1;
+    return *count >= 0 && *count <= limit && end != fields[3] ? 1 : -1;
 }
 
 bool ReadNames(FILE* f, char (*slots)[CRF_NAME_SLOT], long count) {
@@ -162,8 +162,9 @@ bool ReadWeights(FILE* f, long count) {
     return true;
 }
 
-// The four blocks of the text form, each named in the log when it fails.
-bool LoadText(FILE* f) {
+// The four blocks of the text form, each named in the log when it fails. A block has
+// one line per entry, so no count can pass the file's size.
+bool LoadText(FILE* f, long size) {
     static const char* const kBlockError[4] = {"state block error\n", "feature block error\n",
                                                "parameter index block error\n", "Weight block error\n"};
     static const char* const kHeaderError[4] = {"state error\n", "feature error\n", "parameter index error\n",
@@ -174,7 +175,7 @@ bool LoadText(FILE* f) {
     } while (line[0] != ':');
     long counts[4] = {};
     for (int block = 0; block < 4; ++block) {
-        int header = BlockHeader(f, &counts[block]);
+        int header = BlockHeader(f, size, &counts[block]);
         if (header <= 0) {
             CRF_LOG("%s", header == 0 ? kBlockError[block] : kHeaderError[block]);
             return false;
@@ -312,7 +313,10 @@ int loadModel(const char* path) {
         CRF_LOG("open Modeling File error");
         return 0;
     }
-    if (!LoadText(file.f) || !makeStateIndex()) return Fail();
+    long size = -1;
+    if (fseek(file.f, 0, SEEK_END) == 0) size = ftell(file.f);
+    if (size < 0 || fseek(file.f, 0, SEEK_SET) != 0) return 0;
+    if (!LoadText(file.f, size) || !makeStateIndex()) return Fail();
     m_state_size = g_nStateSize;
     return 1;
 }

@@ -63,6 +63,7 @@ int SplitFields(const char* line, char fields[][CRF_FIELD_SIZE]) {
 // Labels one sentence: the label of token i in labels[i].
 bool Decode(const std::vector<CrfEvent>& events, std::vector<int32_t>* labels) {
     labels->assign(events.size(), 0);
+    if (!m_StateVec || m_state_size < 1) return false;  // no model is loaded
     if (!calculateFactors(events.data(), static_cast<int>(events.size()))) return false;
     forward();
     (void)getPartitionZ();
@@ -188,7 +189,7 @@ int calculateFactors(const CrfEvent* events, int count) {
 
 void forward() {
     const int S = m_state_size, d = m_default_oid;
-    if (m_seq_size < 1) return;
+    if (m_seq_size < 1 || S < 1) return;
     for (int j = 0; j < S; ++j) Alpha(0, j) = R(0, j) + M(0, d, j);
     for (int i = 1; i < m_seq_size; ++i)
         for (int j = 0; j < S; ++j) {
@@ -198,11 +199,13 @@ void forward() {
         }
 }
 
-double getPartitionZ() { return m_seq_size < 1 ? 0.0 : std::exp(Alpha(m_seq_size - 1, m_default_oid)); }
+double getPartitionZ() {
+    return m_seq_size < 1 || m_Alpha.empty() ? 0.0 : std::exp(Alpha(m_seq_size - 1, m_default_oid));
+}
 
 void viterbiSearch(int32_t* labels, double* best_score) {
     const int S = m_state_size, d = m_default_oid, T = m_seq_size - 1;
-    if (T < 0) return;
+    if (T < 0 || S < 1) return;
     std::vector<double> score(static_cast<size_t>(T + 1) * S);
     std::vector<int32_t> back(static_cast<size_t>(T + 1) * S, d);
     for (int j = 0; j < S; ++j) score[j] = R(0, j) + M(0, d, j);

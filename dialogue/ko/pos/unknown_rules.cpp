@@ -7,6 +7,7 @@
 #include <speech/frontend_korean.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -54,28 +55,28 @@ struct Word {
     bool TagIs(int k, const char* tag) const { return strcmp(T(k), tag) == 0; }
     bool TagBegins(int k, char c) const { return T(k)[0] == c; }
     bool JE(int k) const { return TagBegins(k, 'J') || TagBegins(k, 'E'); }
-    bool TagIn(int k, std::initializer_list<const char*> tags) const {
-        for (const char* t : tags)
-            if (TagIs(k, t)) return true;
+    template <typename Test>
+    static bool Any(std::initializer_list<const char*> list, Test test) {
+        for (const char* l : list)
+            if (test(l)) return true;
         return false;
+    }
+    bool TagIn(int k, std::initializer_list<const char*> tags) const {
+        return Any(tags, [&](const char* t) { return TagIs(k, t); });
     }
     static const char* Lit(const char* ks) {
         return ks == kNieun || ks == kRieul || ks == kMieum || ks == kBieup || ks == kNoSyllable ? ks : J(ks);
     }
     bool Is(int k, const char* ks) const { return strcmp(X(k), Lit(ks)) == 0; }
     bool IsAny(int k, std::initializer_list<const char*> list) const {
-        for (const char* l : list)
-            if (Is(k, l)) return true;
-        return false;
+        return Any(list, [&](const char* l) { return Is(k, l); });
     }
     bool Begins(int k, const char* ks) const {
         const char* x = X(k);
         return strlen(x) >= 2 && strncmp(x, Lit(ks), 2) == 0;
     }
     bool BeginsAny(int k, std::initializer_list<const char*> list) const {
-        for (const char* l : list)
-            if (Begins(k, l)) return true;
-        return false;
+        return Any(list, [&](const char* l) { return Begins(k, l); });
     }
     bool Ends(int k, const char* ks) const {
         const char* x = X(k);
@@ -83,9 +84,7 @@ struct Word {
         return n >= 2 && strncmp(x + n - 2, Lit(ks), 2) == 0;
     }
     bool EndsAny(int k, std::initializer_list<const char*> list) const {
-        for (const char* l : list)
-            if (Ends(k, l)) return true;
-        return false;
+        return Any(list, [&](const char* l) { return Ends(k, l); });
     }
     bool TwoBytes(int k) const { return strlen(X(k)) == 2; }
 };

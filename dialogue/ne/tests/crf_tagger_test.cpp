@@ -213,6 +213,21 @@ TEST_F(CrfTagger, InputCorners) {
     EXPECT_EQ(m_StateVec, nullptr) << "no table stays held after a call";
 }
 
+TEST_F(CrfTagger, FileVariantPrintsLocalProbabilities) {
+    CrfTestModel m;
+    m.labels = {"NONE", "X_B"};
+    m.features = {{"word=x", {{1, 1.0}}}, {"@X_B", {{0, 2.0}}}};
+    const std::string bin = Put(m, "file"), in = dir_.Path("in.txt"), out = dir_.Path("out.txt");
+    const std::string input = "NONE word=x\nNONE\n\n";
+    ASSERT_TRUE(testsupport::WriteFile(in, Bytes(input.begin(), input.end())));
+    ASSERT_EQ(crf_main(bin.c_str(), in.c_str(), out.c_str()), 1);
+    // e / (1 + e) for the first token; the second follows X_B, whose transition to NONE
+    // weighs 2: e^2 / (e^2 + 1).
+    const Bytes printed = testsupport::ReadFile(out);
+    EXPECT_EQ(std::string(printed.begin(), printed.end()), "X_B 0.731059\nNONE 0.880797\n\n");
+    EXPECT_EQ(crf_main(bin.c_str(), dir_.Path("missing.txt").c_str(), out.c_str()), 0);
+}
+
 TEST_F(CrfTagger, LaterRunOfOneFeatureRestartsItsPairs) {
     CrfTestModel m;
     m.labels = {"NONE", "A_B", "C_B"};
@@ -356,6 +371,7 @@ TEST_F(CrfTagger, DamagedTextModelsNameTheirBlock) {
         {"state id past the states", ": m\na b c 1\nN\na b c 1\nf\na b c 1\n1 5\na b c 1\n1.0\n", 0},
         {"more pairs than weights", ": m\na b c 1\nN\na b c 1\nf\na b c 1\n1 0\na b c 0\n", 0},
         {"cut in the weights", ": m\na b c 1\nN\na b c 1\nf\na b c 1\n1 0\na b c 2\n1.0\n", 0},
+        {"a count past the file's size", ": m\na b c 1\nN\na b c 99999999\nf\n", 0},
     };
     for (const Case& c : cases) {
         std::string path = PutBinary(Bytes(c.text.begin(), c.text.end()), "model.txt");
@@ -363,6 +379,14 @@ TEST_F(CrfTagger, DamagedTextModelsNameTheirBlock) {
         freeCFRMomory();
     }
     EXPECT_EQ(loadModel(dir_.Path("none.txt").c_str()), 0);
+}
+
+TEST(CrfLines, WithoutAModelNothingIsLabelled) {
+    freeCFRMomory();
+    char in[] = "NONE word=x\n\n";
+    char out[CRF_OUTPUT_SIZE];
+    EXPECT_EQ(test_on_memory(in, out, 1), 1);
+    EXPECT_STREQ(out, "\n");
 }
 
 TEST(CrfLines, GetstrLineTakesOneLineFromTheFront) {
