@@ -16,6 +16,14 @@ inline std::string& FuzzScratchPath() {
     return path;
 }
 
+// Writes the input as the whole file at path.
+inline void WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) abort();
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
+    std::fclose(f);
+}
+
 // The scratch file's path after it was made to hold the input.
 inline const std::string& WriteFuzzScratch(const char* name, const uint8_t* data, size_t size) {
     std::string& path = FuzzScratchPath();
@@ -27,10 +35,7 @@ inline const std::string& WriteFuzzScratch(const char* name, const uint8_t* data
         path = pattern;
         atexit([] { std::remove(FuzzScratchPath().c_str()); });
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) abort();
-    if (size > 0 && std::fwrite(data, 1, size, f) != size) abort();
-    std::fclose(f);
+    WriteFuzzFile(path, data, size);
     return path;
 }
 

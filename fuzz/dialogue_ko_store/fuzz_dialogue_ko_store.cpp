@@ -27,10 +27,7 @@ int NLU_Get_Mode() { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = Root() + DIALOG_DB_DIR DIALOG_LOCALE_DIR "QZN.db";
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (size && fwrite(data, 1, size, f) != size) abort();
-    fclose(f);
+    WriteFuzzFile(path, data, size);
     const int visible = DictList_Load_KOR();
     if (visible < 0 || DictList.stored != visible) abort();
     for (int i = 0; i < DictList.stored; ++i) {

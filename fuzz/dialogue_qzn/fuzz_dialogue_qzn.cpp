@@ -25,12 +25,7 @@ const std::string& Root() {
     return FuzzScratchDir("fuzz_dialogue_qzn", {DIALOG_DB_DIR DIALOG_LOCALE_DIR, "list/" DIALOG_LOCALE_DIR});
 }
 
-void Put(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (size && fwrite(data, 1, size, f) != size) abort();
-    fclose(f);
-}
+void Put(const std::string& path, const uint8_t* data, size_t size) { WriteFuzzFile(path, data, size); }
 
 void CheckTable(neHT* table) {
     for (neHTnode* head : table->buckets) {

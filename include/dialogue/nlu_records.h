@@ -33,9 +33,9 @@ struct PosWord {
     char text[DM_NAME_SIZE];
     char tag[NLU_TAG_SIZE];
     int32_t word_number;
-    char tagger_data[NLU_LONG_NAME_SIZE]; /* the tagger's own; the framework does not read it */
+    char tagger_data[NLU_LONG_NAME_SIZE]; /* the tagger's own: the entity tagger's label */
     int32_t start;                         /* first byte in the normalised text */
-    int32_t end;                           /* last byte */
+    int32_t end;                           /* last byte; the byte after in the Korean build */
 };
 
 struct NluFeature {
@@ -100,7 +100,7 @@ struct NluSentence {
     char nospace_text[DM_TEXT_SIZE];       /* norm_text without spaces */
     char tagged_text[DM_TEXT_SIZE];        /* entities as "<text:name>" after Make_Tagged_Text */
     char pattern_text[DM_TEXT_SIZE];       /* entities as "<name>"; the pattern search's input */
-    char tagger_input[DM_TEXT_SIZE];
+    char tagger_input[DM_TEXT_SIZE];       /* the analysis text: what the tagger was given */
     int32_t position_map[DM_TEXT_SIZE];    /* byte k of nospace_text lies at norm_text[map[k]] */
     int32_t domain;
     float domain_score;
@@ -115,6 +115,7 @@ struct NluSentence {
     int32_t system_action;
     PosWord pos_words[NLU_WORDS_MAX];      /* the tagger's words */
     int32_t pos_word_count;
+    int32_t pos_word_index[DM_TEXT_SIZE + 1]; /* per norm_text byte and one after: its word, 49 none */
     PosWord ne_pos_words[NLU_WORDS_MAX];   /* each entity one word with tag "NE" */
     int32_t ne_pos_word_count;
     NluFeature features[NLU_WORDS_MAX];
