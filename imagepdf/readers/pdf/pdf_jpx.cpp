@@ -47,29 +47,6 @@ bool SizParams(const uint8_t* cs, long length, int32_t* bits, int32_t* mode) {
     return true;
 }
 
-// Every byte of a stream on the engine heap; null (length 0) when there is none or memory
-// runs out.
-uint8_t* Gather(PDFStream* stream, long* length) {
-    int capacity = 0, n = 0;
-    uint8_t* buffer = nullptr;
-    int c;
-    while ((c = stream->NextByte()) >= 0) {
-        if (n == capacity) {
-            if (capacity >= 0x7FFFFFFF / 2) break;
-            int grown = capacity ? capacity * 2 : 4096;
-            auto* bigger = static_cast<uint8_t*>(PDFRealloc(buffer, grown));
-            if (!bigger) {
-                KlSetLastError(kKlErrorMemory);
-                break;
-            }
-            buffer = bigger;
-            capacity = grown;
-        }
-        buffer[n++] = static_cast<uint8_t>(c);
-    }
-    *length = n;
-    return buffer;
-}
 
 struct TileData {
     uint8_t* data;
@@ -620,7 +597,7 @@ void PDFJPXDecoder::Reset() {
     FreeAll();
     source_->Reset();
     long length = 0;
-    uint8_t* data = Gather(source_, &length);
+    uint8_t* data = PDFGatherBytes(source_, &length);
     bool ok = false;
     if (data && length >= 2) {
         int32_t unused_bits, unused_mode;
@@ -644,7 +621,7 @@ void PDFJPXDecoder::ImageParams(int32_t* bits, int32_t* colour_space) {
     FreeAll();
     source_->Reset();
     long length = 0;
-    uint8_t* data = Gather(source_, &length);
+    uint8_t* data = PDFGatherBytes(source_, &length);
     if (data && length >= 2) {
         int32_t b = 0, m = 0;
         if (data[0] == 0xFF) {

@@ -449,7 +449,9 @@ std::string Codestream(const Image& im, const Options& o) {
     const uint32_t X1 = im.x0 + im.width, Y1 = im.y0 + im.height;
     const uint32_t tw = o.tile_w ? o.tile_w : X1 - o.tile_x0, th = o.tile_h ? o.tile_h : Y1 - o.tile_y0;
     const int tiles_x = static_cast<int>(CeilDiv(X1 - o.tile_x0, tw)), tiles_y = static_cast<int>(CeilDiv(Y1 - o.tile_y0, th));
-    const bool mct = o.mct && nc >= 3;
+    // The component transform needs three components of one size.
+    const bool mct = o.mct && nc >= 3 && im.comps[1].dx == im.comps[0].dx && im.comps[2].dx == im.comps[0].dx &&
+                     im.comps[1].dy == im.comps[0].dy && im.comps[2].dy == im.comps[0].dy;
     auto pp = [&](int r) {
         if (o.precincts.empty()) return std::pair<int, int>{15, 15};
         return o.precincts[std::min<size_t>(r, o.precincts.size() - 1)];

@@ -1,0 +1,27 @@
+// Fuzz target: the JPX decoder's boxes, headers, packets and code-block passes, and the
+// ImageParams inspection, over one JP2 file or bare codestream.
+#include "../imagepdf_heap.h"
+
+#include <pdfreader/pdf_jpx.h>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzEngineHeap();
+    if (size > (1 << 20)) return 0;
+    PDFObject none;
+    none.InitNull();
+    auto* source = PDFNew<PDFMemoryStream>(data, 0, static_cast<long>(size), &none);
+    auto* decoder = PDFNew<PDFJPXDecoder>(source);
+    int32_t bits = 0, mode = 0;
+    decoder->ImageParams(&bits, &mode);
+    // Decoding is what is fuzzed: an image may be large, so only its start is read.
+    for (int pass = 0; pass < 2; ++pass) {
+        decoder->Reset();
+        for (long n = 0; n < (1L << 20) && decoder->NextByte() >= 0; ++n) {
+        }
+        decoder->Close();
+    }
+    PDFStreamRelease(decoder);
+    return 0;
+}
