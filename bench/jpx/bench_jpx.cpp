@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: bench_jpx file.j2k | --write image.ppm dir | --seeds dir\n");
         return 2;
     }
-    FuzzEngineHeap();
+    FuzzEngineHeap(256);   // a host's heap for a 3-megapixel page image
     std::ifstream f(argv[1], std::ios::binary);
     std::vector<uint8_t> data{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     PDFObject none;

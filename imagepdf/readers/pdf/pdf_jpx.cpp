@@ -336,11 +336,9 @@ bool Codestream::DecodeInto(const JPXPlanes& out) {
         const JPXStyle* st = tiles_[t].style ? tiles_[t].style : &main_;
         for (int32_t c = 0; c < image.components; ++c)
             if (!st->quant[c].set) return false;
-        if (!JPXDecodeTile(image, *st, t, tiles_[t].data, static_cast<size_t>(tiles_[t].length), out)) return false;
-        // The tile's packet data is done with.
-        PDFFree(tiles_[t].data);
+        uint8_t* data = tiles_[t].data;
         tiles_[t].data = nullptr;
-        tiles_[t].length = tiles_[t].capacity = 0;
+        if (!JPXDecodeTile(image, *st, t, data, static_cast<size_t>(tiles_[t].length), out)) return false;
     }
     return true;
 }
@@ -549,6 +547,9 @@ bool PDFJPXDecoder::ReadCodestream(const uint8_t* data, long length) {
         return false;
     }
     bool ok = cs->Read(data, length);
+    // The tiles hold their own copies now: the whole file need not stay beside them.
+    PDFFree(input_);
+    input_ = nullptr;
     const JPXImage& im = cs->image;
     if (ok) {
         components_ = im.components;
@@ -597,13 +598,15 @@ void PDFJPXDecoder::Reset() {
     FreeAll();
     source_->Reset();
     long length = 0;
-    uint8_t* data = PDFGatherBytes(source_, &length);
+    input_ = PDFGatherBytes(source_, &length);
+    const uint8_t* data = input_;
     bool ok = false;
     if (data && length >= 2) {
         int32_t unused_bits, unused_mode;
         ok = data[0] == 0xFF ? ReadCodestream(data, length) : ReadBoxes(data, length, false, &unused_bits, &unused_mode, false);
     }
-    PDFFree(data);
+    PDFFree(input_);
+    input_ = nullptr;
     if (!ok || !planes_) {
         FreeAll();
         return;
@@ -642,7 +645,7 @@ void PDFJPXDecoder::ImageParams(int32_t* bits, int32_t* colour_space) {
 }
 
 int PDFJPXDecoder::Sample(int32_t c, int32_t x, int32_t y) const {
-    int32_t px = x / sub_x_[c], py = y / sub_y_[c];
+    int32_t px = sub_x_[c] == 1 ? x : x / sub_x_[c], py = sub_y_[c] == 1 ? y : y / sub_y_[c];
     if (px >= plane_width_[c]) px = plane_width_[c] - 1;
     if (py >= plane_height_[c]) py = plane_height_[c] - 1;
     return planes_[c][static_cast<int64_t>(py) * plane_width_[c] + px];

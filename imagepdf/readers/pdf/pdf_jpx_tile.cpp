@@ -566,6 +566,8 @@ bool Tile::DecodeComponent(int c) {
                 in.segments = cb.segments;
                 in.segment_count = cb.segment_count;
                 const int lowest = JPXDecodeBlock(in, block_out_, block_flags_);
+                PDFFree(cb.data);
+                cb.data = nullptr;
                 const int32_t half = lowest > 0 ? int32_t(1) << lowest : 0;
                 for (int32_t y = 0; y < in.height; ++y) {
                     const size_t row = static_cast<size_t>(band.buffer_y + cb.y0 - band.y0 + y) * stride +
@@ -649,12 +651,16 @@ bool Tile::Decode(const JPXPlanes& out) {
 
 }  // namespace
 
-bool JPXDecodeTile(const JPXImage& image, const JPXStyle& style, int32_t tile, const uint8_t* data, size_t length,
+bool JPXDecodeTile(const JPXImage& image, const JPXStyle& style, int32_t tile, uint8_t* data, size_t length,
                    const JPXPlanes& out) {
     Tile* t = PDFNew<Tile>(image, style, tile);
-    if (!t) return false;
+    if (!t) {
+        PDFFree(data);
+        return false;
+    }
     bool ok = t->Build();
     if (ok) t->ReadPackets(data, length);
+    PDFFree(data);
     if (ok) ok = t->Decode(out);
     PDFDelete(t);
     return ok;

@@ -73,6 +73,8 @@ private:
     int Sample(int32_t c, int32_t x, int32_t y) const;
     bool Refill();
 
+    uint8_t* input_ = nullptr;   // the gathered stream while its headers are read
+
     // JP2 header values.
     bool has_ihdr_ = false;
     int32_t header_components_ = 0;
