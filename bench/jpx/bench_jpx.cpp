@@ -3,10 +3,12 @@
 // encodes the image there as 97.j2k (irreversible, 5 levels) and 53.j2k (reversible);
 // --seeds <dir> writes the fuzz target's small seed streams.
 #include "../../fuzz/imagepdf_heap.h"
+#include "../../fuzz/pdf_drain.h"
 
 #include <jpx_writer.h>
 #include <pdfreader/pdf_jpx.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -90,10 +92,7 @@ int main(int argc, char** argv) {
     none.InitNull();
     auto* source = PDFNew<PDFMemoryStream>(data.data(), 0, static_cast<long>(data.size()), &none);
     auto* decoder = PDFNew<PDFJPXDecoder>(source);
-    decoder->Reset();
-    long bytes = 0;
-    while (decoder->NextByte() >= 0) ++bytes;
-    decoder->Close();
+    const long bytes = DrainStream(decoder, 1, LONG_MAX);
     PDFStreamRelease(decoder);
     printf("%ld bytes\n", bytes);
     return bytes > 0 ? 0 : 1;

@@ -12,19 +12,7 @@ trap 'rm -rf "$work"' EXIT
 convert -size 2048x1536 -seed 7 plasma:fractal -depth 8 "$work/in.ppm"
 "$BUILD/out/bin/bench_jpx" --write "$work/in.ppm" "$work"
 
-run() {  # command...; prints the best elapsed seconds of three runs
-    local times=()
-    for _ in 1 2 3; do
-        local a b
-        a=$(now)
-        "$@" >/dev/null 2>&1
-        b=$(now)
-        times+=("$(elapsed "$a" "$b")")
-    done
-    best "${times[@]}"
-}
-
 for kind in 97 53; do
-    ours=$(run "$BUILD/out/bin/bench_jpx" "$work/$kind.j2k")
+    ours=$(best_of_three "$BUILD/out/bin/bench_jpx" "$work/$kind.j2k")
     echo "jpx: $kind  ours ${ours}s  $(fps 3.145728 "$ours") Mpixel/s"
 done

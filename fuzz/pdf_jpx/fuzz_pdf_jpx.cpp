@@ -1,6 +1,7 @@
 // Fuzz target: the JPX decoder's boxes, headers, packets and code-block passes, and the
 // ImageParams inspection, over one JP2 file or bare codestream.
 #include "../imagepdf_heap.h"
+#include "../pdf_drain.h"
 
 #include <pdfreader/pdf_jpx.h>
 
@@ -16,12 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t bits = 0, mode = 0;
     decoder->ImageParams(&bits, &mode);
     // Decoding is what is fuzzed: an image may be large, so only its start is read.
-    for (int pass = 0; pass < 2; ++pass) {
-        decoder->Reset();
-        for (long n = 0; n < (1L << 20) && decoder->NextByte() >= 0; ++n) {
-        }
-        decoder->Close();
-    }
+    DrainStream(decoder, 2, 1L << 20);
     PDFStreamRelease(decoder);
     return 0;
 }

@@ -100,6 +100,8 @@ public:
     void Cleanup(int plane, bool segmentation);
 
 private:
+    template <typename Visit>
+    void Stripes(Visit visit);
     uint8_t* F(int x, int y) { return flags_ + (y + 1) * stride_ + x + 1; }
     int Bit(int ctx) { return raw_mode_ ? raw_.Bit() : mq_.Decode(&ctx_[ctx]); }
     // The row below is left out on a stripe's last row in vertically causal mode.
@@ -149,45 +151,43 @@ private:
     bool raw_mode_ = false;
 };
 
-void Block::Significance(int plane) {
-    const int32_t one = int32_t(1) << (plane + 1);
+// The stripe scan of the significance and refinement passes: columns of four rows.
+template <typename Visit>
+void Block::Stripes(Visit visit) {
     for (int y0 = 0; y0 < h_; y0 += 4) {
         const int y1 = y0 + 4 < h_ ? y0 + 4 : h_;
-        for (int x = 0; x < w_; ++x) {
-            for (int y = y0; y < y1; ++y) {
-                uint8_t* f = F(x, y);
-                if (*f & kSig) continue;
-                const bool cut = CutBelow(y);
-                int h, v, d;
-                Counts(f, cut, &h, &v, &d);
-                if (h + v + d == 0) continue;
-                if (Bit(kZero.ctx[orientation_][h][v][d])) DecodeSign(f, cut, x, y, one);
-                *f |= kVisited;
-            }
-        }
+        for (int x = 0; x < w_; ++x)
+            for (int y = y0; y < y1; ++y) visit(x, y, F(x, y));
     }
+}
+
+void Block::Significance(int plane) {
+    const int32_t one = int32_t(1) << (plane + 1);
+    Stripes([&](int x, int y, uint8_t* f) {
+        if (*f & kSig) return;
+        const bool cut = CutBelow(y);
+        int h, v, d;
+        Counts(f, cut, &h, &v, &d);
+        if (h + v + d == 0) return;
+        if (Bit(kZero.ctx[orientation_][h][v][d])) DecodeSign(f, cut, x, y, one);
+        *f |= kVisited;
+    });
 }
 
 void Block::Refinement(int plane) {
     const int32_t one = int32_t(1) << (plane + 1);
-    for (int y0 = 0; y0 < h_; y0 += 4) {
-        const int y1 = y0 + 4 < h_ ? y0 + 4 : h_;
-        for (int x = 0; x < w_; ++x) {
-            for (int y = y0; y < y1; ++y) {
-                uint8_t* f = F(x, y);
-                if ((*f & (kSig | kVisited)) != kSig) continue;
-                int ctx = 16;
-                if (!(*f & kRefined)) {
-                    int h, v, d;
-                    Counts(f, CutBelow(y), &h, &v, &d);
-                    ctx = h + v + d ? 15 : 14;
-                }
-                int32_t& m = out_[y * w_ + x];
-                if (Bit(ctx)) m = m < 0 ? m - one : m + one;
-                *f |= kRefined;
-            }
+    Stripes([&](int x, int y, uint8_t* f) {
+        if ((*f & (kSig | kVisited)) != kSig) return;
+        int ctx = 16;
+        if (!(*f & kRefined)) {
+            int h, v, d;
+            Counts(f, CutBelow(y), &h, &v, &d);
+            ctx = h + v + d ? 15 : 14;
         }
-    }
+        int32_t& m = out_[y * w_ + x];
+        if (Bit(ctx)) m = m < 0 ? m - one : m + one;
+        *f |= kRefined;
+    });
 }
 
 void Block::Cleanup(int plane, bool segmentation) {
