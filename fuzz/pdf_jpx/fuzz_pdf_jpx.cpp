@@ -8,7 +8,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FuzzEngineHeap();
+    FuzzEngineHeap(16);   // a small heap keeps fuzzed images small enough to run fast
     if (size > (1 << 20)) return 0;
     PDFObject none;
     none.InitNull();

@@ -345,6 +345,18 @@ bool Codestream::DecodeInto(const JPXPlanes& out) {
 
 }  // namespace
 
+void* JPXAlloc(int count, int size) {
+    void* p = PDFMallocN(count, size);
+    if (!p) KlSetLastError(kKlErrorMemory);
+    return p;
+}
+
+void* JPXRealloc(void* block, int count, int size) {
+    void* p = PDFReallocN(block, count, size);
+    if (!p) KlSetLastError(kKlErrorMemory);
+    return p;
+}
+
 PDFJPXDecoder::~PDFJPXDecoder() { FreeAll(); }
 
 void PDFJPXDecoder::FreeAll() {

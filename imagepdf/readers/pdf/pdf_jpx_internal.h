@@ -67,6 +67,10 @@ struct JPXPlanes {
     const int32_t* origin_y;
 };
 
+// The engine heap's count x size blocks; a refusal sets the last error to -1.
+void* JPXAlloc(int count, int size);
+void* JPXRealloc(void* block, int count, int size);
+
 inline int64_t JPXCeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 inline int64_t JPXCeilShift(int64_t a, int s) { return (a + (int64_t(1) << s) - 1) >> s; }
 

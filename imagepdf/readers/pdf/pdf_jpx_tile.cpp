@@ -71,7 +71,7 @@ struct TagTree {
             h = (h + 1) / 2;
         }
         if (nodes > INT32_MAX / 8) return false;
-        value = static_cast<int32_t*>(PDFMallocN(static_cast<int>(nodes) * 2, sizeof(int32_t)));
+        value = static_cast<int32_t*>(JPXAlloc(static_cast<int>(nodes) * 2, sizeof(int32_t)));
         if (!value) return false;
         low = value + nodes;
         for (int64_t i = 0; i < nodes; ++i) value[i] = kUnknown, low[i] = 0;
@@ -169,7 +169,8 @@ public:
     Tile(const JPXImage& im, const JPXStyle& st, int32_t index) : im_(im), st_(st), index_(index) {}
     ~Tile() { Free(); }
     bool Build();
-    void ReadPackets(const uint8_t* data, size_t length);
+    // False only when memory runs out; packets that cannot be read end the tile's data.
+    bool ReadPackets(const uint8_t* data, size_t length);
     bool Decode(const JPXPlanes& out);
 
 private:
@@ -229,9 +230,9 @@ bool Tile::Build() {
     ty0_ = std::max<int64_t>(im_.tile_y0 + q * im_.tile_h, im_.y0);
     tx1_ = std::min<int64_t>(im_.tile_x0 + (p + 1) * im_.tile_w, im_.x1);
     ty1_ = std::min<int64_t>(im_.tile_y0 + (q + 1) * im_.tile_h, im_.y1);
-    comps_ = static_cast<TileComp*>(PDFMallocN(im_.components, sizeof(TileComp)));
-    block_out_ = static_cast<int32_t*>(PDFMallocN(4096, sizeof(int32_t)));
-    block_flags_ = static_cast<uint8_t*>(PDFMalloc(8192));
+    comps_ = static_cast<TileComp*>(JPXAlloc(im_.components, sizeof(TileComp)));
+    block_out_ = static_cast<int32_t*>(JPXAlloc(4096, sizeof(int32_t)));
+    block_flags_ = static_cast<uint8_t*>(JPXAlloc(8192, 1));
     if (!comps_ || !block_out_ || !block_flags_) return false;
     memset(comps_, 0, sizeof(TileComp) * static_cast<size_t>(im_.components));
     const int64_t heap = KlHeapGetSize();
@@ -248,7 +249,7 @@ bool Tile::Build() {
         if (area * 4 > heap || area > INT32_MAX / 4) return false;
         const int levels = tc.cs->levels;
         if (tc.q->style != 1 && tc.q->count < 3 * levels + 1) return false;
-        tc.buffer = static_cast<int32_t*>(PDFMallocN(static_cast<int>(area), sizeof(int32_t)));
+        tc.buffer = static_cast<int32_t*>(JPXAlloc(static_cast<int>(area), sizeof(int32_t)));
         if (!tc.buffer) return false;
         memset(tc.buffer, 0, static_cast<size_t>(area) * sizeof(int32_t));
         for (int r = 0; r <= levels; ++r)
@@ -306,7 +307,7 @@ bool Tile::BuildResolution(TileComp* tc, int c, int r) {
     const int64_t count = static_cast<int64_t>(res.pw) * res.ph * res.bands;
     if (count == 0) return true;
     if (count > INT32_MAX / static_cast<int64_t>(sizeof(PrecinctBand)) || count * 64 > KlHeapGetSize()) return false;
-    res.precincts = static_cast<PrecinctBand*>(PDFMallocN(static_cast<int>(count), sizeof(PrecinctBand)));
+    res.precincts = static_cast<PrecinctBand*>(JPXAlloc(static_cast<int>(count), sizeof(PrecinctBand)));
     if (!res.precincts) return false;
     memset(res.precincts, 0, sizeof(PrecinctBand) * static_cast<size_t>(count));
     for (int32_t j = 0; j < res.ph; ++j) {
@@ -324,7 +325,7 @@ bool Tile::BuildResolution(TileComp* tc, int c, int r) {
                 pb.ch = static_cast<int32_t>(JPXCeilShift(py1, res.cbh) - cy0);
                 const int64_t blocks = static_cast<int64_t>(pb.cw) * pb.ch;
                 if (blocks * static_cast<int64_t>(sizeof(CodeBlock)) > KlHeapGetSize()) return false;
-                pb.blocks = static_cast<CodeBlock*>(PDFMallocN(static_cast<int>(blocks), sizeof(CodeBlock)));
+                pb.blocks = static_cast<CodeBlock*>(JPXAlloc(static_cast<int>(blocks), sizeof(CodeBlock)));
                 if (!pb.blocks || !pb.inclusion.Init(pb.cw, pb.ch) || !pb.zero.Init(pb.cw, pb.ch)) return false;
                 memset(pb.blocks, 0, sizeof(CodeBlock) * static_cast<size_t>(blocks));
                 for (int32_t y = 0; y < pb.ch; ++y) {
@@ -346,7 +347,7 @@ bool Tile::BuildResolution(TileComp* tc, int c, int r) {
 bool Tile::AddPiece(CodeBlock* cb, int32_t passes, int32_t length) {
     if (piece_count_ == piece_capacity_) {
         int32_t grown = piece_capacity_ ? piece_capacity_ * 2 : 256;
-        auto* bigger = static_cast<Piece*>(PDFReallocN(pieces_, grown, sizeof(Piece)));
+        auto* bigger = static_cast<Piece*>(JPXRealloc(pieces_, grown, sizeof(Piece)));
         if (!bigger) return false;
         pieces_ = bigger;
         piece_capacity_ = grown;
@@ -433,7 +434,7 @@ bool Tile::ReadPacket(HeaderBits* bits, const uint8_t* data, size_t length, size
         if (cb->length > INT32_MAX - got) return false;
         if (cb->length + got > cb->capacity) {
             int32_t grown = std::max(cb->capacity * 2, cb->length + got);
-            auto* bigger = static_cast<uint8_t*>(PDFRealloc(cb->data, grown));
+            auto* bigger = static_cast<uint8_t*>(JPXRealloc(cb->data, grown, 1));
             if (!bigger) return false;
             cb->data = bigger;
             cb->capacity = grown;
@@ -449,7 +450,7 @@ bool Tile::ReadPacket(HeaderBits* bits, const uint8_t* data, size_t length, size
         } else {
             if (cb->segment_count == cb->segment_capacity) {
                 int32_t grown = cb->segment_capacity ? cb->segment_capacity * 2 : 4;
-                auto* bigger = static_cast<JPXSegment*>(PDFReallocN(cb->segments, grown, sizeof(JPXSegment)));
+                auto* bigger = static_cast<JPXSegment*>(JPXRealloc(cb->segments, grown, sizeof(JPXSegment)));
                 if (!bigger) return false;
                 cb->segments = bigger;
                 cb->segment_capacity = grown;
@@ -462,7 +463,7 @@ bool Tile::ReadPacket(HeaderBits* bits, const uint8_t* data, size_t length, size
     return whole;
 }
 
-void Tile::ReadPackets(const uint8_t* data, size_t length) {
+bool Tile::ReadPackets(const uint8_t* data, size_t length) {
     int32_t max_levels = 0;
     int64_t positions = 0;
     for (int c = 0; c < im_.components; ++c) {
@@ -471,9 +472,10 @@ void Tile::ReadPackets(const uint8_t* data, size_t length) {
         for (int r = 0; r <= comps_[c].cs->levels; ++r)
             positions += static_cast<int64_t>(comps_[c].res[r].pw) * comps_[c].res[r].ph;
     }
-    if (positions == 0 || positions > INT32_MAX / static_cast<int64_t>(sizeof(PacketPos))) return;
-    auto* order = static_cast<PacketPos*>(PDFMallocN(static_cast<int>(positions), sizeof(PacketPos)));
-    if (!order) return;
+    if (positions == 0) return true;
+    if (positions > INT32_MAX / static_cast<int64_t>(sizeof(PacketPos))) return false;
+    auto* order = static_cast<PacketPos*>(JPXAlloc(static_cast<int>(positions), sizeof(PacketPos)));
+    if (!order) return false;
     int32_t n = 0;
     for (int c = 0; c < im_.components; ++c) {
         if (!comps_[c].buffer) continue;
@@ -541,6 +543,7 @@ void Tile::ReadPackets(const uint8_t* data, size_t length) {
                 going = pos < length && ReadPacket(&bits, data, length, &pos, order[k].c, order[k].r, order[k].p, l);
     }
     PDFFree(order);
+    return true;
 }
 
 bool Tile::DecodeComponent(int c) {
@@ -655,11 +658,12 @@ bool JPXDecodeTile(const JPXImage& image, const JPXStyle& style, int32_t tile, u
                    const JPXPlanes& out) {
     Tile* t = PDFNew<Tile>(image, style, tile);
     if (!t) {
+        KlSetLastError(kKlErrorMemory);
         PDFFree(data);
         return false;
     }
     bool ok = t->Build();
-    if (ok) t->ReadPackets(data, length);
+    if (ok) ok = t->ReadPackets(data, length);
     PDFFree(data);
     if (ok) ok = t->Decode(out);
     PDFDelete(t);

@@ -70,7 +70,7 @@ bool Inverse(T* data, int32_t stride, const JPXResolutionBounds* res, int levels
         if (res[r].x1 - res[r].x0 > longest) longest = res[r].x1 - res[r].x0;
         if (res[r].y1 - res[r].y0 > longest) longest = res[r].y1 - res[r].y0;
     }
-    T* line = static_cast<T*>(PDFMallocN(2 * longest, sizeof(T)));
+    T* line = static_cast<T*>(JPXAlloc(2 * longest, sizeof(T)));
     if (!line) return false;
     T* gathered = line + longest;
     for (int r = 1; r <= levels; ++r) {
