@@ -104,6 +104,10 @@ TEST_F(Jpx, ReversibleStreamsGiveTheSourceSamples) {
              o.two_tile_parts = true, o.layers = 2, o.tile_w = 64, o.tile_h = 64;
          })},
         {"odd tiny tiles", 23, 19, 8, true, opts([](Options& o) { o.tile_w = 7, o.tile_h = 5, o.levels = 3; })},
+        {"levels per component", 80, 53, 8, false, opts([](Options& o) { o.comp_levels = {3, 1, 5}; })},
+        {"levels per component, by position", 80, 53, 8, false, opts([](Options& o) {
+             o.comp_levels = {2, 0, 4}, o.progression = 2, o.layers = 2, o.precincts = {{4, 4}, {5, 5}};
+         })},
     };
     for (const Case& c : cases) {
         Image im = Render(c.w, c.h, c.depth, c.gray);

@@ -417,10 +417,10 @@ struct QuantOut {
     std::vector<std::pair<int, int>> steps;   // exponent, mantissa per band
 };
 
-QuantOut Quantisation(const Options& o, int depth) {
+QuantOut Quantisation(const Options& o, int depth, int levels) {
     QuantOut q;
     q.guard = o.reversible ? 2 : 3;
-    for (int i = 0; i < 3 * o.levels + 1; ++i) {
+    for (int i = 0; i < 3 * levels + 1; ++i) {
         const int orient = i == 0 ? 0 : (i - 1) % 3 + 1;
         const int rb = depth + Gain(orient);
         if (o.reversible) {
@@ -446,6 +446,7 @@ int Image::CompHeight(int c) const {
 
 std::string Codestream(const Image& im, const Options& o) {
     const int nc = static_cast<int>(im.comps.size());
+    auto L = [&](int c) { return static_cast<size_t>(c) < o.comp_levels.size() ? o.comp_levels[c] : o.levels; };
     const uint32_t X1 = im.x0 + im.width, Y1 = im.y0 + im.height;
     const uint32_t tw = o.tile_w ? o.tile_w : X1 - o.tile_x0, th = o.tile_h ? o.tile_h : Y1 - o.tile_y0;
     const int tiles_x = static_cast<int>(CeilDiv(X1 - o.tile_x0, tw)), tiles_y = static_cast<int>(CeilDiv(Y1 - o.tile_y0, th));
@@ -471,16 +472,25 @@ std::string Codestream(const Image& im, const Options& o) {
                                   static_cast<char>(o.reversible ? 1 : 0)};
     for (int r = 0; r <= o.levels && !o.precincts.empty(); ++r) cod.push_back(static_cast<char>(pp(r).second << 4 | pp(r).first));
     out += Marker(0xFF52, cod);
-    auto qbody = [&](int depth) {
-        QuantOut q = Quantisation(o, depth);
+    auto spec = [&](int levels) {
+        std::string b{static_cast<char>(levels), static_cast<char>(o.cb_width - 2), static_cast<char>(o.cb_height - 2),
+                      static_cast<char>(o.cb_style), static_cast<char>(o.reversible ? 1 : 0)};
+        for (int r = 0; r <= levels && !o.precincts.empty(); ++r) b.push_back(static_cast<char>(pp(r).second << 4 | pp(r).first));
+        return b;
+    };
+    auto component = [&](int c) { return nc > 256 ? U16(c) : std::string(1, static_cast<char>(c)); };
+    for (int c = 0; c < nc; ++c)
+        if (L(c) != o.levels) out += Marker(0xFF53, component(c) + std::string(1, static_cast<char>(scod & 1)) + spec(L(c)));
+    auto qbody = [&](int depth, int levels) {
+        QuantOut q = Quantisation(o, depth, levels);
         std::string b(1, static_cast<char>(q.guard << 5 | (o.reversible ? 0 : 2)));
         for (auto& s : q.steps) b += o.reversible ? std::string(1, static_cast<char>(s.first << 3)) : U16(s.first << 11 | s.second);
         return b;
     };
-    out += Marker(0xFF5C, qbody(im.comps[0].depth));
-    for (int c = 1; c < nc; ++c)
-        if (im.comps[c].depth != im.comps[0].depth)
-            out += Marker(0xFF5D, (nc > 256 ? U16(c) : std::string(1, static_cast<char>(c))) + qbody(im.comps[c].depth));
+    out += Marker(0xFF5C, qbody(im.comps[0].depth, o.levels));
+    for (int c = 0; c < nc; ++c)
+        if (im.comps[c].depth != im.comps[0].depth || L(c) != o.levels)
+            out += Marker(0xFF5D, component(c) + qbody(im.comps[c].depth, L(c)));
 
     for (int t = 0; t < tiles_x * tiles_y; ++t) {
         const int64_t p = t % tiles_x, q = t / tiles_x;
@@ -520,8 +530,8 @@ std::string Codestream(const Image& im, const Options& o) {
             Comp& cp = comps[c];
             const Bounds& tc = cp.tc;
             const int64_t stride = tc.x1 - tc.x0;
-            for (int r = 0; r <= o.levels; ++r) {
-                const int n = o.levels - r;
+            for (int r = 0; r <= L(c); ++r) {
+                const int n = L(c) - r;
                 cp.res.push_back({{CeilPow(tc.x0, n), CeilPow(tc.y0, n), CeilPow(tc.x1, n), CeilPow(tc.y1, n)},
                                   pp(r).first, pp(r).second, 0, 0, {}, r ? 3 : 1});
             }
@@ -531,8 +541,8 @@ std::string Codestream(const Image& im, const Options& o) {
                 if (o.reversible) Forward2D(idata[c], stride, rb, Forward53);
                 else Forward2D(fdata[c], stride, rb, Forward97);
             }
-            const QuantOut quant = Quantisation(o, im.comps[c].depth);
-            for (int r = 0; r <= o.levels; ++r) {
+            const QuantOut quant = Quantisation(o, im.comps[c].depth, L(c));
+            for (int r = 0; r <= L(c); ++r) {
                 Res& rs = cp.res[r];
                 if (rs.b.x1 <= rs.b.x0 || rs.b.y1 <= rs.b.y0) continue;
                 const int64_t px0 = rs.b.x0 >> rs.ppx, py0 = rs.b.y0 >> rs.ppy;
@@ -543,7 +553,7 @@ std::string Codestream(const Image& im, const Options& o) {
                 rs.prec.resize(static_cast<size_t>(rs.pw) * rs.ph * rs.bands);
                 for (int b = 0; b < rs.bands; ++b) {
                     const int orient = r ? b + 1 : 0, xo = orient & 1, yo = orient >> 1;
-                    const int nb = r ? o.levels - r + 1 : o.levels;
+                    const int nb = r ? L(c) - r + 1 : L(c);
                     const int64_t off = nb ? (int64_t(1) << (nb - 1)) : 0;
                     Bounds bb{CeilPow(tc.x0 - xo * off, nb), CeilPow(tc.y0 - yo * off, nb), CeilPow(tc.x1 - xo * off, nb),
                               CeilPow(tc.y1 - yo * off, nb)};
@@ -673,12 +683,15 @@ std::string Codestream(const Image& im, const Options& o) {
             if (o.eph) pk += U16(0xFF92);
             packets.push_back(pk + body);
         };
-        int max_levels = o.levels;
+        int max_levels = 0;
+        for (int c = 0; c < nc; ++c) max_levels = std::max(max_levels, L(c));
+        auto has = [&](int c, int r) { return r <= L(c); };
         auto precinct_at = [&](int c, int r, int64_t x, int64_t y, int* k) {
+            if (!has(c, r)) return false;
             const Component& ic = im.comps[c];
             const Res& rs = comps[c].res[r];
             if (rs.pw == 0 || rs.ph == 0) return false;
-            const int n = o.levels - r;
+            const int n = L(c) - r;
             const bool xs = x % (int64_t(ic.dx) << (rs.ppx + n)) == 0 || (x == tx0 && ((rs.b.x0 << n) % (int64_t(1) << (rs.ppx + n))) != 0);
             const bool ys = y % (int64_t(ic.dy) << (rs.ppy + n)) == 0 || (y == ty0 && ((rs.b.y0 << n) % (int64_t(1) << (rs.ppy + n))) != 0);
             if (!xs || !ys) return false;
@@ -689,9 +702,9 @@ std::string Codestream(const Image& im, const Options& o) {
         };
         int64_t dx = INT64_MAX, dy = INT64_MAX;
         for (int c = 0; c < nc; ++c)
-            for (int r = 0; r <= o.levels; ++r) {
-                dx = std::min(dx, int64_t(im.comps[c].dx) << (comps[c].res[r].ppx + o.levels - r));
-                dy = std::min(dy, int64_t(im.comps[c].dy) << (comps[c].res[r].ppy + o.levels - r));
+            for (int r = 0; r <= L(c); ++r) {
+                dx = std::min(dx, int64_t(im.comps[c].dx) << (comps[c].res[r].ppx + L(c) - r));
+                dy = std::min(dy, int64_t(im.comps[c].dy) << (comps[c].res[r].ppy + L(c) - r));
             }
         auto positions = [&](auto&& visit) {
             for (int64_t y = ty0; y < ty1; y += dy - (y % dy))
@@ -702,13 +715,13 @@ std::string Codestream(const Image& im, const Options& o) {
             for (int l = 0; l < o.layers; ++l)
                 for (int r = 0; r <= max_levels; ++r)
                     for (int c = 0; c < nc; ++c)
-                        for (int k = 0; k < comps[c].res[r].pw * comps[c].res[r].ph; ++k) packet(c, r, k, l);
+                        for (int k = 0; has(c, r) && k < comps[c].res[r].pw * comps[c].res[r].ph; ++k) packet(c, r, k, l);
             break;
         case 1:
             for (int r = 0; r <= max_levels; ++r)
                 for (int l = 0; l < o.layers; ++l)
                     for (int c = 0; c < nc; ++c)
-                        for (int k = 0; k < comps[c].res[r].pw * comps[c].res[r].ph; ++k) packet(c, r, k, l);
+                        for (int k = 0; has(c, r) && k < comps[c].res[r].pw * comps[c].res[r].ph; ++k) packet(c, r, k, l);
             break;
         case 2:
             for (int r = 0; r <= max_levels; ++r)

@@ -29,6 +29,7 @@ struct Image {
 struct Options {
     bool reversible = true;
     int levels = 3;
+    std::vector<int> comp_levels;      // per component, written as COC; empty: levels for all
     int cb_width = 6, cb_height = 6;   // exponents
     int cb_style = 0;                  // 1 bypass, 2 reset, 4 termall, 8 causal, 32 segmentation
     int progression = 0;               // LRCP, RLCP, RPCL, PCRL, CPRL
