@@ -178,6 +178,13 @@ TEST_F(Jpx, IrreversibleStreamsStayCloseToTheSource) {
         ASSERT_EQ(got.size(), jpxw::Packed(im).size());
         EXPECT_GE(Psnr(im, got), 48.0) << (gray ? "gray" : "rgb");
     }
+    // Step sizes derived from the LL band's: coarser in the fine bands, still the picture.
+    Image im = Render(100, 70, 8, false, 12);
+    Options o;
+    o.reversible = false;
+    o.derived_steps = true;
+    o.step = 1.0 / 32;
+    EXPECT_GE(Psnr(im, DecodeJpx(jpxw::Codestream(im, o))), 30.0);
 }
 
 TEST_F(Jpx, Jp2FileAndBareCodestreamAgree) {

@@ -429,7 +429,9 @@ QuantOut Quantisation(const Options& o, int depth, int levels) {
             int e = static_cast<int>(std::floor(std::log2(o.step)));
             int mant = static_cast<int>(std::lround((o.step / std::ldexp(1.0, e) - 1) * 2048));
             if (mant > 2047) mant = 2047;
-            q.steps.push_back({rb - e, mant});
+            // Derived: every band's exponent follows from the LL band's by its level.
+            const int nb = i == 0 ? levels : levels - ((i - 1) / 3 + 1) + 1;
+            q.steps.push_back({o.derived_steps ? depth - e - levels + nb : rb - e, mant});
         }
     }
     return q;
@@ -483,8 +485,11 @@ std::string Codestream(const Image& im, const Options& o) {
         if (L(c) != o.levels) out += Marker(0xFF53, component(c) + std::string(1, static_cast<char>(scod & 1)) + spec(L(c)));
     auto qbody = [&](int depth, int levels) {
         QuantOut q = Quantisation(o, depth, levels);
-        std::string b(1, static_cast<char>(q.guard << 5 | (o.reversible ? 0 : 2)));
-        for (auto& s : q.steps) b += o.reversible ? std::string(1, static_cast<char>(s.first << 3)) : U16(s.first << 11 | s.second);
+        std::string b(1, static_cast<char>(q.guard << 5 | (o.reversible ? 0 : o.derived_steps ? 1 : 2)));
+        for (auto& s : q.steps) {
+            b += o.reversible ? std::string(1, static_cast<char>(s.first << 3)) : U16(s.first << 11 | s.second);
+            if (o.derived_steps) break;
+        }
         return b;
     };
     out += Marker(0xFF5C, qbody(im.comps[0].depth, o.levels));

@@ -41,6 +41,7 @@ struct Options {
     uint32_t tile_x0 = 0, tile_y0 = 0;
     bool two_tile_parts = false;
     double step = 1.0 / 16;            // irreversible quantisation step
+    bool derived_steps = false;        // irreversible: only the LL band's step is written
 };
 
 // A bare codestream.
