@@ -434,6 +434,7 @@ bool PDFJPXDecoder::ReadBoxes(const uint8_t* data, long length, bool params_only
             break;
         }
         case Box("bpcc"):
+            if (params_only) break;
             if (!has_ihdr_ || n != header_components_) return false;
             if (header_depths_) memcpy(header_depths_, p, static_cast<size_t>(n));
             break;
@@ -633,7 +634,12 @@ void PDFJPXDecoder::Close() {
 }
 
 void PDFJPXDecoder::ImageParams(int32_t* bits, int32_t* colour_space) {
-    FreeAll();
+    // The inspection reads the boxes afresh; what a reset decoded stays as it was.
+    const PDFJPXColour colour = colour_;
+    const bool has_ihdr = has_ihdr_;
+    const int32_t header_components = header_components_;
+    colour_ = PDFJPXColour();
+    has_ihdr_ = false;
     source_->Reset();
     long length = 0;
     uint8_t* data = PDFGatherBytes(source_, &length);
@@ -652,7 +658,9 @@ void PDFJPXDecoder::ImageParams(int32_t* bits, int32_t* colour_space) {
         }
     }
     PDFFree(data);
-    FreeAll();
+    colour_ = colour;
+    has_ihdr_ = has_ihdr;
+    header_components_ = header_components;
     source_->Close();
 }
 

@@ -242,6 +242,17 @@ TEST_F(Jpx, ImageParamsAndColourBoxes) {
         EXPECT_EQ(bits, c.bits);
         EXPECT_EQ(mode, c.mode);
     }
+    // Asking for the parameters after a reset leaves the decoded samples alone.
+    {
+        Direct d(cases[0].file);
+        d.decoder->Reset();
+        int32_t bits = 0, mode = 0;
+        d.decoder->ImageParams(&bits, &mode);
+        EXPECT_EQ(mode, 2);
+        std::string got;
+        for (int b; (b = d.decoder->NextByte()) >= 0;) got.push_back(static_cast<char>(b));
+        EXPECT_TRUE(Same(got, jpxw::Packed(rgb)));
+    }
     // The decoder keeps the colr box of the higher precedence.
     Direct both(jpxw::Jp2(header(rgb, colr(17, 1, 0) + colr(16, 3, 0)), cs3));
     both.decoder->Reset();
