@@ -129,8 +129,9 @@ bool Codestream::ReadSiz(const uint8_t* p, uint32_t n) {
         return false;
     const int64_t across = JPXCeilDiv(static_cast<int64_t>(image.x1) - image.tile_x0, image.tile_w);
     const int64_t down = JPXCeilDiv(static_cast<int64_t>(image.y1) - image.tile_y0, image.tile_h);
-    // Tile indexes are 16-bit, the last value kept for none.
-    if (across < 1 || down < 1 || across * down > 65535) return false;
+    // Tile indexes are 16-bit, the last value kept for none; every tile walks every
+    // component, so their product is bounded too.
+    if (across < 1 || down < 1 || across * down > 65535 || across * down * count > (1 << 24)) return false;
     image.tiles_x = static_cast<int32_t>(across);
     image.tiles_y = static_cast<int32_t>(down);
     image.depth = static_cast<uint8_t*>(PDFMallocN(static_cast<int>(count), 4));

@@ -137,7 +137,7 @@ struct TileComp {
     int32_t x0, y0, x1, y1;
     const JPXComponentStyle* cs;
     const JPXQuant* q;
-    Resolution res[kJPXMaxLevels + 1];
+    Resolution* res;   // levels + 1, only for a tile-component with samples
     int32_t* buffer;   // float for irreversible components
 };
 
@@ -196,7 +196,7 @@ void Tile::Free() {
     if (comps_) {
         for (int c = 0; c < im_.components; ++c) {
             TileComp& tc = comps_[c];
-            for (int r = 0; tc.cs && r <= tc.cs->levels; ++r) {
+            for (int r = 0; tc.res && r <= tc.cs->levels; ++r) {
                 Resolution& res = tc.res[r];
                 if (!res.precincts) continue;
                 for (int64_t i = 0; i < static_cast<int64_t>(res.pw) * res.ph * res.bands; ++i) {
@@ -211,6 +211,7 @@ void Tile::Free() {
                 }
                 PDFFree(res.precincts);
             }
+            PDFFree(tc.res);
             PDFFree(tc.buffer);
         }
         PDFFree(comps_);
@@ -249,8 +250,10 @@ bool Tile::Build() {
         if (area * 4 > heap || area > INT32_MAX / 4) return false;
         const int levels = tc.cs->levels;
         if (tc.q->style != 1 && tc.q->count < 3 * levels + 1) return false;
+        tc.res = static_cast<Resolution*>(JPXAlloc(levels + 1, sizeof(Resolution)));
         tc.buffer = static_cast<int32_t*>(JPXAlloc(static_cast<int>(area), sizeof(int32_t)));
-        if (!tc.buffer) return false;
+        if (!tc.res || !tc.buffer) return false;
+        memset(tc.res, 0, sizeof(Resolution) * static_cast<size_t>(levels + 1));
         memset(tc.buffer, 0, static_cast<size_t>(area) * sizeof(int32_t));
         for (int r = 0; r <= levels; ++r)
             if (!BuildResolution(&tc, c, r)) return false;

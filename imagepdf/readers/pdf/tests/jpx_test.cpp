@@ -328,6 +328,21 @@ TEST_F(Jpx, BadHeaderValuesGiveNoData) {
         {"a 64-bit box length above 4 GB", std::string{0, 0, 0, 1} + "jp2c" + std::string{0, 0, 0, 1, 0, 0, 0, 0x20} + cs},
         {"a huge image", Patched(cs, 0xFF51, 6, std::string{0, 1, 0, 0} + std::string{0, 1, 0, 0})},
     };
+    // 300 components (two-byte component indexes) decode; spread over 60,000 tiles they
+    // give no data.
+    Image many;
+    many.width = many.height = 2;
+    many.comps.resize(300);
+    for (int c = 0; c < 300; ++c) many.comps[c].samples = {c % 256, 7, 9, 200};
+    Options flat;
+    flat.levels = 0;
+    flat.comp_levels.assign(300, 0);
+    flat.comp_levels[299] = 1;   // a COC and a QCC with a two-byte index
+    const std::string wide = jpxw::Codestream(many, flat);
+    EXPECT_TRUE(Same(DecodeJpx(wide), jpxw::Packed(many)));
+    EXPECT_TRUE(Same(DecodeJpx(Patched(Patched(wide, 0xFF51, 6, std::string{0, 0, static_cast<char>(0xEA), 0x60}), 0xFF51, 22,
+                                       std::string{0, 0, 0, 1} + std::string{0, 0, 0, 2})),
+                     ""));
     for (const Case& c : cases) {
         ASSERT_FALSE(c.stream.empty()) << c.what;
         EXPECT_TRUE(Same(DecodeJpx(c.stream), "")) << c.what;
