@@ -3,6 +3,7 @@
 #include "pdfreader/pdf_jpx.h"
 
 #include "pdf_jpx_internal.h"
+#include "pdfreader/pdf_jpx_format.h"
 
 #include <klcommon/kl_heap.h>
 #include <klimage/kl_error.h>
@@ -41,7 +42,7 @@ int ModeOfComponents(uint32_t n) { return n == 1 ? 1 : n == 3 ? 2 : n == 4 ? 3 :
 
 // The bits and mode a codestream's SIZ gives; false when there is no SIZ at its start.
 bool SizParams(const uint8_t* cs, long length, int32_t* bits, int32_t* mode) {
-    if (length < 45 || Be16(cs) != 0xFF4F || Be16(cs + 2) != 0xFF51) return false;
+    if (length < 45 || Be16(cs) != kJPXSOC || Be16(cs + 2) != kJPXSIZ) return false;
     *bits = (cs[42] & 0x7F) + 1;
     *mode = ModeOfComponents(Be16(cs + 40));
     return true;
@@ -170,7 +171,7 @@ bool Codestream::ReadSpec(JPXComponentStyle* cs, int scod, const uint8_t* p, uin
     cs->cb_style = p[3];
     cs->reversible = p[4];
     for (int r = 0; r <= levels; ++r) {
-        if (scod & 1) {
+        if (scod & kJPXScodPrecincts) {
             if (n < 5u + static_cast<uint32_t>(r) + 1) return false;
             cs->ppx[r] = p[5 + r] & 0xF;
             cs->ppy[r] = p[5 + r] >> 4;
@@ -264,7 +265,7 @@ bool Codestream::Append(TileData* t, const uint8_t* p, long n) {
 }
 
 bool Codestream::Read(const uint8_t* data, long length) {
-    if (length < 2 || Be16(data) != 0xFF4F) return false;
+    if (length < 2 || Be16(data) != kJPXSOC) return false;
     long pos = 2;
     int32_t tile = -1;   // in a tile-part header when >= 0
     long part_end = 0;
@@ -276,27 +277,27 @@ bool Codestream::Read(const uint8_t* data, long length) {
         const uint32_t marker = 0xFF00u | data[pos + 1];
         pos += 2;
         if (marker == 0xFF00) continue;
-        if (marker == 0xFFD9) return saw_tile_;   // EOC
-        if (marker == 0xFF93) {   // SOD: the tile-part's data up to its end
+        if (marker == kJPXEOC) return saw_tile_;
+        if (marker == kJPXSOD) {   // the tile-part's data up to its end
             if (tile < 0) return false;
             if (!Append(&tiles_[tile], data + pos, part_end - pos)) return false;
             pos = part_end;
             tile = -1;
             continue;
         }
-        if ((marker >= 0xFF30 && marker <= 0xFF3F) || marker == 0xFF92) continue;
+        if ((marker >= 0xFF30 && marker <= 0xFF3F) || marker == kJPXEPH) continue;
         if (pos + 2 > length) return saw_tile_ && tile < 0;
         const uint32_t seg = Be16(data + pos);
         if (seg < 2) return false;
         if (pos + static_cast<long>(seg) > length) {
             // A header cut short: what came before it stands.
-            return saw_tile_ && tile < 0 && marker == 0xFF90;
+            return saw_tile_ && tile < 0 && marker == kJPXSOT;
         }
         const uint8_t* p = data + pos + 2;
         const uint32_t n = seg - 2;
         JPXStyle* st = &main_;
         if (tile >= 0) {
-            if (!tiles_[tile].style && (marker == 0xFF52 || marker == 0xFF53 || marker == 0xFF5C || marker == 0xFF5D)) {
+            if (!tiles_[tile].style && (marker == kJPXCOD || marker == kJPXCOC || marker == kJPXQCD || marker == kJPXQCC)) {
                 tiles_[tile].style = NewStyle(&main_);
                 if (!tiles_[tile].style) {
                     KlSetLastError(kKlErrorMemory);
@@ -307,12 +308,12 @@ bool Codestream::Read(const uint8_t* data, long length) {
         }
         bool ok = true;
         switch (marker) {
-        case 0xFF51: ok = tile < 0 && ReadSiz(p, n); break;
-        case 0xFF52: ok = ReadCod(st, p, n, tile >= 0); break;
-        case 0xFF53: ok = ReadCoc(st, p, n); break;
-        case 0xFF5C: ok = ReadQuant(st, p, n, false, tile >= 0); break;
-        case 0xFF5D: ok = ReadQuant(st, p, n, true, tile >= 0); break;
-        case 0xFF90: {   // SOT
+        case kJPXSIZ: ok = tile < 0 && ReadSiz(p, n); break;
+        case kJPXCOD: ok = ReadCod(st, p, n, tile >= 0); break;
+        case kJPXCOC: ok = ReadCoc(st, p, n); break;
+        case kJPXQCD: ok = ReadQuant(st, p, n, false, tile >= 0); break;
+        case kJPXQCC: ok = ReadQuant(st, p, n, true, tile >= 0); break;
+        case kJPXSOT: {
             if (n < 8 || !tiles_ || !main_.cod_set) return false;
             const uint32_t index = Be16(p), psot = Be32(p + 2);
             if (index >= static_cast<uint32_t>(image.tiles_x * image.tiles_y)) return false;
@@ -320,7 +321,7 @@ bool Codestream::Read(const uint8_t* data, long length) {
             if (psot != 0 && psot < 14) return false;
             // A tile-part that claims more than there is ends with the data.
             part_end = psot == 0 || static_cast<long>(psot) > length - start ? length : start + static_cast<long>(psot);
-            if (psot == 0 && length >= 2 && Be16(data + length - 2) == 0xFFD9) part_end = length - 2;
+            if (psot == 0 && length >= 2 && Be16(data + length - 2) == kJPXEOC) part_end = length - 2;
             tile = static_cast<int32_t>(index);
             saw_tile_ = true;
             break;

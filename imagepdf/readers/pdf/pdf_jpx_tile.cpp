@@ -3,6 +3,7 @@
 // pass counts, segment lengths), then each code-block's passes, dequantisation, the
 // inverse wavelet, the inverse component transform and clamping into the planes.
 #include "pdf_jpx_internal.h"
+#include "pdfreader/pdf_jpx_format.h"
 
 #include <klcommon/kl_heap.h>
 #include <klimage/kl_error.h>
@@ -363,7 +364,8 @@ bool Tile::ReadPacket(HeaderBits* bits, const uint8_t* data, size_t length, size
     TileComp& tc = comps_[c];
     Resolution& res = tc.res[r];
     const int32_t cb_style = tc.cs->cb_style;
-    if ((st_.scod & 2) && *pos + 6 <= length && data[*pos] == 0xFF && data[*pos + 1] == 0x91) *pos += 6;
+    if ((st_.scod & kJPXScodSop) && *pos + 6 <= length && data[*pos] == 0xFF && data[*pos + 1] == (kJPXSOP & 0xFF))
+        *pos += 6;
     bits->data = data;
     bits->end = length;
     bits->pos = *pos;
@@ -427,7 +429,8 @@ bool Tile::ReadPacket(HeaderBits* bits, const uint8_t* data, size_t length, size
     if (bits->over) return false;
     bits->Align();
     *pos = bits->pos;
-    if ((st_.scod & 4) && *pos + 2 <= length && data[*pos] == 0xFF && data[*pos + 1] == 0x92) *pos += 2;
+    if ((st_.scod & kJPXScodEph) && *pos + 2 <= length && data[*pos] == 0xFF && data[*pos + 1] == (kJPXEPH & 0xFF))
+        *pos += 2;
     bool whole = true;
     for (int32_t k = 0; k < piece_count_; ++k) {
         const Piece& piece = pieces_[k];

@@ -5,6 +5,8 @@
 
 #include "jbig2_writer.h"
 
+#include <pdfreader/pdf_jpx_format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -460,20 +462,20 @@ std::string Codestream(const Image& im, const Options& o) {
         return o.precincts[std::min<size_t>(r, o.precincts.size() - 1)];
     };
 
-    std::string out = U16(0xFF4F);
+    std::string out = U16(kJPXSOC);
     std::string siz = U16(0) + U32(X1) + U32(Y1) + U32(im.x0) + U32(im.y0) + U32(tw) + U32(th) + U32(o.tile_x0) +
                       U32(o.tile_y0) + U16(nc);
     for (const Component& c : im.comps)
         siz += std::string{static_cast<char>((c.depth - 1) | (c.is_signed ? 0x80 : 0)), static_cast<char>(c.dx),
                            static_cast<char>(c.dy)};
-    out += Marker(0xFF51, siz);
-    const int scod = (o.precincts.empty() ? 0 : 1) | (o.sop ? 2 : 0) | (o.eph ? 4 : 0);
+    out += Marker(kJPXSIZ, siz);
+    const int scod = (o.precincts.empty() ? 0 : kJPXScodPrecincts) | (o.sop ? kJPXScodSop : 0) | (o.eph ? kJPXScodEph : 0);
     std::string cod = std::string{static_cast<char>(scod), static_cast<char>(o.progression)} + U16(o.layers) +
                       std::string{static_cast<char>(mct), static_cast<char>(o.levels), static_cast<char>(o.cb_width - 2),
                                   static_cast<char>(o.cb_height - 2), static_cast<char>(o.cb_style),
                                   static_cast<char>(o.reversible ? 1 : 0)};
     for (int r = 0; r <= o.levels && !o.precincts.empty(); ++r) cod.push_back(static_cast<char>(pp(r).second << 4 | pp(r).first));
-    out += Marker(0xFF52, cod);
+    out += Marker(kJPXCOD, cod);
     auto spec = [&](int levels) {
         std::string b{static_cast<char>(levels), static_cast<char>(o.cb_width - 2), static_cast<char>(o.cb_height - 2),
                       static_cast<char>(o.cb_style), static_cast<char>(o.reversible ? 1 : 0)};
@@ -482,7 +484,7 @@ std::string Codestream(const Image& im, const Options& o) {
     };
     auto component = [&](int c) { return nc > 256 ? U16(c) : std::string(1, static_cast<char>(c)); };
     for (int c = 0; c < nc; ++c)
-        if (L(c) != o.levels) out += Marker(0xFF53, component(c) + std::string(1, static_cast<char>(scod & 1)) + spec(L(c)));
+        if (L(c) != o.levels) out += Marker(kJPXCOC, component(c) + std::string(1, static_cast<char>(scod & 1)) + spec(L(c)));
     auto qbody = [&](int depth, int levels) {
         QuantOut q = Quantisation(o, depth, levels);
         std::string b(1, static_cast<char>(q.guard << 5 | (o.reversible ? 0 : o.derived_steps ? 1 : 2)));
@@ -492,10 +494,10 @@ std::string Codestream(const Image& im, const Options& o) {
         }
         return b;
     };
-    out += Marker(0xFF5C, qbody(im.comps[0].depth, o.levels));
+    out += Marker(kJPXQCD, qbody(im.comps[0].depth, o.levels));
     for (int c = 0; c < nc; ++c)
         if (im.comps[c].depth != im.comps[0].depth || L(c) != o.levels)
-            out += Marker(0xFF5D, component(c) + qbody(im.comps[c].depth, L(c)));
+            out += Marker(kJPXQCC, component(c) + qbody(im.comps[c].depth, L(c)));
 
     for (int t = 0; t < tiles_x * tiles_y; ++t) {
         const int64_t p = t % tiles_x, q = t / tiles_x;
@@ -683,9 +685,9 @@ std::string Codestream(const Image& im, const Options& o) {
                 }
             }
             std::string pk;
-            if (o.sop) pk += U16(0xFF91) + U16(4) + U16(sop_count++ & 0xFFFF);
+            if (o.sop) pk += U16(kJPXSOP) + U16(4) + U16(sop_count++ & 0xFFFF);
             pk += head.Flush();
-            if (o.eph) pk += U16(0xFF92);
+            if (o.eph) pk += U16(kJPXEPH);
             packets.push_back(pk + body);
         };
         int max_levels = 0;
@@ -770,10 +772,10 @@ std::string Codestream(const Image& im, const Options& o) {
         for (int part = 0; part < count; ++part) {
             std::string sot = U16(t) + U32(static_cast<uint32_t>(14 + parts[part].size())) +
                               std::string{static_cast<char>(part), static_cast<char>(count)};
-            out += Marker(0xFF90, sot) + U16(0xFF93) + parts[part];
+            out += Marker(kJPXSOT, sot) + U16(kJPXSOD) + parts[part];
         }
     }
-    return out + U16(0xFFD9);
+    return out + U16(kJPXEOC);
 }
 
 std::string Box(const char* type, const std::string& payload) {
