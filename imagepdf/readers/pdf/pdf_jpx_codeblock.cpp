@@ -1,5 +1,7 @@
 // Code-block decoding: the significance propagation, magnitude refinement and cleanup
 // passes over stripes of four rows, with the MQ decoder (or raw bits in bypass passes).
+// Each coefficient's flag word carries its neighbours' significance and signs, updated as
+// coefficients become significant, so a context is one table look-up.
 #include "pdf_jpx_internal.h"
 
 #include "pdfreader/pdf_mq.h"
@@ -8,19 +10,44 @@
 
 namespace {
 
-constexpr uint8_t kSig = 1, kNeg = 2, kVisited = 4, kRefined = 8;
+// Flag word: bits 0-7 the significance of the neighbours N, S, W, E, NW, NE, SW, SE; bits
+// 8-11 the signs (1 negative) of N, S, W, E; then the coefficient's own state.
+constexpr uint16_t kN = 1, kS = 2, kW = 4, kE = 8, kNW = 16, kNE = 32, kSW = 64, kSE = 128;
+constexpr uint16_t kNegN = 1 << 8, kNegS = 1 << 9, kNegW = 1 << 10, kNegE = 1 << 11;
+constexpr uint16_t kSig = 1 << 12, kNeg = 1 << 13, kVisited = 1 << 14, kRefined = 1 << 15;
+constexpr uint16_t kNeighbours = 0xFF;
 constexpr int kRunContext = 17, kUniformContext = 18, kContexts = 19;
 
-// Zero-coding context by orientation, horizontal, vertical and diagonal neighbour counts.
-struct ZeroTable {
-    uint8_t ctx[4][3][3][5];
-    ZeroTable() {
+int Bits(int v) { return (v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1); }
+
+// Zero-coding context by orientation and neighbour significance; sign context (bit 7: the
+// sign is flipped) by the four direct neighbours' significance and signs.
+struct ContextTables {
+    uint8_t zero[4][256];
+    uint8_t sign[256];
+    ContextTables() {
         for (int o = 0; o < 4; ++o)
-            for (int h = 0; h < 3; ++h)
-                for (int v = 0; v < 3; ++v)
-                    for (int d = 0; d < 5; ++d) ctx[o][h][v][d] = static_cast<uint8_t>(Context(o, h, v, d));
+            for (int f = 0; f < 256; ++f) {
+                const int h = Bits(f & (kW | kE)), v = Bits(f & (kN | kS)), d = Bits(f >> 4);
+                zero[o][f] = static_cast<uint8_t>(Zero(o, h, v, d));
+            }
+        for (int i = 0; i < 256; ++i) {
+            // i: significance of N, S, W, E in bits 0-3, their signs in bits 4-7.
+            auto part = [i](int bit) { return (i >> bit & 1) ? ((i >> (bit + 4) & 1) ? -1 : 1) : 0; };
+            int hc = part(2) + part(3), vc = part(0) + part(1);
+            hc = hc < -1 ? -1 : hc > 1 ? 1 : hc;
+            vc = vc < -1 ? -1 : vc > 1 ? 1 : vc;
+            int flip = 0;
+            if (hc < 0 || (hc == 0 && vc < 0)) {
+                flip = 1;
+                hc = -hc;
+                vc = -vc;
+            }
+            const int ctx = hc == 0 ? 9 + (vc != 0) : 12 + vc;
+            sign[i] = static_cast<uint8_t>(ctx | flip << 7);
+        }
     }
-    static int Context(int o, int h, int v, int d) {
+    static int Zero(int o, int h, int v, int d) {
         if (o == 3) {
             int hv = h + v;
             if (d >= 3) return 8;
@@ -40,7 +67,7 @@ struct ZeroTable {
         return d >= 2 ? 2 : d;
     }
 };
-const ZeroTable kZero;
+const ContextTables kTables;
 
 class RawBits {
 public:
@@ -82,7 +109,7 @@ private:
 
 class Block {
 public:
-    Block(const JPXBlockInput& in, int32_t* out, uint8_t* flags)
+    Block(const JPXBlockInput& in, int32_t* out, uint16_t* flags)
         : w_(in.width), h_(in.height), stride_(in.width + 2), orientation_(in.orientation),
           causal_((in.cb_style & kJPXCausal) != 0), out_(out), flags_(flags) {}
 
@@ -102,49 +129,40 @@ public:
 private:
     template <typename Visit>
     void Stripes(Visit visit);
-    uint8_t* F(int x, int y) { return flags_ + (y + 1) * stride_ + x + 1; }
+    uint16_t* F(int x, int y) { return flags_ + (y + 1) * stride_ + x + 1; }
     int Bit(int ctx) { return raw_mode_ ? raw_.Bit() : mq_.Decode(&ctx_[ctx]); }
-    // The row below is left out on a stripe's last row in vertically causal mode.
-    bool CutBelow(int y) const { return causal_ && (y & 3) == 3; }
-    void Counts(const uint8_t* f, bool cut, int* h, int* v, int* d) const {
-        const int s = stride_;
-        *h = (f[-1] & kSig) + (f[1] & kSig);
-        *v = (f[-s] & kSig) + (cut ? 0 : f[s] & kSig);
-        *d = (f[-s - 1] & kSig) + (f[-s + 1] & kSig) + (cut ? 0 : (f[s - 1] & kSig) + (f[s + 1] & kSig));
-    }
-    int ZeroContext(const uint8_t* f, bool cut) const {
-        int h, v, d;
-        Counts(f, cut, &h, &v, &d);
-        return kZero.ctx[orientation_][h][v][d];
-    }
-    static int Contribution(uint8_t f) { return (f & kSig) ? ((f & kNeg) ? -1 : 1) : 0; }
-    void DecodeSign(uint8_t* f, bool cut, int x, int y, int32_t one) {
-        const int s = stride_;
+    int ZeroContext(uint16_t f) const { return kTables.zero[orientation_][f & kNeighbours]; }
+    // Decodes the sign of a coefficient that became significant and tells its neighbours.
+    // In vertically causal mode a stripe's last row does not see the row below, so the
+    // first row of a stripe leaves the row above untold.
+    void Significant(uint16_t* f, int x, int y, int32_t one) {
         int neg;
         if (raw_mode_) {
             neg = raw_.Bit();
         } else {
-            int hc = Contribution(f[-1]) + Contribution(f[1]);
-            int vc = Contribution(f[-s]) + (cut ? 0 : Contribution(f[s]));
-            hc = hc < -1 ? -1 : hc > 1 ? 1 : hc;
-            vc = vc < -1 ? -1 : vc > 1 ? 1 : vc;
-            int flip = 0, ctx;
-            if (hc < 0 || (hc == 0 && vc < 0)) {
-                flip = 1;
-                hc = -hc;
-                vc = -vc;
-            }
-            ctx = hc == 0 ? 9 + (vc != 0) : 12 + vc;
-            neg = mq_.Decode(&ctx_[ctx]) ^ flip;
+            const int i = (*f & 0xF) | (*f >> 4 & 0xF0);
+            const uint8_t sc = kTables.sign[i];
+            neg = mq_.Decode(&ctx_[sc & 0x7F]) ^ (sc >> 7);
         }
-        *f |= static_cast<uint8_t>(kSig | (neg ? kNeg : 0));
+        *f |= static_cast<uint16_t>(kSig | (neg ? kNeg : 0));
         out_[y * w_ + x] = neg ? -one : one;
+        const int s = stride_;
+        f[-1] |= static_cast<uint16_t>(kE | (neg ? kNegE : 0));
+        f[1] |= static_cast<uint16_t>(kW | (neg ? kNegW : 0));
+        f[s] |= static_cast<uint16_t>(kN | (neg ? kNegN : 0));
+        f[s - 1] |= kNE;
+        f[s + 1] |= kNW;
+        if (!(causal_ && (y & 3) == 0)) {
+            f[-s] |= static_cast<uint16_t>(kS | (neg ? kNegS : 0));
+            f[-s - 1] |= kSE;
+            f[-s + 1] |= kSW;
+        }
     }
 
     int w_, h_, stride_, orientation_;
     bool causal_;
     int32_t* out_;
-    uint8_t* flags_;
+    uint16_t* flags_;
     uint8_t ctx_[kContexts];
     PDFMQDecoder mq_;
     RawBits raw_;
@@ -163,27 +181,18 @@ void Block::Stripes(Visit visit) {
 
 void Block::Significance(int plane) {
     const int32_t one = int32_t(1) << (plane + 1);
-    Stripes([&](int x, int y, uint8_t* f) {
-        if (*f & kSig) return;
-        const bool cut = CutBelow(y);
-        int h, v, d;
-        Counts(f, cut, &h, &v, &d);
-        if (h + v + d == 0) return;
-        if (Bit(kZero.ctx[orientation_][h][v][d])) DecodeSign(f, cut, x, y, one);
+    Stripes([&](int x, int y, uint16_t* f) {
+        if ((*f & kSig) || !(*f & kNeighbours)) return;
+        if (Bit(ZeroContext(*f))) Significant(f, x, y, one);
         *f |= kVisited;
     });
 }
 
 void Block::Refinement(int plane) {
     const int32_t one = int32_t(1) << (plane + 1);
-    Stripes([&](int x, int y, uint8_t* f) {
+    Stripes([&](int x, int y, uint16_t* f) {
         if ((*f & (kSig | kVisited)) != kSig) return;
-        int ctx = 16;
-        if (!(*f & kRefined)) {
-            int h, v, d;
-            Counts(f, CutBelow(y), &h, &v, &d);
-            ctx = h + v + d ? 15 : 14;
-        }
+        const int ctx = (*f & kRefined) ? 16 : (*f & kNeighbours) ? 15 : 14;
         int32_t& m = out_[y * w_ + x];
         if (Bit(ctx)) m = m < 0 ? m - one : m + one;
         *f |= kRefined;
@@ -197,31 +206,28 @@ void Block::Cleanup(int plane, bool segmentation) {
         for (int x = 0; x < w_; ++x) {
             int y = y0;
             if (y1 - y0 == 4) {
-                bool run = true;
-                for (int k = 0; k < 4 && run; ++k) {
-                    const uint8_t* f = F(x, y0 + k);
-                    run = !(*f & (kSig | kVisited)) && ZeroContext(f, CutBelow(y0 + k)) == 0;
-                }
-                if (run) {
+                constexpr uint16_t kBusy = kSig | kVisited | kNeighbours;
+                const int s = stride_;
+                const uint16_t* f = F(x, y0);
+                if (!((f[0] | f[s] | f[2 * s] | f[3 * s]) & kBusy)) {
                     if (!mq_.Decode(&ctx_[kRunContext])) continue;
                     int r = mq_.Decode(&ctx_[kUniformContext]) << 1;
                     r |= mq_.Decode(&ctx_[kUniformContext]);
                     y = y0 + r;
-                    DecodeSign(F(x, y), CutBelow(y), x, y, one);
+                    Significant(F(x, y), x, y, one);
                     ++y;
                 }
             }
             for (; y < y1; ++y) {
-                uint8_t* f = F(x, y);
+                uint16_t* f = F(x, y);
                 if (*f & (kSig | kVisited)) continue;
-                const bool cut = CutBelow(y);
-                if (mq_.Decode(&ctx_[ZeroContext(f, cut)])) DecodeSign(f, cut, x, y, one);
+                if (mq_.Decode(&ctx_[ZeroContext(*f)])) Significant(f, x, y, one);
             }
         }
     }
     for (int y = 0; y < h_; ++y) {
-        uint8_t* f = F(0, y);
-        for (int x = 0; x < w_; ++x) f[x] &= static_cast<uint8_t>(~kVisited);
+        uint16_t* f = F(0, y);
+        for (int x = 0; x < w_; ++x) f[x] &= static_cast<uint16_t>(~kVisited);
     }
     if (segmentation)
         for (int k = 0; k < 4; ++k) mq_.Decode(&ctx_[kUniformContext]);
@@ -229,9 +235,9 @@ void Block::Cleanup(int plane, bool segmentation) {
 
 }  // namespace
 
-int JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint8_t* scratch) {
+int JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch) {
     memset(out, 0, sizeof(int32_t) * static_cast<size_t>(in.width) * in.height);
-    memset(scratch, 0, static_cast<size_t>(in.width + 2) * (in.height + 2));
+    memset(scratch, 0, sizeof(uint16_t) * static_cast<size_t>(in.width + 2) * (in.height + 2));
     if (in.planes <= 0) return 0;
     Block b(in, out, scratch);
     b.ResetContexts();

@@ -97,8 +97,8 @@ struct JPXBlockInput {
     int32_t segment_count;
 };
 // out: width x height values, sign applied, magnitudes as above (0 when insignificant).
-// scratch: (width + 2) x (height + 2) bytes of flags. Returns the lowest bit plane reached.
-int JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint8_t* scratch);
+// scratch: (width + 2) x (height + 2) flag words. Returns the lowest bit plane reached.
+int JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch);
 
 // Inverse wavelets over a tile-component held in band layout (see pdf_jpx_wavelet.cpp);
 // x0/y0/x1/y1 give each resolution's bounds, resolution 0 first.

@@ -190,7 +190,7 @@ private:
     Piece* pieces_ = nullptr;
     int32_t piece_count_ = 0, piece_capacity_ = 0;
     int32_t* block_out_ = nullptr;
-    uint8_t* block_flags_ = nullptr;
+    uint16_t* block_flags_ = nullptr;
 };
 
 void Tile::Free() {
@@ -234,7 +234,7 @@ bool Tile::Build() {
     ty1_ = std::min<int64_t>(im_.tile_y0 + (q + 1) * im_.tile_h, im_.y1);
     comps_ = static_cast<TileComp*>(JPXAlloc(im_.components, sizeof(TileComp)));
     block_out_ = static_cast<int32_t*>(JPXAlloc(4096, sizeof(int32_t)));
-    block_flags_ = static_cast<uint8_t*>(JPXAlloc(8192, 1));
+    block_flags_ = static_cast<uint16_t*>(JPXAlloc(8192, sizeof(uint16_t)));
     if (!comps_ || !block_out_ || !block_flags_) return false;
     memset(comps_, 0, sizeof(TileComp) * static_cast<size_t>(im_.components));
     const int64_t heap = KlHeapGetSize();
