@@ -66,9 +66,9 @@ public:
 
 private:
     bool ReadSiz(const uint8_t* p, uint32_t n);
-    bool ReadCod(JPXStyle* st, const uint8_t* p, uint32_t n, bool tile);
+    bool ReadCod(JPXStyle* st, const uint8_t* p, uint32_t n);
     bool ReadCoc(JPXStyle* st, const uint8_t* p, uint32_t n);
-    bool ReadQuant(JPXStyle* st, const uint8_t* p, uint32_t n, bool per_component, bool tile);
+    bool ReadQuant(JPXStyle* st, const uint8_t* p, uint32_t n, bool per_component);
     bool ReadSpec(JPXComponentStyle* cs, int scod, const uint8_t* p, uint32_t n);
     JPXStyle* NewStyle(const JPXStyle* from);
     void FreeStyle(JPXStyle* st);
@@ -183,8 +183,7 @@ bool Codestream::ReadSpec(JPXComponentStyle* cs, int scod, const uint8_t* p, uin
     return true;
 }
 
-bool Codestream::ReadCod(JPXStyle* st, const uint8_t* p, uint32_t n, bool tile) {
-    (void)tile;
+bool Codestream::ReadCod(JPXStyle* st, const uint8_t* p, uint32_t n) {
     if (n < 5 || !image.components) return false;
     st->scod = p[0];
     st->progression = p[1];
@@ -212,8 +211,7 @@ bool Codestream::ReadCoc(JPXStyle* st, const uint8_t* p, uint32_t n) {
     return true;
 }
 
-bool Codestream::ReadQuant(JPXStyle* st, const uint8_t* p, uint32_t n, bool per_component, bool tile) {
-    (void)tile;
+bool Codestream::ReadQuant(JPXStyle* st, const uint8_t* p, uint32_t n, bool per_component) {
     if (!image.components) return false;
     uint32_t c = 0;
     const uint32_t wide = per_component ? (image.components > 256 ? 2 : 1) : 0;
@@ -309,10 +307,10 @@ bool Codestream::Read(const uint8_t* data, long length) {
         bool ok = true;
         switch (marker) {
         case kJPXSIZ: ok = tile < 0 && ReadSiz(p, n); break;
-        case kJPXCOD: ok = ReadCod(st, p, n, tile >= 0); break;
+        case kJPXCOD: ok = ReadCod(st, p, n); break;
         case kJPXCOC: ok = ReadCoc(st, p, n); break;
-        case kJPXQCD: ok = ReadQuant(st, p, n, false, tile >= 0); break;
-        case kJPXQCC: ok = ReadQuant(st, p, n, true, tile >= 0); break;
+        case kJPXQCD: ok = ReadQuant(st, p, n, false); break;
+        case kJPXQCC: ok = ReadQuant(st, p, n, true); break;
         case kJPXSOT: {
             if (n < 8 || !tiles_ || !main_.cod_set) return false;
             const uint32_t index = Be16(p), psot = Be32(p + 2);
