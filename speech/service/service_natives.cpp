@@ -65,6 +65,13 @@ jint Started(int result) {
     return result;
 }
 
+// After a stop or pause the player reads nothing more: the ring's counters report the
+// end at once instead of letting it play out what the ring still holds.
+void Halted() {
+    nVen_TTS_CmdProcess(TTS_CMD_STOP_FLAG);
+    nVen_CMX_SetStatus(0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -202,14 +209,17 @@ JNIEXPORT jint JNICALL Java_com_qze_nvesk_zq_engine_QZnVeskZQService_nativeResum
 JNIEXPORT jint JNICALL Java_com_qze_nvesk_zq_engine_QZnVeskZQService_nativePauseTTS(JNIEnv*, jobject) {
     std::lock_guard<std::mutex> lock(s_requestLock);
     const int offset = nVen_PauseTTS();
-    nVen_CMX_SetStatus(0);
+    Halted();
     return offset;
 }
 
 JNIEXPORT jint JNICALL Java_com_qze_nvesk_zq_engine_QZnVeskZQService_nativeStopTTS(JNIEnv*, jobject) {
+    // Raised before the request lock, so a first burst running on the playing thread
+    // ends early instead of filling the ring first.
+    nVen_TTS_CmdProcess(TTS_CMD_STOP_FLAG);
     std::lock_guard<std::mutex> lock(s_requestLock);
     nVen_StopTTS();
-    nVen_CMX_SetStatus(0);
+    Halted();
     return 1;
 }
 
