@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/device_path.h"
 #include "speech/nven.h"
 #include "speech/tts_services.h"
 
@@ -100,8 +99,7 @@ int nVen_PlayTTS_To_File(const char* text, const char* path) {
         return 0;
     }
     int count = nVen_PlayTTS_To_Buffer(text, samples.data(), capacity);
-    // The host names a device path, as it does for the data directory.
-    FILE* f = std::fopen(platform::MapDevicePath(path).c_str(), "wb");
+    FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return 0;
     size_t wrote = std::fwrite(samples.data(), 2, static_cast<size_t>(count), f);
     bool ok = std::fclose(f) == 0 && wrote == static_cast<size_t>(count);

@@ -9,9 +9,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 
 #include "com_qze_nvesk_zq_engine_QZnVeskZQService.h"
 #include "java_ring.h"
+#include "platform/device_path.h"
 #include "speech/nven.h"
 #include "speech/tts_settings.h"
 
@@ -122,11 +124,13 @@ JNIEXPORT jint JNICALL Java_com_qze_nvesk_zq_engine_QZnVeskZQService_nativePlayT
                                                                                       jbyteArray path) {
     Text t = CopyBytes(env, text), p = CopyBytes(env, path);
     if (!t || !p) return 0;
+    // The service names a path on the phone, as it does for the data directory.
+    const std::string file = platform::MapDevicePath(p.get());
     std::lock_guard<std::mutex> lock(s_requestLock);
     // The whole text goes to the file: a player still marked as playing would make the
     // engine hand the text over to its timer after the first sentence.
     nVen_CMX_SetStatus(0);
-    return nVen_PlayTTS_To_File(t.get(), p.get());
+    return nVen_PlayTTS_To_File(t.get(), file.c_str());
 }
 
 JNIEXPORT jint JNICALL Java_com_qze_nvesk_zq_engine_QZnVeskZQService_nativeSetDBPath(JNIEnv* env, jobject,

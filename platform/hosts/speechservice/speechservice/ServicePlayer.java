@@ -19,7 +19,7 @@ import java.util.function.IntSupplier;
  *
  *   ServicePlayer <data dir> <text> <out.wav> [--paced]
  * speaks the text with the US voice into a WAVE file and prints "first sound <ms>"
- * (from nativePlayTTS to the first PCM read) and "bytes <n>".
+ * (from nativePlayTTS to the first PCM read) as it reads it, then "bytes <n>".
  */
 public final class ServicePlayer {
     /** What the player calls on its own thread. */
@@ -182,8 +182,20 @@ public final class ServicePlayer {
         ServicePlayer player = new ServicePlayer();
         player.setUp(args[0]);
         boolean paced = args.length > 3 && args[3].equals("--paced");
-        long begin = System.nanoTime();
-        Playback p = player.play(args[1].getBytes(StandardCharsets.UTF_8), paced, new Listener() {});
+        final long begin = System.nanoTime();
+        // The first line goes out with the first sound, so a timer of the whole process
+        // sees it then.
+        Playback p = player.play(args[1].getBytes(StandardCharsets.UTF_8), paced, new Listener() {
+            private boolean heard;
+
+            @Override
+            public void onPiece(Playback playback, int total) {
+                if (heard) return;
+                heard = true;
+                System.out.printf("first sound %.1f%n", (System.nanoTime() - begin) / 1e6);
+                System.out.flush();
+            }
+        });
         p.join();
         if (p.started != 1 || p.firstSoundNanos < 0) {
             System.out.println("not spoken");
@@ -191,7 +203,6 @@ public final class ServicePlayer {
         }
         byte[] pcm = p.pcm();
         writeWave(Path.of(args[2]), pcm, player.rate());
-        System.out.printf("first sound %.1f%n", (p.firstSoundNanos - begin) / 1e6);
         System.out.println("bytes " + pcm.length);
     }
 }
