@@ -117,6 +117,10 @@ public final class SpeechServiceTest {
             Files.copy(Path.of(args[2]), d.resolve("us_dic.dat"));
         }
         try {
+            if (args[0].equals("settings")) {
+                var unregistered = new com.qze.nvesk.zq.engine.QZnVeskZQService();
+                check(unregistered.nativePlayTTS(bytes(SHORT)) == 0, "nothing plays before a ring is registered");
+            }
             player = new ServicePlayer();
             switch (args[0]) {
                 case "heldout" -> heldOut();
