@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,7 @@ protected:
             if (n > 0) {
                 out.insert(out.end(), s_ring + position, s_ring + position + n);
                 read += n;
+                read_ = out.size();
                 nVen_TTS_GetPlayTextPosition();
                 int16_t word[2];
                 nVen_TTS_GetPlaySyncPosition(word);
@@ -77,6 +79,7 @@ protected:
     }
 
     testsupport::ScratchDir dir_;
+    std::atomic<size_t> read_{0};  // what the player has read, for the stopping thread
 };
 
 TEST_F(ServiceCycleTest, APlayerAtTheDevicesPaceReadsTheWholeText) {
@@ -94,23 +97,29 @@ TEST_F(ServiceCycleTest, APlayerAtTheDevicesPaceReadsTheWholeText) {
     EXPECT_EQ(nVen_TTS_GetStatus(), 0) << "the request ended with its text";
 }
 
+// Stops at once, inside the first burst's fill, and after the timer took over; each ends
+// the player and leaves nothing behind (the leak check runs at exit).
 TEST_F(ServiceCycleTest, AStopFromAnotherThreadEndsThePlayerMidText) {
     const size_t whole = WholeTextBytes(kText);
-    ASSERT_EQ(nVen_PlayTTS(kText, nullptr), 1);
-    size_t heard = 0;
-    std::thread player([&] { heard = Play().size(); });
-    std::thread stopper([] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        nVen_TTS_CmdProcess(TTS_CMD_STOP_FLAG);
-        nVen_StopTTS();
-    });
-    stopper.join();
-    player.join();
-    EXPECT_GE(heard, kBytesPerSecond / 2);
-    EXPECT_LT(heard, whole / 2);
-    EXPECT_EQ(nVen_CMX_GetReadSize(kRingSize, 0), 0u);
-    EXPECT_EQ(nVen_CMX_CheckEnd(), 1);
-    EXPECT_EQ(nVen_TTS_GetStatus(), 0);
+    for (int after_ms : {0, 300, 1000, 5000}) {
+        read_ = 0;
+        ASSERT_EQ(nVen_PlayTTS(kText, nullptr), 1) << after_ms;
+        size_t heard = 0, at_stop = 0;
+        std::thread player([&] { heard = Play().size(); });
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+            nVen_TTS_CmdProcess(TTS_CMD_STOP_FLAG);
+            nVen_StopTTS();
+            at_stop = read_;
+        });
+        stopper.join();
+        player.join();
+        EXPECT_LE(heard, at_stop + kPiece) << after_ms << ": at most the piece being read goes on";
+        EXPECT_LT(heard, whole) << after_ms;
+        EXPECT_EQ(nVen_CMX_GetReadSize(kRingSize, 0), 0u) << after_ms;
+        EXPECT_EQ(nVen_CMX_CheckEnd(), 1) << after_ms;
+        EXPECT_EQ(nVen_TTS_GetStatus(), 0) << after_ms;
+    }
 }
 
 }  // namespace

@@ -425,6 +425,15 @@ public final class SpeechServiceTest {
         // A zero byte ends the text.
         byte[] cut = bytes(SHORT + "\0 And then a great many more words that are never spoken.");
         check(player.speak(cut, false).length == hello.length, "a text is played up to its zero byte");
+        // The engine's positions are 16-bit: the longest text it takes starts, a longer one is refused.
+        String sentence = "Every evening the keeper climbed the narrow stairs. ";
+        String largest = sentence.repeat(32767 / sentence.length());
+        largest += "x".repeat(32767 - largest.length());
+        expect(s.nativePlayTTS(bytes(largest)), 1, "a text of 32,767 bytes plays");
+        check(s.nativeGetTTSTotalSize() > 0, "  its first burst is in the ring");
+        expect(s.nativeStopTTS(), 1, "  and stops");
+        expect(s.nativePlayTTS(bytes(largest + "x")), 0, "a text of 32,768 bytes is refused");
+        check(player.speak(bytes(SHORT), false).length == hello.length, "a text after them plays");
         expect(s.nativePlayTTSFile(bytes(SHORT), null), 0, "no file path");
         expect(s.nativePlayTTSFile(bytes(SHORT), bytes("/nowhere/at/all/x.wav")), 0, "a file that cannot be created");
 
