@@ -55,10 +55,17 @@ Text Duplicate(const char* text) {
 std::mutex s_requestLock;
 // The text last played, kept for a resume: the engine frees its own copy when a request
 // ends, and a pause ends the request.
-Text s_lastText;
+char* s_lastText = nullptr;
 // What a resumed request reads; the engine rewrites a text in place as it prepares it,
 // so each resume starts from a fresh copy of the text last played.
-Text s_resumeText;
+char* s_resumeText = nullptr;
+
+// Both texts live until they are replaced, never destroyed at exit: a timer step may
+// still read the resumed one while the process ends.
+void Keep(char*& slot, Text text) {
+    delete[] slot;
+    slot = text.release();
+}
 
 // The service is the player: it plays from a started request until it stops, pauses or
 // has read the last PCM.
@@ -199,14 +206,14 @@ JNIEXPORT jint JNICALL Java_com_qze_nvesk_zq_engine_QZnVeskZQService_nativeCMXGe
 JNIEXPORT jint JNICALL Java_com_qze_nvesk_zq_engine_QZnVeskZQService_nativeResumeTTS(JNIEnv*, jobject, jint,
                                                                                     jint start, jint) {
     std::lock_guard<std::mutex> lock(s_requestLock);
-    if (!s_lastText || start < 0 || static_cast<size_t>(start) > std::strlen(s_lastText.get())) return 0;
-    Text text = Duplicate(s_lastText.get());
+    if (!s_lastText || start < 0 || static_cast<size_t>(start) > std::strlen(s_lastText)) return 0;
+    Text text = Duplicate(s_lastText);
     if (!text) return 0;
     // The request being replaced must have let go of the text it read.
     nVen_StopTTS();
     nVen_CMX_SetStatus(0);
     const int result = nVen_ResumeTTS(text.get(), start, nullptr);
-    s_resumeText = std::move(text);
+    Keep(s_resumeText, std::move(text));
     return Started(result);
 }
 
@@ -248,8 +255,8 @@ JNIEXPORT jint JNICALL Java_com_qze_nvesk_zq_engine_QZnVeskZQService_nativePlayT
     nVen_CMX_SetStatus(0);
     const int result = nVen_PlayTTS(t.get(), nullptr);
     // The request ended by this one no longer reads the last resumed text.
-    s_resumeText.reset();
-    s_lastText = std::move(t);
+    Keep(s_resumeText, nullptr);
+    Keep(s_lastText, std::move(t));
     return Started(result);
 }
 

@@ -4,6 +4,7 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.nio.file.StandardCopyOption;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Comparator;
@@ -110,13 +111,13 @@ public final class SpeechServiceTest {
             writeFiles(args);
             System.exit(failures > 0 ? 1 : 0);
         }
-        for (String dir : new String[] {DEFAULT_DIR, OTHER_DIR}) {
-            Path d = root.resolve(dir.substring(1));
-            Files.createDirectories(d);
-            Files.copy(Path.of(args[1]), d.resolve("us_zq2.dat"));
-            Files.copy(Path.of(args[2]), d.resolve("us_dic.dat"));
-        }
         try {
+            for (String dir : new String[] {DEFAULT_DIR, OTHER_DIR}) {
+                Path d = root.resolve(dir.substring(1));
+                Files.createDirectories(d);
+                Files.copy(Path.of(args[1]), d.resolve("us_zq2.dat"), StandardCopyOption.REPLACE_EXISTING);
+                Files.copy(Path.of(args[2]), d.resolve("us_dic.dat"), StandardCopyOption.REPLACE_EXISTING);
+            }
             if (args[0].equals("settings")) {
                 var unregistered = new com.qze.nvesk.zq.engine.QZnVeskZQService();
                 check(unregistered.nativePlayTTS(bytes(SHORT)) == 0, "nothing plays before a ring is registered");
