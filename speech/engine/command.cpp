@@ -2,6 +2,8 @@
 // the commands from the host, the synthesis steps the status selects, the completion
 // codes by which steps, drivers and decoders move the status, and the first burst on
 // the caller's thread. Timer ticks (timer.cpp) issue command 11 after the first burst.
+#include <android/log.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -485,6 +487,9 @@ int nVen_PlayTTS_Start(char* text, TTSPlayCB callback) {
 
 int nVen_PlayTTS(const char* text, TTSPlayCB callback) {
     std::lock_guard<std::recursive_mutex> lock(nven::EngineMutex());
+#ifdef NVEN_SERVICE_BUILD
+    __android_log_print(ANDROID_LOG_DEBUG, "RAVODUre", "[TTS] PlayTTS");
+#endif
     if (g_nTTS_Status != TTS_ST_IDLE) nVen_TTS_CmdProcess(TTS_CMD_END);
     std::free(pcTextCopied);
     pcTextCopied = nullptr;

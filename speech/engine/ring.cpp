@@ -188,7 +188,10 @@ int nVen_CMX_CheckEnd(void) {
     return bTTSStopFlag == 1 ? 1 : 0;
 }
 
+// The play-position readers hold the engine: a host asks from its own thread while a
+// timer step fills the table.
 void nVen_TTS_GetPlaySyncPosition(int16_t out[2]) {
+    auto lock = nven::LockEngine();
     const stPlaySyncInfo& s = g_stPlaySyncInfo;
     uint32_t cur = s.nCurrEntry, count = s.nNextEntry;
     if (nVen_CMX_CheckEnd() || cur > count || cur >= TTS_PLAY_SYNC_ENTRIES) {
@@ -235,6 +238,7 @@ void nVen_TTS_PlaySyncWord(void) {
 }
 
 int nVen_TTS_GetPlayTextPosition(void) {
+    auto lock = nven::LockEngine();
     stPlaySyncInfo& s = g_stPlaySyncInfo;
     uint32_t t = g_unCMXTotalSize;
     if (s.nCurrEntry >= s.nNextEntry || s.nCurrEntry >= TTS_PLAY_SYNC_ENTRIES)

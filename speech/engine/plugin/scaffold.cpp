@@ -1,8 +1,9 @@
-// Stand-ins for the speech components the deliverable does not contain yet: the rest of
-// the language front-ends, the emotion scorer, unit selection and unit decoding. Each
-// reports itself unavailable (loaders fail, so a request ends with the engine's data-file
-// error before anything else runs). Each component deletes its share
-// when it lands and names what only its code defines in speechplugin.symbols.
+// Stand-ins for the speech components neither speech deliverable (the plug-in, and the
+// service, which compiles this file too) contains yet: the rest of the language
+// front-ends, the emotion scorer, unit selection and unit decoding. Each reports itself
+// unavailable (loaders fail, so a request ends with the engine's data-file error before
+// anything else runs). Each component deletes its share when it lands and names what only
+// its code defines in speechplugin.symbols.
 #include <cstdint>
 
 #include "speech/frontend_services.h"

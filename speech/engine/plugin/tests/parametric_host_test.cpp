@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -132,24 +133,24 @@ std::vector<std::string> Words(const std::string& text) {
     return out;
 }
 
-// Everyday sentences, none of them in the training text (the licences).
-const char* const kHeldOut[] = {
-    "the weather is nice today", "please call me when you get home", "i would like a cup of coffee",
-    "the train leaves at seven in the morning", "can you open the window for me",
-    "my brother lives in a small town", "we went to the beach last summer", "turn left at the next street",
-    "the children are playing in the park", "she bought a new car yesterday",
-    "do you know where the station is", "i will meet you after work", "the dog is sleeping on the floor",
-    "he reads the newspaper every day", "close the door when you leave",
-    "they had dinner at a nice restaurant", "the book is on the kitchen table",
-    "it is going to rain this afternoon", "what time does the store open", "thank you very much for your help"};
+// Everyday sentences, none of them in the training text (the licences), one a line.
+std::vector<std::string> HeldOut() {
+    std::ifstream in(std::string(std::getenv("SOURCE_DIR")) + "/speech/parametric/tools/voice_builder/held_out.txt");
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
 
 TEST_F(ParametricHostTest, ARecogniserUnderstandsHeldOutSentences) {
     struct Score {
         size_t said = 0, ours = 0, theirs = 0;
         std::string heard;
     };
+    const std::vector<std::string> held_out = HeldOut();
+    ASSERT_EQ(held_out.size(), 20u);
     auto score = [&](size_t i) {
-        const std::string sentence = kHeldOut[i];
+        const std::string sentence = held_out[i];
         std::string text = sentence;
         text[0] = static_cast<char>(std::toupper(text[0]));
         const std::string wav = dir_.Path("ours" + std::to_string(i) + ".wav");
@@ -166,13 +167,13 @@ TEST_F(ParametricHostTest, ARecogniserUnderstandsHeldOutSentences) {
     };
     // Four sentences at a time: the recogniser spends most of its time loading its model.
     Score total;
-    const size_t n = sizeof kHeldOut / sizeof kHeldOut[0];
+    const size_t n = held_out.size();
     for (size_t i = 0; i < n; i += 4) {
         std::vector<std::future<Score>> runs;
         for (size_t k = i; k < n && k < i + 4; ++k) runs.push_back(std::async(std::launch::async, score, k));
         for (size_t k = 0; k < runs.size(); ++k) {
             const Score s = runs[k].get();
-            std::printf("said \"%s\", heard \"%s\"\n", kHeldOut[i + k], s.heard.c_str());
+            std::printf("said \"%s\", heard \"%s\"\n", held_out[i + k].c_str(), s.heard.c_str());
             total.said += s.said, total.ours += s.ours, total.theirs += s.theirs;
         }
     }
