@@ -12,6 +12,7 @@
 
 #include "android/log.h"
 
+#include "../graph/state_sets.h"
 #include "../support/ps_support.h"
 #include "phone_table.h"
 
@@ -464,4 +465,43 @@ void expandGraph(SearchGraph* g, Names3* const* names, uint32_t count, int wordL
     if (error != nullptr && error->code == 0) setError(error, 12, "Out of memory expanding the graph");
     __android_log_print(ANDROID_LOG_INFO, "SDK", "Removing all nodes in graph due to error\n");
     ClearGraph(g);
+}
+
+int allowMiddleSkips(SearchGraph* g, Names3* const* names, uint32_t count) {
+    graphDeterminize(g);
+    graphMinimize(g);
+    // Unit u of model m is found among all models' units by the cumulative unit counts.
+    auto middle = [&](const GraphNode& n) {
+        if (n.model >= count) return false;
+        const Names3* nm = names[n.model];
+        for (uint32_t p = 0; p < phones::phoneCount(nm); ++p) {
+            const NamesTriphone& t = nm->phones[p];
+            if (phones::hasTriphones(nm, p)) {
+                const uint32_t N2 = phones::phoneCount(nm) * phones::phoneCount(nm);
+                for (uint32_t c = N2; c + N2 < uint32_t(t.cLength); ++c)
+                    if (static_cast<uint16_t>(t.cList[c]) == n.key) return true;
+            } else if (phones::hasLeft(nm, p) && phones::hasRight(nm, p) && phones::hasCI(nm, p) &&
+                       static_cast<uint16_t>(t.values[2]) == n.key) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const uint32_t N = g->nodeCount;
+    for (uint32_t i = 0; i < N; ++i) {
+        const GraphNode& n = g->nodes[i];
+        if (!IsStateNode(n) || !middle(n)) continue;
+        bool inside = true;
+        for (uint32_t k = 0; k < n.predCount; ++k) inside &= IsNode(g, n.pred[k]);
+        for (uint32_t k = 0; k < n.succCount; ++k) inside &= IsNode(g, n.succ[k]);
+        if (!inside) continue;
+        const std::vector<uint32_t> preds(n.pred, n.pred + n.predCount), succs(n.succ, n.succ + n.succCount);
+        for (uint32_t p : preds)
+            for (uint32_t s : succs)
+                if (IsState(g, s) && !Contains(g->nodes[p].succ, g->nodes[p].succCount, s)) addConnection(g, p, s, 3);
+    }
+    graphDeterminize(g);
+    graphMinimize(g);
+    sortTopologically(g, 0);
+    return 1;
 }
