@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -504,4 +505,195 @@ int allowMiddleSkips(SearchGraph* g, Names3* const* names, uint32_t count) {
     graphMinimize(g);
     sortTopologically(g, 0);
     return 1;
+}
+
+namespace {
+
+struct NewState {
+    uint16_t unit;
+    int kind;  // 0 left, 1 context-independent, 2 right
+    uint32_t context;
+};
+
+// The phone a neighbour stands for: its `work` while contexts are expanded; the pause
+// phone for a boundary.
+uint32_t ContextPhone(const SearchGraph* g, uint32_t v, uint32_t pause) { return IsNode(g, v) ? g->nodes[v].work : pause; }
+
+bool ExpandContexts(SearchGraph* g, Names3* const* names, uint32_t count, bool atStart, CompileError* error) {
+    clearError(error);
+    std::vector<uint32_t> pauses(count, kNoWork);
+    for (uint32_t m = 0; m < count; ++m)
+        for (uint32_t p = 0; names[m] != nullptr && p < phones::phoneCount(names[m]); ++p)
+            if (strcmp(NameOr(names[m], p), ".pau") == 0) pauses[m] = p;
+    for (uint32_t i = 0; i < g->nodeCount; ++i) {
+        GraphNode& n = g->nodes[i];
+        n.work = kNoWork;
+        for (uint32_t k = 0; k < n.succCount; ++k)
+            if (n.succ[k] >= g->nodeCount && !graphSentinel(n.succ[k])) n.succ[k] = GRAPH_END;
+        if (!(n.flags & NODE_PHONE)) continue;
+        if (n.model >= count || names[n.model] == nullptr) {
+            setError(error, 15, "No acoustic model %u", unsigned(n.model));
+            return false;
+        }
+        const Names3* nm = names[n.model];
+        const uint32_t P = phones::phoneCount(nm);
+        if (n.key >= P + phones::tempCount(nm)) {
+            setError(error, 8, "Unknown phoneme encountered");
+            return false;
+        }
+        n.work = n.key;
+        if (n.key >= P) {
+            const NamesMap& t = nm->maps[n.key - P];
+            n.work = static_cast<uint16_t>(t.values[2]);
+            if (n.work == pauses[n.model] && t.values[0] == 0 && t.values[1] == 0) {
+                setError(error, 8, "Unresolved temporary phoneme \"%s\"", NameOr(nm, n.key));
+                return false;
+            }
+        }
+    }
+    for (uint32_t j = 0; j < g->nodeCount; ++j) {
+        if (!(g->nodes[j].flags & NODE_PHONE)) continue;
+        const uint16_t model = g->nodes[j].model;
+        const Names3* nm = names[model];
+        const uint32_t phone = g->nodes[j].work, P = phones::phoneCount(nm);
+        const uint32_t pause = pauses[model] != kNoWork ? pauses[model] : 0;
+        if (phone >= P) {
+            setError(error, 14, "phnLut=%i", int(phone));
+            return false;
+        }
+        const std::vector<uint32_t> preds(g->nodes[j].pred, g->nodes[j].pred + g->nodes[j].predCount);
+        std::vector<uint32_t> succs, labels;
+        for (uint32_t k = 0; k < g->nodes[j].succCount; ++k) {
+            const uint32_t s = g->nodes[j].succ[k];
+            (IsLabel(g, s) ? labels : succs).push_back(s);
+        }
+        bool starts = false, ends = false;
+        for (uint32_t p : preds) starts |= graphSentinel(p);
+        for (uint32_t s : succs) ends |= graphSentinel(s);
+        const bool left = phones::hasLeft(nm, phone), ci = phones::hasCI(nm, phone), right = phones::hasRight(nm, phone);
+        std::vector<NewState> made;
+        auto add = [&](int kind, uint32_t context, const char* format) {
+            const uint16_t unit = kind == 1 ? static_cast<uint16_t>(nm->phones[phone].values[2])
+                                            : phones::contextUnit(nm, phone, kind == 0, context);
+            if (unit >= 0xFFFE) {
+                setError(error, 8, format, NameOr(nm, phone), NameOr(nm, context));
+                return false;
+            }
+            for (const NewState& s : made)
+                if (s.kind == kind && s.context == context) return true;
+            made.push_back({unit, kind, context});
+            return true;
+        };
+        if (starts && ends && !ci) {
+            for (uint32_t c = 0; left && c < uint32_t(nm->phones[phone].aLength); ++c)
+                if (!add(0, c, "this phone=%s prev phone=%s")) return false;
+            for (uint32_t c = 0; right && c < uint32_t(nm->phones[phone].bLength); ++c)
+                if (!add(2, c, "this phone=%s next phone=%s")) return false;
+        } else {
+            for (uint32_t p : preds) {
+                if (!left) break;
+                if (!IsNode(g, p)) continue;
+                const uint32_t c = ContextPhone(g, p, pause);
+                if (c >= P) {
+                    setError(error, 14, "1phnLut=%i", int(c));
+                    return false;
+                }
+                if (!add(0, c, "this phone=%s prev phone=%s")) return false;
+            }
+            if (ci && !add(1, 0, "this phone=%s")) return false;
+            for (uint32_t s : succs) {
+                if (!right) break;
+                if (!IsNode(g, s)) continue;
+                const uint32_t c = ContextPhone(g, s, pause);
+                if (c >= P) {
+                    setError(error, 14, "2phnLut=%i", int(c));
+                    return false;
+                }
+                if (!add(2, c, "B. this phone=%s next phone=%s")) return false;
+            }
+        }
+        // Durations: C unit kinds share the phone's minimum and maximum.
+        const GraphNode phoneNode = g->nodes[j];
+        const int32_t C = int32_t(left) + int32_t(ci) + int32_t(right), m = phoneNode.minDur, M = phoneNode.maxDur;
+        const bool pauseLike = NameOr(nm, phone)[0] == '.' && C == 3 && M > 300;
+        std::vector<uint32_t> byKind[3];
+        for (const NewState& s : made) {
+            const uint32_t i = g->nodeCount;
+            findOrAddNode(g, s.unit, model, i);
+            GraphNode& n = g->nodes[i];
+            const int32_t c = C ? C : 1;
+            int32_t lo = pauseLike ? (m + 2) / 3 : (m + c - 1) / c;
+            int32_t hi = pauseLike ? (s.kind == 1 ? M - 200 : 100) : (s.kind == 1 ? M / c : (M + c - 1) / c);
+            if (lo < 5) lo = 5;
+            n.minDur = static_cast<int16_t>(lo);
+            n.maxDur = static_cast<int16_t>(hi);
+            n.garbage = phoneNode.garbage;
+            n.prior = phoneNode.prior;
+            n.durW = phoneNode.durW;
+            n.work = phone;
+            byKind[s.kind].push_back(i);
+        }
+        if (made.empty()) {
+            setError(error, 8, "no nodes created");
+            return false;
+        }
+        auto stateFor = [&](int kind, uint32_t context) {
+            for (size_t k = 0; k < made.size(); ++k)
+                if (made[k].kind == kind && made[k].context == context) return g->nodeCount - uint32_t(made.size()) + uint32_t(k);
+            return kNoWork;
+        };
+        // A boundary has no context: it meets the context-independent state, or every
+        // state of its side when the phone has none.
+        std::set<uint32_t> firsts, lasts;
+        for (uint32_t p : preds) {
+            std::vector<uint32_t> to;
+            if (IsNode(g, p) && left) to.push_back(stateFor(0, ContextPhone(g, p, pause)));
+            else if (ci) to = byKind[1];
+            else to = !byKind[0].empty() ? byKind[0] : byKind[2];
+            for (uint32_t f : to) addConnection(g, p, f, 3), firsts.insert(f);
+        }
+        for (uint32_t s : succs) {
+            std::vector<uint32_t> from;
+            if (IsNode(g, s) && right) from.push_back(stateFor(2, ContextPhone(g, s, pause)));
+            else if (ci) from = byKind[1];
+            else from = !byKind[2].empty() ? byKind[2] : byKind[0];
+            for (uint32_t l : from) addConnection(g, l, s, 3), lasts.insert(l);
+        }
+        for (int from = 0; from < 2; ++from)
+            for (int to = from + 1; to < 3; ++to) {
+                if (to == 2 && from == 0 && !byKind[1].empty()) continue;
+                for (uint32_t x : byKind[from])
+                    for (uint32_t y : byKind[to]) addConnection(g, x, y, 3);
+            }
+        for (uint32_t w : labels)
+            for (uint32_t x : atStart ? firsts : lasts) addConnection(g, x, w, 1);
+        if (removeAllConnections(g, j) != 0 || deleteNode(g, j) != 0) {
+            setError(error, 14, "internal error in removeAllConnections()");
+            return false;
+        }
+        --j;  // the next node moved into j
+    }
+    for (uint32_t i = 0; i < g->nodeCount; ++i) {
+        GraphNode& n = g->nodes[i];
+        n.work = 0;
+        for (uint32_t k = 0; !(n.flags & NODE_LABEL) && k < n.succCount; ++k)
+            if (n.succ[k] == GRAPH_END) n.succ[k] = g->nodeCount;
+    }
+    groupNodesByKind(g);
+    sortTopologically(g, 2);
+    sortConnections(g);
+    return true;
+}
+
+}  // namespace
+
+void expandContextsInPlace(SearchGraph* g, Names3* const* names, uint32_t count, int wordLabelAtStart,
+                           CompileError* error) {
+    if (g == nullptr) return;
+    const bool ok = names != nullptr &&
+                    DBCatchPanic([&] { return ExpandContexts(g, names, count, wordLabelAtStart != 0, error); }, false);
+    if (ok) return;
+    if (error != nullptr && error->code == 0) setError(error, 12, "Out of memory expanding the graph");
+    __android_log_print(ANDROID_LOG_INFO, "SDK", "Removing all nodes in graph due to error\n");
+    ClearGraph(g);
 }

@@ -356,6 +356,36 @@ TEST(Expansion, ContextStatesMarkersAndDurations) {
     EXPECT_TRUE(Succs(g.get(), names.get()).count("b-S:0/a>b-S:2/c"));
 }
 
+TEST(Expansion, ContextListsWithoutTriphoneTables) {
+    NamesPtr names = Names(false);
+    Names3* models[1] = {names.get()};
+    CompileError e{};
+    const std::set<std::string> chain = {"a-S:1>a-S:2/b", "a-S:2/b>b-S:0/a", "b-S:0/a>b-S:1", "b-S:1>b-S:2/c",
+                                         "b-S:2/c>c-S:0/b", "c-S:0/b>c-S:1", "c-S:1>E", "c-S:1>w"};
+    // Both expansions give the same chain for lists of left, own and right units.
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace);
+        GraphPtr g = PhoneGraph("g = w ;", {{"w", "a b c"}}, names.get(), &e);
+        ASSERT_NE(g, nullptr) << e.text;
+        if (inPlace) expandContextsInPlace(g.get(), models, 1, 0, &e);
+        else expandGraph(g.get(), models, 1, 0, &e);
+        ASSERT_EQ(e.code, 0) << e.text;
+        const std::set<std::string> arcs = Succs(g.get(), names.get());
+        for (const std::string& a : chain) EXPECT_TRUE(arcs.count(a)) << a;
+        EXPECT_EQ(CountIf(g.get(), 0), 7u);
+        for (uint32_t i = 0; i < g->nodeCount; ++i) {
+            if (Name(g.get(), names.get(), i) != "b-S:1") continue;
+            EXPECT_EQ(g->nodes[i].minDur, 10);
+            EXPECT_EQ(g->nodes[i].maxDur, 100);
+        }
+    }
+    // An unresolved temporary phoneme is fatal here.
+    GraphPtr t = PhoneGraph("g = w ;", {{"w", "a T,10,100"}}, names.get(), &e);
+    expandContextsInPlace(t.get(), models, 1, 0, &e);
+    EXPECT_EQ(e.code, 8);
+    EXPECT_EQ(t->nodeCount, 0u);
+}
+
 TEST(Expansion, FailuresLeaveNoNodes) {
     NamesPtr names = Names();
     CompileError e{};
