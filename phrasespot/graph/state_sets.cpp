@@ -165,19 +165,11 @@ NodeKey KeyWithSums(NodeKey key, const double sums[3]) {
     return key;
 }
 
-SearchGraph* CopyGraph(const SearchGraph* g) {
-    SearchGraph* c = newGraph();
-    c->nameOffset = g->nameOffset;
-    c->nodeCount = g->nodeCount;
-    if (g->nodeCount) c->nodes = static_cast<GraphNode*>(DBMalloc(sizeof(GraphNode) * g->nodeCount));
-    for (uint32_t i = 0; i < g->nodeCount; ++i) {
-        c->nodes[i] = g->nodes[i];
-        c->nodes[i].succ = DBDup(g->nodes[i].succ, g->nodes[i].succCount);
-        c->nodes[i].pred = DBDup(g->nodes[i].pred, g->nodes[i].predCount);
-    }
-    c->poolLen = g->poolLen;
-    c->pool = DBDup(g->pool, g->poolLen);
-    return c;
+// Whether a node follows the start and whether it reaches the end.
+void Boundaries(const GraphNode& n, uint32_t nodeCount, bool* start, bool* end) {
+    *start = *end = false;
+    for (uint32_t k = 0; k < n.predCount; ++k) *start |= n.pred[k] >= nodeCount;
+    for (uint32_t k = 0; k < n.succCount; ++k) *end |= n.succ[k] >= nodeCount;
 }
 
 }  // namespace
@@ -427,9 +419,8 @@ void graphDeterminize(SearchGraph* g) {
     for (uint32_t j = 0; j < N; ++j) {
         GraphNode& n = g->nodes[j];
         if (IsAnnotation(n, mask)) continue;
-        bool start = false, end = false;
-        for (uint32_t k = 0; k < n.predCount; ++k) start |= n.pred[k] >= N;
-        for (uint32_t k = 0; k < n.succCount; ++k) end |= n.succ[k] >= N;
+        bool start, end;
+        Boundaries(n, N, &start, &end);
         if (start) stateSetTableAddByKey(T, g, j, nodeKeyOf(g, j, mask));
         if (end) n.flags |= 0x0002;
     }
@@ -497,9 +488,8 @@ void graphMinimize(SearchGraph* g) {
     for (uint32_t j = 0; j < N; ++j) {
         GraphNode& n = g->nodes[j];
         if (IsAnnotation(n, mask)) continue;
-        bool start = false, end = false;
-        for (uint32_t k = 0; k < n.predCount; ++k) start |= n.pred[k] >= N;
-        for (uint32_t k = 0; k < n.succCount; ++k) end |= n.succ[k] >= N;
+        bool start, end;
+        Boundaries(n, N, &start, &end);
         if (start) n.flags |= 0x0001;
         if (end) n.flags |= 0x0002;
         stateSetTableAddByKey(end ? ends : others, g, j, nodeKeyOf(g, j, mask));
@@ -587,7 +577,7 @@ void graphAnnotationsLast(SearchGraph* g) {
 }
 
 void graphOptimize(SearchGraph* g) {
-    SearchGraph* copy = CopyGraph(g);
+    SearchGraph* copy = copyGraph(g);
     const uint16_t mask = annotationMask(g);
     graphDeterminize(g);
     graphMinimize(g);

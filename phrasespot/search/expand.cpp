@@ -331,9 +331,12 @@ void groupNodesByKind(SearchGraph* g) {
 
 namespace {
 
-bool Expand(SearchGraph* g, Names3* const* names, uint32_t count, bool atStart, CompileError* error) {
-    sortTopologically(g, 1);
-    clearError(error);
+// Boundaries as sentinels, and `work` = the phone each phone node stands for (a
+// temporary phoneme's phone). Unknown phonemes fail; an unresolved temporary phoneme (one
+// for the pause without default durations) fails when `unresolvedFails`, else is only
+// reported; with `zeroFails` a phone without durations or weights fails.
+bool ResolvePhones(SearchGraph* g, Names3* const* names, uint32_t count, const std::vector<uint32_t>& pauses,
+                   bool unresolvedFails, bool zeroFails, CompileError* error) {
     for (uint32_t i = 0; i < g->nodeCount; ++i) {
         GraphNode& n = g->nodes[i];
         n.work = kNoWork;
@@ -352,24 +355,59 @@ bool Expand(SearchGraph* g, Names3* const* names, uint32_t count, bool atStart, 
             setError(error, 8, "Unknown phoneme encountered");
             return false;
         }
+        n.work = n.key;
         if (n.key >= P) {
             const NamesMap& t = nm->maps[n.key - P];
-            const uint32_t stands = static_cast<uint16_t>(t.values[2]);
-            if (stands >= P) {
+            n.work = static_cast<uint16_t>(t.values[2]);
+            if (n.work >= P) {
                 setError(error, 8, "Unknown phoneme encountered");
                 return false;
             }
-            n.work = stands;
-            if (int32_t(stands) == phones::pausePhone(nm) && t.values[0] == 0 && t.values[1] == 0)
+            if (n.work == pauses[n.model] && t.values[0] == 0 && t.values[1] == 0) {
                 setError(error, 8, "Unresolved temporary phoneme \"%s\"", NameOr(nm, n.key));
-        } else {
-            n.work = n.key;
+                if (unresolvedFails) return false;
+            }
         }
-        if (AllZero(n)) {
+        if (zeroFails && AllZero(n)) {
             setError(error, 8, "Unable to use phoneme with attributes (minDur,maxDur) all zero: %s", NameOr(nm, n.key));
             return false;
         }
     }
+    return true;
+}
+
+// Ends an expansion: work words cleared, the end as the node count, states first in
+// topological order.
+void FinishExpansion(SearchGraph* g) {
+    for (uint32_t i = 0; i < g->nodeCount; ++i) {
+        GraphNode& n = g->nodes[i];
+        n.work = 0;
+        if (n.flags & NODE_LABEL) continue;
+        for (uint32_t k = 0; k < n.succCount; ++k)
+            if (n.succ[k] == GRAPH_END) n.succ[k] = g->nodeCount;
+    }
+    groupNodesByKind(g);
+    sortTopologically(g, 2);
+    sortConnections(g);
+}
+
+// Runs an expansion; any failure logs and leaves the graph without nodes.
+template <class Body>
+void RunExpansion(SearchGraph* g, Names3* const* names, CompileError* error, Body body) {
+    if (g == nullptr) return;
+    const bool ok = names != nullptr && DBCatchPanic(body, false);
+    if (ok) return;
+    if (error != nullptr && error->code == 0) setError(error, 12, "Out of memory expanding the graph");
+    __android_log_print(ANDROID_LOG_INFO, "SDK", "Removing all nodes in graph due to error\n");
+    ClearGraph(g);
+}
+
+bool Expand(SearchGraph* g, Names3* const* names, uint32_t count, bool atStart, CompileError* error) {
+    sortTopologically(g, 1);
+    clearError(error);
+    std::vector<uint32_t> pauses(count);
+    for (uint32_t m = 0; m < count; ++m) pauses[m] = names[m] != nullptr ? uint32_t(phones::pausePhone(names[m])) : kNoWork;
+    if (!ResolvePhones(g, names, count, pauses, false, true, error)) return false;
     const CompileError kept = error != nullptr ? *error : CompileError{};
     for (uint32_t j = 0; j < g->nodeCount;) {
         if (!(g->nodes[j].flags & NODE_PHONE) || AllZero(g->nodes[j])) {
@@ -443,29 +481,14 @@ bool Expand(SearchGraph* g, Names3* const* names, uint32_t count, bool atStart, 
         ++j;
     }
     if (error != nullptr) *error = kept;
-    for (uint32_t i = 0; i < g->nodeCount; ++i) {
-        GraphNode& n = g->nodes[i];
-        n.work = 0;
-        if (n.flags & NODE_LABEL) continue;
-        for (uint32_t k = 0; k < n.succCount; ++k)
-            if (n.succ[k] == GRAPH_END) n.succ[k] = g->nodeCount;
-    }
-    groupNodesByKind(g);
-    sortTopologically(g, 2);
-    sortConnections(g);
+    FinishExpansion(g);
     return true;
 }
 
 }  // namespace
 
 void expandGraph(SearchGraph* g, Names3* const* names, uint32_t count, int wordLabelAtStart, CompileError* error) {
-    if (g == nullptr) return;
-    const bool ok = names != nullptr &&
-                    DBCatchPanic([&] { return Expand(g, names, count, wordLabelAtStart != 0, error); }, false);
-    if (ok) return;
-    if (error != nullptr && error->code == 0) setError(error, 12, "Out of memory expanding the graph");
-    __android_log_print(ANDROID_LOG_INFO, "SDK", "Removing all nodes in graph due to error\n");
-    ClearGraph(g);
+    RunExpansion(g, names, error, [&] { return Expand(g, names, count, wordLabelAtStart != 0, error); });
 }
 
 int allowMiddleSkips(SearchGraph* g, Names3* const* names, uint32_t count) {
@@ -525,32 +548,7 @@ bool ExpandContexts(SearchGraph* g, Names3* const* names, uint32_t count, bool a
     for (uint32_t m = 0; m < count; ++m)
         for (uint32_t p = 0; names[m] != nullptr && p < phones::phoneCount(names[m]); ++p)
             if (strcmp(NameOr(names[m], p), ".pau") == 0) pauses[m] = p;
-    for (uint32_t i = 0; i < g->nodeCount; ++i) {
-        GraphNode& n = g->nodes[i];
-        n.work = kNoWork;
-        for (uint32_t k = 0; k < n.succCount; ++k)
-            if (n.succ[k] >= g->nodeCount && !graphSentinel(n.succ[k])) n.succ[k] = GRAPH_END;
-        if (!(n.flags & NODE_PHONE)) continue;
-        if (n.model >= count || names[n.model] == nullptr) {
-            setError(error, 15, "No acoustic model %u", unsigned(n.model));
-            return false;
-        }
-        const Names3* nm = names[n.model];
-        const uint32_t P = phones::phoneCount(nm);
-        if (n.key >= P + phones::tempCount(nm)) {
-            setError(error, 8, "Unknown phoneme encountered");
-            return false;
-        }
-        n.work = n.key;
-        if (n.key >= P) {
-            const NamesMap& t = nm->maps[n.key - P];
-            n.work = static_cast<uint16_t>(t.values[2]);
-            if (n.work == pauses[n.model] && t.values[0] == 0 && t.values[1] == 0) {
-                setError(error, 8, "Unresolved temporary phoneme \"%s\"", NameOr(nm, n.key));
-                return false;
-            }
-        }
-    }
+    if (!ResolvePhones(g, names, count, pauses, true, false, error)) return false;
     for (uint32_t j = 0; j < g->nodeCount; ++j) {
         if (!(g->nodes[j].flags & NODE_PHONE)) continue;
         const uint16_t model = g->nodes[j].model;
@@ -673,15 +671,7 @@ bool ExpandContexts(SearchGraph* g, Names3* const* names, uint32_t count, bool a
         }
         --j;  // the next node moved into j
     }
-    for (uint32_t i = 0; i < g->nodeCount; ++i) {
-        GraphNode& n = g->nodes[i];
-        n.work = 0;
-        for (uint32_t k = 0; !(n.flags & NODE_LABEL) && k < n.succCount; ++k)
-            if (n.succ[k] == GRAPH_END) n.succ[k] = g->nodeCount;
-    }
-    groupNodesByKind(g);
-    sortTopologically(g, 2);
-    sortConnections(g);
+    FinishExpansion(g);
     return true;
 }
 
@@ -689,11 +679,5 @@ bool ExpandContexts(SearchGraph* g, Names3* const* names, uint32_t count, bool a
 
 void expandContextsInPlace(SearchGraph* g, Names3* const* names, uint32_t count, int wordLabelAtStart,
                            CompileError* error) {
-    if (g == nullptr) return;
-    const bool ok = names != nullptr &&
-                    DBCatchPanic([&] { return ExpandContexts(g, names, count, wordLabelAtStart != 0, error); }, false);
-    if (ok) return;
-    if (error != nullptr && error->code == 0) setError(error, 12, "Out of memory expanding the graph");
-    __android_log_print(ANDROID_LOG_INFO, "SDK", "Removing all nodes in graph due to error\n");
-    ClearGraph(g);
+    RunExpansion(g, names, error, [&] { return ExpandContexts(g, names, count, wordLabelAtStart != 0, error); });
 }

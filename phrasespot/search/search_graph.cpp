@@ -512,6 +512,22 @@ SearchGraph* copyGraphRelabelled(const SearchGraph* g, const char* name, const c
     return c;
 }
 
+SearchGraph* copyGraph(const SearchGraph* g) {
+    if (g == nullptr) return nullptr;
+    SearchGraph* c = newGraph();
+    c->nameOffset = g->nameOffset;
+    c->nodeCount = g->nodeCount;
+    if (g->nodeCount != 0) c->nodes = static_cast<GraphNode*>(DBMalloc(sizeof(GraphNode) * g->nodeCount));
+    for (uint32_t i = 0; i < g->nodeCount; ++i) {
+        c->nodes[i] = g->nodes[i];
+        c->nodes[i].succ = DBDup(g->nodes[i].succ, g->nodes[i].succCount);
+        c->nodes[i].pred = DBDup(g->nodes[i].pred, g->nodes[i].predCount);
+    }
+    c->poolLen = g->poolLen;
+    c->pool = DBDup(g->pool, g->poolLen);
+    return c;
+}
+
 void freeGraph(SearchGraph* g) {
     if (g == nullptr) return;
     for (uint32_t i = 0; i < g->nodeCount; ++i) FreeLists(g->nodes[i]);

@@ -78,6 +78,8 @@ void reorderNodes(SearchGraph* g, const uint32_t* newIndex);
 // The nodes `last` picks move behind the others; both groups keep their order.
 void moveNodesLast(SearchGraph* g, bool (*last)(const GraphNode&));
 uint32_t spliceGraph(SearchGraph* g, uint32_t index, SearchGraph* other);
+// A deep copy with the same pool and name; null for null.
+SearchGraph* copyGraph(const SearchGraph* g);
 SearchGraph* copyGraphRelabelled(const SearchGraph* g, const char* name, const char* tag);
 void freeGraph(SearchGraph* g);
 

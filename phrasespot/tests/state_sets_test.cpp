@@ -35,21 +35,6 @@ GraphPtr Grammar(const std::string& text) {
     return g;
 }
 
-GraphPtr Copy(const SearchGraph* g) {
-    SearchGraph* c = newGraph();
-    c->nodeCount = g->nodeCount;
-    c->nodes = static_cast<GraphNode*>(DBMalloc(sizeof(GraphNode) * (g->nodeCount ? g->nodeCount : 1)));
-    for (uint32_t i = 0; i < g->nodeCount; ++i) {
-        c->nodes[i] = g->nodes[i];
-        c->nodes[i].succ = DBDup(g->nodes[i].succ, g->nodes[i].succCount);
-        c->nodes[i].pred = DBDup(g->nodes[i].pred, g->nodes[i].predCount);
-    }
-    c->poolLen = g->poolLen;
-    c->pool = DBDup(g->pool, g->poolLen);
-    c->nameOffset = g->nameOffset;
-    return GraphPtr(c);
-}
-
 // Numbers node keys (as the passes compare them) the same way for every graph.
 struct Labels {
     std::map<std::tuple<uint32_t, uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t, uint16_t>, int> ids;
@@ -128,7 +113,7 @@ void CheckAgainstOpenFst(const testsupport::ScratchDir& dir, const std::string& 
     SCOPED_TRACE(grammar);
     GraphPtr input = Grammar(grammar);
     ASSERT_NE(input, nullptr);
-    GraphPtr ours = Copy(input.get());
+    GraphPtr ours(copyGraph(input.get()));
     graphDeterminize(ours.get());
     graphMinimize(ours.get());
     Labels labels;
