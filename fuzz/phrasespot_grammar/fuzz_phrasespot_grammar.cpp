@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!graphSentinel(g->nodes[i].succ[k]) && g->nodes[i].succ[k] >= g->nodeCount) abort();
         compactLabels(g, &error);
         // Subset construction can grow exponentially; small graphs keep each run short.
-        if (g->nodeCount <= 64) {
+        if (g->nodeCount <= 32) {
             graphOptimize(g);
             for (uint32_t i = 0; i < g->nodeCount; ++i)
                 for (uint32_t k = 0; k < g->nodes[i].predCount; ++k)

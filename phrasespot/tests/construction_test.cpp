@@ -231,6 +231,7 @@ TEST(Pronunciations, PhoneGraphsAndTheirRefusals) {
         {"a,5", 5, {}, 0},
         {"q", 5, {}, 0},
         {"a,0,0", 5, {}, 0},
+        {"a,5,40000", 5, {}, 0},  // beyond the 16-bit duration
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
