@@ -6,32 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "android/log.h"
-#include "android/log_capture.h"
 #include "speaker/enrollment.h"
 #include "speaker/speaker.h"
+#include "speaker_lines.h"
 #include "support/ps_support.h"
 
 namespace {
-
-struct Lines {
-    std::vector<std::string> text;
-    Lines() { android_log_set_capture(Capture, this); }
-    ~Lines() { android_log_set_capture(nullptr, nullptr); }
-    static void Capture(int priority, const char* tag, const char* text, void* user) {
-        if (std::string(tag) == "QuillonSpeaker" && priority == ANDROID_LOG_INFO) static_cast<Lines*>(user)->text.push_back(text);
-    }
-    bool Has(const std::string& part) const {
-        for (const std::string& t : text)
-            if (t.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
-
-struct SpeakerDeleter {
-    void operator()(Speaker* s) const { Speaker_destroy(s); }
-};
-using SpeakerPtr = std::unique_ptr<Speaker, SpeakerDeleter>;
 
 // A ring of 8 frames of 2 features holding frames (i, 100 + i) and a last result of two
 // entries: frames 1-2 labelled 7, frames 3-5 labelled 9.
