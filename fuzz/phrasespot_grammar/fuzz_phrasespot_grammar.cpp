@@ -1,11 +1,13 @@
 // Grammar texts come from callers: compile any text, with every output asked for, and
 // the same text as a pronunciation expression; nothing may read past the text, leak,
-// recurse without bound or end the process.
+// recurse without bound or end the process. Small compiled graphs also go through the
+// determinisation and minimisation passes, which must leave every reference in range.
 #include <stdint.h>
 #include <stdlib.h>
 
 #include <string>
 
+#include "graph/state_sets.h"
 #include "search/grammar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (uint32_t k = 0; k < g->nodes[i].succCount; ++k)
                 if (!graphSentinel(g->nodes[i].succ[k]) && g->nodes[i].succ[k] >= g->nodeCount) abort();
         compactLabels(g, &error);
+        // Subset construction can grow exponentially; small graphs keep each run short.
+        if (g->nodeCount <= 32) {
+            graphOptimize(g);
+            for (uint32_t i = 0; i < g->nodeCount; ++i)
+                for (uint32_t k = 0; k < g->nodes[i].predCount; ++k)
+                    if (!graphSentinel(g->nodes[i].pred[k]) && g->nodes[i].pred[k] >= g->nodeCount) abort();
+        }
     }
     freeGraph(g);
     wordOrderFree(order);

@@ -198,8 +198,9 @@ void ReplacePool(SearchGraph* g, const std::string& pool) {
     g->poolLen = static_cast<uint32_t>(pool.size());
 }
 
-// Makes equal label texts share the first copy and drops the others from the pool.
-void ShareLabels(SearchGraph* g) {
+}  // namespace
+
+void shareLabelTexts(SearchGraph* g) {
     std::string pool;
     std::vector<std::pair<std::string, uint32_t>> seen;
     auto place = [&](const std::string& text) -> uint32_t {
@@ -220,6 +221,8 @@ void ShareLabels(SearchGraph* g) {
     }
     ReplacePool(g, pool);
 }
+
+namespace {
 
 struct Definition {
     std::string name;
@@ -697,7 +700,7 @@ SearchGraph* Compile(const char* text, int keepPaths, WordOrder** order, Phonolo
     std::vector<uint32_t> matches(size_t(result->nodeCount) * ATTR_SLOTS + 1, 0xFFFFFFFFu);
     if (!Attributes(result.get(), p, end, top, matches, order, phonology, error)) return nullptr;
     if (!keepPaths && !stripLabelPaths(result.get(), error)) return nullptr;
-    ShareLabels(result.get());
+    shareLabelTexts(result.get());
     sortConnections(result.get());
     if (result->nodeCount == 0) {
         setError(error, 3, "Failed to compile grammar");

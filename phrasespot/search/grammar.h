@@ -70,5 +70,8 @@ int utf8_equal(const char* a, const char* b);
 int32_t utf8_length(const char* text);
 int stripLabelPaths(SearchGraph* g, CompileError* error);
 int compactLabels(SearchGraph* g, CompileError* error);
+// A new pool of the label nodes' texts (equal texts shared, in node order) and the name
+// behind them; texts no label uses any more are dropped.
+void shareLabelTexts(SearchGraph* g);
 void wordOrderFree(WordOrder* order);
 void phonologyListFree(PhonologyList* list);

@@ -349,6 +349,13 @@ void sortTopologically(SearchGraph* g, int mode) {
     std::vector<uint32_t> newIndex(N);
     for (uint32_t i = 0; i < N; ++i) newIndex[i] = i;
     for (uint32_t k = 0; k < L; ++k) newIndex[order[k]] = k;
+    reorderNodes(g, newIndex.data());
+    sortConnections(g);
+}
+
+void reorderNodes(SearchGraph* g, const uint32_t* newIndex) {
+    const uint32_t N = g->nodeCount;
+    if (N == 0) return;
     ForEachReference(g, [&](uint32_t& v) {
         if (v < N) v = newIndex[v];
     });
@@ -356,7 +363,15 @@ void sortTopologically(SearchGraph* g, int mode) {
     for (uint32_t i = 0; i < N; ++i) moved[newIndex[i]] = g->nodes[i];
     DBFree(g->nodes);
     g->nodes = moved;
-    sortConnections(g);
+}
+
+void moveNodesLast(SearchGraph* g, bool (*last)(const GraphNode&)) {
+    std::vector<uint32_t> newIndex(g->nodeCount);
+    uint32_t at = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (uint32_t i = 0; i < g->nodeCount; ++i)
+            if (last(g->nodes[i]) == (pass == 1)) newIndex[i] = at++;
+    reorderNodes(g, newIndex.data());
 }
 
 uint32_t spliceGraph(SearchGraph* g, uint32_t index, SearchGraph* other) {
@@ -494,6 +509,22 @@ SearchGraph* copyGraphRelabelled(const SearchGraph* g, const char* name, const c
         }
         c->nodes[i] = n;
     }
+    return c;
+}
+
+SearchGraph* copyGraph(const SearchGraph* g) {
+    if (g == nullptr) return nullptr;
+    SearchGraph* c = newGraph();
+    c->nameOffset = g->nameOffset;
+    c->nodeCount = g->nodeCount;
+    if (g->nodeCount != 0) c->nodes = static_cast<GraphNode*>(DBMalloc(sizeof(GraphNode) * g->nodeCount));
+    for (uint32_t i = 0; i < g->nodeCount; ++i) {
+        c->nodes[i] = g->nodes[i];
+        c->nodes[i].succ = DBDup(g->nodes[i].succ, g->nodes[i].succCount);
+        c->nodes[i].pred = DBDup(g->nodes[i].pred, g->nodes[i].predCount);
+    }
+    c->poolLen = g->poolLen;
+    c->pool = DBDup(g->pool, g->poolLen);
     return c;
 }
 

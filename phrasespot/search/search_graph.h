@@ -73,7 +73,13 @@ void exchangeNodes(SearchGraph* g, uint32_t i, uint32_t j);
 void sortConnections(SearchGraph* g);
 // mode 1 orders up to the last phone node, modes 0 and 2 up to the last state node.
 void sortTopologically(SearchGraph* g, int mode);
+// Node i moves to newIndex[i] (a permutation); every reference follows.
+void reorderNodes(SearchGraph* g, const uint32_t* newIndex);
+// The nodes `last` picks move behind the others; both groups keep their order.
+void moveNodesLast(SearchGraph* g, bool (*last)(const GraphNode&));
 uint32_t spliceGraph(SearchGraph* g, uint32_t index, SearchGraph* other);
+// A deep copy with the same pool and name; null for null.
+SearchGraph* copyGraph(const SearchGraph* g);
 SearchGraph* copyGraphRelabelled(const SearchGraph* g, const char* name, const char* tag);
 void freeGraph(SearchGraph* g);
 

@@ -9,34 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "android/log_capture.h"
 #include "api/zqv.h"
 #include "api/zqv_session.h"
 #include "container/cntr.h"
 #include "platform/test_support.h"
 #include "speaker/speaker.h"
+#include "speaker_lines.h"
 #include "support/ps_support.h"
 
 namespace {
-
-struct Lines {
-    std::vector<std::string> text;
-    Lines() { android_log_set_capture(Capture, this); }
-    ~Lines() { android_log_set_capture(nullptr, nullptr); }
-    static void Capture(int, const char* tag, const char* text, void* user) {
-        if (std::string(tag) == "QuillonSpeaker") static_cast<Lines*>(user)->text.push_back(text);
-    }
-    bool Has(const std::string& part) const {
-        for (const std::string& t : text)
-            if (t.find(part) != std::string::npos) return true;
-        return false;
-    }
-};
-
-struct SpeakerDeleter {
-    void operator()(Speaker* s) const { Speaker_destroy(s); }
-};
-using SpeakerPtr = std::unique_ptr<Speaker, SpeakerDeleter>;
 
 TEST(SpeakerObject, RecordsMatchTheStoredTypes) {
     zqvSession* s = zqvSessionCreate();

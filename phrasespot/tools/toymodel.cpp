@@ -2,7 +2,8 @@
 // 1500 Hz): a net file with the front end's settings (16 kHz, 10 ms frames, 25 ms
 // window), a names object of three units (silence, tone A, tone B), a small acoustic
 // network fitted here to the front end's frames of sox-made training tones, and the four
-// parameter objects; and a search file laid directly with the phrase, a garbage path and
+// parameter objects; and a search file compiled from a grammar of the phrase and a
+// garbage loop (pronunciations of the tone units, expansion, search building), with
 // entry thresholds, and its settings.
 //
 //   toymodel <dir> [language word ...]   (default: english)
@@ -23,9 +24,12 @@
 #include "frontend/frontend.h"
 #include "nn/cnn.h"
 #include "nn/names.h"
+#include "search/build_search.h"
+#include "search/expand.h"
+#include "search/grammar.h"
+#include "search/pronunciation.h"
 #include "search/search_net.h"
 #include "support/ps_support.h"
-#include "tools/search_writer.h"
 
 namespace {
 
@@ -249,73 +253,69 @@ double Agreement(const CnnC* net, const std::vector<Example>& data) {
     return static_cast<double>(good) / data.size();
 }
 
+// Phones: silence, tone A and tone B with their own units, and the garbage phone "gb"
+// scored by the first shared unit (the recogniser's fixed score 0).
 Names3* MakeNames() {
-    static const char* const kUnitNames[] = {"sil", "toneA", "toneB"};
+    static const char* const kPhoneNames[] = {"sil", "toneA", "toneB", "gb"};
+    constexpr int kPhones = 4;
     auto* names = static_cast<Names3*>(DBCalloc(sizeof(Names3)));
     std::string pool;
     std::vector<int32_t> phoneAt, unitAt;
-    for (const char* p : kUnitNames) {
+    for (const char* p : kPhoneNames) {
         phoneAt.push_back(static_cast<int32_t>(pool.size()));
         pool.append(p).push_back('\0');
     }
-    for (const char* p : kUnitNames) {
+    for (int u = 0; u < kUnits; ++u) {
         unitAt.push_back(static_cast<int32_t>(pool.size()));
-        pool.append(p).append("-S:1").push_back('\0');
+        pool.append(kPhoneNames[u]).append("-S:1").push_back('\0');
     }
-    names->phoneCount = kUnits;
-    names->phones = static_cast<NamesTriphone*>(DBCalloc(sizeof(NamesTriphone) * kUnits));
-    for (int i = 0; i < kUnits; ++i) {
+    names->phoneCount = kPhones;
+    names->phones = static_cast<NamesTriphone*>(DBCalloc(sizeof(NamesTriphone) * kPhones));
+    for (int i = 0; i < kPhones; ++i) {
         NamesTriphone& ph = names->phones[i];
-        ph.values[0] = 3;   // duration statistics
+        ph.values[0] = 3;   // default durations
         ph.values[1] = 30;
-        ph.values[2] = static_cast<int16_t>(i);  // own output
+        ph.values[2] = static_cast<int16_t>(i);  // own unit; gb's is the first shared one
         ph.word = phoneAt[i];
     }
-    names->value6 = 0;  // the pause entry: silence
+    names->value6 = 0;  // the pause phone: silence
     names->nameCount = kUnits;
     names->nameOffsets = DBDup(unitAt.data(), static_cast<int64_t>(unitAt.size()));
     names->textLength = static_cast<int32_t>(pool.size());
     names->text = reinterpret_cast<uint8_t*>(DBDup(pool.data(), static_cast<int64_t>(pool.size())));
+    names->firstTiedId = kUnits;  // the unit count: no aliases follow
+    names->extraCount = 3;        // the recogniser's three fixed scores
     return names;
 }
 
-// The search: state 2 tone A (the phrase's entry), state 1 tone B (ends "qz_mobile"),
-// state 0 the garbage loop scored by fixed score 0; the chain runs downward.
-SearchNetwork* MakeSearch(int32_t checksum) {
-    auto* n = static_cast<SearchNetwork*>(DBCalloc(sizeof(SearchNetwork)));
-    const std::vector<std::string> names = {"qz_mobile", "_garbage_", "toneA", "toneB", "gb"};
-    const uint32_t states = 3, words = 2;
-    auto word = [&](uint32_t w) { return states + w; };
-    auto phoneEnd = [&](uint32_t p) { return states + words + p; };
-    searchwriter::StateArcs state;
-    state.State({0}, false, {word(1), phoneEnd(2), 0});
-    state.State({}, true, {word(0), phoneEnd(1)});
-    state.State({}, false, {phoneEnd(0), 1});
-    n->descCount = 3;
-    n->descriptors = static_cast<SearchDescriptor*>(DBCalloc(sizeof(SearchDescriptor) * 3));
-    n->descriptors[0] = {1, 255, static_cast<uint16_t>(kUnits), 0};  // garbage: fixed score 0
-    n->descriptors[1] = {8, 60, 1, 0};                                // tone A
-    n->descriptors[2] = {8, 60, 2, 0};                                // tone B
-    n->stateDesc = searchwriter::Dup(std::vector<uint16_t>{0, 2, 1});
-    n->stateCount = states;
-    n->bufferedCount = 1;
-    state.Into(n);
-    searchwriter::SetNames(n, names);
-    n->wordCount = words;
-    n->outputCount = kUnits + 3;
-    n->modelCount = 1;
-    n->modelOutputStart = searchwriter::Dup(std::vector<uint16_t>{0});
-    n->modelChecksum = searchwriter::Dup(std::vector<int32_t>{checksum});
-    n->framePeriod = 10.0f;
-    n->entryCount = 2;
-    n->entryStates = searchwriter::Dup(std::vector<uint32_t>{2, 0});
-    n->finalCount = 2;
-    n->finalStates = searchwriter::Dup(std::vector<uint32_t>{1, 0});
-    n->thresholdCount = 2;
-    n->entryThresholds = searchwriter::Dup(std::vector<int16_t>{-960, -640});
-    n->wordMapCount = words;
-    n->wordMap = searchwriter::Dup(std::vector<uint16_t>{0, 1});
-    return n;
+// The search, compiled from its grammar: the phrase (tone A, then tone B) or a garbage
+// loop scored by fixed score 0; the phrase's prior puts its entry threshold at -960,
+// below the garbage's -640. A prior also marks the network for adding the acoustic score
+// before the predecessor is chosen; the tones are spotted with the thresholds applied
+// first, so that mark is taken off again.
+SearchNetwork* MakeSearch(Names3* names) {
+    static const char kGrammar[] = "qz_mobile = qz_mobile | <_garbage_> ;\nprior: $qz_mobile/qz_mobile -320;";
+    CompileError error{};
+    SearchGraph* grammar = compileGrammar(kGrammar, 0, nullptr, nullptr, &error);
+    SearchGraph* lexicon[2] = {
+        compilePronunciation("toneA,80,600 toneB,80,600", "qz_mobile", names, 0, &error),
+        compilePronunciation("gb,10,2550", "_garbage_", names, 0, &error)};
+    SearchGraph* phoneGraph = nullptr;
+    SearchNetwork* net = nullptr;
+    if (grammar != nullptr && lexicon[0] != nullptr && lexicon[1] != nullptr)
+        phoneGraph = applyLexicon(grammar, lexicon, 2, 0, 0, &error);
+    if (phoneGraph != nullptr) {
+        Names3* models[1] = {names};
+        expandGraph(phoneGraph, models, 1, 0, &error);
+        if (error.code == 0) net = buildSearch(phoneGraph, 10.0f, 0.0f, models, 1, -640, nullptr, nullptr, 0, &error);
+        if (net != nullptr) net->netFlags &= static_cast<uint16_t>(~NET_FLAG_ENTRY_PRIOR);
+    }
+    if (net == nullptr) fprintf(stderr, "toymodel: the search did not compile: %d %s\n", error.code, error.text);
+    freeGraph(grammar);
+    freeGraph(lexicon[0]);
+    freeGraph(lexicon[1]);
+    freeGraph(phoneGraph);
+    return net;
 }
 
 zqvObject* Raw(zqvSession* s, const void* data, int32_t length) {
@@ -411,7 +411,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     Names3* names = MakeNames();
-    const int32_t checksum = static_cast<int32_t>(NamesChecksum(names));
+    SearchNetwork* search = MakeSearch(names);
+    if (search == nullptr) {
+        namesFree(names);
+        cnnFree(net);
+        featObCFree(features);
+        return 1;
+    }
 
     zqvSession* s = zqvSessionCreate();
     // early exit, N-best default, and the three fixed scores (garbage, two spare).
@@ -425,7 +431,7 @@ int main(int argc, char** argv) {
             Typed(s, "nn/descript3", namesCopy(names)), Typed(s, "nn/cnnC", Quantise(trained)), Raw(s, params, sizeof params), Raw(s, &labelCount, sizeof labelCount),
             Raw(s, labels, sizeof labels - 1), Raw(s, labels, sizeof labels - 1)};
         const float searchSettings[1] = {0.05f};
-        std::vector<zqvObject*> searchObjects = {Typed(s, "usearch/searchfC14", MakeSearch(checksum)),
+        std::vector<zqvObject*> searchObjects = {Typed(s, "usearch/searchfC14", cloneSearch(search)),
                                                  Raw(s, searchSettings, sizeof searchSettings)};
         ok &= Write(s, netObjects, dir + "qz_mobile_" + language + "_net.raw");
         ok &= Write(s, searchObjects, dir + "qz_mobile_" + language + "_search.raw");
@@ -433,6 +439,7 @@ int main(int argc, char** argv) {
         for (zqvObject* o : searchObjects) Cntr_ObjectFree(s, o);
     }
     zqvSessionDestroy(s);
+    Net_Free(search);
     namesFree(names);
     cnnFree(net);
     featObCFree(features);
