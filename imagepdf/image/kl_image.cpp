@@ -65,20 +65,31 @@ void PngDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out)
 // gives nothing; the zlib-wrapped types go straight to the inflated source.
 void BmpDecodeAs(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out, bool wrapped, bool top_first) {
     if (!wrapped) out->bitmap = KlBmpDecode(stream, r.width, r.height, r.effects, r.scale, top_first, &out->mask);
-    if (!out->bitmap) {
-        KlFrameObject<KlInflateFileInputStream> z;
-        KlTryFrame frame;
-        bib_try(frame) {
-            if (z.Make()->Init(KlImageDecodeFile(), stream->start, stream->end, true))
-                out->bitmap = KlBmpDecode(z.get(), r.width, r.height, r.effects, r.scale, top_first, &out->mask);
-        }
-        bib_catch(frame) {
-            z.Destroy();
-            KlRethrow(frame.owner);
-        }
-        KlTryEnd(&frame);
-        z.Destroy();
+    if (out->bitmap) {
+        out->status = kKlStatusOk;
+        return;
     }
+    // The second pass inflates the same bytes, from the file or from memory.
+    bool memory = stream->GetKind() == kKlStreamMemory;
+    KlFrameObject<KlInflateFileInputStream> zf;
+    KlFrameObject<KlInflateMemoryInputStream> zm;
+    KlTryFrame frame;
+    bib_try(frame) {
+        KlInputStream* z = nullptr;
+        if (memory && zm.Make()->Init(stream->GetData() - stream->start, stream->start, stream->end, false))
+            z = zm.get();
+        else if (!memory && zf.Make()->Init(KlImageDecodeFile(), stream->start, stream->end, true))
+            z = zf.get();
+        if (z) out->bitmap = KlBmpDecode(z, r.width, r.height, r.effects, r.scale, top_first, &out->mask);
+    }
+    bib_catch(frame) {
+        zf.Destroy();
+        zm.Destroy();
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    zf.Destroy();
+    zm.Destroy();
     out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
 }
 void BmpDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, false, false); }
@@ -163,6 +174,10 @@ void CloseDecodeFile() {
 }  // namespace
 
 KlFile* KlImageDecodeFile() { return g_decode_file; }
+
+namespace {
+bool RunCodec(KlImage* image, const CodecEntry* codec, KlInputStream* stream, const DecodeRequest& request);
+}  // namespace
 
 // ---------------------------------------------------------------- KlImageEffects
 
@@ -342,33 +357,89 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
     long start = codec->reads_offset ? offset : 0;
     KlFrameObject<KlFileInputStream> stream;
     stream.Make();
+    bool ready = stream->Init(g_decode_file, start, size);
+    return RunCodec(this, codec, ready ? stream.get() : nullptr, DecodeRequest{w, h, scale, effects});
+}
+
+bool KlImage::DecodeMemory(const uint8_t* bytes, int length, int32_t type, int w, int h, int scale,
+                           const KlImageEffects* effects) {
+    if (!bytes || length <= 0) {
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    if (type == kKlTypeUnknown) type = KlImageTypeFromData(bytes, length, length);
+    const CodecEntry* codec = FindCodec(type);
+    if (!codec) {
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    KlFrameObject<KlMemoryInputStream> stream;
+    stream.Make();
+    bool ready = stream->Init(bytes, 0, length);
+    return RunCodec(this, codec, ready ? stream.get() : nullptr, DecodeRequest{w, h, scale, effects});
+}
+
+bool KlImage::GetInfoFromMemory(const uint8_t* bytes, int length, KlImageInfo* info) {
+    info->type = 0;
+    if (!bytes || length <= 0) return false;
+    int32_t remembered = KlLastError;
+    int32_t type = KlImageTypeFromData(bytes, length, length);
+    info->type = type;
+    info->page_count = 1;
+    info->x_dpi = info->y_dpi = 96;
+    int ok = 0;
+    switch (type) {
+    case kKlTypeJpeg: ok = KlJpegInfoFromMemory(bytes, length, info); break;
+    case kKlTypePng: ok = KlPngInfoFromMemory(bytes, length, info); break;
+    case kKlTypeGif: ok = KlGifInfoFromMemory(bytes, length, info); break;
+    case kKlTypeBmp: case kKlTypeDib: case kKlTypeZBmp: case kKlTypeZDib:
+        ok = KlBmpInfoFromMemory(bytes, length, info); break;
+    case kKlTypePcx: ok = KlPcxInfoFromMemory(bytes, length, info); break;
+    case kKlTypeWbmp: ok = KlWbmpInfoFromMemory(bytes, length, info); break;
+    case kKlTypeTiff: ok = KlTiffInfoFromMemory(bytes, length, info); break;
+    default: break;
+    }
+    if (ok && KlLastError != remembered) KlLastError = remembered;
+    return ok != 0;
+}
+
+bool KlImage::GetInfoFromSource(KlImageInfo* info) {
+    if (!source || !source->data) {
+        info->type = 0;
+        return false;
+    }
+    return GetInfoFromMemory(source->data, source->length, info);
+}
+
+// Runs the codec over a ready stream (null: it could not be set up), adopts what it
+// delivers and applies the effects. A file this decode opened is closed before an
+// exception travels on.
+namespace {
+bool RunCodec(KlImage* image, const CodecEntry* codec, KlInputStream* stream, const DecodeRequest& request) {
     DecodeResult result;
-    if (stream->Init(g_decode_file, start, size)) {
-        DecodeRequest request{w, h, scale, effects};
+    if (stream) {
         KlTryFrame frame;
-        bib_try(frame) { codec->decode(stream.get(), request, &result); }
+        bib_try(frame) { codec->decode(stream, request, &result); }
         bib_catch(frame) {
-            // The file this decode opened is closed before the exception travels on.
-            stream.Destroy();
+            stream->~KlInputStream();
             CloseDecodeFile();
             KlRethrow(frame.owner);
         }
         KlTryEnd(&frame);
     }
     if (result.bitmap) {
-        SetBitmap(result.bitmap);
-        SetMask(result.mask);
+        image->SetBitmap(result.bitmap);
+        image->SetMask(result.mask);
     } else if (result.status == kKlStatusOk) {
         result.status = kKlStatusNoPicture;
     }
-    status = result.status;
-    stream.Destroy();
+    image->status = result.status;
+    if (stream) stream->~KlInputStream();
     CloseDecodeFile();
-    if (effects) ApplyEffects(effects, false);
-    return status == kKlStatusOk;
+    if (request.effects) image->ApplyEffects(request.effects, false);
+    return image->status == kKlStatusOk;
 }
-
-void KlImage::ApplyEffects(const KlImageEffects*, bool) {}
+}  // namespace
 
 bool KlImage::SetBitmap(KlBitmap* b) {
     if (bitmap && !(flags & 1)) KlBitmapFree(bitmap, bitmap_on_system);

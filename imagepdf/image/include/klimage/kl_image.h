@@ -147,9 +147,66 @@ public:
     bool SetBitmap(KlBitmap* bitmap);
     bool SetMask(KlBitmap* mask);
     void Clear(bool free_bitmap);
-    // Applies the effects that the codecs leave to the image (none are built yet: only
-    // an all-off record is accepted, and nothing changes).
-    void ApplyEffects(const KlImageEffects* effects, bool);
+    // Applies the effects the record switches on, in a fixed order: crop, opacity or
+    // transparent colour, contrast and brightness, blur, one colour mode or tint, flips,
+    // shadow. False when there is no bitmap.
+    bool ApplyEffects(const KlImageEffects* effects, bool skip_crop);
+
+    // Single effects. Crop takes the shares cut from each side (negative ones extend the
+    // canvas with white, transparent in the mask); false with status 3 when the new
+    // bitmap or mask cannot be had or would not fit 16-bit sides.
+    bool Crop(double left, double right, double top, double bottom);
+    // Transparency percent into the mask (made opaque first when there is none).
+    bool SetOpacity(int percent);
+    // Every pixel of the colour gets value in the mask; a colour that a palette does not
+    // hold marks nothing.
+    bool SetTransparentColour(int32_t colour, int value);
+    void AdjustContrastBrightness(int contrast, int brightness);
+    void Blur(int radius);   // Stack Blur, 16-bit bitmaps
+    void Invert();
+    void BlackAndWhite();
+    void Greyscale();
+    void Washout();
+    void Tint(int red, int green, int blue);
+    // Mask first, then bitmap; 8- and 16-bit bitmaps only.
+    void Flip(bool top_to_bottom, bool left_to_right);
+
+    // Further operations.
+    // True when the buffer's type was recognised and its codec read the information.
+    static bool GetInfoFromMemory(const uint8_t* bytes, int length, KlImageInfo* info);
+    bool GetInfoFromSource(KlImageInfo* info);
+    // Decodes a picture held in memory (type 0: detected); status 2 for no bytes.
+    bool DecodeMemory(const uint8_t* bytes, int length, int32_t type, int width, int height, int scale,
+                      const KlImageEffects* effects);
+    // Keeps encoded bytes beside the picture (the image is cleared first).
+    bool AttachSourceData(const uint8_t* bytes, int length, int32_t tag, bool copy);
+    // Any angle: quarter turns exactly, the rest by three shears into a white canvas,
+    // the mask turned alike (opaque where there was none). False with status 3 when
+    // memory runs out; the picture is then unchanged.
+    bool Rotate(int angle);
+    // Bitmap and mask scaled to a new size; false (unchanged) when it cannot be made.
+    bool Resize(int width, int height);
+    // A new image of the same width and height percent of this one's height: the lower
+    // part mirrored, blurred by radius, its mask fading from strength / 2 percent down
+    // to 0. Null when it cannot be made.
+    KlImage* Reflection(int strength, int height_percent, int blur_radius);
+    // JPEG (quality 80), PNG (with the mask) or BMP into a file; false on failure (the
+    // file is removed).
+    bool EncodeToFile(const char* path, int32_t type);
+    void SetResolution(int32_t x, int32_t y);
+    void MarkNotOwned();
+
+    // A snapshot: bitmap and mask each zlib-compressed (level 1) behind a 12-byte header
+    // of three 32-bit values: 12, compressed length, uncompressed length.
+    struct Snapshot {
+        uint8_t* bitmap = nullptr;   // engine heap
+        uint8_t* mask = nullptr;     // null when none was taken
+        ~Snapshot();
+    };
+    // Null when memory runs out. The caller deletes it.
+    Snapshot* TakeSnapshot(bool without_mask);
+    // Replaces bitmap and mask with the snapshot's; false (unchanged) on damage.
+    bool RestoreSnapshot(const Snapshot* snapshot);
 
     uint8_t flags = 0;            // bit 0 bitmap not owned, bit 2 mask not owned, bit 3 take mask
     int16_t width = 0;            // of the adopted bitmap
