@@ -107,10 +107,18 @@ bool KlImage::Rotate(int angle) {
     double shear = -KlTan(th / 2), lift = KlSin(th);
     int w = bitmap->width, h = Rows(bitmap);
     double c = std::fabs(KlCos(th)), s = std::fabs(lift);
-    int64_t bw = static_cast<int64_t>(w * c + h * s + 0.5), bh = static_cast<int64_t>(w * s + h * c + 0.5);
-    int64_t w1 = w + static_cast<int64_t>(std::ceil(std::fabs(shear) * h));
-    int64_t h2 = h + static_cast<int64_t>(std::ceil(s * w1));
-    int64_t w3 = w1 + static_cast<int64_t>(std::ceil(std::fabs(shear) * h2));
+    // The turned size takes in the edge pixels' corners and keeps each side's parity, so
+    // the centre stays on the pixel grid: the least such size above the tight box + 1.
+    auto side = [](double tight, int parity) {
+        int64_t n = static_cast<int64_t>(std::floor(tight + 1)) + 1;
+        return (n & 1) == (parity & 1) ? n : n + 1;
+    };
+    int64_t bw = side(w * c + h * s, w), bh = side(w * s + h * c, h);
+    // Each canvas grows by an even count, so every centre lies on the same grid.
+    auto grow = [](double by) { return 2 * static_cast<int64_t>(std::ceil(by / 2)); };
+    int64_t w1 = w + grow(std::fabs(shear) * h);
+    int64_t h2 = h + grow(s * w1);
+    int64_t w3 = w1 + grow(std::fabs(shear) * h2);
     Rgba p0, p1, p2;
     KlBitmap* out = nullptr;
     KlBitmap* out_mask = nullptr;
