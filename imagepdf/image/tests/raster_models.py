@@ -115,6 +115,30 @@ def tent(args):
             fh.write(" ".join(map(str, r)) + "\n")
 
 
+def area(args):
+    """12-bit area shares. Reduce: source pixel i covers [i m 4096 / n, (i + 1) m 4096 / n)
+    of the destination, split at the destination pixel edge. Enlarge: the centre of
+    destination pixel j on the source, its index and its shares of it and of the next."""
+    n, m, mode, out = int(args[0]), int(args[1]), args[2], args[3]
+    rows = []
+    if mode == "reduce":
+        for i in range(n):
+            p0, p1 = i * m * 4096 // n, (i + 1) * m * 4096 // n
+            idx = p0 >> 12
+            edge = (idx + 1) << 12
+            rows.append((idx, min(p1, edge) - p0, max(p1 - edge, 0)))
+    else:
+        for j in range(m):
+            q = max(((2 * j + 1) * n * 4096 // m - 4096) // 2, 0)
+            idx, frac = q >> 12, q & 4095
+            if idx >= n - 1:
+                idx, frac = n - 1, 0
+            rows.append((idx, 4096 - frac, frac))
+    with open(out, "w") as fh:
+        for r in rows:
+            fh.write(" ".join(map(str, r)) + "\n")
+
+
 def gauss_pass(args):
     """One horizontal pass: correlate1d of each channel with the integer kernel, divided
     by the weights that fell inside the line."""
