@@ -10,7 +10,15 @@
 #include <cstdint>
 
 struct KlFile;
+class CompoundStream;
 class KlInputStream;
+
+// What DecodeStorageEntry hands back besides the picture.
+struct KlStorageResult {
+    uint8_t* data = nullptr;   // WMF and EMF bytes, engine heap, the caller's
+    int32_t length = 0;
+    int32_t type = 0;          // KlImageType of the entry
+};
 
 // Image status values.
 enum KlImageStatus : uint32_t {
@@ -178,6 +186,17 @@ public:
     // Decodes a picture held in memory (type 0: detected); status 2 for no bytes.
     bool DecodeMemory(const uint8_t* bytes, int length, int32_t type, int width, int height, int scale,
                       const KlImageEffects* effects);
+    // Pictures in a compound document's stream, read from the stream's position (kept).
+    // type 0: detected; the storage's own kinds 1130 (JPEG), 1760 (PNG), 1764 (TIFF) and
+    // 1960 (BMP) are accepted beside the image types.
+    static bool GetInfoFromStorage(CompoundStream* entry, int32_t type, KlImageInfo* info);
+    bool DecodeStorage(CompoundStream* entry, int32_t type, int width, int height, int scale,
+                       const KlImageEffects* effects);
+    // Decodes at a size that fits two (or one and a half) screens and the free memory
+    // beside reserve bytes. WMF and EMF pictures are not decoded: a copy of their bytes
+    // goes into result (the caller frees it on the engine heap) and true is returned.
+    bool DecodeStorageEntry(CompoundStream* entry, int32_t type, bool two_screens, int64_t reserve,
+                            const KlImageEffects* effects, KlStorageResult* result);
     // Keeps encoded bytes beside the picture (the image is cleared first).
     bool AttachSourceData(const uint8_t* bytes, int length, int32_t tag, bool copy);
     // Any angle: quarter turns exactly, the rest by three shears into a white canvas,
