@@ -592,6 +592,7 @@ bool KlImage::SetBitmap(KlBitmap* b) {
     bitmap = b;
     bitmap_on_system = 0;
     flags = 0;
+    reshape_width = reshape_height = 0;
     width = b ? static_cast<int16_t>(b->width) : 0;
     height = b ? static_cast<int16_t>(b->height) : 0;
     SetMask(nullptr);

@@ -6,6 +6,7 @@
 #include "raster_support.h"
 
 #include "klimage/kl_image.h"
+#include "klimage/kl_bitmap_ops.h"
 #include "klimage/kl_image_ops.h"
 #include "klimage/kl_picture_type.h"
 
@@ -270,6 +271,145 @@ TEST_F(ImageOps, TwentyMegapixelPhotoGoesThroughTheRasterOperations) {
     ASSERT_TRUE(again.Crop(-0.05, 0, 0, 0));
     EXPECT_EQ(again.bitmap->width, static_cast<int>(w * 1.05));
     EXPECT_EQ(mask_out, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace imgtest;
+using ImageCopies = Engine;
+
+TEST_F(ImageCopies, CopyShareBorrowAndTakeKeepOwnershipStraight) {
+    KlImage a;
+    a.SetBitmap(Bitmap16(Pattern(12, 8, 3)));
+    a.SetMask(KlMaskCreate(12, 8, true));
+    ASSERT_TRUE(a.AttachSourceData(reinterpret_cast<const uint8_t*>("BM......"), 8, 5, true));
+    a.SetBitmap(Bitmap16(Pattern(12, 8, 3)));   // the source is kept apart from the picture
+    a.SetMask(KlMaskCreate(12, 8, true));
+    KlImage copy;
+    ASSERT_TRUE(copy.CopyFrom(a, true));
+    EXPECT_EQ(Block(copy.bitmap), Block(a.bitmap));
+    EXPECT_NE(copy.bitmap, a.bitmap);
+    EXPECT_EQ(Block(copy.mask), Block(a.mask));
+    EXPECT_EQ(copy.SourceTag(), 5);
+    // Copying again into the same shape writes in place.
+    KlBitmap* same = copy.bitmap;
+    ASSERT_TRUE(copy.CopyFrom(a, false));
+    EXPECT_EQ(copy.bitmap, same);
+    {
+        KlImage borrower;
+        ASSERT_TRUE(borrower.Borrow(a));
+        EXPECT_EQ(borrower.bitmap, a.bitmap);
+    }   // the borrower frees nothing: a's blocks stay good
+    EXPECT_EQ(Block(copy.bitmap), Block(a.bitmap));
+    KlImage* sharer = new KlImage();
+    ASSERT_TRUE(sharer->ShareFrom(a));
+    EXPECT_EQ(sharer->bitmap, a.bitmap);
+    EXPECT_EQ(sharer->SourceData(nullptr), a.SourceData(nullptr));
+    KlImage taker;
+    ASSERT_TRUE(taker.TakeBitmap(*sharer));
+    EXPECT_EQ(sharer->bitmap, nullptr);
+    delete sharer;                       // frees the mask and the source, once
+    KlBitmap* out = taker.ReleaseBitmap();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(taker.bitmap, nullptr);
+    KlHeapFree(out);
+    a.Clear(true);                       // a no longer owns what it shared
+    // The bitmap block handed over as the source is freed once, with the source.
+    KlImage kept;
+    kept.SetBitmap(Bitmap16(Pattern(4, 4, 3)));
+    int total = kept.TotalBytes();
+    ASSERT_TRUE(kept.KeepBitmapAsSource(9, false));
+    int length = 0;
+    EXPECT_EQ(kept.SourceData(&length), reinterpret_cast<uint8_t*>(kept.bitmap));
+    EXPECT_EQ(length, total);
+}
+
+TEST_F(ImageCopies, DrawingStretchingScrollingAndReshaping) {
+    KlImage canvas;
+    ASSERT_TRUE(canvas.CreateBlank(20, 10, 16));
+    canvas.Fill(0x000000, 255);
+    KlImage stamp;
+    ASSERT_TRUE(stamp.CreateBlank(4, 2, 16));
+    stamp.Fill(0xFFFFFF, 255);
+    stamp.SetMask(KlMaskCreate(4, 2, true));
+    KlBitmapPixels(stamp.mask)[0] = 0;
+    KlBitmapPixels(stamp.mask)[1] = 128;
+    canvas.DrawImage(stamp, 18, 9, true);   // clipped at the corner
+    std::vector<uint16_t> p = Pixels16(canvas.bitmap);
+    EXPECT_EQ(p[9 * 20 + 18], 0);           // transparent
+    EXPECT_EQ(p[9 * 20 + 19] >> 11, 15);    // half: 255 x 128 / 256 = 127 red
+    KlRect clip{0, 0, 3, 3};
+    canvas.DrawImageClipped(stamp, 1, 1, clip, nullptr, false);
+    p = Pixels16(canvas.bitmap);
+    EXPECT_EQ(p[1 * 20 + 2], 0xFFFF);
+    EXPECT_EQ(p[1 * 20 + 3], 0);            // outside the clip
+    canvas.StretchImage(stamp, KlRect{10, 0, 18, 4}, false);
+    p = Pixels16(canvas.bitmap);
+    EXPECT_EQ(p[3 * 20 + 17], 0xFFFF);
+    EXPECT_EQ(p[4 * 20 + 17], 0);
+    int mx, my;
+    canvas.Scroll(-10, 0, &mx, &my);
+    EXPECT_EQ(mx, -10);
+    EXPECT_EQ(Pixels16(canvas.bitmap)[3 * 20 + 7], 0xFFFF);
+    EXPECT_TRUE(canvas.ReplaceColour(0xFFFFFF, 0x0000FF));
+    EXPECT_EQ(Pixels16(canvas.bitmap)[3 * 20 + 7], 0xF800);
+    EXPECT_FALSE(canvas.ReplaceColour(0x123456, 0));
+    ASSERT_TRUE(canvas.Reshape(10, 20));
+    EXPECT_EQ(canvas.bitmap->width, 10);
+    EXPECT_FALSE(canvas.Reshape(21, 10));   // more pixels than the block holds
+    ASSERT_TRUE(canvas.Reshape(20, 10));
+    EXPECT_EQ(canvas.reshape_width, 0);
+
+    KlImage scaled;
+    ASSERT_TRUE(stamp.ScaledCopy(8, 4, &scaled));
+    EXPECT_EQ(scaled.bitmap->width, 8);
+    ASSERT_NE(scaled.mask, nullptr);
+    EXPECT_EQ(KlBitmapPixels(scaled.mask)[0], 0);
+    KlImage masked;
+    ASSERT_TRUE(masked.CreateBlank(8, 8, 16));
+    ASSERT_TRUE(masked.CopyMaskFrom(stamp));
+    EXPECT_EQ(masked.mask->width, 8);
+    std::string png = Path("rect.png");
+    ASSERT_TRUE(canvas.EncodeRectToFile(png.c_str(), kKlTypePng, KlRect{2, 2, 12, 7}));
+    EXPECT_EQ(imgtest::Run("pngcheck -q " + Quote(png)), 0);
+    KlImageInfo info{};
+    ASSERT_TRUE(KlImage::GetInfo(png.c_str(), &info));
+    EXPECT_EQ(info.width, 10);
+    EXPECT_EQ(info.height, 5);
+    const uint16_t raw[6] = {1, 2, 3, 4, 5, 6};
+    KlImage from_pixels;
+    ASSERT_TRUE(from_pixels.CreateFromPixels(3, 2, reinterpret_cast<const uint8_t*>(raw), 16));
+    EXPECT_EQ(Pixels16(from_pixels.bitmap), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(ImageCopies, BitmapLevelHelpers) {
+    KlBitmap* b = Bitmap16(Pattern(10, 6, 3));
+    std::vector<uint16_t> before = Pixels16(b);
+    ASSERT_TRUE(KlBitmapShrink(b, 4, 3));
+    EXPECT_EQ(b->width, 4);
+    EXPECT_EQ(Pixels16(b)[4], before[10]);
+    EXPECT_FALSE(KlBitmapShrink(b, 5, 3));
+    int header = 0;
+    EXPECT_EQ(KlBitmapSizes(5, 5, 8, &header), 1064 + 25);
+    EXPECT_EQ(header, 1064);
+    EXPECT_EQ(KlBitmapSizes(3, 2, 16, &header), 52 + 12);
+    EXPECT_EQ(KlBitmapSizes(0x40000000, 4, 16, nullptr), 0);
+    EXPECT_EQ(KlDecodeMemoryEstimate(100, 10, 24), 4500);
+    KlRect out;
+    KlMapRect(KlRect{0, 0, 100, 50}, KlRect{10, 10, 50, 20}, KlRect{0, 0, 200, 200}, &out);
+    EXPECT_EQ((std::vector<int>{out.left, out.top, out.right, out.bottom}), (std::vector<int>{20, 40, 100, 80}));
+    int size = 0;
+    uint8_t* png = KlEncodeRaw(4, 4, 32, std::vector<uint8_t>(64, 7).data(), &size);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(KlImageTypeFromData(png, size, size), kKlTypePng);
+    KlHeapFree(png);
+    uint8_t* jpg = KlEncodeRaw(4, 4, 24, std::vector<uint8_t>(48, 7).data(), &size);
+    ASSERT_NE(jpg, nullptr);
+    EXPECT_EQ(KlImageTypeFromData(jpg, size, size), kKlTypeJpeg);
+    KlHeapFree(jpg);
+    KlHeapFree(b);
 }
 
 }  // namespace

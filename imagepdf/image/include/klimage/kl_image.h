@@ -7,6 +7,8 @@
 #include "klimage/kl_bitmap.h"
 #include "klimage/kl_image_type.h"
 
+#include <klcommon/kl_rect.h>
+
 #include <cstdint>
 
 struct KlFile;
@@ -215,6 +217,56 @@ public:
     void SetResolution(int32_t x, int32_t y);
     void MarkNotOwned();
 
+    // Copying, drawing and resizing (bitmaps of more than 8 bits unless said otherwise).
+    // With flag bit 3 the other image's mask comes along, scaled when the sizes differ.
+    bool CopyFrom(const KlImage& other, bool keep_source);
+    // Takes the other's bitmap, mask and source without copying; the other keeps them
+    // only as borrowed.
+    bool ShareFrom(KlImage& other);
+    // Uses the other's bitmap and mask, not owned.
+    bool Borrow(const KlImage& other);
+    bool AdoptBitmap(KlBitmap* block, bool borrowed);
+    bool TakeBitmap(KlImage& other);
+    // Hands the bitmap out (the caller frees it) and forgets it; null when none or borrowed.
+    KlBitmap* ReleaseBitmap();
+    // Writes a fresh header into the caller's block (which must hold the pixels) and
+    // uses it as a borrowed bitmap.
+    bool AttachExternal(KlBitmap* block, int width, int height, int depth);
+    // Reads the same pixel bytes as another shape when they hold enough pixels; the first
+    // reshape remembers the starting size, a reshape back to it forgets it.
+    bool Reshape(int width, int height);
+    // A scaled copy (and scaled mask) into target.
+    bool ScaledCopy(int width, int height, KlImage* target) const;
+    void DrawImage(const KlImage& other, int x, int y, bool with_mask);
+    void StretchImage(const KlImage& other, const KlRect& to, bool with_mask);
+    // Draws through clip (and clip2 when given): only the part inside both.
+    void DrawImageClipped(const KlImage& other, int x, int y, const KlRect& clip, const KlRect* clip2,
+                          bool with_mask);
+    // Moves rows and columns by dx, dy inside the bitmap; what moved in *moved_x/_y.
+    void Scroll(int dx, int dy, int* moved_x, int* moved_y);
+    // One palette colour, or one RGB565 value of a 16-bit bitmap; false when none matched.
+    bool ReplaceColour(uint32_t old_colour, uint32_t new_colour);
+    bool EncodeRectToFile(const char* path, int32_t type, const KlRect& rect);
+    bool CreateFromPixels(int width, int height, const uint8_t* pixels, int depth);
+    // A copy of a bitmap block on the engine heap; null (status 3) when none.
+    KlBitmap* DuplicateBlock(const KlBitmap* block);
+    bool CopyMaskFrom(const KlImage& other);
+    // The bitmap block becomes the source data (borrowed) and the bitmap is not owned.
+    bool KeepBitmapAsSource(int32_t tag, bool clear);
+    bool AttachSource(const KlImageSource& other, bool copy);
+    // KlImageType of the attached source, zlib-wrapped kinds folded into plain ones.
+    int32_t SourceType() const;
+
+    // Accessors.
+    int BitsPerPixel() const { return bitmap ? bitmap->bit_count : 0; }
+    uint8_t* FirstRow(int* row_bytes) const;
+    int ImageBytes() const { return KlBitmapImageBytes(bitmap, 8); }
+    int RowBytes() const { return KlBitmapRowBytes(bitmap, 8); }
+    int TotalBytes() const { return bitmap ? KlBitmapTotalBytes(bitmap, 8) : 0; }
+    bool HasSource() const { return source && source->data; }
+    const uint8_t* SourceData(int* length) const;
+    int32_t SourceTag() const { return source ? source->tag : -1; }
+
     // A snapshot: bitmap and mask each zlib-compressed (level 1) behind a 12-byte header
     // of three 32-bit values: 12, compressed length, uncompressed length.
     struct Snapshot {
@@ -235,6 +287,8 @@ public:
     KlImageSource* source = nullptr;
     KlBitmap* bitmap = nullptr;
     KlBitmap* mask = nullptr;
+    int16_t reshape_width = 0;    // starting size of a reshaped bitmap, 0 when none
+    int16_t reshape_height = 0;
     // Where the held bitmap came from: a blank page of a system-heap image is on the
     // system heap, an adopted codec bitmap on the engine heap; each is freed where it lives.
     uint8_t bitmap_on_system = 0;
