@@ -62,24 +62,31 @@ struct Rgba {
     }
 };
 
-// Each line moves by factor x its distance from the centre; the moved line is weighted
-// between the two source pixels it straddles.
-void Shear(const Rgba& src, Rgba* dst, bool horizontal, double factor) {
-    int lines = horizontal ? dst->h : dst->w, len = horizontal ? dst->w : dst->h;
-    double centre = ((horizontal ? src.h : src.w) - 1) / 2.0;
-    double grow = ((horizontal ? dst->w - src.w : dst->h - src.h)) / 2.0;
-    for (int l = 0; l < lines; ++l) {
-        double shift = factor * (l - centre) + grow;
-        for (int i = 0; i < len; ++i) {
-            double f = i - shift;
-            int j = static_cast<int>(std::floor(f));
-            int t = static_cast<int>(std::lround((f - j) * 256));
-            const uint8_t* a = horizontal ? src.At(j, l) : src.At(l, j);
-            const uint8_t* b = horizontal ? src.At(j + 1, l) : src.At(l, j + 1);
-            uint8_t* d = dst->p + ((horizontal ? static_cast<size_t>(l) * dst->w + i : static_cast<size_t>(i) * dst->w + l)) * 4;
-            for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>((a[c] * (256 - t) + b[c] * t + 128) >> 8);
-        }
+// One shear of src onto a canvas of dst_w x dst_h: each line moves by factor x its
+// distance from the centre, and the moved line is weighted between the two source
+// pixels it straddles. Sample gives the canvas pixel (line l, position i).
+struct ShearMap {
+    const Rgba* src;
+    bool horizontal;
+    double factor, centre, grow;
+    ShearMap(const Rgba& s, int dst_w, int dst_h, bool h, double f)
+        : src(&s), horizontal(h), factor(f), centre(((h ? s.h : s.w) - 1) / 2.0),
+          grow((h ? dst_w - s.w : dst_h - s.h) / 2.0) {}
+    void Sample(int l, int i, uint8_t* d) const {
+        double f = i - (factor * (l - centre) + grow);
+        int j = static_cast<int>(std::floor(f));
+        int t = static_cast<int>(std::lround((f - j) * 256));
+        const uint8_t* a = horizontal ? src->At(j, l) : src->At(l, j);
+        const uint8_t* b = horizontal ? src->At(j + 1, l) : src->At(l, j + 1);
+        for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>((a[c] * (256 - t) + b[c] * t + 128) >> 8);
     }
+};
+
+void Shear(const Rgba& src, Rgba* dst, bool horizontal, double factor) {
+    ShearMap map(src, dst->w, dst->h, horizontal, factor);
+    for (int y = 0; y < dst->h; ++y)
+        for (int x = 0; x < dst->w; ++x)
+            map.Sample(horizontal ? y : x, horizontal ? x : y, dst->p + (static_cast<size_t>(y) * dst->w + x) * 4);
 }
 
 }  // namespace
@@ -119,11 +126,11 @@ bool KlImage::Rotate(int angle) {
     int64_t w1 = w + grow(std::fabs(shear) * h);
     int64_t h2 = h + grow(s * w1);
     int64_t w3 = w1 + grow(std::fabs(shear) * h2);
+    // Two canvases at most are held at once; the last shear writes the cut directly.
     Rgba p0, p1, p2;
     KlBitmap* out = nullptr;
     KlBitmap* out_mask = nullptr;
-    bool ok = bw > 0 && bh > 0 && bw <= 0x7FFF && bh <= 0x7FFF && p0.Make(w, h) && p1.Make(w1, h) &&
-              p2.Make(w1, h2);
+    bool ok = bw > 0 && bh > 0 && bw <= 0x7FFF && bh <= 0x7FFF && w3 <= 0xFFFF && p0.Make(w, h) && p1.Make(w1, h);
     if (ok) {
         for (int y = 0; y < h; ++y) {
             const auto* row = reinterpret_cast<const uint16_t*>(Row(bitmap, y));
@@ -139,24 +146,25 @@ bool KlImage::Rotate(int angle) {
         }
         Shear(p0, &p1, true, shear);
         p0.Free();
-        Shear(p1, &p2, false, lift);
-        p1.Free();
-        ok = p0.Make(w3, h2);
+        ok = p2.Make(w1, h2);
     }
     if (ok) {
-        Shear(p2, &p0, true, shear);
+        Shear(p1, &p2, false, lift);
+        p1.Free();
         out = KlBitmapCreateEngine(static_cast<int>(bw), static_cast<int>(bh), 16);
         out_mask = out ? KlMaskCreate(static_cast<int>(bw), static_cast<int>(bh), false) : nullptr;
         ok = out_mask != nullptr;
     }
     if (ok) {
-        // Cut the rotated size out of the middle of the last canvas.
+        // The third shear onto a w3 x h2 canvas, of which the rotated size in the middle is kept.
+        ShearMap third(p2, static_cast<int>(w3), static_cast<int>(h2), true, shear);
         int ox = static_cast<int>((w3 - bw) / 2), oy = static_cast<int>((h2 - bh) / 2);
         for (int y = 0; y < bh; ++y) {
             auto* row = reinterpret_cast<uint16_t*>(Row(out, y));
             uint8_t* m = Row(out_mask, y);
             for (int x = 0; x < bw; ++x) {
-                const uint8_t* q = p0.At(x + ox, y + oy);
+                uint8_t q[4];
+                third.Sample(y + oy, x + ox, q);
                 KlPackRgb565(row + x, q[0], q[1], q[2]);
                 m[x] = q[3];
             }

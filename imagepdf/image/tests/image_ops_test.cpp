@@ -261,8 +261,11 @@ TEST_F(ImageOps, TwentyMegapixelPhotoGoesThroughTheRasterOperations) {
     ASSERT_EQ(image.bitmap->height, static_cast<int>(h * 0.8));
     ASSERT_TRUE(image.Rotate(90));
     EXPECT_EQ(image.bitmap->width, static_cast<int>(h * 0.8));
+    ASSERT_TRUE(image.Rotate(-30));
+    ASSERT_NE(image.mask, nullptr);
     image.Flip(true, true);
     ASSERT_TRUE(image.Resize(1000, 1500));
+    EXPECT_EQ(image.mask->width, 1000);
     EXPECT_EQ(image.bitmap->width, 1000);
     KlBitmap* mask_out = nullptr;
     std::vector<uint8_t> bytes = ReadFile(jpg);

@@ -164,6 +164,22 @@ TEST_F(Rotation, ImageRotateIsCloseToConvert) {
     }
 }
 
+TEST_F(Rotation, RotationThatFindsNoMemoryKeepsThePicture) {
+    host::Shutdown();
+    ASSERT_EQ(host::Start(8), kKlAccepted);
+    KlImage image;
+    ASSERT_TRUE(image.CreateBlank(1500, 1000, 16));
+    image.Fill(0x336699, 255);
+    KlBitmap* before = image.bitmap;
+    int64_t taken = KlHeapBytesTaken();
+    EXPECT_FALSE(image.Rotate(30));
+    EXPECT_EQ(image.status, kKlStatusNoMemory);
+    EXPECT_EQ(image.bitmap, before);
+    EXPECT_EQ(image.mask, nullptr);
+    EXPECT_EQ(KlHeapBytesTaken(), taken);   // what the attempt took is given back
+    EXPECT_EQ(Pixels16(image.bitmap)[777], KlColourTo565(0x336699));
+}
+
 TEST_F(Rotation, ThreeAngleTurnIntoANewBitmap) {
     KlBitmap* src = KlBitmapCreateEngine(20, 10, 16);
     KlBitmapFill(src, 0x0000FF, 255);
