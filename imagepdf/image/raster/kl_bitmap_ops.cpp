@@ -15,25 +15,15 @@
 
 namespace {
 
-int Rows(const KlBitmap* b) {
-    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
-    return d ? d->rows : b->height;
-}
-
-uint8_t* Row(const KlBitmap* b, int y) {
-    return KlBitmapPixels(b) + static_cast<size_t>(y) * KlBitmapRowBytes(b, 8);
-}
-
 // The source pixel at (x, y) as RGB565; palette sources through their palette.
 uint16_t SourcePixel(const KlBitmap* src, int x, int y) {
-    const uint8_t* row = Row(src, y);
+    const uint8_t* row = KlBitmapRow(src, y);
     if (src->bit_count == 16) {
         uint16_t p;
         memcpy(&p, row + 2 * static_cast<size_t>(x), 2);
         return p;
     }
-    int bits = src->bit_count;
-    int v = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F : (row[x / 8] >> (7 - x % 8)) & 1;
+    int v = KlBitmapIndexAt(row, x, src->bit_count);
     if (v >= KlBitmapPaletteCount(src)) v = 0;
     const uint8_t* e = KlBitmapPalette(src) + 4 * v;
     uint16_t p;
@@ -126,26 +116,26 @@ bool KlBitmapShrink(KlBitmap* b, int width, int height) {
 void KlMaskCopyRect(KlBitmap* mask, int x, int y, const KlBitmap* src) {
     if (!mask || !src || mask->bit_count != 8 || src->bit_count != 8) return;
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
-    int x1 = std::min(mask->width, x + src->width), y1 = std::min(Rows(mask), y + Rows(src));
+    int x1 = std::min(mask->width, x + src->width), y1 = std::min(KlBitmapRows(mask), y + KlBitmapRows(src));
     for (int yy = y0; yy < y1; ++yy)
-        if (x1 > x0) memcpy(Row(mask, yy) + x0, Row(src, yy - y) + (x0 - x), static_cast<size_t>(x1 - x0));
+        if (x1 > x0) memcpy(KlBitmapRow(mask, yy) + x0, KlBitmapRow(src, yy - y) + (x0 - x), static_cast<size_t>(x1 - x0));
 }
 
 void KlBitmapBlendMasked(KlBitmap* dst, int x, int y, const KlBitmap* src, int sx, int sy, int w, int h,
                          const KlBitmap* mask, int opacity) {
     if (!dst || !src || dst->bit_count != 16 || (src->bit_count != 16 && src->bit_count > 8)) return;
-    if (mask && (mask->bit_count != 8 || mask->width < src->width || Rows(mask) < Rows(src))) return;
+    if (mask && (mask->bit_count != 8 || mask->width < src->width || KlBitmapRows(mask) < KlBitmapRows(src))) return;
     // Clip against the source, then against the destination.
     if (sx < 0) { w += sx; x -= sx; sx = 0; }
     if (sy < 0) { h += sy; y -= sy; sy = 0; }
     if (x < 0) { w += x; sx -= x; x = 0; }
     if (y < 0) { h += y; sy -= y; y = 0; }
     w = std::min({w, src->width - sx, dst->width - x});
-    h = std::min({h, Rows(src) - sy, Rows(dst) - y});
+    h = std::min({h, KlBitmapRows(src) - sy, KlBitmapRows(dst) - y});
     opacity = std::clamp(opacity, 0, 255);
     for (int r = 0; r < h; ++r) {
-        auto* d = reinterpret_cast<uint16_t*>(Row(dst, y + r)) + x;
-        const uint8_t* m = mask ? Row(mask, sy + r) + sx : nullptr;
+        auto* d = reinterpret_cast<uint16_t*>(KlBitmapRow(dst, y + r)) + x;
+        const uint8_t* m = mask ? KlBitmapRow(mask, sy + r) + sx : nullptr;
         for (int c = 0; c < w; ++c) {
             int a = (m ? m[c] : 255) * opacity / 255;
             if (a == 0) continue;

@@ -18,15 +18,6 @@
 
 namespace {
 
-int Rows(const KlBitmap* b) {
-    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
-    return d ? d->rows : b->height;
-}
-
-uint8_t* Row(const KlBitmap* b, int y) {
-    return KlBitmapPixels(b) + static_cast<size_t>(y) * KlBitmapRowBytes(b, 8);
-}
-
 uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Runs f(r, g, b) over every palette entry, or over every pixel of a 16-bit bitmap.
@@ -45,8 +36,8 @@ void MapColours(KlBitmap* bitmap, F f) {
         return;
     }
     if (bitmap->bit_count != 16) return;
-    for (int y = 0, h = Rows(bitmap); y < h; ++y) {
-        auto* p = reinterpret_cast<uint16_t*>(Row(bitmap, y));
+    for (int y = 0, h = KlBitmapRows(bitmap); y < h; ++y) {
+        auto* p = reinterpret_cast<uint16_t*>(KlBitmapRow(bitmap, y));
         for (int x = 0; x < bitmap->width; ++x) {
             uint8_t c[3];
             KlUnpackRgb565(c, p[x]);
@@ -70,8 +61,8 @@ void KlBitmapInvert(KlBitmap* bitmap) {
         return;
     }
     int stride = KlBitmapRowBytes(bitmap, 8);
-    for (int y = 0, h = Rows(bitmap); y < h; ++y) {
-        uint8_t* row = Row(bitmap, y);
+    for (int y = 0, h = KlBitmapRows(bitmap); y < h; ++y) {
+        uint8_t* row = KlBitmapRow(bitmap, y);
         for (int i = 0; i < stride; ++i) row[i] = static_cast<uint8_t>(~row[i]);
     }
 }
@@ -207,7 +198,7 @@ bool KlBitmapStackBlur(KlBitmap* bitmap, int radius) {
     int r = std::min(radius, kStackMaxRadius);
     auto* stack = static_cast<uint8_t*>(KlHeapAlloc((2 * r + 1) * 3));
     if (!stack) return false;
-    int w = bitmap->width, h = Rows(bitmap), stride = KlBitmapRowBytes(bitmap, 8) / 2;
+    int w = bitmap->width, h = KlBitmapRows(bitmap), stride = KlBitmapRowBytes(bitmap, 8) / 2;
     auto* pixels = reinterpret_cast<uint16_t*>(KlBitmapPixels(bitmap));
     for (int y = 0; y < h; ++y) StackLine(pixels + static_cast<size_t>(y) * stride, w, 1, r, stack);
     for (int x = 0; x < w; ++x) StackLine(pixels + x, h, stride, r, stack);
@@ -246,7 +237,7 @@ bool KlBitmapSharpenLevel(KlBitmap* bitmap, int level) {
     KlGaussKernelRelease(&kernel);
     if (!sharp) return false;
     memcpy(KlBitmapPixels(bitmap), KlBitmapPixels(sharp),
-           static_cast<size_t>(KlBitmapRowBytes(bitmap, 8)) * Rows(bitmap));
+           static_cast<size_t>(KlBitmapRowBytes(bitmap, 8)) * KlBitmapRows(bitmap));
     KlHeapFree(sharp);
     return true;
 }
@@ -284,7 +275,7 @@ int AreaAlpha(const Area& a, int x, int y, int a0) {
 
 void KlBitmapShadow(KlBitmap* bitmap, int32_t colour, int t, int s, int angle, int d) {
     if (!bitmap || bitmap->bit_count != 16 || t >= 100 || (s == 0 && d == 0) || s < 0 || d < 0) return;
-    int W = bitmap->width, H = Rows(bitmap);
+    int W = bitmap->width, H = KlBitmapRows(bitmap);
     int a0 = static_cast<int>(t * 2.55);
     double rad = KlDegToRad(angle);
     double sn = std::fabs(KlSin(rad)), cs = std::fabs(KlCos(rad));
@@ -330,7 +321,7 @@ void KlBitmapShadow(KlBitmap* bitmap, int32_t colour, int t, int s, int angle, i
     uint16_t shade = KlColourTo565(static_cast<uint32_t>(colour));
     int sr = shade >> 11, sg = (shade >> 5) & 0x3F, sb = shade & 0x1F;
     for (int y = 0; y < H; ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(Row(bitmap, y));
+        auto* row = reinterpret_cast<uint16_t*>(KlBitmapRow(bitmap, y));
         for (int x = 0; x < W; ++x) {
             // Where areas overlap (the corners), the darkest wins, so a corner ramps
             // in both directions.
@@ -369,12 +360,6 @@ bool CropGeometry(int width, int height, double left, double right, double top, 
     return *nw > 0 && *nh > 0;
 }
 
-int GetIndex(const uint8_t* row, int x, int bits) {
-    if (bits == 8) return row[x];
-    if (bits == 4) return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-    return (row[x / 8] >> (7 - x % 8)) & 1;
-}
-
 void SetIndex(uint8_t* row, int x, int bits, int v) {
     if (bits == 8) {
         row[x] = static_cast<uint8_t>(v);
@@ -391,15 +376,15 @@ void SetIndex(uint8_t* row, int x, int bits, int v) {
 void CopyShifted(KlBitmap* dst, const KlBitmap* src, int x0, int y0) {
     int bits = src->bit_count;
     int xa = std::max(0, -x0), xb = std::min(dst->width, src->width - x0);
-    int ya = std::max(0, -y0), yb = std::min(Rows(dst), Rows(src) - y0);
+    int ya = std::max(0, -y0), yb = std::min(KlBitmapRows(dst), KlBitmapRows(src) - y0);
     for (int y = ya; y < yb; ++y) {
-        const uint8_t* s = Row(src, y + y0);
-        uint8_t* d = Row(dst, y);
+        const uint8_t* s = KlBitmapRow(src, y + y0);
+        uint8_t* d = KlBitmapRow(dst, y);
         if (bits == 8) {
             if (xb > xa) memcpy(d + xa, s + xa + x0, static_cast<size_t>(xb - xa));
             continue;
         }
-        for (int x = xa; x < xb; ++x) SetIndex(d, x, bits, GetIndex(s, x + x0, bits));
+        for (int x = xa; x < xb; ++x) SetIndex(d, x, bits, KlBitmapIndexAt(s, x + x0, bits));
     }
 }
 
@@ -418,7 +403,7 @@ bool KlImage::Crop(double left, double right, double top, double bottom) {
     double wr = 1 - (left + right), hr = 1 - (top + bottom);
     if (wr <= 0 || hr <= 0 || (wr == 1 && hr == 1)) return true;
     int x0, y0, nw, nh;
-    int ow = bitmap->width, oh = Rows(bitmap);
+    int ow = bitmap->width, oh = KlBitmapRows(bitmap);
     if (!CropGeometry(ow, oh, left, right, top, bottom, &x0, &y0, &nw, &nh)) {
         status = kKlStatusNoMemory;
         return false;
@@ -437,7 +422,7 @@ bool KlImage::Crop(double left, double right, double top, double bottom) {
             int xa = std::max(0, -x0), xb = std::min(nw, ow - x0);
             int ya = std::max(0, -y0), yb = std::min(nh, oh - y0);
             for (int y = ya; y < yb; ++y)
-                if (xb > xa) memset(Row(new_mask, y) + xa, 255, static_cast<size_t>(xb - xa));
+                if (xb > xa) memset(KlBitmapRow(new_mask, y) + xa, 255, static_cast<size_t>(xb - xa));
         }
     }
     if (!out || !mask_ok) {
@@ -464,7 +449,7 @@ bool KlImage::SetOpacity(int percent) {
     if (!bitmap) return false;
     if (!mask) {
         if (percent == 0) return true;
-        mask = KlMaskCreate(bitmap->width, Rows(bitmap), true);
+        mask = KlMaskCreate(bitmap->width, KlBitmapRows(bitmap), true);
         if (!mask) return false;
         flags &= static_cast<uint8_t>(~4);
     }
@@ -472,7 +457,7 @@ bool KlImage::SetOpacity(int percent) {
         int a = percent > 100 ? 0 : (100 - percent) * 255 / 100;
         if (a != 255) {
             uint8_t* m = KlBitmapPixels(mask);
-            size_t n = static_cast<size_t>(mask->width) * Rows(mask);
+            size_t n = static_cast<size_t>(mask->width) * KlBitmapRows(mask);
             for (size_t i = 0; i < n; ++i) m[i] = static_cast<uint8_t>(KlMulDiv(m[i], a, 255));
         }
     }
@@ -499,7 +484,7 @@ bool KlImage::SetTransparentColour(int32_t colour, int value) {
             }
     }
     if (!mask) {
-        mask = KlMaskCreate(bitmap->width, Rows(bitmap), true);
+        mask = KlMaskCreate(bitmap->width, KlBitmapRows(bitmap), true);
         if (!mask) {
             status = kKlStatusNoMemory;
             return false;
@@ -507,12 +492,12 @@ bool KlImage::SetTransparentColour(int32_t colour, int value) {
         flags &= static_cast<uint8_t>(~4);
     }
     if (key < 0) return true;
-    int w = std::min(bitmap->width, mask->width), h = std::min(Rows(bitmap), Rows(mask));
+    int w = std::min(bitmap->width, mask->width), h = std::min(KlBitmapRows(bitmap), KlBitmapRows(mask));
     for (int y = 0; y < h; ++y) {
-        const uint8_t* row = Row(bitmap, y);
-        uint8_t* m = Row(mask, y);
+        const uint8_t* row = KlBitmapRow(bitmap, y);
+        uint8_t* m = KlBitmapRow(mask, y);
         for (int x = 0; x < w; ++x) {
-            int p = bits == 16 ? reinterpret_cast<const uint16_t*>(row)[x] : bits <= 8 ? GetIndex(row, x, bits) : -2;
+            int p = bits == 16 ? reinterpret_cast<const uint16_t*>(row)[x] : bits <= 8 ? KlBitmapIndexAt(row, x, bits) : -2;
             if (p == key) m[x] = static_cast<uint8_t>(value);
         }
     }

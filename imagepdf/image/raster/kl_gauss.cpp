@@ -13,11 +13,6 @@
 
 namespace {
 
-int Rows(const KlBitmap* b) {
-    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
-    return d ? d->rows : b->height;
-}
-
 uint16_t* Pixels16(const KlBitmap* b) { return reinterpret_cast<uint16_t*>(KlBitmapPixels(b)); }
 
 int32_t KeyPixel(int32_t key) {
@@ -76,8 +71,8 @@ uint16_t KlGaussSample(const KlGaussKernel* k, const uint16_t* first, int count,
 
 int KlGaussPass(const KlGaussKernel* k, KlBitmap* dst, const KlBitmap* src, int32_t key, bool horizontal) {
     if (!k || !dst || !src || k->taps < 2 || !k->weights) return 0;
-    if (dst->bit_count != 16 || src->bit_count != 16 || dst->width != src->width || Rows(dst) != Rows(src)) return 0;
-    int w = src->width, h = Rows(src);
+    if (dst->bit_count != 16 || src->bit_count != 16 || dst->width != src->width || KlBitmapRows(dst) != KlBitmapRows(src)) return 0;
+    int w = src->width, h = KlBitmapRows(src);
     int sstride = KlBitmapRowBytes(src, 8) / 2, dstride = KlBitmapRowBytes(dst, 8) / 2;
     int lines = horizontal ? h : w, len = horizontal ? w : h;
     int sstep = horizontal ? 1 : sstride, dstep = horizontal ? 1 : dstride;
@@ -105,7 +100,7 @@ int KlGaussPass(const KlGaussKernel* k, KlBitmap* dst, const KlBitmap* src, int3
 
 KlBitmap* KlGaussBlur(KlGaussKernel* k, KlBitmap* src, float s, bool into_new, int32_t key) {
     if (!src || src->bit_count != 16 || !KlGaussKernelMake(k, s)) return nullptr;
-    int w = src->width, h = Rows(src);
+    int w = src->width, h = KlBitmapRows(src);
     KlBitmap* work = KlBitmapCreateEngine(w, h, 16);
     KlBitmap* out = into_new ? KlBitmapCreateEngine(w, h, 16) : src;
     if (!work || !out) {
@@ -124,7 +119,7 @@ KlBitmap* KlUnsharpMask(KlGaussKernel* k, KlBitmap* src, float s, double amount,
     if (!blurred) return nullptr;
     int64_t a = static_cast<int64_t>(std::floor(0.5 + amount * 10000));
     int32_t kp = KeyPixel(key);
-    int w = src->width, h = Rows(src);
+    int w = src->width, h = KlBitmapRows(src);
     int sstride = KlBitmapRowBytes(src, 8) / 2, bstride = KlBitmapRowBytes(blurred, 8) / 2;
     for (int y = 0; y < h; ++y) {
         const uint16_t* sp = Pixels16(src) + static_cast<size_t>(y) * sstride;

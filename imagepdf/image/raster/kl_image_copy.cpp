@@ -15,13 +15,8 @@
 
 namespace {
 
-int Rows(const KlBitmap* b) {
-    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
-    return d ? d->rows : b->height;
-}
-
 bool SameShape(const KlBitmap* a, const KlBitmap* b) {
-    return a && b && a->bit_count == b->bit_count && a->width == b->width && Rows(a) == Rows(b) &&
+    return a && b && a->bit_count == b->bit_count && a->width == b->width && KlBitmapRows(a) == KlBitmapRows(b) &&
            KlBitmapHeaderBytes(a) == KlBitmapHeaderBytes(b) && !KlBitmapExternalPixels(a);
 }
 
@@ -37,14 +32,14 @@ void CopyInto(KlBitmap* dst, const KlBitmap* src) {
 
 KlBitmap* KlImage::DuplicateBlock(const KlBitmap* block) {
     if (!block) return nullptr;
-    KlBitmap* copy = KlBitmapCreateEngine(block->width, Rows(block), block->bit_count);
+    KlBitmap* copy = KlBitmapCreateEngine(block->width, KlBitmapRows(block), block->bit_count);
     if (!copy || KlBitmapHeaderBytes(copy) != KlBitmapHeaderBytes(block)) {
         KlHeapFree(copy);
         status = kKlStatusNoMemory;
         return nullptr;
     }
     CopyInto(copy, block);
-    copy->height = Rows(block);
+    copy->height = KlBitmapRows(block);
     return copy;
 }
 
@@ -190,14 +185,14 @@ bool KlImage::ScaledCopy(int w, int h, KlImage* target) const {
 
 void KlImage::DrawImage(const KlImage& other, int x, int y, bool with_mask) {
     if (!bitmap || !other.bitmap) return;
-    KlBitmapBlendMasked(bitmap, x, y, other.bitmap, 0, 0, other.bitmap->width, Rows(other.bitmap),
+    KlBitmapBlendMasked(bitmap, x, y, other.bitmap, 0, 0, other.bitmap->width, KlBitmapRows(other.bitmap),
                         with_mask ? other.mask : nullptr, 255);
     if ((flags & 8) && other.mask && mask) KlMaskCopyRect(mask, x, y, other.mask);
 }
 
 void KlImage::StretchImage(const KlImage& other, const KlRect& to, bool with_mask) {
     if (!bitmap || !other.bitmap) return;
-    KlRect from{0, 0, other.bitmap->width, Rows(other.bitmap)};
+    KlRect from{0, 0, other.bitmap->width, KlBitmapRows(other.bitmap)};
     KlBitmapStretchCopy(bitmap, to, other.bitmap, from, with_mask ? other.mask : nullptr);
 }
 
@@ -206,7 +201,7 @@ void KlImage::DrawImageClipped(const KlImage& other, int x, int y, const KlRect&
     if (!bitmap || !other.bitmap) return;
     int64_t l = std::max<int64_t>(x, clip.left), t = std::max<int64_t>(y, clip.top);
     int64_t r = std::min<int64_t>(int64_t{x} + other.bitmap->width, clip.right);
-    int64_t b = std::min<int64_t>(int64_t{y} + Rows(other.bitmap), clip.bottom);
+    int64_t b = std::min<int64_t>(int64_t{y} + KlBitmapRows(other.bitmap), clip.bottom);
     if (clip2) {
         l = std::max<int64_t>(l, clip2->left);
         t = std::max<int64_t>(t, clip2->top);
@@ -223,7 +218,7 @@ void KlImage::Scroll(int dx, int dy, int* moved_x, int* moved_y) {
     if (moved_x) *moved_x = 0;
     if (moved_y) *moved_y = 0;
     if (!bitmap || bitmap->bit_count < 8) return;
-    int w = bitmap->width, h = Rows(bitmap), n = bitmap->bit_count / 8;
+    int w = bitmap->width, h = KlBitmapRows(bitmap), n = bitmap->bit_count / 8;
     dx = std::clamp(dx, -w, w);
     dy = std::clamp(dy, -h, h);
     int stride = KlBitmapRowBytes(bitmap, 8);
@@ -259,7 +254,7 @@ bool KlImage::ReplaceColour(uint32_t old_colour, uint32_t new_colour) {
     }
     if (bitmap->bit_count != 16) return false;
     uint16_t from = KlColourTo565(old_colour), to = KlColourTo565(new_colour);
-    for (int y = 0, h = Rows(bitmap); y < h; ++y) {
+    for (int y = 0, h = KlBitmapRows(bitmap); y < h; ++y) {
         auto* row = reinterpret_cast<uint16_t*>(KlBitmapPixels(bitmap) + static_cast<size_t>(y) * RowBytes());
         for (int x = 0; x < bitmap->width; ++x)
             if (row[x] == from) {
@@ -273,7 +268,7 @@ bool KlImage::ReplaceColour(uint32_t old_colour, uint32_t new_colour) {
 bool KlImage::EncodeRectToFile(const char* path, int32_t type, const KlRect& rect) {
     if (!bitmap) return false;
     int l = std::max(rect.left, 0), t = std::max(rect.top, 0);
-    int r = std::min(rect.right, bitmap->width), b = std::min(rect.bottom, Rows(bitmap));
+    int r = std::min(rect.right, bitmap->width), b = std::min(rect.bottom, KlBitmapRows(bitmap));
     KlImage part;
     part.SetBitmap(KlBitmapCrop(bitmap, l, t, r, b));
     if (!part.bitmap) return false;
@@ -294,9 +289,9 @@ bool KlImage::CreateFromPixels(int w, int h, const uint8_t* pixels, int depth) {
 
 bool KlImage::CopyMaskFrom(const KlImage& other) {
     if (!bitmap || !other.mask) return false;
-    KlBitmap* m = other.mask->width == bitmap->width && Rows(other.mask) == Rows(bitmap)
+    KlBitmap* m = other.mask->width == bitmap->width && KlBitmapRows(other.mask) == KlBitmapRows(bitmap)
                       ? DuplicateBlock(other.mask)
-                      : KlScaleMask(other.mask, bitmap->width, Rows(bitmap));
+                      : KlScaleMask(other.mask, bitmap->width, KlBitmapRows(bitmap));
     if (!m) return false;
     SetMask(m);
     flags &= static_cast<uint8_t>(~4);

@@ -24,15 +24,6 @@
 
 namespace {
 
-int Rows(const KlBitmap* b) {
-    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
-    return d ? d->rows : b->height;
-}
-
-uint8_t* Row(const KlBitmap* b, int y) {
-    return KlBitmapPixels(b) + static_cast<size_t>(y) * KlBitmapRowBytes(b, 8);
-}
-
 uint8_t* HeapBytes(int64_t n) {
     if (n <= 0 || n > INT_MAX) return nullptr;
     return static_cast<uint8_t*>(KlHeapAlloc(static_cast<int>(n)));
@@ -112,7 +103,7 @@ bool KlImage::Rotate(int angle) {
     if (rest == 0) return true;
     double th = KlDegToRad(rest);
     double shear = -KlTan(th / 2), lift = KlSin(th);
-    int w = bitmap->width, h = Rows(bitmap);
+    int w = bitmap->width, h = KlBitmapRows(bitmap);
     double c = std::fabs(KlCos(th)), s = std::fabs(lift);
     // The turned size takes in the edge pixels' corners and keeps each side's parity, so
     // the centre stays on the pixel grid: the least such size above the tight box + 1.
@@ -133,7 +124,7 @@ bool KlImage::Rotate(int angle) {
     bool ok = bw > 0 && bh > 0 && bw <= 0x7FFF && bh <= 0x7FFF && w3 <= 0xFFFF && p0.Make(w, h) && p1.Make(w1, h);
     if (ok) {
         for (int y = 0; y < h; ++y) {
-            const auto* row = reinterpret_cast<const uint16_t*>(Row(bitmap, y));
+            const auto* row = reinterpret_cast<const uint16_t*>(KlBitmapRow(bitmap, y));
             for (int x = 0; x < w; ++x) {
                 uint8_t bgr[3];
                 KlUnpackRgb565(bgr, row[x]);
@@ -141,7 +132,7 @@ bool KlImage::Rotate(int angle) {
                 d[0] = bgr[2];
                 d[1] = bgr[1];
                 d[2] = bgr[0];
-                d[3] = mask ? Row(mask, y)[x] : 255;
+                d[3] = mask ? KlBitmapRow(mask, y)[x] : 255;
             }
         }
         Shear(p0, &p1, true, shear);
@@ -160,8 +151,8 @@ bool KlImage::Rotate(int angle) {
         ShearMap third(p2, static_cast<int>(w3), static_cast<int>(h2), true, shear);
         int ox = static_cast<int>((w3 - bw) / 2), oy = static_cast<int>((h2 - bh) / 2);
         for (int y = 0; y < bh; ++y) {
-            auto* row = reinterpret_cast<uint16_t*>(Row(out, y));
-            uint8_t* m = Row(out_mask, y);
+            auto* row = reinterpret_cast<uint16_t*>(KlBitmapRow(out, y));
+            uint8_t* m = KlBitmapRow(out_mask, y);
             for (int x = 0; x < bw; ++x) {
                 uint8_t q[4];
                 third.Sample(y + oy, x + ox, q);
@@ -199,7 +190,7 @@ bool KlImage::Resize(int w, int h) {
 
 KlImage* KlImage::Reflection(int strength, int height_percent, int blur_radius) {
     if (!bitmap || bitmap->bit_count != 16 || height_percent <= 0) return nullptr;
-    int w = bitmap->width, h = Rows(bitmap);
+    int w = bitmap->width, h = KlBitmapRows(bitmap);
     int rh = static_cast<int>(int64_t{h} * std::min(height_percent, 100) / 100);
     if (rh <= 0) return nullptr;
     auto* out = new KlImage();
@@ -213,10 +204,10 @@ KlImage* KlImage::Reflection(int strength, int height_percent, int blur_radius) 
     int top = std::clamp(strength, 0, 100) * 255 / 200;   // half the strength, at most 50 %
     for (int i = 0; i < rh; ++i) {
         int sy = h - 1 - i;
-        memcpy(Row(b, i), Row(bitmap, sy), static_cast<size_t>(w) * 2);
+        memcpy(KlBitmapRow(b, i), KlBitmapRow(bitmap, sy), static_cast<size_t>(w) * 2);
         int fade = rh > 1 ? top * (rh - 1 - i) / (rh - 1) : top;
-        uint8_t* d = Row(m, i);
-        for (int x = 0; x < w; ++x) d[x] = static_cast<uint8_t>((mask ? Row(mask, sy)[x] : 255) * fade / 255);
+        uint8_t* d = KlBitmapRow(m, i);
+        for (int x = 0; x < w; ++x) d[x] = static_cast<uint8_t>((mask ? KlBitmapRow(mask, sy)[x] : 255) * fade / 255);
     }
     if (blur_radius > 0) KlBitmapStackBlur(b, blur_radius);
     out->SetBitmap(b);
@@ -463,10 +454,10 @@ void KlBitmapFillRect(KlBitmap* bitmap, int x, int y, int w, int h, uint32_t col
     if (!bitmap || (bitmap->bit_count != 16 && bitmap->bit_count != 8)) return;
     int x0 = std::max(x, 0), y0 = std::max(y, 0);
     int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + w, bitmap->width));
-    int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + h, Rows(bitmap)));
+    int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + h, KlBitmapRows(bitmap)));
     uint16_t p = KlColourTo565(colour);
     for (int yy = y0; yy < y1; ++yy) {
-        uint8_t* row = Row(bitmap, yy);
+        uint8_t* row = KlBitmapRow(bitmap, yy);
         if (bitmap->bit_count == 8) {
             if (x1 > x0) memset(row + x0, static_cast<int>(colour & 0xFF), static_cast<size_t>(x1 - x0));
             continue;

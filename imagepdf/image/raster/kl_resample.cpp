@@ -13,11 +13,6 @@
 
 namespace {
 
-int Rows(const KlBitmap* b) {
-    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
-    return d ? d->rows : b->height;
-}
-
 template <typename T>
 T* HeapArray(int64_t n) {
     int64_t bytes = n * static_cast<int64_t>(sizeof(T));
@@ -31,7 +26,7 @@ void ReadPixel(const KlAreaScaler* s, int x, int y, int* c) {
     const uint8_t* row = s->src + static_cast<size_t>(sy) * s->src_stride;
     int bits = s->src_bits;
     if (bits <= 8) {
-        int v = bits == 8 ? row[sx] : bits == 4 ? (row[sx / 2] >> (sx % 2 ? 0 : 4)) & 0x0F : (row[sx / 8] >> (7 - sx % 8)) & 1;
+        int v = KlBitmapIndexAt(row, sx, bits);
         if (v >= s->palette_count) v = 0;
         const uint8_t* e = s->palette + 4 * v;
         c[0] = e[0];
@@ -300,8 +295,8 @@ namespace {
 bool SourceRect(const KlBitmap* b, int* left, int* top, int* right, int* bottom) {
     if (!b || *left < 0 || *top < 0) return false;
     if (*right == 0) *right = b->width;
-    if (*bottom == 0) *bottom = Rows(b);
-    return *right > *left && *bottom > *top && *right <= b->width && *bottom <= Rows(b);
+    if (*bottom == 0) *bottom = KlBitmapRows(b);
+    return *right > *left && *bottom > *top && *right <= b->width && *bottom <= KlBitmapRows(b);
 }
 
 // A bitmap-shaped plane: a 16-bit bitmap with an optional alpha plane beside it.
@@ -342,7 +337,7 @@ void Into(KlAreaScaler* s, const KlBitmap* dst, uint8_t* alpha) {
     s->dst = KlBitmapPixels(dst);
     s->dst_x = s->dst_y = 0;
     s->dst_width = dst->width;
-    s->dst_height = Rows(dst);
+    s->dst_height = KlBitmapRows(dst);
     s->dst_stride = KlBitmapRowBytes(dst, 8);
     s->dst_alpha = alpha;
     s->dst_alpha_width = dst->width;
@@ -422,7 +417,7 @@ bool AreaRegion(KlAreaScaler src, const Plane& dst) {
 }
 
 bool MaskCovers(const KlBitmap* mask, const KlBitmap* src) {
-    return mask->bit_count == 8 && mask->width >= src->width && Rows(mask) >= Rows(src);
+    return mask->bit_count == 8 && mask->width >= src->width && KlBitmapRows(mask) >= KlBitmapRows(src);
 }
 
 }  // namespace
@@ -540,7 +535,7 @@ KlBitmap* KlAreaScale(const KlBitmap* src, int width, int height) {
 int KlStretchBlend(KlBitmap* dst, int dl, int dt, int dw, int dh, const KlBitmap* src, int sl, int st, int sw,
                    int sh, const uint8_t* alpha) {
     if (!dst || !src || dst->bit_count != 16 || src->bit_count != 16) return 0;
-    if (dl < 0 || dt < 0 || dw <= 0 || dh <= 0 || int64_t{dl} + dw > dst->width || int64_t{dt} + dh > Rows(dst))
+    if (dl < 0 || dt < 0 || dw <= 0 || dh <= 0 || int64_t{dl} + dw > dst->width || int64_t{dt} + dh > KlBitmapRows(dst))
         return 0;
     int right = sl + sw, bottom = st + sh;
     if (sw <= 0 || sh <= 0 || !SourceRect(src, &sl, &st, &right, &bottom)) return 0;

@@ -12,17 +12,8 @@
 
 namespace {
 
-int Rows(const KlBitmap* b) {
-    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
-    return d ? d->rows : b->height;
-}
-
-uint8_t* Row(const KlBitmap* b, int y) {
-    return KlBitmapPixels(b) + static_cast<size_t>(y) * KlBitmapRowBytes(b, 8);
-}
-
 uint16_t* Pixel16(const KlBitmap* b, int x, int y) {
-    return reinterpret_cast<uint16_t*>(Row(b, y)) + x;
+    return reinterpret_cast<uint16_t*>(KlBitmapRow(b, y)) + x;
 }
 
 int PixelBytes(const KlBitmap* b) { return b->bit_count / 8; }
@@ -42,7 +33,7 @@ struct Painter {
             *d = s;
             return;
         }
-        int a = Row(mask, sy)[sx];
+        int a = KlBitmapRow(mask, sy)[sx];
         if (a == 255) *d = s;
         else if (a) KlBlendPixelColour(d, s, a);
     }
@@ -51,14 +42,14 @@ struct Painter {
 bool Drawable(const KlBitmap* dst, const KlBitmap* src, const KlBitmap* mask) {
     if (!dst || !src || src->bit_count <= 8 || dst->bit_count != 16) return false;
     // A mask that does not cover the source would be read out of bounds.
-    return !mask || (mask->bit_count == 8 && mask->width >= src->width && Rows(mask) >= Rows(src));
+    return !mask || (mask->bit_count == 8 && mask->width >= src->width && KlBitmapRows(mask) >= KlBitmapRows(src));
 }
 
 void DrawOneAngle(KlBitmap* dst, int cx, int cy, const KlBitmap* src, int angle, const Painter& p,
                   bool mirror_tb, bool mirror_lr) {
     double rad = KlDegToRad(angle);
     double c = KlCos(rad), s = KlSin(rad);
-    int w = src->width, h = Rows(src);
+    int w = src->width, h = KlBitmapRows(src);
     int xs[4] = {0, static_cast<int>(c * w), static_cast<int>(c * w - s * h), static_cast<int>(-s * h)};
     int ys[4] = {0, static_cast<int>(s * w), static_cast<int>(s * w + c * h), static_cast<int>(c * h)};
     int min_x = *std::min_element(xs, xs + 4), max_x = *std::max_element(xs, xs + 4);
@@ -66,7 +57,7 @@ void DrawOneAngle(KlBitmap* dst, int cx, int cy, const KlBitmap* src, int angle,
     int box_w = max_x - min_x, box_h = max_y - min_y;
     int left = cx - box_w / 2, top = cy - box_h / 2;
     int x0 = std::max(left, 0), x1 = std::min(left + box_w, dst->width);
-    int y0 = std::max(top, 0), y1 = std::min(top + box_h, Rows(dst));
+    int y0 = std::max(top, 0), y1 = std::min(top + box_h, KlBitmapRows(dst));
     for (int y = y0; y < y1; ++y) {
         double row = y - top + min_y;
         for (int x = x0; x < x1; ++x) {
@@ -129,8 +120,8 @@ void MapThree(const KlRotation3& r, int w, int h, int cx, int cy, int dw, int dh
 void DrawThree(KlBitmap* dst, int cx, int cy, const KlBitmap* src, int a1, int a2, int a3,
                const Painter& p, bool mirror_tb, bool mirror_lr) {
     KlRotation3 r(a1, a2, a3);
-    int w = src->width, h = Rows(src);
-    MapThree(r, w, h, cx, cy, dst->width, Rows(dst), [&](int x, int y, int sx, int sy) {
+    int w = src->width, h = KlBitmapRows(src);
+    MapThree(r, w, h, cx, cy, dst->width, KlBitmapRows(dst), [&](int x, int y, int sx, int sy) {
         if (mirror_lr) sx = w - 1 - sx;
         if (mirror_tb) sy = h - 1 - sy;
         p.Put(Pixel16(dst, x, y), src, sx, sy);
@@ -204,10 +195,10 @@ void KlDrawRotated3Masked(KlBitmap* dst, int cx, int cy, const KlBitmap* src, in
 int KlRotateToNewBitmap(KlBitmap** out, KlBitmap** out_mask, const KlBitmap* src, int a1, int a2,
                         int a3, const KlBitmap* mask, bool mirror_tb, bool mirror_lr) {
     if (!out || !out_mask || !src || src->bit_count <= 8) return 0;
-    if (mask && (mask->bit_count != 8 || mask->width < src->width || Rows(mask) < Rows(src))) return 0;
+    if (mask && (mask->bit_count != 8 || mask->width < src->width || KlBitmapRows(mask) < KlBitmapRows(src))) return 0;
     KlRotation3 r(a1, a2, a3);
     KlRect box;
-    KlRotatedBounds(&box, r, src->width, Rows(src));
+    KlRotatedBounds(&box, r, src->width, KlBitmapRows(src));
     int64_t w = int64_t{box.right} - box.left, h = int64_t{box.bottom} - box.top;
     if (w <= 0 || h <= 0 || w > 0x7FFF || h > 0x7FFF) return 0;
     KlBitmap* bitmap = KlBitmapCreateEngine(static_cast<int>(w), static_cast<int>(h), 16);
@@ -217,13 +208,13 @@ int KlRotateToNewBitmap(KlBitmap** out, KlBitmap** out_mask, const KlBitmap* src
         return 0;
     }
     KlBitmapFill(bitmap, 0xFFFFFF, 255);
-    int sw = src->width, sh = Rows(src);
+    int sw = src->width, sh = KlBitmapRows(src);
     MapThree(r, sw, sh, -box.left, -box.top, bitmap->width, bitmap->height,
              [&](int x, int y, int sx, int sy) {
                  if (mirror_lr) sx = sw - 1 - sx;
                  if (mirror_tb) sy = sh - 1 - sy;
                  *Pixel16(bitmap, x, y) = *Pixel16(src, sx, sy);
-                 Row(new_mask, y)[x] = mask ? Row(mask, sy)[sx] : 255;
+                 KlBitmapRow(new_mask, y)[x] = mask ? KlBitmapRow(mask, sy)[sx] : 255;
              });
     *out = bitmap;
     *out_mask = new_mask;
@@ -237,13 +228,13 @@ namespace {
 bool TurnedSize(const KlBitmap* src, int angle, int* w, int* h) {
     if (angle != 90 && angle != 180 && angle != 270) return false;
     bool swap = angle != 180;
-    *w = swap ? Rows(src) : src->width;
-    *h = swap ? src->width : Rows(src);
+    *w = swap ? KlBitmapRows(src) : src->width;
+    *h = swap ? src->width : KlBitmapRows(src);
     return true;
 }
 
 void Turn(uint8_t* dst, int dst_stride, const KlBitmap* src, int angle, int n) {
-    int w = src->width, h = Rows(src);
+    int w = src->width, h = KlBitmapRows(src);
     int sstride = KlBitmapRowBytes(src, 8);
     const uint8_t* spix = KlBitmapPixels(src);
     int dw = angle == 180 ? w : h, dh = angle == 180 ? h : w;
@@ -264,7 +255,7 @@ void Turn(uint8_t* dst, int dst_stride, const KlBitmap* src, int angle, int n) {
 int KlQuarterTurnInto(KlBitmap* dst, const KlBitmap* src, int angle) {
     int w, h;
     if (!dst || !src || src->bit_count < 8 || !TurnedSize(src, angle, &w, &h)) return 0;
-    if (dst->bit_count != src->bit_count || dst->width != w || Rows(dst) != h) return 0;
+    if (dst->bit_count != src->bit_count || dst->width != w || KlBitmapRows(dst) != h) return 0;
     Turn(KlBitmapPixels(dst), KlBitmapRowBytes(dst, 8), src, angle, PixelBytes(src));
     return 1;
 }
@@ -293,11 +284,11 @@ KlBitmap* KlQuarterTurnNew(const KlBitmap* src, int angle) {
 int KlQuarterTurnInPlace(KlBitmap* bitmap, int angle, KlBitmap* work) {
     int w, h;
     if (!bitmap || bitmap->bit_count <= 8 || !TurnedSize(bitmap, angle, &w, &h)) return 0;
-    int64_t bytes = int64_t{KlBitmapRowBytes(bitmap, 8)} * Rows(bitmap);
+    int64_t bytes = int64_t{KlBitmapRowBytes(bitmap, 8)} * KlBitmapRows(bitmap);
     bool own = !work;
-    if (own) work = KlBitmapCreateEngine(bitmap->width, Rows(bitmap), bitmap->bit_count);
+    if (own) work = KlBitmapCreateEngine(bitmap->width, KlBitmapRows(bitmap), bitmap->bit_count);
     if (!work) return 0;
-    if (int64_t{KlBitmapRowBytes(work, 8)} * Rows(work) < bytes) {
+    if (int64_t{KlBitmapRowBytes(work, 8)} * KlBitmapRows(work) < bytes) {
         if (own) KlHeapFree(work);
         return 0;
     }
@@ -318,7 +309,7 @@ int KlQuarterTurnInPlace(KlBitmap* bitmap, int angle, KlBitmap* work) {
 
 int KlBitmapFlip(KlBitmap* bitmap, bool top_to_bottom, bool left_to_right) {
     if (!bitmap || (!top_to_bottom && !left_to_right) || bitmap->bit_count < 8) return 0;
-    int stride = KlBitmapRowBytes(bitmap, 8), h = Rows(bitmap), w = bitmap->width;
+    int stride = KlBitmapRowBytes(bitmap, 8), h = KlBitmapRows(bitmap), w = bitmap->width;
     int n = PixelBytes(bitmap);
     auto* buffer = static_cast<uint8_t*>(KlHeapAlloc(stride));
     if (!buffer) return 0;
@@ -331,14 +322,14 @@ int KlBitmapFlip(KlBitmap* bitmap, bool top_to_bottom, bool left_to_right) {
     };
     if (top_to_bottom) {
         for (int i = 0, j = h - 1; i < j; ++i, --j) {
-            memcpy(buffer, Row(bitmap, i), stride);
-            memcpy(Row(bitmap, i), Row(bitmap, j), stride);
-            memcpy(Row(bitmap, j), buffer, stride);
+            memcpy(buffer, KlBitmapRow(bitmap, i), stride);
+            memcpy(KlBitmapRow(bitmap, i), KlBitmapRow(bitmap, j), stride);
+            memcpy(KlBitmapRow(bitmap, j), buffer, stride);
         }
     }
     // Both flags: the row swap above plus a reversal of every row, the point reflection.
     if (left_to_right)
-        for (int y = 0; y < h; ++y) reverse(Row(bitmap, y));
+        for (int y = 0; y < h; ++y) reverse(KlBitmapRow(bitmap, y));
     KlHeapFree(buffer);
     return 1;
 }

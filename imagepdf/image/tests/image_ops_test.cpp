@@ -103,12 +103,16 @@ TEST_F(ImageOps, CompoundDocumentStreamsDecodeLikeTheirFiles) {
             bool has_info = KlImage::GetInfoFromStorage(s, kind, &info);
             bool info_reader = std::string(f.name) != "gif" && std::string(f.name) != "wbmp";
             EXPECT_EQ(has_info, info_reader) << f.name;
-            if (has_info) EXPECT_EQ(info.width, 41) << f.name;
+            if (has_info) {
+                EXPECT_EQ(info.width, 41) << f.name;
+            }
             EXPECT_EQ(s->Tell(), 0u) << f.name;
             KlImage from_storage;
             KlStorageResult result;
             ASSERT_EQ(from_storage.DecodeStorageEntry(s, kind, true, 0, nullptr, &result), info_reader) << f.name;
-            if (info_reader) EXPECT_EQ(Block(from_storage.bitmap), Block(from_file.bitmap)) << f.name << " " << kind;
+            if (info_reader) {
+                EXPECT_EQ(Block(from_storage.bitmap), Block(from_file.bitmap)) << f.name << " " << kind;
+            }
             KlImage direct;
             s->Seek(0);
             ASSERT_TRUE(direct.DecodeStorage(s, kind, 0, 0, 0, nullptr)) << f.name;

@@ -70,7 +70,9 @@ TEST_F(Resampling, AreaSharesEqualTheModel) {
         Model("area " + std::to_string(c.n) + " " + std::to_string(c.m) + " " + c.name + " " + Path("area.txt"));
         EXPECT_EQ(have.str(), Lines(Path("area.txt"))) << c.n << " -> " << c.m;
         // Reducing, every destination pixel gets exactly one pixel's worth.
-        if (c.mode == kKlAreaReduce) EXPECT_EQ(per, std::vector<int>(c.m, 4096));
+        if (c.mode == kKlAreaReduce) {
+            EXPECT_EQ(per, std::vector<int>(c.m, 4096));
+        }
     }
 }
 
