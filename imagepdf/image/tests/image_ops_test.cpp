@@ -133,6 +133,39 @@ TEST_F(ImageOps, CompoundDocumentStreamsDecodeLikeTheirFiles) {
     KlHeapFree(result.data);
 }
 
+TEST_F(ImageOps, StorageTrialsAreSizedIn64BitsAndGivenBack) {
+    // A JPEG frame header that claims 30000 x 30000 pixels: the first trial sizes run past
+    // 32 bits.
+    std::vector<uint8_t> bmp = Cjpeg(*this, Pattern(16, 16, 3), "", "big");
+    const int side = 30000;
+    size_t sof = 2;
+    while (sof + 9 < bmp.size() && !(bmp[sof] == 0xFF && bmp[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 9, bmp.size());
+    bmp[sof + 5] = bmp[sof + 7] = side >> 8;
+    bmp[sof + 6] = bmp[sof + 8] = side & 0xFF;
+    std::vector<uint8_t> doc = cfbwrite::Build(cfbwrite::Chain({{"Pic", bmp}}));
+    CompoundStorage storage;
+    storage.SetMemory(doc.data(), static_cast<uint32_t>(doc.size()));
+    ASSERT_EQ(storage.OpenMemory(), kCompoundOk);
+    CompoundStream* s = storage.FindStream("Pic");
+    ASSERT_NE(s, nullptr);
+    KlImageInfo info{};
+    ASSERT_TRUE(KlImage::GetInfoFromStorage(s, 1130, &info));
+    EXPECT_EQ(info.width, side);
+    int64_t taken = KlHeapBytesTaken();
+    {
+        // libjpeg fills the rows the file lacks, so a picture comes out, reduced toward
+        // two screens as far as the JPEG scales go (1/8).
+        KlImage image;
+        KlStorageResult result;
+        ASSERT_TRUE(image.DecodeStorageEntry(s, 1130, true, 0, nullptr, &result));
+        EXPECT_EQ(image.bitmap->width, side / 8);
+        EXPECT_EQ(result.type, kKlTypeJpeg);
+        EXPECT_EQ(result.data, nullptr);
+    }
+    EXPECT_EQ(KlHeapBytesTaken(), taken);   // every trial block was given back
+}
+
 TEST_F(ImageOps, SnapshotRestoresBitmapAndMask) {
     KlImage image;
     image.SetBitmap(Bitmap16(Pattern(50, 30, 3)));
@@ -368,6 +401,11 @@ TEST_F(ImageCopies, DrawingStretchingScrollingAndReshaping) {
     EXPECT_FALSE(canvas.Reshape(21, 10));   // more pixels than the block holds
     ASSERT_TRUE(canvas.Reshape(20, 10));
     EXPECT_EQ(canvas.reshape_width, 0);
+    // Sizes the image cannot hold are refused before anything is made.
+    EXPECT_FALSE(canvas.Reshape(0x10000, 1));
+    EXPECT_FALSE(canvas.Resize(40000, 10));
+    EXPECT_FALSE(canvas.Resize(10, -1));
+    EXPECT_EQ(canvas.bitmap->width, 20);
 
     KlImage scaled;
     ASSERT_TRUE(stamp.ScaledCopy(8, 4, &scaled));
