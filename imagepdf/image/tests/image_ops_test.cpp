@@ -164,6 +164,18 @@ TEST_F(ImageOps, StorageTrialsAreSizedIn64BitsAndGivenBack) {
         EXPECT_EQ(result.data, nullptr);
     }
     EXPECT_EQ(KlHeapBytesTaken(), taken);   // every trial block was given back
+    {
+        // A crop keeping a hundredth of each side scales the target up a hundredfold:
+        // 144,000 pixels a side, whose trial sizes pass 2^31 bytes for every divisor; the
+        // JPEG decoder then takes the largest scale the heap holds and the crop follows.
+        KlImageEffects crop;
+        crop.SetCrop(0.495, 0.495, 0.495, 0.495);
+        KlImage image;
+        KlStorageResult result;
+        ASSERT_TRUE(image.DecodeStorageEntry(s, 1130, true, 0, &crop, &result));
+        EXPECT_LE(image.bitmap->width, side / 100 + 1);
+    }
+    EXPECT_EQ(KlHeapBytesTaken(), taken);
 }
 
 TEST_F(ImageOps, SnapshotRestoresBitmapAndMask) {
