@@ -32,11 +32,19 @@ int KlGaussKernelMake(KlGaussKernel* k, float s) {
     if (!w) return 0;
     double d = 2.0 * s * s;
     double peak = KlExp(h * h / d);
-    w[h] = static_cast<int32_t>(std::floor(peak + 0.5));
-    int32_t sum = w[h];
-    for (int j = 1; j <= h; ++j) {
-        w[h - j] = w[h + j] = static_cast<int32_t>(std::floor(KlExp(-(j * j) / d) * peak + 0.5));
-        sum += 2 * w[h + j];
+    int32_t sum;
+    if (!(peak < 0x3FFFFFFF / taps)) {
+        // Below a deviation of about 0.13 the centre weight outgrows 32 bits while the
+        // sides stay 1: every output would equal its input, which the identity gives.
+        for (int j = 0; j < taps; ++j) w[j] = j == h ? 1 : 0;
+        sum = 1;
+    } else {
+        w[h] = static_cast<int32_t>(std::floor(peak + 0.5));
+        sum = w[h];
+        for (int j = 1; j <= h; ++j) {
+            w[h - j] = w[h + j] = static_cast<int32_t>(std::floor(KlExp(-(j * j) / d) * peak + 0.5));
+            sum += 2 * w[h + j];
+        }
     }
     k->weights = w;
     k->sum = sum;

@@ -30,6 +30,13 @@ TEST_F(Gauss, KernelSizes) {
     EXPECT_EQ(KlGaussKernelMake(&k, 11.0f), 0);   // 56 taps: above the maximum
     EXPECT_EQ(k.taps, 0);
     EXPECT_EQ(KlGaussKernelMake(&k, 0.0f), 0);    // no kernel for a deviation of 0
+    // At 0.12 (level 3) the centre weight would outgrow 32 bits beside sides of 1.
+    ASSERT_EQ(KlGaussKernelMake(&k, 0.12f), 1);
+    EXPECT_EQ(k.taps, 3);
+    EXPECT_EQ((std::vector<int>{k.weights[0], k.weights[1], k.weights[2]}), (std::vector<int>{0, 1, 0}));
+    ASSERT_EQ(KlGaussKernelMake(&k, 0.2f), 1);   // within 32 bits: the formula's weights
+    EXPECT_EQ(k.weights[0], 1);
+    EXPECT_GT(k.weights[1], 100000);
     KlGaussKernelRelease(&k);
 }
 
@@ -117,6 +124,10 @@ TEST_F(Gauss, LevelZeroLeavesThePicture) {
     EXPECT_TRUE(KlBitmapBlurLevel(b, 0));
     EXPECT_TRUE(KlBitmapSharpenLevel(b, -5));
     EXPECT_EQ(Pixels16(b), before);
+    for (int level : {1, 2, 3, 4}) {   // deviations too small to move a pixel
+        EXPECT_TRUE(KlBitmapBlurLevel(b, level)) << level;
+        EXPECT_EQ(Pixels16(b), before) << level;
+    }
     EXPECT_TRUE(KlBitmapBlurLevel(b, 50));
     EXPECT_NE(Pixels16(b), before);
     KlBitmap* pal = KlBitmapCreateEngine(4, 4, 8);
