@@ -24,6 +24,12 @@
 
 namespace {
 
+// The mask when it covers the picture, else none: a smaller one would be read past its end.
+const KlBitmap* CoveringMask(const KlBitmap* mask, const KlBitmap* b) {
+    if (!mask || mask->bit_count != 8 || mask->width < b->width || KlBitmapRows(mask) < KlBitmapRows(b)) return nullptr;
+    return mask;
+}
+
 uint8_t* HeapBytes(int64_t n) {
     if (n <= 0 || n > INT_MAX) return nullptr;
     return static_cast<uint8_t*>(KlHeapAlloc(static_cast<int>(n)));
@@ -123,6 +129,7 @@ bool KlImage::Rotate(int angle) {
     KlBitmap* out_mask = nullptr;
     bool ok = bw > 0 && bh > 0 && bw <= 0x7FFF && bh <= 0x7FFF && w3 <= 0xFFFF && p0.Make(w, h) && p1.Make(w1, h);
     if (ok) {
+        const KlBitmap* alpha = CoveringMask(mask, bitmap);
         for (int y = 0; y < h; ++y) {
             const auto* row = reinterpret_cast<const uint16_t*>(KlBitmapRow(bitmap, y));
             for (int x = 0; x < w; ++x) {
@@ -132,7 +139,7 @@ bool KlImage::Rotate(int angle) {
                 d[0] = bgr[2];
                 d[1] = bgr[1];
                 d[2] = bgr[0];
-                d[3] = mask ? KlBitmapRow(mask, y)[x] : 255;
+                d[3] = alpha ? KlBitmapRow(alpha, y)[x] : 255;
             }
         }
         Shear(p0, &p1, true, shear);
@@ -202,12 +209,13 @@ KlImage* KlImage::Reflection(int strength, int height_percent, int blur_radius) 
         return nullptr;
     }
     int top = std::clamp(strength, 0, 100) * 255 / 200;   // half the strength, at most 50 %
+    const KlBitmap* alpha = CoveringMask(mask, bitmap);
     for (int i = 0; i < rh; ++i) {
         int sy = h - 1 - i;
         memcpy(KlBitmapRow(b, i), KlBitmapRow(bitmap, sy), static_cast<size_t>(w) * 2);
         int fade = rh > 1 ? top * (rh - 1 - i) / (rh - 1) : top;
         uint8_t* d = KlBitmapRow(m, i);
-        for (int x = 0; x < w; ++x) d[x] = static_cast<uint8_t>((mask ? KlBitmapRow(mask, sy)[x] : 255) * fade / 255);
+        for (int x = 0; x < w; ++x) d[x] = static_cast<uint8_t>((alpha ? KlBitmapRow(alpha, sy)[x] : 255) * fade / 255);
     }
     if (blur_radius > 0) KlBitmapStackBlur(b, blur_radius);
     out->SetBitmap(b);

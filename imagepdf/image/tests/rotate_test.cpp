@@ -180,6 +180,19 @@ TEST_F(Rotation, RotationThatFindsNoMemoryKeepsThePicture) {
     EXPECT_EQ(Pixels16(image.bitmap)[777], KlColourTo565(0x336699));
 }
 
+TEST_F(Rotation, AMaskSmallerThanThePictureIsNotReadPastItsEnd) {
+    KlImage image;
+    ASSERT_TRUE(image.CreateBlank(40, 30, 16));
+    image.Fill(0x336699, 255);
+    image.SetMask(KlMaskCreate(3, 3, true));
+    KlImage* r = image.Reflection(100, 50, 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(KlBitmapPixels(r->mask)[0], 127);   // taken as opaque
+    delete r;
+    ASSERT_TRUE(image.Rotate(30));
+    EXPECT_EQ(image.mask->width, image.bitmap->width);
+}
+
 TEST_F(Rotation, ThreeAngleTurnIntoANewBitmap) {
     KlBitmap* src = KlBitmapCreateEngine(20, 10, 16);
     KlBitmapFill(src, 0x0000FF, 255);
