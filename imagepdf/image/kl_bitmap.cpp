@@ -90,6 +90,21 @@ uint8_t* KlBitmapPixels(const KlBitmap* bitmap) {
     return reinterpret_cast<uint8_t*>(const_cast<KlBitmap*>(bitmap)) + KlBitmapHeaderBytes(bitmap);
 }
 
+int KlBitmapRows(const KlBitmap* b) {
+    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
+    return d ? d->rows : b->height;
+}
+
+uint8_t* KlBitmapRow(const KlBitmap* b, int y) {
+    return KlBitmapPixels(b) + static_cast<size_t>(y) * KlBitmapRowBytes(b, 8);
+}
+
+int KlBitmapIndexAt(const uint8_t* row, int x, int bits) {
+    if (bits == 8) return row[x];
+    if (bits == 4) return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+    return (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
 uint8_t* KlBitmapPalette(const KlBitmap* bitmap) {
     if (!bitmap || bitmap->bit_count > 8) return nullptr;
     return reinterpret_cast<uint8_t*>(const_cast<KlBitmap*>(bitmap)) + 40;
@@ -216,10 +231,7 @@ void KlBitmapFill(KlBitmap* bitmap, uint32_t colour, int opacity) {
 }
 
 namespace {
-int Rows(const KlBitmap* b) {
-    KlPixelDescriptor* d = KlBitmapExternalPixels(b);
-    return d ? d->rows : b->height;
-}
+int Rows(const KlBitmap* b) { return KlBitmapRows(b); }
 }  // namespace
 
 void KlBitmapCopyRect(KlBitmap* dst, int x, int y, const KlBitmap* src, int sx, int sy, int w,
@@ -247,10 +259,7 @@ void KlBitmapCopyRect(KlBitmap* dst, int x, int y, const KlBitmap* src, int sx, 
         case 1: case 4: case 8: {
             int bits = src->bit_count;
             for (int c = 0; c < cols; ++c) {
-                int j = sx + c, v;
-                if (bits == 8) v = s[j];
-                else if (bits == 4) v = (s[j / 2] >> (j % 2 ? 0 : 4)) & 0x0F;
-                else v = (s[j / 8] >> (7 - j % 8)) & 1;
+                int v = KlBitmapIndexAt(s, sx + c, bits);
                 if (v >= palette_count) v = 0;
                 KlPaletteToRgb565(reinterpret_cast<uint16_t*>(d) + c, palette + 4 * v, 2);
             }

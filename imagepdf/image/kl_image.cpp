@@ -12,6 +12,9 @@
 #include "klimage/kl_png.h"
 #include "klimage/kl_tiff.h"
 #include "klimage/kl_stream.h"
+#include "klimage/kl_image_ops.h"
+
+#include <compound/compound_storage.h>
 
 #include <bmvinterface2/bmv_port.h>
 #include <klcommon/kl_engine.h>
@@ -21,6 +24,8 @@
 #include <klcommon/kl_task.h>
 #include <klcommon/kl_try.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,20 +70,39 @@ void PngDecode(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out)
 // gives nothing; the zlib-wrapped types go straight to the inflated source.
 void BmpDecodeAs(KlInputStream* stream, const DecodeRequest& r, DecodeResult* out, bool wrapped, bool top_first) {
     if (!wrapped) out->bitmap = KlBmpDecode(stream, r.width, r.height, r.effects, r.scale, top_first, &out->mask);
-    if (!out->bitmap) {
-        KlFrameObject<KlInflateFileInputStream> z;
-        KlTryFrame frame;
-        bib_try(frame) {
-            if (z.Make()->Init(KlImageDecodeFile(), stream->start, stream->end, true))
-                out->bitmap = KlBmpDecode(z.get(), r.width, r.height, r.effects, r.scale, top_first, &out->mask);
-        }
-        bib_catch(frame) {
-            z.Destroy();
-            KlRethrow(frame.owner);
-        }
-        KlTryEnd(&frame);
-        z.Destroy();
+    if (out->bitmap) {
+        out->status = kKlStatusOk;
+        return;
     }
+    // The second pass inflates the same bytes, from the file or from memory.
+    int kind = stream->GetKind();
+    KlFrameObject<KlInflateFileInputStream> zf;
+    KlFrameObject<KlInflateMemoryInputStream> zm;
+    KlFrameObject<KlInflateStorageInputStream> zs;
+    KlTryFrame frame;
+    bib_try(frame) {
+        KlInputStream* z = nullptr;
+        if (kind == kKlStreamMemory) {
+            if (zm.Make()->Init(stream->GetData() - stream->start, stream->start, stream->end, false)) z = zm.get();
+        } else if (kind == kKlStreamStorage) {
+            CompoundStream* entry = static_cast<KlStorageInputStream*>(stream)->Storage();
+            entry->Seek(stream->start);
+            if (zs.Make()->Init(entry, stream->start, stream->end, true)) z = zs.get();
+        } else if (zf.Make()->Init(KlImageDecodeFile(), stream->start, stream->end, true)) {
+            z = zf.get();
+        }
+        if (z) out->bitmap = KlBmpDecode(z, r.width, r.height, r.effects, r.scale, top_first, &out->mask);
+    }
+    bib_catch(frame) {
+        zf.Destroy();
+        zm.Destroy();
+        zs.Destroy();
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    zf.Destroy();
+    zm.Destroy();
+    zs.Destroy();
     out->status = out->bitmap ? kKlStatusOk : kKlStatusNoPicture;
 }
 void BmpDecode(KlInputStream* s, const DecodeRequest& r, DecodeResult* o) { BmpDecodeAs(s, r, o, false, false); }
@@ -163,6 +187,10 @@ void CloseDecodeFile() {
 }  // namespace
 
 KlFile* KlImageDecodeFile() { return g_decode_file; }
+
+namespace {
+bool RunCodec(KlImage* image, const CodecEntry* codec, KlInputStream* stream, const DecodeRequest& request);
+}  // namespace
 
 // ---------------------------------------------------------------- KlImageEffects
 
@@ -342,39 +370,229 @@ bool KlImage::DecodeAs(const char* path, int32_t offset, int32_t type, int w, in
     long start = codec->reads_offset ? offset : 0;
     KlFrameObject<KlFileInputStream> stream;
     stream.Make();
+    bool ready = stream->Init(g_decode_file, start, size);
+    return RunCodec(this, codec, ready ? stream.get() : nullptr, DecodeRequest{w, h, scale, effects});
+}
+
+bool KlImage::DecodeMemory(const uint8_t* bytes, int length, int32_t type, int w, int h, int scale,
+                           const KlImageEffects* effects) {
+    if (!bytes || length <= 0) {
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    if (type == kKlTypeUnknown) type = KlImageTypeFromData(bytes, length, length);
+    const CodecEntry* codec = FindCodec(type);
+    if (!codec) {
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    KlFrameObject<KlMemoryInputStream> stream;
+    stream.Make();
+    bool ready = stream->Init(bytes, 0, length);
+    return RunCodec(this, codec, ready ? stream.get() : nullptr, DecodeRequest{w, h, scale, effects});
+}
+
+bool KlImage::GetInfoFromMemory(const uint8_t* bytes, int length, KlImageInfo* info) {
+    info->type = 0;
+    if (!bytes || length <= 0) return false;
+    int32_t remembered = KlLastError;
+    int32_t type = KlImageTypeFromData(bytes, length, length);
+    info->type = type;
+    info->page_count = 1;
+    info->x_dpi = info->y_dpi = 96;
+    int ok = 0;
+    switch (type) {
+    case kKlTypeJpeg: ok = KlJpegInfoFromMemory(bytes, length, info); break;
+    case kKlTypePng: ok = KlPngInfoFromMemory(bytes, length, info); break;
+    case kKlTypeGif: ok = KlGifInfoFromMemory(bytes, length, info); break;
+    case kKlTypeBmp: case kKlTypeDib: case kKlTypeZBmp: case kKlTypeZDib:
+        ok = KlBmpInfoFromMemory(bytes, length, info); break;
+    case kKlTypePcx: ok = KlPcxInfoFromMemory(bytes, length, info); break;
+    case kKlTypeWbmp: ok = KlWbmpInfoFromMemory(bytes, length, info); break;
+    case kKlTypeTiff: ok = KlTiffInfoFromMemory(bytes, length, info); break;
+    default: break;
+    }
+    if (ok && KlLastError != remembered) KlLastError = remembered;
+    return ok != 0;
+}
+
+bool KlImage::GetInfoFromSource(KlImageInfo* info) {
+    if (!source || !source->data) {
+        info->type = 0;
+        return false;
+    }
+    return GetInfoFromMemory(source->data, source->length, info);
+}
+
+namespace {
+// The storage's own picture kinds beside the image type codes.
+int32_t FromStorageKind(int32_t type) {
+    switch (type) {
+    case 1130: return kKlTypeJpeg;
+    case 1760: return kKlTypePng;
+    case 1764: return kKlTypeTiff;
+    case 1960: return kKlTypeBmp;
+    default: return type;
+    }
+}
+
+// The type of the entry's bytes from its position on (which is kept), or the given one.
+int32_t StorageType(CompoundStream* entry, int32_t type) {
+    if (type != kKlTypeUnknown) return FromStorageKind(type);
+    uint32_t at = entry->Tell();
+    uint8_t head[108] = {};
+    int n = entry->Read(head, sizeof head);
+    entry->Seek(at);
+    return KlImageTypeFromData(head, n, static_cast<int64_t>(entry->Size()) - at);
+}
+}  // namespace
+
+bool KlImage::GetInfoFromStorage(CompoundStream* entry, int32_t type, KlImageInfo* info) {
+    info->type = 0;
+    if (!entry) return false;
+    int32_t remembered = KlLastError;
+    uint32_t at = entry->Tell();
+    type = StorageType(entry, type);
+    info->type = type;
+    info->page_count = 1;
+    info->x_dpi = info->y_dpi = 96;
+    int length = static_cast<int>(entry->Size() - std::min(at, entry->Size()));
+    int start = static_cast<int>(at);
+    int ok = 0;
+    switch (type) {
+    case kKlTypeJpeg: ok = KlJpegInfoFromStorage(entry, length, start, info); break;
+    case kKlTypePng: ok = KlPngInfoFromStorage(entry, length, start, info); break;
+    case kKlTypeBmp: case kKlTypeDib: ok = KlBmpInfoFromStorage(entry, length, start, info); break;
+    case kKlTypePcx: ok = KlPcxInfoFromStorage(entry, length, start, info); break;
+    case kKlTypeTiff: ok = KlTiffInfoFromStorage(entry, length, start, info); break;
+    default: break;
+    }
+    entry->Seek(at);
+    if (ok && KlLastError != remembered) KlLastError = remembered;
+    return ok != 0;
+}
+
+bool KlImage::DecodeStorage(CompoundStream* entry, int32_t type, int w, int h, int scale,
+                            const KlImageEffects* effects) {
+    if (!entry) {
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    uint32_t at = entry->Tell();
+    const CodecEntry* codec = FindCodec(StorageType(entry, type));
+    if (!codec || at >= entry->Size()) {
+        status = kKlStatusNoPicture;
+        return false;
+    }
+    entry->Seek(at);
+    KlFrameObject<KlStorageInputStream> stream;
+    stream.Make();
+    bool ready = stream->Init(entry, at, entry->Size());
+    return RunCodec(this, codec, ready ? stream.get() : nullptr, DecodeRequest{w, h, scale, effects});
+}
+
+bool KlImage::DecodeStorageEntry(CompoundStream* entry, int32_t type, bool two_screens, int64_t reserve,
+                                 const KlImageEffects* effects, KlStorageResult* result) {
+    if (result) *result = KlStorageResult{};
+    status = kKlStatusNoPicture;
+    if (!entry) return false;
+    uint32_t at = entry->Tell();
+    type = StorageType(entry, type);
+    if (type == kKlTypeWmf || type == kKlTypeEmf || type == kKlTypeZWmf || type == kKlTypeZEmf) {
+        // Pictures this library does not draw: their bytes go to the caller.
+        int64_t n = static_cast<int64_t>(entry->Size()) - at;
+        if (!result || n <= 0 || n > INT_MAX) return false;
+        auto* copy = static_cast<uint8_t*>(KlHeapAlloc(static_cast<int>(n)));
+        if (!copy) {
+            status = kKlStatusNoMemory;
+            return false;
+        }
+        if (entry->Read(copy, static_cast<int>(n)) != n) {
+            KlHeapFree(copy);
+            entry->Seek(at);
+            return false;
+        }
+        entry->Seek(at);
+        *result = KlStorageResult{copy, static_cast<int>(n), type};
+        return true;
+    }
+    KlImageInfo info{};
+    if (!GetInfoFromStorage(entry, type, &info) || info.width <= 0 || info.height <= 0) return false;
+    int64_t w = info.width, h = info.height;
+    double f = two_screens ? 2.0 : 1.5;
+    KlSizeFit fit;
+    KlFitSize(&fit, static_cast<int>(w), static_cast<int>(h), static_cast<int>(f * KlGetScreenWidth()),
+              static_cast<int>(f * KlGetScreenHeight()));
+    if (fit.width < w && fit.height < h && fit.width > 0 && fit.height > 0) {
+        w = fit.width;
+        h = fit.height;
+    }
+    if (effects && (effects->flags & kKlEffectCrop)) {
+        auto positive = [](double v) { return v > 0 ? v : 0; };
+        double cut = std::min(positive(effects->crop[0]) + positive(effects->crop[2]),
+                              positive(effects->crop[1]) + positive(effects->crop[3]));
+        if (cut < 1) {
+            w = static_cast<int64_t>(w / (1 - cut));
+            h = static_cast<int64_t>(h / (1 - cut));
+        }
+    }
+    // The first divisor whose bitmap (and the reserve and a tenth of the heap) could be
+    // had; the trial block is sized in 64 bits and given back at once.
+    int bytes_per_pixel = std::max(info.bits_per_pixel, 16) / 8;
+    int divisor = 10;
+    for (int i = 1; i <= 10; ++i) {
+        int64_t need = static_cast<int64_t>((w / i) * (h / i) * bytes_per_pixel * 1.25) + reserve + KlHeapGetSize() / 10;
+        if (need <= 0 || need > INT_MAX) continue;
+        void* trial = KlHeapAlloc(static_cast<int>(need));
+        if (!trial) continue;
+        KlHeapFree(trial);
+        divisor = i;
+        break;
+    }
+    entry->Seek(at);
+    bool ok = DecodeStorage(entry, type, static_cast<int>(std::max<int64_t>(w / divisor, 1)),
+                            static_cast<int>(std::max<int64_t>(h / divisor, 1)), 0, effects);
+    entry->Seek(at);
+    if (result && ok) result->type = type;
+    return ok;
+}
+
+// Runs the codec over a ready stream (null: it could not be set up), adopts what it
+// delivers and applies the effects. A file this decode opened is closed before an
+// exception travels on.
+namespace {
+bool RunCodec(KlImage* image, const CodecEntry* codec, KlInputStream* stream, const DecodeRequest& request) {
     DecodeResult result;
-    if (stream->Init(g_decode_file, start, size)) {
-        DecodeRequest request{w, h, scale, effects};
+    if (stream) {
         KlTryFrame frame;
-        bib_try(frame) { codec->decode(stream.get(), request, &result); }
+        bib_try(frame) { codec->decode(stream, request, &result); }
         bib_catch(frame) {
-            // The file this decode opened is closed before the exception travels on.
-            stream.Destroy();
+            stream->~KlInputStream();
             CloseDecodeFile();
             KlRethrow(frame.owner);
         }
         KlTryEnd(&frame);
     }
     if (result.bitmap) {
-        SetBitmap(result.bitmap);
-        SetMask(result.mask);
+        image->SetBitmap(result.bitmap);
+        image->SetMask(result.mask);
     } else if (result.status == kKlStatusOk) {
         result.status = kKlStatusNoPicture;
     }
-    status = result.status;
-    stream.Destroy();
+    image->status = result.status;
+    if (stream) stream->~KlInputStream();
     CloseDecodeFile();
-    if (effects) ApplyEffects(effects, false);
-    return status == kKlStatusOk;
+    if (request.effects) image->ApplyEffects(request.effects, false);
+    return image->status == kKlStatusOk;
 }
-
-void KlImage::ApplyEffects(const KlImageEffects*, bool) {}
+}  // namespace
 
 bool KlImage::SetBitmap(KlBitmap* b) {
     if (bitmap && !(flags & 1)) KlBitmapFree(bitmap, bitmap_on_system);
     bitmap = b;
     bitmap_on_system = 0;
     flags = 0;
+    reshape_width = reshape_height = 0;
     width = b ? static_cast<int16_t>(b->width) : 0;
     height = b ? static_cast<int16_t>(b->height) : 0;
     SetMask(nullptr);

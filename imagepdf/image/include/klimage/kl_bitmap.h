@@ -63,6 +63,12 @@ KlPixelDescriptor* KlBitmapExternalPixels(const KlBitmap* bitmap);
 void KlBitmapSetExternalPixels(KlBitmap* bitmap, KlPixelDescriptor* descriptor);
 // The first pixel row: the descriptor's, else behind header, masks and palette.
 uint8_t* KlBitmapPixels(const KlBitmap* bitmap);
+// Rows held: the descriptor's when there is one, else the height.
+int KlBitmapRows(const KlBitmap* bitmap);
+// Row y of the pixels (row bytes of alignment 8 apart).
+uint8_t* KlBitmapRow(const KlBitmap* bitmap, int y);
+// The palette index of pixel x of a 1-, 4- or 8-bit row (most significant bits first).
+int KlBitmapIndexAt(const uint8_t* row, int x, int bits);
 // The palette entries (blue, green, red, 0), null above 8 bits.
 uint8_t* KlBitmapPalette(const KlBitmap* bitmap);
 int KlBitmapPaletteCount(const KlBitmap* bitmap);

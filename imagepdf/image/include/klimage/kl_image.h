@@ -7,10 +7,20 @@
 #include "klimage/kl_bitmap.h"
 #include "klimage/kl_image_type.h"
 
+#include <klcommon/kl_rect.h>
+
 #include <cstdint>
 
 struct KlFile;
+class CompoundStream;
 class KlInputStream;
+
+// What DecodeStorageEntry hands back besides the picture.
+struct KlStorageResult {
+    uint8_t* data = nullptr;   // WMF and EMF bytes, engine heap, the caller's
+    int32_t length = 0;
+    int32_t type = 0;          // KlImageType of the entry
+};
 
 // Image status values.
 enum KlImageStatus : uint32_t {
@@ -147,9 +157,127 @@ public:
     bool SetBitmap(KlBitmap* bitmap);
     bool SetMask(KlBitmap* mask);
     void Clear(bool free_bitmap);
-    // Applies the effects that the codecs leave to the image (none are built yet: only
-    // an all-off record is accepted, and nothing changes).
-    void ApplyEffects(const KlImageEffects* effects, bool);
+    // Applies the effects the record switches on, in a fixed order: crop, opacity or
+    // transparent colour, contrast and brightness, blur, one colour mode or tint, flips,
+    // shadow. False when there is no bitmap.
+    bool ApplyEffects(const KlImageEffects* effects, bool skip_crop);
+
+    // Single effects. Crop takes the shares cut from each side (negative ones extend the
+    // canvas with white, transparent in the mask); false with status 3 when the new
+    // bitmap or mask cannot be had or would not fit 16-bit sides.
+    bool Crop(double left, double right, double top, double bottom);
+    // Transparency percent into the mask (made opaque first when there is none).
+    bool SetOpacity(int percent);
+    // Every pixel of the colour gets value in the mask; a colour that a palette does not
+    // hold marks nothing.
+    bool SetTransparentColour(int32_t colour, int value);
+    void AdjustContrastBrightness(int contrast, int brightness);
+    void Blur(int radius);   // Stack Blur, 16-bit bitmaps
+    void Invert();
+    void BlackAndWhite();
+    void Greyscale();
+    void Washout();
+    void Tint(int red, int green, int blue);
+    // Mask first, then bitmap; 8- and 16-bit bitmaps only.
+    void Flip(bool top_to_bottom, bool left_to_right);
+
+    // Further operations.
+    // True when the buffer's type was recognised and its codec read the information.
+    static bool GetInfoFromMemory(const uint8_t* bytes, int length, KlImageInfo* info);
+    bool GetInfoFromSource(KlImageInfo* info);
+    // Decodes a picture held in memory (type 0: detected); status 2 for no bytes.
+    bool DecodeMemory(const uint8_t* bytes, int length, int32_t type, int width, int height, int scale,
+                      const KlImageEffects* effects);
+    // Pictures in a compound document's stream, read from the stream's position (kept).
+    // type 0: detected; the storage's own kinds 1130 (JPEG), 1760 (PNG), 1764 (TIFF) and
+    // 1960 (BMP) are accepted beside the image types.
+    static bool GetInfoFromStorage(CompoundStream* entry, int32_t type, KlImageInfo* info);
+    bool DecodeStorage(CompoundStream* entry, int32_t type, int width, int height, int scale,
+                       const KlImageEffects* effects);
+    // Decodes at a size that fits two (or one and a half) screens and the free memory
+    // beside reserve bytes. WMF and EMF pictures are not decoded: a copy of their bytes
+    // goes into result (the caller frees it on the engine heap) and true is returned.
+    bool DecodeStorageEntry(CompoundStream* entry, int32_t type, bool two_screens, int64_t reserve,
+                            const KlImageEffects* effects, KlStorageResult* result);
+    // Keeps encoded bytes beside the picture (the image is cleared first).
+    bool AttachSourceData(const uint8_t* bytes, int length, int32_t tag, bool copy);
+    // Any angle: quarter turns exactly, the rest by three shears into a white canvas,
+    // the mask turned alike (opaque where there was none). False with status 3 when
+    // memory runs out; the picture is then unchanged.
+    bool Rotate(int angle);
+    // Bitmap and mask scaled to a new size; false (unchanged) when it cannot be made.
+    bool Resize(int width, int height);
+    // A new image of the same width and height percent of this one's height: the lower
+    // part mirrored, blurred by radius, its mask fading from strength / 2 percent down
+    // to 0. Null when it cannot be made.
+    KlImage* Reflection(int strength, int height_percent, int blur_radius);
+    // JPEG (quality 80), PNG (with the mask) or BMP into a file; false on failure (the
+    // file is removed).
+    bool EncodeToFile(const char* path, int32_t type);
+    void SetResolution(int32_t x, int32_t y);
+    void MarkNotOwned();
+
+    // Copying, drawing and resizing (bitmaps of more than 8 bits unless said otherwise).
+    // With flag bit 3 the other image's mask comes along, scaled when the sizes differ.
+    bool CopyFrom(const KlImage& other, bool keep_source);
+    // Takes the other's bitmap, mask and source without copying; the other keeps them
+    // only as borrowed.
+    bool ShareFrom(KlImage& other);
+    // Uses the other's bitmap and mask, not owned.
+    bool Borrow(const KlImage& other);
+    bool AdoptBitmap(KlBitmap* block, bool borrowed);
+    bool TakeBitmap(KlImage& other);
+    // Hands the bitmap out (the caller frees it) and forgets it; null when none or borrowed.
+    KlBitmap* ReleaseBitmap();
+    // Writes a fresh header into the caller's block (which must hold the pixels) and
+    // uses it as a borrowed bitmap.
+    bool AttachExternal(KlBitmap* block, int width, int height, int depth);
+    // Reads the same pixel bytes as another shape when they hold enough pixels; the first
+    // reshape remembers the starting size, a reshape back to it forgets it.
+    bool Reshape(int width, int height);
+    // A scaled copy (and scaled mask) into target.
+    bool ScaledCopy(int width, int height, KlImage* target) const;
+    void DrawImage(const KlImage& other, int x, int y, bool with_mask);
+    void StretchImage(const KlImage& other, const KlRect& to, bool with_mask);
+    // Draws through clip (and clip2 when given): only the part inside both.
+    void DrawImageClipped(const KlImage& other, int x, int y, const KlRect& clip, const KlRect* clip2,
+                          bool with_mask);
+    // Moves rows and columns by dx, dy inside the bitmap; what moved in *moved_x/_y.
+    void Scroll(int dx, int dy, int* moved_x, int* moved_y);
+    // One palette colour, or one RGB565 value of a 16-bit bitmap; false when none matched.
+    bool ReplaceColour(uint32_t old_colour, uint32_t new_colour);
+    bool EncodeRectToFile(const char* path, int32_t type, const KlRect& rect);
+    bool CreateFromPixels(int width, int height, const uint8_t* pixels, int depth);
+    // A copy of a bitmap block on the engine heap; null (status 3) when none.
+    KlBitmap* DuplicateBlock(const KlBitmap* block);
+    bool CopyMaskFrom(const KlImage& other);
+    // The bitmap block becomes the source data (borrowed) and the bitmap is not owned.
+    bool KeepBitmapAsSource(int32_t tag, bool clear);
+    bool AttachSource(const KlImageSource& other, bool copy);
+    // KlImageType of the attached source, zlib-wrapped kinds folded into plain ones.
+    int32_t SourceType() const;
+
+    // Accessors.
+    int BitsPerPixel() const { return bitmap ? bitmap->bit_count : 0; }
+    uint8_t* FirstRow(int* row_bytes) const;
+    int ImageBytes() const { return KlBitmapImageBytes(bitmap, 8); }
+    int RowBytes() const { return KlBitmapRowBytes(bitmap, 8); }
+    int TotalBytes() const { return bitmap ? KlBitmapTotalBytes(bitmap, 8) : 0; }
+    bool HasSource() const { return source && source->data; }
+    const uint8_t* SourceData(int* length) const;
+    int32_t SourceTag() const { return source ? source->tag : -1; }
+
+    // A snapshot: bitmap and mask each zlib-compressed (level 1) behind a 12-byte header
+    // of three 32-bit values: 12, compressed length, uncompressed length.
+    struct Snapshot {
+        uint8_t* bitmap = nullptr;   // engine heap
+        uint8_t* mask = nullptr;     // null when none was taken
+        ~Snapshot();
+    };
+    // Null when memory runs out. The caller deletes it.
+    Snapshot* TakeSnapshot(bool without_mask);
+    // Replaces bitmap and mask with the snapshot's; false (unchanged) on damage.
+    bool RestoreSnapshot(const Snapshot* snapshot);
 
     uint8_t flags = 0;            // bit 0 bitmap not owned, bit 2 mask not owned, bit 3 take mask
     int16_t width = 0;            // of the adopted bitmap
@@ -159,6 +287,8 @@ public:
     KlImageSource* source = nullptr;
     KlBitmap* bitmap = nullptr;
     KlBitmap* mask = nullptr;
+    int16_t reshape_width = 0;    // starting size of a reshaped bitmap, 0 when none
+    int16_t reshape_height = 0;
     // Where the held bitmap came from: a blank page of a system-heap image is on the
     // system heap, an adopted codec bitmap on the engine heap; each is freed where it lives.
     uint8_t bitmap_on_system = 0;

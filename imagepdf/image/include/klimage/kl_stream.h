@@ -134,6 +134,7 @@ public:
     int GetKind() override { return kKlStreamStorage; }
     const uint8_t* GetData() override { return nullptr; }
     long SeekFromStart(long offset) override;
+    CompoundStream* Storage() const { return storage_; }
 
 protected:
     CompoundStream* storage_ = nullptr;   // not owned
