@@ -4,3 +4,13 @@ fps() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", n / s }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }  # the shortest of the times given
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }  # seconds from stamp a to stamp b
+best_of_three() {  # command...; the best elapsed seconds of three runs (output dropped)
+    local times=() a b
+    for _ in 1 2 3; do
+        a=$(now)
+        "$@" >/dev/null 2>&1
+        b=$(now)
+        times+=("$(elapsed "$a" "$b")")
+    done
+    best "${times[@]}"
+}

@@ -7,10 +7,10 @@
 #include <klcommon/kl_engine.h>
 #include <klcommon/kl_heap.h>
 
-inline void FuzzEngineHeap() {
+inline void FuzzEngineHeap(int megabytes = 64) {
     static bool ready = false;
     if (ready) return;
-    impNativeSetHeapSize(64);
+    impNativeSetHeapSize(megabytes);
     KlHeapPrepare(BGetAvailableMemSize());
     KlHeapCreate();
     KlPoolCreateLarge();

@@ -4,10 +4,12 @@
 // dictionary with a text region (text.jb2) and the same page as one generic region
 // (generic.jb2).
 #include "../../fuzz/imagepdf_heap.h"
+#include "../../fuzz/pdf_drain.h"
 
 #include <jbig2_writer.h>
 #include <pdfreader/pdf_jbig2.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -73,10 +75,7 @@ int main(int argc, char** argv) {
     auto* source = PDFNew<PDFMemoryStream>(page.data(), 0, static_cast<long>(page.size()), &none);
     auto* decoder = PDFNew<PDFJBIG2Decoder>(source, &g);
     g.Free();
-    decoder->Reset();
-    long bytes = 0;
-    while (decoder->NextByte() >= 0) ++bytes;
-    decoder->Close();
+    const long bytes = DrainStream(decoder, 1, LONG_MAX);
     PDFStreamRelease(decoder);
     printf("%ld bytes\n", bytes);
     return bytes > 0 ? 0 : 1;

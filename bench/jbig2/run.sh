@@ -11,20 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$BUILD/out/bin/bench_jbig2" --write "$work"
 
-run() {  # command...; prints the best elapsed seconds of three runs
-    local times=()
-    for _ in 1 2 3; do
-        local a b
-        a=$(now)
-        "$@" >/dev/null 2>&1
-        b=$(now)
-        times+=("$(elapsed "$a" "$b")")
-    done
-    best "${times[@]}"
-}
-
 for kind in text generic; do
-    ours=$(run "$BUILD/out/bin/bench_jbig2" "$work/$kind.jb2")
-    peer=$(run jbig2dec -e -t pbm -o "$work/peer.pbm" /dev/null "$work/$kind.jb2")
+    ours=$(best_of_three "$BUILD/out/bin/bench_jbig2" "$work/$kind.jb2")
+    peer=$(best_of_three jbig2dec -e -t pbm -o "$work/peer.pbm" /dev/null "$work/$kind.jb2")
     echo "jbig2: $kind page  ours ${ours}s  jbig2dec ${peer}s  ratio $(ratio "$peer" "$ours")"
 done

@@ -1,6 +1,7 @@
 // Fuzz target: the JBIG2 decoder's segment reading and region decoding. The first two
 // bytes give the length of the globals stream that follows; the rest is the page stream.
 #include "../imagepdf_heap.h"
+#include "../pdf_drain.h"
 
 #include <pdfreader/pdf_jbig2.h>
 
@@ -21,12 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* decoder = PDFNew<PDFJBIG2Decoder>(page, &globals);
     globals.Free();
     // Decoding is what is fuzzed: a page may be tens of megabytes, so only its start is read.
-    for (int pass = 0; pass < 2; ++pass) {
-        decoder->Reset();
-        for (long n = 0; n < (1L << 20) && decoder->NextByte() >= 0; ++n) {
-        }
-        decoder->Close();
-    }
+    DrainStream(decoder, 2, 1L << 20);
     PDFStreamRelease(decoder);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The filter factory: the chain a stream dictionary's Filter and DecodeParms name.
 #include "pdfreader/pdf_decoders.h"
 #include "pdfreader/pdf_jbig2.h"
+#include "pdfreader/pdf_jpx.h"
 
 #include <klcommon/kl_engine.h>
 #include <klcommon/kl_try.h>
@@ -77,8 +78,10 @@ PDFStream* PDFMakeFilter(const char* name, PDFStream* source, PDFObject* params)
         else globals.InitNull();
         made = PDFNew<PDFJBIG2Decoder>(source, &globals);
         globals.Free();
+    } else if (Is(name, "JPXDecode", nullptr)) {
+        made = PDFNew<PDFJPXDecoder>(source);
     } else {
-        // JPX and unknown names: no decoder here, no data.
+        // Unknown names: no decoder here, no data.
         made = PDFNew<PDFEndStream>(source);
     }
     if (!made) {

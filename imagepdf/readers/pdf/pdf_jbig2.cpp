@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kMaxBytes = 0x7FFFFFFF;
 constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
 
 uint32_t Be32(const uint8_t* p) { return PDFJBIG2Be32(p); }
@@ -32,29 +31,6 @@ bool IsRegion(int type) {
     }
 }
 
-// Every byte of a stream on the engine heap; null (length 0) when there is none or memory
-// runs out.
-uint8_t* Gather(PDFStream* stream, long* length) {
-    int capacity = 0, n = 0;
-    uint8_t* buffer = nullptr;
-    int c;
-    while ((c = stream->NextByte()) >= 0) {
-        if (n == capacity) {
-            if (capacity >= kMaxBytes / 2) break;
-            int grown = capacity ? capacity * 2 : 4096;
-            auto* bigger = static_cast<uint8_t*>(PDFRealloc(buffer, grown));
-            if (!bigger) {
-                KlSetLastError(kKlErrorMemory);
-                break;
-            }
-            buffer = bigger;
-            capacity = grown;
-        }
-        buffer[n++] = static_cast<uint8_t>(c);
-    }
-    *length = n;
-    return buffer;
-}
 
 }  // namespace
 
@@ -259,7 +235,7 @@ long PDFJBIG2Decoder::Tell() { return page_ ? read_ : 0; }
 
 void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
     long size;
-    uint8_t* bytes = Gather(stream, &size);
+    uint8_t* bytes = PDFGatherBytes(stream, &size);
     if (!bytes) return;
     current_ = list;
     long pos = 0;

@@ -519,3 +519,25 @@ void PDFImageSampler::SkipLine() {
     int64_t n = (static_cast<int64_t>(values_) * bits_ + 7) / 8;
     for (int64_t i = 0; i < n; ++i) source_->NextByte();
 }
+
+uint8_t* PDFGatherBytes(PDFStream* stream, long* length) {
+    int capacity = 0, n = 0;
+    uint8_t* buffer = nullptr;
+    int c;
+    while ((c = stream->NextByte()) >= 0) {
+        if (n == capacity) {
+            if (capacity >= 0x7FFFFFFF / 2) break;
+            int grown = capacity ? capacity * 2 : 4096;
+            auto* bigger = static_cast<uint8_t*>(PDFRealloc(buffer, grown));
+            if (!bigger) {
+                KlSetLastError(kKlErrorMemory);
+                break;
+            }
+            buffer = bigger;
+            capacity = grown;
+        }
+        buffer[n++] = static_cast<uint8_t>(c);
+    }
+    *length = n;
+    return buffer;
+}

@@ -27,6 +27,8 @@ public:
     void Encode(uint8_t* context, int bit);
     // Ends the code stream (with the 0xFF 0xAC end marker) and gives the bytes.
     std::vector<uint8_t> Finish();
+    // Bytes written so far (the last ones may still change).
+    size_t Written() const { return out_.size() - 1; }
 
 private:
     void ByteOut();

@@ -55,6 +55,9 @@ public:
 
 // Drops one reference; the last one destroys the stream. Null is ignored.
 void PDFStreamRelease(PDFStream* stream);
+// Every byte a stream gives from where it stands, on the engine heap; null (length 0)
+// when there is none or memory runs out (last error -1).
+uint8_t* PDFGatherBytes(PDFStream* stream, long* length);
 
 class PDFBaseStream : public PDFStream {
 public:

@@ -1,0 +1,383 @@
+// The JPX decoder against images ImageMagick renders, encoded by the project's own JPEG
+// 2000 writer: reversible streams must give the source samples exactly, irreversible ones
+// stay close to them. Then the boxes and ImageParams, and cut, damaged and oversized
+// streams, which must give no data or the decoded part and never read out of bounds.
+#include "jpx_writer.h"
+#include "pdf_fixture.h"
+#include "reader_support.h"
+
+#include <pdfreader/pdf_jpx.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace {
+
+using jpxw::Image;
+using jpxw::Options;
+
+class Jpx : public imgtest::Engine {
+public:
+    // A plasma picture of the size and depth (gray: PGM, else PPM).
+    Image Render(int width, int height, int depth, bool gray, int seed = 3) {
+        std::string path = Path(gray ? "in.pgm" : "in.ppm");
+        std::string cmd = "convert -size " + std::to_string(width) + "x" + std::to_string(height) + " -seed " +
+                          std::to_string(seed) + " plasma:fractal" + (gray ? " -colorspace gray" : "") + " -depth " +
+                          std::to_string(depth) + " " + path;
+        EXPECT_EQ(imgtest::Run(cmd), 0) << cmd;
+        Image im;
+        EXPECT_TRUE(jpxw::ReadPnm(path, &im));
+        return im;
+    }
+};
+
+std::string DecodeJpx(const std::string& data) { return pdftest::Decode("/Filter /JPXDecode", data); }
+
+// Equal bytes, or where they first differ (images are too long to print).
+testing::AssertionResult Same(const std::string& got, const std::string& want) {
+    if (got == want) return testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+    return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size() << ", first difference at " << i;
+}
+
+// A decoder over the bytes, for what the stream face does not show.
+struct Direct {
+    explicit Direct(const std::string& data) : bytes(data) {
+        PDFObject none;
+        none.InitNull();
+        auto* base = PDFNew<PDFMemoryStream>(reinterpret_cast<const uint8_t*>(bytes.data()), 0,
+                                             static_cast<long>(bytes.size()), &none);
+        decoder = PDFNew<PDFJPXDecoder>(base);
+    }
+    ~Direct() { PDFStreamRelease(decoder); }
+    std::string bytes;
+    PDFJPXDecoder* decoder;
+};
+
+double Psnr(const Image& a, const std::string& packed) {
+    std::string want = jpxw::Packed(a);
+    if (want.size() != packed.size() || a.comps[0].depth != 8) return 0;
+    double se = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        double d = static_cast<uint8_t>(want[i]) - static_cast<uint8_t>(packed[i]);
+        se += d * d;
+    }
+    return se == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * want.size() / se);
+}
+
+TEST_F(Jpx, ReversibleStreamsGiveTheSourceSamples) {
+    struct Case {
+        const char* what;
+        int w, h, depth;
+        bool gray;
+        Options o;
+    };
+    auto opts = [](auto f) {
+        Options o;
+        f(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"gray 8", 97, 61, 8, true, {}},
+        {"rgb rct", 80, 53, 8, false, {}},
+        {"rgb no mct", 80, 53, 8, false, opts([](Options& o) { o.mct = false; })},
+        {"gray 4", 33, 17, 4, true, opts([](Options& o) { o.levels = 2; })},
+        {"gray 12", 70, 45, 12, true, {}},
+        {"gray 16", 64, 40, 16, true, opts([](Options& o) { o.levels = 5; })},
+        {"rgb 12 rct", 41, 29, 12, false, {}},
+        {"tiles and offsets", 200, 150, 8, false, opts([](Options& o) {
+             o.tile_w = 96, o.tile_h = 64, o.tile_x0 = 5, o.tile_y0 = 3;
+         })},
+        {"precincts and small blocks", 150, 110, 8, true, opts([](Options& o) {
+             o.precincts = {{6, 6}, {5, 5}};
+             o.cb_width = o.cb_height = 4;
+         })},
+        {"bypass", 90, 70, 12, true, opts([](Options& o) { o.cb_style = 1; })},
+        {"reset termall causal segmentation", 90, 70, 8, false, opts([](Options& o) { o.cb_style = 2 | 4 | 8 | 32; })},
+        {"every block style", 90, 70, 12, true, opts([](Options& o) { o.cb_style = 1 | 2 | 4 | 8 | 32; })},
+        {"no levels", 30, 20, 8, true, opts([](Options& o) { o.levels = 0; })},
+        {"two tile-parts", 120, 90, 8, false, opts([](Options& o) {
+             o.two_tile_parts = true, o.layers = 2, o.tile_w = 64, o.tile_h = 64;
+         })},
+        {"odd tiny tiles", 23, 19, 8, true, opts([](Options& o) { o.tile_w = 7, o.tile_h = 5, o.levels = 3; })},
+        {"levels per component", 80, 53, 8, false, opts([](Options& o) { o.comp_levels = {3, 1, 5}; })},
+        {"levels per component, by position", 80, 53, 8, false, opts([](Options& o) {
+             o.comp_levels = {2, 0, 4}, o.progression = 2, o.layers = 2, o.precincts = {{4, 4}, {5, 5}};
+         })},
+    };
+    for (const Case& c : cases) {
+        Image im = Render(c.w, c.h, c.depth, c.gray);
+        // Tiles start at or before the image.
+        im.x0 = c.o.tile_x0 ? c.o.tile_x0 + 2 : 0;
+        im.y0 = c.o.tile_y0 ? c.o.tile_y0 + 1 : 0;
+        const std::string want = jpxw::Packed(im);
+        const std::string cs = jpxw::Codestream(im, c.o);
+        EXPECT_TRUE(Same(DecodeJpx(cs), want)) << c.what;
+    }
+}
+
+TEST_F(Jpx, ProgressionsLayersAndMarkers) {
+    Image im = Render(150, 120, 8, false, 5);
+    const std::string want = jpxw::Packed(im);
+    Image shifted = im;
+    shifted.x0 = 12, shifted.y0 = 9;
+    for (int p = 0; p < 5; ++p) {
+        for (int tiled = 0; tiled < 2; ++tiled) {
+            Options o;
+            o.progression = p;
+            o.layers = 3;
+            o.sop = o.eph = true;
+            o.precincts = {{4, 4}, {5, 5}, {6, 6}};
+            if (tiled) o.tile_w = 96, o.tile_h = 64, o.tile_x0 = 10, o.tile_y0 = 7;
+            EXPECT_TRUE(Same(DecodeJpx(jpxw::Codestream(tiled ? shifted : im, o)), want)) << "progression " << p << " tiled " << tiled;
+        }
+    }
+}
+
+TEST_F(Jpx, SubsampledComponentsAndImageOffset) {
+    Image src = Render(61, 45, 8, false, 9);
+    Image im;
+    im.width = src.width;
+    im.height = src.height;
+    im.x0 = 0, im.y0 = 0;
+    im.comps.resize(3);
+    for (int c = 0; c < 3; ++c) {
+        im.comps[c].dx = im.comps[c].dy = c ? 2 : 1;
+        const int cw = im.CompWidth(c), ch = im.CompHeight(c);
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) im.comps[c].samples.push_back(src.comps[c].samples[(y * im.comps[c].dy) * src.width + x * im.comps[c].dx]);
+    }
+    for (int progression : {0, 2, 3, 4}) {
+        Options o;
+        o.mct = false;
+        o.progression = progression;
+        o.precincts = {{5, 5}, {5, 5}, {6, 6}};
+        EXPECT_TRUE(Same(DecodeJpx(jpxw::Codestream(im, o)), jpxw::Packed(im))) << progression;
+    }
+    // An image offset on the grid.
+    Image shifted = src;
+    shifted.x0 = 13, shifted.y0 = 7;
+    Options o;
+    o.tile_w = 40, o.tile_h = 30, o.tile_x0 = 3, o.tile_y0 = 2;
+    EXPECT_TRUE(Same(DecodeJpx(jpxw::Codestream(shifted, o)), jpxw::Packed(shifted)));
+}
+
+TEST_F(Jpx, IrreversibleStreamsStayCloseToTheSource) {
+    for (bool gray : {true, false}) {
+        Image im = Render(128, 96, 8, gray, 11);
+        Options o;
+        o.reversible = false;
+        o.levels = 4;
+        o.layers = 2;
+        o.tile_w = 96, o.tile_h = 64;
+        const std::string got = DecodeJpx(jpxw::Codestream(im, o));
+        ASSERT_EQ(got.size(), jpxw::Packed(im).size());
+        EXPECT_GE(Psnr(im, got), 48.0) << (gray ? "gray" : "rgb");
+    }
+    // Step sizes derived from the LL band's: coarser in the fine bands, still the picture.
+    Image im = Render(100, 70, 8, false, 12);
+    Options o;
+    o.reversible = false;
+    o.derived_steps = true;
+    o.step = 1.0 / 32;
+    EXPECT_GE(Psnr(im, DecodeJpx(jpxw::Codestream(im, o))), 30.0);
+}
+
+TEST_F(Jpx, Jp2FileAndBareCodestreamAgree) {
+    Image im = Render(77, 51, 8, false);
+    const std::string cs = jpxw::Codestream(im, {});
+    const std::string jp2 = jpxw::Jp2(jpxw::HeaderBox(im, 16), cs);
+    EXPECT_TRUE(Same(DecodeJpx(jp2), DecodeJpx(cs)));
+    EXPECT_TRUE(Same(DecodeJpx(jp2), jpxw::Packed(im)));
+    // Through a whole document, as the reader fetches an image stream.
+    const std::string pdf = pdffix::Classic({"<< /Type /Catalog >>",
+                                              pdffix::Stream("/Type /XObject /Subtype /Image /Width 77 /Height 51 "
+                                                             "/Filter /JPXDecode", jp2)});
+    pdftest::Document doc(pdf);
+    EXPECT_TRUE(Same(pdftest::StreamData(doc.xref(), 2), jpxw::Packed(im)));
+}
+
+TEST_F(Jpx, FourBitSamplesPackTwoToAByte) {
+    Image im = Render(5, 2, 4, true);
+    const std::string got = DecodeJpx(jpxw::Codestream(im, {}));
+    ASSERT_EQ(got.size(), 5u);   // ten samples, two a byte
+    const auto& s = im.comps[0].samples;
+    EXPECT_EQ(static_cast<uint8_t>(got[0]), s[0] << 4 | s[1]);
+    EXPECT_EQ(static_cast<uint8_t>(got[2]), s[4] << 4 | s[5]);   // rows are not padded
+}
+
+TEST_F(Jpx, ImageParamsAndColourBoxes) {
+    Image rgb = Render(16, 8, 8, false), gray = Render(16, 8, 8, true);
+    const std::string cs3 = jpxw::Codestream(rgb, {}), cs1 = jpxw::Codestream(gray, {});
+    auto colr = [](int space, int precedence, int approximation) {
+        std::string p{1, static_cast<char>(precedence), static_cast<char>(approximation), 0, 0, 0,
+                      static_cast<char>(space)};
+        return jpxw::Box("colr", p);
+    };
+    auto header = [](const Image& im, const std::string& boxes) {
+        std::string ihdr = jpxw::HeaderBox(im, 0).substr(8, 22);   // the ihdr box alone
+        return jpxw::Box("jp2h", ihdr + boxes);
+    };
+    struct Case {
+        std::string file;
+        int bits, mode;
+    } cases[] = {
+        {jpxw::Jp2(header(rgb, colr(16, 0, 0)), cs3), 8, 2},
+        {jpxw::Jp2(header(gray, colr(17, 0, 0)), cs1), 8, 1},
+        {jpxw::Jp2(header(rgb, colr(12, 0, 0)), cs3), 8, 3},
+        {jpxw::Jp2(header(rgb, colr(17, 0, 1) + colr(16, 0, 2)), cs3), 8, 2},   // higher approximation wins
+        {jpxw::Jp2(header(rgb, colr(16, 0, 2) + colr(17, 0, 1)), cs3), 8, 2},
+        {jpxw::Jp2(header(gray, ""), cs1), 8, 1},   // no colr: SIZ's component count
+        {cs3, 8, 2},
+        {cs1, 8, 1},
+    };
+    for (const Case& c : cases) {
+        Direct d(c.file);
+        int32_t bits = -7, mode = -7;
+        d.decoder->ImageParams(&bits, &mode);
+        EXPECT_EQ(bits, c.bits);
+        EXPECT_EQ(mode, c.mode);
+    }
+    // Asking for the parameters after a reset leaves the decoded samples alone.
+    {
+        Direct d(cases[0].file);
+        d.decoder->Reset();
+        int32_t bits = 0, mode = 0;
+        d.decoder->ImageParams(&bits, &mode);
+        EXPECT_EQ(mode, 2);
+        std::string got;
+        for (int b; (b = d.decoder->NextByte()) >= 0;) got.push_back(static_cast<char>(b));
+        EXPECT_TRUE(Same(got, jpxw::Packed(rgb)));
+    }
+    // The decoder keeps the colr box of the higher precedence.
+    Direct both(jpxw::Jp2(header(rgb, colr(17, 1, 0) + colr(16, 3, 0)), cs3));
+    both.decoder->Reset();
+    EXPECT_EQ(both.decoder->Colour().space, 16);
+    // A CIELab box of 7 bytes takes the default ranges, offsets and illuminant.
+    Direct lab(jpxw::Jp2(header(rgb, colr(14, 0, 0)), cs3));
+    lab.decoder->Reset();
+    const uint32_t defaults[7] = {100, 0, 255, 128, 255, 96, 0x443530};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(lab.decoder->Colour().lab[i], defaults[i]) << i;
+    EXPECT_GE(lab.decoder->NextByte(), 0);
+}
+
+TEST_F(Jpx, PaletteMapAndChannelBoxesAreKept) {
+    Image gray = Render(16, 8, 8, true);
+    std::string pclr = std::string{0, 2, 3, 7, 7, static_cast<char>(0x87)} + std::string{1, 2, static_cast<char>(0xFF)} +
+                       std::string{4, 5, 6};
+    std::string cmap = std::string{0, 0, 1, 0} + std::string{0, 0, 1, 1} + std::string{0, 0, 1, 2};
+    std::string cdef = std::string{0, 1, 0, 0, 0, 0, 0, 1};
+    std::string header = jpxw::HeaderBox(gray, 16, jpxw::Box("pclr", pclr) + jpxw::Box("cmap", cmap) + jpxw::Box("cdef", cdef));
+    Direct d(jpxw::Jp2(header, jpxw::Codestream(gray, {})));
+    d.decoder->Reset();
+    ASSERT_TRUE(d.decoder->HasPalette());
+    EXPECT_EQ(d.decoder->Palette().entries, 2);
+    EXPECT_EQ(d.decoder->Palette().values[2], -1);   // signed 8-bit column
+    EXPECT_EQ(d.decoder->Palette().values[3], 4);
+    EXPECT_EQ(d.decoder->ChannelMap().count, 3);
+    EXPECT_EQ(d.decoder->ChannelMap().column[2], 2);
+    EXPECT_EQ(d.decoder->ChannelDefs().count, 1);
+    EXPECT_GE(d.decoder->NextByte(), 0);
+    // A palette whose entries run past its box fails the image.
+    std::string short_pclr = pclr.substr(0, pclr.size() - 2);
+    EXPECT_EQ(DecodeJpx(jpxw::Jp2(jpxw::HeaderBox(gray, 16, jpxw::Box("pclr", short_pclr)), jpxw::Codestream(gray, {}))),
+              "");
+}
+
+// Replaces bytes of a marker segment found by its code.
+std::string Patched(std::string cs, uint16_t marker, size_t offset, const std::string& bytes) {
+    const std::string m{static_cast<char>(marker >> 8), static_cast<char>(marker)};
+    size_t at = cs.find(m);
+    if (at == std::string::npos) return "";
+    cs.replace(at + offset, bytes.size(), bytes);
+    return cs;
+}
+
+TEST_F(Jpx, BadHeaderValuesGiveNoData) {
+    Image im = Render(40, 30, 8, false);
+    Options o;
+    o.precincts = {{6, 6}, {5, 5}};
+    const std::string cs = jpxw::Codestream(im, o);
+    ASSERT_FALSE(DecodeJpx(cs).empty());
+    const std::string z1(1, '\0'), z2(2, '\0');
+    struct Case {
+        const char* what;
+        std::string stream;
+    } cases[] = {
+        {"no components", Patched(cs, 0xFF51, 38, z2)},
+        {"too many components", Patched(cs, 0xFF51, 38, "\x40\x01")},
+        {"subsampling 0", Patched(cs, 0xFF51, 42, z1)},
+        {"depth 17", Patched(cs, 0xFF51, 40, "\x10")},
+        {"no tile size", Patched(cs, 0xFF51, 22, std::string(4, '\0'))},
+        {"too many tiles", Patched(Patched(cs, 0xFF51, 6, std::string{0, 1, 0x11, 0x70}), 0xFF51, 22,
+                                   std::string{0, 0, 0, 1} + std::string{0, 0, 0, 1})},
+        {"33 levels", Patched(cs, 0xFF52, 9, "\x21")},
+        {"code-blocks too large", Patched(cs, 0xFF52, 10, "\x08\x04")},
+        {"precinct exponent 0", Patched(cs, 0xFF52, 15, z1)},
+        {"no layers", Patched(cs, 0xFF52, 6, z2)},
+        {"progression 5", Patched(cs, 0xFF52, 5, "\x05")},
+        {"too few step sizes", Patched(cs, 0xFF5C, 2, std::string{0, 4})},
+        {"tile index past the tiles", Patched(cs, 0xFF90, 4, std::string{0, 5})},
+        {"ihdr compression 6", jpxw::Jp2(Patched(jpxw::HeaderBox(im, 16), 0x6968, 15, "\x06"), cs)},
+        {"component count unlike ihdr", jpxw::Jp2(Patched(jpxw::HeaderBox(im, 16), 0x6968, 12, std::string{0, 1}), cs)},
+        {"unknown colour space", jpxw::Jp2(Patched(jpxw::HeaderBox(im, 16), 0x636F, 7, std::string{0, 0, 0, 99}), cs)},
+        {"a 64-bit box length above 4 GB", std::string{0, 0, 0, 1} + "jp2c" + std::string{0, 0, 0, 1, 0, 0, 0, 0x20} + cs},
+        {"a huge image", Patched(cs, 0xFF51, 6, std::string{0, 1, 0, 0} + std::string{0, 1, 0, 0})},
+    };
+    // 300 components (two-byte component indexes) decode; spread over 60,000 tiles they
+    // give no data.
+    Image many;
+    many.width = many.height = 2;
+    many.comps.resize(300);
+    for (int c = 0; c < 300; ++c) many.comps[c].samples = {c % 256, 7, 9, 200};
+    Options flat;
+    flat.levels = 0;
+    flat.comp_levels.assign(300, 0);
+    flat.comp_levels[299] = 1;   // a COC and a QCC with a two-byte index
+    const std::string wide = jpxw::Codestream(many, flat);
+    EXPECT_TRUE(Same(DecodeJpx(wide), jpxw::Packed(many)));
+    EXPECT_TRUE(Same(DecodeJpx(Patched(Patched(wide, 0xFF51, 6, std::string{0, 0, static_cast<char>(0xEA), 0x60}), 0xFF51, 22,
+                                       std::string{0, 0, 0, 1} + std::string{0, 0, 0, 2})),
+                     ""));
+    for (const Case& c : cases) {
+        ASSERT_FALSE(c.stream.empty()) << c.what;
+        EXPECT_TRUE(Same(DecodeJpx(c.stream), "")) << c.what;
+    }
+}
+
+TEST_F(Jpx, CutAndDamagedStreamsStayInBounds) {
+    Image im = Render(100, 80, 8, false, 4);
+    Options o;
+    o.layers = 3;
+    o.tile_w = 64, o.tile_h = 48;
+    o.cb_style = 1 | 4;
+    o.sop = true;
+    const std::string cs = jpxw::Codestream(im, o);
+    const size_t full = jpxw::Packed(im).size();
+    // At every marker and at a spread of points inside the packet data.
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i + 1 < cs.size(); ++i)
+        if (static_cast<uint8_t>(cs[i]) == 0xFF && static_cast<uint8_t>(cs[i + 1]) >= 0x90) cuts.push_back(i), cuts.push_back(i + 3);
+    for (size_t i = 1; i < cs.size(); i += cs.size() / 97 + 1) cuts.push_back(i);
+    int decoded_parts = 0;
+    for (size_t cut : cuts) {
+        const std::string got = DecodeJpx(cs.substr(0, cut));
+        EXPECT_TRUE(got.empty() || got.size() == full) << cut;
+        decoded_parts += !got.empty();
+    }
+    EXPECT_GT(decoded_parts, 0);
+    // Damaged bytes anywhere after the main header.
+    std::mt19937 rng(5);
+    for (int k = 0; k < 60; ++k) {
+        std::string bad = cs;
+        for (int n = 0; n < 4; ++n) bad[60 + rng() % (bad.size() - 60)] = static_cast<char>(rng());
+        const std::string got = DecodeJpx(bad);
+        EXPECT_TRUE(got.empty() || got.size() == full);
+    }
+}
+
+}  // namespace
