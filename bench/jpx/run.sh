@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Decodes a 2048x1536 RGB picture (ImageMagick's plasma) coded in 9-7 and in 5-3 with the
-# JPX decoder, whole process, best of three, and prints the seconds and megapixels per
-# second. No outside decoder is timed beside it: every one on this machine is an existing
-# implementation of the format, which the project does not run.
+# JPX decoder and with Debian's opj_decompress on the same streams, each a whole process,
+# best of three, and prints the seconds and the ratio (opj_decompress's time over ours).
 set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -14,5 +13,6 @@ convert -size 2048x1536 -seed 7 plasma:fractal -depth 8 "$work/in.ppm"
 
 for kind in 97 53; do
     ours=$(best_of_three "$BUILD/out/bin/bench_jpx" "$work/$kind.j2k")
-    echo "jpx: $kind  ours ${ours}s  $(fps 3.145728 "$ours") Mpixel/s"
+    peer=$(best_of_three opj_decompress -i "$work/$kind.j2k" -o "$work/peer.ppm")
+    echo "jpx: $kind  ours ${ours}s  opj_decompress ${peer}s  ratio $(ratio "$peer" "$ours")  $(fps 3.145728 "$ours") Mpixel/s"
 done

@@ -1,7 +1,8 @@
 // The JPX decoder against images ImageMagick renders, encoded by the project's own JPEG
 // 2000 writer: reversible streams must give the source samples exactly, irreversible ones
-// stay close to them. Then the boxes and ImageParams, and cut, damaged and oversized
-// streams, which must give no data or the decoded part and never read out of bounds.
+// stay close to them; and beside Debian's OpenJPEG on the streams its encoder writes.
+// Then the boxes and ImageParams, and cut, damaged and oversized streams, which must give
+// no data or the decoded part and never read out of bounds.
 #include "jpx_writer.h"
 #include "pdf_fixture.h"
 #include "reader_support.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -117,6 +120,56 @@ TEST_F(Jpx, ReversibleStreamsGiveTheSourceSamples) {
         const std::string want = jpxw::Packed(im);
         const std::string cs = jpxw::Codestream(im, c.o);
         EXPECT_TRUE(Same(DecodeJpx(cs), want)) << c.what;
+    }
+}
+
+// OpenJPEG's encoder writes what our writer does not choose (its own layer rates, tile and
+// precinct layouts, every code-block mode at once, JP2 files); on each stream our samples
+// equal opj_decompress's and, the streams being lossless, the source's. opj_decompress also
+// reads our writer's streams back as their source.
+TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
+    struct Case {
+        const char* what;
+        int w, h, depth;
+        bool gray;
+        const char* options;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"defaults", 97, 61, 8, true, "", "j2k"},
+        {"rgb, three levels, RPCL, tiles", 150, 110, 8, false, "-n 3 -p RPCL -t 64,48", "j2k"},
+        {"layers by rate, PCRL", 120, 90, 8, false, "-r 20,10,1 -p PCRL", "j2k"},
+        {"every code-block mode, small blocks", 90, 70, 8, true, "-b 16,16 -M 63", "j2k"},
+        {"precincts, CPRL, SOP and EPH", 130, 100, 8, false, "-p CPRL -SOP -EPH -c [64,64],[32,32]", "j2k"},
+        {"RLCP, four levels, sixteen bits", 80, 60, 16, true, "-p RLCP -n 4", "j2k"},
+        {"JP2 file", 100, 75, 8, false, "-n 5", "jp2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image im = Render(c.w, c.h, c.depth, c.gray);
+        const std::string in = Path(c.gray ? "in.pgm" : "in.ppm"), coded = Path(std::string("x.") + c.suffix);
+        const std::string out = Path(c.gray ? "peer.pgm" : "peer.ppm");
+        ASSERT_EQ(imgtest::Run("opj_compress -i " + in + " -o " + coded + " " + c.options + " >/dev/null"), 0);
+        ASSERT_EQ(imgtest::Run("opj_decompress -i " + coded + " -o " + out + " >/dev/null"), 0);
+        Image peer;
+        ASSERT_TRUE(jpxw::ReadPnm(out, &peer));
+        std::ifstream f(coded, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const std::string ours = DecodeJpx(bytes);
+        EXPECT_TRUE(Same(ours, jpxw::Packed(peer)));
+        EXPECT_TRUE(Same(ours, jpxw::Packed(im)));
+    }
+    // Our writer's streams, read back by OpenJPEG.
+    for (bool gray : {true, false}) {
+        Image im = Render(88, 66, 8, gray, 9);
+        Options o;
+        o.layers = 2, o.progression = 2, o.cb_style = 1 | 8;
+        std::ofstream(Path("ours.j2k"), std::ios::binary) << jpxw::Codestream(im, o);
+        const std::string out = Path(gray ? "back.pgm" : "back.ppm");
+        ASSERT_EQ(imgtest::Run("opj_decompress -i " + Path("ours.j2k") + " -o " + out + " >/dev/null"), 0);
+        Image back;
+        ASSERT_TRUE(jpxw::ReadPnm(out, &back));
+        EXPECT_TRUE(Same(jpxw::Packed(back), jpxw::Packed(im))) << (gray ? "gray" : "rgb");
     }
 }
 

@@ -797,9 +797,14 @@ std::string Jp2(const std::string& header, const std::string& codestream) {
 
 bool ReadPnm(const std::string& path, Image* im) {
     std::ifstream f(path, std::ios::binary);
+    // Header fields, skipping the comment lines some writers add between them.
+    auto field = [&f](auto& v) {
+        for (f >> std::ws; f.peek() == '#'; f >> std::ws) f.ignore(1 << 20, '\n');
+        return static_cast<bool>(f >> v);
+    };
     std::string magic;
     int w, h, maxval;
-    if (!(f >> magic >> w >> h >> maxval) || (magic != "P5" && magic != "P6")) return false;
+    if (!field(magic) || !field(w) || !field(h) || !field(maxval) || (magic != "P5" && magic != "P6")) return false;
     f.get();
     const int nc = magic == "P5" ? 1 : 3, bytes = maxval > 255 ? 2 : 1;
     int depth = 0;
