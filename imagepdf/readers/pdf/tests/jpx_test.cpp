@@ -134,6 +134,7 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         bool gray;
         const char* options;
         const char* suffix;
+        bool source = true;  // the decoded samples are the source's
     };
     const Case cases[] = {
         {"defaults", 97, 61, 8, true, "", "j2k"},
@@ -143,6 +144,12 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         {"precincts, CPRL, SOP and EPH", 130, 100, 8, false, "-p CPRL -SOP -EPH -c [64,64],[32,32]", "j2k"},
         {"RLCP, four levels, sixteen bits", 80, 60, 16, true, "-p RLCP -n 4", "j2k"},
         {"JP2 file", 100, 75, 8, false, "-n 5", "jp2"},
+        {"rgb without the colour transform, LRCP", 90, 70, 8, false, "-mct 0 -p LRCP", "jp2"},
+        {"twelve bits", 70, 45, 12, true, "", "j2k"},
+        // OpenJPEG codes these in its own way (four-bit PGM samples as eight bits; the
+        // picture placed at the offset), so only its decoder's samples tell.
+        {"four bits", 33, 17, 4, true, "-n 2", "jp2", false},
+        {"image and tile offsets", 200, 150, 8, false, "-t 96,64 -d 5,3 -T 2,1", "j2k", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +164,19 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         const std::string ours = DecodeJpx(bytes);
         EXPECT_TRUE(Same(ours, jpxw::Packed(peer)));
-        EXPECT_TRUE(Same(ours, jpxw::Packed(im)));
+        if (c.source) EXPECT_TRUE(Same(ours, jpxw::Packed(im)));
+    }
+    // A PDF that img2pdf makes around a JP2 file: the reader fetches its image stream and
+    // decodes the samples.
+    {
+        Image im = Render(64, 48, 8, false, 6);
+        ASSERT_EQ(imgtest::Run("opj_compress -i " + Path("in.ppm") + " -o " + Path("f.jp2") + " >/dev/null"), 0);
+        ASSERT_EQ(imgtest::Run("img2pdf " + Path("f.jp2") + " -o " + Path("f.pdf")), 0);
+        std::ifstream f(Path("f.pdf"), std::ios::binary);
+        pdftest::Document doc(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
+        bool found = false;
+        for (int num = 1; num < 20 && !found; ++num) found = pdftest::StreamData(doc.xref(), num) == jpxw::Packed(im);
+        EXPECT_TRUE(found) << "no stream of the img2pdf file decodes to the picture";
     }
     // Our writer's streams, read back by OpenJPEG.
     for (bool gray : {true, false}) {
