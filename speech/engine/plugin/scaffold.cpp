@@ -7,6 +7,7 @@
 
 #include "speech/frontend_services.h"
 #include "speech/tts_services.h"
+#include "../../unitsel/diphone_targets.h"
 
 namespace {
 int Unavailable() { return 0; }
@@ -52,26 +53,26 @@ void unload_Emotion(void) {}
 
 
 // ---- Unit selection and decoding ----------------------------------------------------------
-int32_t fr_gSynthesisStep = 0;
-static int NoUnits() { return fr_gSynthesisStep = 3; }  // ends the unit choice at once
-int Synthesis_FR(void) { return NoUnits(); }
-int Synthesis_UK(void) { return NoUnits(); }
-int Synthesis_SPN(void) { return NoUnits(); }
-int Synthesis_GER(void) { return NoUnits(); }
-int Synthesis_ITA(void) { return NoUnits(); }
-int Synthesis_KOR(void) { return NoUnits(); }
-int Synthesis_MEX(void) { return NoUnits(); }
-int Synthesis_POR(void) { return NoUnits(); }
-int Synthesis_BRA(void) { return NoUnits(); }
-int Synthesis_RUS(void) { return NoUnits(); }
-int Synthesis_US(void) { return NoUnits(); }
-// A decoder without voice data ends the request.
+// Korean builds no diphone targets yet: its sentences end the unit choice at once.
+int Synthesis_KOR(void) { return fr_gSynthesisStep = 3; }
+// The unit search and waveform assembly are not built yet: a search finds no units, and
+// the decoder without units ends the request.
+static int NoSearch() { return fr_gUnitSelectionStep = 1; }
+int UnitSelection_WeightedViterbi_BRA(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_FR(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_GER(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_ITA(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_MEX(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_POR(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_RUS(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_SPN(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_UK(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_US(void) { return NoSearch(); }
+int SynthesizePhrase_handle(void) { return 0; }
 int DECODE_TTS(TTSCompletionCB callback) {
     if (callback) callback(TTS_DONE_FAILED);
     return 1;
 }
-int Load_tts_table(void) { return Unavailable(); }
-int Unload_tts_table(void) { return 1; }
 // At the PSOLA rate the engine uses (0) the rate changer leaves the samples as they are.
 int Duration_Control_for_TTS(int16_t*, int bytes, int) { return bytes; }
 

@@ -1,0 +1,376 @@
+// Candidate pruning of one diphone target: a context-match class for every unit of the
+// target's class, preselection of at most 450 by class floors, the full target cost of
+// each, the sort and the 128 cheapest kept in the target record. Called by the unit
+// search once per target; its costs stay in pDistT until the next target is pruned.
+#include <algorithm>
+
+#include "diphone_targets.h"
+#include "missing_phone.h"
+#include "phone_tables.h"
+#include "speech/tts_state.h"
+#include "target_cost.h"
+#include "unit_voice.h"
+
+extern "C" {
+
+int8_t class_Temp_pnUnit[nven::unitsel::kClassUnits];
+int32_t Temp_pnUnit[nven::unitsel::kPreselected];
+int8_t class_pnUnit[nven::unitsel::kPreselected];
+int16_t pDistT[nven::unitsel::kPreselected];
+
+}  // extern "C"
+
+namespace nven::unitsel {
+namespace {
+
+enum class ClassRule { kStandard, kFR };
+enum class CostForm { kProsodyTrees, kSpanish, kUK, kUS };
+
+struct Pruner {
+    int language;
+    void (*missing)(int, int, uint8_t*, uint8_t*);
+    ClassRule class_rule;
+    bool strength_compare;  // boundaries compared without the stress mark
+    CostForm form;
+    const BndTable* bnd;    // the US table of voice actor 0; the others use their own
+    const AccTable* acc;
+    int r_acc;
+    ContextRules rules;
+};
+
+const Pruner kBRA = {TTS_LANG_BRAZILIAN_PORTUGUESE, ProcessMissingPhone_BRA, ClassRule::kStandard, false,
+                     CostForm::kProsodyTrees, &BndCost_Table_BRA, &AccCost_Table_BRA, 25, ContextRules::kShared};
+const Pruner kPOR = {TTS_LANG_PORTUGUESE, ProcessMissingPhone_POR, ClassRule::kStandard, false,
+                     CostForm::kProsodyTrees, &BndCost_Table_POR, &AccCost_Table_POR, 25, ContextRules::kShared};
+const Pruner kRUS = {TTS_LANG_RUSSIAN, ProcessMissingPhone_RUS, ClassRule::kStandard, false,
+                     CostForm::kProsodyTrees, &BndCost_Table_RUS, &AccCost_Table_RUS, 25, ContextRules::kShared};
+const Pruner kGER = {TTS_LANG_GERMAN, ProcessMissingPhone_GER, ClassRule::kStandard, false,
+                     CostForm::kProsodyTrees, &BndCost_Table_GER, &AccCost_Table_GER, 5, ContextRules::kShared};
+const Pruner kITA = {TTS_LANG_ITALIAN, ProcessMissingPhone_ITA, ClassRule::kStandard, false,
+                     CostForm::kProsodyTrees, &BndCost_Table_ITA, &AccCost_Table_ITA, 5, ContextRules::kShared};
+const Pruner kFR = {TTS_LANG_FRENCH, ProcessMissingPhone_FR, ClassRule::kFR, false, CostForm::kProsodyTrees, &BndCost_Table_FR, nullptr,
+                    25, ContextRules::kFR};
+const Pruner kMEX = {TTS_LANG_MEXICAN_SPANISH, ProcessMissingPhone_MEX, ClassRule::kStandard, true, CostForm::kSpanish,
+                     &BndCost_Table_MEX, &AccCost_Table_MEX, 25, ContextRules::kShared};
+const Pruner kSPN = {TTS_LANG_SPANISH, ProcessMissingPhone_SPN, ClassRule::kStandard, true, CostForm::kSpanish,
+                     &BndCost_Table_SPN, &AccCost_Table_SPN, 25, ContextRules::kShared};
+const Pruner kUK = {TTS_LANG_UK_ENGLISH, ProcessMissingPhone_UK, ClassRule::kStandard, true, CostForm::kUK,
+                    &BndCost_Table_UK, &AccCost_Table_UK, 25, ContextRules::kShared};
+const Pruner kUS = {TTS_LANG_US_ENGLISH, ProcessMissingPhone_US, ClassRule::kStandard, true, CostForm::kUS,
+                    &BndCost_Table_US_VA1, &AccCost_Table_US, 25, ContextRules::kUS};
+
+constexpr int kMinPeriod = 21, kMaxPeriod = 126;
+
+bool ValidPeriod(int p) { return p >= kMinPeriod && p <= kMaxPeriod; }
+
+// The distance table of the target costs; values beyond the table's range are held at its
+// last value.
+int Distance(int a, int b) {
+    if (a == b) return 0;
+    const int top = g_nTTS_VoiceActor < kFirstLargePitchActor ? 127 : 255;
+    a = std::clamp(a, 0, top), b = std::clamp(b, 0, top);
+    return a == b ? 0 : pit_tbl[PairIndex(a, b)];
+}
+
+int Strength(const Pruner& p, int v) { return p.strength_compare && v > 4 ? v - 5 : v; }
+
+// The context-match class of unit u for target r.
+int ContextClass(const Pruner& p, const DiphoneTarget& r, const UnitRecord& u) {
+    const bool m = Strength(p, u.bnd_left) == Strength(p, r.bnd_left);
+    const bool cl = u.phone_before == r.before, cr = u.phone_after == r.after;
+    const bool e = Strength(p, u.bnd_before) == Strength(p, r.bnd_before) &&
+                   Strength(p, u.bnd_right) == Strength(p, r.bnd_right);
+    const bool c2 = u.phone_two_before == r.two_before && u.phone_two_after == r.two_after;
+    if (!m) return cl && cr && c2 ? 2 : 0;
+    if (p.class_rule == ClassRule::kStandard) return !(cl && cr) ? 1 : e ? 5 : c2 ? 4 : 3;
+    auto side = [](bool match, int a, int b) {
+        return match ? a == b || (a < 2 && b < 2) : a == b && a >= 2;
+    };
+    const bool compatible = side(cl, r.bnd_before, u.bnd_before) && side(cr, r.bnd_right, u.bnd_right);
+    if (cl && cr && e) return 5;
+    if (cl && cr && c2) return 4;
+    return compatible ? 3 : 1;
+}
+
+// Duration and edge pitch terms, shared by the two families with their own weights.
+struct Terms {
+    int dur = 0, pit = 0;
+};
+Terms DurationAndPitch(const Pruner& p, const DiphoneTarget& r, const UnitRecord& u) {
+    const bool trees = p.form == CostForm::kProsodyTrees;
+    Terms s;
+    for (int j = 0; j < 2; ++j) {
+        const int w = r.voiced[j] == 1 ? 2 : 1;
+        if (r.dur[j] != 0) {
+            const int len = j == 0 ? u.left_len : u.right_len;
+            int q = std::max(len, 0) / 38;
+            if (q > 126) q = 127;
+            if (q != r.dur[j]) {
+                const int d = Distance(r.dur[j], q);
+                s.dur += w * (trees ? d : d < 26 ? d : 5 * d);
+            }
+        }
+        if (r.voiced[j] && r.pit[j] != 0) {
+            const int period = j == 0 ? u.start_period : u.end_period;
+            if (!ValidPeriod(period)) {
+                s.pit += w * (trees ? 300 : 2400);
+            } else if (period != r.pit[j]) {
+                const int d = Distance(r.pit[j], period);
+                s.pit += w * (trees ? d : 4 * (d < 26 ? d : 2 * d));
+            }
+        }
+    }
+    return s;
+}
+
+int MidPitch(const DiphoneTarget& r, const UnitRecord& u) {
+    const uint8_t gates[4] = {r.voiced[0], r.voiced[1], r.dur[0], r.dur[1]};
+    int sum = 0;
+    for (int l = 0; l < 4; ++l) {
+        if (gates[l] == 0 || r.mid_pitch[l] == 0) continue;
+        const int p = u.mid_pitch[l];
+        if (!ValidPeriod(p)) {
+            sum += 400;
+        } else if (p != r.mid_pitch[l]) {
+            const int d = Distance(r.mid_pitch[l], p);
+            sum += d < 26 ? 2 * d : 4 * d;
+        }
+    }
+    return sum;
+}
+
+// Join context term of one side: x the target's join context, the unit's phones and pitch
+// near and far on that side, and the target's context pitch there.
+int JoinTerm(const PhoneTables& tab, int x, int near_code, int far_code, int q, int q2, int t_near, int t_far,
+             int r_near_code, int r_far_code) {
+    auto join = [&](int code) { return PhoneTables::Digit(tab.join, tab.Index(code)); };
+    auto heavy = [&](int code) { return join(code) == '2' || join(code) == '3'; };
+    const int y = (heavy(near_code) ? 2 : 0) + (heavy(far_code) ? 1 : 0);
+    auto far_term = [&](int div) { return ValidPeriod(q2) ? Distance(q2, t_far) / div : 75; };
+    if (x == 0) return y >= 2 ? 100 : y == 1 ? 50 : 0;
+    if (x == 1) {
+        if (y >= 2) return 100;
+        if (y == 0) return 50;
+        return far_term(join(far_code) == join(r_far_code) ? 4 : 2);
+    }
+    if (y < 2) return 100;
+    if (!ValidPeriod(q)) return 150;
+    int v = Distance(q, t_near);
+    if (join(near_code) == join(r_near_code)) v /= 2;
+    if (x == 3 && y == 3) return v / 2 + far_term(4);
+    if (x == 2 && y == 2) return v / 2;
+    return v + 25;
+}
+
+bool SameBoundaries(const Pruner& p, int a1, int b1, int a2, int b2) {
+    return Strength(p, a1) == Strength(p, a2) && Strength(p, b1) == Strength(p, b2);
+}
+
+// Matched neighbours of unit u for target t, at most 4 on each side.
+int ContinuityBefore(const Pruner& p, int t, int u) {
+    const DiphoneTarget& r = MCData[t];
+    const UnitRecord& x = pUData[u];
+    if (r.before == '#' || r.before != x.phone_before ||
+        !SameBoundaries(p, r.bnd_before, r.bnd_left, x.bnd_before, x.bnd_left))
+        return 0;
+    int n = 0;
+    for (int i = 1; t - i >= 0 && u - i >= 0; ++i) {
+        const DiphoneTarget& rt = MCData[t - i];
+        const UnitRecord& xu = pUData[u - i];
+        if (xu.phone_before != rt.before || !SameBoundaries(p, rt.bnd_before, rt.bnd_left, xu.bnd_before, xu.bnd_left))
+            break;
+        ++n;
+        if (xu.phone_before == '#' || n == 4) break;
+    }
+    return n;
+}
+
+int ContinuityAfter(const Pruner& p, int t, int u) {
+    const DiphoneTarget& r = MCData[t];
+    const UnitRecord& x = pUData[u];
+    if (r.after == '#' || r.after != x.phone_after ||
+        !SameBoundaries(p, r.bnd_left, r.bnd_right, x.bnd_left, x.bnd_right))
+        return 0;
+    int n = 0;
+    for (int i = 1; u + i < TOT_DIP_NUM && t + i < g_nUnitCount && t + i < kMaxTargets; ++i) {
+        const DiphoneTarget& rt = MCData[t + i];
+        const UnitRecord& xu = pUData[u + i];
+        if (xu.phone_after != rt.after || !SameBoundaries(p, rt.bnd_left, rt.bnd_right, xu.bnd_left, xu.bnd_right))
+            break;
+        ++n;
+        if (xu.phone_after == '#' || n == 4) break;
+    }
+    return n;
+}
+
+// The letter-reading term of the English voices.
+int LetterTerm(int t, const UnitRecord& u) {
+    const int a = 2 * text_type_alph[2 * t] + text_type_alph[2 * t + 1];
+    const bool plain = u.text_type == 0;
+    if (a == 0) return plain ? 0 : 256;
+    if (a == 1) return plain ? 16 : 0;
+    if (a == 2) return plain ? 32 : 0;
+    if (a == 3) return plain ? 512 : 0;
+    return 0;
+}
+
+int16_t Cost(const Pruner& p, const ContextMember& cm, int t, int unit, int cls) {
+    const DiphoneTarget& r = MCData[t];
+    const UnitRecord& u = pUData[unit];
+    Terms s = DurationAndPitch(p, r, u);
+    const int w = ContextTerm(cm, r, u, cls);
+    int cost = 0;
+    if (p.form == CostForm::kProsodyTrees) {
+        cost = s.dur / 25 + 10 * w + s.pit / 5;
+    } else {
+        const PhoneTables& tab = *TablesOf(p.language);
+        s.pit += MidPitch(r, u);
+        const int f = JoinTerm(tab, r.join_left, u.phone_before, u.phone_two_before, u.ctx_pitch[1], u.ctx_pitch[0],
+                               r.ctx_pitch[1], r.ctx_pitch[0], r.before, r.two_before);
+        const int g = JoinTerm(tab, r.join_right, u.phone_after, u.phone_two_after, u.ctx_pitch[2], u.ctx_pitch[3],
+                               r.ctx_pitch[2], r.ctx_pitch[3], r.after, r.two_after);
+        const int bonus = ContinuityBefore(p, t, unit) + ContinuityAfter(p, t, unit);
+        switch (p.form) {
+            case CostForm::kSpanish: cost = s.dur / 20 + 12 * w + (f + g + s.pit) / 6 - bonus; break;
+            case CostForm::kUK: cost = s.dur / 20 + 12 * w + (f + g + s.pit) / 6 + LetterTerm(t, u) - bonus; break;
+            default: {
+                const bool first = g_nTTS_VoiceActor == 0;
+                cost = first ? s.dur / 20 + 12 * w + (s.pit + (f + g) / 2) / 6
+                             : s.dur / 25 + 12 * w + (s.pit + (f + g) / 2) / 5;
+                cost += LetterTerm(t, u);
+                if (bonus > 2) cost -= bonus - 2;
+            }
+        }
+    }
+    return static_cast<int16_t>(std::clamp(cost, -32768, 32767));
+}
+
+// The class start of a phone pair, -1 without one.
+int32_t ClassStart(const PhoneTables& tab, int left, int right, int32_t* cls) {
+    const uint8_t l = tab.Index(left), r = tab.Index(right);
+    if (l == kUnknownPhone || r == kUnknownPhone || !cls_tbl) return -1;
+    *cls = tab.count * l + r;
+    return cls_tbl[*cls];
+}
+
+void Prune(const Pruner& p, int t) {
+    if (!MCData || !pUData || t < 0 || t >= kMaxTargets) return;
+    DiphoneTarget& r = MCData[t];
+    const int32_t T = TOT_DIP_NUM;
+    if (r.count == 1 && r.cand[0] >= T) {
+        pDistT[0] = 0;
+        return;
+    }
+    const PhoneTables& tab = *TablesOf(p.language);
+    int32_t cls = 0;
+    int32_t s = ClassStart(tab, r.left, r.right, &cls);
+    if (s == -1) {
+        uint8_t l = 0, rr = 0;
+        p.missing(r.left, r.right, &l, &rr);
+        s = ClassStart(tab, l, rr, &cls);
+        if (s == -1) {
+            pDistT[0] = 0;
+            r.count = 1;
+            r.cand[0] = T;
+            return;
+        }
+    }
+    // The loader checked every class against T; a count that a record carries beyond its
+    // class is cut there, so the unit numbers read stay inside dip_tbl.
+    int n = std::min({r.count, kClassUnits, T - s});
+    if (r.count > kClassUnits) r.count = kClassUnits;
+    int taken = 0;
+    if (n >= 1) {
+        int one = 0, mid = 0, top = 0;
+        for (int k = 0; k < n; ++k) {
+            const int c = ContextClass(p, r, pUData[dip_tbl[s + k]]);
+            class_Temp_pnUnit[k] = static_cast<int8_t>(c);
+            one += c == 1, mid += c == 2 || c == 3, top += c >= 4;
+        }
+        const int floor = n <= kPreselected                   ? 0
+                          : one + mid + top <= kPreselected ? 1
+                          : mid + top <= kPreselected       ? 2
+                                                            : 4;
+        const int low = one + mid + top > 127 ? 1 : 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = 0; k < n && taken < kPreselected; ++k) {
+                const int c = class_Temp_pnUnit[k];
+                if (c < low || (pass == 0 ? c < floor : c >= floor)) continue;
+                Temp_pnUnit[taken] = dip_tbl[s + k];
+                class_pnUnit[taken++] = static_cast<int8_t>(c);
+            }
+        if (taken < r.count) r.count = taken;
+        const bool us_va2 = p.rules == ContextRules::kUS && g_nTTS_VoiceActor != 0;
+        const ContextMember cm{&tab, p.rules != ContextRules::kFR,
+                               us_va2 ? &BndCost_Table_US_VA2 : p.bnd, p.acc, p.r_acc, p.rules, us_va2};
+        for (int j = 0; j < taken; ++j) pDistT[j] = Cost(p, cm, t, Temp_pnUnit[j], class_pnUnit[j]);
+    }
+    quick_sort(r.count < 1 ? 0 : r.count);
+    if (r.count > kMaxCandidates) r.count = kMaxCandidates;
+    for (int j = 0; j < r.count; ++j) r.cand[j] = Temp_pnUnit[j];
+}
+
+void Insertion(int16_t* keys, int32_t* payload, int a, int b) {
+    for (int i = a + 1; i <= b; ++i) {
+        const int16_t k = keys[i];
+        const int32_t v = payload[i];
+        int j = i - 1;
+        for (; j >= a && keys[j] > k; --j) keys[j + 1] = keys[j], payload[j + 1] = payload[j];
+        keys[j + 1] = k, payload[j + 1] = v;
+    }
+}
+
+void Exchange(int16_t* keys, int32_t* payload, int i, int j) {
+    std::swap(keys[i], keys[j]);
+    std::swap(payload[i], payload[j]);
+}
+
+}  // namespace
+}  // namespace nven::unitsel
+
+extern "C" {
+
+void quick(int16_t* keys, int32_t* payload, int a, int b) {
+    using nven::unitsel::Exchange;
+    while (a < b) {
+        if (b - a <= 20) {
+            nven::unitsel::Insertion(keys, payload, a, b);
+            return;
+        }
+        const int mid = (a + b) / 2;
+        if (keys[mid] < keys[a]) Exchange(keys, payload, a, mid);
+        if (keys[b] < keys[mid]) {
+            Exchange(keys, payload, mid, b);
+            if (keys[mid] < keys[a]) Exchange(keys, payload, a, mid);
+        }
+        const int16_t pivot = keys[mid];
+        int i = a + 1, j = b - 1;
+        for (;;) {
+            while (keys[i] < pivot) ++i;
+            while (keys[j] > pivot) --j;
+            if (i >= j) break;
+            Exchange(keys, payload, i, j);
+            ++i, --j;
+        }
+        quick(keys, payload, a, i - 1);
+        a = j + 1;
+    }
+}
+
+int quick_sort(int n) {
+    if (n >= 2) quick(pDistT, Temp_pnUnit, 0, std::min(n, nven::unitsel::kPreselected) - 1);
+    return 1;
+}
+
+void PruningCandidate_TargetCost_BRA(int t) { nven::unitsel::Prune(nven::unitsel::kBRA, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_FR(int t) { nven::unitsel::Prune(nven::unitsel::kFR, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_GER(int t) { nven::unitsel::Prune(nven::unitsel::kGER, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_ITA(int t) { nven::unitsel::Prune(nven::unitsel::kITA, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_MEX(int t) { nven::unitsel::Prune(nven::unitsel::kMEX, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_POR(int t) { nven::unitsel::Prune(nven::unitsel::kPOR, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_RUS(int t) { nven::unitsel::Prune(nven::unitsel::kRUS, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_SPN(int t) { nven::unitsel::Prune(nven::unitsel::kSPN, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_UK(int t) { nven::unitsel::Prune(nven::unitsel::kUK, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_US(int t) { nven::unitsel::Prune(nven::unitsel::kUS, static_cast<int16_t>(t)); }
+
+}  // extern "C"
