@@ -34,12 +34,12 @@ struct DiphoneTarget {
 };
 
 // Split positions of a phone in eightieths of its duration, one row per phone index from 1
-// (voice data of each language's unit voice).
-extern const std::array<int8_t, 39 * 30> US_lrDur_Pos_VA1;  // voice actor 0: rows of 30
-extern const std::array<int8_t, 39 * 40> US_lrDur_Pos_VA2;  // other voice actors: rows of 40
-extern const std::array<int8_t, 40 * 30> UK_lrDur_Pos;
-extern const std::array<int8_t, 29 * 30> SPN_lrDur_Pos;
-extern const std::array<int8_t, 29 * 30> MEX_lrDur_Pos;
+// (voice data of each language's unit voice; writable so a voice can bring its own).
+extern std::array<int8_t, 39 * 30> US_lrDur_Pos_VA1;  // voice actor 0: rows of 30
+extern std::array<int8_t, 39 * 40> US_lrDur_Pos_VA2;  // other voice actors: rows of 40
+extern std::array<int8_t, 40 * 30> UK_lrDur_Pos;
+extern std::array<int8_t, 29 * 30> SPN_lrDur_Pos;
+extern std::array<int8_t, 29 * 30> MEX_lrDur_Pos;
 
 }  // namespace nven::unitsel
 

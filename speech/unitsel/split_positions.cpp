@@ -18,10 +18,10 @@ constexpr std::array<int8_t, n> Middles() {
 
 }  // namespace
 
-const std::array<int8_t, 39 * 30> US_lrDur_Pos_VA1 = Middles<39 * 30>();
-const std::array<int8_t, 39 * 40> US_lrDur_Pos_VA2 = Middles<39 * 40>();
-const std::array<int8_t, 40 * 30> UK_lrDur_Pos = Middles<40 * 30>();
-const std::array<int8_t, 29 * 30> SPN_lrDur_Pos = Middles<29 * 30>();
-const std::array<int8_t, 29 * 30> MEX_lrDur_Pos = Middles<29 * 30>();
+std::array<int8_t, 39 * 30> US_lrDur_Pos_VA1 = Middles<39 * 30>();
+std::array<int8_t, 39 * 40> US_lrDur_Pos_VA2 = Middles<39 * 40>();
+std::array<int8_t, 40 * 30> UK_lrDur_Pos = Middles<40 * 30>();
+std::array<int8_t, 29 * 30> SPN_lrDur_Pos = Middles<29 * 30>();
+std::array<int8_t, 29 * 30> MEX_lrDur_Pos = Middles<29 * 30>();
 
 }  // namespace nven::unitsel
