@@ -35,6 +35,7 @@ const Member kMembers[] = {
     {TTS_LANG_PORTUGUESE, Synthesis_POR, PruningCandidate_TargetCost_POR},
     {TTS_LANG_BRAZILIAN_PORTUGUESE, Synthesis_BRA, PruningCandidate_TargetCost_BRA},
     {TTS_LANG_RUSSIAN, Synthesis_RUS, PruningCandidate_TargetCost_RUS},
+    {TTS_LANG_KOREAN, Synthesis_KOR, PruningCandidate_TargetCost_KOR},
 };
 const Member* g_member = nullptr;
 
@@ -53,6 +54,7 @@ int __wrap_UnitSelection_WeightedViterbi_BRA(void) { return Search(); }
 int __wrap_UnitSelection_WeightedViterbi_FR(void) { return Search(); }
 int __wrap_UnitSelection_WeightedViterbi_GER(void) { return Search(); }
 int __wrap_UnitSelection_WeightedViterbi_ITA(void) { return Search(); }
+int __wrap_UnitSelection_WeightedViterbi_KOR(void) { return Search(); }
 int __wrap_UnitSelection_WeightedViterbi_MEX(void) { return Search(); }
 int __wrap_UnitSelection_WeightedViterbi_POR(void) { return Search(); }
 int __wrap_UnitSelection_WeightedViterbi_RUS(void) { return Search(); }
@@ -66,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_member = &kMembers[(data[0] >> 1) % (sizeof kMembers / sizeof kMembers[0])];
     g_nTTS_Language = g_member->language;
     g_nTTS_VoiceActor = (data[0] & 1) ? 5 : 0;
+    if (g_member->language == TTS_LANG_KOREAN && (data[0] & 0x80)) g_nTTS_VoiceActor = 2;  // the emotional voice
     std::vector<uint8_t> index(data + 1, data + size);
     FILE* fp = fmemopen(index.empty() ? nullptr : index.data(), index.size(), "rb");
     if (!fp) return 0;
@@ -73,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (Load_tts_table()) {
         // A sentence over every phone of the voice, with a pause in its middle.
         const char* sym = nven::unitsel::TablesOf(g_member->language)->sym;
-        std::string codes = std::string("##") + (sym + 1) + "##" + (sym + 1) + "##";
+        const std::string codes = std::string("##") + sym + "##" + sym + "##";
         g_nPhones = static_cast<int32_t>(codes.size());
         for (int j = 0; j < g_nPhones; ++j) {
             alphabet_ID[j] = static_cast<uint8_t>(codes[j]);
@@ -85,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         v.nPhone = g_nPhones;
         for (int i = 0; i < HTS_TARGET_PHONES; ++i) v.duration[i] = 6 + i % 7, v.cur[i] = static_cast<uint8_t>(i % 9 ? 1 : 0);
         for (int f = 0; f < HTS_TARGET_FRAMES; ++f) v.pitch[f] = f % 11 ? 100 + f % 40 : 0;
+        g_nTTS_VoiceEmotion = data[0] % 7;
+        g_nTTS_PASentence = (data[0] >> 4) % 4;
         fr_gSynthesisStep = 0;
         g_member->synthesis();
         fr_gSynthesisStep = 0;

@@ -197,9 +197,116 @@ int FrAfter(int g, int b, int e, int u, bool r_or_j) {
     }
 }
 
+// Korean penalties (groups 0..8, 8 the silence). "one x": exactly one of e and u is x.
+int KorBeforeRow(int g, char cat, int b, int e, int u, bool unit_before_is_L) {
+    const bool one5 = (e == 5) != (u == 5), both5 = e == 5 && u == 5;
+    const bool one4 = (e == 4) != (u == 4), both4 = e == 4 && u == 4;
+    switch (g) {
+        case 0:
+            if (b >= 3) return 0;
+            if (cat == '2') {
+                if (b == 2) return one5 ? 5 : unit_before_is_L && !both5 ? 1 : 0;
+                return one5 ? 5 : both5 ? 0 : unit_before_is_L ? 5 : 1;
+            }
+            if (b == 2) return one5 ? (cat == '1' ? 5 : 2) : 0;
+            return one5 ? 2 : both5 ? 0 : 1;
+        case 1: return b >= 3 ? 0 : b == 2 ? (both4 ? 1 : 2) : (one4 ? 5 : 2);
+        case 2:
+            if (b >= 3) return 0;
+            if (cat == '1') return b == 2 ? (one5 ? 2 : 0) : (one5 ? 5 : 1);
+            if (cat == '2') return b == 2 ? (one5 ? 2 : 0) : (one5 ? 2 : 1);
+            return b == 2 ? (one5 ? 1 : 0) : 1;
+        case 4: {
+            if (b >= 3) return 1;
+            if (b == 2) return one4 ? 5 : 2;
+            return (e == 2 && u == 4) || (e == 4 && u == 2) ? 10 : 5;
+        }
+        case 5: return 10;
+        case 6: return cat == '6' ? 5 : 2;
+        case 7: return 2;
+        default: return 0;
+    }
+}
+
+int KorAfter(int g, char cat, int b, int e, int u) {
+    const bool one0 = (e == 0) != (u == 0), one1 = (e == 1) != (u == 1);
+    switch (g) {
+        case 1: return e == 3 ? 5 : cat == '0' ? 0 : 1;
+        case 2: return u == e ? 2 : 5;
+        case 4: return b >= 3 ? 2 : b == 2 ? (u == e ? 2 : 5) : (u == e ? 5 : 10);
+        case 5:
+            if (b >= 3) return 2;
+            if (b == 2) return one0 ? 10 : one1 ? 5 : 2;
+            return one0 || one1 ? 10 : 2;
+        case 6: return one1 ? 10 : 5;
+        case 7: return b <= 1 && u == 3 ? 10 : 2;
+        default: return 0;  // 0, 3 and 8
+    }
+}
+
+// Korean weight of the before side's boundary mismatch by the central phone's group.
+int KorBeforeWeight(int g, char cat, int bnd) {
+    if ((g == 0 && cat == '1') || (g == 2 && cat == '0')) return bnd * 5 / 4;
+    if (g >= 0 && g <= 4) return bnd * 5;
+    if (g >= 5 && g <= 7) return bnd;
+    return 0;
+}
+
+int KorAfterWeight(int g, int bnd) {
+    if (g >= 0 && g <= 2) return bnd;
+    if (g >= 4 && g <= 7) return bnd * 5;
+    return 0;
+}
+
+int KoreanTerm(const ContextMember& m, const DiphoneTarget& r, const UnitRecord& u, int cls) {
+    const PhoneTables& tab = *m.tab;
+    auto group = [&](int code) { return PhoneTables::Digit(tab.group, tab.Index(code)) - '0'; };
+    auto cat = [&](int code) { return PhoneTables::Digit(tab.category, tab.Index(code)); };
+    const BndTable& bt = *m.bnd;
+    auto bnd = [&](int t, int v) { return bt[std::clamp(t, 0, 4)][std::clamp(v, 0, 4)]; };
+    const int b_before = bnd(r.bnd_before, u.bnd_before), b_mid = bnd(r.bnd_left, u.bnd_left);
+    const int b_after = bnd(r.bnd_right, u.bnd_right);
+    const int ub = std::clamp<int>(u.bnd_before, 0, 4), ua = std::clamp<int>(u.bnd_right, 0, 4);
+    const int gl = group(r.left), gr = group(r.right);
+    // A left phone of group 3 acts as the phone before it, over the phones two before.
+    const bool through = gl == 3;
+    const int g_side = through ? group(r.before) : gl;
+    const char c_side = through ? cat(r.before) : cat(r.left);
+    const bool before_active = gl != 8 && !(through && g_side == 8);
+    int p_before = 0;
+    if (through) {
+        const int e = group(r.two_before), v = group(u.phone_two_before);
+        if (g_side == 3) p_before = e != v ? 25 : 0;
+        else if (g_side == 8) p_before = 0;
+        else if ((g_side == 1 || g_side == 6 || g_side == 7) ? r.two_before != u.phone_two_before
+                                                              : r.before != u.phone_before)
+            p_before = KorBeforeRow(g_side, c_side, ub, e, v, u.phone_two_before == 'L');
+    } else if (r.before != u.phone_before) {
+        p_before = KorBeforeRow(gl, c_side, ub, group(r.before), group(u.phone_before), u.phone_before == 'L');
+    }
+    // Voice actor 1 reads this one context without a before-side boundary cost.
+    const bool no_before_bnd = m.actor == 1 && r.left == 'V' && r.right == 'L' && r.before == 'b' && r.after == '#' &&
+                               r.two_before == '#' && r.two_after == '#';
+    const bool after_active = gr != 3 && gr != 8;
+    if (cls == 2 || cls == 4) {
+        int w = b_mid * 10 / 2;
+        if (before_active) w += (no_before_bnd ? 0 : b_before * 5 / 4) + p_before;
+        if (after_active) w += b_after * 5 / 4;
+        return w;
+    }
+    int w = 2 * (b_mid * 10);
+    if (before_active) w += (no_before_bnd ? 0 : KorBeforeWeight(g_side, c_side, b_before)) + p_before;
+    if (after_active) {
+        const int p = r.after == u.phone_after ? 0 : KorAfter(gr, cat(r.right), ua, group(r.after), group(u.phone_after));
+        w += KorAfterWeight(gr, b_after) + p;
+    }
+    return w;
+}
+
 }  // namespace
 
 int ContextTerm(const ContextMember& m, const DiphoneTarget& r, const UnitRecord& u, int cls) {
+    if (m.rules == ContextRules::kKOR) return KoreanTerm(m, r, u, cls);
     const PhoneTables& tab = *m.tab;
     auto group = [&](int code) { return PhoneTables::Digit(tab.group, tab.Index(code)) - '0'; };
     const int gl = group(r.left), gr = group(r.right);

@@ -40,6 +40,10 @@ extern std::array<int8_t, 39 * 40> US_lrDur_Pos_VA2;  // other voice actors: row
 extern std::array<int8_t, 40 * 30> UK_lrDur_Pos;
 extern std::array<int8_t, 29 * 30> SPN_lrDur_Pos;
 extern std::array<int8_t, 29 * 30> MEX_lrDur_Pos;
+extern std::array<int8_t, 48 * 20> KOR_lrDur_Pos_VA1;   // voice actor 0: rows of 20
+extern std::array<int8_t, 48 * 20> KOR_lrDur_Pos_VA2;   // voice actor 1
+extern std::array<int8_t, 48 * 20> KOR_lrDur_Pos_EMO;   // voice actor 2
+extern std::array<int8_t, 48 * 20> KOR_lrDur_Pos_Male;  // the others
 
 }  // namespace nven::unitsel
 
@@ -55,6 +59,8 @@ extern int32_t fr_gSynthesisStep;     // 0 build targets, 1 search, 2 hand over,
 extern int32_t fr_gUnitSelectionStep; // 1 once the search is complete
 extern int32_t g_CurUnitCount;        // targets searched so far
 extern int32_t g_nUnitCount;          // targets of the sentence
+extern int32_t min_pitch_d;           // Korean: valid unit pitch lies above this...
+extern int32_t max_pitch_d;           // ...and below this (20 and 127, 55 and 185 from actor 5)
 
 // The unit search of each language (sets fr_gUnitSelectionStep when it is complete) and
 // the start of waveform assembly.
@@ -62,6 +68,7 @@ int UnitSelection_WeightedViterbi_BRA(void);
 int UnitSelection_WeightedViterbi_FR(void);
 int UnitSelection_WeightedViterbi_GER(void);
 int UnitSelection_WeightedViterbi_ITA(void);
+int UnitSelection_WeightedViterbi_KOR(void);
 int UnitSelection_WeightedViterbi_MEX(void);
 int UnitSelection_WeightedViterbi_POR(void);
 int UnitSelection_WeightedViterbi_RUS(void);

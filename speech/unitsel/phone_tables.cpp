@@ -74,6 +74,7 @@ TABLES_OF(RUS, RUS_TABLES)
 
 namespace {
 
+constexpr int TTS_KOREAN = 6;  // engine language code of Korean
 #define PHONE_TABLES_ROW(L) \
     {static_cast<int>(sizeof qz_sym_##L - 1), qz_sym_##L, &ptbl_##L, DP_GR_##L, qz_UV_##L, qz_CT_##L, qz_CH_##L, CON_CH_##L},
 const PhoneTables kTables[] = {UNIT_LANGUAGES(PHONE_TABLES_ROW)};
@@ -82,6 +83,20 @@ const PhoneTables kTables[] = {UNIT_LANGUAGES(PHONE_TABLES_ROW)};
 
 const PhoneTables* TablesOf(int language) {
     return language >= 0 && language < static_cast<int>(std::size(kTables)) ? &kTables[language] : nullptr;
+}
+
+void KoreanActor0Classes(int left, int right, int bnd_left, uint8_t* l, uint8_t* r) {
+    *l = kTables[TTS_KOREAN].Index(left);
+    *r = kTables[TTS_KOREAN].Index(right);
+    auto is = [](int code, const char* set) { return code > 0 && std::strchr(set, code) != nullptr; };
+    if (is(left, "TP") && right == 'r') *l = 38;
+    else if (left == 'Y' && right == 'k') *r = 12;
+    else if (left == 'W' && right == 'O' && bnd_left > 0) *l = 22;
+    else if (left == 'W' && right == 'p') *r = 11;
+    else if (left == 'R' && right == 'u') *l = 3;
+    else if (left == 'U' && right == 'u' && bnd_left == 0) *l = 26;
+    else if (left == 'F' && is(right, "wf")) *l = 5;
+    else if (left == 'v' && right == 'I') *r = 28;
 }
 
 int ClassCountOf(int language) {

@@ -42,6 +42,10 @@ struct PhoneTables {
     static char Digit(const char* table, int index) { return index == kUnknownPhone ? '0' : table[index]; }
 };
 
+// Korean voice actor 0 looks some phone pairs up in a neighbouring class: the phone
+// indices l and r of the pair (left, right), with the left phone's boundary strength.
+void KoreanActor0Classes(int left, int right, int bnd_left, uint8_t* l, uint8_t* r);
+
 // The tables of engine language code 0..10; null for any other code.
 const PhoneTables* TablesOf(int language);
 // Diphone classes (N x N) of a language code, 0 for a language without a unit voice.

@@ -23,5 +23,9 @@ std::array<int8_t, 39 * 40> US_lrDur_Pos_VA2 = Middles<39 * 40>();
 std::array<int8_t, 40 * 30> UK_lrDur_Pos = Middles<40 * 30>();
 std::array<int8_t, 29 * 30> SPN_lrDur_Pos = Middles<29 * 30>();
 std::array<int8_t, 29 * 30> MEX_lrDur_Pos = Middles<29 * 30>();
+std::array<int8_t, 48 * 20> KOR_lrDur_Pos_VA1 = Middles<48 * 20>();
+std::array<int8_t, 48 * 20> KOR_lrDur_Pos_VA2 = Middles<48 * 20>();
+std::array<int8_t, 48 * 20> KOR_lrDur_Pos_EMO = Middles<48 * 20>();
+std::array<int8_t, 48 * 20> KOR_lrDur_Pos_Male = Middles<48 * 20>();
 
 }  // namespace nven::unitsel

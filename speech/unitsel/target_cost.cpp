@@ -7,6 +7,7 @@
 #include "diphone_targets.h"
 #include "missing_phone.h"
 #include "phone_tables.h"
+#include "speech/nven.h"
 #include "speech/tts_state.h"
 #include "target_cost.h"
 #include "unit_voice.h"
@@ -17,14 +18,15 @@ int8_t class_Temp_pnUnit[nven::unitsel::kClassUnits];
 int32_t Temp_pnUnit[nven::unitsel::kPreselected];
 int8_t class_pnUnit[nven::unitsel::kPreselected];
 int16_t pDistT[nven::unitsel::kPreselected];
+uint8_t emo_matching_flag[nven::unitsel::kClassUnits];
 
 }  // extern "C"
 
 namespace nven::unitsel {
 namespace {
 
-enum class ClassRule { kStandard, kFR };
-enum class CostForm { kProsodyTrees, kSpanish, kUK, kUS };
+enum class ClassRule { kStandard, kFR, kKOR };
+enum class CostForm { kProsodyTrees, kSpanish, kUK, kUS, kKOR };
 
 struct Pruner {
     int language;
@@ -59,9 +61,58 @@ const Pruner kUK = {TTS_LANG_UK_ENGLISH, ProcessMissingPhone_UK, ClassRule::kSta
 const Pruner kUS = {TTS_LANG_US_ENGLISH, ProcessMissingPhone_US, ClassRule::kStandard, true, CostForm::kUS,
                     &BndCost_Table_US_VA1, &AccCost_Table_US, 25, ContextRules::kUS};
 
-constexpr int kMinPeriod = 21, kMaxPeriod = 126;
+const Pruner kKOR = {TTS_LANG_KOREAN, ProcessMissingPhone_KOR, ClassRule::kKOR, false, CostForm::kKOR,
+                     &BndCost_Table_KOR, nullptr, 25, ContextRules::kKOR};
 
-bool ValidPeriod(int p) { return p >= kMinPeriod && p <= kMaxPeriod; }
+// Sentence-type costs of the Korean emotional voice: [emotion 0..4][unit type 0..5].
+using StypeTable = std::array<std::array<int16_t, 6>, 5>;
+const StypeTable StypeCost_Table_KOR = {
+    {{0, 2, 2, 4, 4, 0}, {0, 0, 0, 8, 8, 4}, {0, 0, 0, 8, 8, 4}, {0, 8, 8, 0, 1, 4}, {0, 8, 8, 1, 0, 4}}};
+const StypeTable StypeCost_Table_PA_KOR = {
+    {{16, 2, 2, 4, 4, 0}, {16, 0, 0, 8, 8, 4}, {16, 0, 0, 8, 8, 4}, {16, 8, 8, 0, 2, 4}, {16, 8, 8, 2, 0, 4}}};
+
+constexpr int kMinPeriod = 21, kMaxPeriod = 126;
+bool g_korean = false;  // the member being pruned is Korean (its own pitch range)
+
+bool ValidPeriod(int p) {
+    return g_korean ? p > min_pitch_d && p < max_pitch_d : p >= kMinPeriod && p <= kMaxPeriod;
+}
+
+// The Korean emotional voice's view of a unit's text-type code.
+struct Emotion {
+    int type;      // sentence type, the units digit
+    bool flagged;  // the tens digit
+};
+Emotion EmotionOf(const UnitRecord& u) {
+    const int z = std::min<int>(u.text_type, 19);  // codes above 19 are not in any voice
+    return {z % 10, z >= 10};
+}
+bool PaSentence() { return g_nTTS_PASentence == 1 || g_nTTS_PASentence == 3; }
+
+int EmotionGrade(const UnitRecord& u) {
+    const Emotion em = EmotionOf(u);
+    const int e = g_nTTS_VoiceEmotion;
+    int g = 2;
+    if (e >= 0 && e <= 4) {
+        static const int kByType[5][6] = {
+            {0, 2, 2, 2, 2, 0}, {0, 0, 0, 2, 2, 2}, {0, 0, 0, 2, 2, 2}, {0, 2, 2, 0, 1, 2}, {0, 2, 2, 1, 0, 2}};
+        g = em.type <= 5 ? kByType[e][em.type] : 2;
+        if (em.type == 0 && PaSentence()) g = 5;
+    }
+    if (g_nTTS_PASentence == 3 && !em.flagged) g += 3;
+    return g;
+}
+
+// 16 x the table value, and 32 more for an unflagged unit in a sentence of class 3; an
+// emotion or unit type outside the tables adds nothing.
+int SentenceTypeTerm(const UnitRecord& u) {
+    const Emotion em = EmotionOf(u);
+    const int e = g_nTTS_VoiceEmotion;
+    int term = 0;
+    if (e >= 0 && e <= 4 && em.type <= 5) term = 16 * (PaSentence() ? StypeCost_Table_PA_KOR : StypeCost_Table_KOR)[e][em.type];
+    if (g_nTTS_PASentence == 3 && !em.flagged) term += 32;
+    return term;
+}
 
 // The distance table of the target costs; values beyond the table's range are held at its
 // last value.
@@ -81,7 +132,12 @@ int ContextClass(const Pruner& p, const DiphoneTarget& r, const UnitRecord& u) {
     const bool e = Strength(p, u.bnd_before) == Strength(p, r.bnd_before) &&
                    Strength(p, u.bnd_right) == Strength(p, r.bnd_right);
     const bool c2 = u.phone_two_before == r.two_before && u.phone_two_after == r.two_after;
-    if (!m) return cl && cr && c2 ? 2 : 0;
+    if (!m) {
+        if (p.class_rule == ClassRule::kKOR)
+            return cl && cr && (u.phone_two_before == r.two_before || u.phone_two_after == r.two_after) ? 2 : 0;
+        return cl && cr && c2 ? 2 : 0;
+    }
+    if (p.class_rule == ClassRule::kKOR) return !(cl && cr) ? 1 : e ? 5 : c2 ? 4 : 3;
     if (p.class_rule == ClassRule::kStandard) return !(cl && cr) ? 1 : e ? 5 : c2 ? 4 : 3;
     auto side = [](bool match, int a, int b) {
         return match ? a == b || (a < 2 && b < 2) : a == b && a >= 2;
@@ -103,7 +159,8 @@ Terms DurationAndPitch(const Pruner& p, const DiphoneTarget& r, const UnitRecord
         const int w = r.voiced[j] == 1 ? 2 : 1;
         if (r.dur[j] != 0) {
             const int len = j == 0 ? u.left_len : u.right_len;
-            int q = std::max(len, 0) / 38;
+            const int step = p.form == CostForm::kKOR && nVen_GetTTS_DBSmplRate() != TTS_RATE_22K ? 28 : 38;
+            int q = std::max(len, 0) / step;
             if (q > 126) q = 127;
             if (q != r.dur[j]) {
                 const int d = Distance(r.dur[j], q);
@@ -123,17 +180,17 @@ Terms DurationAndPitch(const Pruner& p, const DiphoneTarget& r, const UnitRecord
     return s;
 }
 
-int MidPitch(const DiphoneTarget& r, const UnitRecord& u) {
+int MidPitch(const DiphoneTarget& r, const UnitRecord& u, bool korean) {
     const uint8_t gates[4] = {r.voiced[0], r.voiced[1], r.dur[0], r.dur[1]};
     int sum = 0;
     for (int l = 0; l < 4; ++l) {
         if (gates[l] == 0 || r.mid_pitch[l] == 0) continue;
         const int p = u.mid_pitch[l];
         if (!ValidPeriod(p)) {
-            sum += 400;
+            sum += korean ? 200 : 400;
         } else if (p != r.mid_pitch[l]) {
             const int d = Distance(r.mid_pitch[l], p);
-            sum += d < 26 ? 2 * d : 4 * d;
+            sum += korean ? (d < 26 ? d : 2 * d) : (d < 26 ? 2 * d : 4 * d);
         }
     }
     return sum;
@@ -224,7 +281,7 @@ int16_t Cost(const Pruner& p, const ContextMember& cm, int t, int unit, int cls)
         cost = s.dur / 25 + 10 * w + s.pit / 5;
     } else {
         const PhoneTables& tab = *TablesOf(p.language);
-        s.pit += MidPitch(r, u);
+        s.pit += MidPitch(r, u, p.form == CostForm::kKOR);
         const int f = JoinTerm(tab, r.join_left, u.phone_before, u.phone_two_before, u.ctx_pitch[1], u.ctx_pitch[0],
                                r.ctx_pitch[1], r.ctx_pitch[0], r.before, r.two_before);
         const int g = JoinTerm(tab, r.join_right, u.phone_after, u.phone_two_after, u.ctx_pitch[2], u.ctx_pitch[3],
@@ -233,6 +290,17 @@ int16_t Cost(const Pruner& p, const ContextMember& cm, int t, int unit, int cls)
         switch (p.form) {
             case CostForm::kSpanish: cost = s.dur / 20 + 12 * w + (f + g + s.pit) / 6 - bonus; break;
             case CostForm::kUK: cost = s.dur / 20 + 12 * w + (f + g + s.pit) / 6 + LetterTerm(t, u) - bonus; break;
+            case CostForm::kKOR: {
+                const int actor = g_nTTS_VoiceActor;
+                cost = s.dur / 25 + 12 * w + (s.pit + (f + g) / 2) / (actor <= 2 ? 5 : 8);
+                int times = 2;
+                if (actor == 2) {
+                    cost += SentenceTypeTerm(u);
+                    if (g_nTTS_PASentence == 1 || (g_nTTS_PASentence == 3 && EmotionOf(u).flagged)) times = 3;
+                }
+                cost -= times * bonus;
+                break;
+            }
             default: {
                 const bool first = g_nTTS_VoiceActor == 0;
                 cost = first ? s.dur / 20 + 12 * w + (s.pit + (f + g) / 2) / 6
@@ -254,6 +322,7 @@ int32_t ClassStart(const PhoneTables& tab, int left, int right, int32_t* cls) {
 }
 
 void Prune(const Pruner& p, int t) {
+    g_korean = p.form == CostForm::kKOR;
     if (!MCData || !pUData || t < 0 || t >= kMaxTargets) return;
     DiphoneTarget& r = MCData[t];
     const int32_t T = TOT_DIP_NUM;
@@ -264,6 +333,11 @@ void Prune(const Pruner& p, int t) {
     const PhoneTables& tab = *TablesOf(p.language);
     int32_t cls = 0;
     int32_t s = ClassStart(tab, r.left, r.right, &cls);
+    if (p.class_rule == ClassRule::kKOR && g_nTTS_VoiceActor == 0) {
+        uint8_t l = 0, rr = 0;
+        KoreanActor0Classes(r.left, r.right, r.bnd_left, &l, &rr);
+        s = l == kUnknownPhone || rr == kUnknownPhone || !cls_tbl ? -1 : cls_tbl[cls = tab.count * l + rr];
+    }
     if (s == -1) {
         uint8_t l = 0, rr = 0;
         p.missing(r.left, r.right, &l, &rr);
@@ -282,8 +356,15 @@ void Prune(const Pruner& p, int t) {
     int taken = 0;
     if (n >= 1) {
         int one = 0, mid = 0, top = 0;
+        const bool emotional = p.class_rule == ClassRule::kKOR && g_nTTS_VoiceActor == 2;
         for (int k = 0; k < n; ++k) {
-            const int c = ContextClass(p, r, pUData[dip_tbl[s + k]]);
+            const UnitRecord& unit = pUData[dip_tbl[s + k]];
+            int c = ContextClass(p, r, unit);
+            if (emotional) {
+                const int g = EmotionGrade(unit);
+                emo_matching_flag[k] = static_cast<uint8_t>(g);
+                c = std::max(c - g, 0);
+            }
             class_Temp_pnUnit[k] = static_cast<int8_t>(c);
             one += c == 1, mid += c == 2 || c == 3, top += c >= 4;
         }
@@ -292,17 +373,21 @@ void Prune(const Pruner& p, int t) {
                           : mid + top <= kPreselected       ? 2
                                                             : 4;
         const int low = one + mid + top > 127 ? 1 : 0;
-        for (int pass = 0; pass < 2; ++pass)
-            for (int k = 0; k < n && taken < kPreselected; ++k) {
-                const int c = class_Temp_pnUnit[k];
-                if (c < low || (pass == 0 ? c < floor : c >= floor)) continue;
-                Temp_pnUnit[taken] = dip_tbl[s + k];
-                class_pnUnit[taken++] = static_cast<int8_t>(c);
-            }
+        // The emotional voice passes over units graded above 4, unless that leaves none.
+        for (int graded = emotional ? 1 : 0; graded >= 0 && taken == 0; --graded)
+            for (int pass = 0; pass < 2; ++pass)
+                for (int k = 0; k < n && taken < kPreselected; ++k) {
+                    const int c = class_Temp_pnUnit[k];
+                    if (c < low || (pass == 0 ? c < floor : c >= floor)) continue;
+                    if (graded && emo_matching_flag[k] > 4) continue;
+                    Temp_pnUnit[taken] = dip_tbl[s + k];
+                    class_pnUnit[taken++] = static_cast<int8_t>(c);
+                }
         if (taken < r.count) r.count = taken;
         const bool us_va2 = p.rules == ContextRules::kUS && g_nTTS_VoiceActor != 0;
-        const ContextMember cm{&tab, p.rules != ContextRules::kFR,
-                               us_va2 ? &BndCost_Table_US_VA2 : p.bnd, p.acc, p.r_acc, p.rules, us_va2};
+        const ContextMember cm{&tab, p.rules != ContextRules::kFR && p.rules != ContextRules::kKOR,
+                               us_va2 ? &BndCost_Table_US_VA2 : p.bnd, p.acc, p.r_acc, p.rules, us_va2,
+                               g_nTTS_VoiceActor};
         for (int j = 0; j < taken; ++j) pDistT[j] = Cost(p, cm, t, Temp_pnUnit[j], class_pnUnit[j]);
     }
     quick_sort(r.count < 1 ? 0 : r.count);
@@ -365,6 +450,7 @@ int quick_sort(int n) {
 void PruningCandidate_TargetCost_BRA(int t) { nven::unitsel::Prune(nven::unitsel::kBRA, static_cast<int16_t>(t)); }
 void PruningCandidate_TargetCost_FR(int t) { nven::unitsel::Prune(nven::unitsel::kFR, static_cast<int16_t>(t)); }
 void PruningCandidate_TargetCost_GER(int t) { nven::unitsel::Prune(nven::unitsel::kGER, static_cast<int16_t>(t)); }
+void PruningCandidate_TargetCost_KOR(int t) { nven::unitsel::Prune(nven::unitsel::kKOR, static_cast<int16_t>(t)); }
 void PruningCandidate_TargetCost_ITA(int t) { nven::unitsel::Prune(nven::unitsel::kITA, static_cast<int16_t>(t)); }
 void PruningCandidate_TargetCost_MEX(int t) { nven::unitsel::Prune(nven::unitsel::kMEX, static_cast<int16_t>(t)); }
 void PruningCandidate_TargetCost_POR(int t) { nven::unitsel::Prune(nven::unitsel::kPOR, static_cast<int16_t>(t)); }

@@ -21,7 +21,7 @@ extern const AccTable AccCost_Table_BRA, AccCost_Table_GER, AccCost_Table_ITA, A
     AccCost_Table_RUS, AccCost_Table_MEX, AccCost_Table_SPN, AccCost_Table_UK, AccCost_Table_US;
 
 // How a language reads boundaries and which penalty rules it follows.
-enum class ContextRules { kShared, kUS, kFR };
+enum class ContextRules { kShared, kUS, kFR, kKOR };
 
 struct PhoneTables;
 struct ContextMember {
@@ -32,6 +32,7 @@ struct ContextMember {
     int r_acc;              // after-side stress weight
     ContextRules rules;
     bool us_va2;            // US voice actors other than 0
+    int actor = 0;          // voice actor (Korean voice actor 1 has a rule of its own)
 };
 
 struct DiphoneTarget;
@@ -48,12 +49,14 @@ extern int8_t class_Temp_pnUnit[nven::unitsel::kClassUnits];  // context class p
 extern int32_t Temp_pnUnit[nven::unitsel::kPreselected];      // preselected units, by cost after the sort
 extern int8_t class_pnUnit[nven::unitsel::kPreselected];      // their classes in preselection order
 extern int16_t pDistT[nven::unitsel::kPreselected];           // their target costs
+extern uint8_t emo_matching_flag[nven::unitsel::kClassUnits]; // Korean emotional voice: grade per unit
 
 #define DECLARE_PRUNING(L) void PruningCandidate_TargetCost_##L(int t);
 DECLARE_PRUNING(BRA)
 DECLARE_PRUNING(FR)
 DECLARE_PRUNING(GER)
 DECLARE_PRUNING(ITA)
+DECLARE_PRUNING(KOR)
 DECLARE_PRUNING(MEX)
 DECLARE_PRUNING(POR)
 DECLARE_PRUNING(RUS)

@@ -3,6 +3,7 @@
 // the parametric engine's durations and pitch, finds each target's unit class (or a
 // substitute, a missing unit or a pause), runs the search and hands over to waveform
 // assembly. The members differ only in the rows of one table.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,8 @@ int32_t fr_gSynthesisStep = 0;
 int32_t fr_gUnitSelectionStep = 0;
 int32_t g_CurUnitCount = 0;
 int32_t g_nUnitCount = 0;
+int32_t min_pitch_d = 20;
+int32_t max_pitch_d = 127;
 
 }  // extern "C"
 
@@ -36,7 +39,7 @@ namespace {
 using MissingRule = void (*)(int, int, uint8_t*, uint8_t*);
 
 // Where a member's duration and pitch targets come from.
-enum class Source { kProsodyTrees, kParametric };
+enum class Source { kProsodyTrees, kParametric, kKorean };
 
 struct Member {
     int language;
@@ -89,6 +92,8 @@ const Member kGER = {TTS_LANG_GERMAN, Source::kProsodyTrees, ProcessMissingPhone
                      UnitSelection_WeightedViterbi_GER, kGroup2, nullptr, false, "24", false, false, false};
 const Member kITA = {TTS_LANG_ITALIAN, Source::kProsodyTrees, ProcessMissingPhone_ITA,
                      UnitSelection_WeightedViterbi_ITA, kGroup2, nullptr, false, "24", false, false, false};
+const Member kKOR = {TTS_LANG_KOREAN, Source::kKorean, ProcessMissingPhone_KOR, UnitSelection_WeightedViterbi_KOR,
+                     "", nullptr, true, "02", false, false, false};
 const Member kFR = {TTS_LANG_FRENCH, Source::kProsodyTrees, ProcessMissingPhone_FR, UnitSelection_WeightedViterbi_FR,
                     "23", nullptr, false, "234", false, true, false};
 
@@ -96,8 +101,11 @@ const Member kFR = {TTS_LANG_FRENCH, Source::kProsodyTrees, ProcessMissingPhone_
 struct Sentence {
     const PhoneTables& tab;
     int n;  // g_nPhones
+    bool korean;
 
-    int Code(int j) const { return j >= 0 && j < n && j < TTS_MAX_PHONES ? alphabet_ID[j] : '#'; }
+    int Raw(int j) const { return j >= 0 && j < n && j < TTS_MAX_PHONES ? alphabet_ID[j] : '#'; }
+    // Korean writes an "l" that does not follow an "L" as "r".
+    int Code(int j) const { return korean && Raw(j) == 'l' && Raw(j - 1) != 'L' ? 'r' : Raw(j); }
     int Bnd(int j) const { return j >= 0 && j < n && j < TTS_MAX_PHONES ? st_Bnd[j] : 0; }
     uint8_t Index(int j) const { return tab.Index(Code(j)); }
     char Group(int j) const { return PhoneTables::Digit(tab.group, Index(j)); }
@@ -166,6 +174,47 @@ void ParametricTargets(const Member& m, const Sentence& s) {
     }
 }
 
+const std::array<int8_t, 48 * 20>& KoreanPositions(int actor) {
+    return actor == 0 ? KOR_lrDur_Pos_VA1 : actor == 1 ? KOR_lrDur_Pos_VA2 : actor == 2 ? KOR_lrDur_Pos_EMO : KOR_lrDur_Pos_Male;
+}
+
+// Korean durations and pitch: rows of 20 by voice actor, pitch halved and held at the
+// voice's limit, durations in whole bytes.
+void KoreanTargets(const Sentence& s) {
+    constexpr uint8_t kSilence = 37;
+    int64_t b = Frames(0);
+    int i = 1;
+    const auto& table = KoreanPositions(g_nTTS_VoiceActor);
+    auto byte = [](int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+    auto pitch = [](int32_t period) { return static_cast<uint8_t>(std::clamp<int32_t>(period / 2, 0, max_pitch_d)); };
+    for (int j = 2; j <= s.n - 3 && j < kWorkPhones; ++j) {
+        const int label = Label(i);
+        if (label == 0 || label == 255) b += Frames(i++);
+        const uint8_t p = s.Index(j);
+        if (p == kSilence) continue;
+        const int64_t d = Frames(i);
+        const char g = PhoneTables::Digit(s.tab.group, p);
+        if (p != kUnknownPhone && g != '5' && g != '8') {
+            const int c = s.Bnd(j - 1) == 4 ? 3 : s.Bnd(j - 1);
+            // "g" (index 0) has no row: its split is the middle.
+            const int64_t index = 20LL * (p - 1) + 4 * s.Bnd(j) + c;
+            const int pos = p == 0 || index < 0 || index >= static_cast<int64_t>(table.size()) ? 40 : table[index];
+            if (g != '0' && g != '2') {
+                int64_t k = b + (d * pos + 79) / 80;
+                int32_t f = FramePitch(k);
+                while (f == 0 && k < b + d) f = FramePitch(++k);
+                cart_tpit[j] = pitch(f);
+                cntr_tpit[2 * j] = pitch(FramePitch((b + k + 1) / 2));
+                cntr_tpit[2 * j + 1] = pitch(FramePitch((b + k + d + 1) / 2));
+            }
+            if (g != '6') cart_tdur[2 * j] = byte(d * (176400 - 2205 * pos) / 60800);
+            if (g != '0') cart_tdur[2 * j - 1] = byte(d * pos * 2205 / 60800);
+        }
+        b += d;
+        ++i;
+    }
+}
+
 // Half-phone durations and pitch straight from the prosody trees.
 void TreeTargets(const Member& m, const Sentence& s) {
     for (int j = 2; j <= s.n - 3 && j < kWorkPhones; ++j) {
@@ -182,6 +231,7 @@ void TreeTargets(const Member& m, const Sentence& s) {
 bool Voiced(const Sentence& s, int q) {
     const char uv = PhoneTables::Digit(s.tab.voicing, s.Index(q));
     if (uv == '0') return false;
+    if (s.korean) return !(uv == '2' && s.Bnd(q - 1) > 1);
     if (uv == '2' && (s.Bnd(q - 1) > 1 || PhoneTables::Digit(s.tab.voicing, s.Index(q - 1)) != '1')) return false;
     return true;
 }
@@ -199,12 +249,37 @@ int32_t ClassOf(const PhoneTables& tab, int left, int right) {
     return cls_tbl[c] == -1 ? -1 : c;
 }
 
+int32_t ClassAt(const PhoneTables& tab, uint8_t l, uint8_t r) {
+    if (l == kUnknownPhone || r == kUnknownPhone || !cls_tbl) return -1;
+    const int c = tab.count * l + r;
+    return cls_tbl[c] == -1 ? -1 : c;
+}
+
+// Korean phone indices of pair d: voice actor 1 reads two pairs as their plain vowels,
+// voice actor 0 looks some pairs up in a neighbouring class.
+struct KoreanPair {
+    uint8_t l, r;            // indices for the class lookup
+    int left_code, right_code;  // codes for the record
+};
+KoreanPair KoreanIndices(const Sentence& s, int d) {
+    KoreanPair k{s.Index(d), s.Index(d + 1), s.Code(d), s.Code(d + 1)};
+    if (g_nTTS_VoiceActor == 1) {
+        if (k.left_code == 'J' && k.right_code == 'O' && s.Bnd(d + 1) == 3) k.r = 24, k.right_code = 'o';
+        if (k.left_code == 'A' && k.right_code == 'P' && d >= 2 && s.Bnd(d + 1) == 3 && s.Code(d - 2) == '#' &&
+            s.Code(d - 1) == 's')
+            k.l = 20, k.left_code = 'a';
+    }
+    return k;
+}
+
 void BuildRecord(const Member& m, const Sentence& s, int d, int t) {
     DiphoneTarget& r = MCData[t];
     const bool parametric = m.source == Source::kParametric;
+    const bool korean = m.source == Source::kKorean;
+    const KoreanPair kp = KoreanIndices(s, d);
     r = DiphoneTarget{};
-    r.left = static_cast<uint8_t>(s.Code(d));
-    r.right = static_cast<uint8_t>(s.Code(d + 1));
+    r.left = static_cast<uint8_t>(korean ? kp.left_code : s.Code(d));
+    r.right = static_cast<uint8_t>(korean ? kp.right_code : s.Code(d + 1));
     r.before = static_cast<uint8_t>(s.Code(d - 1));
     r.after = static_cast<uint8_t>(s.Code(d + 2));
     r.bnd_before = static_cast<int8_t>(s.Bnd(d - 1));
@@ -226,7 +301,7 @@ void BuildRecord(const Member& m, const Sentence& s, int d, int t) {
         r.bnd_two_after = static_cast<int8_t>(parametric ? s.Bnd(s.n - 1) : 3);
     else
         r.bnd_two_after = static_cast<int8_t>(s.Bnd(d + 2));
-    if (parametric) {
+    if (parametric || korean) {
         r.ctx_pitch[0] = d < 4 ? 0 : Tpit(d - 2);
         r.ctx_pitch[1] = d < 3 ? 0 : Tpit(d - 1);
         r.ctx_pitch[2] = d + 4 >= s.n ? 0 : Tpit(d + 2);
@@ -236,6 +311,11 @@ void BuildRecord(const Member& m, const Sentence& s, int d, int t) {
         r.join_right = JoinContext(s, d + 2, d + 3, d + 3 < s.n);
     }
     int32_t c = ClassOf(s.tab, r.left, r.right);
+    if (korean) {
+        uint8_t l = kp.l, rr = kp.r;
+        if (g_nTTS_VoiceActor == 0) KoreanActor0Classes(r.left, r.right, s.Bnd(d), &l, &rr);
+        c = ClassAt(s.tab, l, rr);
+    }
     if (c < 0) {
         uint8_t l = 0, rr = 0;
         m.missing(r.left, r.right, &l, &rr);
@@ -250,9 +330,26 @@ void BuildRecord(const Member& m, const Sentence& s, int d, int t) {
     }
 }
 
+enum class Kind { kNone, kPause, kNormal };
+
+Kind PlainKind(const Member& m, char gl, char gr) {
+    if (gl != '0') return Kind::kNormal;
+    if (std::strchr(m.skip_after_silence, gr)) return Kind::kNone;
+    return gr == '0' ? Kind::kPause : Kind::kNormal;
+}
+
+// Korean pairs by their own groups: 8 is the silence, 5 and 6 the syllable-final consonants.
+Kind KoreanKind(char gl, char gr) {
+    if ((gl == '1' || gl == '7') && gr == '3') return Kind::kNone;
+    if (gl == '8') return gr == '0' ? Kind::kNone : gr == '8' ? Kind::kPause : Kind::kNormal;
+    if (gl == '5') return gr == '0' || gr == '8' ? Kind::kNone : Kind::kNormal;
+    return Kind::kNormal;
+}
+
 void BuildTargets(const Member& m) {
     const PhoneTables& tab = *TablesOf(m.language);
-    const Sentence s{tab, g_nPhones < 0 ? 0 : g_nPhones > TTS_MAX_PHONES ? TTS_MAX_PHONES : g_nPhones};
+    const Sentence s{tab, g_nPhones < 0 ? 0 : g_nPhones > TTS_MAX_PHONES ? TTS_MAX_PHONES : g_nPhones,
+                     m.source == Source::kKorean};
     std::memset(cart_tpit, 0, sizeof cart_tpit);
     std::memset(cart_tdur, 0, sizeof cart_tdur);
     std::memset(cntr_tpit, 0, sizeof cntr_tpit);
@@ -260,23 +357,28 @@ void BuildTargets(const Member& m) {
     // The parametric engine marks a sentence whose targets did not fit with -9999: such a
     // sentence gets no duration or pitch targets, never the previous sentence's.
     const bool targets = s.n >= 5 && (m.source == Source::kProsodyTrees || g_HTStargetVar.nPhone != HTS_TARGET_OVERFLOW);
-    if (targets) (m.source == Source::kParametric ? ParametricTargets : TreeTargets)(m, s);
+    if (targets) {
+        if (m.source == Source::kKorean) KoreanTargets(s);
+        else (m.source == Source::kParametric ? ParametricTargets : TreeTargets)(m, s);
+    }
 
     int t = 0, d = 1;
     // Phones past the work arrays make no targets, and the block holds kMaxTargets.
     for (; d < s.n - 2 && d + 1 < kWorkPhones && t < kMaxTargets && MCData; ++d) {
-        const char gl = s.Group(d), gr = s.Group(d + 1);
-        const bool unknown = s.Index(d) == kUnknownPhone || s.Index(d + 1) == kUnknownPhone;
-        if (gl == '0' && !unknown && std::strchr(m.skip_after_silence, gr)) continue;
-        if (gl == '0' && gr == '0' && !unknown) {
+        const bool korean = m.source == Source::kKorean;
+        const KoreanPair kp = KoreanIndices(s, d);
+        const uint8_t li = korean ? kp.l : s.Index(d), ri = korean ? kp.r : s.Index(d + 1);
+        const char gl = PhoneTables::Digit(tab.group, li), gr = PhoneTables::Digit(tab.group, ri);
+        const bool unknown = li == kUnknownPhone || ri == kUnknownPhone;
+        const Kind kind = unknown ? Kind::kNone : korean ? KoreanKind(gl, gr) : PlainKind(m, gl, gr);
+        if (kind == Kind::kNone) continue;
+        if (kind == Kind::kPause) {
             MCData[t] = DiphoneTarget{};
             MCData[t].left = MCData[t].right = '#';
             MCData[t].count = 1;
             MCData[t].cand[0] = TOT_DIP_NUM + 1;
-        } else if (!unknown) {
-            BuildRecord(m, s, d, t);
         } else {
-            continue;
+            BuildRecord(m, s, d, t);
         }
         WordIndex_of_diphone[t++] = d < TTS_MAX_PHONES ? WordIndex_of_phone[d] : 0;
     }
@@ -287,6 +389,10 @@ void BuildTargets(const Member& m) {
 }
 
 int Step(const Member& m) {
+    if (m.source == Source::kKorean) {
+        min_pitch_d = g_nTTS_VoiceActor < 5 ? 20 : 55;
+        max_pitch_d = g_nTTS_VoiceActor < 5 ? 127 : 185;
+    }
     if (fr_gSynthesisStep == 0) {
         if (!MCData) MCData = static_cast<DiphoneTarget*>(std::calloc(kMaxTargets, sizeof(DiphoneTarget)));
         BuildTargets(m);
@@ -322,5 +428,6 @@ int Synthesis_RUS(void) { return nven::unitsel::Step(nven::unitsel::kRUS); }
 int Synthesis_GER(void) { return nven::unitsel::Step(nven::unitsel::kGER); }
 int Synthesis_ITA(void) { return nven::unitsel::Step(nven::unitsel::kITA); }
 int Synthesis_FR(void) { return nven::unitsel::Step(nven::unitsel::kFR); }
+int Synthesis_KOR(void) { return nven::unitsel::Step(nven::unitsel::kKOR); }
 
 }  // extern "C"

@@ -53,8 +53,6 @@ void unload_Emotion(void) {}
 
 
 // ---- Unit selection and decoding ----------------------------------------------------------
-// Korean builds no diphone targets yet: its sentences end the unit choice at once.
-int Synthesis_KOR(void) { return fr_gSynthesisStep = 3; }
 // The unit search and waveform assembly are not built yet: a search finds no units, and
 // the decoder without units ends the request.
 static int NoSearch() { return fr_gUnitSelectionStep = 1; }
@@ -62,6 +60,7 @@ int UnitSelection_WeightedViterbi_BRA(void) { return NoSearch(); }
 int UnitSelection_WeightedViterbi_FR(void) { return NoSearch(); }
 int UnitSelection_WeightedViterbi_GER(void) { return NoSearch(); }
 int UnitSelection_WeightedViterbi_ITA(void) { return NoSearch(); }
+int UnitSelection_WeightedViterbi_KOR(void) { return NoSearch(); }
 int UnitSelection_WeightedViterbi_MEX(void) { return NoSearch(); }
 int UnitSelection_WeightedViterbi_POR(void) { return NoSearch(); }
 int UnitSelection_WeightedViterbi_RUS(void) { return NoSearch(); }

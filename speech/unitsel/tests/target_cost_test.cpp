@@ -127,8 +127,9 @@ TEST_F(Pruning, ClassFloorsChooseWhatIsCosted) {
         ASSERT_EQ(targets_[0].count, kept);
         for (int j = 0; j < kept; ++j) EXPECT_EQ(targets_[0].cand[j], Temp_pnUnit[j]);
         EXPECT_TRUE(std::is_sorted(pDistT, pDistT + want.size()));
-        if (c.classes == mixed500)
+        if (c.classes == mixed500) {
             for (int j = 0; j < 100; ++j) EXPECT_EQ(class_pnUnit[j], 5) << j;
+        }
         Unload_tts_table();
     }
 }
@@ -142,7 +143,9 @@ TEST_F(Pruning, KeepsTheCheapestInAscendingOrderAndTiesInUnitOrder) {
     ASSERT_EQ(targets_[0].count, 20);
     for (int j = 1; j < 20; ++j) {
         ASSERT_LE(pDistT[j - 1], pDistT[j]);
-        if (pDistT[j - 1] == pDistT[j]) EXPECT_LT(targets_[0].cand[j - 1], targets_[0].cand[j]);
+        if (pDistT[j - 1] == pDistT[j]) {
+            EXPECT_LT(targets_[0].cand[j - 1], targets_[0].cand[j]);
+        }
     }
     EXPECT_LT(pDistT[0], pDistT[19]);  // the classes do cost differently
 }
@@ -164,9 +167,11 @@ TEST(CandidateSort, SortsKeysWithTheirPayloadsAndKeepsShortRunsStable) {
         std::multiset<std::pair<int16_t, int32_t>> after;
         for (int i = 0; i < n; ++i) after.insert({keys[i], payload[i]});
         EXPECT_EQ(after, pairs);
-        if (n <= 21)
-            for (int i = 1; i < n; ++i)
-                if (keys[i - 1] == keys[i]) EXPECT_LT(payload[i - 1], payload[i]);
+        for (int i = 1; i < n && n <= 21; ++i) {
+            if (keys[i - 1] == keys[i]) {
+                EXPECT_LT(payload[i - 1], payload[i]);
+            }
+        }
     }
 }
 
@@ -281,11 +286,14 @@ TEST(ContextTerm, MembersWeighBoundariesStressAndContext) {
     const ContextMember bra{TablesOf(9), true, &BndCost_Table_BRA, &AccCost_Table_BRA, 25, ContextRules::kShared, false};
     const ContextMember ger{TablesOf(4), true, &BndCost_Table_GER, &AccCost_Table_GER, 5, ContextRules::kShared, false};
     const ContextMember fr{TablesOf(1), false, &BndCost_Table_FR, nullptr, 25, ContextRules::kFR, false};
+    const ContextMember kor0{TablesOf(6), false, &BndCost_Table_KOR, nullptr, 25, ContextRules::kKOR, false, 0};
+    const ContextMember kor1{TablesOf(6), false, &BndCost_Table_KOR, nullptr, 25, ContextRules::kKOR, false, 1};
     struct Case {
         const char* name;
         const ContextMember* m;
         char left, right, t_before, u_before, t_after, u_after;
         int t_bb, u_bb, t_bl, u_bl, t_br, u_br, cls, w;
+        char u_two_before = '#';
     } cases[] = {
         {"equal context costs nothing", &us0, 'a', 'n', 'h', 'h', 'a', 'a', 2, 2, 7, 7, 1, 1, 3, 0},
         {"equal context costs nothing, FR", &fr, 'a', 'n', 'k', 'k', 'a', 'a', 2, 2, 3, 3, 1, 1, 5, 0},
@@ -307,6 +315,12 @@ TEST(ContextTerm, MembersWeighBoundariesStressAndContext) {
         {"shared nasal right phone weighs a third", &spn, 'a', 'n', 'h', 'h', 'a', 'a', 0, 0, 0, 0, 2, 0, 3, 6},
         {"FR group 1 before a unit's r", &fr, 'a', 'g', 'h', 'h', 'a', 'r', 0, 0, 0, 0, 0, 0, 3, 5},
         {"FR group 1 before a target's j", &fr, 'a', 'g', 'h', 'h', 'j', 'a', 0, 0, 0, 0, 2, 2, 3, 2},
+        {"KOR boundaries above 4 are held at 4", &kor0, 'a', 'n', 'h', 'h', 'a', 'a', 9, 4, 7, 4, 6, 4, 3, 0},
+        {"KOR middle of its own table", &kor0, 'a', 'n', 'h', 'h', 'a', 'a', 0, 0, 1, 2, 0, 0, 3, 40},
+        {"KOR vowel on the right, other context", &kor0, 'n', 'a', 'h', 'h', 'k', 'n', 0, 0, 0, 0, 0, 0, 3, 10},
+        {"KOR left phone of group 3 acts as the phone before", &kor0, 'C', 'a', 'R', 'R', 'a', 'a', 0, 0, 0, 0, 0, 0, 3, 25, 'k'},
+        {"KOR actor 1 reads V-L after b without it", &kor1, 'V', 'L', 'b', 'b', '#', '#', 0, 3, 0, 0, 0, 0, 3, 0},
+        {"KOR actor 0 does not", &kor0, 'V', 'L', 'b', 'b', '#', '#', 0, 3, 0, 0, 0, 0, 3, 40},
         {"a silence on the left has no before side", &us0, '#', 'a', 'a', 'k', 'a', 'a', 0, 4, 0, 0, 0, 0, 3, 0},
     };
     for (const Case& c : cases) {
@@ -316,7 +330,9 @@ TEST(ContextTerm, MembersWeighBoundariesStressAndContext) {
         r.before = static_cast<uint8_t>(c.t_before), r.after = static_cast<uint8_t>(c.t_after);
         r.bnd_before = static_cast<int8_t>(c.t_bb), r.bnd_left = static_cast<int8_t>(c.t_bl);
         r.bnd_right = static_cast<int8_t>(c.t_br);
+        r.two_before = r.two_after = '#';
         UnitRecord u = Record(c.u_before, c.u_after, c.u_bl);
+        u.phone_two_before = static_cast<uint8_t>(c.u_two_before);
         u.bnd_before = static_cast<int8_t>(c.u_bb), u.bnd_right = static_cast<int8_t>(c.u_br);
         EXPECT_EQ(ContextTerm(*c.m, r, u, c.cls), c.w);
     }
