@@ -65,7 +65,7 @@ int __wrap_UnitSelection_WeightedViterbi_US(void) { return Search(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    g_member = &kMembers[(data[0] >> 1) % (sizeof kMembers / sizeof kMembers[0])];
+    g_member = &kMembers[((data[0] & 0x7f) >> 1) % (sizeof kMembers / sizeof kMembers[0])];
     g_nTTS_Language = g_member->language;
     g_nTTS_VoiceActor = (data[0] & 1) ? 5 : 0;
     if (g_member->language == TTS_LANG_KOREAN && (data[0] & 0x80)) g_nTTS_VoiceActor = 2;  // the emotional voice

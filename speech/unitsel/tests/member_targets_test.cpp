@@ -104,13 +104,15 @@ TEST_F(MemberTargets, ProsodyTreeTargetsFollowEachMembersGroups) {
 
 TEST_F(MemberTargets, SpanishPlosivesKeepTheirPartBeforeTheSplit) {
     LoadPlain(TTS_LANG_SPANISH);
-    Phones("##atata##");
+    Phones("##tata##");
     Parametric(120);
     Build(Synthesis_SPN);
-    EXPECT_EQ(cart_tdur[2 * 3 - 1], 14);  // "t" after a vowel
-    EXPECT_EQ(cart_tdur[2 * 3], 14);
-    EXPECT_EQ(cart_tpit[3], 0);
-    EXPECT_EQ(cart_tpit[2], 82);
+    EXPECT_EQ(cart_tdur[2 * 2 - 1], 0);   // "t" after the silence: none before its split
+    EXPECT_EQ(cart_tdur[2 * 2], 14);
+    EXPECT_EQ(cart_tdur[2 * 4 - 1], 14);  // "t" after a vowel keeps it
+    EXPECT_EQ(cart_tdur[2 * 4], 14);
+    EXPECT_EQ(cart_tpit[4], 0);
+    EXPECT_EQ(cart_tpit[3], 82);
 }
 
 TEST_F(MemberTargets, KoreanPairsPositionsAndPitch) {
