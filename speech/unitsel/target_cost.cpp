@@ -223,39 +223,27 @@ bool SameBoundaries(const Pruner& p, int a1, int b1, int a2, int b2) {
     return Strength(p, a1) == Strength(p, a2) && Strength(p, b1) == Strength(p, b2);
 }
 
-// Matched neighbours of unit u for target t, at most 4 on each side.
-int ContinuityBefore(const Pruner& p, int t, int u) {
-    const DiphoneTarget& r = MCData[t];
-    const UnitRecord& x = pUData[u];
-    if (r.before == '#' || r.before != x.phone_before ||
-        !SameBoundaries(p, r.bnd_before, r.bnd_left, x.bnd_before, x.bnd_left))
-        return 0;
+// Matched neighbours of unit u for target t on one side (step -1 before, +1 after), at
+// most 4: the side's context phone and its two boundaries must agree, first for u and t
+// themselves, then for each neighbour pair in turn; a silence ends the walk after it.
+int Continuity(const Pruner& p, int t, int u, int step) {
+    const bool before = step < 0;
+    auto phone = [&](const DiphoneTarget& r) { return before ? r.before : r.after; };
+    auto unit_phone = [&](const UnitRecord& x) { return before ? x.phone_before : x.phone_after; };
+    auto agree = [&](const DiphoneTarget& r, const UnitRecord& x) {
+        return phone(r) == unit_phone(x) &&
+               (before ? SameBoundaries(p, r.bnd_before, r.bnd_left, x.bnd_before, x.bnd_left)
+                       : SameBoundaries(p, r.bnd_left, r.bnd_right, x.bnd_left, x.bnd_right));
+    };
+    if (phone(MCData[t]) == '#' || !agree(MCData[t], pUData[u])) return 0;
+    const int last_target = std::min<int>(g_nUnitCount, kMaxTargets) - 1;
     int n = 0;
-    for (int i = 1; t - i >= 0 && u - i >= 0; ++i) {
-        const DiphoneTarget& rt = MCData[t - i];
-        const UnitRecord& xu = pUData[u - i];
-        if (xu.phone_before != rt.before || !SameBoundaries(p, rt.bnd_before, rt.bnd_left, xu.bnd_before, xu.bnd_left))
-            break;
+    for (int i = 1; n < 4; ++i) {
+        const int tt = t + step * i, uu = u + step * i;
+        if (tt < 0 || uu < 0 || tt > last_target || uu >= TOT_DIP_NUM) break;
+        if (!agree(MCData[tt], pUData[uu])) break;
         ++n;
-        if (xu.phone_before == '#' || n == 4) break;
-    }
-    return n;
-}
-
-int ContinuityAfter(const Pruner& p, int t, int u) {
-    const DiphoneTarget& r = MCData[t];
-    const UnitRecord& x = pUData[u];
-    if (r.after == '#' || r.after != x.phone_after ||
-        !SameBoundaries(p, r.bnd_left, r.bnd_right, x.bnd_left, x.bnd_right))
-        return 0;
-    int n = 0;
-    for (int i = 1; u + i < TOT_DIP_NUM && t + i < g_nUnitCount && t + i < kMaxTargets; ++i) {
-        const DiphoneTarget& rt = MCData[t + i];
-        const UnitRecord& xu = pUData[u + i];
-        if (xu.phone_after != rt.after || !SameBoundaries(p, rt.bnd_left, rt.bnd_right, xu.bnd_left, xu.bnd_right))
-            break;
-        ++n;
-        if (xu.phone_after == '#' || n == 4) break;
+        if (unit_phone(pUData[uu]) == '#') break;
     }
     return n;
 }
@@ -286,7 +274,7 @@ int16_t Cost(const Pruner& p, const ContextMember& cm, int t, int unit, int cls)
                                r.ctx_pitch[1], r.ctx_pitch[0], r.before, r.two_before);
         const int g = JoinTerm(tab, r.join_right, u.phone_after, u.phone_two_after, u.ctx_pitch[2], u.ctx_pitch[3],
                                r.ctx_pitch[2], r.ctx_pitch[3], r.after, r.two_after);
-        const int bonus = ContinuityBefore(p, t, unit) + ContinuityAfter(p, t, unit);
+        const int bonus = Continuity(p, t, unit, -1) + Continuity(p, t, unit, +1);
         switch (p.form) {
             case CostForm::kSpanish: cost = s.dur / 20 + 12 * w + (f + g + s.pit) / 6 - bonus; break;
             case CostForm::kUK: cost = s.dur / 20 + 12 * w + (f + g + s.pit) / 6 + LetterTerm(t, u) - bonus; break;

@@ -133,6 +133,17 @@ int32_t FramePitch(int64_t k) {
 }
 uint8_t Rescaled(int32_t period) { return Limit127(static_cast<int64_t>(period) * 11025 / 16000); }
 
+// The pitch targets of phone j (frames b .. b + d, split at pos of 80): the first voiced
+// frame from the split on, and the middles of the parts before and after it.
+void SplitPitch(int j, int64_t b, int64_t d, int pos, uint8_t (*scale)(int32_t)) {
+    int64_t k = b + (d * pos + 79) / 80;
+    int32_t f = FramePitch(k);
+    while (f == 0 && k < b + d) f = FramePitch(++k);
+    cart_tpit[j] = scale(f);
+    cntr_tpit[2 * j] = scale(FramePitch((b + k + 1) / 2));
+    cntr_tpit[2 * j + 1] = scale(FramePitch((b + k + d + 1) / 2));
+}
+
 // Durations and pitch from the parametric engine, split at each phone's position.
 void ParametricTargets(const Member& m, const Sentence& s) {
     int64_t b = Frames(0);
@@ -157,14 +168,7 @@ void ParametricTargets(const Member& m, const Sentence& s) {
                 cart_tdur[2 * j] = after;
                 if (m.left_part_for_plosives && s.Group(j - 1) != '0') cart_tdur[2 * j - 1] = before;
             } else {
-                if (!std::strchr(m.no_pitch_groups, g)) {
-                    int64_t k = b + (d * pos + 79) / 80;
-                    int32_t f = FramePitch(k);
-                    while (f == 0 && k < b + d) f = FramePitch(++k);
-                    cart_tpit[j] = Rescaled(f);
-                    cntr_tpit[2 * j] = Rescaled(FramePitch((b + k + 1) / 2));
-                    cntr_tpit[2 * j + 1] = Rescaled(FramePitch((b + k + d + 1) / 2));
-                }
+                if (!std::strchr(m.no_pitch_groups, g)) SplitPitch(j, b, d, pos, Rescaled);
                 cart_tdur[2 * j] = after;
                 cart_tdur[2 * j - 1] = before;
             }
@@ -187,6 +191,7 @@ void KoreanTargets(const Sentence& s) {
     const auto& table = KoreanPositions(g_nTTS_VoiceActor);
     auto byte = [](int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
     auto pitch = [](int32_t period) { return static_cast<uint8_t>(std::clamp<int32_t>(period / 2, 0, max_pitch_d)); };
+    uint8_t (*const halved)(int32_t) = pitch;
     for (int j = 2; j <= s.n - 3 && j < kWorkPhones; ++j) {
         const int label = Label(i);
         if (label == 0 || label == 255) b += Frames(i++);
@@ -199,14 +204,7 @@ void KoreanTargets(const Sentence& s) {
             // "g" (index 0) has no row: its split is the middle.
             const int64_t index = 20LL * (p - 1) + 4 * s.Bnd(j) + c;
             const int pos = p == 0 || index < 0 || index >= static_cast<int64_t>(table.size()) ? 40 : table[index];
-            if (g != '0' && g != '2') {
-                int64_t k = b + (d * pos + 79) / 80;
-                int32_t f = FramePitch(k);
-                while (f == 0 && k < b + d) f = FramePitch(++k);
-                cart_tpit[j] = pitch(f);
-                cntr_tpit[2 * j] = pitch(FramePitch((b + k + 1) / 2));
-                cntr_tpit[2 * j + 1] = pitch(FramePitch((b + k + d + 1) / 2));
-            }
+            if (g != '0' && g != '2') SplitPitch(j, b, d, pos, halved);
             if (g != '6') cart_tdur[2 * j] = byte(d * (176400 - 2205 * pos) / 60800);
             if (g != '0') cart_tdur[2 * j - 1] = byte(d * pos * 2205 / 60800);
         }
