@@ -4,6 +4,7 @@
 // search once per target; its costs stay in pDistT until the next target is pruned.
 #include <algorithm>
 
+#include "cost_sort.h"
 #include "diphone_targets.h"
 #include "missing_phone.h"
 #include "phone_tables.h"
@@ -383,52 +384,12 @@ void Prune(const Pruner& p, int t) {
     for (int j = 0; j < r.count; ++j) r.cand[j] = Temp_pnUnit[j];
 }
 
-void Insertion(int16_t* keys, int32_t* payload, int a, int b) {
-    for (int i = a + 1; i <= b; ++i) {
-        const int16_t k = keys[i];
-        const int32_t v = payload[i];
-        int j = i - 1;
-        for (; j >= a && keys[j] > k; --j) keys[j + 1] = keys[j], payload[j + 1] = payload[j];
-        keys[j + 1] = k, payload[j + 1] = v;
-    }
-}
-
-void Exchange(int16_t* keys, int32_t* payload, int i, int j) {
-    std::swap(keys[i], keys[j]);
-    std::swap(payload[i], payload[j]);
-}
-
 }  // namespace
 }  // namespace nven::unitsel
 
 extern "C" {
 
-void quick(int16_t* keys, int32_t* payload, int a, int b) {
-    using nven::unitsel::Exchange;
-    while (a < b) {
-        if (b - a <= 20) {
-            nven::unitsel::Insertion(keys, payload, a, b);
-            return;
-        }
-        const int mid = (a + b) / 2;
-        if (keys[mid] < keys[a]) Exchange(keys, payload, a, mid);
-        if (keys[b] < keys[mid]) {
-            Exchange(keys, payload, mid, b);
-            if (keys[mid] < keys[a]) Exchange(keys, payload, a, mid);
-        }
-        const int16_t pivot = keys[mid];
-        int i = a + 1, j = b - 1;
-        for (;;) {
-            while (keys[i] < pivot) ++i;
-            while (keys[j] > pivot) --j;
-            if (i >= j) break;
-            Exchange(keys, payload, i, j);
-            ++i, --j;
-        }
-        quick(keys, payload, a, i - 1);
-        a = j + 1;
-    }
-}
+void quick(int16_t* keys, int32_t* payload, int a, int b) { nven::unitsel::CostSort(keys, payload, a, b); }
 
 int quick_sort(int n) {
     if (n >= 2) quick(pDistT, Temp_pnUnit, 0, std::min(n, nven::unitsel::kPreselected) - 1);

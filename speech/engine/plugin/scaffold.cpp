@@ -7,7 +7,6 @@
 
 #include "speech/frontend_services.h"
 #include "speech/tts_services.h"
-#include "../../unitsel/diphone_targets.h"
 
 namespace {
 int Unavailable() { return 0; }
@@ -53,20 +52,7 @@ void unload_Emotion(void) {}
 
 
 // ---- Unit selection and decoding ----------------------------------------------------------
-// The unit search and waveform assembly are not built yet: a search finds no units, and
-// the decoder without units ends the request.
-static int NoSearch() { return fr_gUnitSelectionStep = 1; }
-int UnitSelection_WeightedViterbi_BRA(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_FR(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_GER(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_ITA(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_KOR(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_MEX(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_POR(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_RUS(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_SPN(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_UK(void) { return NoSearch(); }
-int UnitSelection_WeightedViterbi_US(void) { return NoSearch(); }
+// Waveform assembly is not built yet: the decoder without units ends the request.
 int SynthesizePhrase_handle(void) { return 0; }
 int DECODE_TTS(TTSCompletionCB callback) {
     if (callback) callback(TTS_DONE_FAILED);
