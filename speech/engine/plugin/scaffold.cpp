@@ -58,7 +58,5 @@ int DECODE_TTS(TTSCompletionCB callback) {
     if (callback) callback(TTS_DONE_FAILED);
     return 1;
 }
-// At the PSOLA rate the engine uses (0) the rate changer leaves the samples as they are.
-int Duration_Control_for_TTS(int16_t*, int bytes, int) { return bytes; }
 
 }  // extern "C"
