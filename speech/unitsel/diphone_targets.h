@@ -75,6 +75,6 @@ int UnitSelection_WeightedViterbi_RUS(void);
 int UnitSelection_WeightedViterbi_SPN(void);
 int UnitSelection_WeightedViterbi_UK(void);
 int UnitSelection_WeightedViterbi_US(void);
-int SynthesizePhrase_handle(void);
+int SynthesizePhrase_handle(int count);
 
 }  // extern "C"

@@ -405,7 +405,7 @@ int Step(const Member& m) {
         g_ph_cnt = 0;
         std::free(MCData);
         MCData = nullptr;
-        SynthesizePhrase_handle();
+        SynthesizePhrase_handle(g_nUnitCount);
         fr_gSynthesisStep = 3;
     }
     return fr_gSynthesisStep;

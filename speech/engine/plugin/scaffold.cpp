@@ -1,5 +1,5 @@
 // Stand-ins for the speech components the deliverable does not contain yet: the rest of
-// the language front-ends, the emotion scorer, unit selection and unit decoding. Each
+// the language front-ends and the emotion scorer. Each
 // reports itself unavailable (loaders fail, so a request ends with the engine's data-file
 // error before anything else runs). Each component deletes its share
 // when it lands and names what only its code defines in speechplugin.symbols.
@@ -49,14 +49,5 @@ void nVen_close_automata_uk(void) {}
 stEmotionNode* g_Emotion[11];
 int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
 void unload_Emotion(void) {}
-
-
-// ---- Unit selection and decoding ----------------------------------------------------------
-// Waveform assembly is not built yet: the decoder without units ends the request.
-int SynthesizePhrase_handle(void) { return 0; }
-int DECODE_TTS(TTSCompletionCB callback) {
-    if (callback) callback(TTS_DONE_FAILED);
-    return 1;
-}
 
 }  // extern "C"
