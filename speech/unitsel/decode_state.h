@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "speech/tts_state.h"
+
 extern "C" {
 
 extern int16_t* tts_play_buffer;    // where the current piece is written
@@ -14,3 +16,12 @@ extern uint8_t DECODE_START_FLAG;   // 0 until the sentence's first piece has be
 extern int32_t g_ph_cnt;            // next unit to decode
 
 }  // extern "C"
+
+namespace nven {
+
+// Hands the piece in tts_play_buffer (g_unit_size samples) to the engine, as both decoders
+// end a decode step: the status, the chunk length (or the whole-text buffer), the chunk
+// message and, once DECODEDONE, the sentence message. Returns DECODEDONE.
+int HandOverPiece(TTSCompletionCB callback);
+
+}  // namespace nven

@@ -14,9 +14,6 @@ namespace {
 
 // Samples a whole-text buffer may hold at each rate (58 s).
 constexpr int kBufferLimit16k = 928000, kBufferLimit22k = 1278900;
-// An engine status under which a decode step sends no messages.
-constexpr int kStatusQuiet = 9;
-
 bool ToCallerBuffer() { return IS_PLAYTTS_TO_BUFFER && pLongPcmBuffer != nullptr; }
 
 }  // namespace
@@ -45,34 +42,14 @@ int HtsDecodePiece(int rate_code, int16_t* target, int* count) {
 extern "C" {
 
 int DECODE_TTS2(TTSCompletionCB callback) {
-    stTTSVar* v = gTI_pVariable;
-    const bool to_buffer = ToCallerBuffer();
     // A whole-text request decodes into the chunk area too and appends from there, so a
     // piece can never run past the caller's buffer.
-    tts_play_buffer = v->psPcmChunk;
+    tts_play_buffer = gTI_pVariable->psPcmChunk;
     int n = 0;
     DECODEDONE = nven::HtsDecodePiece(nVen_GetTTS_DBSmplRate(), tts_play_buffer, &n);
     g_unit_size = n;
     Adjust_HTS_Volume(tts_play_buffer, g_unit_size);
-    nVen_TTS_SetStatus(TTS_ST_DECODING);
-    v->nPhoneIdx = static_cast<int16_t>(g_ph_cnt);
-    if (to_buffer)
-        nven::AppendLongPcm(tts_play_buffer, g_unit_size);
-    else
-        v->nPcmChunkLen = 2 * g_unit_size;
-    DECODE_START_FLAG = 1;
-
-    if (callback == nullptr) return DECODEDONE;
-    if (g_nTTS_Status == kStatusQuiet) return DECODEDONE;
-    if (!to_buffer && v->nPcmChunkLen > 0) callback(TTS_DONE_CHUNK);
-    if (g_nTTS_Status == TTS_ST_WAIT_RING) return DECODEDONE;
-    if (DECODEDONE == 1) {
-        v->nPhoneIdx = 0;
-        v->nPhraseIdx = static_cast<int16_t>(v->nPhraseCnt - 1);
-        callback(TTS_DONE_SENTENCE);
-        DECODE_START_FLAG = 0;
-    }
-    return DECODEDONE;
+    return nven::HandOverPiece(callback);
 }
 
 }  // extern "C"

@@ -1,9 +1,9 @@
 // Stand-ins for the speech components neither speech deliverable (the plug-in, and the
 // service, which compiles this file too) contains yet: the rest of the language
-// front-ends, the emotion scorer, unit selection and unit decoding. Each reports itself
-// unavailable (loaders fail, so a request ends with the engine's data-file error before
-// anything else runs). Each component deletes its share when it lands and names what only
-// its code defines in speechplugin.symbols.
+// front-ends and the emotion scorer. Each reports itself unavailable (loaders fail, so a
+// request ends with the engine's data-file error before anything else runs). Each
+// component deletes its share when it lands and names what only its code defines in
+// speechplugin.symbols.
 #include <cstdint>
 
 #include "speech/frontend_services.h"
@@ -50,30 +50,5 @@ void nVen_close_automata_uk(void) {}
 stEmotionNode* g_Emotion[11];
 int LoadEmotion(const char*, stEmotionNode**) { return Unavailable(); }
 void unload_Emotion(void) {}
-
-
-// ---- Unit selection and decoding ----------------------------------------------------------
-int32_t fr_gSynthesisStep = 0;
-static int NoUnits() { return fr_gSynthesisStep = 3; }  // ends the unit choice at once
-int Synthesis_FR(void) { return NoUnits(); }
-int Synthesis_UK(void) { return NoUnits(); }
-int Synthesis_SPN(void) { return NoUnits(); }
-int Synthesis_GER(void) { return NoUnits(); }
-int Synthesis_ITA(void) { return NoUnits(); }
-int Synthesis_KOR(void) { return NoUnits(); }
-int Synthesis_MEX(void) { return NoUnits(); }
-int Synthesis_POR(void) { return NoUnits(); }
-int Synthesis_BRA(void) { return NoUnits(); }
-int Synthesis_RUS(void) { return NoUnits(); }
-int Synthesis_US(void) { return NoUnits(); }
-// A decoder without voice data ends the request.
-int DECODE_TTS(TTSCompletionCB callback) {
-    if (callback) callback(TTS_DONE_FAILED);
-    return 1;
-}
-int Load_tts_table(void) { return Unavailable(); }
-int Unload_tts_table(void) { return 1; }
-// At the PSOLA rate the engine uses (0) the rate changer leaves the samples as they are.
-int Duration_Control_for_TTS(int16_t*, int bytes, int) { return bytes; }
 
 }  // extern "C"

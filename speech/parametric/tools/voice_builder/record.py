@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Recordings of the US voice's training text from Debian's flite (voice kal16), at the
-voice's 22,050 Hz, with the phone timings flite prints: for line n of the input,
-NNNN.wav and NNNN.lab ("phone start end" a line, seconds). With --phones each input line
-is a phone string flite speaks as it is (where its own phones differ from ours).
+"""Recordings of the US voices' training text from Debian's flite (voice kal16 unless
+--voice names another), at the voices' 22,050 Hz, with the phone timings flite prints:
+for line n of the input, NNNN.wav and NNNN.lab ("phone start end" a line, seconds). With
+--phones each input line is a phone string flite speaks as it is (where its own phones
+differ from ours).
 
-    record.py [--phones] [--first N] [--count N] LINES.txt OUT_DIR
+    record.py [--phones] [--voice NAME] [--first N] [--count N] LINES.txt OUT_DIR
 """
 import argparse
 import os
@@ -45,10 +46,10 @@ def segments(timings, duration):
     return out
 
 
-def record(line, phones, stem):
+def record(line, phones, stem, voice='kal16'):
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, 'x.wav')
-        timings = parse_timings(run(['flite', '-voice', 'kal16', '-psdur', '-p' if phones else '-t', line, '-o', raw]))
+        timings = parse_timings(run(['flite', '-voice', voice, '-psdur', '-p' if phones else '-t', line, '-o', raw]))
         wav_part = stem + '.part.wav'
         run(['sox', raw, '-r', str(RATE), '-b', '16', '-c', '1', wav_part])
         segs = segments(timings, wave_seconds(wav_part))
@@ -65,6 +66,7 @@ def record(line, phones, stem):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--phones', action='store_true')
+    ap.add_argument('--voice', default='kal16')
     ap.add_argument('--first', type=int, default=0)
     ap.add_argument('--count', type=int, default=-1)
     ap.add_argument('lines')
@@ -76,7 +78,7 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     for n, line in enumerate(chosen, a.first):
         try:
-            record(line, a.phones, os.path.join(a.out, '%04d' % n))
+            record(line, a.phones, os.path.join(a.out, '%04d' % n), a.voice)
         except (subprocess.CalledProcessError, ValueError) as e:
             sys.exit('record: line %d: %s' % (n + 1, e))
     print(len(chosen), 'recordings')
