@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "netns.h"
+#include "platform/clock.h"
 #include "platform/test_support.h"
 #include "tav_api_app_reg_manager.h"
 #include "tav_api_common_func.h"
@@ -358,6 +359,9 @@ TEST(TavrinTcpEngine, AppMessagesReachThePeerByteForByte) {
     memset(n.app_hash, kPeerId, 16);
     n.mac[5] = 2;
     n.ip = Ip("10.9.0.2");
+    // Just heard, as a beaconing peer is: a neighbour never heard from is checked again at
+    // the next validity pass, which a slow run reaches, and dropped when that check fails.
+    n.last_rx = double(platform::NowMillis()) / 1000.0;
     tav_api_neighbor_manager_add(&n);
     // What goes out: the message with this app's id in the peer id's place.
     auto as_sent = [](std::vector<uint8_t> m) {
