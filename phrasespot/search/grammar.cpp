@@ -369,7 +369,7 @@ int applyAttribute(SearchGraph* g, GrammarAttribute* a, const char* top, uint32_
         if (label == nullptr) continue;
         uint32_t partCount = 0;
         char** parts = splitLabel(label, ',', 1, &partCount);
-        // From the outermost part inward, the spec's elements in order.
+        // From the outermost part inward, the attribute's path elements in order.
         uint32_t next = first;
         int64_t depth = partCount;  // the top rule alone matches at the outermost level
         for (int64_t p = int64_t(partCount) - 1; p >= 0 && next < a->specCount; --p) {

@@ -11,7 +11,7 @@
 
 struct PDFJPXTile;
 
-// The colour specification kept from the colr boxes (method 0: none was read).
+// The colour method and its values as the colr boxes gave them (method 0: none was read).
 struct PDFJPXColour {
     int32_t method = 0;
     int32_t precedence = 0;
