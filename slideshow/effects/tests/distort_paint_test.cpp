@@ -15,26 +15,12 @@
 
 namespace {
 
+using effecttest::EffectRun;
 using effecttest::Filled;
 using effecttest::Patterned;
 using effecttest::Pixels;
 using effecttest::RenderScreen;
 using effecttest::ScreenFrame;
-
-// One effect object driven frame by frame with a work picture kept between frames, as
-// the renderer does.
-struct EffectRun {
-    CKrvEffectMgr mgr;
-    CKrvEffectProtoType* effect;
-    CKrvGrpBitmap work;
-    EffectRun(const char* id, int w, int h) : effect(mgr.GetEffect(KRV_EFFECT_SCREEN, id)), work(Filled(w, h, 0xFF000000u)) {
-        EXPECT_NE(effect, nullptr) << id;
-    }
-    std::vector<unsigned int> Frame(int p, CKrvGrpBitmap picture) {
-        effect->Render(nullptr, &picture, &work, p * 100, 10000);
-        return Pixels(picture);
-    }
-};
 
 TEST(DistortPaint, FramesLeftAsTheyAre) {
     CKrvGrpBitmap pattern = Patterned(40, 24);

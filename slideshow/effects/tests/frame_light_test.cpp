@@ -19,20 +19,11 @@ using effecttest::ScreenFrame;
 
 constexpr unsigned int kGrey = 0xFF303030u;
 
-struct Drive {
-    CKrvEffectMgr mgr;
-    CKrvEffectProtoType* effect;
-    CKrvGrpBitmap work;
+// The effect on fresh pictures of one colour, its work picture kept between frames.
+struct Drive : effecttest::EffectRun {
     int w, h;
-    Drive(const char* id, int width, int height)
-        : effect(mgr.GetEffect(KRV_EFFECT_SCREEN, id)), work(Filled(width, height, 0xFF000000u)), w(width), h(height) {
-        EXPECT_NE(effect, nullptr) << id;
-    }
-    std::vector<unsigned int> Frame(int p, unsigned int colour) {
-        CKrvGrpBitmap b = Filled(w, h, colour);
-        effect->Render(nullptr, &b, &work, p * 100, 10000);
-        return Pixels(b);
-    }
+    Drive(const char* id, int width, int height) : EffectRun(id, width, height), w(width), h(height) {}
+    std::vector<unsigned int> Frame(int p, unsigned int colour) { return EffectRun::Frame(p, Filled(w, h, colour)); }
 };
 
 TEST(FrameLight, ViewfinderFlashesStandingStill) {

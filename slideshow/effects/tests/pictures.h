@@ -54,4 +54,20 @@ inline std::vector<unsigned int> ScreenFrame(const char* id, int p, CKrvGrpBitma
     return Pixels(picture);
 }
 
+// One screen effect object driven frame by frame with a work picture kept between frames,
+// as the renderer does.
+struct EffectRun {
+    CKrvEffectMgr mgr;
+    CKrvEffectProtoType* effect;
+    CKrvGrpBitmap work;
+    EffectRun(const char* id, int w, int h) : effect(mgr.GetEffect(KRV_EFFECT_SCREEN, id)), work(Filled(w, h, 0xFF000000u)) {
+        EXPECT_NE(effect, nullptr) << id;
+    }
+    // Frame p drawn on the picture, returned as its pixels.
+    std::vector<unsigned int> Frame(int p, CKrvGrpBitmap picture) {
+        if (effect != nullptr) effect->Render(nullptr, &picture, &work, p * 100, 10000);
+        return Pixels(picture);
+    }
+};
+
 }  // namespace effecttest

@@ -15,6 +15,7 @@
 
 namespace {
 
+using effecttest::EffectRun;
 using effecttest::Filled;
 using effecttest::Pixels;
 using effecttest::RenderScreen;
@@ -26,16 +27,11 @@ constexpr unsigned int kGrey = 0xFF808080u;
 // colours allowed: each changed pixel must be one of `allowed`; returns which of them
 // were seen.
 std::set<unsigned int> ChangedPixels(const char* id, int w, int h, const std::set<unsigned int>& allowed) {
-    CKrvEffectMgr mgr;
-    CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_SCREEN, id);
-    EXPECT_NE(e, nullptr) << id;
+    EffectRun run(id, w, h);
     std::set<unsigned int> seen;
-    if (e == nullptr) return seen;
-    CKrvGrpBitmap work = Filled(w, h, 0xFF000000u);
+    if (run.effect == nullptr) return seen;
     for (int p = 0; p < 100; ++p) {
-        CKrvGrpBitmap frame = Filled(w, h, kGrey);
-        e->Render(nullptr, &frame, &work, p * 100, 10000);
-        for (unsigned int v : Pixels(frame)) {
+        for (unsigned int v : run.Frame(p, Filled(w, h, kGrey))) {
             if (v == kGrey) continue;
             EXPECT_TRUE(allowed.count(v)) << id << " p " << p << ": " << std::hex << v;
             seen.insert(v);
@@ -73,17 +69,13 @@ TEST(StickerAnim, BurstsAreSolidThenLetThePictureThroughAt85And170) {
 }
 
 TEST(StickerAnim, BurstsLightTheUpperHalf) {
-    CKrvEffectMgr mgr;
-    CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_SCREEN, "ES00000004");
-    ASSERT_NE(e, nullptr);
-    CKrvGrpBitmap work = Filled(640, 480, 0xFF000000u);
+    EffectRun run("ES00000004", 640, 480);
+    ASSERT_NE(run.effect, nullptr);
     long upper = 0, lower = 0;
     for (int p = 0; p < 100; ++p) {
-        CKrvGrpBitmap frame = Filled(640, 480, kGrey);
-        e->Render(nullptr, &frame, &work, p * 100, 10000);
-        for (int row = 0; row < 480; ++row)
-            for (int x = 0; x < 640; ++x)
-                if (frame.GetPixel(x, row) != kGrey) (row >= 240 ? upper : lower) += 1;
+        std::vector<unsigned int> frame = run.Frame(p, Filled(640, 480, kGrey));
+        for (size_t i = 0; i < frame.size(); ++i)
+            if (frame[i] != kGrey) (i / 640 >= 240 ? upper : lower) += 1;  // buffer rows from the bottom
     }
     // Only bursts that start low in their band reach below the middle.
     EXPECT_GT(upper, 10 * lower);
@@ -115,16 +107,13 @@ TEST(StickerAnim, SmallFramesKeepBalloonsAndKissesInsideThePicture) {
 }
 
 TEST(ParticleFilm, AgedFilmIsGreyFromThirtyWithLightGreyPits) {
-    CKrvEffectMgr mgr;
-    CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_SCREEN, "EKPJ000190");
-    ASSERT_NE(e, nullptr);
-    CKrvGrpBitmap work = Filled(320, 240, 0xFF000000u);
+    EffectRun run("EKPJ000190", 320, 240);
+    ASSERT_NE(run.effect, nullptr);
     long pits = 0;
     for (int p = 0; p < 100; ++p) {
-        CKrvGrpBitmap frame = effecttest::Patterned(320, 240);
-        e->Render(nullptr, &frame, &work, p * 100, 10000);
+        std::vector<unsigned int> frame = run.Frame(p, effecttest::Patterned(320, 240));
         if (p < 30) continue;
-        for (unsigned int v : Pixels(frame)) {
+        for (unsigned int v : frame) {
             int r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
             // Grey, but for the scratches' brightening, which keeps blue's lowest bit.
             ASSERT_LE(std::abs(r - g) + std::abs(g - b), 2) << "p " << p << ": " << std::hex << v;
@@ -135,15 +124,11 @@ TEST(ParticleFilm, AgedFilmIsGreyFromThirtyWithLightGreyPits) {
 }
 
 TEST(ParticleFilm, PlasmaFlowsFromFrameToFrame) {
-    CKrvEffectMgr mgr;
-    CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_SCREEN, "EKPJ000110");
-    ASSERT_NE(e, nullptr);
-    CKrvGrpBitmap work = Filled(64, 48, 0xFF000000u);
+    EffectRun run("EKPJ000110", 64, 48);
+    ASSERT_NE(run.effect, nullptr);
     std::vector<unsigned int> previous;
     for (int p = 0; p < 5; ++p) {
-        CKrvGrpBitmap frame = Filled(64, 48, kGrey);
-        e->Render(nullptr, &frame, &work, p * 100, 10000);
-        std::vector<unsigned int> now = Pixels(frame);
+        std::vector<unsigned int> now = run.Frame(p, Filled(64, 48, kGrey));
         std::set<unsigned int> colours(now.begin(), now.end());
         EXPECT_GT(colours.size(), 20u) << p;
         // The palette has no blue: every pixel keeps the weighted half of grey's blue.
