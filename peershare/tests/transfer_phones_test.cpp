@@ -7,9 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,13 +22,13 @@
 
 #include "contents.h"
 #include "netns.h"
+#include "radio.h"
 #include "platform/test_support.h"
 #include "tav_api_common_func.h"
 #include "tav_api_native_jni.h"
 #include "tav_api_neighbor_manager.h"
 #include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
-#include "supplicant/wpas_endpoints.h"
 #include "tav_conabs_internal.h"
 #include "wire.h"
 
@@ -149,16 +147,6 @@ struct Shared {
     size_t size;
 };
 
-testsupport::Bytes Pattern(size_t n, uint32_t seed) {
-    testsupport::Bytes b(n);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = uint8_t(x >> 16);
-    }
-    return b;
-}
-
 ContentAdd Content(uint8_t mode, uint32_t ctid, const std::string& path, size_t size) {
     ContentAdd a;
     a.mode = mode;
@@ -232,7 +220,7 @@ void Transfer(const std::vector<Shared>& files, const Options& o = {}) {
     testsupport::ScratchDir dir;
     ASSERT_EQ(mkdir(dir.Path("in").c_str(), 0700), 0);
     for (size_t i = 0; i < files.size(); ++i)
-        ASSERT_TRUE(testsupport::WriteFile(dir.Path(files[i].name), Pattern(files[i].size, uint32_t(i))));
+        ASSERT_TRUE(testsupport::WriteFile(dir.Path(files[i].name), SeededBytes(files[i].size, uint32_t(i))));
     int leave[2];
     ASSERT_EQ(pipe(leave), 0);
     // The member is forked before the owner's engine has threads.
@@ -310,44 +298,6 @@ TEST(TavrinTransferPhones, OwnerLeavingMidTransferIsReported) {
 // connection layer forms the group (no app reports a joined network), the engines leave
 // "not associated" on its events, and a content then moves between them.
 namespace radio_phones {
-
-constexpr char kMacA[] = "02:00:00:00:00:0a";
-constexpr char kMacB[] = "02:00:00:00:00:0b";
-const char kSettings[] = "-rtype\tQX\t-pass\tshared secret";
-
-// The supplicant's command endpoint is taken: its UDP port, or its abstract name.
-bool SupplicantListens(bool local) {
-    int fd = socket(local ? AF_UNIX : AF_INET, SOCK_DGRAM, 0);
-    bool held;
-    if (local) {
-        sockaddr_un a;
-        socklen_t len = wpas::AbstractAddress(wpas::kExtensionName, &a);
-        held = bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0;
-    } else {
-        sockaddr_in a = wpas::Loopback(wpas::kCommandPort);
-        held = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    }
-    close(fd);
-    return held;
-}
-
-// The phone's radio (its supplicant) for the length of body; body's result, or 15 when the
-// supplicant did not come up.
-int WithRadio(const char* mac, const std::string& log, const std::function<int(pid_t radio)>& body,
-              bool local = false) {
-    pid_t radio = fork();
-    if (radio == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const char* bin = getenv("WPAS_STANDIN");
-        execl(bin, bin, "--radio", "wlan0", "--mac", mac, "--name", mac, "--log", log.c_str(),
-              local ? "--local" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int rc = WaitFor([local] { return SupplicantListens(local); }, 5000) ? body(radio) : 15;
-    kill(radio, SIGTERM);
-    waitpid(radio, nullptr, 0);
-    return rc;
-}
 
 enum class Policy { Qx, Nfc };
 
@@ -438,15 +388,6 @@ int Member(const testsupport::ScratchDir& dir, const Shared& file, Policy policy
     return 0;
 }
 
-void PrintLogs(const testsupport::ScratchDir& dir) {
-    for (const char* who : {"a.console", "b.console", "a.commands", "b.commands"}) {
-        testsupport::Bytes log = testsupport::ReadFile(dir.Path(who));
-        printf("---- %s ----\n", who);
-        size_t from = log.size() > 30000 ? log.size() - 30000 : 0;
-        fwrite(log.data() + from, 1, log.size() - from, stdout);
-    }
-}
-
 // A asks for a phone whose app has another password: the on-demand request is never
 // answered as it must be, the app is warned, then told the group could not be formed, and
 // the layer waits again. Then A's supplicant dies.
@@ -473,15 +414,7 @@ int AsksInVain(const testsupport::ScratchDir& dir, pid_t radio) {
     if (!WaitFor([&] { return reset.load() >= 0; }, 5000) || reset.load() != 1) return 24;
     if (Associated()) return 25;
     kill(radio, SIGKILL);
-    auto nodevice = [&] {
-        testsupport::Bytes log = testsupport::ReadFile(dir.Path("a.console"));
-        std::string text(log.begin(), log.end());
-        int n = 0;
-        for (size_t at = text.find("CB_TAVRIN_HSL_EVENT_NODEVICE\n"); at != std::string::npos;
-             at = text.find("CB_TAVRIN_HSL_EVENT_NODEVICE\n", at + 1))
-            ++n;
-        return n;
-    };
+    auto nodevice = [&] { return Occurrences(dir.Path("a.console"), "CB_TAVRIN_HSL_EVENT_NODEVICE\n"); };
     if (!WaitFor([&] { return nodevice() > 0; }, 30000)) return 26;
     // The layer goes on asking a supplicant that is gone; it is reported only once.
     WaitFor([] { return false; }, 3000);
@@ -510,7 +443,7 @@ void ConnectAndTransfer(radio_phones::Policy policy) {
     testsupport::ScratchDir dir;
     ASSERT_EQ(mkdir(dir.Path("in").c_str(), 0700), 0);
     Shared file{"clip.bin", 5 * 283200 + 77};
-    ASSERT_TRUE(testsupport::WriteFile(dir.Path(file.name), Pattern(file.size, 7)));
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path(file.name), SeededBytes(file.size, 7)));
     ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
     pid_t a = ForkPhone("airA", [&] {
         return WithRadio(kMacA, dir.Path("a.commands"), [&](pid_t) { return radio_phones::Owner(dir, file, policy); });
@@ -518,23 +451,9 @@ void ConnectAndTransfer(radio_phones::Policy policy) {
     pid_t b = ForkPhone("airB", [&] {
         return WithRadio(kMacB, dir.Path("b.commands"), [&](pid_t) { return radio_phones::Member(dir, file, policy); });
     });
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
-    int sa = 0, sb = 0;
-    waitpid(a, &sa, 0);
-    waitpid(b, &sb, 0);
-    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
-    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
-    // A formed the group as source; B configured itself as sink and joined it.
-    testsupport::Bytes ca = testsupport::ReadFile(dir.Path("a.commands"));
-    testsupport::Bytes cb = testsupport::ReadFile(dir.Path("b.commands"));
-    std::string a_cmds(ca.begin(), ca.end()), b_cmds(cb.begin(), cb.end());
-    EXPECT_NE(a_cmds.find("TAVRIN_CONFIG src_config\nP2P_STOP_FIND\nP2P_GROUP_ADD persistent=0"), std::string::npos);
-    EXPECT_NE(b_cmds.find(policy == radio_phones::Policy::Nfc ? "TAVRIN_CONFIG snk_config 02:00:00:00:00:0a"
-                                                               : "TAVRIN_CONFIG snk_config 02:00:00:00:00:0A"),
-              std::string::npos);
-    EXPECT_NE(b_cmds.find("TAVRIN_CONFIG connect DIRECT-"), std::string::npos);
-    if (::testing::Test::HasFailure()) PrintLogs(dir);
+    ExpectPhonesPass(a, b);
+    ExpectGroupFormedByA(dir, policy == radio_phones::Policy::Nfc);
+    if (::testing::Test::HasFailure()) PrintTails(dir, {"a.console", "b.console", "a.commands", "b.commands"});
 }
 
 TEST(TavrinConnectedPhones, OnDemandConnectionFormsTheGroupAndAContentArrives) {
@@ -557,13 +476,6 @@ TEST(TavrinConnectedPhones, UnansweredTargetFailsTheFormationAndALostSupplicantI
     pid_t b = ForkPhone("airB", [&] {
         return WithRadio(kMacB, dir.Path("b.commands"), [&](pid_t) { return OtherPassword(dir); });
     });
-    ASSERT_GT(a, 0);
-    ASSERT_GT(b, 0);
-    int sa = 0, sb = 0;
-    waitpid(a, &sa, 0);
-    testsupport::WriteFile(dir.Path("done"), {});
-    waitpid(b, &sb, 0);
-    EXPECT_TRUE(WIFEXITED(sa) && WEXITSTATUS(sa) == 0) << "phone A stopped at step " << WEXITSTATUS(sa);
-    EXPECT_TRUE(WIFEXITED(sb) && WEXITSTATUS(sb) == 0) << "phone B stopped at step " << WEXITSTATUS(sb);
-    if (::testing::Test::HasFailure()) PrintLogs(dir);
+    ExpectPhonesPass(a, b, [&] { testsupport::WriteFile(dir.Path("done"), {}); });
+    if (::testing::Test::HasFailure()) PrintTails(dir, {"a.console", "b.console", "a.commands", "b.commands"});
 }

@@ -38,17 +38,23 @@ public class TavrinTest {
     }
 
     static byte[] register(int tag, int pid, int ueatid) {
+        return register(tag, pid, ueatid, (byte) 0x5a, "-port\t11100", 2);
+    }
+
+    // The app's registration: its hash (every byte the same) and its setting tokens,
+    // tab-separated, with their count.
+    static byte[] register(int tag, int pid, int ueatid, byte hash, String settings, int count) {
         byte[] body = new byte[661];
         body[0] = (byte) (pid >> 24);
         body[1] = (byte) (pid >> 16);
         body[2] = (byte) (pid >> 8);
         body[3] = (byte) pid;
-        Arrays.fill(body, 4, 20, (byte) 0x5a);
+        Arrays.fill(body, 4, 20, hash);
         byte[] text = "hello".getBytes(StandardCharsets.US_ASCII);
         System.arraycopy(text, 0, body, 20, text.length);
-        byte[] settings = "-port\t11100".getBytes(StandardCharsets.US_ASCII);
-        body[148] = 2;
-        System.arraycopy(settings, 0, body, 149, settings.length);
+        byte[] tokens = settings.getBytes(StandardCharsets.US_ASCII);
+        body[148] = (byte) count;
+        System.arraycopy(tokens, 0, body, 149, tokens.length);
         return message(101, ueatid, tag, body);
     }
 
