@@ -60,6 +60,11 @@ struct tav_meta_stats {
     uint32_t stream_pos;
     double done_time;
     double last_progress;
+    // For the statistics line: blocks up to the current one against the content's
+    // blocks, in percent, and the shares of the received bytes that came in joined
+    // exchanges and in this phone's own.
+    double download_percent;
+    double joined_ratio, own_ratio;
 };
 
 struct tav_meta {

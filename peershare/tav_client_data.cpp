@@ -413,14 +413,63 @@ void tav_client_down_close_file_renaming(tav_meta* content) {
     tav_client_send_progress_complete_to_app(content);
 }
 
+namespace {
+
+// Blocks of the content, and how many of them are complete.
+std::pair<uint64_t, uint64_t> BlockCounts(const tav_meta* m) {
+    uint64_t blocks = 0, complete = 0;
+    uint32_t segments = tav_api_sa_meta_manager_segments(m);
+    for (uint32_t s = 0; s < segments; ++s) {
+        int n = tav_api_sa_meta_manager_blocks_in_segment(m, s);
+        blocks += uint64_t(n);
+        complete += uint64_t(tav_client_count_ones(m->sbm[s], (n + 7) / 8));
+    }
+    return {blocks, complete};
+}
+
+}  // namespace
+
+uint8_t tav_client_confirm_app_status(uint16_t tag) {
+    uint8_t stat = 0;
+    bool sent_lately = tav_client_get_timediff(tav_client_now(), g_xfer.last_unit_sent) < 1.5;
+    for (tav_meta* m = tav_api_sa_meta_manager_get_first_stat_pause(meta_list); m != nullptr;
+         m = tav_api_sa_meta_manager_get_next_stat_pause(m)) {
+        auto [blocks, complete] = BlockCounts(m);
+        bool incomplete = complete < blocks;
+        if (m->mode == TAV_META_RX && m->app_tag == tag && incomplete)
+            stat |= m->paused ? 16 : m->remove_file ? 64 : 2;
+        if (m->mode == TAV_META_TX) {
+            if (incomplete || sent_lately) stat |= 4;
+            else stat &= uint8_t(~4);
+            stat |= m->paused ? 32 : m->remove_file ? 128 : 0;
+        }
+    }
+    if ((stat & 2) && (stat & 4)) stat |= 8;
+    if (stat & 6) stat |= 1;
+    return stat;
+}
+
 void tav_client_do_measurement() {
     tav_meta* m = tav_api_sa_meta_manager_get_at(meta_list, meta_cursor);
     if (m == nullptr) {
         g_amitxrx = 0;
         return;
     }
-    if (m->mode != TAV_META_RX || !tav_api_sa_meta_manager_is_streaming_service(m)) return;
+    // The app list is locked before the contents elsewhere: its record is written once
+    // the contents are let go.
+    uint8_t stat = tav_client_confirm_app_status(m->app_tag);
+    uint16_t tag = m->app_tag;
+    Later([tag, stat] {
+        std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
+        if (tav_app_node* app = tav_api_app_reg_manager_find_by_apptag(tag)) app->app_stat = stat;
+    });
     double pos = double(uint64_t(m->cur_cid - m->cid_start) * TAV_BLOCKS_PER_SEGMENT + m->cur_sid);
+    uint64_t blocks = BlockCounts(m).first;
+    m->stats.download_percent = blocks ? 100.0 * std::min(pos + 1, double(blocks)) / double(blocks) : 0;
+    double received = double(g_xfer.bytes_joined + g_xfer.bytes_own);
+    m->stats.joined_ratio = received > 0 ? double(g_xfer.bytes_joined) / received : 0;
+    m->stats.own_ratio = received > 0 ? double(g_xfer.bytes_own) / received : 0;
+    if (m->mode != TAV_META_RX || !tav_api_sa_meta_manager_is_streaming_service(m)) return;
     if (pos > m->stream_threshold && !m->stats.player_started && mc.fsm_status.load() != TAVRIN_NOT_ASSOC) {
         m->stats.player_started = 1;
         char encoded[3 * TAV_META_PATH_LEN + 1];

@@ -146,6 +146,11 @@ void tav_client_down_close_file_renaming(tav_meta* content);
 void tav_client_send_progress_to_app(tav_meta* content);
 void tav_client_send_progress_complete_to_app(tav_meta* content);
 void tav_client_do_measurement();
+/* The status bits of the contents for the app of tag: 2 (16 paused, 64 being removed) for
+ * its contents still being received, 4 (32 paused, 128 being removed) while a shared
+ * content is incomplete or a unit went out in the last 1.5 s; 8 for both 2 and 4, 1 for
+ * either. */
+uint8_t tav_client_confirm_app_status(uint16_t tag);
 void tav_client_send_start_player(const char* url, uint16_t tag);
 /* Sends what was kept for apps while the content group was held. */
 void tav_client_flush_app_outbox();

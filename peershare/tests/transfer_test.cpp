@@ -431,3 +431,98 @@ TEST_F(TavrinTransfer, ADeletedContentInUseStaysUntilReleased) {
     EXPECT_EQ(meta_list, nullptr);
     tav_client_mutex_unlock_related_meta();
 }
+
+// The measurement after each request round stores the app's status bits, which the
+// status answer (108) reports, and keeps the share of the content up to its current block.
+TEST_F(TavrinTransfer, MeasurementKeepsTheAppStatusBitsAndTheDownloadShare) {
+    auto status = [&] {
+        tav_client_mutex_lock_related_meta();
+        meta_cursor = 0;
+        tav_client_update_cid_sid();
+        tav_client_do_measurement();
+        tav_client_mutex_unlock_related_meta();
+        tav_client_flush_app_outbox();
+        std::vector<uint8_t> ask = AppMessage(AE_INTF_APP_STATUS_REQ, kTag, {}, 7);
+        tav_client_process_ae_signaling(ask.data(), int(ask.size()));
+        std::vector<std::vector<uint8_t>> answers = ToApp(EA_INTF_APP_STATUS_RESP);
+        return answers.empty() ? -1 : int(answers.back()[6]);
+    };
+    auto act = [&](uint8_t type, uint32_t ctid) {
+        std::vector<uint8_t> b(TAV_META_ACT_BODY_LEN);
+        tav_util_put_be32(&b[1], ctid);
+        std::vector<uint8_t> m = AppMessage(type, kTag, b, 8);
+        tav_client_process_ae_signaling(m.data(), int(m.size()));
+    };
+    const size_t size = 3 * TAV_BLOCK_BYTES;
+    const testsupport::Bytes data = Pattern(size, 5);
+    ContentAdd rx;
+    rx.mode = TAV_META_RX;
+    rx.path = dir_.Path("in.bin");
+    SetContentSize(&rx, size);
+    tav_meta* in = AddContent(rx);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(status(), 2 | 1) << "receiving";
+
+    // One block of three in: the receiver is at its second block, all its bytes its own.
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+        g_xfer.req_info.peer_ip = Ip("127.0.0.1");
+    }
+    for (int u = 0; u < 200; ++u) Feed(Unit(0, data, 0, u, u == 199), "127.0.0.1");
+    status();
+    EXPECT_NEAR(in->stats.download_percent, 200.0 / 3, 1e-9);
+    EXPECT_DOUBLE_EQ(in->stats.own_ratio, 1.0);
+    EXPECT_DOUBLE_EQ(in->stats.joined_ratio, 0.0);
+
+    // A shared content whose units went out long ago adds nothing; one just sent adds 4.
+    ContentAdd tx;
+    tx.mode = TAV_META_TX;
+    tx.ctid = 2;
+    tx.path = dir_.Path("out.bin");
+    SetContentSize(&tx, size, 10);
+    ASSERT_TRUE(testsupport::WriteFile(tx.path, data));
+    ASSERT_NE(AddContent(tx), nullptr);
+    g_xfer.last_unit_sent = tav_client_now() - 10;
+    EXPECT_EQ(status(), 2 | 1);
+    g_xfer.last_unit_sent = tav_client_now();
+    EXPECT_EQ(status(), 2 | 4 | 8 | 1) << "receiving and sending";
+    // Paused, the receiver is no longer measured itself; the shared content's turn reports it.
+    act(AE_INTF_PAUSE_META_REQ, rx.ctid);
+    EXPECT_EQ(status(), 16 | 4 | 1);
+    g_xfer.last_unit_sent = tav_client_now() - 10;
+    EXPECT_EQ(status(), 16);
+    act(AE_INTF_PAUSE_META_REQ, tx.ctid);
+    act(AE_INTF_RESUME_META_REQ, rx.ctid);
+    EXPECT_EQ(status(), 2 | 32 | 1) << "the shared content paused";
+}
+
+// A shared file that holds only the first part of its content has those blocks marked
+// complete and is opened for reading from there. The add itself refuses a shared file of
+// another size than the content's (111), so such a file is only ever met here.
+TEST_F(TavrinTransfer, PartlyPresentSharedFileMarksItsCompleteBlocks) {
+    ContentAdd tx;
+    tx.mode = TAV_META_TX;
+    tx.path = dir_.Path("part.bin");
+    SetContentSize(&tx, 3 * TAV_BLOCK_BYTES + 100);
+    ASSERT_TRUE(testsupport::WriteFile(tx.path, Pattern(2 * TAV_BLOCK_BYTES + 5000, 6)));
+    std::vector<uint8_t> m = AddContentMessage(tx);
+    tav_client_process_ae_signaling(m.data(), int(m.size()));
+    std::vector<std::vector<uint8_t>> answers = ToApp(AE_INTF_ADD_META_REQ + 1);
+    ASSERT_FALSE(answers.empty());
+    EXPECT_EQ(answers.back()[6], 111);
+
+    tav_meta content{};
+    snprintf(content.folder, sizeof content.folder, "%s", dir_.Path("").c_str());
+    snprintf(content.file_name, sizeof content.file_name, "part.bin");
+    content.cid_start = tx.cid_start;
+    content.cid_end = tx.cid_end;
+    content.sid_end = tx.sid_end;
+    content.pid_end = tx.pid_end;
+    content.epsize = tx.epsize;
+    content.total_size = 3 * TAV_BLOCK_BYTES + 100;
+    content.fd = -1;
+    EXPECT_EQ(tav_client_load_library_file(&content, 1), 0);
+    EXPECT_EQ(content.sbm[0][0], 0xc0) << "the first two blocks";
+    EXPECT_NE(content.stream, nullptr);
+    if (content.stream != nullptr) fclose(content.stream);
+}
