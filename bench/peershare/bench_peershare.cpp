@@ -76,7 +76,7 @@ ContentAdd Content(uint8_t mode, const std::string& path, uint64_t size) {
 std::atomic<bool> g_done{false};
 
 bool StartEngine(uint8_t hash, double bw) {
-    setenv("TAVRIN_CONSOLE", "/dev/null", 1);
+    setenv("TAVRIN_CONSOLE", "/dev/null", 0);  // a console of the caller's choosing is kept
     tav_api_jni_set_app_sink([](const uint8_t* m, int) {
         if (m[0] == 138) g_done = true;
     });
