@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -164,7 +166,9 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         const std::string ours = DecodeJpx(bytes);
         EXPECT_TRUE(Same(ours, jpxw::Packed(peer)));
-        if (c.source) EXPECT_TRUE(Same(ours, jpxw::Packed(im)));
+        if (c.source) {
+            EXPECT_TRUE(Same(ours, jpxw::Packed(im)));
+        }
     }
     // A PDF that img2pdf makes around a JP2 file: the reader fetches its image stream and
     // decodes the samples.
@@ -189,6 +193,140 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         Image back;
         ASSERT_TRUE(jpxw::ReadPnm(out, &back));
         EXPECT_TRUE(Same(jpxw::Packed(back), jpxw::Packed(im))) << (gray ? "gray" : "rgb");
+    }
+}
+
+// How far our samples stand from OpenJPEG's, 8-bit samples byte by byte: the largest
+// difference and the PSNR of one against the other.
+struct Distance {
+    int most = 0;
+    double psnr = 99;
+};
+Distance Between(const std::string& got, const std::string& want) {
+    Distance d;
+    double se = 0;
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
+        const int e = static_cast<uint8_t>(got[i]) - static_cast<uint8_t>(want[i]);
+        d.most = std::max(d.most, std::abs(e));
+        se += static_cast<double>(e) * e;
+    }
+    if (se > 0) d.psnr = 10 * std::log10(255.0 * 255.0 * static_cast<double>(want.size()) / se);
+    return d;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// OpenJPEG's raw form: 8-bit components one after the other, each at its own size.
+std::string RawPlanes(const Image& im) {
+    std::string out;
+    for (const jpxw::Component& c : im.comps)
+        for (int32_t v : c.samples) out.push_back(static_cast<char>(v));
+    return out;
+}
+bool FromRawPlanes(const std::string& raw, Image* im) {
+    size_t at = 0;
+    for (jpxw::Component& c : im->comps)
+        for (int32_t& v : c.samples) {
+            if (at >= raw.size()) return false;
+            v = static_cast<uint8_t>(raw[at++]);
+        }
+    return at == raw.size();
+}
+
+// Irreversible streams OpenJPEG's encoder cuts to rates (a truncated bit plane in most
+// code-blocks): our fixed samples stay within 1 of its floating-point ones, at 50 dB or
+// more against them.
+TEST_F(Jpx, LossyStreamsDecodeWithinOneOfOpenJpeg) {
+    struct Case {
+        const char* what;
+        int w, h;
+        bool gray;
+        const char* options;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"gray", 97, 61, true, "-I -r 20,10", "j2k"},
+        {"rgb", 120, 90, false, "-I -r 20,10", "jp2"},
+        {"gray, one level, tiny", 16, 16, true, "-I -r 20,10 -n 1", "j2k"},
+        {"rgb, tiles", 200, 150, false, "-I -r 20,10 -t 64,48", "j2k"},
+        {"gray, layers, RPCL, precincts", 150, 110, true, "-I -r 40,20,10 -p RPCL -c [64,64],[32,32]", "j2k"},
+        {"rgb, layers, no colour transform", 130, 100, false, "-I -r 30,15,8 -mct 0 -p LRCP", "jp2"},
+        {"rgb, offsets, every code-block mode", 150, 110, false, "-I -r 20,10 -d 5,3 -t 64,48 -T 2,1 -M 63 -b 16,16", "j2k"},
+        {"gray, every plane", 90, 70, true, "-I", "j2k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Render(c.w, c.h, 8, c.gray);
+        const std::string in = Path(c.gray ? "in.pgm" : "in.ppm"), coded = Path(std::string("x.") + c.suffix);
+        const std::string out = Path(c.gray ? "peer.pgm" : "peer.ppm");
+        ASSERT_EQ(imgtest::Run("opj_compress -i " + in + " -o " + coded + " " + c.options + " >/dev/null"), 0);
+        ASSERT_EQ(imgtest::Run("opj_decompress -i " + coded + " -o " + out + " >/dev/null"), 0);
+        Image peer;
+        ASSERT_TRUE(jpxw::ReadPnm(out, &peer));
+        const std::string want = jpxw::Packed(peer), got = DecodeJpx(ReadFile(coded));
+        ASSERT_EQ(got.size(), want.size());
+        const Distance d = Between(got, want);
+        EXPECT_LE(d.most, 1) << d.psnr << " dB";
+        EXPECT_GE(d.psnr, 50.0) << "largest difference " << d.most;
+    }
+}
+
+// Subsampled components, which OpenJPEG's encoder takes from raw planes (it reads width x
+// height / (dx x dy) samples for such a plane, so the picture's sides are even; the
+// planes are odd). opj_decompress -upsample repeats each sample over the pixels it covers,
+// as our output does. Its decoder takes three components with the second subsampled
+// across for YCbCr and turns them to RGB, so the three-component layout halves the second
+// one down and the third across; two components carry a quarter-size second one. The
+// reversible streams give the samples exactly, the irreversible ones stay within 1 of
+// OpenJPEG's.
+TEST_F(Jpx, SubsampledStreamsDecodeAsOpenJpegDecodesThem) {
+    const Image src = Render(62, 46, 8, false, 9);
+    struct Layout {
+        int dx[3], dy[3];
+        size_t count;
+        const char* format;
+    };
+    const Layout layouts[] = {
+        {{1, 1, 2}, {1, 2, 1}, 3, " -F 62,46,3,8,u@1x1:1x2:2x1 -mct 0"},
+        {{1, 2, 1}, {1, 2, 1}, 2, " -F 62,46,2,8,u@1x1:2x2"},
+    };
+    for (const Layout& l : layouts) {
+        Image im = src, whole = src;
+        im.comps.resize(l.count);
+        whole.comps.resize(l.count);
+        for (size_t c = 0; c < l.count; ++c) {
+            jpxw::Component& k = im.comps[c];
+            k.dx = l.dx[c], k.dy = l.dy[c];
+            k.samples.clear();
+            const int cw = im.CompWidth(static_cast<int>(c)), ch = im.CompHeight(static_cast<int>(c));
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) k.samples.push_back(src.comps[c].samples[y * k.dy * src.width + x * k.dx]);
+        }
+        std::ofstream(Path("in.raw"), std::ios::binary) << RawPlanes(im);
+        for (const char* options : {"", "-p RPCL -c [32,32],[16,16]", "-I -r 20,10", "-I -r 30,12 -p CPRL -t 32,32"}) {
+            SCOPED_TRACE(std::string(l.format) + " " + options);
+            ASSERT_EQ(imgtest::Run("opj_compress -i " + Path("in.raw") + " -o " + Path("x.j2k") + l.format + " " +
+                                   options + " >/dev/null 2>&1"),
+                      0);
+            ASSERT_EQ(imgtest::Run("opj_decompress -upsample -i " + Path("x.j2k") + " -o " + Path("peer.raw") +
+                                   " >/dev/null"),
+                      0);
+            Image peer = whole;
+            ASSERT_TRUE(FromRawPlanes(ReadFile(Path("peer.raw")), &peer));
+            const std::string got = DecodeJpx(ReadFile(Path("x.j2k"))), want = jpxw::Packed(peer);
+            if (options[0] == 0 || options[1] != 'I') {
+                EXPECT_TRUE(Same(got, want));
+                EXPECT_TRUE(Same(got, jpxw::Packed(im)));
+                continue;
+            }
+            ASSERT_EQ(got.size(), want.size());
+            const Distance d = Between(got, want);
+            EXPECT_LE(d.most, 1) << d.psnr << " dB";
+            EXPECT_GE(d.psnr, 50.0) << "largest difference " << d.most;
+        }
     }
 }
 
