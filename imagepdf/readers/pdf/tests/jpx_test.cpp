@@ -149,9 +149,13 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         {"rgb without the colour transform, LRCP", 90, 70, 8, false, "-mct 0 -p LRCP", "jp2"},
         {"twelve bits", 70, 45, 12, true, "", "j2k"},
         // OpenJPEG codes these in its own way (four-bit PGM samples as eight bits; the
-        // picture placed at the offset), so only its decoder's samples tell.
+        // picture placed at the offset) or not losslessly, so only its decoder's samples
+        // tell.
         {"four bits", 33, 17, 4, true, "-n 2", "jp2", false},
         {"image and tile offsets", 200, 150, 8, false, "-t 96,64 -d 5,3 -T 2,1", "j2k", false},
+        // Cut to rates, the reversible path's integers are still exact.
+        {"5-3 cut to rates", 120, 90, 8, false, "-r 40,20", "j2k", false},
+        {"5-3 cut to rates, gray, 12 bits", 90, 70, 12, true, "-r 30,15 -p RPCL", "j2k", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
