@@ -24,6 +24,13 @@ namespace {
 using jpxw::Image;
 using jpxw::Options;
 
+std::string DecodeJpx(const std::string& data) { return pdftest::Decode("/Filter /JPXDecode", data); }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
 class Jpx : public imgtest::Engine {
 public:
     // A plasma picture of the size and depth (gray: PGM, else PPM).
@@ -37,9 +44,23 @@ public:
         EXPECT_TRUE(jpxw::ReadPnm(path, &im));
         return im;
     }
+    // Codes the rendered picture with opj_compress and the options into x.<suffix>, and
+    // gives the packed samples opj_decompress and our decoder make of that stream.
+    testing::AssertionResult ThroughOpenJpeg(bool gray, const std::string& options, const char* suffix,
+                                             std::string* ours, std::string* peer_samples) {
+        const std::string in = Path(gray ? "in.pgm" : "in.ppm"), coded = Path(std::string("x.") + suffix);
+        const std::string out = Path(gray ? "peer.pgm" : "peer.ppm");
+        if (imgtest::Run("opj_compress -i " + in + " -o " + coded + " " + options + " >/dev/null") != 0)
+            return testing::AssertionFailure() << "opj_compress " << options;
+        if (imgtest::Run("opj_decompress -i " + coded + " -o " + out + " >/dev/null") != 0)
+            return testing::AssertionFailure() << "opj_decompress";
+        Image peer;
+        if (!jpxw::ReadPnm(out, &peer)) return testing::AssertionFailure() << "unreadable " << out;
+        *ours = DecodeJpx(ReadFile(coded));
+        *peer_samples = jpxw::Packed(peer);
+        return testing::AssertionSuccess();
+    }
 };
-
-std::string DecodeJpx(const std::string& data) { return pdftest::Decode("/Filter /JPXDecode", data); }
 
 // Equal bytes, or where they first differ (images are too long to print).
 testing::AssertionResult Same(const std::string& got, const std::string& want) {
@@ -160,16 +181,9 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Image im = Render(c.w, c.h, c.depth, c.gray);
-        const std::string in = Path(c.gray ? "in.pgm" : "in.ppm"), coded = Path(std::string("x.") + c.suffix);
-        const std::string out = Path(c.gray ? "peer.pgm" : "peer.ppm");
-        ASSERT_EQ(imgtest::Run("opj_compress -i " + in + " -o " + coded + " " + c.options + " >/dev/null"), 0);
-        ASSERT_EQ(imgtest::Run("opj_decompress -i " + coded + " -o " + out + " >/dev/null"), 0);
-        Image peer;
-        ASSERT_TRUE(jpxw::ReadPnm(out, &peer));
-        std::ifstream f(coded, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const std::string ours = DecodeJpx(bytes);
-        EXPECT_TRUE(Same(ours, jpxw::Packed(peer)));
+        std::string ours, peer;
+        ASSERT_TRUE(ThroughOpenJpeg(c.gray, c.options, c.suffix, &ours, &peer));
+        EXPECT_TRUE(Same(ours, peer));
         if (c.source) {
             EXPECT_TRUE(Same(ours, jpxw::Packed(im)));
         }
@@ -180,8 +194,7 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         Image im = Render(64, 48, 8, false, 6);
         ASSERT_EQ(imgtest::Run("opj_compress -i " + Path("in.ppm") + " -o " + Path("f.jp2") + " >/dev/null"), 0);
         ASSERT_EQ(imgtest::Run("img2pdf " + Path("f.jp2") + " -o " + Path("f.pdf")), 0);
-        std::ifstream f(Path("f.pdf"), std::ios::binary);
-        pdftest::Document doc(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
+        pdftest::Document doc(ReadFile(Path("f.pdf")));
         bool found = false;
         for (int num = 1; num < 20 && !found; ++num) found = pdftest::StreamData(doc.xref(), num) == jpxw::Packed(im);
         EXPECT_TRUE(found) << "no stream of the img2pdf file decodes to the picture";
@@ -200,27 +213,39 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
     }
 }
 
-// How far our samples stand from OpenJPEG's, 8-bit samples byte by byte: the largest
+// Two decodings of samples of one depth, packed most significant bit first: the largest
 // difference and the PSNR of one against the other.
 struct Distance {
     int most = 0;
     double psnr = 99;
 };
-Distance Between(const std::string& got, const std::string& want) {
+Distance Between(const std::string& got, const std::string& want, int depth) {
     Distance d;
+    const size_t count = std::min(got.size(), want.size()) * 8 / static_cast<size_t>(depth);
+    auto sample = [depth](const std::string& bytes, size_t i) {
+        int v = 0;
+        for (size_t bit = i * static_cast<size_t>(depth); bit < (i + 1) * static_cast<size_t>(depth); ++bit)
+            v = v << 1 | (static_cast<uint8_t>(bytes[bit / 8]) >> (7 - bit % 8) & 1);
+        return v;
+    };
     double se = 0;
-    for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
-        const int e = static_cast<uint8_t>(got[i]) - static_cast<uint8_t>(want[i]);
+    for (size_t i = 0; i < count; ++i) {
+        const int e = sample(got, i) - sample(want, i);
         d.most = std::max(d.most, std::abs(e));
         se += static_cast<double>(e) * e;
     }
-    if (se > 0) d.psnr = 10 * std::log10(255.0 * 255.0 * static_cast<double>(want.size()) / se);
+    const double peak = (1 << depth) - 1;
+    if (se > 0) d.psnr = 10 * std::log10(peak * peak * static_cast<double>(count) / se);
     return d;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+// Our samples against OpenJPEG's floating-point ones: as many, none more than 1 apart, and
+// at 50 dB or more against them.
+testing::AssertionResult WithinOne(const std::string& got, const std::string& want, int depth = 8) {
+    if (got.size() != want.size()) return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size();
+    const Distance d = Between(got, want, depth);
+    if (d.most <= 1 && d.psnr >= 50) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "largest difference " << d.most << ", " << d.psnr << " dB";
 }
 
 // OpenJPEG's raw form: 8-bit components one after the other, each at its own size.
@@ -240,41 +265,47 @@ bool FromRawPlanes(const std::string& raw, Image* im) {
     return at == raw.size();
 }
 
-// Irreversible streams OpenJPEG's encoder cuts to rates (a truncated bit plane in most
-// code-blocks): our fixed samples stay within 1 of its floating-point ones, at 50 dB or
-// more against them.
+// Irreversible streams OpenJPEG's encoder cuts to rates, most code-blocks stopping inside
+// a bit plane: our samples stay within 1 of OpenJPEG's, at 50 dB or more against them.
 TEST_F(Jpx, LossyStreamsDecodeWithinOneOfOpenJpeg) {
     struct Case {
         const char* what;
-        int w, h;
+        int w, h, depth;
         bool gray;
         const char* options;
         const char* suffix;
     };
     const Case cases[] = {
-        {"gray", 97, 61, true, "-I -r 20,10", "j2k"},
-        {"rgb", 120, 90, false, "-I -r 20,10", "jp2"},
-        {"gray, one level, tiny", 16, 16, true, "-I -r 20,10 -n 1", "j2k"},
-        {"rgb, tiles", 200, 150, false, "-I -r 20,10 -t 64,48", "j2k"},
-        {"gray, layers, RPCL, precincts", 150, 110, true, "-I -r 40,20,10 -p RPCL -c [64,64],[32,32]", "j2k"},
-        {"rgb, layers, no colour transform", 130, 100, false, "-I -r 30,15,8 -mct 0 -p LRCP", "jp2"},
-        {"rgb, offsets, every code-block mode", 150, 110, false, "-I -r 20,10 -d 5,3 -t 64,48 -T 2,1 -M 63 -b 16,16", "j2k"},
-        {"gray, every plane", 90, 70, true, "-I", "j2k"},
+        {"gray", 97, 61, 8, true, "-I -r 20,10", "j2k"},
+        {"rgb", 120, 90, 8, false, "-I -r 20,10", "jp2"},
+        {"gray, one level, tiny", 16, 16, 8, true, "-I -r 20,10 -n 1", "j2k"},
+        {"rgb, tiles", 200, 150, 8, false, "-I -r 20,10 -t 64,48", "j2k"},
+        {"gray, layers, RPCL, precincts", 150, 110, 8, true, "-I -r 40,20,10 -p RPCL -c [64,64],[32,32]", "j2k"},
+        {"rgb, layers, no colour transform", 130, 100, 8, false, "-I -r 30,15,8 -mct 0 -p LRCP", "jp2"},
+        {"rgb, offsets, every code-block mode", 150, 110, 8, false, "-I -r 20,10 -d 5,3 -t 64,48 -T 2,1 -M 63 -b 16,16",
+         "j2k"},
+        {"gray, every plane", 90, 70, 8, true, "-I", "j2k"},
+        {"gray, twelve bits", 90, 70, 12, true, "-I -r 20,10", "j2k"},
+        {"rgb, twelve bits", 90, 70, 12, false, "-I -r 20,10 -p CPRL", "jp2"},
+        {"gray, sixteen bits", 80, 60, 16, true, "-I -r 20,10", "j2k"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Render(c.w, c.h, 8, c.gray);
-        const std::string in = Path(c.gray ? "in.pgm" : "in.ppm"), coded = Path(std::string("x.") + c.suffix);
-        const std::string out = Path(c.gray ? "peer.pgm" : "peer.ppm");
-        ASSERT_EQ(imgtest::Run("opj_compress -i " + in + " -o " + coded + " " + c.options + " >/dev/null"), 0);
-        ASSERT_EQ(imgtest::Run("opj_decompress -i " + coded + " -o " + out + " >/dev/null"), 0);
-        Image peer;
-        ASSERT_TRUE(jpxw::ReadPnm(out, &peer));
-        const std::string want = jpxw::Packed(peer), got = DecodeJpx(ReadFile(coded));
-        ASSERT_EQ(got.size(), want.size());
-        const Distance d = Between(got, want);
-        EXPECT_LE(d.most, 1) << d.psnr << " dB";
-        EXPECT_GE(d.psnr, 50.0) << "largest difference " << d.most;
+        Render(c.w, c.h, c.depth, c.gray);
+        std::string ours, peer;
+        ASSERT_TRUE(ThroughOpenJpeg(c.gray, c.options, c.suffix, &ours, &peer));
+        EXPECT_TRUE(WithinOne(ours, peer, c.depth));
+    }
+    // OpenJPEG scales the high-pass bands by 1.625732422 where the filter's gain is 2 / K
+    // (1.6257861), 3.3e-5 less; at sixteen bits through the colour transform that moves
+    // its samples up to 2 levels from ours. Where no plane is cut, ours stay the closer to
+    // the source.
+    {
+        const std::string source = jpxw::Packed(Render(80, 60, 16, false));
+        std::string ours, peer;
+        ASSERT_TRUE(ThroughOpenJpeg(false, "-I", "j2k", &ours, &peer));
+        ASSERT_EQ(ours.size(), source.size());
+        EXPECT_GT(Between(ours, source, 16).psnr, Between(peer, source, 16).psnr);
     }
 }
 
@@ -326,10 +357,7 @@ TEST_F(Jpx, SubsampledStreamsDecodeAsOpenJpegDecodesThem) {
                 EXPECT_TRUE(Same(got, jpxw::Packed(im)));
                 continue;
             }
-            ASSERT_EQ(got.size(), want.size());
-            const Distance d = Between(got, want);
-            EXPECT_LE(d.most, 1) << d.psnr << " dB";
-            EXPECT_GE(d.psnr, 50.0) << "largest difference " << d.most;
+            EXPECT_TRUE(WithinOne(got, want));
         }
     }
 }
