@@ -146,20 +146,22 @@ TEST_F(Jpx, ReversibleStreamsGiveTheSourceSamples) {
     }
 }
 
+// A picture ImageMagick renders, coded by opj_compress with the options into a .suffix file.
+struct OpenJpegCase {
+    const char* what;
+    int w, h, depth;
+    bool gray;
+    const char* options;
+    const char* suffix;
+    bool source = true;   // lossless streams: the decoded samples are the source's
+};
+
 // OpenJPEG's encoder writes what our writer does not choose (its own layer rates, tile and
 // precinct layouts, every code-block mode at once, JP2 files); on each stream our samples
 // equal opj_decompress's and, the streams being lossless, the source's. opj_decompress also
 // reads our writer's streams back as their source.
 TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
-    struct Case {
-        const char* what;
-        int w, h, depth;
-        bool gray;
-        const char* options;
-        const char* suffix;
-        bool source = true;  // the decoded samples are the source's
-    };
-    const Case cases[] = {
+    const OpenJpegCase cases[] = {
         {"defaults", 97, 61, 8, true, "", "j2k"},
         {"rgb, three levels, RPCL, tiles", 150, 110, 8, false, "-n 3 -p RPCL -t 64,48", "j2k"},
         {"layers by rate, PCRL", 120, 90, 8, false, "-r 20,10,1 -p PCRL", "j2k"},
@@ -178,7 +180,7 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         {"5-3 cut to rates", 120, 90, 8, false, "-r 40,20", "j2k", false},
         {"5-3 cut to rates, gray, 12 bits", 90, 70, 12, true, "-r 30,15 -p RPCL", "j2k", false},
     };
-    for (const Case& c : cases) {
+    for (const OpenJpegCase& c : cases) {
         SCOPED_TRACE(c.what);
         Image im = Render(c.w, c.h, c.depth, c.gray);
         std::string ours, peer;
@@ -268,14 +270,7 @@ bool FromRawPlanes(const std::string& raw, Image* im) {
 // Irreversible streams OpenJPEG's encoder cuts to rates, most code-blocks stopping inside
 // a bit plane: our samples stay within 1 of OpenJPEG's, at 50 dB or more against them.
 TEST_F(Jpx, LossyStreamsDecodeWithinOneOfOpenJpeg) {
-    struct Case {
-        const char* what;
-        int w, h, depth;
-        bool gray;
-        const char* options;
-        const char* suffix;
-    };
-    const Case cases[] = {
+    const OpenJpegCase cases[] = {
         {"gray", 97, 61, 8, true, "-I -r 20,10", "j2k"},
         {"rgb", 120, 90, 8, false, "-I -r 20,10", "jp2"},
         {"gray, one level, tiny", 16, 16, 8, true, "-I -r 20,10 -n 1", "j2k"},
@@ -289,7 +284,7 @@ TEST_F(Jpx, LossyStreamsDecodeWithinOneOfOpenJpeg) {
         {"rgb, twelve bits", 90, 70, 12, false, "-I -r 20,10 -p CPRL", "jp2"},
         {"gray, sixteen bits", 80, 60, 16, true, "-I -r 20,10", "j2k"},
     };
-    for (const Case& c : cases) {
+    for (const OpenJpegCase& c : cases) {
         SCOPED_TRACE(c.what);
         Render(c.w, c.h, c.depth, c.gray);
         std::string ours, peer;
