@@ -135,6 +135,7 @@ private:
     // Decodes the sign of a coefficient that became significant and tells its neighbours.
     // In vertically causal mode a stripe's last row does not see the row below, so the
     // first row of a stripe leaves the row above untold.
+    // The magnitude starts at the middle of its first plane's interval (one and a half).
     void Significant(uint16_t* f, int x, int y, int32_t one) {
         int neg;
         if (raw_mode_) {
@@ -145,7 +146,8 @@ private:
             neg = mq_.Decode(&ctx_[sc & 0x7F]) ^ (sc >> 7);
         }
         *f |= static_cast<uint16_t>(kSig | (neg ? kNeg : 0));
-        out_[y * w_ + x] = neg ? -one : one;
+        const int32_t mid = one | one >> 1;
+        out_[y * w_ + x] = neg ? -mid : mid;
         const int s = stride_;
         f[-1] |= static_cast<uint16_t>(kE | (neg ? kNegE : 0));
         f[1] |= static_cast<uint16_t>(kW | (neg ? kNegW : 0));
@@ -188,13 +190,17 @@ void Block::Significance(int plane) {
     });
 }
 
+// A refined magnitude moves from the middle of the plane above to the middle of the
+// half this plane's bit chooses, so a block cut mid-plane leaves each coefficient at the
+// middle of the last interval it was told.
 void Block::Refinement(int plane) {
-    const int32_t one = int32_t(1) << (plane + 1);
+    const int32_t quarter = int32_t(1) << plane;
     Stripes([&](int x, int y, uint16_t* f) {
         if ((*f & (kSig | kVisited)) != kSig) return;
         const int ctx = (*f & kRefined) ? 16 : (*f & kNeighbours) ? 15 : 14;
         int32_t& m = out_[y * w_ + x];
-        if (Bit(ctx)) m = m < 0 ? m - one : m + one;
+        const int32_t step = Bit(ctx) ? quarter : -quarter;
+        m = m < 0 ? m - step : m + step;
         *f |= kRefined;
     });
 }
@@ -235,15 +241,15 @@ void Block::Cleanup(int plane, bool segmentation) {
 
 }  // namespace
 
-int JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch) {
+void JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch) {
     memset(out, 0, sizeof(int32_t) * static_cast<size_t>(in.width) * in.height);
     memset(scratch, 0, sizeof(uint16_t) * static_cast<size_t>(in.width + 2) * (in.height + 2));
-    if (in.planes <= 0) return 0;
+    if (in.planes <= 0) return;
     Block b(in, out, scratch);
     b.ResetContexts();
     const int max_passes = 3 * in.planes - 2;
     const bool bypass = (in.cb_style & kJPXBypass) != 0;
-    int pass = 0, plane = in.planes - 1, lowest = in.planes;
+    int pass = 0, plane = in.planes - 1;
     size_t offset = 0;
     for (int s = 0; s < in.segment_count && pass < max_passes; ++s) {
         const JPXSegment& seg = in.segments[s];
@@ -257,9 +263,7 @@ int JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch) {
             if (t == 0) b.Significance(plane);
             else if (t == 1) b.Refinement(plane);
             else b.Cleanup(plane, (in.cb_style & kJPXSegmentation) != 0);
-            lowest = plane;
             if (t == 2) --plane;
         }
     }
-    return lowest;
 }

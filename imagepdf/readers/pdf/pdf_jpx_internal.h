@@ -82,7 +82,8 @@ bool JPXDecodeTile(const JPXImage& image, const JPXStyle& style, int32_t tile, u
                    const JPXPlanes& out);
 
 // A code-block's codeword segments, decoded into magnitudes with one fraction bit (bit
-// p + 1 holds bit plane p) and signs; see pdf_jpx_codeblock.cpp.
+// p + 1 holds bit plane p) and signs; each magnitude stands at the middle of the interval
+// its decoded bits leave (see pdf_jpx_codeblock.cpp).
 struct JPXSegment {
     int32_t passes;
     int32_t length;
@@ -97,8 +98,8 @@ struct JPXBlockInput {
     int32_t segment_count;
 };
 // out: width x height values, sign applied, magnitudes as above (0 when insignificant).
-// scratch: (width + 2) x (height + 2) flag words. Returns the lowest bit plane reached.
-int JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch);
+// scratch: (width + 2) x (height + 2) flag words.
+void JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch);
 
 // Inverse wavelets over a tile-component held in band layout (see pdf_jpx_wavelet.cpp);
 // x0/y0/x1/y1 give each resolution's bounds, resolution 0 first.

@@ -574,10 +574,9 @@ bool Tile::DecodeComponent(int c) {
                 in.data = cb.data;
                 in.segments = cb.segments;
                 in.segment_count = cb.segment_count;
-                const int lowest = JPXDecodeBlock(in, block_out_, block_flags_);
+                JPXDecodeBlock(in, block_out_, block_flags_);
                 PDFFree(cb.data);
                 cb.data = nullptr;
-                const int32_t half = lowest > 0 ? int32_t(1) << lowest : 0;
                 for (int32_t y = 0; y < in.height; ++y) {
                     const size_t row = static_cast<size_t>(band.buffer_y + cb.y0 - band.y0 + y) * stride +
                                        static_cast<size_t>(band.buffer_x + cb.x0 - band.x0);
@@ -585,8 +584,7 @@ bool Tile::DecodeComponent(int c) {
                     for (int32_t x = 0; x < in.width; ++x) {
                         int32_t v = from[x];
                         if (v == 0) continue;
-                        int32_t m = v < 0 ? -v : v;
-                        m += half;
+                        const int32_t m = v < 0 ? -v : v;
                         if (reversible && tc.q->style == 0) {
                             tc.buffer[row + x] = v < 0 ? -(m >> 1) : m >> 1;
                         } else if (reversible) {

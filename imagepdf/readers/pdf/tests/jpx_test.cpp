@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -21,6 +23,13 @@ namespace {
 
 using jpxw::Image;
 using jpxw::Options;
+
+std::string DecodeJpx(const std::string& data) { return pdftest::Decode("/Filter /JPXDecode", data); }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
 
 class Jpx : public imgtest::Engine {
 public:
@@ -35,9 +44,23 @@ public:
         EXPECT_TRUE(jpxw::ReadPnm(path, &im));
         return im;
     }
+    // Codes the rendered picture with opj_compress and the options into x.<suffix>, and
+    // gives the packed samples opj_decompress and our decoder make of that stream.
+    testing::AssertionResult ThroughOpenJpeg(bool gray, const std::string& options, const char* suffix,
+                                             std::string* ours, std::string* peer_samples) {
+        const std::string in = Path(gray ? "in.pgm" : "in.ppm"), coded = Path(std::string("x.") + suffix);
+        const std::string out = Path(gray ? "peer.pgm" : "peer.ppm");
+        if (imgtest::Run("opj_compress -i " + in + " -o " + coded + " " + options + " >/dev/null") != 0)
+            return testing::AssertionFailure() << "opj_compress " << options;
+        if (imgtest::Run("opj_decompress -i " + coded + " -o " + out + " >/dev/null") != 0)
+            return testing::AssertionFailure() << "opj_decompress";
+        Image peer;
+        if (!jpxw::ReadPnm(out, &peer)) return testing::AssertionFailure() << "unreadable " << out;
+        *ours = DecodeJpx(ReadFile(coded));
+        *peer_samples = jpxw::Packed(peer);
+        return testing::AssertionSuccess();
+    }
 };
-
-std::string DecodeJpx(const std::string& data) { return pdftest::Decode("/Filter /JPXDecode", data); }
 
 // Equal bytes, or where they first differ (images are too long to print).
 testing::AssertionResult Same(const std::string& got, const std::string& want) {
@@ -123,20 +146,22 @@ TEST_F(Jpx, ReversibleStreamsGiveTheSourceSamples) {
     }
 }
 
+// A picture ImageMagick renders, coded by opj_compress with the options into a .suffix file.
+struct OpenJpegCase {
+    const char* what;
+    int w, h, depth;
+    bool gray;
+    const char* options;
+    const char* suffix;
+    bool source = true;   // lossless streams: the decoded samples are the source's
+};
+
 // OpenJPEG's encoder writes what our writer does not choose (its own layer rates, tile and
 // precinct layouts, every code-block mode at once, JP2 files); on each stream our samples
 // equal opj_decompress's and, the streams being lossless, the source's. opj_decompress also
 // reads our writer's streams back as their source.
 TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
-    struct Case {
-        const char* what;
-        int w, h, depth;
-        bool gray;
-        const char* options;
-        const char* suffix;
-        bool source = true;  // the decoded samples are the source's
-    };
-    const Case cases[] = {
+    const OpenJpegCase cases[] = {
         {"defaults", 97, 61, 8, true, "", "j2k"},
         {"rgb, three levels, RPCL, tiles", 150, 110, 8, false, "-n 3 -p RPCL -t 64,48", "j2k"},
         {"layers by rate, PCRL", 120, 90, 8, false, "-r 20,10,1 -p PCRL", "j2k"},
@@ -147,24 +172,23 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         {"rgb without the colour transform, LRCP", 90, 70, 8, false, "-mct 0 -p LRCP", "jp2"},
         {"twelve bits", 70, 45, 12, true, "", "j2k"},
         // OpenJPEG codes these in its own way (four-bit PGM samples as eight bits; the
-        // picture placed at the offset), so only its decoder's samples tell.
+        // picture placed at the offset) or not losslessly, so only its decoder's samples
+        // tell.
         {"four bits", 33, 17, 4, true, "-n 2", "jp2", false},
         {"image and tile offsets", 200, 150, 8, false, "-t 96,64 -d 5,3 -T 2,1", "j2k", false},
+        // Cut to rates, the reversible path's integers are still exact.
+        {"5-3 cut to rates", 120, 90, 8, false, "-r 40,20", "j2k", false},
+        {"5-3 cut to rates, gray, 12 bits", 90, 70, 12, true, "-r 30,15 -p RPCL", "j2k", false},
     };
-    for (const Case& c : cases) {
+    for (const OpenJpegCase& c : cases) {
         SCOPED_TRACE(c.what);
         Image im = Render(c.w, c.h, c.depth, c.gray);
-        const std::string in = Path(c.gray ? "in.pgm" : "in.ppm"), coded = Path(std::string("x.") + c.suffix);
-        const std::string out = Path(c.gray ? "peer.pgm" : "peer.ppm");
-        ASSERT_EQ(imgtest::Run("opj_compress -i " + in + " -o " + coded + " " + c.options + " >/dev/null"), 0);
-        ASSERT_EQ(imgtest::Run("opj_decompress -i " + coded + " -o " + out + " >/dev/null"), 0);
-        Image peer;
-        ASSERT_TRUE(jpxw::ReadPnm(out, &peer));
-        std::ifstream f(coded, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        const std::string ours = DecodeJpx(bytes);
-        EXPECT_TRUE(Same(ours, jpxw::Packed(peer)));
-        if (c.source) EXPECT_TRUE(Same(ours, jpxw::Packed(im)));
+        std::string ours, peer;
+        ASSERT_TRUE(ThroughOpenJpeg(c.gray, c.options, c.suffix, &ours, &peer));
+        EXPECT_TRUE(Same(ours, peer));
+        if (c.source) {
+            EXPECT_TRUE(Same(ours, jpxw::Packed(im)));
+        }
     }
     // A PDF that img2pdf makes around a JP2 file: the reader fetches its image stream and
     // decodes the samples.
@@ -172,8 +196,7 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         Image im = Render(64, 48, 8, false, 6);
         ASSERT_EQ(imgtest::Run("opj_compress -i " + Path("in.ppm") + " -o " + Path("f.jp2") + " >/dev/null"), 0);
         ASSERT_EQ(imgtest::Run("img2pdf " + Path("f.jp2") + " -o " + Path("f.pdf")), 0);
-        std::ifstream f(Path("f.pdf"), std::ios::binary);
-        pdftest::Document doc(std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>()));
+        pdftest::Document doc(ReadFile(Path("f.pdf")));
         bool found = false;
         for (int num = 1; num < 20 && !found; ++num) found = pdftest::StreamData(doc.xref(), num) == jpxw::Packed(im);
         EXPECT_TRUE(found) << "no stream of the img2pdf file decodes to the picture";
@@ -189,6 +212,148 @@ TEST_F(Jpx, LosslessStreamsDecodeAsOpenJpegDecodesThem) {
         Image back;
         ASSERT_TRUE(jpxw::ReadPnm(out, &back));
         EXPECT_TRUE(Same(jpxw::Packed(back), jpxw::Packed(im))) << (gray ? "gray" : "rgb");
+    }
+}
+
+// Two decodings of samples of one depth, packed most significant bit first: the largest
+// difference and the PSNR of one against the other.
+struct Distance {
+    int most = 0;
+    double psnr = 99;
+};
+Distance Between(const std::string& got, const std::string& want, int depth) {
+    Distance d;
+    const size_t count = std::min(got.size(), want.size()) * 8 / static_cast<size_t>(depth);
+    auto sample = [depth](const std::string& bytes, size_t i) {
+        int v = 0;
+        for (size_t bit = i * static_cast<size_t>(depth); bit < (i + 1) * static_cast<size_t>(depth); ++bit)
+            v = v << 1 | (static_cast<uint8_t>(bytes[bit / 8]) >> (7 - bit % 8) & 1);
+        return v;
+    };
+    double se = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int e = sample(got, i) - sample(want, i);
+        d.most = std::max(d.most, std::abs(e));
+        se += static_cast<double>(e) * e;
+    }
+    const double peak = (1 << depth) - 1;
+    if (se > 0) d.psnr = 10 * std::log10(peak * peak * static_cast<double>(count) / se);
+    return d;
+}
+
+// Our samples against OpenJPEG's floating-point ones: as many, none more than 1 apart, and
+// at 50 dB or more against them.
+testing::AssertionResult WithinOne(const std::string& got, const std::string& want, int depth = 8) {
+    if (got.size() != want.size()) return testing::AssertionFailure() << "sizes " << got.size() << " and " << want.size();
+    const Distance d = Between(got, want, depth);
+    if (d.most <= 1 && d.psnr >= 50) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "largest difference " << d.most << ", " << d.psnr << " dB";
+}
+
+// OpenJPEG's raw form: 8-bit components one after the other, each at its own size.
+std::string RawPlanes(const Image& im) {
+    std::string out;
+    for (const jpxw::Component& c : im.comps)
+        for (int32_t v : c.samples) out.push_back(static_cast<char>(v));
+    return out;
+}
+bool FromRawPlanes(const std::string& raw, Image* im) {
+    size_t at = 0;
+    for (jpxw::Component& c : im->comps)
+        for (int32_t& v : c.samples) {
+            if (at >= raw.size()) return false;
+            v = static_cast<uint8_t>(raw[at++]);
+        }
+    return at == raw.size();
+}
+
+// Irreversible streams OpenJPEG's encoder cuts to rates, most code-blocks stopping inside
+// a bit plane: our samples stay within 1 of OpenJPEG's, at 50 dB or more against them.
+TEST_F(Jpx, LossyStreamsDecodeWithinOneOfOpenJpeg) {
+    const OpenJpegCase cases[] = {
+        {"gray", 97, 61, 8, true, "-I -r 20,10", "j2k"},
+        {"rgb", 120, 90, 8, false, "-I -r 20,10", "jp2"},
+        {"gray, one level, tiny", 16, 16, 8, true, "-I -r 20,10 -n 1", "j2k"},
+        {"rgb, tiles", 200, 150, 8, false, "-I -r 20,10 -t 64,48", "j2k"},
+        {"gray, layers, RPCL, precincts", 150, 110, 8, true, "-I -r 40,20,10 -p RPCL -c [64,64],[32,32]", "j2k"},
+        {"rgb, layers, no colour transform", 130, 100, 8, false, "-I -r 30,15,8 -mct 0 -p LRCP", "jp2"},
+        {"rgb, offsets, every code-block mode", 150, 110, 8, false, "-I -r 20,10 -d 5,3 -t 64,48 -T 2,1 -M 63 -b 16,16",
+         "j2k"},
+        {"gray, every plane", 90, 70, 8, true, "-I", "j2k"},
+        {"gray, twelve bits", 90, 70, 12, true, "-I -r 20,10", "j2k"},
+        {"rgb, twelve bits", 90, 70, 12, false, "-I -r 20,10 -p CPRL", "jp2"},
+        {"gray, sixteen bits", 80, 60, 16, true, "-I -r 20,10", "j2k"},
+    };
+    for (const OpenJpegCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Render(c.w, c.h, c.depth, c.gray);
+        std::string ours, peer;
+        ASSERT_TRUE(ThroughOpenJpeg(c.gray, c.options, c.suffix, &ours, &peer));
+        EXPECT_TRUE(WithinOne(ours, peer, c.depth));
+    }
+    // OpenJPEG scales the high-pass bands by 1.625732422 where the filter's gain is 2 / K
+    // (1.6257861), 3.3e-5 less; at sixteen bits through the colour transform that moves
+    // its samples up to 2 levels from ours. Where no plane is cut, ours stay the closer to
+    // the source.
+    {
+        const std::string source = jpxw::Packed(Render(80, 60, 16, false));
+        std::string ours, peer;
+        ASSERT_TRUE(ThroughOpenJpeg(false, "-I", "j2k", &ours, &peer));
+        ASSERT_EQ(ours.size(), source.size());
+        EXPECT_GT(Between(ours, source, 16).psnr, Between(peer, source, 16).psnr);
+    }
+}
+
+// Subsampled components, which OpenJPEG's encoder takes from raw planes (it reads width x
+// height / (dx x dy) samples for such a plane, so the picture's sides are even; the
+// planes are odd). opj_decompress -upsample repeats each sample over the pixels it covers,
+// as our output does. Its decoder takes three components with the second subsampled
+// across for YCbCr and turns them to RGB, so the three-component layout halves the second
+// one down and the third across; two components carry a quarter-size second one. The
+// reversible streams give the samples exactly, the irreversible ones stay within 1 of
+// OpenJPEG's.
+TEST_F(Jpx, SubsampledStreamsDecodeAsOpenJpegDecodesThem) {
+    const Image src = Render(62, 46, 8, false, 9);
+    struct Layout {
+        int dx[3], dy[3];
+        size_t count;
+        const char* format;
+    };
+    const Layout layouts[] = {
+        {{1, 1, 2}, {1, 2, 1}, 3, " -F 62,46,3,8,u@1x1:1x2:2x1 -mct 0"},
+        {{1, 2, 1}, {1, 2, 1}, 2, " -F 62,46,2,8,u@1x1:2x2"},
+    };
+    for (const Layout& l : layouts) {
+        Image im = src, whole = src;
+        im.comps.resize(l.count);
+        whole.comps.resize(l.count);
+        for (size_t c = 0; c < l.count; ++c) {
+            jpxw::Component& k = im.comps[c];
+            k.dx = l.dx[c], k.dy = l.dy[c];
+            k.samples.clear();
+            const int cw = im.CompWidth(static_cast<int>(c)), ch = im.CompHeight(static_cast<int>(c));
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) k.samples.push_back(src.comps[c].samples[y * k.dy * src.width + x * k.dx]);
+        }
+        std::ofstream(Path("in.raw"), std::ios::binary) << RawPlanes(im);
+        for (const char* options : {"", "-p RPCL -c [32,32],[16,16]", "-I -r 20,10", "-I -r 30,12 -p CPRL -t 32,32"}) {
+            SCOPED_TRACE(std::string(l.format) + " " + options);
+            ASSERT_EQ(imgtest::Run("opj_compress -i " + Path("in.raw") + " -o " + Path("x.j2k") + l.format + " " +
+                                   options + " >/dev/null 2>&1"),
+                      0);
+            ASSERT_EQ(imgtest::Run("opj_decompress -upsample -i " + Path("x.j2k") + " -o " + Path("peer.raw") +
+                                   " >/dev/null"),
+                      0);
+            Image peer = whole;
+            ASSERT_TRUE(FromRawPlanes(ReadFile(Path("peer.raw")), &peer));
+            const std::string got = DecodeJpx(ReadFile(Path("x.j2k"))), want = jpxw::Packed(peer);
+            if (options[0] == 0 || options[1] != 'I') {
+                EXPECT_TRUE(Same(got, want));
+                EXPECT_TRUE(Same(got, jpxw::Packed(im)));
+                continue;
+            }
+            EXPECT_TRUE(WithinOne(got, want));
+        }
     }
 }
 
