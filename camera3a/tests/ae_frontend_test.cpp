@@ -1,11 +1,21 @@
-// The AE front-end's face-window resampler: rectangle to block window, size limits, and
-// the bilinear resampling against scipy.ndimage.
+// The AE front-end: the face-window resampler against scipy.ndimage, the setters' clamps
+// and refusals, the event ring, the twelve sequences, the preview loop against the float
+// model on frames rendered from its own exposure, and flicker control after AE.
 #include <camera3a/AlAeCfi.h>
+#include <camera3a/AlUtil.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "../AlAeCfi/AlAeCfiInternal.h"
 #include "reference_runner.h"
+#include "test_printer.h"
 
 namespace {
 
@@ -46,6 +56,301 @@ TEST(AeCfiFaceWindow, RectangleScaledToTheGridAndTheTableResampled) {
     EXPECT_EQ(AlAeCfiRSWInit(&rsw, table.data(), 1, 4, 16, 12), 1u);
     EXPECT_EQ(AlAeCfiRSWInit(&rsw, table.data(), 5, 4, 17, 12), 1u);
     EXPECT_EQ(AlAeCfiRSWInit(&rsw, nullptr, 5, 4, 16, 12), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using reference::D;
+using reference::Q;
+using reference::Reference;
+using reference::RunPython;
+
+constexpr int32_t kOne = 0x10000;
+
+// A model camera's AE tuning: 16 x 16 blocks of 8 x 8 pixels at 10 bits, two metering
+// modes, four sensitivities, a program table that holds Av at 2.0 and trades Tv 3..10
+// against Sv 5..9, and the AE core's own speed records.
+struct ModelTuning {
+    AlAeCfiTuning t{};
+    std::vector<uint8_t> wei = std::vector<uint8_t>(2 * ALAECFI_MET_BYTES);
+    std::vector<uint8_t> zone = std::vector<uint8_t>(256);
+    std::vector<uint16_t> face = std::vector<uint16_t>(16, 0x100);
+    std::vector<int32_t> pvp;
+    AlFlkCfiTuning flk{};
+
+    ModelTuning() {
+        t.tSig = {16, 16, 8, 8, 10, {}, Q(0.18), {13932, 23435, 23435, 4731}};
+        for (int32_t& w : t.tSig.alWhite) w = 94371;
+        t.tRng = {Q(2), Q(3), Q(5), 0, Q(2), Q(10), Q(9), Q(4), 0, Q(4), Q(3), Q(9)};
+        for (int i = 0; i < 256; ++i) {
+            const int r = i / 16, c = i % 16;
+            zone[i] = static_cast<uint8_t>((r * 3 / 16) * 3 + c * 3 / 16);
+            const uint16_t centre = (r >= 4 && r < 12 && c >= 4 && c < 12) ? 4 : 1;
+            for (int mode = 0; mode < 2; ++mode)
+                for (int half = 0; half < 2; ++half) {
+                    const uint16_t w = static_cast<uint16_t>(mode == 0 ? 1 : centre + half);
+                    std::memcpy(&wei[mode * ALAECFI_MET_BYTES + half * 512 + 2 * i], &w, 2);
+                }
+        }
+        t.pucMetWei = wei.data(), t.ulMetWeiBytes = static_cast<uint32_t>(wei.size()), t.ulMetNum = 2;
+        t.aucBkL[0] = 0, t.aucBkL[1] = 1;
+        t.aucExp[0] = 0, t.aucExp[1] = 3;
+        t.aucLock[0] = 0, t.aucLock[1] = 1;
+        const double sv[4] = {5, 6, 7, 8};
+        for (int i = 0; i < 4; ++i) t.atIso[i] = {i == 0 ? 0u : 1u, Q(sv[i])};
+        t.ulIsoNum = 4;
+        t.atMaxIso[0] = {0, 0}, t.atMaxIso[1] = {1, Q(7)};
+        t.ulMaxIsoNum = 2;
+        AlAe ae;
+        AlAeSettings s{};
+        AlAeOutput o;
+        AlAeState st;
+        static int32_t blk[ALAE_BLOCKS_MAX];
+        AlAeInit(&ae, &s, &o, &st, blk, nullptr, nullptr, nullptr);
+        t.atSpd[0] = t.atSpd[1] = s.atSpd[0];
+        t.atSpd[2] = t.atSpd[3] = s.atSpd[1];
+        // Lines of quarter-EV segments, so that the program's sixteenths of a segment
+        // are steps of 1/64 EV.
+        pvp = {2, 53, 17, Q(-10), Q(20), Q(2), Q(2), Q(3), Q(10), Q(3), Q(10), Q(5), Q(9), 0, Q(4), 0, 0};
+        const int32_t av[] = {Q(-10), Q(2), Q(20), Q(2)};
+        pvp.insert(pvp.end(), av, av + 4);
+        for (int q = -16; q <= 36; ++q) pvp.insert(pvp.end(), {q * kOne / 4, 0, q * kOne / 4 + Q(5), 0, 0});
+        for (int q = -36; q <= -20; ++q) pvp.insert(pvp.end(), {q * kOne / 4, 0, -q * kOne / 4, 0});
+        t.plPvp = pvp.data(), t.ulPvpWords = static_cast<uint32_t>(pvp.size());
+        t.ulEvpNum = 2, t.aulEvpOfs[0] = t.aulEvpOfs[1] = 0;
+        for (uint32_t i = 0; i < 7; ++i) t.alEvb[i] = static_cast<int32_t>(i) * kOne / 5;
+        t.ulEvbNum = 7;
+        t.pucZone = zone.data();
+        t.pusFacTbl = face.data(), t.ulFacW = t.ulFacH = 4;
+        t.lBkLevel = kOne;
+        t.l1VdTms = Q(33.3);
+        for (auto& mif : flk.alFpd)
+            for (auto& fps : mif) fps[0] = 27 * kOne, fps[1] = 640 * kOne;
+        for (int i = 0; i < 6; ++i) flk.aucMode[i] = static_cast<uint8_t>(i);
+        const int32_t prm[12] = {30 * kOne, 30 * kOne, 800 * kOne, 30, 18, 27, 13107, 13107, 13107, 13107, 4260, 4260};
+        std::copy(prm, prm + 12, flk.alPrm);
+    }
+};
+
+// A grey chart seen at exposure position p (Av + Tv - Sv) in a scene of brightness bv:
+// block sums over the black level of 64, held to the 10-bit white; at bv = p the level
+// is `grey`.
+std::vector<uint32_t> GreyFrame(double bv, double p, double grey = 20.6) {
+    const double level = std::min(grey * std::pow(2.0, bv - p), 1023.0 - 64);
+    std::vector<uint32_t> stat(256);
+    for (int i = 0; i < 256; ++i) stat[i] = static_cast<uint32_t>(std::lround(64 * (level + 64)));
+    return stat;
+}
+
+struct AeCfiFixture : ::testing::Test {
+    ModelTuning tun;
+    AlAei aei{};
+    AlAeCfi* cfi = nullptr;
+    AlAeCfiResult res{};
+    std::vector<uint32_t> stat = GreyFrame(3, 3);
+    AlAeCfiFrame frame{};
+
+    void SetUp() override {
+        testprinter::Lines().clear();
+        AlCamPrinterInit(testprinter::Print);
+        AlAeiHal hal = {&tun.t, &tun.flk, {}, nullptr, Q(3)};
+        ASSERT_EQ(AlAeiInit(&aei, &hal, nullptr), 0u);
+        cfi = aei.ptCfi;
+        frame.pulStat = stat.data();
+        for (int32_t& b : frame.alBlack) b = 64;
+    }
+    void TearDown() override { AlCamPrinterInit(nullptr); }
+    int32_t Position() const {
+        const AlAeExpVec& v = cfi->tAeState.atVec[0];
+        return v.lAv + v.lTv - v.lSv;
+    }
+};
+
+TEST_F(AeCfiFixture, SettersClampRefuseAndApplyAtTheNextFrame) {
+    EXPECT_EQ(AlAeCfiSetModeSpd(cfi, 0), 0u);
+    EXPECT_EQ(cfi->ulModeSpd, 1u);
+    EXPECT_EQ(AlAeCfiSetModeSpd(cfi, 250), 0u);
+    EXPECT_EQ(cfi->ulModeSpd, 100u);
+    for (auto [set, applied] : {std::pair{3u, 5}, {95u, 90}, {40u, 40}}) {
+        ASSERT_EQ(AlAeCfiSetTarget(cfi, set), 0u);
+        ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+        EXPECT_EQ(cfi->tAeSet.tMet.lGrey, applied * kOne / 100) << set;
+    }
+    EXPECT_EQ(AlAeCfiSetModeAeb(cfi, 1), 1u);
+    EXPECT_EQ(AlAeCfiSetModeAeb(cfi, 0), 0u);
+
+    struct Case { const char* what; uint32_t got; };
+    const Case refused[] = {
+        {"sequence 12", AlAeCfiSetExecSeq(cfi, 12)},   {"exec 2", AlAeCfiSetModeExec(cfi, 2)},
+        {"fps 3", AlAeCfiSetModeFPS(cfi, 3)},          {"metering 2", AlAeCfiSetModeMet(cfi, 2)},
+        {"metering2 2", AlAeCfiSetModeMet2(cfi, 1, 2)}, {"backlight 2", AlAeCfiSetModeBkL(cfi, 2)},
+        {"iso 4", AlAeCfiSetModeIso(cfi, 4)},          {"program 1", AlAeCfiSetAutoEVP(cfi, 1)},
+        {"manual av 1", AlAeCfiSetManuAv(cfi, 1)},     {"manual tv 1", AlAeCfiSetManuTv(cfi, 1)},
+        {"compensation 7", AlAeCfiSetBiasEVB(cfi, 7)}, {"max iso 2", AlAeCfiSetModeMaxIso(cfi, 2)},
+        {"shift set 2", AlAeCfiSetBiasEvpSft(cfi, kOne, 2)}, {"null", AlAeCfiSetModeSpd(nullptr, 5)},
+        {"flash 99", AlAeCfiSetManuFvIdx(cfi, 99, 0)},
+    };
+    for (const Case& c : refused) EXPECT_EQ(c.got, 1u) << c.what;
+
+    // Indices reach the AE core through the tuning's tables at the next frame.
+    ASSERT_EQ(AlAeCfiSetModeIso(cfi, 2), 0u);
+    ASSERT_EQ(AlAeCfiSetBiasEVB(cfi, 5), 0u);
+    ASSERT_EQ(AlAeCfiSetModeMet(cfi, 1), 0u);
+    EXPECT_EQ(cfi->tAeSet.lBiasEvb, 0) << "nothing before the frame";
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    EXPECT_EQ(cfi->tAeSet.lBiasEvb, kOne);
+    EXPECT_EQ(cfi->tAeSet.aulModeIso[0], 1u);
+    EXPECT_EQ(cfi->tAeState.atVec[0].lSv, Q(7)) << "the fixed sensitivity";
+    EXPECT_EQ(cfi->tAeSet.ulModeMet, 1u);
+    EXPECT_EQ(cfi->tAeSet.tMet.pusWei, reinterpret_cast<const uint16_t*>(tun.wei.data() + ALAECFI_MET_BYTES));
+    // Automatic sensitivity with a maximum: the Sv range ends at the entry's Sv.
+    ASSERT_EQ(AlAeCfiSetModeIso(cfi, 0), 0u);
+    ASSERT_EQ(AlAeCfiSetModeMaxIso(cfi, 1), 0u);
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    EXPECT_EQ(cfi->tAeSet.atRng[0].lSvMax, Q(7));
+    EXPECT_EQ(cfi->tAeSet.atRng[1].lSvMax, Q(7));
+
+    // A metering table beyond the tuning's bytes is never read: the last table stays.
+    tun.t.ulMetWeiBytes = ALAECFI_MET_BYTES;
+    ASSERT_EQ(AlAeCfiSetModeBkL(cfi, 1), 0u);
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    EXPECT_EQ(cfi->tAeSet.tMet.pusWei, reinterpret_cast<const uint16_t*>(tun.wei.data() + ALAECFI_MET_BYTES));
+}
+
+TEST_F(AeCfiFixture, EventRingKeepsTheLastFifteenBeforeItsMarker) {
+    uint8_t log[ALAECFI_LOG_BYTES];
+    AlAeCfiGetLog(log);
+    auto word = [&](int i) { return static_cast<uint16_t>(log[32 + 2 * i] | log[33 + 2 * i] << 8); };
+    EXPECT_EQ(word(0), 0xEEEE) << "initialisation";
+    EXPECT_EQ(word(1), 13 << 8 | 0x30) << "and the starting position, 3.0";
+    EXPECT_EQ(word(2), 0xFFFF);
+    // An unchanged value logs nothing; twenty changes leave the last fifteen.
+    ASSERT_EQ(AlAeCfiSetModeBkL(cfi, 0), 0u);
+    AlAeCfiGetLog(log);
+    EXPECT_EQ(word(2), 0xFFFF);
+    for (uint32_t k = 0; k < 20; ++k) ASSERT_EQ(AlAeCfiSetModeSpd(cfi, 10 + k), 0u);
+    AlAeCfiGetLog(log);
+    int marker = -1;
+    for (int i = 0; i < ALAECFI_LOG_EVENTS; ++i)
+        if (word(i) == 0xFFFF) {
+            EXPECT_EQ(marker, -1) << "one marker";
+            marker = i;
+        }
+    ASSERT_GE(marker, 0);
+    for (int back = 1; back <= 15; ++back) {
+        const int i = (marker - back + ALAECFI_LOG_EVENTS) % ALAECFI_LOG_EVENTS;
+        EXPECT_EQ(word(i), 10 << 8 | (30 - back)) << back;
+    }
+    ASSERT_EQ(AlAeCfiSetModeMet2(cfi, 3, 1), 0u);
+    AlAeCfiGetLog(log);
+    EXPECT_EQ(word(marker), 4 << 8 | 0x31) << "method and mode in one byte";
+}
+
+TEST_F(AeCfiFixture, EachSequenceRunsItsSteps) {
+    struct Case { uint32_t seq; const char* name; uint32_t flash, ledMode, countdown; };
+    const Case cases[] = {
+        {0, "alAeCfiExec00", 0, 0, 0}, {1, "alAeCfiExec10", 0, 0, 0}, {2, "alAeCfiExec20", 0, 0, 0},
+        {3, "alAeCfiExec30", 1, 1, 0}, {4, "alAeCfiExec31", 1, 1, 0}, {5, "alAeCfiExec32", 1, 3, 0},
+        {6, "alAeCfiExec33", 1, 4, 0}, {7, "alAeCfiExec34", 1, 4, 0}, {8, "alAeCfiExec35", 1, 8, 3},
+        {9, "alAeCfiExec40", 0, 8, 3}, {10, "alAeCfiExecS0", 0, 8, 3}, {11, "alAeCfiExecNOP", 0, 8, 3},
+    };
+    for (const Case& c : cases) {
+        testprinter::Lines().clear();
+        ASSERT_EQ(AlAeCfiSetExecSeq(cfi, c.seq), 0u);
+        const AlAeExpVec before = cfi->tAeState.atVec[0];
+        ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(testprinter::Saw("[CFI]AlAeCfiExec called "));
+        EXPECT_TRUE(testprinter::Saw(std::string("[CFI]") + c.name + " called "));
+        EXPECT_EQ(res.ulFlash, c.flash);
+        EXPECT_EQ(cfi->tLedSet.ulModeExc, c.ledMode);
+        EXPECT_EQ(cfi->ulCountdown, c.countdown);
+        if (c.seq == 7 || c.seq == 11) {
+            EXPECT_EQ(std::memcmp(&before, &cfi->tAeState.atVec[0], sizeof before), 0) << "nothing runs";
+        }
+    }
+    // The bracketing sequence programs position + offset - bracketing.
+    ASSERT_EQ(AlAeCfiSetBiasAEB(cfi, kOne), 0u);
+    ASSERT_EQ(AlAeCfiSetExecSeq(cfi, 9), 0u);
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    EXPECT_EQ(AlAeGetExpPosi(&cfi->tAe), cfi->lPosi - kOne);
+    // After a still the exposure holds three frames, then metering resumes.
+    ASSERT_EQ(AlAeCfiSetBiasAEB(cfi, 0), 0u);
+    ASSERT_EQ(AlAeCfiSetExecSeq(cfi, 10), 0u);
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    ASSERT_EQ(AlAeCfiSetExecSeq(cfi, 0), 0u);
+    const std::vector<uint32_t> dark = GreyFrame(0, 3);
+    frame.pulStat = dark.data();
+    const int32_t stored = cfi->lPosi;
+    int32_t held = 0;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+        EXPECT_EQ(AlAeGetExpPosi(&cfi->tAe), stored) << "the preview's position, frame " << k;
+        if (k == 0) held = Position();
+        EXPECT_EQ(Position(), held) << k;
+    }
+    for (int k = 0; k < 2; ++k) ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    EXPECT_LT(Position(), held) << "metering again: a darker scene opens up";
+    // Without statistics the sequence says so and keeps the position.
+    testprinter::Lines().clear();
+    ASSERT_EQ(AlAeiExec(&aei, nullptr, nullptr, &res), 0u);
+    EXPECT_TRUE(testprinter::Saw("[CFI]WD is null"));
+}
+
+// The preview loop on frames rendered from the exposure it chose: from 3 EV under and
+// 3 EV over the scene it settles on the grey target as the float model of the loop does.
+TEST_F(AeCfiFixture, PreviewConvergesLikeTheFloatModel) {
+    // The chart's grey is placed on the target from one metered frame.
+    stat = GreyFrame(3, 3, 100);
+    frame.pulStat = stat.data();
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    const double grey = 100 * std::pow(2.0, -D(cfi->tAeState.tMet.lBrightness));
+    for (double offset : {-3.0, 3.0}) {
+        SetUp();
+        const int frames = 60;
+        const std::vector<double> ref = Reference("ae_loop", {offset, double(frames)});
+        ASSERT_EQ(ref.size(), size_t(frames));
+        const double scene = D(Position()) + offset;
+        // The program sets the position in 1/64 EV, rounding down, which the float model
+        // does not: over the approach the steps add up to some 0.09 EV. Once within
+        // 0.15 EV the core's hold may stop the loop short of the model's last creep.
+        for (int i = 0; i < frames; ++i) {
+            stat = GreyFrame(scene, D(Position()), grey);
+            frame.pulStat = stat.data();
+            const double err = scene - D(Position());
+            if (std::fabs(ref[i]) > 0.15) EXPECT_NEAR(err, ref[i], 0.1) << "offset " << offset << " frame " << i;
+            ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+        }
+        EXPECT_NEAR(D(res.atExp[0].lAv + res.atExp[0].lTv - res.atExp[0].lSv), scene, 0.15);
+        EXPECT_NEAR(D(cfi->tAeState.tMet.lBrightness), 0, 0.15) << "on the target";
+    }
+}
+
+TEST_F(AeCfiFixture, FlickerControlRunsAfterAeOnItsExposure) {
+    ASSERT_EQ(AlFlkCfiSetModeFlk(aei.ptFlkCfi, 3), 0u);
+    char args[160];
+    std::snprintf(args, sizeof args, "--flicker 120 --fps 27 --row-rate 640 --rows 32 --frames 40");
+    const std::vector<double> rows = RunPython("camera3a/tools/scene.py", args, {});
+    ASSERT_EQ(rows.size(), 32u * 40);
+    std::vector<uint32_t> r(32);
+    for (int f = 0; f < 40; ++f) {
+        for (int i = 0; i < 32; ++i) r[i] = static_cast<uint32_t>(rows[f * 32 + i]);
+        frame.pulFlkRows = r.data();
+        ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+        EXPECT_EQ(aei.ptFlkCfi->ptFlk->lTv, cfi->tAeState.atVec[0].lTv) << "the Tv the AE chose this frame";
+    }
+    EXPECT_EQ(res.ulFlk, 1u) << "60 Hz";
+    // Another execution mode runs neither.
+    ASSERT_EQ(AlAeiSetModeExc(&aei, 1), 0u);
+    EXPECT_EQ(AlAeiGetModeExc(&aei), 1u);
+    res.ulFlk = 7;
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    EXPECT_EQ(res.ulFlk, 7u);
+    EXPECT_EQ(AlAeiSetModeExc(&aei, 2), 1u);
+    EXPECT_EQ(AlAeiExec(nullptr, &frame, nullptr, &res), 1u);
+    EXPECT_EQ(AlAeiInit(&aei, nullptr, nullptr), 1u);
 }
 
 }  // namespace
