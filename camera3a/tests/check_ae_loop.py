@@ -1,8 +1,9 @@
 """Checks camera_hal's AE loop (LOG.ae: chosen position and metered brightness per frame)
 against the float model of the same loop in reference.py: the scene sits OFFSET EV from
 the start position 4.0, the approach follows the model until the first damaged frame,
-and after the damage the loop is back on the target.
-usage: check_ae_loop.py LOG.ae OFFSET"""
+and after the damage the loop is back on the target. The AE log the framework collected
+(IIF4 of LOG) holds the last frame's brightness and the initialisation's events.
+usage: check_ae_loop.py LOG OFFSET"""
 import os
 import struct
 import sys
@@ -15,7 +16,7 @@ DAMAGE = 31  # camera_hal's first damaged frame
 
 def main():
     path, offset = sys.argv[1], float(sys.argv[2])
-    data = open(path, "rb").read()
+    data = open(path + ".ae", "rb").read()
     words = struct.unpack("<%di" % (len(data) // 4), data)
     pos = [w / 65536 for w in words[0::2]]
     bright = [w / 65536 for w in words[1::2]]
@@ -30,6 +31,17 @@ def main():
     if abs(bright[-1]) > 0.15 or abs(scene - pos[-1]) > 0.15:
         print("check_ae_loop: not back on the target: brightness %.3f, position %.3f of %.3f"
               % (bright[-1], pos[-1], scene))
+        return 1
+    log = open(path, "rb").read()
+    at = log.find(b"IIF4")
+    if at < 0 or len(log) < at + 4 + 64:
+        print("check_ae_loop: no AE log")
+        return 1
+    prm = struct.unpack("<16h", log[at + 4:at + 36])
+    ring = struct.unpack("<16H", log[at + 36:at + 68])
+    expect_ring = (0xEEEE, 13 << 8 | 0x40, 0xFFFF)  # initialised at position 4.0
+    if ring[:3] != expect_ring or prm[7] != words[-1] >> 4 or prm[12] != 0:
+        print("check_ae_loop: AE log %s / %s" % (prm, ring))
         return 1
     print("check_ae_loop: ok (%.3f EV from the model at most, %d frames)" % (worst, len(pos)))
     return 0
