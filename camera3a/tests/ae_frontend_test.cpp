@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "../AlAeCfi/AlAeCfiInternal.h"
+#include "model_ae_tuning.h"
 #include "reference_runner.h"
 #include "test_printer.h"
 
 namespace {
 
+using reference::D;
+using reference::Q;
 using reference::Reference;
+using reference::RunPython;
 
 TEST(AeCfiFaceWindow, RectangleScaledToTheGridAndTheTableResampled) {
     std::vector<uint16_t> table(5 * 4);
@@ -58,81 +62,7 @@ TEST(AeCfiFaceWindow, RectangleScaledToTheGridAndTheTableResampled) {
     EXPECT_EQ(AlAeCfiRSWInit(&rsw, nullptr, 5, 4, 16, 12), 1u);
 }
 
-}  // namespace
-
-namespace {
-
-using reference::D;
-using reference::Q;
-using reference::Reference;
-using reference::RunPython;
-
 constexpr int32_t kOne = 0x10000;
-
-// A model camera's AE tuning: 16 x 16 blocks of 8 x 8 pixels at 10 bits, two metering
-// modes, four sensitivities, a program table that holds Av at 2.0 and trades Tv 3..10
-// against Sv 5..9, and the AE core's own speed records.
-struct ModelTuning {
-    AlAeCfiTuning t{};
-    std::vector<uint8_t> wei = std::vector<uint8_t>(2 * ALAECFI_MET_BYTES);
-    std::vector<uint8_t> zone = std::vector<uint8_t>(256);
-    std::vector<uint16_t> face = std::vector<uint16_t>(16, 0x100);
-    std::vector<int32_t> pvp;
-    AlFlkCfiTuning flk{};
-
-    ModelTuning() {
-        t.tSig = {16, 16, 8, 8, 10, {}, Q(0.18), {13932, 23435, 23435, 4731}};
-        for (int32_t& w : t.tSig.alWhite) w = 94371;
-        t.tRng = {Q(2), Q(3), Q(5), 0, Q(2), Q(10), Q(9), Q(4), 0, Q(4), Q(3), Q(9)};
-        for (int i = 0; i < 256; ++i) {
-            const int r = i / 16, c = i % 16;
-            zone[i] = static_cast<uint8_t>((r * 3 / 16) * 3 + c * 3 / 16);
-            const uint16_t centre = (r >= 4 && r < 12 && c >= 4 && c < 12) ? 4 : 1;
-            for (int mode = 0; mode < 2; ++mode)
-                for (int half = 0; half < 2; ++half) {
-                    const uint16_t w = static_cast<uint16_t>(mode == 0 ? 1 : centre + half);
-                    std::memcpy(&wei[mode * ALAECFI_MET_BYTES + half * 512 + 2 * i], &w, 2);
-                }
-        }
-        t.pucMetWei = wei.data(), t.ulMetWeiBytes = static_cast<uint32_t>(wei.size()), t.ulMetNum = 2;
-        t.aucBkL[0] = 0, t.aucBkL[1] = 1;
-        t.aucExp[0] = 0, t.aucExp[1] = 3;
-        t.aucLock[0] = 0, t.aucLock[1] = 1;
-        const double sv[4] = {5, 6, 7, 8};
-        for (int i = 0; i < 4; ++i) t.atIso[i] = {i == 0 ? 0u : 1u, Q(sv[i])};
-        t.ulIsoNum = 4;
-        t.atMaxIso[0] = {0, 0}, t.atMaxIso[1] = {1, Q(7)};
-        t.ulMaxIsoNum = 2;
-        AlAe ae;
-        AlAeSettings s{};
-        AlAeOutput o;
-        AlAeState st;
-        static int32_t blk[ALAE_BLOCKS_MAX];
-        AlAeInit(&ae, &s, &o, &st, blk, nullptr, nullptr, nullptr);
-        t.atSpd[0] = t.atSpd[1] = s.atSpd[0];
-        t.atSpd[2] = t.atSpd[3] = s.atSpd[1];
-        // Lines of quarter-EV segments, so that the program's sixteenths of a segment
-        // are steps of 1/64 EV.
-        pvp = {2, 53, 17, Q(-10), Q(20), Q(2), Q(2), Q(3), Q(10), Q(3), Q(10), Q(5), Q(9), 0, Q(4), 0, 0};
-        const int32_t av[] = {Q(-10), Q(2), Q(20), Q(2)};
-        pvp.insert(pvp.end(), av, av + 4);
-        for (int q = -16; q <= 36; ++q) pvp.insert(pvp.end(), {q * kOne / 4, 0, q * kOne / 4 + Q(5), 0, 0});
-        for (int q = -36; q <= -20; ++q) pvp.insert(pvp.end(), {q * kOne / 4, 0, -q * kOne / 4, 0});
-        t.plPvp = pvp.data(), t.ulPvpWords = static_cast<uint32_t>(pvp.size());
-        t.ulEvpNum = 2, t.aulEvpOfs[0] = t.aulEvpOfs[1] = 0;
-        for (uint32_t i = 0; i < 7; ++i) t.alEvb[i] = static_cast<int32_t>(i) * kOne / 5;
-        t.ulEvbNum = 7;
-        t.pucZone = zone.data();
-        t.pusFacTbl = face.data(), t.ulFacW = t.ulFacH = 4;
-        t.lBkLevel = kOne;
-        t.l1VdTms = Q(33.3);
-        for (auto& mif : flk.alFpd)
-            for (auto& fps : mif) fps[0] = 27 * kOne, fps[1] = 640 * kOne;
-        for (int i = 0; i < 6; ++i) flk.aucMode[i] = static_cast<uint8_t>(i);
-        const int32_t prm[12] = {30 * kOne, 30 * kOne, 800 * kOne, 30, 18, 27, 13107, 13107, 13107, 13107, 4260, 4260};
-        std::copy(prm, prm + 12, flk.alPrm);
-    }
-};
 
 // A grey chart seen at exposure position p (Av + Tv - Sv) in a scene of brightness bv:
 // block sums over the black level of 64, held to the 10-bit white; at bv = p the level
@@ -145,7 +75,7 @@ std::vector<uint32_t> GreyFrame(double bv, double p, double grey = 20.6) {
 }
 
 struct AeCfiFixture : ::testing::Test {
-    ModelTuning tun;
+    ModelAeTuning tun{10};
     AlAei aei{};
     AlAeCfi* cfi = nullptr;
     AlAeCfiResult res{};
@@ -320,7 +250,9 @@ TEST_F(AeCfiFixture, PreviewConvergesLikeTheFloatModel) {
             stat = GreyFrame(scene, D(Position()), grey);
             frame.pulStat = stat.data();
             const double err = scene - D(Position());
-            if (std::fabs(ref[i]) > 0.15) EXPECT_NEAR(err, ref[i], 0.1) << "offset " << offset << " frame " << i;
+            if (std::fabs(ref[i]) > 0.15) {
+                EXPECT_NEAR(err, ref[i], 0.1) << "offset " << offset << " frame " << i;
+            }
             ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
         }
         EXPECT_NEAR(D(res.atExp[0].lAv + res.atExp[0].lTv - res.atExp[0].lSv), scene, 0.15);

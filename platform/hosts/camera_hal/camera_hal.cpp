@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+#include "model_ae_tuning.h"
+
 namespace {
 
 constexpr size_t kFrameWords = 3 * ALAIS_GRID_BLOCKS + ALAIS_GRID_BLOCKS;
@@ -54,17 +56,11 @@ uint32_t UifProc(AlAisIif*, AlAisFrameRecord*, void*) {
 }
 uint32_t UifCmd(AlAisIif*, void*, void*) { return 0x8001; }
 
-// The AE module: the model camera's AE tuning (made up for the model sensor, 16 x 16
-// blocks of 8 x 8 pixels at 14 bits; an aperture of 2.0, exposure times 1/8 s to 1/1000 s,
-// sensitivities Sv 5 to 9), the device callbacks of a sensor with 30 us lines and gain in
-// sixteenths of an EV, and the bundle with flicker control.
+// The AE module: the model sensor's AE tuning at 14 bits, the device callbacks of a
+// sensor with 30 us lines and gain in sixteenths of an EV, and the bundle with flicker
+// control.
 struct HostAe {
-    AlAeCfiTuning tTun{};
-    std::vector<uint16_t> wei = std::vector<uint16_t>(ALAECFI_MET_BYTES / 2);
-    std::vector<uint8_t> zone = std::vector<uint8_t>(ALAIS_GRID_BLOCKS);
-    std::vector<uint16_t> face = std::vector<uint16_t>(16, 0x100);
-    std::vector<int32_t> pvp;
-    AlFlkCfiTuning tFlk{};
+    ModelAeTuning tModel{14};
     AlAei tAei{};
     AlAeCfiResult tRes{};
     std::vector<uint32_t> stat = std::vector<uint32_t>(ALAIS_GRID_BLOCKS);
@@ -73,7 +69,7 @@ struct HostAe {
     std::vector<int32_t> trace;  // position and brightness per frame
 } g_ae;
 
-int32_t Fix(double v) { return static_cast<int32_t>(std::lround(v * kOne)); }
+int32_t Fix(double v) { return ModelAeTuning::Fix(v); }
 
 // One exposure line is 30 us: an exposure time is a whole number of lines.
 int32_t TvToLines(void*, const int32_t* a, uint32_t) {
@@ -85,57 +81,9 @@ int32_t SvToGainSteps(void*, const int32_t* a, uint32_t) { return (a[0] + kOne /
 int32_t Same(void*, const int32_t* a, uint32_t) { return a[0]; }
 int32_t NoDelay(void*, const int32_t*, uint32_t) { return 0; }
 
-void ModelAeTuning(HostAe& h) {
-    AlAeCfiTuning& t = h.tTun;
-    t.tSig = {16, 16, 8, 8, 14, {}, Fix(0.18), {13932, 23435, 23435, 4731}};
-    for (int32_t& w : t.tSig.alWhite) w = 94371;
-    t.tRng = {Fix(2), Fix(3), Fix(5), 0, Fix(2), Fix(10), Fix(9), Fix(4), 0, Fix(4), Fix(3), Fix(9)};
-    for (int i = 0; i < ALAIS_GRID_BLOCKS; ++i) {
-        const int r = i / 16, c = i % 16;
-        h.zone[i] = static_cast<uint8_t>((r * 3 / 16) * 3 + c * 3 / 16);
-        h.wei[i] = 1;                                                  // average, no backlight
-        h.wei[256 + i] = (r >= 4 && r < 12 && c >= 4 && c < 12) ? 4 : 1;  // centre with a face
-    }
-    t.pucMetWei = reinterpret_cast<const uint8_t*>(h.wei.data());
-    t.ulMetWeiBytes = ALAECFI_MET_BYTES, t.ulMetNum = 1;
-    t.aucBkL[1] = 1, t.aucExp[1] = 3, t.aucLock[1] = 1;
-    for (int i = 0; i < 4; ++i) t.atIso[i] = {i == 0 ? 0u : 1u, Fix(5 + i)};
-    t.ulIsoNum = 4;
-    t.atMaxIso[1] = {1, Fix(8)};
-    t.ulMaxIsoNum = 2;
-    // The AE core's own convergence records, for every speed.
-    AlAe ae;
-    AlAeSettings s{};
-    AlAeOutput o;
-    AlAeState st;
-    static int32_t blk[ALAE_BLOCKS_MAX];
-    AlAeInit(&ae, &s, &o, &st, blk, nullptr, nullptr, nullptr);
-    t.atSpd[0] = t.atSpd[1] = s.atSpd[0];
-    t.atSpd[2] = t.atSpd[3] = s.atSpd[1];
-    // Av 2.0; Tv follows the position over Sv 5 in quarter-EV segments, then Sv to 9.
-    h.pvp = {2, 53, 17, Fix(-10), Fix(20), Fix(2), Fix(2), Fix(3), Fix(10), Fix(3), Fix(10), Fix(5), Fix(9), 0, Fix(4), 0, 0};
-    h.pvp.insert(h.pvp.end(), {Fix(-10), Fix(2), Fix(20), Fix(2)});
-    for (int q = -16; q <= 36; ++q) h.pvp.insert(h.pvp.end(), {q * kOne / 4, 0, q * kOne / 4 + Fix(5), 0, 0});
-    for (int q = -36; q <= -20; ++q) h.pvp.insert(h.pvp.end(), {q * kOne / 4, 0, -q * kOne / 4, 0});
-    t.plPvp = h.pvp.data(), t.ulPvpWords = static_cast<uint32_t>(h.pvp.size());
-    t.ulEvpNum = 2;
-    for (uint32_t i = 0; i < 7; ++i) t.alEvb[i] = static_cast<int32_t>(i) * kOne / 3;
-    t.ulEvbNum = 7;
-    t.pucZone = h.zone.data();
-    t.pusFacTbl = h.face.data(), t.ulFacW = t.ulFacH = 4;
-    t.lBkLevel = kOne;
-    t.l1VdTms = Fix(33.3);
-    for (auto& mif : h.tFlk.alFpd)
-        for (auto& fps : mif) fps[0] = 30 * kOne, fps[1] = 800 * kOne;
-    for (int i = 0; i < 6; ++i) h.tFlk.aucMode[i] = static_cast<uint8_t>(i);
-    const int32_t prm[12] = {30 * kOne, 30 * kOne, 800 * kOne, 30, 18, 27, 13107, 13107, 13107, 13107, 4260, 4260};
-    std::copy(prm, prm + 12, h.tFlk.alPrm);
-}
-
 uint32_t AeUifInit(AlAisIif*, const void*, const void*, AlPrinter) {
     HostAe& h = g_ae;
-    ModelAeTuning(h);
-    const AlAeiHal hal = {&h.tTun, &h.tFlk, {}, nullptr, Fix(4)};
+    const AlAeiHal hal = {&h.tModel.t, &h.tModel.flk, {}, nullptr, Fix(4)};
     if (AlAeiInit(&h.tAei, &hal, nullptr) != 0) return 0x8003;
     for (AlAeHap& hap : h.tAei.ptCfi->atHap) {
         for (AlAeHapFunc& f : hap.apfFunc) f = Same;
@@ -151,7 +99,7 @@ uint32_t AeUifInit(AlAisIif*, const void*, const void*, AlPrinter) {
 // The chosen exposure of set 0 as a position.
 int32_t ChosenPosition() {
     const AlAeCfiExp& e = g_ae.tRes.atExp[0];
-    return g_ae.tRes.atExp[0].lEv == 0 && e.lSv == 0 ? g_ae.lStart : e.lAv + e.lTv - (e.lSv - g_ae.tTun.alGainOfs[0]);
+    return g_ae.tRes.atExp[0].lEv == 0 && e.lSv == 0 ? g_ae.lStart : e.lAv + e.lTv - (e.lSv - g_ae.tModel.t.alGainOfs[0]);
 }
 
 uint32_t AeUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
