@@ -64,6 +64,56 @@ TEST(AeCfiFaceWindow, RectangleScaledToTheGridAndTheTableResampled) {
 
 constexpr int32_t kOne = 0x10000;
 
+TEST(AeScn, CorrectionsFollowTheColourMapLikeScipy) {
+    std::vector<int8_t> cfb(256);
+    for (int i = 0; i < 256; ++i) cfb[i] = static_cast<int8_t>((i * 37 + (i / 16) * 11) % 97 - 48);
+    const int32_t gains[3] = {kOne, 3 * kOne / 4, kOne / 2};
+    AlAeScn scn;
+    ASSERT_EQ(AlAeScnInit(&scn, cfb.data(), nullptr, 0, gains), 0u);
+    struct Case { double sat, sky, con, bv, spread; };
+    const Case cases[] = {
+        {0.2, 0.5, 0.8, 3.0, 0.1},    // saturated colours, bright: the full map
+        {0.9, 1.0, 0.3, -1.5, 0.2},   // pale: turned round; dark: at half
+        {0.6, 0.0, 1.0, 0.0, 0.4},    // chromaticities past the map's ends are held to them
+        {0.4, 0.7, 0.5, -2.5, 0.1},   // too dark: nothing
+    };
+    for (const Case& c : cases) {
+        AlAeScnInf inf{};
+        std::vector<double> in(cfb.begin(), cfb.end());
+        for (int r = 0; r < 9; ++r) inf.alX[r] = Q(0.3 + c.spread * std::sin(r * 1.7));
+        for (int r = 0; r < 9; ++r) inf.alY[r] = Q(0.32 + c.spread * std::cos(r * 2.3));
+        for (int r = 0; r < 9; ++r) in.push_back(D(inf.alX[r]));
+        for (int r = 0; r < 9; ++r) in.push_back(D(inf.alY[r]));
+        inf.lSat = Q(c.sat), inf.lSky = Q(c.sky), inf.lCon = Q(c.con);
+        in.insert(in.end(), {D(inf.lSat), D(inf.lSky), D(inf.lCon), c.bv, 1.0, 0.75, 0.5});
+        ASSERT_EQ(AlAeScnSetScnInf(&scn, &inf), 0u);
+        ASSERT_EQ(AlAeScnExec(&scn, Q(c.bv)), 0u);
+        const std::vector<double> ref = Reference("ae_scn", in);
+        ASSERT_EQ(ref.size(), 14u);
+        SCOPED_TRACE(testing::Message() << "saturation " << c.sat << " bv " << c.bv);
+        for (int r = 0; r < 9; ++r) EXPECT_NEAR(D(scn.alRgn[r]), ref[r], 1.0 / 256) << "region " << r;
+        EXPECT_NEAR(D(scn.lMax), ref[9], 1.0 / 256);
+        EXPECT_NEAR(D(scn.lMin), ref[10], 1.0 / 256);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(D(scn.alCorr[k]), ref[11 + k], 1.0 / 256) << "correction " << k;
+    }
+    // The dynamic-range entry moves only a hysteresis (1/16) past its bounds.
+    const AlAeScnDr dr[2] = {{0, 0}, {Q(0.5), kOne / 4}};
+    ASSERT_EQ(AlAeScnInit(&scn, cfb.data(), dr, 2, gains), 0u);
+    struct Step { double sat; int32_t bias; };
+    const Step steps[] = {{0.55, 0}, {0.57, kOne / 4}, {0.45, kOne / 4}, {0.43, 0}};
+    for (const Step& st : steps) {
+        AlAeScnInf inf{};
+        inf.lSat = Q(st.sat);
+        ASSERT_EQ(AlAeScnSetScnInf(&scn, &inf), 0u);
+        EXPECT_EQ(AlAeScnGetDrBias(&scn), st.bias) << st.sat;
+    }
+    EXPECT_EQ(AlAeScnSetCfbMap(&scn, nullptr), 0u);
+    EXPECT_EQ(AlAeScnExec(&scn, 0), 1u) << "no map, no correction";
+    EXPECT_EQ(scn.alCorr[0], 0);
+    EXPECT_EQ(AlAeScnInit(nullptr, cfb.data(), nullptr, 0, gains), 1u);
+}
+
+
 // A grey chart seen at exposure position p (Av + Tv - Sv) in a scene of brightness bv:
 // block sums over the black level of 64, held to the 10-bit white; at bv = p the level
 // is `grey`.
