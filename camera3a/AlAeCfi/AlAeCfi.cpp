@@ -153,13 +153,19 @@ uint32_t Apply(AlAeCfi* cfi) {
         failed |= AlAeSetExpRngTv(ae, on ? std::min(cfi->lFpsTv, t->tRng.lTvMax) : t->tRng.lTvMin, t->tRng.lTvMax, 0);
     }
     if (d & kStrobe) g_flkEnb(cfi->ulStrobe ? 0 : 1);
+    cfi->ulDirty = 0;
+    return failed;
+}
+
+// A pending one-shot counts down once a frame and fires at 0; the position it started
+// from is kept for the restart when the lock that follows it is released.
+void OneShotStep(AlAeCfi* cfi) {
     if (cfi->lOneShot >= 0 && cfi->lOneShot-- == 0) {
-        AlAeSetTrigOne(ae, 4);
+        AlAeSetTrigOne(&cfi->tAe, 4);
         cfi->ulOneShotDone = 1;
         cfi->lRecPosi = cfi->lPosi, cfi->lRecOffset = cfi->lOffset;
     }
-    cfi->ulDirty = 0;
-    return failed;
+    if (cfi->ulOneShotDone == 1 && cfi->ulModeLock) cfi->ulOneShotDone = 2;
 }
 
 int32_t Lpf(AlAeCfi* cfi, int k, int32_t x) {
@@ -253,7 +259,7 @@ void Preview(AlAeCfi* cfi, const AlAeCfiFrame* frame, AlScnSrc* scene) {
     if (cfi->ulDirty) Apply(cfi);
     FaceWindow(cfi, frame, scene);
     // A one-shot released by the lock comes back to the position it started from.
-    if (cfi->ulOneShotDone && cfi->ulModeLock == 0) {
+    if (cfi->ulOneShotDone == 2 && cfi->ulModeLock == 0) {
         cfi->ulOneShotDone = 0;
         cfi->lPosi = cfi->lRecPosi, cfi->lOffset = cfi->lRecOffset;
         ApplySpeed(cfi, false);
@@ -526,6 +532,7 @@ uint32_t AlAeCfiExec(AlAeCfi* cfi, const AlAeCfiFrame* frame, AlScnSrc* scene, A
     Called(cfi, seq.name);
     cfi->ulFlash = seq.flash;
     Apply(cfi);
+    OneShotStep(cfi);
     seq.run(cfi, frame, scene);
     Fill(cfi, result, seq);
     return 0;
@@ -552,9 +559,11 @@ uint32_t AlAeCfiSetModeMet(AlAeCfi* cfi, uint32_t m) {
 }
 uint32_t AlAeCfiSetModeMet2(AlAeCfi* cfi, uint32_t method, uint32_t m) {
     CFI_CHECK(m < cfi->ptTun->ulMetNum);
-    const uint32_t logged = ((method << 4) & 0xF0) | (m & 0xF);
-    if (cfi->ulMetMethod != method) cfi->ulMetMethod = method, cfi->ulDirty |= kMet2;
-    return Store(cfi, cfi->ulModeMet, m, kMet2, 4, logged);
+    if (cfi->ulMetMethod == method && cfi->ulModeMet == m) return 0;
+    cfi->ulMetMethod = method, cfi->ulModeMet = m;
+    cfi->ulDirty |= kMet2;
+    AlAeCfiLogEvent(4, ((method << 4) & 0xF0) | (m & 0xF));
+    return 0;
 }
 uint32_t AlAeCfiSetModeBkL(AlAeCfi* cfi, uint32_t m) {
     CFI_CHECK(m <= 1);

@@ -279,6 +279,33 @@ TEST_F(AeCfiFixture, EachSequenceRunsItsSteps) {
     EXPECT_TRUE(testprinter::Saw("[CFI]WD is null"));
 }
 
+TEST_F(AeCfiFixture, OneShotJumpsAndItsLockReleaseRestoresThePosition) {
+    stat = GreyFrame(3, 3, 100);
+    frame.pulStat = stat.data();
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    const double grey = 100 * std::pow(2.0, -D(cfi->tAeState.tMet.lBrightness));
+    const double scene = D(Position()) + 2;  // the scene brightens by 2 EV
+    auto exec = [&] {
+        stat = GreyFrame(scene, D(Position()), grey);
+        frame.pulStat = stat.data();
+        ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    };
+    ASSERT_EQ(AlAeCfiSetOneShotAE(cfi, 2), 0u);
+    for (int k = 0; k < 2; ++k) exec();
+    EXPECT_EQ(cfi->ulOneShotDone, 0u) << "not before its frames";
+    exec();
+    EXPECT_EQ(cfi->ulOneShotDone, 1u);
+    const int32_t recorded = cfi->lRecPosi;
+    exec();
+    EXPECT_NEAR(D(Position()), scene, 0.1) << "one jump to the target";
+    ASSERT_EQ(AlAeCfiSetModeLock(cfi, 1), 0u);
+    exec();
+    ASSERT_EQ(AlAeCfiSetModeLock(cfi, 0), 0u);
+    exec();
+    EXPECT_EQ(cfi->lPosi, recorded) << "the release brings back where the one-shot started";
+    EXPECT_EQ(cfi->ulOneShotDone, 0u);
+}
+
 // The preview loop on frames rendered from the exposure it chose: from 3 EV under and
 // 3 EV over the scene it settles on the grey target as the float model of the loop does.
 TEST_F(AeCfiFixture, PreviewConvergesLikeTheFloatModel) {

@@ -212,7 +212,7 @@ typedef struct AlAeCfi {
     uint16_t usFcsFv, usMaxFv, usManPre, usManMain;
     int32_t lFpsTv;
     int32_t lOneShot;                  /* frames to a one-shot, -1 none */
-    uint32_t ulOneShotDone;            /* a one-shot ran: its release restores the position */
+    uint32_t ulOneShotDone;            /* 1 a one-shot fired, 2 and locked since */
     /* filters: exposure brightness, flash estimate, scene correction (3 Hz), scene level (2 Hz) */
     AlFixIir atLpf[4];
     int32_t aalZ[4][2];
@@ -294,6 +294,8 @@ AL_EXPORT uint32_t AlAeiInit(AlAei* aei, const AlAeiHal* hal, void* arg);
 AL_EXPORT uint32_t AlAeiExec(AlAei* aei, const AlAeCfiFrame* frame, void* arg, AlAeCfiResult* result);
 AL_EXPORT uint32_t AlAeiSetModeExc(AlAei* aei, uint32_t m);
 AL_EXPORT uint32_t AlAeiGetModeExc(const AlAei* aei);
+/* The camera layer's default image-data records: a36 cleared; b (nine words) zeros but
+ * for its last four, unity gains. */
 AL_EXPORT void AlAeiSetDefIDB(void* x, uint8_t* a36, int32_t* b);
 
 #ifdef __cplusplus
