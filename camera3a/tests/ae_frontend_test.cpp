@@ -306,6 +306,29 @@ TEST_F(AeCfiFixture, OneShotJumpsAndItsLockReleaseRestoresThePosition) {
     EXPECT_EQ(cfi->ulOneShotDone, 0u);
 }
 
+// A camera layer whose device callback changes settings while the frame runs: nothing
+// is applied half-way, the change holds from the next frame.
+AlAeCfi* g_reentered = nullptr;
+int32_t SetWhileConverting(void*, const int32_t* a, uint32_t) {
+    AlAeCfiSetTarget(g_reentered, 30);
+    AlAeCfiSetModeIso(g_reentered, 3);
+    AlAeCfiSetExecSeq(g_reentered, 11);
+    return a[0];
+}
+
+TEST_F(AeCfiFixture, DeviceCallbacksMayChangeSettingsForTheNextFrame) {
+    g_reentered = cfi;
+    cfi->atHap[0].apfFunc[ALAE_HAP_TV2DEV] = SetWhileConverting;
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    EXPECT_EQ(cfi->tAeSet.tMet.lGrey, 18 * kOne / 100) << "not in the frame that set it";
+    EXPECT_EQ(cfi->ulSeq, 11u);
+    cfi->atHap[0].apfFunc[ALAE_HAP_TV2DEV] = nullptr;
+    ASSERT_EQ(AlAeCfiSetExecSeq(cfi, 0), 0u);
+    ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+    EXPECT_EQ(cfi->tAeSet.tMet.lGrey, 30 * kOne / 100);
+    EXPECT_EQ(cfi->tAeState.atVec[0].lSv, ModelAeTuning::Fix(8)) << "the fixed sensitivity of index 3";
+}
+
 // The preview loop on frames rendered from the exposure it chose: from 3 EV under and
 // 3 EV over the scene it settles on the grey target as the float model of the loop does.
 TEST_F(AeCfiFixture, PreviewConvergesLikeTheFloatModel) {
