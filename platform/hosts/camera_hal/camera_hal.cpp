@@ -16,7 +16,8 @@
 // The AE module runs the library's AE front-end and flicker control on each frame and
 // the camera applies the exposure it chooses: the next frame's statistics are the
 // scene's scaled by 2^(S - P), P the chosen Av + Tv - Sv and S the start position plus
-// AE_OFFSET (0 by default; 3 starts 3 EV over). LOG_FILE.ae gets, per frame, the chosen
+// AE_OFFSET (0 by default; 3 starts 3 EV over); flicker control, automatic, gets the green
+// sums of the block rows. LOG_FILE.ae gets, per frame, the chosen
 // position and the metered brightness (two i32, Q16).
 #include <camera3a/AlAeCfi.h>
 #include <camera3a/AlAsc.h>
@@ -64,6 +65,7 @@ struct HostAe {
     AlAei tAei{};
     AlAeCfiResult tRes{};
     std::vector<uint32_t> stat = std::vector<uint32_t>(ALAIS_GRID_BLOCKS);
+    std::vector<uint32_t> rows = std::vector<uint32_t>(32);
     bool bReady = false;
     int32_t lStart = 0;
     std::vector<int32_t> trace;  // position and brightness per frame
@@ -84,7 +86,7 @@ int32_t NoDelay(void*, const int32_t*, uint32_t) { return 0; }
 uint32_t AeUifInit(AlAisIif*, const void*, const void*, AlPrinter) {
     HostAe& h = g_ae;
     const AlAeiHal hal = {&h.tModel.t, &h.tModel.flk, {}, nullptr, Fix(4)};
-    if (AlAeiInit(&h.tAei, &hal, nullptr) != 0) return 0x8003;
+    if (AlAeiInit(&h.tAei, &hal, nullptr) != 0 || AlFlkCfiSetModeFlk(h.tAei.ptFlkCfi, 3) != 0) return 0x8003;
     for (AlAeHap& hap : h.tAei.ptCfi->atHap) {
         for (AlAeHapFunc& f : hap.apfFunc) f = Same;
         hap.apfFunc[ALAE_HAP_TV2DEV] = TvToLines;
@@ -116,6 +118,14 @@ uint32_t AeUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
             h.stat[b] = (fi->pStat->ulDepth == 16 ? y >> 2 : y << 6) * 64;
         }
         in.pulStat = h.stat.data();
+        // Row values for flicker detection: the green sums of each block row, two rows
+        // of the detector's 32 to one of the grid's 16.
+        for (int r = 0; r < 32; ++r) {
+            uint32_t sum = 0;
+            for (int c = 0; c < 16; ++c) sum += g[ALAIS_GRID_BLOCKS + (r / 2) * 16 + c];
+            h.rows[r] = sum;
+        }
+        in.pulFlkRows = h.rows.data();
     }
     const auto* scene = static_cast<const AlScnBlock*>(frame != nullptr ? frame->ppvBlockTable[1] : nullptr);
     in.aulDesc[0] = fi != nullptr ? fi->ulFrameCount : 0;
