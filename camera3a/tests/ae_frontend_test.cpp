@@ -250,6 +250,14 @@ TEST_F(AeCfiFixture, EachSequenceRunsItsSteps) {
         if (c.seq == 7 || c.seq == 11) {
             EXPECT_EQ(std::memcmp(&before, &cfi->tAeState.atVec[0], sizeof before), 0) << "nothing runs";
         }
+        if (c.seq == 1) EXPECT_EQ(cfi->alFlashExp[0], Position()) << "the exposure kept for the estimate";
+        if (c.seq == 2) EXPECT_NEAR(cfi->lFlashEst, 0x38000, 64) << "3.5 above a first exposure of 3.0, filtered";
+        if (c.seq == 3) {
+            const AlLedMMI& m = cfi->tMmi;
+            EXPECT_GE(cfi->tLedRes.usPreIdx, m.usPreMin);
+            EXPECT_LE(cfi->tLedRes.usPreIdx, std::max(m.usPreMin, m.usPreMax));
+            EXPECT_EQ(cfi->tLedSet.lTtlDv, cfi->lFlashEst) << "the estimate reaches the LED";
+        }
     }
     // The bracketing sequence programs position + offset - bracketing.
     ASSERT_EQ(AlAeCfiSetBiasAEB(cfi, kOne), 0u);
