@@ -8,13 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../AlAeCfi/AlAeCfiInternal.h"
-#include "model_ae_tuning.h"
+#include "ae_tuning_file.h"
 #include "reference_runner.h"
 #include "test_printer.h"
 
@@ -114,6 +115,28 @@ TEST(AeScn, CorrectionsFollowTheColourMapLikeScipy) {
 }
 
 
+// The model sensor's AE tuning as tuning_writer.py writes it, at 10 bits, read once.
+const AeTuningFile& WrittenTuning() {
+    static const AeTuningFile* file = [] {
+        char dir[] = "/tmp/ae_tuningXXXXXX";
+        EXPECT_NE(mkdtemp(dir), nullptr);
+        setenv("AE_BITS", "10", 1);
+        RunPython("camera3a/tools/tuning_writer.py", dir, {});
+        auto* f = new AeTuningFile;
+        EXPECT_TRUE(f->Load(std::string(dir) + "/ae.bin"));
+        EXPECT_EQ(std::system((std::string("rm -rf ") + dir).c_str()), 0);
+        return f;
+    }();
+    return *file;
+}
+
+// Each test's own copy: the settings may change it and flicker control keeps its
+// detector in it.
+struct Tuning {
+    AlAeCfiTuning t = WrittenTuning().t;
+    AlFlkCfiTuning flk = WrittenTuning().flk;
+};
+
 // A grey chart seen at exposure position p (Av + Tv - Sv) in a scene of brightness bv:
 // block sums over the black level of 64, held to the 10-bit white; at bv = p the level
 // is `grey`.
@@ -125,7 +148,7 @@ std::vector<uint32_t> GreyFrame(double bv, double p, double grey = 20.6) {
 }
 
 struct AeCfiFixture : ::testing::Test {
-    ModelAeTuning tun{10};
+    Tuning tun;
     AlAei aei{};
     AlAeCfi* cfi = nullptr;
     AlAeCfiResult res{};
@@ -184,7 +207,7 @@ TEST_F(AeCfiFixture, SettersClampRefuseAndApplyAtTheNextFrame) {
     EXPECT_EQ(cfi->tAeSet.aulModeIso[0], 1u);
     EXPECT_EQ(cfi->tAeState.atVec[0].lSv, Q(7)) << "the fixed sensitivity";
     EXPECT_EQ(cfi->tAeSet.ulModeMet, 1u);
-    EXPECT_EQ(cfi->tAeSet.tMet.pusWei, reinterpret_cast<const uint16_t*>(tun.wei.data() + ALAECFI_MET_BYTES));
+    EXPECT_EQ(cfi->tAeSet.tMet.pusWei, reinterpret_cast<const uint16_t*>(tun.t.pucMetWei + ALAECFI_MET_BYTES));
     // Automatic sensitivity with a maximum: the Sv range ends at the entry's Sv.
     ASSERT_EQ(AlAeCfiSetModeIso(cfi, 0), 0u);
     ASSERT_EQ(AlAeCfiSetModeMaxIso(cfi, 1), 0u);
@@ -196,7 +219,7 @@ TEST_F(AeCfiFixture, SettersClampRefuseAndApplyAtTheNextFrame) {
     tun.t.ulMetWeiBytes = ALAECFI_MET_BYTES;
     ASSERT_EQ(AlAeCfiSetModeBkL(cfi, 1), 0u);
     ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
-    EXPECT_EQ(cfi->tAeSet.tMet.pusWei, reinterpret_cast<const uint16_t*>(tun.wei.data() + ALAECFI_MET_BYTES));
+    EXPECT_EQ(cfi->tAeSet.tMet.pusWei, reinterpret_cast<const uint16_t*>(tun.t.pucMetWei + ALAECFI_MET_BYTES));
 }
 
 TEST_F(AeCfiFixture, EventRingKeepsTheLastFifteenBeforeItsMarker) {
@@ -250,8 +273,12 @@ TEST_F(AeCfiFixture, EachSequenceRunsItsSteps) {
         if (c.seq == 7 || c.seq == 11) {
             EXPECT_EQ(std::memcmp(&before, &cfi->tAeState.atVec[0], sizeof before), 0) << "nothing runs";
         }
-        if (c.seq == 1) EXPECT_EQ(cfi->alFlashExp[0], Position()) << "the exposure kept for the estimate";
-        if (c.seq == 2) EXPECT_NEAR(cfi->lFlashEst, 0x38000, 64) << "3.5 above a first exposure of 3.0, filtered";
+        if (c.seq == 1) {
+            EXPECT_EQ(cfi->alFlashExp[0], Position()) << "the exposure kept for the estimate";
+        }
+        if (c.seq == 2) {
+            EXPECT_NEAR(cfi->lFlashEst, 0x38000, 64) << "3.5 above a first exposure of 3.0, filtered";
+        }
         if (c.seq == 3) {
             const AlLedMMI& m = cfi->tMmi;
             EXPECT_GE(cfi->tLedRes.usPreIdx, m.usPreMin);
@@ -334,7 +361,7 @@ TEST_F(AeCfiFixture, DeviceCallbacksMayChangeSettingsForTheNextFrame) {
     ASSERT_EQ(AlAeCfiSetExecSeq(cfi, 0), 0u);
     ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
     EXPECT_EQ(cfi->tAeSet.tMet.lGrey, 30 * kOne / 100);
-    EXPECT_EQ(cfi->tAeState.atVec[0].lSv, ModelAeTuning::Fix(8)) << "the fixed sensitivity of index 3";
+    EXPECT_EQ(cfi->tAeState.atVec[0].lSv, AeTuningFile::Fix(8)) << "the fixed sensitivity of index 3";
 }
 
 // The preview loop on frames rendered from the exposure it chose: from 3 EV under and

@@ -7,18 +7,18 @@
 // then 256 10-bit luminance samples) as camera3a/tools/scene.py writes them; its last
 // frame repeats when FRAMES is larger. Without it (or with "-") the statistics are a flat
 // grey on the AE target at the start position.
-// TUNING_DIR ("-" for none) holds the AWB tuning of camera3a/tools/tuning_writer.py; with it the AWB
-// module runs the library's AWB core on the scrambled copy and its keys, and the shading
-// module mixes the writer's shading tables (calibrated by its OTP grids at initialisation)
-// at the AWB's white point, writing LOG_FILE.asc: per frame the white point, mix ratio,
-// stabilised ratio and mixer progress (four i32), then the three calibrated tables and
-// the output table (u16).
+// TUNING_DIR ("-" for none) holds the tuning of camera3a/tools/tuning_writer.py; with it
+// the AE module runs on its AE record, the AWB module runs the library's AWB core on the
+// scrambled copy and its keys, and the shading module mixes the writer's shading tables
+// (calibrated by its OTP grids at initialisation) at the AWB's white point, writing
+// LOG_FILE.asc: per frame the white point, mix ratio, stabilised ratio and mixer progress
+// (four i32), then the three calibrated tables and the output table (u16).
 // The AE module runs the library's AE front-end and flicker control on each frame and
 // the camera applies the exposure it chooses: the next frame's statistics are the
 // scene's scaled by 2^(S - P), P the chosen Av + Tv - Sv and S the start position plus
 // AE_OFFSET (0 by default; 3 starts 3 EV over); flicker control, automatic, gets the green
-// sums of the block rows. LOG_FILE.ae gets, per frame, the chosen
-// position and the metered brightness (two i32, Q16).
+// sums of the block rows. LOG_FILE.ae gets, per frame, the chosen position and the
+// metered brightness (two i32, Q16).
 #include <camera3a/AlAeCfi.h>
 #include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "model_ae_tuning.h"
+#include "ae_tuning_file.h"
 
 namespace {
 
@@ -57,11 +57,12 @@ uint32_t UifProc(AlAisIif*, AlAisFrameRecord*, void*) {
 }
 uint32_t UifCmd(AlAisIif*, void*, void*) { return 0x8001; }
 
-// The AE module: the model sensor's AE tuning at 14 bits, the device callbacks of a
-// sensor with 30 us lines and gain in sixteenths of an EV, and the bundle with flicker
-// control.
+// The AE module: the writer's AE tuning (ae.bin of TUNING_DIR), the device callbacks of
+// a sensor with 30 us lines and gain in sixteenths of an EV, and the bundle with flicker
+// control. Without the tuning it only counts its frames.
 struct HostAe {
-    ModelAeTuning tModel{14};
+    AeTuningFile tModel;
+    bool bTuned = false;
     AlAei tAei{};
     AlAeCfiResult tRes{};
     std::vector<uint32_t> stat = std::vector<uint32_t>(ALAIS_GRID_BLOCKS);
@@ -71,7 +72,7 @@ struct HostAe {
     std::vector<int32_t> trace;  // position and brightness per frame
 } g_ae;
 
-int32_t Fix(double v) { return ModelAeTuning::Fix(v); }
+int32_t Fix(double v) { return AeTuningFile::Fix(v); }
 
 // One exposure line is 30 us: an exposure time is a whole number of lines.
 int32_t TvToLines(void*, const int32_t* a, uint32_t) {
@@ -85,6 +86,7 @@ int32_t NoDelay(void*, const int32_t*, uint32_t) { return 0; }
 
 uint32_t AeUifInit(AlAisIif*, const void*, const void*, AlPrinter) {
     HostAe& h = g_ae;
+    if (!h.bTuned) return 0x8000;
     const AlAeiHal hal = {&h.tModel.t, &h.tModel.flk, {}, nullptr, Fix(4)};
     if (AlAeiInit(&h.tAei, &hal, nullptr) != 0 || AlFlkCfiSetModeFlk(h.tAei.ptFlkCfi, 3) != 0) return 0x8003;
     for (AlAeHap& hap : h.tAei.ptCfi->atHap) {
@@ -142,7 +144,7 @@ const AlIpProperties kUifAe = {4, AeUifInit, AeUifProc, UifProc, AeUifCmd, 0, nu
 bool WriteAeLog(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool ok = std::fwrite(g_ae.trace.data(), 4, g_ae.trace.size(), f) == g_ae.trace.size();
+    const bool ok = g_ae.trace.empty() || std::fwrite(g_ae.trace.data(), 4, g_ae.trace.size(), f) == g_ae.trace.size();
     return std::fclose(f) == 0 && ok;
 }
 
@@ -387,7 +389,9 @@ int main(int argc, char** argv) {
     const double aeOffset = argc == 6 ? std::atof(argv[5]) : 0.0;
     int frames = std::atoi(argv[1]);
     std::vector<uint16_t> stats;
-    if (argc >= 5 && std::string(argv[4]) != "-" && (!LoadAwbTuning(argv[4]) || !LoadAscTuning(argv[4]))) {
+    if (argc >= 5 && std::string(argv[4]) != "-" &&
+        (!LoadAwbTuning(argv[4]) || !LoadAscTuning(argv[4]) ||
+         !(g_ae.bTuned = g_ae.tModel.Load(std::string(argv[4]) + "/ae.bin")))) {
         std::fprintf(stderr, "camera_hal: cannot read the AWB tuning in %s\n", argv[4]);
         return 1;
     }
