@@ -541,21 +541,17 @@ uint32_t AlAeCfiExec(AlAeCfi* cfi, const AlAeCfiFrame* frame, AlScnSrc* scene, A
 #define CFI_CHECK(cond) \
     if (!cfi || !cfi->ptTun || !(cond)) return 1
 
+// A setter of one word: refused without an instance or when out of range, else stored.
+#define CFI_SETTING(cfi, cond, field, v, flags, id) \
+    ((!(cfi) || !(cfi)->ptTun || !(cond)) ? 1u : Store(cfi, field, v, flags, id))
+
 uint32_t AlAeCfiSetExecSeq(AlAeCfi* cfi, uint32_t n) {
-    CFI_CHECK(n < ALAECFI_SEQ_NUM);
-    return Store(cfi, cfi->ulSeq, n, 0, 1);
+    return CFI_SETTING(cfi, n < ALAECFI_SEQ_NUM, cfi->ulSeq, n, 0, 1);
 }
-uint32_t AlAeCfiSetModeExec(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(m <= 1);
-    return Store(cfi, cfi->ulModeExec, m, kExec, 2);
-}
-uint32_t AlAeCfiSetModeFPS(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(m <= 2);
-    return Store(cfi, cfi->ulModeFps, m, kFps, 3);
-}
+uint32_t AlAeCfiSetModeExec(AlAeCfi* cfi, uint32_t m) { return CFI_SETTING(cfi, m <= 1, cfi->ulModeExec, m, kExec, 2); }
+uint32_t AlAeCfiSetModeFPS(AlAeCfi* cfi, uint32_t m) { return CFI_SETTING(cfi, m <= 2, cfi->ulModeFps, m, kFps, 3); }
 uint32_t AlAeCfiSetModeMet(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(m < cfi->ptTun->ulMetNum);
-    return Store(cfi, cfi->ulModeMet, m, kMet, 4);
+    return CFI_SETTING(cfi, m < cfi->ptTun->ulMetNum, cfi->ulModeMet, m, kMet, 4);
 }
 uint32_t AlAeCfiSetModeMet2(AlAeCfi* cfi, uint32_t method, uint32_t m) {
     CFI_CHECK(m < cfi->ptTun->ulMetNum);
@@ -565,49 +561,25 @@ uint32_t AlAeCfiSetModeMet2(AlAeCfi* cfi, uint32_t method, uint32_t m) {
     AlAeCfiLogEvent(4, ((method << 4) & 0xF0) | (m & 0xF));
     return 0;
 }
-uint32_t AlAeCfiSetModeBkL(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(m <= 1);
-    return Store(cfi, cfi->ulModeBkL, m, kBkL, 5);
-}
-uint32_t AlAeCfiSetModeExp(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(m <= 1);
-    return Store(cfi, cfi->ulModeExp, m, kExp, 6);
-}
+uint32_t AlAeCfiSetModeBkL(AlAeCfi* cfi, uint32_t m) { return CFI_SETTING(cfi, m <= 1, cfi->ulModeBkL, m, kBkL, 5); }
+uint32_t AlAeCfiSetModeExp(AlAeCfi* cfi, uint32_t m) { return CFI_SETTING(cfi, m <= 1, cfi->ulModeExp, m, kExp, 6); }
 uint32_t AlAeCfiSetModeIso(AlAeCfi* cfi, uint32_t i) {
-    CFI_CHECK(i < cfi->ptTun->ulIsoNum);
-    return Store(cfi, cfi->ulModeIso, i, kIso, 7);
+    return CFI_SETTING(cfi, i < cfi->ptTun->ulIsoNum, cfi->ulModeIso, i, kIso, 7);
 }
-uint32_t AlAeCfiSetModeSss(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(m <= 1);
-    return Store(cfi, cfi->ulModeSss, m, kSss, 8);
-}
-uint32_t AlAeCfiSetModeLock(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(m <= 1);
-    return Store(cfi, cfi->ulModeLock, m, kLock, 9);
-}
+uint32_t AlAeCfiSetModeSss(AlAeCfi* cfi, uint32_t m) { return CFI_SETTING(cfi, m <= 1, cfi->ulModeSss, m, kSss, 8); }
+uint32_t AlAeCfiSetModeLock(AlAeCfi* cfi, uint32_t m) { return CFI_SETTING(cfi, m <= 1, cfi->ulModeLock, m, kLock, 9); }
 uint32_t AlAeCfiSetModeSpd(AlAeCfi* cfi, uint32_t s) {
     CFI_CHECK(true);
     return Store(cfi, cfi->ulModeSpd, std::clamp<uint32_t>(s, 1, 100), kSpd, 10);
 }
-uint32_t AlAeCfiSetModeAeb(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(m == 0);
-    return Store(cfi, cfi->ulModeAeb, m, kAeb, 11);
-}
+uint32_t AlAeCfiSetModeAeb(AlAeCfi* cfi, uint32_t m) { return CFI_SETTING(cfi, m == 0, cfi->ulModeAeb, m, kAeb, 11); }
 uint32_t AlAeCfiSetAutoEVP(AlAeCfi* cfi, uint32_t i) {
-    CFI_CHECK(i < cfi->ptTun->ulEvpNum / 2);
-    return Store(cfi, cfi->ulEvp, i, kEvp, 12);
+    return CFI_SETTING(cfi, i < cfi->ptTun->ulEvpNum / 2, cfi->ulEvp, i, kEvp, 12);
 }
-uint32_t AlAeCfiSetManuAv(AlAeCfi* cfi, uint32_t i) {
-    CFI_CHECK(i == 0);
-    return Store(cfi, cfi->ulManAv, i, kManAv, 14);
-}
-uint32_t AlAeCfiSetManuTv(AlAeCfi* cfi, uint32_t i) {
-    CFI_CHECK(i == 0);
-    return Store(cfi, cfi->ulManTv, i, kManTv, 15);
-}
+uint32_t AlAeCfiSetManuAv(AlAeCfi* cfi, uint32_t i) { return CFI_SETTING(cfi, i == 0, cfi->ulManAv, i, kManAv, 14); }
+uint32_t AlAeCfiSetManuTv(AlAeCfi* cfi, uint32_t i) { return CFI_SETTING(cfi, i == 0, cfi->ulManTv, i, kManTv, 15); }
 uint32_t AlAeCfiSetBiasEVB(AlAeCfi* cfi, uint32_t i) {
-    CFI_CHECK(i < cfi->ptTun->ulEvbNum);
-    return Store(cfi, cfi->ulEvb, i, kEvb, 16);
+    return CFI_SETTING(cfi, i < cfi->ptTun->ulEvbNum, cfi->ulEvb, i, kEvb, 16);
 }
 uint32_t AlAeCfiSetBiasAEB(AlAeCfi* cfi, int32_t ev) {
     CFI_CHECK(true);
@@ -617,20 +589,14 @@ uint32_t AlAeCfiSetBiasAEB(AlAeCfi* cfi, int32_t ev) {
     return 0;
 }
 uint32_t AlAeCfiSetTarget(AlAeCfi* cfi, uint32_t percent) {
-    CFI_CHECK(true);
-    return Store(cfi, cfi->ulTarget, percent, kTarget, 18);
+    return CFI_SETTING(cfi, true, cfi->ulTarget, percent, kTarget, 18);
 }
 uint32_t AlAeCfiSetModeMaxIso(AlAeCfi* cfi, uint32_t i) {
-    CFI_CHECK(i < cfi->ptTun->ulMaxIsoNum);
-    return Store(cfi, cfi->ulMaxIso, i, kMaxIso, 19);
+    return CFI_SETTING(cfi, i < cfi->ptTun->ulMaxIsoNum, cfi->ulMaxIso, i, kMaxIso, 19);
 }
-uint32_t AlAeCfiSetModeFace(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(true);
-    return Store(cfi, cfi->ulModeFace, m, kFace, 20);
-}
+uint32_t AlAeCfiSetModeFace(AlAeCfi* cfi, uint32_t m) { return CFI_SETTING(cfi, true, cfi->ulModeFace, m, kFace, 20); }
 uint32_t AlAeCfiSetModeStrobeen(AlAeCfi* cfi, uint32_t m) {
-    CFI_CHECK(true);
-    return Store(cfi, cfi->ulStrobe, m, kStrobe, 21);
+    return CFI_SETTING(cfi, true, cfi->ulStrobe, m, kStrobe, 21);
 }
 uint32_t AlAeCfiSetBiasEvpSft(AlAeCfi* cfi, int32_t ev, uint32_t set) {
     CFI_CHECK(set < ALAE_SET_NUM);
