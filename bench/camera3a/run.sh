@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Camera 3A per-frame cost: the framework alone (null modules) and the AE pieces called
 # directly (metering, convergence, program, device, flicker, LED estimate), then the camera-layer
-# stand-in over 1,000 rendered frames with the real AWB, scene, shading and level modules;
+# stand-in over 1,000 rendered frames with every module real (AE with flicker control and
+# the LED monitor, AWB, scene, shading and level);
 # wall time per AlAisMainProc and, under callgrind when present, instructions per frame.
 set -euo pipefail
 exe="$BUILD/bench/camera3a/bench_camera3a"
@@ -18,8 +19,8 @@ root="$(dirname "${BASH_SOURCE[0]}")/../.."
 /usr/bin/python3 "$root/camera3a/tools/tuning_writer.py" "$work"
 hal="$BUILD/out/bin/camera_hal"
 "$hal" 1000 "$work/log" "$work/frames.stats" "$work" \
-    | sed -n 's/.*; \(.*\) us per AlAisMainProc/with AWB, scene, shading, level: \1 us per frame; goal 1000 us; ratio /p' \
-    | awk '{print $0 sprintf("%.4f", $6 / 1000)}'
+    | sed -n 's/.*; \(.*\) us per AlAisMainProc/with AE, flicker, AWB, scene, shading, level: \1 us per frame; goal 1000 us; ratio /p' \
+    | awk '{print $0 sprintf("%.4f", $8 / 1000)}'
 if command -v valgrind >/dev/null; then
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$hal" 1000 "$work/log" "$work/frames.stats" "$work" 2>&1 \
         | awk '/Collected/ {printf "callgrind: %d instructions for camera_hal over 1,000 frames (at most %d a frame)\n", $4, $4 / 1000}' || true

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include <camera3a/AlAeCfi.h>
 #include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
 #include <camera3a/AlAwbSup.h>
 #include <camera3a/AlScn.h>
 
+#include "../AlAeCfi/AlAeCfiInternal.h"
 #include "../AlFlk/AlFlkInternal.h"
 #include "AlAisInternal.h"
 
@@ -69,7 +71,7 @@ uint32_t UifResetAlwaysOk(AlAisIif* iif, AlAisFrameRecord* frame, void* info) {
     return AL_RES_OK;
 }
 
-void AeGetLog(AlAisIif*, void* destination) { AlAisClearLog(destination, 64); }
+void AeGetLog(AlAisIif*, void* destination) { AlAeCfiGetLog(static_cast<uint8_t*>(destination)); }
 
 PairWork* TakePairWork(AlAisIif* iif) {
     auto* work = static_cast<PairWork*>(AlAisAlocWorkMemory(iif->pInstance, sizeof(PairWork), 1));

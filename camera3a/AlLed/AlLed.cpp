@@ -178,7 +178,8 @@ void Still(AlLed* led, AlAe* ae) {
     const int32_t x = r->lFlash + (led->ptSet->lStlFv - r->lPreFv) + dTbl - ((v1.lAv - v1.lSv) - (v0.lAv - v0.lSv));
     const int32_t tvLimit = -LogSum(-t.lFullDurTv, -t.lDelayTv);  // flash plus delay as a Tv
     if (v1.lTv < tvLimit) {
-        v1.lGv -= LogSum(x, y);
+        // A set without a gain of its own takes the flash's share from unity gain.
+        v1.lGv = (v1.lGv == ALAE_NOVAL ? 0 : v1.lGv) - LogSum(x, y);
         r->ulFired = 1;
         AlAeExcDev(ae);
     } else {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reference values for the fixed-point signal tests, from numpy and scipy.
 
-usage: reference.py fft|butter|solve|spline|lfilter|ctemp|scene|lvc|ae_spdc|ae_loop|ae_gv|ae_meter < numbers; prints
+usage: reference.py fft|butter|solve|spline|lfilter|ctemp|scene|lvc|ae_spdc|ae_loop|ae_gv|ae_meter|ae_scn < numbers; prints
 numbers, one per line. Q16 inputs arrive as their real values.
 """
 import sys
@@ -574,6 +574,29 @@ def face_resample(v):
     return list(ndimage.map_coordinates(table, [rows.ravel(), cols.ravel()], order=1))
 
 
+def ae_scn(v):
+    """AE scene corrector: a 16 x 16 colour-feedback map in 1/64 EV (row = y cell) over
+    chromaticities 0.125 to 0.59375, bilinear by scipy; nine region chromaticities (x then
+    y), saturation, sky, contrast, Bv and the three gains. Prints the nine region values,
+    the largest and smallest of the centre, corner and edge means, and the contrast, sky
+    and saturation corrections."""
+    from scipy.interpolate import RegularGridInterpolator
+    cfb = np.array(v[:256]).reshape(16, 16) / 64
+    x, y = np.array(v[256:265]), np.array(v[265:274])
+    sat, sky, con, bv = v[274:278]
+    gains = v[278:281]
+    axis = 0.125 + np.arange(16) / 32
+    look = RegularGridInterpolator((axis, axis), cfb, method="linear")
+    cy, cx = np.clip(y, axis[0], axis[-1]), np.clip(x, axis[0], axis[-1])
+    weak = (min(1 - sat, 0.5) - 0.25) / 0.25
+    g = look(np.stack([cy, cx], axis=1)) * weak
+    centre, corner, edge = g[4], g[[0, 2, 6, 8]].mean(), g[[1, 3, 5, 7]].mean()
+    dark = min(max(bv + 2.0, 0.0), 1.0)
+    hi, lo = max(centre, corner, edge) * dark, min(centre, corner, edge) * dark
+    corr = [(hi - lo) * con * gains[0], lo * sky * gains[1], (hi + lo) / 2 * sat * gains[2]]
+    return list(g) + [hi, lo] + corr
+
+
 def main():
     cmd = sys.argv[1]
     nums = [float(t) for t in sys.stdin.read().split()]
@@ -639,6 +662,8 @@ def main():
         out = face_resample(np.array(nums))
     elif cmd == "ae_gv":
         out = ae_gv(nums)
+    elif cmd == "ae_scn":
+        out = ae_scn(nums)
     for v in out:
         print(repr(float(v)))
 

@@ -21,6 +21,18 @@ Writes, little-endian:
                  and 2.0 at 6,500 K
   otp.bin        the module's calibration grids, golden then unit, four planes of
                  4 x 5 u16 each
+  ae.bin         the AE tuning record (i32 words, Q16 where a value is one): 16 x 16
+                 blocks of 8 x 8 pixels, bits, white levels and grey, luminance
+                 coefficients; the ranges (Av 2.0, Tv 3 to 10, Sv 5 to 9, Gv 0 to 4);
+                 gain offsets and digital gains; two metering modes of 1,024 weight bytes
+                 (even; centre-weighted, heavier with backlight or a face); backlight,
+                 exposure and lock modes; sensitivities (automatic from Sv 5, fixed 6 to
+                 8) and a maximum of Sv 7; four speed records; one program pair that holds
+                 Av at 2.0 and trades Tv 3..10 against Sv 5..9 in quarter-EV segments;
+                 manual Av and Tv; seven compensations in steps of 0.2; the zone map; a
+                 4 x 4 face-weight table; the backlight level and frame time; the flicker
+                 control's rates, modes and parameters. AE_BITS in the environment sets
+                 the bit depth (default 14).
 and, with keys drawn afresh, scrambled copies (*.scr: each word XORed with its table's
 key) and keys.bin, the nine words alAwbWrite loads.
 """
@@ -134,6 +146,44 @@ def scrambled(data, key):
     return (words ^ np.uint32(key)).astype("<u4")
 
 
+def ae_tuning(bits):
+    """The AE tuning record of the model sensor, in the order the camera layer reads it."""
+    w = [0x4E544541, 1]  # "AETN", version
+    w += [16, 16, 8, 8, bits] + [94371] * 16 + [int(q16(0.18)), 13932, 23435, 23435, 4731]
+    w += [int(q16(v)) for v in (2, 3, 5, 0, 2, 10, 9, 4)] + [0] + [int(q16(v)) for v in (4, 3, 9)]
+    w += [0] * 16 + [0] * 16  # gain offsets, digital gains (0: unity)
+    r, c = np.mgrid[0:16, 0:16]
+    centre = np.where((r >= 4) & (r < 12) & (c >= 4) & (c < 12), 4, 1)
+    weights = np.concatenate([np.ones(256, dtype="<u2"), np.ones(256, dtype="<u2"),
+                              (centre + 0).ravel().astype("<u2"), (centre + 1).ravel().astype("<u2")])
+    w += [2, weights.nbytes] + list(np.frombuffer(weights.tobytes(), dtype="<i4"))
+    w += [0, 1, 0, 3, 0, 1]  # backlight, exposure and lock modes
+    iso = [(0, 5)] + [(1, v) for v in (6, 7, 8)]
+    w += [len(iso)] + [x for f, v in iso + [(0, 0)] * (16 - len(iso)) for x in (f, int(q16(v)))]
+    top = [(0, 0), (1, 7)]
+    w += [len(top)] + [x for f, v in top + [(0, 0)] * (16 - len(top)) for x in (f, int(q16(v)))]
+    slow, fast = (65536, 8, 131072, 0), (32768, 8, 131072, 65536)
+    w += list(slow) + list(slow) + list(fast) + list(fast)
+    pvp = [2, 53, 17] + [int(q16(v)) for v in (-10, 20, 2, 2, 3, 10, 3, 10, 5, 9, 0, 4)] + [0, 0]
+    pvp += [int(q16(v)) for v in (-10, 2, 20, 2)]
+    for q in range(-16, 37):
+        pvp += [q * 16384, 0, q * 16384 + int(q16(5)), 0, 0]
+    for q in range(-36, -19):
+        pvp += [q * 16384, 0, -q * 16384, 0]
+    w += [len(pvp), 2] + [0] * 32 + pvp
+    w += [0, 0]  # manual Av and Tv
+    w += [7] + [int(q16(i / 5)) for i in range(7)] + [0] * 25
+    zone = ((r * 3 // 16) * 3 + c * 3 // 16).ravel().astype("u1")
+    w += list(np.frombuffer(zone.tobytes(), dtype="<i4"))
+    face = np.full(16, 0x100, dtype="<u2")
+    w += [4, 4] + list(np.frombuffer(face.tobytes(), dtype="<i4"))
+    w += [65536, int(q16(33.3))]
+    w += [x for _ in range(22 * 4) for x in (27 * 65536, 640 * 65536)]
+    w += list(range(6))
+    w += [30 * 65536, 30 * 65536, 800 * 65536, 30, 18, 27, 13107, 13107, 13107, 13107, 4260, 4260]
+    return np.array(w, dtype="<i4")
+
+
 def main():
     out = sys.argv[1]
     tables = {
@@ -153,6 +203,7 @@ def main():
     shading_tables().tofile(os.path.join(out, "shading.bin"))
     asc_sources().tofile(os.path.join(out, "asc_sources.bin"))
     otp_grids().tofile(os.path.join(out, "otp.bin"))
+    ae_tuning(int(os.environ.get("AE_BITS", "14"))).tofile(os.path.join(out, "ae.bin"))
 
 
 if __name__ == "__main__":

@@ -2,16 +2,24 @@
 // the configuration, frame records and tuning, initialises the library, feeds each
 // frame's statistics through AlAisMainProc with commands in between, and collects the
 // library's log buffer.
-//   camera_hal FRAMES LOG_FILE [STATS_FILE [TUNING_DIR]]
+//   camera_hal FRAMES LOG_FILE [STATS_FILE [TUNING_DIR [AE_OFFSET]]]
 // STATS_FILE holds frames of 1,024 little-endian u16 (R, G, B planes of 16 x 16 blocks,
 // then 256 10-bit luminance samples) as camera3a/tools/scene.py writes them; its last
-// frame repeats when FRAMES is larger. Without it the statistics are a flat grey.
-// TUNING_DIR holds the AWB tuning of camera3a/tools/tuning_writer.py; with it the AWB
-// module runs the library's AWB core on the scrambled copy and its keys, and the shading
-// module mixes the writer's shading tables (calibrated by its OTP grids at initialisation)
-// at the AWB's white point, writing LOG_FILE.asc: per frame the white point, mix ratio,
-// stabilised ratio and mixer progress (four i32), then the three calibrated tables and
-// the output table (u16).
+// frame repeats when FRAMES is larger. Without it (or with "-") the statistics are a flat
+// grey on the AE target at the start position.
+// TUNING_DIR ("-" for none) holds the tuning of camera3a/tools/tuning_writer.py; with it
+// the AE module runs on its AE record, the AWB module runs the library's AWB core on the
+// scrambled copy and its keys, and the shading module mixes the writer's shading tables
+// (calibrated by its OTP grids at initialisation) at the AWB's white point, writing
+// LOG_FILE.asc: per frame the white point, mix ratio, stabilised ratio and mixer progress
+// (four i32), then the three calibrated tables and the output table (u16).
+// The AE module runs the library's AE front-end and flicker control on each frame and
+// the camera applies the exposure it chooses: the next frame's statistics are the
+// scene's scaled by 2^(S - P), P the chosen Av + Tv - Sv and S the start position plus
+// AE_OFFSET (0 by default; 3 starts 3 EV over); flicker control, automatic, gets the green
+// sums of the block rows. LOG_FILE.ae gets, per frame, the chosen position and the
+// metered brightness (two i32, Q16).
+#include <camera3a/AlAeCfi.h>
 #include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
 #include <camera3a/AlAwbSup.h>
@@ -20,11 +28,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "ae_tuning_file.h"
 
 namespace {
 
@@ -46,7 +57,96 @@ uint32_t UifProc(AlAisIif*, AlAisFrameRecord*, void*) {
 }
 uint32_t UifCmd(AlAisIif*, void*, void*) { return 0x8001; }
 
-const AlIpProperties kUifAe = {4, nullptr, UifProc, UifProc, UifCmd, 0, nullptr, 0};
+// The AE module: the writer's AE tuning (ae.bin of TUNING_DIR), the device callbacks of
+// a sensor with 30 us lines and gain in sixteenths of an EV, and the bundle with flicker
+// control. Without the tuning it only counts its frames.
+struct HostAe {
+    AeTuningFile tModel;
+    bool bTuned = false;
+    AlAei tAei{};
+    AlAeCfiResult tRes{};
+    std::vector<uint32_t> stat = std::vector<uint32_t>(ALAIS_GRID_BLOCKS);
+    std::vector<uint32_t> rows = std::vector<uint32_t>(32);
+    bool bReady = false;
+    int32_t lStart = 0;
+    std::vector<int32_t> trace;  // position and brightness per frame
+} g_ae;
+
+int32_t Fix(double v) { return AeTuningFile::Fix(v); }
+
+// One exposure line is 30 us: an exposure time is a whole number of lines.
+int32_t TvToLines(void*, const int32_t* a, uint32_t) {
+    const double t = std::pow(2.0, -a[0] / double(kOne));
+    const double lines = std::max(1.0, std::round(t / 30e-6));
+    return Fix(-std::log2(lines * 30e-6));
+}
+int32_t SvToGainSteps(void*, const int32_t* a, uint32_t) { return (a[0] + kOne / 32) & ~(kOne / 16 - 1); }
+int32_t Same(void*, const int32_t* a, uint32_t) { return a[0]; }
+int32_t NoDelay(void*, const int32_t*, uint32_t) { return 0; }
+
+uint32_t AeUifInit(AlAisIif*, const void*, const void*, AlPrinter) {
+    HostAe& h = g_ae;
+    if (!h.bTuned) return 0x8000;
+    const AlAeiHal hal = {&h.tModel.t, &h.tModel.flk, {}, nullptr, Fix(4)};
+    if (AlAeiInit(&h.tAei, &hal, nullptr) != 0 || AlFlkCfiSetModeFlk(h.tAei.ptFlkCfi, 3) != 0) return 0x8003;
+    for (AlAeHap& hap : h.tAei.ptCfi->atHap) {
+        for (AlAeHapFunc& f : hap.apfFunc) f = Same;
+        hap.apfFunc[ALAE_HAP_TV2DEV] = TvToLines;
+        hap.apfFunc[ALAE_HAP_SV2DEV] = SvToGainSteps;
+        hap.apfFunc[ALAE_HAP_SHTDLY] = hap.apfFunc[ALAE_HAP_SHTOFS] = NoDelay;
+    }
+    h.lStart = Fix(4);
+    h.bReady = true;
+    return 0x8000;
+}
+
+// The chosen exposure of set 0 as a position.
+int32_t ChosenPosition() {
+    const AlAeCfiExp& e = g_ae.tRes.atExp[0];
+    return g_ae.tRes.atExp[0].lEv == 0 && e.lSv == 0 ? g_ae.lStart : e.lAv + e.lTv - (e.lSv - g_ae.tModel.t.alGainOfs[0]);
+}
+
+uint32_t AeUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
+    ++g_uifFrames;
+    HostAe& h = g_ae;
+    const auto* fi = static_cast<const AlAisFrameInfo*>(info);
+    if (!h.bReady) return 0x8000;
+    AlAeCfiFrame in{};
+    if (fi != nullptr && fi->pStat != nullptr && fi->pStat->pusRgbGrid != nullptr && fi->pulSensorA[1] == 0) {
+        // Luminance sums of the 8 x 8-pixel blocks at 14 bits.
+        const uint16_t* g = fi->pStat->pusRgbGrid;
+        for (int b = 0; b < ALAIS_GRID_BLOCKS; ++b) {
+            const uint32_t y = (g[b] + 2u * g[ALAIS_GRID_BLOCKS + b] + g[2 * ALAIS_GRID_BLOCKS + b]) / 4;
+            h.stat[b] = (fi->pStat->ulDepth == 16 ? y >> 2 : y << 6) * 64;
+        }
+        in.pulStat = h.stat.data();
+        // Row values for flicker detection: the green sums of each block row, two rows
+        // of the detector's 32 to one of the grid's 16.
+        for (int r = 0; r < 32; ++r) {
+            uint32_t sum = 0;
+            for (int c = 0; c < 16; ++c) sum += g[ALAIS_GRID_BLOCKS + (r / 2) * 16 + c];
+            h.rows[r] = sum;
+        }
+        in.pulFlkRows = h.rows.data();
+    }
+    const auto* scene = static_cast<const AlScnBlock*>(frame != nullptr ? frame->ppvBlockTable[1] : nullptr);
+    in.aulDesc[0] = fi != nullptr ? fi->ulFrameCount : 0;
+    if (AlAeiExec(&h.tAei, &in, scene != nullptr ? scene->pSrc : nullptr, &h.tRes) != 0) return 0x8003;
+    h.trace.push_back(ChosenPosition());
+    h.trace.push_back(h.tAei.ptCfi->tAeState.tMet.lBrightness);
+    return 0x8000;
+}
+
+uint32_t AeUifCmd(AlAisIif*, void*, void*) { return 0x8001; }
+
+const AlIpProperties kUifAe = {4, AeUifInit, AeUifProc, UifProc, AeUifCmd, 0, nullptr, 0};
+
+bool WriteAeLog(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool ok = g_ae.trace.empty() || std::fwrite(g_ae.trace.data(), 4, g_ae.trace.size(), f) == g_ae.trace.size();
+    return std::fclose(f) == 0 && ok;
+}
 
 // The AWB module: the camera layer owns the core's records and its tuning, feeds the
 // core each frame's statistics line by line and leaves gains and matrix in the AWB
@@ -282,21 +382,24 @@ uint32_t Command(AlAisInstance* inst, uint16_t cmd, uint8_t index) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 5) {
-        std::fprintf(stderr, "usage: camera_hal FRAMES LOG_FILE [STATS_FILE [TUNING_DIR]]\n");
+    if (argc < 3 || argc > 6) {
+        std::fprintf(stderr, "usage: camera_hal FRAMES LOG_FILE [STATS_FILE [TUNING_DIR [AE_OFFSET]]]\n");
         return 2;
     }
+    const double aeOffset = argc == 6 ? std::atof(argv[5]) : 0.0;
     int frames = std::atoi(argv[1]);
     std::vector<uint16_t> stats;
-    if (argc == 5 && (!LoadAwbTuning(argv[4]) || !LoadAscTuning(argv[4]))) {
+    if (argc >= 5 && std::string(argv[4]) != "-" &&
+        (!LoadAwbTuning(argv[4]) || !LoadAscTuning(argv[4]) ||
+         !(g_ae.bTuned = g_ae.tModel.Load(std::string(argv[4]) + "/ae.bin")))) {
         std::fprintf(stderr, "camera_hal: cannot read the AWB tuning in %s\n", argv[4]);
         return 1;
     }
-    if (argc >= 4 && !ReadStats(argv[3], &stats)) {
+    if (argc >= 4 && std::string(argv[3]) != "-" && !ReadStats(argv[3], &stats)) {
         std::fprintf(stderr, "camera_hal: cannot read whole frames of statistics from %s\n", argv[3]);
         return 1;
     }
-    if (stats.empty()) stats.assign(kFrameWords, 2000);
+    if (stats.empty()) stats.assign(kFrameWords, 8192);  // the model tuning's grey at the start
     const size_t statFrames = stats.size() / kFrameWords;
 
     std::vector<uint64_t> work(128 * 1024 / 8);
@@ -319,7 +422,7 @@ int main(int argc, char** argv) {
     if (Command(inst, 0x1901, 0) != 0x8000) ++failures;  // level control on, automatic
 
     uint32_t sensorA[4] = {0}, sensorB[4] = {0};
-    std::vector<uint16_t> damaged(kFrameWords);
+    std::vector<uint16_t> damaged(kFrameWords), exposed(kFrameWords);
     AlAisFrameStat stat = {};
     AlAisFrameInfo info = {0, 0, sensorA, sensorB, &stat};
     double procSeconds = 0;
@@ -333,6 +436,12 @@ int main(int argc, char** argv) {
             std::fill(damaged.begin(), damaged.end(), f % 60 == 31 ? 0 : 0xFFFF);
             frame = damaged.data();
         }
+        // The sensor exposes the scene at the position the AE chose for it.
+        const double gain = std::pow(2.0, aeOffset + (g_ae.lStart - ChosenPosition()) / double(kOne));
+        for (size_t k = 0; k < 3 * ALAIS_GRID_BLOCKS; ++k)
+            exposed[k] = static_cast<uint16_t>(std::min(65535.0, std::round(frame[k] * gain)));
+        std::copy(frame + 3 * ALAIS_GRID_BLOCKS, frame + kFrameWords, exposed.begin() + 3 * ALAIS_GRID_BLOCKS);
+        frame = exposed.data();
         stat = {frame, 16, frame + 3 * ALAIS_GRID_BLOCKS, ALAIS_GRID_BLOCKS, 1};
         sensorA[0] = 100 + f;
         sensorB[2] = 50 + f % 7;
@@ -350,7 +459,8 @@ int main(int argc, char** argv) {
     if (AlAisCommand(inst, &collect, &answer) != 0x8000) return 1;
     FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr || std::fwrite(answer.pucLog, 1, answer.ulLogSize, out) != answer.ulLogSize ||
-        std::fclose(out) != 0 || (g_asc.bTuned && !WriteAscLog(std::string(argv[2]) + ".asc"))) {
+        std::fclose(out) != 0 || (g_asc.bTuned && !WriteAscLog(std::string(argv[2]) + ".asc")) ||
+        !WriteAeLog(std::string(argv[2]) + ".ae")) {
         std::fprintf(stderr, "camera_hal: cannot write %s\n", argv[2]);
         return 1;
     }
