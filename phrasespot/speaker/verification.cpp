@@ -85,12 +85,8 @@ struct Phrase {
         DBFree(l);
         return true;
     }
-    // Keeps at most `keep` frames of the leading run of equal labels.
     void TrimLead(uint32_t keep) {
-        uint32_t run = 1;
-        while (run < frames && labels[run] == labels[0]) ++run;
-        if (frames == 0 || run <= keep) return;
-        const uint32_t drop = run - keep;
+        const uint32_t drop = speakerLeadingExcess(labels.data(), frames, keep);
         start += drop;
         labels.erase(labels.begin(), labels.begin() + drop);
         frames -= drop;
@@ -101,6 +97,13 @@ struct Phrase {
 };
 
 }  // namespace
+
+uint32_t speakerLeadingExcess(const uint16_t* labels, uint32_t count, uint32_t keep) {
+    if (count == 0) return 0;
+    uint32_t run = 1;
+    while (run < count && labels[run] == labels[0]) ++run;
+    return run > keep ? run - keep : 0;
+}
 
 uint16_t resolveModel(uint16_t model, const Names3* names) {
     if (model == 0xFFFF || names == nullptr) return model;

@@ -21,6 +21,10 @@ uint16_t resolveModel(uint16_t model, const Names3* names);
 int getSpeakerModelScore(Speaker* s, uint16_t subjectIndex, VitDecoder* search, int16_t* const* frames,
                          uint32_t frameCount, uint16_t* labels, float* speakerAverage, float* antiAverage);
 
+// Frames to drop from the front so that the leading run of equal labels keeps at most
+// `keep` (a long lead-in of one category would outweigh the phrase).
+uint32_t speakerLeadingExcess(const uint16_t* labels, uint32_t count, uint32_t keep);
+
 extern "C" {
 // The last phrase scored for the subject: score = speaker - anti average in -1..1, the two
 // posteriors in 0..1. 1 when scored (or skipped on an evaluate flag of 0), 0 on failure,

@@ -14,6 +14,8 @@
 
 #include "api/recog.h"
 #include "api/zqv_session.h"
+#include "container/cntr.h"
+#include "platform/test_support.h"
 #include "search/traceback.h"
 #include "speaker/adaptation.h"
 #include "speaker/enrollment.h"
@@ -130,6 +132,152 @@ TEST(Verification, AnEnrolledSpeakerScoresAboveOthers) {
     for (float v : own) lowestOwn = fminf(lowestOwn, v);
     for (float v : other) highestOther = fmaxf(highestOther, v);
     EXPECT_GT(lowestOwn, highestOther);
+
+    // B adapted too: the scores of several subjects come in the list's order.
+    ASSERT_EQ(Speaker_adaptNet(sp.get(), kB, m.r->desc->names, m.Net(), 0, "", 0, 0, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              1);
+    ASSERT_TRUE(Present(m, sp.get(), Say(kA, 21)));
+    const uint16_t ab[] = {kA, kB}, ba[] = {kB, kA};
+    float forward[2] = {-1, -1}, backward[2] = {-1, -1};
+    ASSERT_EQ(Speaker_getScores(sp.get(), ab, 2, m.search->vit, forward), 1);
+    ASSERT_EQ(Speaker_getScores(sp.get(), ba, 2, m.search->vit, backward), 1);
+    EXPECT_GT(forward[0], forward[1]);
+    EXPECT_FLOAT_EQ(forward[0], backward[1]);
+    EXPECT_FLOAT_EQ(forward[1], backward[0]);
+    const float before = Verify(m, sp.get(), kA);
+
+    // Through its stored form the subject keeps its networks and scores the same.
+    testsupport::ScratchDir dir;
+    zqvTypeSchema* t = nullptr;
+    ASSERT_EQ(Cntr_FindType(m.s, "speaker/speaker5", &t), CNTR_OK);
+    zqvObject* object = Cntr_ObjectNew(m.s, t, sp.get());
+    zqvObjList node = {object, nullptr};
+    ASSERT_EQ(zqvObjWrite(m.s, &node, dir.Path("spk.raw").c_str()), 0) << zqvGetLastError(m.s);
+    Cntr_ObjectFree(m.s, object);
+    zqvObjList* read = zqvObjRead(m.s, dir.Path("spk.raw").c_str());
+    ASSERT_NE(read, nullptr) << zqvGetLastError(m.s);
+    auto* back = static_cast<Speaker*>(read->object->record);
+    EXPECT_FLOAT_EQ(Verify(m, back, kA), before);
+    zqvObjListFree(m.s, read);
+}
+
+// A small speaker whose ring holds given frames and labels, and a one-subject network.
+struct Small {
+    Model m;
+    SpeakerPtr sp{Speaker_create(kA, 10, 100, 10, 39)};
+    void Enrol() {
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(Store(m, sp.get(), kA, Say(kA, i)), 1);
+    }
+};
+
+TEST(Verification, EdgeCasesAndRefusals) {
+    Small x;
+    ASSERT_NE(x.m.search, nullptr);
+    Lines lines;
+    x.Enrol();
+    // One subject needs the alone flag.
+    EXPECT_EQ(Speaker_adaptNet(x.sp.get(), kA, x.m.r->desc->names, x.m.Net(), 0, "", 0, 0, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              0);
+    EXPECT_TRUE(lines.Has("Error: can't do speaker-specific training with 1 subjects\n"));
+    EXPECT_EQ(Speaker_adaptNet(x.sp.get(), kA, x.m.r->desc->names, x.m.Net(), SPEAKER_ADAPT_GPU, "", 0, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_TRUE(lines.Has("Error: only floating point training is GPU accelerated\n"));
+    // Verification before adaptation is refused.
+    ASSERT_TRUE(Present(x.m, x.sp.get(), Say(kA, 12)));
+    float score = -5, spk = -5, anti = -5;
+    EXPECT_EQ(Speaker_verify(x.sp.get(), kA, x.m.search->vit, nullptr, &score, &spk, &anti, nullptr), 0);
+    EXPECT_TRUE(lines.Has("Error: called Speaker_verify() with no adapted network.\n"));
+    EXPECT_EQ(score, 0.0f);
+
+    ASSERT_EQ(Speaker_adaptNet(x.sp.get(), kA, x.m.r->desc->names, x.m.Net(), SPEAKER_ADAPT_ALONE, "", 0, 0, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr),
+              1);
+    const SpeakerSubject& a = x.sp->subjects[0];
+    EXPECT_EQ(a.hasAntiNet, 0);
+    EXPECT_EQ(a.inputMask, nullptr);
+    // Without an anti network the score is the speaker average.
+    ASSERT_EQ(Speaker_verify(x.sp.get(), kA, x.m.search->vit, nullptr, &score, &spk, &anti, nullptr), 1);
+    EXPECT_GT(spk, 0.0f);
+    EXPECT_EQ(anti, 0.0f);
+    EXPECT_FLOAT_EQ(score, spk);
+    // An evaluate flag of 0 skips scoring with the outputs 0.
+    uint16_t evaluate = 0;
+    ASSERT_EQ(Speaker_verify(x.sp.get(), kA, x.m.search->vit, nullptr, &score, &spk, &anti, &evaluate), 1);
+    EXPECT_EQ(score, 0.0f);
+    EXPECT_EQ(spk, 0.0f);
+
+    // A phrase of one frame aligns to the fillers only: nothing is scored, everything 0.
+    std::vector<int16_t> frame(39, 0);
+    int16_t* one[] = {frame.data()};
+    int16_t st[] = {0};
+    uint16_t en[] = {1}, id[] = {1};
+    float sc[] = {0};
+    const SpeakerModList shortList = {1, st, en, id, sc};
+    ASSERT_EQ(loadFeatBuf(x.sp.get(), &shortList, one, 1, 39), 1);
+    score = spk = anti = -5;
+    Speaker_verify(x.sp.get(), kA, x.m.search->vit, nullptr, &score, &spk, &anti, nullptr);
+    EXPECT_EQ(score, 0.0f);
+    EXPECT_EQ(spk, 0.0f);
+    EXPECT_EQ(anti, 0.0f);
+    // No re-alignment result: both averages -1000 and a failure.
+    float avgS = 1, avgA = 1;
+    uint16_t label = 1;
+    EXPECT_EQ(getSpeakerModelScore(x.sp.get(), 0, x.m.search->vit, one, 0, &label, &avgS, &avgA), 0);
+    EXPECT_EQ(avgS, -1000.0f);
+    EXPECT_EQ(avgA, -1000.0f);
+    // A label beyond the network's outputs fails before anything is indexed.
+    label = 999;
+    EXPECT_EQ(getSpeakerModelScore(x.sp.get(), 0, x.m.search->vit, one, 1, &label, &avgS, &avgA), 0);
+    EXPECT_TRUE(lines.Has("Error: category 999 out of range 0 to"));
+    EXPECT_EQ(avgS, 0.0f);
+    // The search's own settings are back: the recogniser spots as before.
+    ASSERT_EQ(zqvPhrasespotConfigSet(x.m.s, x.m.r, x.m.search, 3, 100.0f), 1);
+    EXPECT_EQ(x.m.search->vit->maxBeam, x.m.search->tuning.values[1]);
+    EXPECT_EQ(x.m.search->vit->absFloor, x.m.search->tuning.values[2]);
+
+    const uint16_t ids[] = {kA};
+    float out[1] = {-1};
+    EXPECT_EQ(Speaker_getScores(x.sp.get(), ids, 0, x.m.search->vit, out), 0);
+    EXPECT_TRUE(lines.Has("Error: called Speaker_getScores() with numSpeakers=0\n"));
+    ASSERT_EQ(Speaker_addSubject(x.sp.get(), kB), 1);
+    EXPECT_EQ(Speaker_getScores(x.sp.get(), nullptr, 0, x.m.search->vit, out), 0);
+    EXPECT_TRUE(lines.Has("Error: called Speaker_getScores(sIdx=1) before adaptation.\n"));
+}
+
+TEST(Verification, LeadingRunTrimAndIgnoredCategories) {
+    struct Case {
+        uint32_t run, keep, dropped;
+    };
+    for (const Case& c : {Case{15, 9, 6}, Case{9, 9, 0}, Case{3, 9, 0}}) {
+        std::vector<uint16_t> labels(c.run, 4);
+        labels.insert(labels.end(), 5, 7);
+        EXPECT_EQ(speakerLeadingExcess(labels.data(), static_cast<uint32_t>(labels.size()), c.keep), c.dropped)
+            << c.run;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(90 / 10.0f), 9u);  // the keep of a 10 ms frame period
+    Model m;
+    ASSERT_NE(m.r, nullptr);
+    const Names3* names = m.r->desc->names;
+    struct Ignore {
+        const char* list;
+        std::vector<uint16_t> cats;
+    };
+    const Ignore cases[] = {{"", {}}, {"IGNORE_PAUSE", {}}, {"sil", {0}}, {"toneB sil nosuch", {0, 2}}};
+    for (const Ignore& c : cases) {
+        uint16_t* cats = nullptr;
+        int16_t n = 0;
+        speakerIgnoredCategories(names, c.list, &cats, &n);
+        EXPECT_EQ(std::vector<uint16_t>(cats, cats + n), c.cats) << c.list;
+        DBFree(cats);
+    }
+    EXPECT_EQ(resolveModel(0xFFFF, names), 0xFFFF);
+    EXPECT_EQ(resolveModel(1, names), 1);
+    Lines lines;
+    EXPECT_EQ(resolveModel(names->firstTiedId + names->tiedCount + 5, names), 0xFFFF);
+    EXPECT_TRUE(lines.Has("ERROR in resolveModel:"));
 }
 
 }  // namespace
