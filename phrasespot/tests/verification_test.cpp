@@ -151,7 +151,7 @@ TEST(Verification, AnEnrolledSpeakerScoresAboveOthers) {
     testsupport::ScratchDir dir;
     zqvTypeSchema* t = nullptr;
     ASSERT_EQ(Cntr_FindType(m.s, "speaker/speaker5", &t), CNTR_OK);
-    zqvObject* object = Cntr_ObjectNew(m.s, t, sp.get());
+    zqvObject* object = Cntr_ObjectNew(m.s, t, sp.release());  // the object owns it from here
     zqvObjList node = {object, nullptr};
     ASSERT_EQ(zqvObjWrite(m.s, &node, dir.Path("spk.raw").c_str()), 0) << zqvGetLastError(m.s);
     Cntr_ObjectFree(m.s, object);
