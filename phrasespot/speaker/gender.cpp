@@ -88,21 +88,7 @@ int multiply(SfaMatrix* result, const SfaMatrix* left, const SfaMatrix* right) {
     return 1;
 }
 
-void genderModelFree(GenderModel* g) {
-    if (g == nullptr) return;
-    for (uint16_t k = 0; k < g->numClasses && g->classes != nullptr; ++k) {
-        SfaClass& c = g->classes[k];
-        for (SfaMatrix* list : {c.means, c.second, c.invCov}) {
-            for (uint32_t i = 0; i < c.numComponents && list != nullptr; ++i) matrixFree(&list[i]);
-            DBFree(list);
-        }
-    }
-    DBFree(g->classes);
-    for (void* p : {static_cast<void*>(g->projection), static_cast<void*>(g->featMean),
-                    static_cast<void*>(g->pairFirst), static_cast<void*>(g->pairSecond), static_cast<void*>(g->work)})
-        DBFree(p);
-    DBFree(g);
-}
+void genderModelFree(GenderModel* g) { speakerFreeThroughType(g, 1, "speaker/sfa1"); }
 
 int Speaker_gender(Speaker* s, VitDecoder* search, float* decision) {
     if (decision != nullptr) *decision = 0.0f;

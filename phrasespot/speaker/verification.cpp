@@ -319,3 +319,36 @@ int Speaker_getScores(Speaker* s, const uint16_t* ids, uint16_t count, VitDecode
     }
     return 1;
 }
+
+void completeModelScores(float* scores, const Names3* names, const uint8_t* mask, const float* extra, float fill) {
+    if (scores == nullptr || names == nullptr) return;
+    const int32_t T = names->firstTiedId, K = names->tiedCount, X = names->extraCount;
+    const int32_t total = names->nameCount > T + K + X ? names->nameCount : T + K + X;
+    auto allowed = [&](int32_t i) { return mask == nullptr || mask[i] != 0; };
+    for (int32_t j = 0; j < K && names->tiedTable != nullptr; ++j) {
+        const int16_t to = names->tiedTable[j];
+        if (allowed(T + j) && to >= 0 && to < T) scores[T + j] = scores[to];
+    }
+    for (int32_t j = 0; j < X; ++j) scores[T + K + j] = extra != nullptr ? extra[j] : fill;
+    if (T + K + X >= total) return;
+    for (int32_t i = T + K + X; i < total; ++i) scores[i] = fill;
+    const int32_t N = names->phoneCount;
+    auto best = [&](const int16_t* list, int16_t length) {
+        if (list == nullptr || length <= N) return;
+        const uint16_t any = static_cast<uint16_t>(list[N]);
+        if (any >= total || !allowed(any)) return;
+        bool found = false;
+        float top = fill;
+        for (int32_t k = 0; k < N; ++k) {
+            const uint16_t m = static_cast<uint16_t>(list[k]);
+            if (m == 0xFFFF || m >= total) continue;
+            if (!found || scores[m] > top) top = scores[m];
+            found = true;
+        }
+        if (found) scores[any] = top;
+    };
+    for (int32_t p = 0; p < N && names->phones != nullptr; ++p) {
+        best(names->phones[p].aList, names->phones[p].aLength);
+        best(names->phones[p].bList, names->phones[p].bLength);
+    }
+}

@@ -36,3 +36,9 @@ ZQV_EXPORT int Speaker_evalRecording(Speaker* s, uint16_t subjectIndex, int16_t*
 ZQV_EXPORT int Speaker_getScores(Speaker* s, const uint16_t* ids, uint16_t count, VitDecoder* search,
                                  float* scores);
 }  // extern "C"
+
+// Fills a per-model score vector in place: tied models from the models they stand for,
+// then the extra entries (the given scores, or `fill`), then any remaining entries with
+// `fill`, and each phone's any-context models with the best of its per-context models.
+// Only entries whose mask byte (when given) is set are written.
+void completeModelScores(float* scores, const Names3* names, const uint8_t* mask, const float* extra, float fill);

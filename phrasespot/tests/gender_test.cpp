@@ -132,6 +132,7 @@ TEST(Gender, TheCloserClassDecides) {
     ASSERT_EQ(Speaker_gender(nullptr, &v, &decision), 0);
     EXPECT_TRUE(lines.Has("Error: called Speaker_gender with NULL spkr\n"));
     namesFree(names);
+    genderModelFree(TwoClassModel());  // freed whole: the leak check sees to that
     // Without a last result there is nothing to decide.
     SpeakerPtr empty(Speaker_create(1, 2, 100, 10, 2));
     EXPECT_EQ(Speaker_gender(empty.get(), nullptr, &decision), 0);

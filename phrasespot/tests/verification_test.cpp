@@ -281,3 +281,34 @@ TEST(Verification, LeadingRunTrimAndIgnoredCategories) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two phones over models 0-3, model 4 tied to 1, two extra entries, and a per-left-context
+// list of phone 0 (models 2 and 3) with its any-left-context model 7 after it.
+TEST(Verification, ModelScoresAreCompletedThroughTiesExtrasAndAnyContextModels) {
+    Names3 names = {};
+    NamesTriphone phones[2] = {};
+    int16_t left[] = {2, 3, 7};
+    phones[0].aList = left;
+    phones[0].aLength = 3;
+    names.phoneCount = 2;
+    names.phones = phones;
+    int16_t tied[] = {1};
+    names.firstTiedId = 4;
+    names.tiedCount = 1;
+    names.tiedTable = tied;
+    names.extraCount = 2;
+    names.nameCount = 8;
+    std::vector<float> scores = {-1, -2, -3, -0.5f, 0, 0, 0, 0};
+    const float extra[] = {-7, -8};
+    completeModelScores(scores.data(), &names, nullptr, extra, -99);
+    EXPECT_EQ(scores, (std::vector<float>{-1, -2, -3, -0.5f, -2, -7, -8, -0.5f}));
+    // A mask keeps the tie from being written; without extras they take the fill value.
+    std::vector<uint8_t> mask = {1, 1, 1, 1, 0, 1, 1, 1};
+    std::vector<float> masked = {-1, -2, -3, -0.5f, 5, 0, 0, 0};
+    completeModelScores(masked.data(), &names, mask.data(), nullptr, -99);
+    EXPECT_EQ(masked, (std::vector<float>{-1, -2, -3, -0.5f, 5, -99, -99, -0.5f}));
+}
+
+}  // namespace
