@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "../search/vit_result.h"
 #include "../support/ps_support.h"
 #include "android/log.h"
+#include "anti_data.h"
 #include "enrollment.h"
 #include "waveform_enrollment.h"
 
@@ -97,6 +99,50 @@ struct Recording {
     std::unique_ptr<int16_t*, RowsDeleter> rows;
     uint32_t frames = 0, first = 0, end = 0;
 };
+
+// Anti-speaker material for the chosen phrase: with `gather`, up to a tenth of the wanted
+// frames from outside the phrases, one recording per category of the forced search; the
+// rest from the anti-speaker store.
+bool AddAntiMaterial(Speaker* s, int antiSubjectId, uint32_t wanted, int gather, const std::vector<Recording>& recs,
+                     const std::vector<Lists>& lists, const std::string& pron, Names3* names, float period,
+                     float earlyExitProb, float overstayProb, int garbageWeight, int durationWeight, int middleSkip) {
+    SearchNetwork* sn = nullptr;
+    VitDecoder* vd = nullptr;
+    if (!buildForceSearch("word", pron.c_str(), names, period, earlyExitProb, overstayProb, garbageWeight,
+                          durationWeight, &sn, &vd, middleSkip))
+        return false;
+    std::unique_ptr<SearchNetwork, void (*)(SearchNetwork*)> network(sn, Net_Free);
+    std::unique_ptr<VitDecoder, void (*)(VitDecoder*)> runtime(vd, Vit_Free);
+    uint32_t collected = 0;
+    if (gather) {
+        const uint32_t most = static_cast<uint32_t>(wanted * 0.1);
+        std::vector<int16_t*> frames;
+        for (size_t w = 0; w < recs.size() && frames.size() < most; ++w) {
+            const AlignmentList* st = lists[w].l[2];
+            if (st == nullptr || st->count == 0) continue;
+            const uint32_t from = st->startFrame[0], to = st->endFrame[st->count - 1];
+            for (uint32_t i = 0; i < recs[w].frames && frames.size() < most; ++i)
+                if (i + 4 < from || i > to + 4) frames.push_back(recs[w].rows.get()[i]);
+        }
+        collected = static_cast<uint32_t>(frames.size());
+        const uint16_t anti = Speaker_findSubjectIdx(s, antiSubjectId);
+        if (collected > 0 && anti != SPEAKER_NO_SUBJECT && anti < s->numSubjects) {
+            std::vector<uint16_t> cats;
+            for (uint32_t k = 0; k < sn->stateCount; ++k) {
+                const uint16_t c = sn->descriptors[sn->stateDesc[k]].outputId;
+                if (std::find(cats.begin(), cats.end(), c) == cats.end()) cats.push_back(c);
+            }
+            s->subjects[anti].maxRecordings += static_cast<uint32_t>(cats.size());
+            for (size_t k = cats.size(); k-- > 0;) {
+                std::vector<int16_t> labels(collected, static_cast<int16_t>(cats[k]));
+                if (!Speaker_saveLastRecording(s, antiSubjectId, static_cast<int>(collected), s->featDim,
+                                               frames.data(), labels.data(), 0, 1))
+                    return false;
+            }
+        }
+    }
+    return Speaker_addAntiData(s, vd, names, antiSubjectId, wanted - collected, 0) == 1;
+}
 
 }  // namespace
 
@@ -215,8 +261,6 @@ char* Speaker_selectBestPronAndStore(Speaker* s, int subjectId, int antiSubjectI
                                      float earlyExitProb, float overstayProb, int garbageWeight, int durationWeight,
                                      int force, int wrap, int clean, int gather, int middleSkip,
                                      const CheckSettings* checks, uint32_t* combinedMask, uint32_t* recordingMasks) {
-    (void)gather;
-    (void)antiSubjectId;
     uint16_t subject = SPEAKER_NO_SUBJECT;
     if (s != nullptr) {
         subject = speakerSubjectIndex(s, subjectId);
@@ -379,9 +423,9 @@ char* Speaker_selectBestPronAndStore(Speaker* s, int subjectId, int antiSubjectI
                     speakerStoreFrames(s, subject, slot, to - from, s->featDim, recs[w].rows.get() + from,
                                        labels.data());
                 }
-                // Anti-speaker material for the phrase needs the anti-speaker store,
-                // which this library does not build.
-                if (antiFrames > 0) {
+                if (antiFrames > 0 && !AddAntiMaterial(s, antiSubjectId, antiFrames, gather, recs, bestLists, bestText,
+                                                       names, period, earlyExitProb, overstayProb, garbageWeight,
+                                                       durationWeight, middleSkip)) {
                     SPEAKER_LOG("Error adding anti-speaker data\n");
                     return nullptr;
                 }

@@ -8,6 +8,7 @@
 
 #include "api/recog.h"
 #include "api/zqv_session.h"
+#include "speaker/anti_data.h"
 #include "speaker/phrase_selection.h"
 #include "speaker_lines.h"
 #include "spot_audio.h"
@@ -83,6 +84,36 @@ TEST(PhraseSelection, TheFittingPronunciationIsChosenAndItsFramesStored) {
         ASSERT_EQ(sub.recordings[i].numValues % 40, 0u);
         EXPECT_GT(sub.recordings[i].numValues / 40, 60u);
     }
+}
+
+TEST(PhraseSelection, AntiSpeakerMaterialIsGatheredAndAdded) {
+    Model m;
+    ASSERT_NE(m.r, nullptr);
+    const std::vector<int16_t> audio = sa::Sox(sa::Phrase());
+    const int16_t* wavs[] = {audio.data()};
+    const uint32_t counts[] = {static_cast<uint32_t>(audio.size())};
+    const char* prons[] = {"sil toneA toneB sil"};
+    SpeakerPtr sp(Speaker_create(4, 5, 100, 10, 39));
+    ASSERT_EQ(Speaker_addSubject(sp.get(), 9), 1);
+    std::vector<int16_t> frame(39, 0);
+    int16_t* rows[] = {frame.data(), frame.data()};
+    for (uint16_t cat = 0; cat < 4; ++cat)
+        ASSERT_EQ(Speaker_addToAntiDataModel(sp.get(), m.r->desc->names, cat, 0, 0xFFFF, 0xFFFF, nullptr, 0, rows, 2,
+                                             39),
+                  1);
+    // 30 frames wanted: 3 gathered from outside the phrase, which is looked for between
+    // 0.9 and 1.7 s (one recording per category of the forced search), 27 recordings from
+    // the store.
+    const uint32_t from[] = {14400}, to[] = {27200};
+    char* chosen = Speaker_selectBestPronAndStore(
+        sp.get(), 4, 9, 30, 1, wavs, counts, from, to, 1, prons, m.r->desc->features, m.r->desc->names,
+        m.r->desc->acousticModel, 0.5f, 0.05f, 0, 0, 0, 0, 0, 1, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(chosen, nullptr);
+    DBFree(chosen);
+    const SpeakerSubject& anti = sp->subjects[1];
+    ASSERT_GT(anti.numRecordings, 27u);
+    const uint32_t gathered = anti.numRecordings - 27;
+    for (uint32_t r = 0; r < gathered; ++r) EXPECT_EQ(anti.recordings[r].numValues, 3u * 40);
 }
 
 TEST(PhraseSelection, NothingFitsWithoutFramesToAlign) {
