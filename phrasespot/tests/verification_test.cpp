@@ -102,16 +102,55 @@ TEST(Verification, AnEnrolledSpeakerScoresAboveOthers) {
     ASSERT_NE(m.search, nullptr);
     SpeakerPtr sp(Speaker_create(kA, 10, 100, 10, 39));
     ASSERT_EQ(Speaker_addSubject(sp.get(), kB), 1);
-    for (int i = 0; i < 6; ++i) {
-        ASSERT_EQ(Store(m, sp.get(), kA, Say(kA, i)), 1) << i;
-        ASSERT_EQ(Store(m, sp.get(), kB, Say(kB, i)), 1) << i;
+    // Three of A's phrases as the recogniser spots them: piped in 20 ms pieces, the
+    // result read (which hands the alignment to the speaker object), then stored.
+    ASSERT_EQ(zqvRecogSetSpeaker(m.s, m.r, sp.get()), 1);
+    ASSERT_EQ(zqvPhrasespotConfigSet(m.s, m.r, m.search, 3, 100.0f), 1);
+    ASSERT_EQ(zqvRecogInit(m.s, m.r, m.search, 3), 1) << zqvGetLastError(m.s);
+    int spotted = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<int16_t> audio = Say(kA, i);
+        for (size_t at = 0; at < audio.size(); at += 320) {
+            int16_t status = -1;
+            const uint32_t n = static_cast<uint32_t>(audio.size() - at < 320 ? audio.size() - at : 320);
+            ASSERT_EQ(zqvRecogPipe(m.s, m.r, n, audio.data() + at, 2, &status), 1);
+            if (status != 3) continue;
+            float score = 0;
+            const char* text = nullptr;
+            ASSERT_EQ(zqvRecogResult(m.s, m.r, &score, &text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+            ASSERT_EQ(Speaker_storeLastRecording(sp.get(), kA, static_cast<int>(score), 1), 1);
+            ++spotted;
+            zqvRecogReset(m.s, m.r);
+            break;
+        }
+        zqvRecogReset(m.s, m.r);
     }
+    ASSERT_EQ(spotted, 3);
+    ASSERT_EQ(zqvRecogSetSpeaker(m.s, m.r, nullptr), 1);
+    const SpeakerSubject& enrolled = sp->subjects[0];
+    ASSERT_EQ(enrolled.numRecordings, 3u);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_GT(enrolled.recordings[i].numValues / 40, 30u);
+    for (int i = 3; i < 6; ++i) ASSERT_EQ(Store(m, sp.get(), kA, Say(kA, i)), 1) << i;
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(Store(m, sp.get(), kB, Say(kB, i)), 1) << i;
     uint16_t classes = 0;
     float* counts = nullptr;
     uint16_t* list = nullptr;
+    // The host's progress callback may call back into the library.
+    struct Progress {
+        int during = 0, passes = 0;
+        Speaker* sp;
+    } progress{0, 0, sp.get()};
+    auto callback = [](SpeakerTrainProgress* p, int code) -> int {
+        auto* u = static_cast<Progress*>(p->user);
+        EXPECT_EQ(Speaker_IDlist(u->sp, kB, nullptr, nullptr), 1);
+        (code == 0 ? u->during : u->passes)++;
+        return 1;
+    };
     ASSERT_EQ(Speaker_adaptNet(sp.get(), kA, m.r->desc->names, m.Net(), 0, "", 0, 0, &classes, &counts, &list,
-                               nullptr, nullptr, nullptr),
+                               &progress, callback, nullptr),
               1);
+    EXPECT_GT(progress.during, 0);
+    EXPECT_EQ(progress.passes, 1);
     EXPECT_GT(classes, 0);
     DBFree(counts);
     DBFree(list);
