@@ -22,6 +22,7 @@
 #include "android/log.h"
 #include "anti_data.h"
 #include "enrollment.h"
+#include "holders.h"
 #include "waveform_enrollment.h"
 
 #define SPEAKER_LOG(...) __android_log_print(ANDROID_LOG_INFO, "QuillonSpeaker", __VA_ARGS__)
@@ -62,37 +63,6 @@ struct GraphDeleter {
     void operator()(SearchGraph* g) const { freeGraph(g); }
 };
 using Graph = std::unique_ptr<SearchGraph, GraphDeleter>;
-struct RowsDeleter {
-    void operator()(int16_t** rows) const { Speaker_freeRows(rows); }
-};
-struct FeatDeleter {
-    void operator()(featOb* f) const { featObFree(f); }
-};
-struct EvalDeleter {
-    void operator()(CnnEval* e) const { cnnEvalFree(e); }
-};
-
-struct Lists {
-    AlignmentList* l[3] = {nullptr, nullptr, nullptr};
-    Lists() = default;
-    Lists(const Lists&) = delete;
-    Lists& operator=(const Lists&) = delete;
-    Lists(Lists&& o) noexcept {
-        for (int k = 0; k < 3; ++k) std::swap(l[k], o.l[k]);
-    }
-    Lists& operator=(Lists&& o) noexcept {
-        for (int k = 0; k < 3; ++k) std::swap(l[k], o.l[k]);
-        return *this;
-    }
-    ~Lists() { clear(); }
-    void clear() {
-        for (AlignmentList*& a : l) {
-            alignmentFree(a);
-            a = nullptr;
-        }
-    }
-    bool complete() const { return l[0] && l[1] && l[2] && l[0]->count && l[2]->count; }
-};
 
 // A recording's frames and the part of them the phrase may lie in.
 struct Recording {

@@ -13,6 +13,7 @@
 #include "../support/ps_support.h"
 #include "android/log.h"
 #include "enrollment.h"
+#include "holders.h"
 
 #define SPEAKER_LOG(...) __android_log_print(ANDROID_LOG_INFO, "QuillonSpeaker", __VA_ARGS__)
 
@@ -20,13 +21,6 @@ namespace {
 
 constexpr float kNoAverage = -1000.0f;
 
-struct EvalDeleter {
-    void operator()(CnnEval* e) const { cnnEvalFree(e); }
-};
-using Eval = std::unique_ptr<CnnEval, EvalDeleter>;
-struct RowsDeleter {
-    void operator()(int16_t** rows) const { Speaker_freeRows(rows); }
-};
 
 // Lifts the runtime's thresholds, floors and beams while it lives.
 class SearchOpened {

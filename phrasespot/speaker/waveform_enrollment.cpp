@@ -14,37 +14,12 @@
 #include "../support/ps_support.h"
 #include "android/log.h"
 #include "enrollment.h"
+#include "holders.h"
 
 #define SPEAKER_LOG(...) __android_log_print(ANDROID_LOG_INFO, "QuillonSpeaker", __VA_ARGS__)
 
 namespace {
 
-struct RowsDeleter {
-    void operator()(int16_t** rows) const { Speaker_freeRows(rows); }
-};
-using Rows = std::unique_ptr<int16_t*, RowsDeleter>;
-struct FeatDeleter {
-    void operator()(featOb* f) const { featObFree(f); }
-};
-struct EvalDeleter {
-    void operator()(CnnEval* e) const { cnnEvalFree(e); }
-};
-struct VitDeleter {
-    void operator()(VitDecoder* v) const { Vit_Free(v); }
-};
-
-// Three alignments owned together: words, units, states.
-struct Lists {
-    AlignmentList* l[3] = {nullptr, nullptr, nullptr};
-    ~Lists() { clear(); }
-    void clear() {
-        for (AlignmentList*& a : l) {
-            alignmentFree(a);
-            a = nullptr;
-        }
-    }
-    bool complete() const { return l[0] != nullptr && l[1] != nullptr && l[2] != nullptr; }
-};
 
 // Lifts the network's per-state floors for as long as it lives.
 class FloorsLifted {
@@ -204,7 +179,7 @@ int getFeatsFromWaveform(const featObC* desc, const int16_t* extraScores, const 
                 Lists found;
                 const int flags = i + 1 == n ? VIT_DECIDE_FORCE : 0;
                 if (!Vit_SpotDecide(v.get(), &limit, flags, &found.l[0], &found.l[1], &found.l[2])) continue;
-                if (!found.complete() || found.l[2]->count == 0) continue;
+                if (!found.complete()) continue;
                 if (best.complete() && found.l[0]->score <= best.l[0]->score) continue;
                 // Lists are kept in frames of the whole waveform: the decoder may rebase.
                 Lists kept;

@@ -13,6 +13,7 @@
 #include "container/cntr.h"
 #include "speaker/anti_data.h"
 #include "speaker_lines.h"
+#include "model_pair.h"
 #include "spot_audio.h"
 #include "support/ps_support.h"
 
@@ -41,21 +42,7 @@ TEST(AntiData, RecordsMatchTheStoredTypes) {
     zqvSessionDestroy(s);
 }
 
-struct Model {
-    zqvSession* s = zqvSessionCreate();
-    zqvRecog* r = nullptr;
-    zqvSearch* search = nullptr;
-    Model() {
-        r = zqvRecogCreateFromFile(s, (sa::ModelDir() + "qz_mobile_english_net.raw").c_str(), 65535, 65535, 0);
-        if (r != nullptr)
-            search = zqvSearchCreateFromFile(s, r, (sa::ModelDir() + "qz_mobile_english_search.raw").c_str(), 1);
-    }
-    ~Model() {
-        zqvRecogDestroy(r);
-        zqvSearchDestroy(search);
-        zqvSessionDestroy(s);
-    }
-};
+using Model = ModelPair;
 
 // Adds a location of `n` frames whose first value counts up from `base`.
 void Add(Speaker* sp, const Names3* names, uint16_t cat, int16_t side, uint16_t prev, uint16_t next, int n,

@@ -11,6 +11,7 @@
 #include "speaker/anti_data.h"
 #include "speaker/phrase_selection.h"
 #include "speaker_lines.h"
+#include "model_pair.h"
 #include "spot_audio.h"
 #include "support/ps_support.h"
 
@@ -44,18 +45,7 @@ TEST(PhraseSelection, CandidatePronunciationsAreCleaned) {
     for (const Case& c : cases) EXPECT_EQ(Clean(c.text, c.wrap), c.clean) << (c.text ? c.text : "(null)");
 }
 
-struct Model {
-    zqvSession* s = zqvSessionCreate();
-    zqvRecog* r = nullptr;
-    Model() {
-        r = zqvRecogCreateFromFile(s, (sa::ModelDir() + "qz_mobile_english_net.raw").c_str(), 65535, 65535, 0);
-        EXPECT_NE(r, nullptr) << zqvGetLastError(s);
-    }
-    ~Model() {
-        zqvRecogDestroy(r);
-        zqvSessionDestroy(s);
-    }
-};
+using Model = ModelPair;
 
 TEST(PhraseSelection, TheFittingPronunciationIsChosenAndItsFramesStored) {
     Model m;

@@ -14,6 +14,7 @@
 #include "speaker/enrollment.h"
 #include "speaker/waveform_enrollment.h"
 #include "speaker_lines.h"
+#include "model_pair.h"
 #include "spot_audio.h"
 #include "support/ps_support.h"
 
@@ -21,25 +22,7 @@ namespace {
 
 namespace sa = spotaudio;
 
-struct Model {
-    zqvSession* s = zqvSessionCreate();
-    zqvRecog* r = nullptr;
-    zqvSearch* search = nullptr;
-    Model() {
-        r = zqvRecogCreateFromFile(s, (sa::ModelDir() + "qz_mobile_english_net.raw").c_str(), 65535, 65535, 0);
-        EXPECT_NE(r, nullptr) << zqvGetLastError(s);
-        if (r == nullptr) return;
-        search = zqvSearchCreateFromFile(s, r, (sa::ModelDir() + "qz_mobile_english_search.raw").c_str(), 1);
-        EXPECT_NE(search, nullptr) << zqvGetLastError(s);
-    }
-    ~Model() {
-        zqvRecogDestroy(r);
-        zqvSearchDestroy(search);
-        zqvSessionDestroy(s);
-    }
-    const featObC* Front() const { return r->desc->features; }
-    const CnnC* Net() const { return r->desc->acousticModel; }
-};
+using Model = ModelPair;
 
 struct Found {
     int16_t** rows = nullptr;
