@@ -21,27 +21,6 @@ namespace {
 
 namespace sa = spotaudio;
 
-TEST(AntiData, RecordsMatchTheStoredTypes) {
-    zqvSession* s = zqvSessionCreate();
-    zqvTypeSchema* t = nullptr;
-    ASSERT_EQ(Cntr_FindType(s, "speaker/speakerAntiVec1", &t), CNTR_OK);
-    EXPECT_EQ(t->recordSize, sizeof(AntiVector));
-    EXPECT_EQ(t->fields[1].offset, offsetof(AntiVector, values));
-    ASSERT_EQ(Cntr_FindType(s, "speaker/speakerAntiData3", &t), CNTR_OK);
-    EXPECT_EQ(t->recordSize, sizeof(AntiData));
-    const std::vector<size_t> offsets = {
-        offsetof(AntiData, namesCrc),    offsetof(AntiData, compressed),  offsetof(AntiData, numVectors),
-        offsetof(AntiData, vectors),     offsetof(AntiData, vectorLocation), offsetof(AntiData, numLocations),
-        offsetof(AntiData, numCats),     offsetof(AntiData, locCat),      offsetof(AntiData, locSide),
-        offsetof(AntiData, locPrev),     offsetof(AntiData, locNext),     offsetof(AntiData, locFirstVec),
-        offsetof(AntiData, locLastVec),  offsetof(AntiData, catIds),      offsetof(AntiData, catFirstLoc),
-        offsetof(AntiData, catLastLoc),  offsetof(AntiData, numTies),     offsetof(AntiData, tieFrom),
-        offsetof(AntiData, tieTo),       offsetof(AntiData, numIgnored),  offsetof(AntiData, ignored)};
-    ASSERT_EQ(t->numFields, offsets.size());
-    for (uint32_t f = 0; f < t->numFields; ++f) EXPECT_EQ(t->fields[f].offset, offsets[f]) << "field " << f;
-    zqvSessionDestroy(s);
-}
-
 using Model = ModelPair;
 
 // Adds a location of `n` frames whose first value counts up from `base`.

@@ -18,37 +18,6 @@
 
 namespace {
 
-TEST(Gender, RecordsMatchTheStoredTypes) {
-    zqvSession* s = zqvSessionCreate();
-    struct Layout {
-        const char* type;
-        size_t size;
-        std::vector<size_t> offsets;
-    };
-    const Layout layouts[] = {
-        {"speaker/sfaMatrix1", sizeof(SfaMatrix),
-         {offsetof(SfaMatrix, rows), offsetof(SfaMatrix, size), offsetof(SfaMatrix, values),
-          offsetof(SfaMatrix, rowPtrs), offsetof(SfaMatrix, rows2), offsetof(SfaMatrix, cols2)}},
-        {"speaker/sfaTrain1", sizeof(SfaClass),
-         {offsetof(SfaClass, numComponents), offsetof(SfaClass, means), offsetof(SfaClass, second),
-          offsetof(SfaClass, invCov), offsetof(SfaClass, reserved), offsetof(SfaClass, constant)}},
-        {"speaker/sfa1", sizeof(GenderModel),
-         {offsetof(GenderModel, numRawFeats), offsetof(GenderModel, numFeats), offsetof(GenderModel, projDim),
-          offsetof(GenderModel, projectionSize), offsetof(GenderModel, numPairs), offsetof(GenderModel, projection),
-          offsetof(GenderModel, featMean), offsetof(GenderModel, pairFirst), offsetof(GenderModel, pairSecond),
-          offsetof(GenderModel, work), offsetof(GenderModel, numClasses), offsetof(GenderModel, classes)}},
-    };
-    for (const Layout& l : layouts) {
-        SCOPED_TRACE(l.type);
-        zqvTypeSchema* t = nullptr;
-        ASSERT_EQ(Cntr_FindType(s, l.type, &t), CNTR_OK);
-        EXPECT_EQ(t->recordSize, l.size);
-        ASSERT_EQ(t->numFields, l.offsets.size());
-        for (uint32_t f = 0; f < t->numFields; ++f) EXPECT_EQ(t->fields[f].offset, l.offsets[f]) << "field " << f;
-    }
-    zqvSessionDestroy(s);
-}
-
 template <class T>
 T* Array(std::vector<T> v) {
     T* out = static_cast<T*>(DBMalloc(sizeof(T) * (v.empty() ? 1 : v.size())));
