@@ -256,6 +256,15 @@ TEST(Verification, EdgeCasesAndRefusals) {
     EXPECT_EQ(getSpeakerModelScore(x.sp.get(), 0, x.m.search->vit, one, 1, &label, &avgS, &avgA), 0);
     EXPECT_TRUE(lines.Has("Error: category 999 out of range 0 to"));
     EXPECT_EQ(avgS, 0.0f);
+    // A phrase that cannot be scored is not verified: 0, and the outputs stay 0.
+    uint16_t badId[] = {999};
+    const SpeakerModList badList = {1, st, en, badId, sc};
+    ASSERT_EQ(loadFeatBuf(x.sp.get(), &badList, one, 1, 39), 1);
+    score = spk = anti = -5;
+    EXPECT_EQ(Speaker_verify(x.sp.get(), kA, x.m.search->vit, nullptr, &score, &spk, &anti, nullptr), 0);
+    EXPECT_EQ(score, 0.0f);
+    EXPECT_EQ(spk, 0.0f);
+    EXPECT_EQ(anti, 0.0f);
     // The search's own settings are back: the recogniser spots as before.
     ASSERT_EQ(zqvPhrasespotConfigSet(x.m.s, x.m.r, x.m.search, 3, 100.0f), 1);
     EXPECT_EQ(x.m.search->vit->maxBeam, x.m.search->tuning.values[1]);
