@@ -191,6 +191,7 @@ int Speaker_adaptNet(Speaker* s, int subjectId, const Names3* names, const CnnC*
 
             // Frames per category: the subject's as they are, the others' shifted.
             std::vector<uint32_t> count(outputs, 0);
+            uint32_t anyFrames = 0;  // ".any" frames are not counted per category
             auto eachSubject = [&](auto&& visit) {
                 if (!visit(sub, 0u)) return false;
                 if (alone) return true;
@@ -200,12 +201,15 @@ int Speaker_adaptNet(Speaker* s, int subjectId, const Names3* names, const CnnC*
             };
             bool ok = eachSubject([&](const SpeakerSubject& who, uint32_t shift) {
                 return ForEachLabel(s, who, cats, 1, [&](uint16_t label, const int16_t*) {
-                    if (label != anyCat) ++count[label + shift];
+                    if (label != anyCat)
+                        ++count[label + shift];
+                    else if (shift == 0)
+                        ++anyFrames;
                 });
             });
             if (!ok) return 0;
             for (uint32_t c = 0; c < cats; ++c)
-                if (count[c] <= minFramesPerCat || (offset && count[c + offset] <= minFramesPerCat)) {
+                if (c != anyCat && (count[c] <= minFramesPerCat || (offset && count[c + offset] <= minFramesPerCat))) {
                     skip[c] = 1;
                     if (offset) skip[c + offset] = 1;
                 }
@@ -216,7 +220,7 @@ int Speaker_adaptNet(Speaker* s, int subjectId, const Names3* names, const CnnC*
             ok = eachSubject([&](const SpeakerSubject& who, uint32_t shift) {
                 return ForEachLabel(s, who, cats, 2, [&](uint16_t label, const int16_t*) {
                     const uint32_t c = label + shift;
-                    if (label == anyCat || skip[c] || classOf[c] >= 0) return;
+                    if ((label == anyCat && shift != 0) || skip[c] || classOf[c] >= 0) return;
                     classOf[c] = static_cast<int32_t>(classes.size());
                     classes.push_back(static_cast<uint16_t>(c));
                 });
@@ -234,7 +238,8 @@ int Speaker_adaptNet(Speaker* s, int subjectId, const Names3* names, const CnnC*
             if (numClasses != nullptr) *numClasses = static_cast<uint16_t>(K);
             if (classCounts != nullptr) {
                 *classCounts = static_cast<float*>(DBMalloc(sizeof(float) * K));
-                for (uint32_t k = 0; k < K; ++k) (*classCounts)[k] = static_cast<float>(count[classes[k]]);
+                for (uint32_t k = 0; k < K; ++k)
+                    (*classCounts)[k] = static_cast<float>(classes[k] == anyCat ? anyFrames : count[classes[k]]);
             }
             if (classList != nullptr) {
                 *classList = static_cast<uint16_t*>(DBMalloc(sizeof(uint16_t) * K));
@@ -244,11 +249,17 @@ int Speaker_adaptNet(Speaker* s, int subjectId, const Names3* names, const CnnC*
             // Quotas and the rows each class owns in the buffer.
             std::unique_ptr<RandomState, RandomDeleter> rng(randomCreate(2));
             std::vector<uint32_t> quota(K), first(K + 1, 0), taken(K, 0), left(K);
+            uint32_t others = 0;
             for (uint32_t k = 0; k < K; ++k) {
-                quota[k] = framesPerClass > 0 ? static_cast<uint32_t>(framesPerClass) : count[classes[k]];
-                left[k] = count[classes[k]];
-                first[k + 1] = first[k] + quota[k];
+                const bool any = classes[k] == anyCat;
+                quota[k] = framesPerClass > 0 ? static_cast<uint32_t>(framesPerClass) : any ? 0 : count[classes[k]];
+                left[k] = any ? anyFrames : count[classes[k]];
+                if (!any) others += quota[k];
             }
+            // The ".any" class balances all the others together.
+            for (uint32_t k = 0; k < K; ++k)
+                if (classes[k] == anyCat) quota[k] = others < 65535 ? others : 65535;
+            for (uint32_t k = 0; k < K; ++k) first[k + 1] = first[k] + quota[k];
             const uint32_t rows = first[K];
             std::vector<float> buffer(static_cast<size_t>(rows) * D);
             std::vector<int16_t> rowClass(rows);
@@ -259,7 +270,8 @@ int Speaker_adaptNet(Speaker* s, int subjectId, const Names3* names, const CnnC*
                     if (classOf[c] < 0) return;
                     const uint32_t k = static_cast<uint32_t>(classOf[c]);
                     const uint32_t want = quota[k] - taken[k];
-                    const uint32_t have = left[k]--;
+                    const uint32_t have = left[k];
+                    if (left[k] > 0) --left[k];
                     if (want == 0 || unit() * have >= want) return;
                     float* row = &buffer[static_cast<size_t>(first[k] + taken[k]) * D];
                     for (uint32_t d = 0; d < D; ++d) row[d] = feats[d] / 4096.0f;

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,23 @@ TEST(Verification, EdgeCasesAndRefusals) {
     ASSERT_EQ(Speaker_adaptNet(x.sp.get(), kA, x.m.r->desc->names, x.m.Net(), SPEAKER_ADAPT_ALONE, "", 0, 0, nullptr,
                                nullptr, nullptr, nullptr, nullptr, nullptr),
               1);
+    // With ".any" asked for, the frames of that category form one class that balances all
+    // the others (here the tone A unit is renamed ".any").
+    Names3* named = namesCopy(x.m.r->desc->names);
+    memcpy(named->text + named->nameOffsets[1], ".any", 5);
+    uint16_t k = 0;
+    float* perClass = nullptr;
+    uint16_t* which = nullptr;
+    ASSERT_EQ(Speaker_adaptNet(x.sp.get(), kA, named, x.m.Net(), SPEAKER_ADAPT_ALONE | SPEAKER_ADAPT_ANY, "", 0, 0,
+                               &k, &perClass, &which, nullptr, nullptr, nullptr),
+              1);
+    const std::vector<uint16_t> got(which, which + k);
+    EXPECT_NE(std::find(got.begin(), got.end(), 1), got.end());
+    EXPECT_GT(k, 1);
+    DBFree(perClass);
+    DBFree(which);
+    namesFree(named);
+
     const SpeakerSubject& a = x.sp->subjects[0];
     EXPECT_EQ(a.hasAntiNet, 0);
     EXPECT_EQ(a.inputMask, nullptr);
