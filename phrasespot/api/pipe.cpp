@@ -84,20 +84,8 @@ std::string JoinLabels(const AlignmentList* words) {
 }
 
 AlignmentList* CopyList(const AlignmentList* a) {
-    AlignmentList* c = AlignmentList_Create(a->count, a->stateIndex != nullptr);
+    AlignmentList* c = alignmentCopy(a, 0);
     c->score = 0;
-    c->adjustedScore = a->adjustedScore;
-    c->confidence = a->confidence;
-    for (uint32_t i = 0; i < a->count; ++i) {
-        c->startFrame[i] = a->startFrame[i];
-        c->endFrame[i] = a->endFrame[i];
-        c->segmentScore[i] = a->segmentScore[i];
-        c->id[i] = a->id[i];
-        if (c->stateIndex != nullptr) c->stateIndex[i] = a->stateIndex[i];
-    }
-    if (a->text != nullptr) {
-        for (uint32_t i = 0; i < a->count; ++i) c->text[i] = a->text[i] ? vitresult::dupText(a->text[i]) : nullptr;
-    }
     return c;
 }
 

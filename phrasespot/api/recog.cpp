@@ -401,8 +401,8 @@ zqvSearch* zqvSearchCreateFromFunc(zqvSession* s, zqvRecog* r, zqvReadFunc read,
                 return nullptr;
             }
             if (spotting) {
-                search->vit = initFastSearch(net, names.get(), 1.0f, 1000.0f, 1000.0f, r->desc->param[1],
-                                             overstay >= 0 ? overstay : 0.05f, r->keepMode > 2 ? 1 : 0, r->delay);
+                search->tuning = vitTuning(1.0f, 1000.0f, 1000.0f, r->desc->param[1], overstay >= 0 ? overstay : 0.05f);
+                search->vit = vitFromTuning(net, names.get(), search->tuning, r->keepMode > 2 ? 1 : 0, r->delay);
                 if (search->vit == nullptr) {
                     zqvFail(s, kFunction, "Initialization 2: Search incompatible with language pack");
                     zqvSearchDestroy(search);
@@ -410,6 +410,8 @@ zqvSearch* zqvSearchCreateFromFunc(zqvSession* s, zqvRecog* r, zqvReadFunc read,
                 }
                 Vit_Reset(search->vit, 0);
             } else {
+                search->tuning = vitTuning(1.0f, 500.0f, 1000.0f, r->desc->param[1],
+                                           overstay >= 0 ? overstay : r->desc->param[2]);
                 search->nbest = Nb_Create(net, names.get(), 1.0f, 500.0f, r->desc->param[1],
                                           overstay >= 0 ? overstay : r->desc->param[2], 0,
                                           static_cast<uint16_t>(nbest == 0 ? 1 : nbest > 0xFFFF ? 0xFFFF : nbest));
@@ -448,9 +450,10 @@ zqvSearch* zqvSearchCreateFromStatic(zqvSession* s, zqvRecog* r, const zqvStatic
             uint32_t nameCount = 0;
             std::unique_ptr<Names3*, DBDeleter> names(MemberNames(r, &nameCount));
             if (OutputsFit(r, net) && net->thresholdCount != 0) {
-                search->vit = initFastSearch(net, nullptr, 1.0f, 1000.0f, 1000.0f, r->desc->param[1], 0.05f,
-                                             r->keepMode > 2 ? 1 : 0, r->delay);
+                search->tuning = vitTuning(1.0f, 1000.0f, 1000.0f, r->desc->param[1], 0.05f);
+                search->vit = vitFromTuning(net, nullptr, search->tuning, r->keepMode > 2 ? 1 : 0, r->delay);
             } else if (OutputsFit(r, net)) {
+                search->tuning = vitTuning(1.0f, 500.0f, 1000.0f, r->desc->param[1], r->desc->param[2]);
                 search->nbest = Nb_Create(net, names.get(), 1.0f, 500.0f, r->desc->param[1], r->desc->param[2], 0,
                                           static_cast<uint16_t>(nbest == 0 ? 1 : nbest > 0xFFFF ? 0xFFFF : nbest));
             }

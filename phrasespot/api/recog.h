@@ -96,6 +96,7 @@ struct zqvRecog {
 
 struct zqvSearch {
     int16_t fixedScores[3];
+    VitTuning tuning;         // the settings its decoder was built with
     NbDecoder* nbest;
     VitDecoder* vit;
     uint32_t shared;

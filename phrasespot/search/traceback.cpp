@@ -1,5 +1,7 @@
 #include "traceback.h"
 
+#include <string.h>
+
 #include "../support/ps_support.h"
 
 namespace {
@@ -170,6 +172,31 @@ void AlignmentList_Free(AlignmentList* l) {
     DBFree(l->id);
     DBFree(l);
 }
+
+AlignmentList* alignmentCopy(const AlignmentList* a, uint32_t offset) {
+    if (a == nullptr || offset > 65534) return nullptr;
+    for (uint32_t i = 0; i < a->count; ++i)
+        if (a->startFrame[i] + offset > 0xFFFF || a->endFrame[i] + offset > 0xFFFF) return nullptr;
+    AlignmentList* c = AlignmentList_Create(a->count, a->stateIndex != nullptr);
+    c->score = a->score;
+    c->adjustedScore = a->adjustedScore;
+    c->confidence = a->confidence;
+    for (uint32_t i = 0; i < a->count; ++i) {
+        c->startFrame[i] = static_cast<uint16_t>(a->startFrame[i] + offset);
+        c->endFrame[i] = static_cast<uint16_t>(a->endFrame[i] + offset);
+        c->segmentScore[i] = a->segmentScore[i];
+        c->id[i] = a->id[i];
+        if (c->stateIndex != nullptr) c->stateIndex[i] = a->stateIndex[i];
+        if (a->text != nullptr && a->text[i] != nullptr) {
+            const size_t n = strlen(a->text[i]) + 1;
+            c->text[i] = static_cast<char*>(DBMalloc(n));
+            memcpy(c->text[i], a->text[i], n);
+        }
+    }
+    return c;
+}
+
+void alignmentFree(AlignmentList* list) { AlignmentList_Free(list); }
 
 uint32_t Tb_Extract(const TbStore* t, uint32_t last, uint16_t ids[TB_KINDS], AlignmentList* lists[TB_KINDS],
                     uint16_t firstStart, uint16_t endFrame, const int32_t* cumulativeBest, int32_t score) {

@@ -70,5 +70,9 @@ uint32_t Tb_Extract(const TbStore* store, uint32_t last, uint16_t ids[TB_KINDS],
                     uint16_t firstStart, uint16_t endFrame, const int32_t* cumulativeBest, int32_t score);
 AlignmentList* AlignmentList_Create(uint32_t count, bool withStates);
 void AlignmentList_Free(AlignmentList* list);
+// A deep copy with `offset` added to every start and end; null for a null list, an offset
+// above 65534 or a frame the offset would carry past 16 bits.
+AlignmentList* alignmentCopy(const AlignmentList* list, uint32_t offset);
+void alignmentFree(AlignmentList* list);
 // The last index of the ascending `starts` whose start is not above id.
 uint32_t Vit_NamesIndex(const uint16_t* starts, uint32_t count, uint32_t id);

@@ -240,11 +240,12 @@ VitDecoder* initFastSearch(SearchNetwork* net, Names3** names, float factor, flo
     v->pauseOutput = keepNames ? namesPauseOutput(names[0]) : -1;
     v->level = level;
     v->mode = static_cast<uint16_t>(net->netFlags & (VIT_MODE_ENTRY_PRIOR | VIT_MODE_MIN_DURATION));
-    v->factor = vitScoreUnits(factor * 128.0);  // factor * 4096 = (factor * 128) * 32
-    v->maxBeam = v->beam = vitScoreUnits(beam);
-    v->absFloor = static_cast<int16_t>(-vitScoreUnits(absBeam));
-    v->earlyExit = vitScoreUnits(log(earlyExitProb));
-    v->overstay = vitScoreUnits(log(overstayProb));
+    const VitTuning t = vitTuning(factor, beam, absBeam, earlyExitProb, overstayProb);
+    v->factor = t.values[0];
+    v->maxBeam = v->beam = t.values[1];
+    v->absFloor = t.values[2];
+    v->earlyExit = t.values[3];
+    v->overstay = t.values[4];
     v->frameGrowth = 100;
     v->delay = VIT_NO_DELAY;
     const uint32_t S = net->stateCount ? net->stateCount : 1, B = net->bufferedCount ? net->bufferedCount : 1;
@@ -269,6 +270,21 @@ VitDecoder* initFastSearch(SearchNetwork* net, Names3** names, float factor, flo
     Vit_Reset(v, 0);
     Vit_SetMode(v, 2, 0, delayMs);
     return v;
+}
+
+VitTuning vitTuning(float factor, float beam, float absBeam, float earlyExitProb, float overstayProb) {
+    VitTuning t;
+    t.values[0] = vitScoreUnits(factor * 128.0);  // factor * 4096 = (factor * 128) * 32
+    t.values[1] = vitScoreUnits(beam);
+    t.values[2] = static_cast<int16_t>(-vitScoreUnits(absBeam));
+    t.values[3] = vitScoreUnits(log(earlyExitProb));
+    t.values[4] = vitScoreUnits(log(overstayProb));
+    return t;
+}
+
+VitDecoder* vitFromTuning(SearchNetwork* net, Names3** names, const VitTuning& t, uint16_t level, uint16_t delayMs) {
+    return initFastSearch(net, names, t.values[0] / 4096.0f, t.values[1] / 32.0f, -t.values[2] / 32.0f,
+                          expf(t.values[3] / 32.0f), expf(t.values[4] / 32.0f), level, delayMs);
 }
 
 void Vit_Reset(VitDecoder* v, int release) {

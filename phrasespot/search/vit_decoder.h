@@ -63,6 +63,15 @@ struct VitDecoder {
 
 VitDecoder* initFastSearch(SearchNetwork* net, Names3** names, float factor, float beam, float absBeam,
                            float earlyExitProb, float overstayProb, uint16_t level, uint16_t delayMs);
+// The five settings of initFastSearch in the score units the decoder keeps them in:
+// factor x 4096, beam x 32, -(absolute beam x 32), ln(early exit) x 32, ln(overstay) x 32.
+// A search keeps them so that another runtime can be built like its own.
+struct VitTuning {
+    int16_t values[5];
+};
+VitTuning vitTuning(float factor, float beam, float absBeam, float earlyExitProb, float overstayProb);
+// A runtime over the network from stored settings (back from score units).
+VitDecoder* vitFromTuning(SearchNetwork* net, Names3** names, const VitTuning& t, uint16_t level, uint16_t delayMs);
 void Vit_Reset(VitDecoder* v, int release);
 int Vit_SetMode(VitDecoder* v, int which, int enable, uint16_t delayMs);
 void Vit_Free(VitDecoder* v);

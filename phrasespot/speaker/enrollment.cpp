@@ -12,10 +12,7 @@
 
 #define SPEAKER_LOG(...) __android_log_print(ANDROID_LOG_INFO, "QuillonSpeaker", __VA_ARGS__)
 
-namespace {
-
-// The subject's index, or 0xFFFF with the log line.
-uint16_t SubjectIndex(Speaker* s, int id) {
+uint16_t speakerSubjectIndex(Speaker* s, int id) {
     const uint16_t i = Speaker_findSubjectIdx(s, id);
     if (i == SPEAKER_NO_SUBJECT || i >= s->numSubjects) {
         SPEAKER_LOG("Error: subject ID %d not found in speaker object\n", id);
@@ -24,9 +21,8 @@ uint16_t SubjectIndex(Speaker* s, int id) {
     return i;
 }
 
-// Replaces the slot's data by label and features per frame.
-void StoreFrames(Speaker* s, uint16_t subject, int slot, uint32_t frames, uint32_t dimension, int16_t* const* rows,
-                 const uint16_t* labels) {
+void speakerStoreFrames(Speaker* s, uint16_t subject, int slot, uint32_t frames, uint32_t dimension,
+                        int16_t* const* rows, const uint16_t* labels) {
     SpeakerRecording& r = s->subjects[subject].recordings[slot];
     DBFree(r.data);
     r.data = nullptr;
@@ -40,14 +36,12 @@ void StoreFrames(Speaker* s, uint16_t subject, int slot, uint32_t frames, uint32
     }
 }
 
-}  // namespace
-
 int Speaker_storeLastRecording(Speaker* s, int subjectId, int score, int force) {
     if (s == nullptr) {
         SPEAKER_LOG("Error: Speaker_storeLastRecording called with NULL spkr object\n");
         return 0;
     }
-    const uint16_t subject = SubjectIndex(s, subjectId);
+    const uint16_t subject = speakerSubjectIndex(s, subjectId);
     if (subject == SPEAKER_NO_SUBJECT) return 0;
     const int slot = takeRecordingSlot(s, subject, static_cast<int16_t>(score), force);
     if (slot == -1) return 1;
@@ -60,7 +54,7 @@ int Speaker_storeLastRecording(Speaker* s, int subjectId, int score, int force) 
     int16_t** rows = Speaker_linearizeData(s, &frames, &dimension);
     if (rows == nullptr) return 0;
     uint16_t* labels = lastResultLabels(s, frames);
-    if (labels != nullptr) StoreFrames(s, subject, slot, frames, s->featDim, rows, labels);
+    if (labels != nullptr) speakerStoreFrames(s, subject, slot, frames, s->featDim, rows, labels);
     Speaker_freeRows(rows);
     DBFree(labels);
     return labels != nullptr ? 1 : 0;
@@ -72,7 +66,7 @@ int Speaker_saveLastRecording(Speaker* s, int subjectId, int frameCount, int dim
         SPEAKER_LOG("Error: Speaker_saveLastRecording called with NULL spkr object\n");
         return 0;
     }
-    const uint16_t subject = SubjectIndex(s, subjectId);
+    const uint16_t subject = speakerSubjectIndex(s, subjectId);
     if (subject == SPEAKER_NO_SUBJECT) return 0;
     if (frameCount < 0 || dimension <= 0 || (frameCount > 0 && (frames == nullptr || labels == nullptr))) {
         SPEAKER_LOG("Error: Speaker_saveLastRecording called with %d frames of dimension %d\n", frameCount, dimension);
@@ -82,7 +76,7 @@ int Speaker_saveLastRecording(Speaker* s, int subjectId, int frameCount, int dim
     if (slot == -1) return 1;
     if (slot < 0) return 0;
     std::vector<uint16_t> ids(labels, labels + frameCount);
-    StoreFrames(s, subject, slot, static_cast<uint32_t>(frameCount), static_cast<uint32_t>(dimension), frames,
+    speakerStoreFrames(s, subject, slot, static_cast<uint32_t>(frameCount), static_cast<uint32_t>(dimension), frames,
                 ids.data());
     return 1;
 }
@@ -92,7 +86,7 @@ int Speaker_copyTrainingDataToFeatBuf(Speaker* s, int subjectId, int index) {
         SPEAKER_LOG("Error: called Speaker_copyTrainingDataToFeatBuf with NULL spkr\n");
         return 0;
     }
-    const uint16_t subject = SubjectIndex(s, subjectId);
+    const uint16_t subject = speakerSubjectIndex(s, subjectId);
     if (subject == SPEAKER_NO_SUBJECT) return 0;
     const SpeakerSubject& sub = s->subjects[subject];
     if (index < 0 || static_cast<uint32_t>(index) >= sub.numRecordings) {

@@ -8,6 +8,12 @@
 
 #include "speaker.h"
 
+// The subject's index, or 0xFFFF with the log line.
+uint16_t speakerSubjectIndex(Speaker* s, int subjectId);
+// Replaces the slot's data by label and features per frame.
+void speakerStoreFrames(Speaker* s, uint16_t subject, int slot, uint32_t frames, uint32_t dimension,
+                        int16_t* const* rows, const uint16_t* labels);
+
 extern "C" {
 // 1 when stored or not stored because the score is too low, 0 on failure.
 ZQV_EXPORT int Speaker_storeLastRecording(Speaker* s, int subjectId, int score, int force);

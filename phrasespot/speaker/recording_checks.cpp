@@ -315,15 +315,15 @@ const char* const kSyllabic[] = {
     "uu", "ux",  "ux:", "ux_+:", "u~",   "u~:", "W", "W~",  "Y",   "y",   "y:",
 };
 
+double clamp01(double x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
+
+}  // namespace
+
 bool syllabic(const std::string& phone) {
     for (const char* s : kSyllabic)
         if (phone == s) return true;
     return false;
 }
-
-double clamp01(double x) { return x < 0 ? 0 : x > 1 ? 1 : x; }
-
-}  // namespace
 
 float phraseQuality(const char* text, int recordingCount, const int16_t* const* recordings,
                     const int32_t* sampleCounts, float rate) {

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "../frontend/frontend.h"
 #include "../search/traceback.h"
 #include "speaker.h"
@@ -62,3 +64,5 @@ int snrCheck(const Speaker* speaker, const int16_t* samples, uint32_t count, flo
 // A negative sample count stands for a recording of unknown length, which counts as none.
 float phraseQuality(const char* pronunciation, int recordingCount, const int16_t* const* recordings,
                     const int32_t* sampleCounts, float sampleRate);
+// Whether the phone name (without durations) is one of the syllabic phones.
+bool syllabic(const std::string& phone);

@@ -58,20 +58,6 @@ void freeSubject(SpeakerSubject* s) {
     s->hasAntiNet = 0;
 }
 
-// Records of the other parts of the speaker side (anti-speaker data, gender model,
-// features database) are only ever read from a file here: they are freed through their
-// container types.
-void freeThroughType(void* record, int count, const char* type) {
-    if (record == nullptr) return;
-    zqvSession* session = zqvSessionCreate();
-    zqvTypeSchema* t = nullptr;
-    if (session != nullptr && Cntr_FindType(session, type, &t) == CNTR_OK)
-        for (int i = 0; i < (count > 0 ? count : 1); ++i)
-            Cntr_FreeFields(session, t, static_cast<uint8_t*>(record) + static_cast<size_t>(i) * t->recordSize);
-    zqvSessionDestroy(session);
-    DBFree(record);
-}
-
 // A fresh zeroed ring; with `frames`, those go to its first positions before the old ring
 // is freed, since they may be rows of the old ring itself.
 void allocateRing(Speaker* s, int16_t* const* frames = nullptr, uint32_t frameCount = 0) {
@@ -100,6 +86,19 @@ const SpeakerModList* usableResult(const Speaker* s) {
 }
 
 }  // namespace
+
+// The anti-speaker data, gender model and features database are freed through their
+// container types, which know every array they own.
+void speakerFreeThroughType(void* record, int count, const char* type) {
+    if (record == nullptr) return;
+    zqvSession* session = zqvSessionCreate();
+    zqvTypeSchema* t = nullptr;
+    if (session != nullptr && Cntr_FindType(session, type, &t) == CNTR_OK)
+        for (int i = 0; i < (count > 0 ? count : 1); ++i)
+            Cntr_FreeFields(session, t, static_cast<uint8_t*>(record) + static_cast<size_t>(i) * t->recordSize);
+    zqvSessionDestroy(session);
+    DBFree(record);
+}
 
 SpeakerModList* speakerModListCopy(const SpeakerModList* l) {
     auto* c = static_cast<SpeakerModList*>(DBCalloc(sizeof(SpeakerModList)));
@@ -271,12 +270,12 @@ int Speaker_destroy(Speaker* s) {
         if (rc != 1) return rc;
     }
     DBFree(s->subjects);
-    freeThroughType(s->featsDB, s->featsDBCount, "speaker/speakerFeatsDB1");
+    speakerFreeThroughType(s->featsDB, s->featsDBCount, "speaker/speakerFeatsDB1");
     DBFree(s->featBuf);
     DBFree(s->featRows);
     speakerModListFree(s->lastResult);
-    freeThroughType(s->antiData, s->antiCount, "speaker/speakerAntiData3");
-    freeThroughType(s->genderModel, s->genderModelCount, "speaker/sfa1");
+    speakerFreeThroughType(s->antiData, s->antiCount, "speaker/speakerAntiData3");
+    speakerFreeThroughType(s->genderModel, s->genderModelCount, "speaker/sfa1");
     DBFree(s);
     return 1;
 }

@@ -77,6 +77,9 @@ struct Speaker {  // "speaker/speaker5"
     void* featsDB;           // "speaker/speakerFeatsDB1"
 };
 
+// Frees `count` records of a stored type (and what they own) through the type's schema.
+void speakerFreeThroughType(void* record, int count, const char* type);
+
 extern "C" {
 ZQV_EXPORT Speaker* Speaker_create(int subjectId, uint32_t maxRecordings, uint32_t numStates, int frameSize,
                                    int16_t featDim);

@@ -13,6 +13,8 @@
 #include "api/zqv_session.h"
 #include "container/cntr.h"
 #include "platform/test_support.h"
+#include "speaker/anti_data.h"
+#include "speaker/gender.h"
 #include "speaker/speaker.h"
 #include "speaker_lines.h"
 #include "support/ps_support.h"
@@ -52,6 +54,26 @@ TEST(SpeakerObject, RecordsMatchTheStoredTypes) {
           offsetof(Speaker, subjects), offsetof(Speaker, antiCount), offsetof(Speaker, antiData),
           offsetof(Speaker, genderModelCount), offsetof(Speaker, genderModel), offsetof(Speaker, featsDBCount),
           offsetof(Speaker, featsDB)}},
+        {"speaker/sfaMatrix1", sizeof(SfaMatrix),
+         {offsetof(SfaMatrix, rows), offsetof(SfaMatrix, size), offsetof(SfaMatrix, values),
+          offsetof(SfaMatrix, rowPtrs), offsetof(SfaMatrix, rows2), offsetof(SfaMatrix, cols2)}},
+        {"speaker/sfaTrain1", sizeof(SfaClass),
+         {offsetof(SfaClass, numComponents), offsetof(SfaClass, means), offsetof(SfaClass, second),
+          offsetof(SfaClass, invCov), offsetof(SfaClass, reserved), offsetof(SfaClass, constant)}},
+        {"speaker/sfa1", sizeof(GenderModel),
+         {offsetof(GenderModel, numRawFeats), offsetof(GenderModel, numFeats), offsetof(GenderModel, projDim),
+          offsetof(GenderModel, projectionSize), offsetof(GenderModel, numPairs), offsetof(GenderModel, projection),
+          offsetof(GenderModel, featMean), offsetof(GenderModel, pairFirst), offsetof(GenderModel, pairSecond),
+          offsetof(GenderModel, work), offsetof(GenderModel, numClasses), offsetof(GenderModel, classes)}},
+        {"speaker/speakerAntiVec1", sizeof(AntiVector), {offsetof(AntiVector, dim), offsetof(AntiVector, values)}},
+        {"speaker/speakerAntiData3", sizeof(AntiData),
+         {offsetof(AntiData, namesCrc), offsetof(AntiData, compressed), offsetof(AntiData, numVectors),
+          offsetof(AntiData, vectors), offsetof(AntiData, vectorLocation), offsetof(AntiData, numLocations),
+          offsetof(AntiData, numCats), offsetof(AntiData, locCat), offsetof(AntiData, locSide),
+          offsetof(AntiData, locPrev), offsetof(AntiData, locNext), offsetof(AntiData, locFirstVec),
+          offsetof(AntiData, locLastVec), offsetof(AntiData, catIds), offsetof(AntiData, catFirstLoc),
+          offsetof(AntiData, catLastLoc), offsetof(AntiData, numTies), offsetof(AntiData, tieFrom),
+          offsetof(AntiData, tieTo), offsetof(AntiData, numIgnored), offsetof(AntiData, ignored)}},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.type);
