@@ -70,10 +70,11 @@ void AskTrees(int j, int n, int phrase_first_phone, const stTTSSyllable& s, int 
     RDurCART(dur, reinterpret_cast<int8_t*>(&xRdur[j]));
 }
 
-void Targets(const stTTSVar* v, int n) {
+// Only the words laid out (laid_out) are walked: the closing entries after them are pauses.
+void Targets(const stTTSVar* v, int n, int laid_out) {
     int j = 2;
     const int phrases = std::clamp<int>(v->nPhraseCnt, 0, TTS_MAX_PHRASES);
-    const int words = fr::WordCount(v);
+    const int words = laid_out;
     for (int ph = 0; ph < phrases && j < n; ++ph) {
         const stTTSPhrase& phrase = v->astPhrase[ph];
         const int P = phrase.nSylNum;
@@ -115,6 +116,7 @@ int Pass_To_Synthesis_French(void) {
     Entry(0, 0, 3, B);
     Entry(1, 0, 3, B);
     int i = 2;
+    int laid_out = 0;
     for (int w = 0; w < words; ++w) {
         const stTTSWord& word = v->astWord[w];
         const int count = fr::PhoneCount(word);
@@ -128,6 +130,7 @@ int Pass_To_Synthesis_French(void) {
         const int strength = get_st_Bnd(word.cBreak);
         for (int k = 0; k < count; ++k) Entry(i + k, word.acPhone[k], k == count - 1 ? strength : 0, B + w);
         i += count;
+        laid_out = w + 1;
         if (Strong(word.cBreak)) {
             Entry(i, 0, strength, B + w);
             Entry(i + 1, 0, strength, B + w);
@@ -142,7 +145,7 @@ int Pass_To_Synthesis_French(void) {
     }
     const int n = i;
     g_nPhones = n;
-    Targets(v, n);
+    Targets(v, n, laid_out);
     for (int l = 0; l < std::min(n, kLastWordStart + 1); ++l) {
         // Codes past the map (the phone set has none) get no letter.
         alphabet_ID[l] = alphabet_ID[l] < sizeof ptbl_french ? ptbl_french[alphabet_ID[l]] : 0;
