@@ -22,7 +22,6 @@ namespace {
 
 // Words are added while the sequence is at most this long; trees are asked up to it.
 constexpr int kLastWordStart = 970;
-constexpr int kSpokenPhones = 290;
 // A word with its pause pair and the two closing entries must fit in the arrays.
 constexpr int kWordTail = 4;
 
@@ -151,25 +150,7 @@ int Pass_To_Synthesis_French(void) {
         alphabet_ID[l] = alphabet_ID[l] < sizeof ptbl_french ? ptbl_french[alphabet_ID[l]] : 0;
         if (WordIndex_of_phone[l] >= TTS_PLAY_SYNC_ENTRIES) WordIndex_of_phone[l] -= TTS_PLAY_SYNC_ENTRIES;
     }
-    int spoken = words;
-    if (n >= kSpokenPhones) {
-        int cut;
-        if (alphabet_ID[288] == '#' && alphabet_ID[289] == '#') {
-            cut = 289;
-        } else {
-            Entry(289, '#', 3, WordIndex_of_phone[289]);
-            alphabet_ID[290] = '#';
-            st_Bnd[290] = 3;
-            cut = 290;
-        }
-        g_nPhones = cut;
-        // Entry 290 may lie past the sequence: its word is then that of the last entry,
-        // never an index left from an earlier sentence.
-        const int owner = cut < n ? cut : n - 1;
-        spoken = ((WordIndex_of_phone[owner] - B) % TTS_PLAY_SYNC_ENTRIES + TTS_PLAY_SYNC_ENTRIES) %
-                 TTS_PLAY_SYNC_ENTRIES;
-        spoken = std::min(spoken, words);
-    }
+    const int spoken = TTS_CutToSpoken(B, words, 0);
     Get_IP_Info_French(nullptr, 0, spoken);
     return 1;
 }
