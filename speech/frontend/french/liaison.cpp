@@ -204,7 +204,8 @@ void ConvertPhoneme_TcPcKc(stTTSVar* v) {
             if (c != FRP_T && c != FRP_P && c != FRP_K) continue;
             int follower = 0;
             if (k + 1 < count) follower = w.acPhone[k + 1];
-            else if (!Strong(w.cBreak) && w.cBreak != TTS_BND_MINOR && i + 1 < n) follower = v->astWord[i + 1].acPhone[0];
+            else if (!Strong(w.cBreak) && w.cBreak != TTS_BND_MINOR && i + 1 < n)
+                follower = v->astWord[i + 1].acPhone[0];
             const bool vowel = follower < FR_PHONE_COUNT && pcPhoneVowelFre[follower] != 0;
             if (vowel || PosIn(follower, {FRP_L, FRP_R, FRP_W, FRP_Y, FRP_YI})) continue;
             w.acPhone[k] = c == FRP_T ? FRP_TC : c == FRP_P ? FRP_PC : FRP_KC;

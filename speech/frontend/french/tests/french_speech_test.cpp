@@ -39,4 +39,27 @@ TEST_F(FrenchSpeech, RequestsEndWithPcm) {
     EXPECT_GT(std::stol(Soxi("-s", wav)), 16000) << "two sentences of over a second";
 }
 
+TEST_F(FrenchSpeech, LongAndDamagedTextsStillEndWithPcm) {
+    // Sixty words without a mark (two sentences of the word limit, the first cut at 290
+    // entries for unit selection's sake), a very long digit run and bytes that are no
+    // UTF-8 at all.
+    std::string many;
+    for (int k = 0; k < 60; ++k) many += "anticonstitutionnellement ";
+    const std::string texts[] = {many, "123456789012345678901234567890123456789012345678901234567890 ans.",
+                                 "Il \xff\xfe parle \xc3 vite."};
+    for (const std::string& text : texts) {
+        const std::string wav = dir_.Path("long.wav");
+        const std::string line = Speak(text, wav);
+        EXPECT_EQ(line.rfind("fra-FRA: ", 0), 0u) << line;
+        EXPECT_GT(std::stol("0" + Soxi("-s", wav)), 0) << text;
+    }
+}
+
+TEST_F(FrenchSpeech, WithoutAVoiceTheHostWritesAnEmptyWave) {
+    std::filesystem::remove(dir_.Path("system/tts/lang_zirovev/fr_zq1.dat"));
+    const std::string wav = dir_.Path("none.wav");
+    Speak("Bonjour.", wav);
+    EXPECT_EQ(Soxi("-s", wav), "0\n");
+}
+
 }  // namespace

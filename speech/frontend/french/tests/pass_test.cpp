@@ -65,6 +65,13 @@ TEST_F(FrenchPass, MinorAndPlainBoundariesRunOn) {
 }
 
 TEST_F(FrenchPass, LettersOfTheMap) {
+    // A code past the map gets no letter rather than a byte from beyond it.
+    stTTSVar* v = Lay({{"la", 0, "L A", 'Z'}});
+    v->astWord[0].acPhone[1] = 60;
+    Finish(v);
+    Pass_To_Synthesis_French();
+    EXPECT_EQ(alphabet_ID[2], 'l');
+    EXPECT_EQ(alphabet_ID[3], 0);
     EXPECT_EQ(ptbl_french[0], '#');
     EXPECT_EQ(ptbl_french[1], 'a');
     EXPECT_EQ(ptbl_french[2], 'a');
