@@ -55,8 +55,21 @@ TEST_F(FrenchSpeech, LongAndDamagedTextsStillEndWithPcm) {
     }
 }
 
-TEST_F(FrenchSpeech, WithoutAVoiceTheHostWritesAnEmptyWave) {
-    std::filesystem::remove(dir_.Path("system/tts/lang_zirovev/fr_zq1.dat"));
+TEST_F(FrenchSpeech, AVoiceThatGivesNoPcmLeavesAnEmptyWave) {
+    // A voice whose pitch stream is never voiced: every sentence fails in synthesis, the
+    // request ends without PCM and the host writes a wave of no samples.
+    std::string text = "rate 0\nlengths 3 3 3\n";
+    for (int k = 0; k < 2; ++k) text += "duration 98304 98304 98304 98304 98304  1 1 1 1 1\n";
+    for (int stream = 0; stream < 3; ++stream)
+        for (int state = 2; state <= 6; ++state)
+            for (int leaf = 1; leaf <= 2; ++leaf)
+                text += "pdf " + std::to_string(stream) + " " + std::to_string(state) + " unvoiced " +
+                        std::to_string(768 * leaf) + " 8 16  4096 4096 4096\n";
+    text += "gv 0 100 200\ngv 1 5 6\ngv 2 7 8\nstart 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\nnode -1 -2 2 0 0\nmacro 0 255\n";
+    const std::string description = dir_.Path("mute.txt"), voice = dir_.Path("system/tts/lang_zirovev/fr_zq1.dat");
+    ASSERT_TRUE(testsupport::WriteFile(description, testsupport::Bytes(text.begin(), text.end())));
+    std::filesystem::remove(voice);
+    ASSERT_EQ(testsupport::RunCommand(std::string(MODEL_WRITER) + " " + description + " " + voice), 0);
     const std::string wav = dir_.Path("none.wav");
     Speak("Bonjour.", wav);
     EXPECT_EQ(Soxi("-s", wav), "0\n");
