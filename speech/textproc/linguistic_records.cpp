@@ -95,6 +95,21 @@ int Get_IP_Info_French(void*, int first, int count) {
     return 1;
 }
 
+int TTS_StartPhoneArrays(void) {
+    const int slot = static_cast<int>(g_stPlaySyncInfo.nNextEntry % TTS_PLAY_SYNC_ENTRIES);
+    g_nPhones = 0;
+    std::memset(alphabet_ID, 0, sizeof alphabet_ID);
+    std::memset(st_Bnd, 0, sizeof st_Bnd);
+    std::memset(xpit, 0, sizeof xpit);
+    std::memset(xLdur, 0, sizeof xLdur);
+    std::memset(xRdur, 0, sizeof xRdur);
+    for (int p = 0; p < 2; ++p) {
+        st_Bnd[p] = 3;
+        WordIndex_of_phone[p] = static_cast<int16_t>(slot);
+    }
+    return slot;
+}
+
 int TTS_CutToSpoken(int first_slot, int words, int close_before) {
     constexpr int kSpoken = 290;
     const int n = g_nPhones;

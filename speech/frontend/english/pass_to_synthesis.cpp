@@ -67,15 +67,7 @@ void SpelledFlags(const stTTSVar* v) {
 int Pass(const PhoneTables& t) {
     stTTSVar* v = gTI_pVariable;
     const int n = Count(v);
-    const int e = static_cast<int>(g_stPlaySyncInfo.nNextEntry % TTS_PLAY_SYNC_ENTRIES);
-    g_nPhones = 0;
-    std::memset(alphabet_ID, 0, sizeof alphabet_ID);
-    std::memset(st_Bnd, 0, sizeof st_Bnd);
-    std::memset(xpit, 0, sizeof xpit);
-    std::memset(xLdur, 0, sizeof xLdur);
-    std::memset(xRdur, 0, sizeof xRdur);
-    Silence(0, 3, e);
-    Silence(1, 3, e);
+    const int e = TTS_StartPhoneArrays();
     int p = 2;
     for (int j = 0; j < n; ++j) {
         const stTTSWord& w = v->astWord[j];

@@ -105,15 +105,7 @@ extern "C" {
 int Pass_To_Synthesis_French(void) {
     stTTSVar* v = gTI_pVariable;
     const int words = fr::WordCount(v);
-    const int B = static_cast<int>(g_stPlaySyncInfo.nNextEntry % TTS_PLAY_SYNC_ENTRIES);
-    g_nPhones = 0;
-    std::memset(alphabet_ID, 0, sizeof alphabet_ID);
-    std::memset(st_Bnd, 0, sizeof st_Bnd);
-    std::memset(xpit, 0, sizeof xpit);
-    std::memset(xLdur, 0, sizeof xLdur);
-    std::memset(xRdur, 0, sizeof xRdur);
-    Entry(0, 0, 3, B);
-    Entry(1, 0, 3, B);
+    const int B = TTS_StartPhoneArrays();
     int i = 2;
     int laid_out = 0;
     for (int w = 0; w < words; ++w) {

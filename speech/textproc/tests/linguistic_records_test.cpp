@@ -16,6 +16,9 @@ stPlaySyncInfo g_stPlaySyncInfo;
 uint8_t alphabet_ID[TTS_MAX_PHONES];
 uint8_t st_Bnd[TTS_MAX_PHONES];
 int16_t WordIndex_of_phone[TTS_MAX_PHONES];
+uint8_t xpit[TTS_MAX_PHONES];
+uint8_t xLdur[TTS_MAX_PHONES];
+uint8_t xRdur[TTS_MAX_PHONES];
 int32_t g_nPhones;
 }
 
