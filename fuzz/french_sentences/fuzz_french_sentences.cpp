@@ -1,7 +1,10 @@
 // Request texts reach the French front-end unchecked: whatever the bytes, extraction
 // moves forward through the text, a sentence holds at most 50 words with their texts
 // inside the records, the tagger gives every word a code of the set, every word gets 1 to
-// 120 phones of the French set, and the text ends after a bounded number of sentences.
+// 120 phones of the French set, every boundary gets a mark and the last word a final
+// one, liaison and mute e's leave every word 1 to 120 phones in syllables and phrases,
+// the pass to unit selection stays inside its arrays, and the text ends after a bounded
+// number of sentences.
 // The tagger reads a small dictionary written once.
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 
 #include "english/eng_workspace.h"
 #include "french/fr_tagger.h"
+#include "french/phrasing.h"
 #include "french/phone_set.h"
 #include "french/word_pron.h"
 #include "lexicon_writer.h"
@@ -86,6 +90,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int k = 0; k < word.nPhoneCount; ++k)
                 if (word.acPhone[k] == 0 || word.acPhone[k] >= FR_PHONE_COUNT) abort();
         }
+        if (nVen_Predict_BreakIndex_French() != 1) abort();
+        for (int w = 0; w < v->nWordCnt; ++w) {
+            const char mark = v->astWord[w].cBreak;
+            const bool last = w == v->nWordCnt - 1;
+            if (last ? mark != '^' && mark != 'Z' : mark != '\\' && mark != '_' && mark != '[') abort();
+        }
+        if (nVfr_Liaison() != 1) abort();
+        int syllables = 0;
+        for (int w = 0; w < v->nWordCnt; ++w) {
+            const stTTSWord& word = v->astWord[w];
+            if (word.nPhoneCount < 1 || word.nPhoneCount > TTS_WORD_PHONES || word.nSylCount < 1) abort();
+            syllables += word.nSylCount;
+        }
+        if (syllables != v->nSylTotal || v->nPhraseCnt < 1) abort();
+        if (Pass_To_Synthesis_French() != 1 || g_nPhones < 4 || g_nPhones > 290) abort();
         previous = next;
     }
     abort();  // the text never ended

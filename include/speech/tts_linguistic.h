@@ -36,6 +36,18 @@ int Build_PhraseStructure(stTTSVar* state);
 // and advances the slot; returns 1. The first argument is not used.
 int Get_IP_Info_French(void* unused, int first, int count);
 
+// Starts the per-phone arrays of a sentence for a pass to synthesis: no entries, every
+// array cleared, then the two leading pauses (code 0, strength 3) owned by the sentence's
+// first play-sync slot, which it returns. The pass writes its phones from entry 2.
+int TTS_StartPhoneArrays(void);
+
+// Cuts the per-phone arrays (g_nPhones entries, letters already mapped) to what unit
+// selection takes: at 289 when entries 288 and 289 are a pause pair, else at 290 with
+// entries 289 and 290 made pauses of strength 3 (and entry 288 given strength 3 too when
+// close_before). Returns how many of the sentence's words, whose first play-sync slot is
+// first_slot, come before the cut: all words when nothing is cut.
+int TTS_CutToSpoken(int first_slot, int words, int close_before);
+
 // The break-index feature record of the boundary after word i: twelve values.
 enum { TTS_BI_FEATURES = 12 };
 void GetBIFeature_French(const stTTSVar* sentence, int value, int32_t* syllables,

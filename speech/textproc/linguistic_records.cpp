@@ -95,6 +95,43 @@ int Get_IP_Info_French(void*, int first, int count) {
     return 1;
 }
 
+int TTS_StartPhoneArrays(void) {
+    const int slot = static_cast<int>(g_stPlaySyncInfo.nNextEntry % TTS_PLAY_SYNC_ENTRIES);
+    g_nPhones = 0;
+    std::memset(alphabet_ID, 0, sizeof alphabet_ID);
+    std::memset(st_Bnd, 0, sizeof st_Bnd);
+    std::memset(xpit, 0, sizeof xpit);
+    std::memset(xLdur, 0, sizeof xLdur);
+    std::memset(xRdur, 0, sizeof xRdur);
+    for (int p = 0; p < 2; ++p) {
+        st_Bnd[p] = 3;
+        WordIndex_of_phone[p] = static_cast<int16_t>(slot);
+    }
+    return slot;
+}
+
+int TTS_CutToSpoken(int first_slot, int words, int close_before) {
+    constexpr int kSpoken = 290;
+    const int n = g_nPhones;
+    if (n < kSpoken) return words;
+    int cut;
+    if (alphabet_ID[288] == '#' && alphabet_ID[289] == '#') {
+        cut = 289;
+    } else {
+        alphabet_ID[289] = alphabet_ID[290] = '#';
+        st_Bnd[289] = st_Bnd[290] = 3;
+        if (close_before) st_Bnd[288] = 3;
+        cut = 290;
+    }
+    // The entry at the cut may lie past the sentence's last phone: its owner is then the
+    // word of that last phone, never a stale index of an earlier sentence.
+    const int owner = cut < n ? cut : n - 1;
+    g_nPhones = cut;
+    const int spoken = ((WordIndex_of_phone[owner] - first_slot) % TTS_PLAY_SYNC_ENTRIES + TTS_PLAY_SYNC_ENTRIES) %
+                       TTS_PLAY_SYNC_ENTRIES;
+    return spoken < words ? spoken : words;
+}
+
 void GetBIFeature_French(const stTTSVar* sentence, int value, int32_t* syllables, int32_t* words,
                          int i, int32_t out[TTS_BI_FEATURES]) {
     int n = sentence->nWordCnt;

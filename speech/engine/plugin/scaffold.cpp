@@ -16,9 +16,6 @@ int Unavailable() { return 0; }
 extern "C" {
 
 // ---- Front-ends ----------------------------------------------------------------------
-int nVen_Predict_BreakIndex_French(void) { return Unavailable(); }
-int nVfr_Liaison(void) { return Unavailable(); }
-int Pass_To_Synthesis_French(void) { return Unavailable(); }
 int nVen_ExtractOneSentence_MVTP(void) { return 0; }
 int Process_MVTP(void) { return Unavailable(); }
 int Adjust_MVTP(void) { return Unavailable(); }

@@ -14,8 +14,6 @@ namespace {
 
 // Words are taken while fewer phones than this are written.
 constexpr int kWordsBelow = 971;
-// A longer sentence is cut here, ending in a silence.
-constexpr int kSpokenPhones = 290;
 
 struct PhoneTables {
     const stEngPhoneTableEntry* table;
@@ -69,15 +67,7 @@ void SpelledFlags(const stTTSVar* v) {
 int Pass(const PhoneTables& t) {
     stTTSVar* v = gTI_pVariable;
     const int n = Count(v);
-    const int e = static_cast<int>(g_stPlaySyncInfo.nNextEntry % TTS_PLAY_SYNC_ENTRIES);
-    g_nPhones = 0;
-    std::memset(alphabet_ID, 0, sizeof alphabet_ID);
-    std::memset(st_Bnd, 0, sizeof st_Bnd);
-    std::memset(xpit, 0, sizeof xpit);
-    std::memset(xLdur, 0, sizeof xLdur);
-    std::memset(xRdur, 0, sizeof xRdur);
-    Silence(0, 3, e);
-    Silence(1, 3, e);
+    const int e = TTS_StartPhoneArrays();
     int p = 2;
     for (int j = 0; j < n; ++j) {
         const stTTSWord& w = v->astWord[j];
@@ -115,24 +105,7 @@ int Pass(const PhoneTables& t) {
         alphabet_ID[i] = static_cast<uint8_t>(alphabet_ID[i] < t.basePhones ? t.engineCode[alphabet_ID[i]] : '#');
     for (int i = 0; i < p; ++i)
         if (WordIndex_of_phone[i] >= TTS_PLAY_SYNC_ENTRIES) WordIndex_of_phone[i] -= TTS_PLAY_SYNC_ENTRIES;
-    int words = n;
-    if (g_nPhones >= kSpokenPhones) {
-        int cut;
-        if (alphabet_ID[288] == '#' && alphabet_ID[289] == '#') {
-            cut = 289;
-        } else {
-            alphabet_ID[289] = alphabet_ID[290] = '#';
-            st_Bnd[289] = st_Bnd[290] = 3;
-            if (t.strengthBeforeCut) st_Bnd[288] = 3;
-            cut = 290;
-        }
-        // The entry at the cut may lie past the sentence's last phone: its owner is then
-        // the word of that last phone, never a stale index of an earlier sentence.
-        const int owner = cut < g_nPhones ? cut : g_nPhones - 1;
-        g_nPhones = cut;
-        words = ((WordIndex_of_phone[owner] - e) % TTS_PLAY_SYNC_ENTRIES + TTS_PLAY_SYNC_ENTRIES) % TTS_PLAY_SYNC_ENTRIES;
-        if (words > n) words = n;
-    }
+    const int words = TTS_CutToSpoken(e, n, t.strengthBeforeCut);
     Get_IP_Info_French(nullptr, 0, words);
     return 1;
 }

@@ -1,5 +1,6 @@
 // Tables of cases for the shared pass-to-synthesis helpers: boundary strengths, position
-// classes, phrase grouping, play-sync word spans, break features and the value reader.
+// classes, phrase grouping, play-sync word spans, break features, the value reader and
+// the cut of the per-phone arrays.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,13 @@ extern "C" {
 stTTSVar g_stTTSVarBase;
 stTTSVar* const gTI_pVariable = &g_stTTSVarBase;
 stPlaySyncInfo g_stPlaySyncInfo;
+uint8_t alphabet_ID[TTS_MAX_PHONES];
+uint8_t st_Bnd[TTS_MAX_PHONES];
+int16_t WordIndex_of_phone[TTS_MAX_PHONES];
+uint8_t xpit[TTS_MAX_PHONES];
+uint8_t xLdur[TTS_MAX_PHONES];
+uint8_t xRdur[TTS_MAX_PHONES];
+int32_t g_nPhones;
 }
 
 namespace {
@@ -163,3 +171,37 @@ TEST(LinguisticRecords, TreeValueReader) {
     EXPECT_EQ(ltstree_read_value(4, bytes, 0), host32);
     EXPECT_EQ(ltstree_read_value(3, bytes, 1), __builtin_bswap32(host32));
 }
+
+namespace {
+
+TEST(CutToSpoken, PausePairOrTwoNewPauses) {
+    // One word per 100 entries, from play-sync slot 295.
+    auto lay = [](int n) {
+        g_nPhones = n;
+        for (int p = 0; p < TTS_MAX_PHONES; ++p) {
+            alphabet_ID[p] = p < n ? 'a' : 0;
+            st_Bnd[p] = 0;
+            WordIndex_of_phone[p] = static_cast<int16_t>((295 + p / 100) % TTS_PLAY_SYNC_ENTRIES);
+        }
+    };
+    lay(289);
+    EXPECT_EQ(TTS_CutToSpoken(295, 3, 0), 3);
+    EXPECT_EQ(g_nPhones, 289);
+    lay(400);
+    alphabet_ID[288] = alphabet_ID[289] = '#';
+    EXPECT_EQ(TTS_CutToSpoken(295, 4, 0), 2);
+    EXPECT_EQ(g_nPhones, 289);
+    lay(400);
+    EXPECT_EQ(TTS_CutToSpoken(295, 4, 1), 2);
+    EXPECT_EQ(g_nPhones, 290);
+    EXPECT_EQ(alphabet_ID[289], '#');
+    EXPECT_EQ(alphabet_ID[290], '#');
+    EXPECT_EQ(st_Bnd[288], 3);
+    EXPECT_EQ(st_Bnd[290], 3);
+    // Entry 290 past a sequence of exactly 290: its word is that of entry 289.
+    lay(290);
+    WordIndex_of_phone[290] = 7;
+    EXPECT_EQ(TTS_CutToSpoken(295, 4, 0), 2);
+}
+
+}  // namespace

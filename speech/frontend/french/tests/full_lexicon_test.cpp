@@ -141,10 +141,9 @@ TEST(FrfeDump, PrintsWordsSpansTagsPhonesAndLiaison) {
 int g_phase2Code = -1;
 void Phase2Done(int code) { g_phase2Code = code; }
 
-TEST(FrenchPhase2, EverySentenceOfAFrenchTextReachesTheBreakStep) {
-    // The engine's own second phase: the tagger and the word pronunciation succeed on
-    // every sentence, so the chain goes on to the break step (still a stand-in that
-    // fails, which the phase reports as nothing to synthesise).
+TEST(FrenchPhase2, EverySentenceOfAFrenchTextIsAnalysed) {
+    // The engine's own second phase: tagging, pronunciation, breaks, liaison and labels
+    // succeed on every sentence, and every word leaves with a mark and its syllables.
     std::ifstream in(FRENCH_TEXT_PATH);
     ASSERT_TRUE(in);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -159,13 +158,67 @@ TEST(FrenchPhase2, EverySentenceOfAFrenchTextReachesTheBreakStep) {
         ASSERT_GT(v->nWordCnt, 0);
         for (int i = 0; i < v->nWordCnt; ++i) v->astWord[i].nPhoneCount = 0;
         g_phase2Code = -1;
-        EXPECT_EQ(nVen_TTS_PreprocessPhase2(Phase2Done), 0);
-        EXPECT_EQ(g_phase2Code, TTS_DONE_NOTHING);
-        for (int i = 0; i < v->nWordCnt; ++i)
-            EXPECT_GT(v->astWord[i].nPhoneCount, 0) << "sentence " << sentences << " word " << i;
+        EXPECT_EQ(nVen_TTS_PreprocessPhase2(Phase2Done), 1) << "sentence " << sentences;
+        EXPECT_EQ(g_phase2Code, 0);
+        const std::string marks = "\\_[";
+        for (int i = 0; i < v->nWordCnt; ++i) {
+            const stTTSWord& w = v->astWord[i];
+            EXPECT_GT(w.nSylCount, 0) << "sentence " << sentences << " word " << i;
+            if (i + 1 < v->nWordCnt) EXPECT_NE(marks.find(w.cBreak), std::string::npos) << sentences << ' ' << i;
+            else EXPECT_TRUE(w.cBreak == '^' || w.cBreak == 'Z') << sentences;
+        }
+        EXPECT_GT(v->nPhraseCnt, 0);
     }
     EXPECT_GE(sentences, 12);
     nVen_TTS_fclose(&g_iorec_TagDict);
+}
+
+TEST(FrfeDump, PhrasesLabelsAndArraysOfASentence) {
+    testsupport::ScratchDir scratch;
+    std::string input = scratch.Path("in.txt");
+    std::ofstream(input) << "Le Dr. Martin arrive \xc3\xa0 10h30.";
+    const std::string output = testsupport::CommandOutput(std::string(FRFE_DUMP_PATH) + " --arrays --lexicon " +
+                                                          FR_LEXICON_PATH + " " + input);
+    std::vector<std::string> syllables, phrases, labels, classes, entries;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "syll") syllables.push_back(line.substr(5));
+        if (kind == "phrase") phrases.push_back(line.substr(7));
+        if (kind == "entry") entries.push_back(line.substr(6));
+        if (kind == "label") {
+            std::string name;
+            std::vector<int> bytes;
+            fields >> name;
+            for (int b; fields >> b;) bytes.push_back(b);
+            ASSERT_EQ(bytes.size(), 54u) << line;
+            labels.push_back(name);
+            classes.push_back(std::to_string(bytes[31]));
+        }
+    }
+    // Marks, the liaison of "martin" before a vowel, mute e's and unreleased plosives.
+    const std::vector<std::string> expected = {
+        "le\t\\\tL E",       "docteur\t_\tD AO KC . T OA R", "martin\t\\\tM A R . T AE N",
+        "arrive\t_\tA . R I V", "A\t\\\tA",                 "dix\t\\\tD I Z",
+        "heures\t_\tOA R",     "trente\tZ\tT R AN TC"};
+    EXPECT_EQ(syllables, expected) << output;
+    EXPECT_EQ(phrases, std::vector<std::string>{"0\t8\t11"});
+    // French phone names, function words (class 2) apart from content words (class 1).
+    const std::vector<std::string> names = {"xx", "l", "e",  "d", "ao", "kc", "t", "oa", "r", "m",
+                                            "a",  "r", "t",  "ae", "n", "a",  "r", "i",  "v", "a",
+                                            "d",  "i", "z",  "oa", "r", "t",  "r", "an", "tc", "xx"};
+    EXPECT_EQ(labels, names);
+    ASSERT_EQ(classes.size(), names.size());
+    EXPECT_EQ(classes[1], "2");
+    EXPECT_EQ(classes[3], "1");
+    // Two pauses, 28 phones, two pauses; pauses get no targets.
+    ASSERT_EQ(entries.size(), 32u) << output;
+    EXPECT_EQ(entries[0].substr(0, 6), "0\t#\t3\t");
+    EXPECT_EQ(entries[2].substr(0, 6), "2\tl\t0\t");
+    EXPECT_EQ(entries[31].substr(0, 7), "31\t#\t3\t");
+    EXPECT_EQ(entries[31].substr(entries[31].size() - 6), "\t0\t0\t0");
 }
 
 }  // namespace
