@@ -455,6 +455,27 @@ void Drain(Info* p, uint32_t pts, uint32_t flags, uint32_t* result) {
     *result |= p->eosReceived ? (ZUPCAL_DEC_CONSUMED | ZUPCAL_VDEC_RET_END_OF_STREAM) : ZUPCAL_VDEC_RET_END_OF_STREAM;
 }
 
+// The crop the component announced: the stored size, and the displayer's visible size.
+bool TakeCropChange(Info* p) {
+    p->cropChanged = false;
+    OMX_CONFIG_RECTTYPE crop;
+    InitParam(&crop);
+    crop.nPortIndex = p->iOutputPortIndex;
+    const OMX_ERRORTYPE err = OMX_GetConfig(p->vdec_handle, OMX_IndexConfigCommonOutputCrop, &crop);
+    p->lastError = static_cast<int32_t>(err);
+    if (err != OMX_ErrorNone) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[%s %d] OMX_IndexConfigCommonOutputCrop failed err(%d)\n", kTag,
+                        __LINE__, int(err));
+        return false;
+    }
+    zupSAL_TraceCat(ZUPSAL_CAT_INFO, 1, "[%s %d] OMX_IndexConfigCommonOutputCrop(%d %d %d %d )\n", kTag, __LINE__,
+                    int(crop.nLeft), int(crop.nTop), int(crop.nWidth), int(crop.nHeight));
+    p->out.width = crop.nWidth;
+    p->out.height = crop.nHeight;
+    if (p->displayer != nullptr) p->displayer->setVisibleSize(0, 0, int32_t(crop.nWidth), int32_t(crop.nHeight));
+    return true;
+}
+
 void FreeRecord(Info* p) {
     p->ebdq.destroy();
     p->fbdq.destroy();
@@ -917,6 +938,16 @@ uint32_t zupCALBody_Video_HEVC_QZE_Init(uint32_t, uint8_t* config, int32_t confi
     return 0;
 }
 
+}  // extern "C"
+
+namespace {
+
+void DecSteps(Info* p, uint8_t* frame, int32_t length, uint32_t dts, uint32_t pts, uint32_t flags, uint32_t* result);
+
+}  // namespace
+
+extern "C" {
+
 uint32_t zupCALBody_Video_HEVC_QZE_Dec(uint8_t* frame, int32_t length, uint32_t dts, uint32_t pts, uint32_t flags,
                                        uint32_t* result, uint32_t instance) {
     zupSAL_TraceCat(ZUPSAL_CAT_INFO, 2, "[%s %d] decode in uDTS=%u uPTS=%u, iLen=%d.\n", kTag, __LINE__, dts, pts,
@@ -930,6 +961,18 @@ uint32_t zupCALBody_Video_HEVC_QZE_Dec(uint8_t* frame, int32_t length, uint32_t 
         zupcalbody::SetFailed(result);
         return 0;
     }
+    DecSteps(p, frame, length, dts, pts, flags, result);
+    // The component announces a crop just before the first picture in it: a picture
+    // reported without the new size would be read with the old one.
+    if ((*result & ZUPCAL_DEC_READY) && p->cropChanged && TakeCropChange(p)) *result |= ZUPCAL_VDEC_RET_SETTINGS_CHANGED;
+    return 0;
+}
+
+}  // extern "C"
+
+namespace {
+
+void DecSteps(Info* p, uint8_t* frame, int32_t length, uint32_t dts, uint32_t pts, uint32_t flags, uint32_t* result) {
     if (dts != pts) p->reordering = true;
 
     bool changed = false;
@@ -937,25 +980,7 @@ uint32_t zupCALBody_Video_HEVC_QZE_Dec(uint8_t* frame, int32_t length, uint32_t 
         ReconfigureOutput(p);
         changed = true;
     }
-    if (p->cropChanged) {
-        p->cropChanged = false;
-        OMX_CONFIG_RECTTYPE crop;
-        InitParam(&crop);
-        crop.nPortIndex = p->iOutputPortIndex;
-        OMX_ERRORTYPE err = OMX_GetConfig(p->vdec_handle, OMX_IndexConfigCommonOutputCrop, &crop);
-        if (err == OMX_ErrorNone) {
-            zupSAL_TraceCat(ZUPSAL_CAT_INFO, 1, "[%s %d] OMX_IndexConfigCommonOutputCrop(%d %d %d %d )\n", kTag,
-                            __LINE__, int(crop.nLeft), int(crop.nTop), int(crop.nWidth), int(crop.nHeight));
-            p->out.width = crop.nWidth;
-            p->out.height = crop.nHeight;
-            if (p->displayer != nullptr) p->displayer->setVisibleSize(0, 0, int32_t(crop.nWidth), int32_t(crop.nHeight));
-            changed = true;
-        } else {
-            zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[%s %d] OMX_IndexConfigCommonOutputCrop failed err(%d)\n", kTag,
-                            __LINE__, int(err));
-        }
-        p->lastError = static_cast<int32_t>(err);
-    }
+    if (p->cropChanged) changed |= TakeCropChange(p);
     if (changed) {
         zupSAL_TraceCat(ZUPSAL_CAT_STATE, 0, "%d ZUPCAL_VDEC_RET_SETTINGS_CHANGED", __LINE__);
         *result |= ZUPCAL_VDEC_RET_SETTINGS_CHANGED;
@@ -965,29 +990,33 @@ uint32_t zupCALBody_Video_HEVC_QZE_Dec(uint8_t* frame, int32_t length, uint32_t 
     if (zupCALBody_OMX_CheckForOutput(p)) *result |= ZUPCAL_DEC_READY;
     if (flags & kHevcDecFlagNoDecode) {
         *result &= ~uint32_t{ZUPCAL_DEC_FAILED};
-        return 0;
+        return;
     }
     if ((*result & ZUPCAL_DEC_READY) && HeldOutputs(p) >= p->nOutputBuffers) {
         // The engine fetches output and calls again with the same frame.
         *result &= ~uint32_t{ZUPCAL_DEC_FAILED};
-        return 0;
+        return;
     }
     if (p->eosSent) {
         Drain(p, pts, flags, result);
-        return 0;
+        return;
     }
-    if (HandleError(p, result) == Outcome::kReturn) return 0;
+    if (HandleError(p, result) == Outcome::kReturn) return;
     if (flags & kHevcDecFlagEndOfStream) {
-        if (SendEndOfStream(p, result) == Outcome::kReturn) return 0;
+        if (SendEndOfStream(p, result) == Outcome::kReturn) return;
     } else if (frame != nullptr) {
-        if (WaitForInput(p, result, false) == Outcome::kReturn) return 0;
-        if (length != 0 && Feed(p, frame, length, pts, result) == Outcome::kReturn) return 0;
+        if (WaitForInput(p, result, false) == Outcome::kReturn) return;
+        if (length != 0 && Feed(p, frame, length, pts, result) == Outcome::kReturn) return;
     }
     p->lastFedPts = pts;
     *result = (*result & ~uint32_t{ZUPCAL_DEC_FAILED}) | ZUPCAL_DEC_CONSUMED;
     if (zupCALBody_OMX_CheckForOutput(p)) *result |= ZUPCAL_DEC_READY;
-    return 0;
+    return;
 }
+
+}  // namespace
+
+extern "C" {
 
 uint32_t zupCALBody_Video_HEVC_QZE_GetOutput(uint8_t** y, uint8_t** u, uint8_t** v, uint32_t* time_stamp,
                                              uint32_t instance) {
