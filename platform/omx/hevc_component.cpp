@@ -39,6 +39,7 @@ struct Settings {
     uint32_t errorAfter = 0;
     OMX_ERRORTYPE error = OMX_ErrorNone;
 };
+std::atomic<bool> g_holdOutput{false};
 std::mutex g_settingsLock;
 Settings g_settings;
 std::atomic<uint32_t> g_frames{0}, g_deinits{0};
@@ -476,7 +477,7 @@ private:
     // Hands decoded pictures (and the end-of-stream marker) to free output buffers.
     bool DeliverOutput() {
         Port& out = ports_[kOutputPort];
-        if (!out.def.bEnabled || out.disabling || waitingForReconfig_) return false;
+        if (!out.def.bEnabled || out.disabling || waitingForReconfig_ || g_holdOutput) return false;
         bool progress = false;
         while (!decoded_.empty() && !out.queued.empty()) {
             AVFrame* f = decoded_.front().frame;
@@ -695,6 +696,7 @@ __attribute__((visibility("default"))) OMX_ERRORTYPE OMX_Deinit(void) {
 }
 
 void hevc_component_reset_for_testing(void) {
+    g_holdOutput = false;
     std::lock_guard<std::mutex> l(g_settingsLock);
     g_settings = Settings{};
 }
@@ -711,6 +713,8 @@ void hevc_component_set_error_for_testing(uint32_t after_frames, OMX_ERRORTYPE e
     g_settings.errorAfter = after_frames;
     g_settings.error = error;
 }
+
+void hevc_component_hold_output_for_testing(int hold) { g_holdOutput = hold != 0; }
 
 uint32_t hevc_component_frames_for_testing(void) { return g_frames.load(); }
 uint32_t hevc_component_deinits_for_testing(void) { return g_deinits.load(); }

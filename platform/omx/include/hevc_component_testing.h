@@ -20,6 +20,9 @@ HEVC_TESTING_EXPORT void hevc_component_set_buffers_for_testing(uint32_t input_c
 /* After that many coded frames, the component reports error once through its event
  * handler and decodes nothing until it is flushed. */
 HEVC_TESTING_EXPORT void hevc_component_set_error_for_testing(uint32_t after_frames, OMX_ERRORTYPE error);
+/* While held (non-zero), no component delivers output; decoding stops once a picture
+ * waits. Applies at once, to every component. */
+HEVC_TESTING_EXPORT void hevc_component_hold_output_for_testing(int hold);
 /* Coded frames the components have received so far, OMX_Deinit calls. */
 HEVC_TESTING_EXPORT uint32_t hevc_component_frames_for_testing(void);
 HEVC_TESTING_EXPORT uint32_t hevc_component_deinits_for_testing(void);
