@@ -1,8 +1,9 @@
 // The platform's HEVC video decoder component, over libavcodec's hevc decoder on one
 // thread. The codec body feeds it coded frames with EmptyThisBuffer and gives it output
 // buffers with FillThisBuffer; its own worker thread decodes, fills output buffers with
-// three plane addresses and three 32-bit values (width, height, stride) followed by the
-// planes, and calls the body back. Port settings and crop changes, flushes, port disable
+// three plane addresses and three 32-bit values (width, height, stride), the planes being
+// the decoder's own picture when its rows match the port's stride and a copy after the
+// header otherwise, and calls the body back. Port settings and crop changes, flushes, port disable
 // and enable, state changes and end of stream follow the IL's rules.
 #include "OMXMaster.h"
 #include "hevc_component_testing.h"
@@ -311,6 +312,7 @@ private:
     }
 
     void FreeHeader(Port&, OMX_BUFFERHEADERTYPE* h) {
+        ReleasePicture(h);
         if (h->pPlatformPrivate == h) delete[] h->pBuffer;
         delete h;
     }
@@ -325,6 +327,7 @@ private:
         for (OMX_BUFFERHEADERTYPE* b : port.headers) known |= b == h;
         if (!known) return OMX_ErrorBadParameter;
         if (index == kInputPort && h->nFilledLen + h->nOffset > h->nAllocLen) return OMX_ErrorBadParameter;
+        if (index == kOutputPort) ReleasePicture(h);
         port.queued.push_back(h);
         wake_.notify_all();
         return OMX_ErrorNone;
@@ -503,8 +506,7 @@ private:
             OMX_BUFFERHEADERTYPE* h = out.queued.front();
             out.queued.pop_front();
             decoded_.pop_front();
-            Fill(h, f, v);
-            av_frame_free(&f);
+            if (!Fill(h, f, v)) av_frame_free(&f);
             pending_.push_back({Kind::kFillDone, OMX_EventMax, 0, 0, h});
             progress = true;
         }
@@ -523,13 +525,21 @@ private:
         return progress;
     }
 
-    static void Fill(OMX_BUFFERHEADERTYPE* h, const AVFrame* f, const OMX_VIDEO_PORTDEFINITIONTYPE& v) {
+    // True when the buffer points at the decoder's own picture, which it then keeps until
+    // the buffer comes back; otherwise the picture is copied into the buffer.
+    static bool Fill(OMX_BUFFERHEADERTYPE* h, AVFrame* f, const OMX_VIDEO_PORTDEFINITIONTYPE& v) {
         const size_t stride = size_t(v.nStride), slice = v.nSliceHeight;
         uint8_t* y = h->pBuffer + kOutputHeader;
         uint8_t* u = y + stride * slice;
         uint8_t* vv = u + (stride / 2) * (slice / 2);
         uint8_t* planes[3] = {y, u, vv};
-        for (int p = 0; p < 3; ++p) {
+        const bool byReference = size_t(f->linesize[0]) == stride && size_t(f->linesize[1]) == stride / 2 &&
+                                 size_t(f->linesize[2]) == stride / 2;
+        if (byReference) {
+            for (int p = 0; p < 3; ++p) planes[p] = f->data[p];
+            h->pOutputPortPrivate = f;
+        }
+        for (int p = 0; p < 3 && !byReference; ++p) {
             const int w = p == 0 ? f->width : (f->width + 1) / 2;
             const int rows = p == 0 ? f->height : (f->height + 1) / 2;
             const size_t dstStride = p == 0 ? stride : stride / 2;
@@ -544,6 +554,14 @@ private:
         h->nFilledLen = OMX_U32(kOutputHeader + stride * slice * 3 / 2);
         h->nFlags = OMX_BUFFERFLAG_ENDOFFRAME;
         h->nTimeStamp = f->pts;
+        return byReference;
+    }
+
+    // The picture a returned buffer pointed at is the decoder's again.
+    static void ReleasePicture(OMX_BUFFERHEADERTYPE* h) {
+        auto* f = static_cast<AVFrame*>(h->pOutputPortPrivate);
+        h->pOutputPortPrivate = nullptr;
+        av_frame_free(&f);
     }
 
     bool OpenDecoder() {
@@ -614,6 +632,8 @@ private:
             eosStamp_ = in->nTimeStamp;
         }
         if (error) Event(OMX_EventError, static_cast<OMX_U32>(OMX_ErrorStreamCorrupt), 0);
+        if (unsupported_) Event(OMX_EventError, static_cast<OMX_U32>(OMX_ErrorUnsupportedSetting), 0);
+        unsupported_ = false;
         if (reported != OMX_ErrorNone) Event(OMX_EventError, static_cast<OMX_U32>(reported), 0);
         in->nFilledLen = 0;
         pending_.push_back({Kind::kEmptyDone, OMX_EventMax, 0, 0, in});
@@ -627,7 +647,9 @@ private:
                 return;
             }
             if (f->format != AV_PIX_FMT_YUV420P) {
+                // The output layout has 8-bit 4:2:0 planes only.
                 av_frame_free(&f);
+                unsupported_ = true;
                 continue;
             }
             f->pts = f->best_effort_timestamp;
@@ -656,6 +678,7 @@ private:
     bool eosPending_ = false;       // the end-of-stream marker still has to go out
     OMX_TICKS eosStamp_ = 0;
     bool waitingForReconfig_ = false;
+    bool unsupported_ = false;      // a picture in a format the output cannot carry
     uint32_t errorAfter_ = 0, framesHere_ = 0;
     OMX_ERRORTYPE error_ = OMX_ErrorNone;
 };

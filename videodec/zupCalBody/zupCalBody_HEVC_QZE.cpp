@@ -272,6 +272,16 @@ OMX_ERRORTYPE OnFillBufferDone(OMX_HANDLETYPE, OMX_PTR app, OMX_BUFFERHEADERTYPE
 
 // --- output port reconfiguration and reset ---------------------------------------------
 
+void ReconfigureOutput(Info* p);
+
+// Pictures still waiting in FillBDQ would be freed with their buffers: the engine
+// fetches them first, and the port is reconfigured once none is left.
+bool ReconfigureOutputWhenFetched(Info* p) {
+    if (zupCALBody_OMX_CheckForOutput(p)) return false;
+    ReconfigureOutput(p);
+    return true;
+}
+
 void ReconfigureOutput(Info* p) {
     OMX_SendCommand(p->vdec_handle, OMX_CommandPortDisable, p->iOutputPortIndex, nullptr);
     FreeOMXOutputBuffers(p);
@@ -355,10 +365,7 @@ Outcome WaitForInput(Info* p, uint32_t* result, bool eos) {
             ResetBody(p);
             return Outcome::kReturn;
         }
-        if (p->settingsChanged) {
-            ReconfigureOutput(p);
-            *result |= ZUPCAL_VDEC_RET_SETTINGS_CHANGED;
-        }
+        if (p->settingsChanged && ReconfigureOutputWhenFetched(p)) *result |= ZUPCAL_VDEC_RET_SETTINGS_CHANGED;
         if (HandleError(p, result) == Outcome::kReturn) return Outcome::kReturn;
         if (zupCALBody_OMX_CheckForOutput(p)) {
             *result = (*result & ~uint32_t{ZUPCAL_DEC_FAILED}) | ZUPCAL_DEC_READY;
@@ -441,8 +448,9 @@ void Drain(Info* p, uint32_t pts, uint32_t flags, uint32_t* result) {
                         int(p->eosReceived.load()));
         bool came = false;
         if (!p->eosReceived) {
-            came = WaitForEvent(p, kDrainMs, 0, [p] {
-                if (p->settingsChanged) ReconfigureOutput(p);
+            came = WaitForEvent(p, kDrainMs, 0, [p, result] {
+                // The pictures after the change are read with the new size.
+                if (p->settingsChanged && ReconfigureOutputWhenFetched(p)) *result |= ZUPCAL_VDEC_RET_SETTINGS_CHANGED;
                 if (zupCALBody_OMX_CheckForOutput(p) || p->lastError != 0) return true;
                 Sleep(10);
                 return false;
@@ -976,10 +984,7 @@ void DecSteps(Info* p, uint8_t* frame, int32_t length, uint32_t dts, uint32_t pt
     if (dts != pts) p->reordering = true;
 
     bool changed = false;
-    if (p->settingsChanged) {
-        ReconfigureOutput(p);
-        changed = true;
-    }
+    if (p->settingsChanged) changed = ReconfigureOutputWhenFetched(p);
     if (p->cropChanged) changed |= TakeCropChange(p);
     if (changed) {
         zupSAL_TraceCat(ZUPSAL_CAT_STATE, 0, "%d ZUPCAL_VDEC_RET_SETTINGS_CHANGED", __LINE__);

@@ -46,10 +46,20 @@ struct Output {
 
     void Write(const uint8_t* y, const uint8_t* u, const uint8_t* v, int width, int height, int pitch) {
         const int cw = (width + 1) / 2, ch = (height + 1) / 2, cpitch = pitch / 2;
-        for (int r = 0; r < height; ++r) ok &= std::fwrite(y + size_t(r) * pitch, 1, width, file) == size_t(width);
-        for (int r = 0; r < ch; ++r) ok &= std::fwrite(u + size_t(r) * cpitch, 1, cw, file) == size_t(cw);
-        for (int r = 0; r < ch; ++r) ok &= std::fwrite(v + size_t(r) * cpitch, 1, cw, file) == size_t(cw);
+        Plane(y, width, height, pitch);
+        Plane(u, cw, ch, cpitch);
+        Plane(v, cw, ch, cpitch);
         ++written;
+    }
+
+    // A plane without padding goes out in one write, which large pictures pass straight
+    // through the stream's buffer.
+    void Plane(const uint8_t* p, int width, int rows, int pitch) {
+        if (pitch == width) {
+            ok &= std::fwrite(p, 1, size_t(width) * rows, file) == size_t(width) * rows;
+            return;
+        }
+        for (int r = 0; r < rows; ++r) ok &= std::fwrite(p + size_t(r) * pitch, 1, width, file) == size_t(width);
     }
 };
 

@@ -163,6 +163,70 @@ TEST_F(HevcBody, PicturesEqualFfmpegsDecodeWithAndWithoutReordering) {
     }
 }
 
+// Two clips of different sizes joined: the pictures of the first size that the engine
+// has not fetched yet when the size changes still come out, then the new size is reported
+// with bit 3 and the pictures of the second size follow.
+TEST_F(HevcBody, SizeChangeKeepsThePicturesNotYetFetched) {
+    Clip first = MakeClip(dir, 352, 288, 6, "bframes=0");
+    ScratchDir other;
+    Clip second = MakeClip(other, 320, 240, 6, "bframes=0");
+    Body body(&first);
+    std::vector<bodyplayer::HevcUnit> units = first.stream.units;
+    // The second clip's parameter sets go in band, as in a joined Annex B stream.
+    for (size_t i = 0; i < second.stream.units.size(); ++i) {
+        bodyplayer::HevcUnit unit = second.stream.units[i];
+        if (i == 0) {
+            Bytes withSets;
+            const Bytes& c = second.stream.config;  // hvcC: arrays of length-prefixed sets
+            size_t at = 23;
+            for (int arrays = c.size() > 22 ? c[22] : 0; arrays > 0 && at + 3 <= c.size(); --arrays) {
+                int count = (c[at + 1] << 8) | c[at + 2];
+                at += 3;
+                for (; count > 0 && at + 2 <= c.size(); --count) {
+                    const size_t n = size_t(c[at] << 8 | c[at + 1]);
+                    const uint8_t prefix[4] = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+                    withSets.insert(withSets.end(), prefix, prefix + 4);
+                    withSets.insert(withSets.end(), c.begin() + long(at + 2), c.begin() + long(at + 2 + n));
+                    at += 2 + n;
+                }
+            }
+            withSets.insert(withSets.end(), unit.data.begin(), unit.data.end());
+            unit.data = withSets;
+        }
+        unit.dts = unit.pts = uint32_t(40 * (6 + i));
+        units.push_back(unit);
+    }
+    // Feed without fetching, as long as frames go in.
+    size_t i = 0;
+    std::vector<Bytes> got;
+    bool newSize = false;
+    for (int call = 0; call < 400 && i < units.size(); ++call) {
+        const uint32_t r = body.Dec(units[i]);
+        ASSERT_EQ(r & kFailed, 0u);
+        if (r & ZUPCAL_VDEC_RET_SETTINGS_CHANGED) {
+            uint32_t w = 0, h = 0, p = 0;
+            body.table->GetInfo(1, &w, body.instance);
+            body.table->GetInfo(2, &h, body.instance);
+            body.table->GetInfo(3, &p, body.instance);
+            newSize = w == 320;
+            body.width = int32_t(w);
+            body.height = int32_t(h);
+            body.pitch = int32_t(p);
+        }
+        if (r & kConsumed) {
+            ++i;
+        } else if (r & kReady) {
+            got.push_back(body.Fetch());
+        }
+    }
+    std::vector<Bytes> rest = body.Play({});
+    got.insert(got.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(newSize);
+    ASSERT_EQ(got.size(), 12u);
+    for (size_t k = 0; k < 6; ++k) EXPECT_TRUE(got[k] == first.pictures[k]) << k;
+    for (size_t k = 0; k < 6; ++k) EXPECT_TRUE(got[6 + k] == second.pictures[k]) << k;
+}
+
 // After the end-of-stream flag the remaining pictures come out, then bit 4, and bit 4
 // again with nothing more.
 TEST_F(HevcBody, DrainGivesTheRestThenEndOfStream) {
