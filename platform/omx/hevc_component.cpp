@@ -6,6 +6,7 @@
 // header otherwise, and calls the body back. Port settings and crop changes, flushes, port disable
 // and enable, state changes and end of stream follow the IL's rules.
 #include "OMXMaster.h"
+#include "omx_params.h"
 #include "hevc_component_testing.h"
 
 #include <OMX_IVCommon.h>
@@ -45,13 +46,6 @@ std::mutex g_settingsLock;
 Settings g_settings;
 std::atomic<uint32_t> g_frames{0}, g_deinits{0};
 
-template <class T>
-void InitHeader(T* p) {
-    std::memset(p, 0, sizeof(T));
-    p->nSize = sizeof(T);
-    p->nVersion.s.nVersionMajor = 1;
-    p->nVersion.s.nVersionMinor = 1;
-}
 
 uint32_t Align(uint32_t v, uint32_t a) { return (v + a - 1) / a * a; }
 
@@ -72,13 +66,13 @@ public:
         }
         errorAfter_ = s.errorAfter;
         error_ = s.error;
-        InitHeader(&handle_);
+        InitOMXParams(&handle_);
         handle_.pComponentPrivate = this;
         handle_.pApplicationPrivate = app;
         FillEntries();
         for (OMX_U32 i = 0; i < 2; ++i) {
             OMX_PARAM_PORTDEFINITIONTYPE& d = ports_[i].def;
-            InitHeader(&d);
+            InitOMXParams(&d);
             d.nPortIndex = i;
             d.eDir = i == kInputPort ? OMX_DirInput : OMX_DirOutput;
             d.nBufferCountMin = d.nBufferCountActual = i == kInputPort ? s.inputCount : s.outputCount;
@@ -93,7 +87,7 @@ public:
         }
         ports_[kInputPort].def.nBufferSize = s.inputSize;
         SetOutputGeometry(176, 144);
-        InitHeader(&crop_);
+        InitOMXParams(&crop_);
         crop_.nPortIndex = kOutputPort;
         crop_.nWidth = 176;
         crop_.nHeight = 144;
@@ -273,7 +267,7 @@ private:
         if (size < port.def.nBufferSize || port.headers.size() >= port.def.nBufferCountActual)
             return OMX_ErrorBadParameter;
         auto* h = new OMX_BUFFERHEADERTYPE;
-        InitHeader(h);
+        InitOMXParams(h);
         h->nAllocLen = size;
         h->pAppPrivate = app;
         h->pPlatformPrivate = data == nullptr ? h : nullptr;  // marks a buffer we allocated

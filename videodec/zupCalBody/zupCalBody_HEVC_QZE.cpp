@@ -8,6 +8,7 @@
 #include "zupCalBody_common.h"
 
 #include <OMXMaster.h>
+#include <omx_params.h>
 #include <OMX_Component.h>
 #include <OMX_IVCommon.h>
 #include <OMX_Video.h>
@@ -84,13 +85,6 @@ namespace {
 using Info = VideoDecoderInfo;
 constexpr auto Lookup = zupcalbody::Lookup<Info>;
 
-template <class T>
-void InitParam(T* p) {
-    std::memset(p, 0, sizeof(T));
-    p->nSize = sizeof(T);
-    p->nVersion.s.nVersionMajor = 1;
-    p->nVersion.s.nVersionMinor = 1;
-}
 
 uint32_t Tick() { return g_zupSALEtcTable.GetTickMs(); }
 void Sleep(uint32_t ms) { g_zupSALTaskTable.SleepMs(ms); }
@@ -467,7 +461,7 @@ void Drain(Info* p, uint32_t pts, uint32_t flags, uint32_t* result) {
 bool TakeCropChange(Info* p) {
     p->cropChanged = false;
     OMX_CONFIG_RECTTYPE crop;
-    InitParam(&crop);
+    InitOMXParams(&crop);
     crop.nPortIndex = p->iOutputPortIndex;
     const OMX_ERRORTYPE err = OMX_GetConfig(p->vdec_handle, OMX_IndexConfigCommonOutputCrop, &crop);
     p->lastError = static_cast<int32_t>(err);
@@ -530,7 +524,7 @@ bool StoreConfig(Info* p, const uint8_t* config, int32_t length) {
 OMX_ERRORTYPE SetFormat(Info* p, OMX_U32 port, OMX_U32 compression) {
     OMX_VIDEO_PARAM_PORTFORMATTYPE format;
     for (OMX_U32 index = 0;; ++index) {
-        InitParam(&format);
+        InitOMXParams(&format);
         format.nPortIndex = port;
         format.nIndex = index;
         if (OMX_GetParameter(p->vdec_handle, OMX_IndexParamVideoPortFormat, &format) != OMX_ErrorNone) break;
@@ -547,7 +541,7 @@ OMX_ERRORTYPE SetFormat(Info* p, OMX_U32 port, OMX_U32 compression) {
 }
 
 OMX_ERRORTYPE GetPortDefinition(Info* p, OMX_U32 port, OMX_PARAM_PORTDEFINITIONTYPE* def) {
-    InitParam(def);
+    InitOMXParams(def);
     def->nPortIndex = port;
     return OMX_GetParameter(p->vdec_handle, OMX_IndexParamPortDefinition, def);
 }
@@ -735,7 +729,7 @@ OMX_ERRORTYPE InitHandles(VideoDecoderInfo* p) {
                     kComponentName);
 
     OMX_PARAM_COMPONENTROLETYPE role;
-    InitParam(&role);
+    InitOMXParams(&role);
     std::strncpy(reinterpret_cast<char*>(role.cRole), kRole, OMX_MAX_STRINGNAME_SIZE - 1);
     err = OMX_SetParameter(p->vdec_handle, OMX_IndexParamStandardComponentRole, &role);
     if (err != OMX_ErrorNone) {
@@ -744,7 +738,7 @@ OMX_ERRORTYPE InitHandles(VideoDecoderInfo* p) {
     }
 
     OMX_PORT_PARAM_TYPE ports;
-    InitParam(&ports);
+    InitOMXParams(&ports);
     err = OMX_GetParameter(p->vdec_handle, OMX_IndexParamVideoInit, &ports);
     if (err != OMX_ErrorNone) {
         zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[%s %d] OMX_GetParameter failed 0x%x\n", kTag, __LINE__, unsigned(err));

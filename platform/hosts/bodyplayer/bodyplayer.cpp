@@ -67,6 +67,17 @@ struct Counts {
     int decoded = 0, failed = 0;
 };
 
+// GetOutput and the write of its picture; false when the body handed out none.
+bool WritePicture(zupCALBodyTable* table, uint32_t instance, int width, int height, int pitch, Output& out,
+                  Counts& counts, uint32_t* ts) {
+    uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+    table->GetOutput(&y, &u, &v, ts, instance);
+    if (y == nullptr || u == nullptr || v == nullptr) return false;
+    ++counts.decoded;
+    out.Write(y, u, v, width, height, pitch);
+    return true;
+}
+
 // One Dec call and, when a picture is ready, its GetOutput and write.
 void Decode(zupCALBodyTable* table, uint32_t instance, uint8_t* frame, int32_t length, uint32_t dts, uint32_t pts,
             int width, int height, int pitch, Output& out, Counts& counts) {
@@ -76,13 +87,8 @@ void Decode(zupCALBodyTable* table, uint32_t instance, uint8_t* frame, int32_t l
         ++counts.failed;
         return;
     }
-    if (!(result & ZUPCAL_DEC_READY)) return;
-    uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
     uint32_t ts = 0;
-    table->GetOutput(&y, &u, &v, &ts, instance);
-    if (y == nullptr || u == nullptr || v == nullptr) return;
-    ++counts.decoded;
-    out.Write(y, u, v, width, height, pitch);
+    if (result & ZUPCAL_DEC_READY) WritePicture(table, instance, width, height, pitch, out, counts, &ts);
 }
 
 constexpr uint32_t kCodecHevc = 5;
@@ -114,12 +120,8 @@ struct HevcPlayer {
     }
 
     void Fetch() {
-        uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
         uint32_t ts = 0;
-        table->GetOutput(&y, &u, &v, &ts, instance);
-        if (y == nullptr || u == nullptr || v == nullptr) return;
-        ++counts.decoded;
-        out.Write(y, u, v, width, height, pitch);
+        if (!WritePicture(table, instance, width, height, pitch, out, counts, &ts)) return;
         if (times != nullptr) std::fprintf(times, "%u\n", ts);
         display(instance);
     }
