@@ -42,6 +42,7 @@ struct Settings {
     OMX_ERRORTYPE error = OMX_ErrorNone;
 };
 std::atomic<bool> g_holdOutput{false};
+std::atomic<bool> g_foreignOnce{false};
 std::mutex g_settingsLock;
 Settings g_settings;
 std::atomic<uint32_t> g_frames{0}, g_deinits{0};
@@ -502,6 +503,17 @@ private:
             decoded_.pop_front();
             if (!Fill(h, f, v)) av_frame_free(&f);
             pending_.push_back({Kind::kFillDone, OMX_EventMax, 0, 0, h});
+            if (g_foreignOnce.exchange(false)) {
+                // A header the client never had, carrying what looks like a picture.
+                InitOMXParams(&foreign_);
+                foreignData_.assign(kOutputHeader + (4u << 20), 0);
+                uint8_t* planes[3] = {foreignData_.data() + kOutputHeader, foreignData_.data() + kOutputHeader,
+                                      foreignData_.data() + kOutputHeader};
+                std::memcpy(foreignData_.data(), planes, sizeof(planes));
+                foreign_.pBuffer = foreignData_.data();
+                foreign_.nAllocLen = foreign_.nFilledLen = OMX_U32(foreignData_.size());
+                pending_.push_back({Kind::kFillDone, OMX_EventMax, 0, 0, &foreign_});
+            }
             progress = true;
         }
         if (decoded_.empty() && eosPending_ && !out.queued.empty()) {
@@ -672,7 +684,9 @@ private:
     bool eosPending_ = false;       // the end-of-stream marker still has to go out
     OMX_TICKS eosStamp_ = 0;
     bool waitingForReconfig_ = false;
-    bool unsupported_ = false;      // a picture in a format the output cannot carry
+    bool unsupported_ = false;
+    OMX_BUFFERHEADERTYPE foreign_;  // the test's stray header
+    std::vector<OMX_U8> foreignData_;  // its planes: a blank picture      // a picture in a format the output cannot carry
     uint32_t errorAfter_ = 0, framesHere_ = 0;
     OMX_ERRORTYPE error_ = OMX_ErrorNone;
 };
@@ -714,6 +728,7 @@ __attribute__((visibility("default"))) OMX_ERRORTYPE OMX_Deinit(void) {
 
 void hevc_component_reset_for_testing(void) {
     g_holdOutput = false;
+    g_foreignOnce = false;
     std::lock_guard<std::mutex> l(g_settingsLock);
     g_settings = Settings{};
 }
@@ -732,6 +747,8 @@ void hevc_component_set_error_for_testing(uint32_t after_frames, OMX_ERRORTYPE e
 }
 
 void hevc_component_hold_output_for_testing(int hold) { g_holdOutput = hold != 0; }
+
+void hevc_component_fill_foreign_for_testing(void) { g_foreignOnce = true; }
 
 uint32_t hevc_component_frames_for_testing(void) { return g_frames.load(); }
 uint32_t hevc_component_deinits_for_testing(void) { return g_deinits.load(); }

@@ -23,6 +23,9 @@ HEVC_TESTING_EXPORT void hevc_component_set_error_for_testing(uint32_t after_fra
 /* While held (non-zero), no component delivers output; decoding stops once a picture
  * waits. Applies at once, to every component. */
 HEVC_TESTING_EXPORT void hevc_component_hold_output_for_testing(int hold);
+/* The next picture delivered is followed by a FillBufferDone for a header the client
+ * never gave the component. */
+HEVC_TESTING_EXPORT void hevc_component_fill_foreign_for_testing(void);
 /* Coded frames the components have received so far, OMX_Deinit calls. */
 HEVC_TESTING_EXPORT uint32_t hevc_component_frames_for_testing(void);
 HEVC_TESTING_EXPORT uint32_t hevc_component_deinits_for_testing(void);

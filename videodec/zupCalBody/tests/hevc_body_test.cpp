@@ -371,6 +371,17 @@ TEST_F(HevcBody, FrameLongerThanAnInputBufferFailsAndIsNotCopied) {
     EXPECT_EQ(status, uint32_t(-1));
 }
 
+// A FillBufferDone for a header the body never gave the component is not stored: the
+// engine gets only the real pictures.
+TEST_F(HevcBody, ForeignFilledHeaderIsRefused) {
+    Clip clip = MakeClip(dir, 176, 144, 4, "bframes=0");
+    Body body(&clip);
+    hevc_component_fill_foreign_for_testing();
+    std::vector<Bytes> got = body.Play(clip.stream.units);
+    ASSERT_EQ(got.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(got[i] == clip.pictures[i]) << i;
+}
+
 TEST_F(HevcBody, PropertiesAndInformation) {
     Clip clip = MakeClip(dir, 352, 288, 1, "bframes=0");
     struct Case {
