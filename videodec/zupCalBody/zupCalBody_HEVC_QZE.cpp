@@ -546,8 +546,6 @@ OMX_ERRORTYPE GetPortDefinition(Info* p, OMX_U32 port, OMX_PARAM_PORTDEFINITIONT
     return OMX_GetParameter(p->vdec_handle, OMX_IndexParamPortDefinition, def);
 }
 
-uint32_t g_width = 0, g_height = 0;  // the engine's size during one Init (Init runs on one thread)
-
 }  // namespace
 
 extern "C" {
@@ -780,16 +778,16 @@ OMX_ERRORTYPE InitHandles(VideoDecoderInfo* p) {
                     int(def.nBufferCountMin));
     zupSAL_TraceCat(ZUPSAL_CAT_INFO, 2, "[%s %d] inputPort: nBufferSize6=%d\n", kTag, __LINE__, int(def.nBufferSize));
     if (def.nBufferCountActual < def.nBufferCountMin) def.nBufferCountActual = def.nBufferCountMin;
-    def.format.video.nFrameWidth = g_width;
-    def.format.video.nFrameHeight = g_height;
+    def.format.video.nFrameWidth = p->out.width;
+    def.format.video.nFrameHeight = p->out.height;
     OMX_SetParameter(p->vdec_handle, OMX_IndexParamPortDefinition, &def);
     GetPortDefinition(p, p->iInputPortIndex, &def);
 
     SetFormat(p, p->iInputPortIndex, kCompressionHevc);
     err = GetPortDefinition(p, p->iOutputPortIndex, &def);
     if (err != OMX_ErrorNone) return err;
-    def.format.video.nFrameWidth = g_width;
-    def.format.video.nFrameHeight = g_height;
+    def.format.video.nFrameWidth = p->out.width;
+    def.format.video.nFrameHeight = p->out.height;
     zupSAL_TraceCat(ZUPSAL_CAT_INFO, 2, "[%s %d] portDef.nBufferCountActual %d portDef.nBufferCountMin %d\n", kTag,
                     __LINE__, int(def.nBufferCountActual), int(def.nBufferCountMin));
     OMX_SetParameter(p->vdec_handle, OMX_IndexParamPortDefinition, &def);
@@ -919,8 +917,9 @@ uint32_t zupCALBody_Video_HEVC_QZE_Init(uint32_t, uint8_t* config, int32_t confi
     }
     p->displayerId = instance != nullptr ? *instance : 0;
     p->byteFormat = zupCALTools_CheckByteFormat(enhanced, enhanced_length);
-    g_width = width != nullptr && *width > 0 ? uint32_t(*width) : 0;
-    g_height = height != nullptr && *height > 0 ? uint32_t(*height) : 0;
+    // The engine's size goes into the port definitions; the component's comes back.
+    p->out.width = width != nullptr && *width > 0 ? uint32_t(*width) : 0;
+    p->out.height = height != nullptr && *height > 0 ? uint32_t(*height) : 0;
     if (!StoreConfig(p, config, config_length) || InitHandles(p) != OMX_ErrorNone) {
         ReleaseComponent(p);
         FreeRecord(p);
