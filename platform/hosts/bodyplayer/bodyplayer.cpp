@@ -129,6 +129,7 @@ struct HevcPlayer {
     // Calls Dec until the frame is consumed (or, draining, until the end of the stream).
     // False when the body failed.
     bool Play(uint8_t* frame, int32_t length, uint32_t dts, uint32_t pts, uint32_t flags) {
+        int endsWithout = 0;
         for (int call = 0; call < kMaxCallsPerFrame || (flags & kHevcEndOfStream); ++call) {
             uint32_t result = 0;
             table->Dec(frame, length, dts, pts, flags, &result, instance);
@@ -139,7 +140,9 @@ struct HevcPlayer {
                 return false;
             }
             if (flags & kHevcEndOfStream) {
-                if (result & kEndOfStream) return true;
+                // Bit 4 without bit 2: the component has not signalled the end yet.
+                if ((result & kEndOfStream) && (result & ZUPCAL_DEC_CONSUMED)) return true;
+                if ((result & kEndOfStream) && ++endsWithout > kMaxCallsPerFrame) return false;
                 if (call > 100000) return false;
             } else if (result & ZUPCAL_DEC_CONSUMED) {
                 return true;

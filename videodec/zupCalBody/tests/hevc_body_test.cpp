@@ -130,10 +130,11 @@ struct Body {
             }
         }
         const uint32_t end = units.empty() ? 0 : units.back().pts + 40;
+        // Bit 4 without bit 2: the component has not signalled the end yet; ask again.
         for (int call = 0; call < 200; ++call) {
             const uint32_t r = EndOfStream(end);
             take(r);
-            if (r & ZUPCAL_VDEC_RET_END_OF_STREAM) break;
+            if ((r & ZUPCAL_VDEC_RET_END_OF_STREAM) && (r & kConsumed)) break;
         }
         return got;
     }
@@ -200,7 +201,7 @@ TEST_F(HevcBody, SizeChangeKeepsThePicturesNotYetFetched) {
     size_t i = 0;
     std::vector<Bytes> got;
     bool newSize = false;
-    for (int call = 0; call < 400 && i < units.size(); ++call) {
+    for (int call = 0; call < 4000 && i < units.size(); ++call) {
         const uint32_t r = body.Dec(units[i]);
         ASSERT_EQ(r & kFailed, 0u);
         if (r & ZUPCAL_VDEC_RET_SETTINGS_CHANGED) {
@@ -219,6 +220,7 @@ TEST_F(HevcBody, SizeChangeKeepsThePicturesNotYetFetched) {
             got.push_back(body.Fetch());
         }
     }
+    EXPECT_EQ(i, units.size());
     std::vector<Bytes> rest = body.Play({});
     got.insert(got.end(), rest.begin(), rest.end());
     EXPECT_TRUE(newSize);
@@ -236,7 +238,7 @@ TEST_F(HevcBody, DrainGivesTheRestThenEndOfStream) {
     for (const auto& unit : clip.stream.units) EXPECT_EQ(body.Dec(unit) & (kFailed | kConsumed), kConsumed);
     std::vector<Bytes> got;
     uint32_t r = 0;
-    for (int call = 0; call < 100 && !(r & ZUPCAL_VDEC_RET_END_OF_STREAM); ++call) {
+    for (int call = 0; call < 100 && r != (kConsumed | ZUPCAL_VDEC_RET_END_OF_STREAM); ++call) {
         r = body.EndOfStream(240);
         EXPECT_EQ(r & kFailed, 0u);
         if (r & kReady) got.push_back(body.Fetch());
@@ -287,7 +289,7 @@ TEST_F(HevcBody, TimeStampGoingBackwardsComesOutAsPreviousPlus16) {
             body.Fetch(&ts);
             times.push_back(ts);
         }
-        if (r & ZUPCAL_VDEC_RET_END_OF_STREAM) break;
+        if ((r & ZUPCAL_VDEC_RET_END_OF_STREAM) && (r & kConsumed)) break;
     }
     EXPECT_EQ(times, (std::vector<uint32_t>{100, 200, 216}));
 }
