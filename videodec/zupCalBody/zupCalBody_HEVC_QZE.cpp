@@ -453,8 +453,15 @@ void Drain(Info* p, uint32_t pts, uint32_t flags, uint32_t* result) {
         if (!came) break;
         if (HandleError(p, result) == Outcome::kReturn) return;
     }
+    // The component signals the end after its last pictures: read the flag first, so that
+    // pictures which came while the wait ran out are not reported as the end.
+    const bool ended = p->eosReceived;
+    if (zupCALBody_OMX_CheckForOutput(p)) {
+        *result = (*result & ~uint32_t{ZUPCAL_DEC_FAILED}) | ZUPCAL_DEC_READY;
+        return;
+    }
     zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[HEVC_QZE DEC %d] sent eos but no output came!", __LINE__);
-    *result |= p->eosReceived ? (ZUPCAL_DEC_CONSUMED | ZUPCAL_VDEC_RET_END_OF_STREAM) : ZUPCAL_VDEC_RET_END_OF_STREAM;
+    *result |= ended ? (ZUPCAL_DEC_CONSUMED | ZUPCAL_VDEC_RET_END_OF_STREAM) : ZUPCAL_VDEC_RET_END_OF_STREAM;
 }
 
 // The crop the component announced: the stored size, and the displayer's visible size.

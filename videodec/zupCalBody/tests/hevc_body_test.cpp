@@ -122,12 +122,13 @@ struct Body {
             if (times != nullptr) times->push_back(ts);
         };
         for (const auto& unit : units) {
-            for (int call = 0; call < 50; ++call) {
-                const uint32_t r = Dec(unit);
+            uint32_t r = 0;
+            for (int call = 0; call < 2000 && !(r & (kConsumed | kFailed)); ++call) {
+                r = Dec(unit);
                 EXPECT_EQ(r & kFailed, 0u);
                 take(r);
-                if (r & (kConsumed | kFailed)) break;
             }
+            EXPECT_EQ(r & kConsumed, kConsumed) << "a frame never went in";
         }
         const uint32_t end = units.empty() ? 0 : units.back().pts + 40;
         // Bit 4 without bit 2: the component has not signalled the end yet; ask again.
@@ -234,8 +235,13 @@ TEST_F(HevcBody, SizeChangeKeepsThePicturesNotYetFetched) {
 TEST_F(HevcBody, DrainGivesTheRestThenEndOfStream) {
     Clip clip = MakeClip(dir, 176, 144, 6, "bframes=0");
     Body body(&clip);
-    // Nothing is fetched while feeding: the pictures wait in the body.
-    for (const auto& unit : clip.stream.units) EXPECT_EQ(body.Dec(unit) & (kFailed | kConsumed), kConsumed);
+    // Nothing is fetched while feeding: the pictures wait in the body. A frame that did not
+    // go in (a picture is ready and no input buffer is free yet) is given again.
+    for (const auto& unit : clip.stream.units) {
+        uint32_t r = 0;
+        for (int call = 0; call < 2000 && !(r & (kConsumed | kFailed)); ++call) r = body.Dec(unit);
+        EXPECT_EQ(r & (kFailed | kConsumed), kConsumed);
+    }
     std::vector<Bytes> got;
     uint32_t r = 0;
     for (int call = 0; call < 100 && r != (kConsumed | ZUPCAL_VDEC_RET_END_OF_STREAM); ++call) {
