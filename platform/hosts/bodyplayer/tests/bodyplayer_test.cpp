@@ -1,13 +1,14 @@
 // The player stand-in end to end: it loads a codec body, plays an ffmpeg clip through it
 // (motion JPEG with an odd picture size; MPEG-2 and MPEG-1 with reordered pictures, at a
-// player's pace and back to back, whole and cut short), and its raw YUV 4:2:0 output
-// matches ffmpeg's decode frame by frame.
+// player's pace and back to back, whole and cut short; HEVC in MP4 and as Annex B), and
+// its raw YUV 4:2:0 output matches ffmpeg's decode frame by frame.
 #include <access_units.h>
 #include <jpeg_test_support.h>
 #include <mpeg2_test_support.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -168,5 +169,107 @@ TEST(BodyPlayer, MpegUnitsCarryDecodeAndDisplayTimes) {
     for (size_t i = 0; i < units.size(); ++i) {
         EXPECT_EQ(units[i].dts, 40 * i) << i;
         EXPECT_EQ(units[i].pts, 40 * wantPts[i]) << i;
+    }
+}
+
+namespace {
+
+struct HevcCase {
+    const char* name;
+    const char* sizes[2];  // a second size joins a second clip after the first
+    const char* params;
+    const char* expectVisible;  // the displayer's visible size after a crop, or null
+};
+
+// Makes clip.mp4 (and clip.hevc, Annex B) in dir; true on success.
+bool MakeHevcClips(const ScratchDir& dir, const HevcCase& c) {
+    const std::string mp4 = dir.Path("clip.mp4"), annexB = dir.Path("clip.hevc");
+    auto encode = [&](const char* size, const std::string& out) {
+        return RunCommand(std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=") + size +
+                          ":rate=25 -frames:v 8 -c:v libx265 -x265-params log-level=error:" + c.params + " '" + out +
+                          "'");
+    };
+    auto toAnnexB = [&](const std::string& in, const std::string& out) {
+        return RunCommand("ffmpeg -v error -y -i '" + in + "' -c copy -bsf:v hevc_mp4toannexb -f hevc '" + out + "'");
+    };
+    if (c.sizes[1] == nullptr) return encode(c.sizes[0], mp4) && toAnnexB(mp4, annexB);
+    const std::string a = dir.Path("a.mp4"), b = dir.Path("b.mp4"), ah = dir.Path("a.hevc"), bh = dir.Path("b.hevc");
+    if (!encode(c.sizes[0], a) || !encode(c.sizes[1], b) || !toAnnexB(a, ah) || !toAnnexB(b, bh)) return false;
+    Bytes joined = ReadFile(ah);
+    const Bytes second = ReadFile(bh);
+    joined.insert(joined.end(), second.begin(), second.end());
+    return WriteFile(annexB, joined) &&
+           RunCommand("ffmpeg -v error -y -i '" + annexB + "' -c copy '" + mp4 + "'");
+}
+
+// The pictures' times in ms as ffprobe gives them for the MP4, in display order.
+std::vector<uint32_t> FfprobeTimesMs(const std::string& mp4) {
+    std::vector<uint32_t> times;
+    const std::string out = testsupport::CommandOutput(
+        "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 '" + mp4 + "'");
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty()) times.push_back(uint32_t(std::llround(std::atof(line.c_str()) * 1000)));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return times;
+}
+
+std::vector<uint32_t> ReadTimes(const std::string& path) {
+    std::vector<uint32_t> times;
+    const Bytes b = ReadFile(path);
+    std::string text(b.begin(), b.end());
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        times.push_back(uint32_t(std::strtoul(text.substr(at, end - at).c_str(), nullptr, 10)));
+        at = end + 1;
+    }
+    return times;
+}
+
+}  // namespace
+
+// HEVC clips from ffmpeg's libx265, each in MP4 and as Annex B, through the HEVC body
+// and the platform's component: every picture equals ffmpeg's decode byte for byte, and
+// the times come out ascending and equal to ffprobe's.
+TEST(BodyPlayer, HevcClipsEqualFfmpegsDecodeWithItsTimes) {
+    const HevcCase cases[] = {
+        {"352x288", {"352x288", nullptr}, "bframes=0", nullptr},
+        {"conformance crop", {"350x198", nullptr}, "bframes=0", "visible 0,0 350x198"},
+        {"reordering", {"352x288", nullptr}, "bframes=4", nullptr},
+        {"two sizes joined", {"352x288", "320x240"}, "bframes=0", nullptr},
+    };
+    const std::string outDir = std::getenv("OUT_DIR") != nullptr ? std::getenv("OUT_DIR") : "";
+    for (const HevcCase& c : cases) {
+        ScratchDir dir;
+        ASSERT_TRUE(MakeHevcClips(dir, c)) << c.name;
+        const std::vector<uint32_t> wantTimes = FfprobeTimesMs(dir.Path("clip.mp4"));
+        for (const char* file : {"clip.mp4", "clip.hevc"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + file);
+            const std::string clip = dir.Path(file), ref = dir.Path("ref.yuv"), out = dir.Path("out.yuv");
+            ASSERT_TRUE(RunCommand("ffmpeg -v error -y -i '" + clip + "' -autoscale 0 -f rawvideo -pix_fmt yuv420p '" +
+                                   ref + "'"));
+            const std::string command = outDir + "/bin/bodyplayer '" + outDir + "/lib/libzupcasterine_qze_hevc_dl.so' '" +
+                                        clip + "' '" + out + "' 0 '" + dir.Path("times") + "' > '" + dir.Path("log") +
+                                        "' 2>/dev/null";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+            const Bytes logBytes = ReadFile(dir.Path("log"));
+            const std::string log(logBytes.begin(), logBytes.end());
+            const size_t frames = c.sizes[1] == nullptr ? 8 : 16;
+            EXPECT_NE(log.find("decoded " + std::to_string(frames) + " dropped 0 failed 0"), std::string::npos) << log;
+            if (c.expectVisible != nullptr) {
+                EXPECT_NE(log.find(c.expectVisible), std::string::npos) << log;
+            }
+            const Bytes want = ReadFile(ref), got = ReadFile(out);
+            EXPECT_FALSE(want.empty());
+            EXPECT_TRUE(got == want) << "got " << got.size() << " bytes, ffmpeg " << want.size();
+            const std::vector<uint32_t> times = ReadTimes(dir.Path("times"));
+            EXPECT_EQ(times, wantTimes);
+        }
     }
 }
