@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/speech_check.h"
 #include "platform/test_support.h"
 
 namespace {
@@ -36,21 +37,9 @@ protected:
                                           " eng USA FEMALE1 " + std::to_string(rate) + " " + std::to_string(pitch) +
                                           " " + Quoted(text) + " " + wav);
     }
-    static std::string Quoted(const std::string& text) {
-        std::string q = "'";
-        for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    }
+    static std::string Quoted(const std::string& text) { return testsupport::ShellQuoted(text); }
     // The words pocketsphinx hears in a wave, at its 16,000 Hz.
-    std::vector<std::string> Heard(const std::string& wav) {
-        const std::string low = wav + ".16k.wav";
-        EXPECT_EQ(testsupport::RunCommand("sox " + wav + " -r 16000 " + low), 0);
-        std::istringstream words(testsupport::CommandOutput("pocketsphinx_continuous -infile " + low +
-                                                            " -logfn /dev/null"));
-        std::vector<std::string> out;
-        for (std::string w; words >> w;) out.push_back(w);
-        return out;
-    }
+    std::vector<std::string> Heard(const std::string& wav) { return testsupport::HeardWords(wav); }
     std::string Soxi(const std::string& option, const std::string& wav) {
         return testsupport::CommandOutput("soxi " + option + " " + wav);
     }
@@ -110,44 +99,15 @@ TEST_F(ParametricHostTest, RateAndPitchChangeTheSpeech) {
     EXPECT_NEAR(MedianPitch(high) / base, 1.2, 0.05 * 1.2);
 }
 
-// Word errors (substitutions, insertions, deletions) of what was heard against what was said.
-size_t WordErrors(const std::vector<std::string>& said, const std::vector<std::string>& heard) {
-    std::vector<size_t> row(heard.size() + 1);
-    for (size_t j = 0; j <= heard.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= said.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= heard.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[heard.size()];
-}
-
-std::vector<std::string> Words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-// Everyday sentences, none of them in the training text (the licences), one a line.
-std::vector<std::string> HeldOut() {
-    std::ifstream in(std::string(std::getenv("SOURCE_DIR")) + "/speech/parametric/tools/voice_builder/held_out.txt");
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
+using testsupport::WordErrors;
+using testsupport::Words;
 
 TEST_F(ParametricHostTest, ARecogniserUnderstandsHeldOutSentences) {
     struct Score {
         size_t said = 0, ours = 0, theirs = 0;
         std::string heard;
     };
-    const std::vector<std::string> held_out = HeldOut();
+    const std::vector<std::string> held_out = testsupport::HeldOutSentences();
     ASSERT_EQ(held_out.size(), 20u);
     auto score = [&](size_t i) {
         const std::string sentence = held_out[i];
