@@ -63,7 +63,7 @@ bool WriteWave(const std::string& path) {
     const std::string part = path + ".part";
     FILE* f = std::fopen(part.c_str(), "wb");
     bool ok = f && std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-              std::fwrite(g_wave.data(), 2, g_wave.size(), f) == g_wave.size();
+              (g_wave.empty() || std::fwrite(g_wave.data(), 2, g_wave.size(), f) == g_wave.size());
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok || std::rename(part.c_str(), path.c_str()) != 0) {
         std::remove(part.c_str());
