@@ -2,6 +2,9 @@
 #include "platform/speech_check.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <future>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,6 +54,44 @@ std::vector<std::string> HeldOutSentences() {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) out.push_back(line);
     return out;
+}
+
+HeldOutScore ScoreHeldOut(const std::string& dir, const std::string& flite_voice,
+                          const std::function<bool(const std::string& text, const std::string& wav)>& speak) {
+    struct One {
+        HeldOutScore score;
+        std::string heard;
+    };
+    const std::vector<std::string> held_out = HeldOutSentences();
+    auto score = [&](size_t i) {
+        const std::string& sentence = held_out[i];
+        std::string text = sentence;
+        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        const std::string wav = dir + "/ours" + std::to_string(i) + ".wav";
+        const std::string reference = dir + "/flite" + std::to_string(i) + ".wav";
+        One one;
+        one.score.spoken = speak(text + ".", wav) &&
+                           RunCommand("flite -voice " + flite_voice + " -t " + ShellQuoted(sentence) + " -o " + reference) == 0;
+        const std::vector<std::string> words = Words(sentence), heard = HeardWords(wav);
+        one.score.said = words.size();
+        one.score.ours = WordErrors(words, heard);
+        one.score.reference = WordErrors(words, HeardWords(reference));
+        for (const std::string& w : heard) one.heard += (one.heard.empty() ? "" : " ") + w;
+        return one;
+    };
+    HeldOutScore total;
+    const size_t n = held_out.size();
+    for (size_t i = 0; i < n; i += 4) {
+        std::vector<std::future<One>> runs;
+        for (size_t k = i; k < n && k < i + 4; ++k) runs.push_back(std::async(std::launch::async, score, k));
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const One one = runs[k].get();
+            std::printf("said \"%s\", heard \"%s\"\n", held_out[i + k].c_str(), one.heard.c_str());
+            total.said += one.score.said, total.ours += one.score.ours, total.reference += one.score.reference;
+            total.spoken = total.spoken && one.score.spoken;
+        }
+    }
+    return total;
 }
 
 }  // namespace testsupport

@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -62,44 +61,13 @@ TEST_F(UnitselSay, WritesTheUnitVoicesWaveWithItsSentenceSilences) {
 }
 
 TEST_F(UnitselSay, ARecogniserUnderstandsHeldOutSentences) {
-    struct Score {
-        size_t said = 0, ours = 0, theirs = 0;
-        std::string heard;
-    };
-    const std::vector<std::string> held_out = testsupport::HeldOutSentences();
-    ASSERT_EQ(held_out.size(), 20u);
-    auto score = [&](size_t i) {
-        const std::string sentence = held_out[i];
-        std::string text = sentence;
-        text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-        const std::string wav = dir_.Path("ours" + std::to_string(i) + ".wav");
-        const std::string reference = dir_.Path("slt" + std::to_string(i) + ".wav");
-        Score s;
-        EXPECT_EQ(Say(text + ".", wav), 0) << sentence;
-        EXPECT_EQ(testsupport::RunCommand("flite -voice slt -t " + testsupport::ShellQuoted(sentence) + " -o " + reference), 0);
-        const std::vector<std::string> words = testsupport::Words(sentence), heard = testsupport::HeardWords(wav);
-        s.said = words.size();
-        s.ours = testsupport::WordErrors(words, heard);
-        s.theirs = testsupport::WordErrors(words, testsupport::HeardWords(reference));
-        for (const std::string& w : heard) s.heard += (s.heard.empty() ? "" : " ") + w;
-        return s;
-    };
-    // Four sentences at a time: the recogniser spends most of its time loading its model.
-    Score total;
-    const size_t n = held_out.size();
-    for (size_t i = 0; i < n; i += 4) {
-        std::vector<std::future<Score>> runs;
-        for (size_t k = i; k < n && k < i + 4; ++k) runs.push_back(std::async(std::launch::async, score, k));
-        for (size_t k = 0; k < runs.size(); ++k) {
-            const Score s = runs[k].get();
-            std::printf("said \"%s\", heard \"%s\"\n", held_out[i + k].c_str(), s.heard.c_str());
-            total.said += s.said, total.ours += s.ours, total.theirs += s.theirs;
-        }
-    }
-    const double rate = 100.0 * total.ours / total.said;
-    std::printf("word error rate: unit selection %.1f%%, flite slt %.1f%% over %zu words\n", rate,
-                100.0 * total.theirs / total.said, total.said);
-    EXPECT_LE(rate, 35.0);
+    ASSERT_EQ(testsupport::HeldOutSentences().size(), 20u);
+    const testsupport::HeldOutScore score = testsupport::ScoreHeldOut(
+        dir_.path(), "slt", [&](const std::string& text, const std::string& wav) { return Say(text, wav) == 0; });
+    std::printf("word error rate: unit selection %.1f%%, flite slt %.1f%% over %zu words\n", score.OurRate(),
+                score.ReferenceRate(), score.said);
+    EXPECT_TRUE(score.spoken);
+    EXPECT_LE(score.OurRate(), 35.0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,18 @@ std::vector<std::string> HeardWords(const std::string& wav);
 size_t WordErrors(const std::vector<std::string>& said, const std::vector<std::string>& heard);
 // The 20 held-out sentences, lower case without a final stop, one per entry.
 std::vector<std::string> HeldOutSentences();
+
+// Word errors over the held-out sentences of a voice and of a flite voice for reference.
+struct HeldOutScore {
+    size_t said = 0, ours = 0, reference = 0;
+    bool spoken = true;  // every sentence was spoken without a failure
+    double OurRate() const { return 100.0 * ours / said; }
+    double ReferenceRate() const { return 100.0 * reference / said; }
+};
+// speak(text, wav) says each sentence (capitalised, with a full stop) into a wave under
+// dir, true when it did; flite's voice says it too. Four sentences at a time (the
+// recogniser spends most of its time loading its model); prints what was heard of each.
+HeldOutScore ScoreHeldOut(const std::string& dir, const std::string& flite_voice,
+                          const std::function<bool(const std::string& text, const std::string& wav)>& speak);
 
 }  // namespace testsupport

@@ -38,8 +38,6 @@ protected:
                                           " " + Quoted(text) + " " + wav);
     }
     static std::string Quoted(const std::string& text) { return testsupport::ShellQuoted(text); }
-    // The words pocketsphinx hears in a wave, at its 16,000 Hz.
-    std::vector<std::string> Heard(const std::string& wav) { return testsupport::HeardWords(wav); }
     std::string Soxi(const std::string& option, const std::string& wav) {
         return testsupport::CommandOutput("soxi " + option + " " + wav);
     }
@@ -99,48 +97,17 @@ TEST_F(ParametricHostTest, RateAndPitchChangeTheSpeech) {
     EXPECT_NEAR(MedianPitch(high) / base, 1.2, 0.05 * 1.2);
 }
 
-using testsupport::WordErrors;
-using testsupport::Words;
-
 TEST_F(ParametricHostTest, ARecogniserUnderstandsHeldOutSentences) {
-    struct Score {
-        size_t said = 0, ours = 0, theirs = 0;
-        std::string heard;
-    };
-    const std::vector<std::string> held_out = testsupport::HeldOutSentences();
-    ASSERT_EQ(held_out.size(), 20u);
-    auto score = [&](size_t i) {
-        const std::string sentence = held_out[i];
-        std::string text = sentence;
-        text[0] = static_cast<char>(std::toupper(text[0]));
-        const std::string wav = dir_.Path("ours" + std::to_string(i) + ".wav");
-        const std::string reference = dir_.Path("flite" + std::to_string(i) + ".wav");
-        Speak(text + ".", wav);
-        EXPECT_EQ(testsupport::RunCommand("flite -voice kal16 -t " + Quoted(sentence) + " -o " + reference), 0);
-        const std::vector<std::string> words = Words(sentence), heard = Heard(wav);
-        Score s;
-        s.said = words.size();
-        s.ours = WordErrors(words, heard);
-        s.theirs = WordErrors(words, Heard(reference));
-        for (const std::string& w : heard) s.heard += (s.heard.empty() ? "" : " ") + w;
-        return s;
-    };
-    // Four sentences at a time: the recogniser spends most of its time loading its model.
-    Score total;
-    const size_t n = held_out.size();
-    for (size_t i = 0; i < n; i += 4) {
-        std::vector<std::future<Score>> runs;
-        for (size_t k = i; k < n && k < i + 4; ++k) runs.push_back(std::async(std::launch::async, score, k));
-        for (size_t k = 0; k < runs.size(); ++k) {
-            const Score s = runs[k].get();
-            std::printf("said \"%s\", heard \"%s\"\n", held_out[i + k].c_str(), s.heard.c_str());
-            total.said += s.said, total.ours += s.ours, total.theirs += s.theirs;
-        }
-    }
-    const double rate = 100.0 * total.ours / total.said;
-    std::printf("word error rate: ours %.1f%%, flite kal16 %.1f%% over %zu words\n", rate,
-                100.0 * total.theirs / total.said, total.said);
-    EXPECT_LE(rate, 25.0);
+    ASSERT_EQ(testsupport::HeldOutSentences().size(), 20u);
+    const testsupport::HeldOutScore score =
+        testsupport::ScoreHeldOut(dir_.path(), "kal16", [&](const std::string& text, const std::string& wav) {
+            Speak(text, wav);
+            return true;
+        });
+    std::printf("word error rate: ours %.1f%%, flite kal16 %.1f%% over %zu words\n", score.OurRate(),
+                score.ReferenceRate(), score.said);
+    EXPECT_TRUE(score.spoken);
+    EXPECT_LE(score.OurRate(), 25.0);
 }
 
 // The label records of each sentence of label_dump --text's output, as text lines.
