@@ -5,9 +5,8 @@ index file (us_wq2_pud.dat), its waveform file (us_wq2.dat) and its offset file
 to synthesis of each sentence (engfe_dump --units: phone codes, boundary strengths,
 letter-reading flags), flite recordings with voice slt of exactly those phones (flite's
 reading of the sentence's text where its phones are ours, else flite speaking our phones),
-our own
-pitch tracker and mel-cepstra, 128 spectral classes clustered from the mel-cepstra at
-unit edges, the index writer and the unit waveform writer.
+our own pitch tracker and mel-cepstra, 128 spectral classes clustered from the mel-cepstra
+at unit edges, the index writer and the unit waveform writer.
 
 Diphones are cut at phone middles; every pitch value is on the scale of the parametric
 targets (the period at 22,050 Hz times 11,025 / 16,000), so unit and target compare
@@ -128,7 +127,8 @@ def aligned(lab, ours):
 
 def record_job(job):
     """Records a sentence as flite reads its text when flite's phones are ours (its own
-    timing and intonation), else as flite speaks our phones; the labels name our phones."""
+    timing and intonation), else as flite speaks our phones; the labels name our phones.
+    'text' or 'phones' by what was recorded, None when flite failed."""
     phones, text, stem = job
     ours = phones.split()
     try:
@@ -136,12 +136,12 @@ def record_job(job):
         lab = aligned(read_lab(stem + '.lab'), ours)
         if lab is None:
             record.record(phones, True, stem, 'slt')
-            return True
+            return 'phones'
         with open(stem + '.lab', 'w') as f:
             f.writelines('%s %.4f %.4f\n' % seg for seg in lab)
-        return True
+        return 'text'
     except (subprocess.CalledProcessError, ValueError):
-        return False
+        return None
 
 
 def read_lab(path):
@@ -346,7 +346,8 @@ def main():
         f.write(''.join('%s %d\n' % u['source'] for u in units))
     stem = a.out[:-len('_pud.dat')] if a.out.endswith('_pud.dat') else os.path.splitext(a.out)[0]
     run([a.wave_writer, counts_path, samples_path, stem + '.dat', stem + '_dic.dat'])
-    print('build_unit_voice: %d units from %d recordings' % (len(units), sum(done)))
+    print('build_unit_voice: %d units from %d recordings, %d of them flite reading the text'
+          % (len(units), sum(1 for d in done if d), done.count('text')))
 
 
 if __name__ == '__main__':
