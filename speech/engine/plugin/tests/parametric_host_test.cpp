@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/speech_check.h"
 #include "platform/test_support.h"
 
 namespace {
@@ -36,21 +37,7 @@ protected:
                                           " eng USA FEMALE1 " + std::to_string(rate) + " " + std::to_string(pitch) +
                                           " " + Quoted(text) + " " + wav);
     }
-    static std::string Quoted(const std::string& text) {
-        std::string q = "'";
-        for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    }
-    // The words pocketsphinx hears in a wave, at its 16,000 Hz.
-    std::vector<std::string> Heard(const std::string& wav) {
-        const std::string low = wav + ".16k.wav";
-        EXPECT_EQ(testsupport::RunCommand("sox " + wav + " -r 16000 " + low), 0);
-        std::istringstream words(testsupport::CommandOutput("pocketsphinx_continuous -infile " + low +
-                                                            " -logfn /dev/null"));
-        std::vector<std::string> out;
-        for (std::string w; words >> w;) out.push_back(w);
-        return out;
-    }
+    static std::string Quoted(const std::string& text) { return testsupport::ShellQuoted(text); }
     std::string Soxi(const std::string& option, const std::string& wav) {
         return testsupport::CommandOutput("soxi " + option + " " + wav);
     }
@@ -110,77 +97,17 @@ TEST_F(ParametricHostTest, RateAndPitchChangeTheSpeech) {
     EXPECT_NEAR(MedianPitch(high) / base, 1.2, 0.05 * 1.2);
 }
 
-// Word errors (substitutions, insertions, deletions) of what was heard against what was said.
-size_t WordErrors(const std::vector<std::string>& said, const std::vector<std::string>& heard) {
-    std::vector<size_t> row(heard.size() + 1);
-    for (size_t j = 0; j <= heard.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= said.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= heard.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[heard.size()];
-}
-
-std::vector<std::string> Words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;) out.push_back(w);
-    return out;
-}
-
-// Everyday sentences, none of them in the training text (the licences), one a line.
-std::vector<std::string> HeldOut() {
-    std::ifstream in(std::string(std::getenv("SOURCE_DIR")) + "/speech/parametric/tools/voice_builder/held_out.txt");
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(line);
-    return out;
-}
-
 TEST_F(ParametricHostTest, ARecogniserUnderstandsHeldOutSentences) {
-    struct Score {
-        size_t said = 0, ours = 0, theirs = 0;
-        std::string heard;
-    };
-    const std::vector<std::string> held_out = HeldOut();
-    ASSERT_EQ(held_out.size(), 20u);
-    auto score = [&](size_t i) {
-        const std::string sentence = held_out[i];
-        std::string text = sentence;
-        text[0] = static_cast<char>(std::toupper(text[0]));
-        const std::string wav = dir_.Path("ours" + std::to_string(i) + ".wav");
-        const std::string reference = dir_.Path("flite" + std::to_string(i) + ".wav");
-        Speak(text + ".", wav);
-        EXPECT_EQ(testsupport::RunCommand("flite -voice kal16 -t " + Quoted(sentence) + " -o " + reference), 0);
-        const std::vector<std::string> words = Words(sentence), heard = Heard(wav);
-        Score s;
-        s.said = words.size();
-        s.ours = WordErrors(words, heard);
-        s.theirs = WordErrors(words, Heard(reference));
-        for (const std::string& w : heard) s.heard += (s.heard.empty() ? "" : " ") + w;
-        return s;
-    };
-    // Four sentences at a time: the recogniser spends most of its time loading its model.
-    Score total;
-    const size_t n = held_out.size();
-    for (size_t i = 0; i < n; i += 4) {
-        std::vector<std::future<Score>> runs;
-        for (size_t k = i; k < n && k < i + 4; ++k) runs.push_back(std::async(std::launch::async, score, k));
-        for (size_t k = 0; k < runs.size(); ++k) {
-            const Score s = runs[k].get();
-            std::printf("said \"%s\", heard \"%s\"\n", held_out[i + k].c_str(), s.heard.c_str());
-            total.said += s.said, total.ours += s.ours, total.theirs += s.theirs;
-        }
-    }
-    const double rate = 100.0 * total.ours / total.said;
-    std::printf("word error rate: ours %.1f%%, flite kal16 %.1f%% over %zu words\n", rate,
-                100.0 * total.theirs / total.said, total.said);
-    EXPECT_LE(rate, 25.0);
+    ASSERT_EQ(testsupport::HeldOutSentences().size(), 20u);
+    const testsupport::HeldOutScore score =
+        testsupport::ScoreHeldOut(dir_.path(), "kal16", [&](const std::string& text, const std::string& wav) {
+            Speak(text, wav);
+            return true;
+        });
+    std::printf("word error rate: ours %.1f%%, flite kal16 %.1f%% over %zu words\n", score.OurRate(),
+                score.ReferenceRate(), score.said);
+    EXPECT_TRUE(score.spoken);
+    EXPECT_LE(score.OurRate(), 25.0);
 }
 
 // The label records of each sentence of label_dump --text's output, as text lines.
