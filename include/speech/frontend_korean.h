@@ -379,4 +379,29 @@ int Kor_isOnlySymbol(const char* text);
 // Korean sentence preparation (the character handlers): > 0 when there is something to say.
 int SentenceToKorean_New(stTTSVar* state);
 
+// Character handlers of the sentence preparation: each takes the character at *in of the
+// text, writes its form at *pos of out and moves both, or declines with 0.
+int IsHangul(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsEnglish(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsNumeric(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsSentEndChar(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsSpecial1ByteCode(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsBlank(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsException(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int ConvertNumToHan(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int EngToSplitHan(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int NumToSplitHan(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+// The run of letters (at most 23) or digits (at most 16) at text into run (24 and 17
+// bytes); the characters consumed.
+int GetAlphabet(char* run, const char* text);
+int GetNumeric(char* run, const char* text);
+int IsCharacter(const char* text, int c);
+int ISALPHA_NLP(int c);
+int ISDIGIT_NLP(int c);
+int ISUPPER(int c);
+int Search1ByteCode(int c);
+int IsOneSentence(const char* text, int* length, int* cut, int value, int position, stTTSVar* state);
+// The Johab place-value reading of at most 15 digits; 0 for a longer or empty run.
+int Num_To_Korean_New(const char* digits, char* out);
+
 }  // extern "C"
