@@ -147,7 +147,9 @@ TEST_F(CharHandlers, DigitRunsReadByPlaceValue) {
         char out[256] = {};
         int ok = Num_To_Korean_New(c.digits, out);
         EXPECT_EQ(ok, *c.reading ? 1 : 0) << c.digits;
-        if (ok) EXPECT_EQ(std::string(out), Johab(c.reading)) << c.digits;
+        if (ok) {
+            EXPECT_EQ(std::string(out), Johab(c.reading)) << c.digits;
+        }
     }
     int in = 0, pos = 0;
     ASSERT_EQ(ConvertNumToHan("42x", &in, state_->acKorText, &pos, state_.get()), 1);
