@@ -376,6 +376,45 @@ int Kor_Process_text_sep_3(const char* window);
 int Kor_Process_text_sep_4(const char* window);
 int Kor_Process_text_sep_5(const char* window);
 int Kor_isOnlySymbol(const char* text);
+// ---- Pronunciation rules ----------------------------------------------------------------------
+enum { KOR_ALPH_POSITIONS = 150 };
+
+// One eojeol as jamo positions: three per Hangul syllable (initial, vowel, final), one per
+// other byte, each with the morpheme and tag that own it.
+struct AlphNode {
+    int8_t morph[KOR_ALPH_POSITIONS];   // morpheme on the eojeol's stretch of the path; -1 after the end
+    int8_t jamo[KOR_ALPH_POSITIONS];    // Johab jamo index ('H', 'U'), the byte itself ('X')
+    int8_t tag[KOR_ALPH_POSITIONS];     // tag code of the owning morpheme
+    char kind[KOR_ALPH_POSITIONS];      // 'H' from the text, 'U' from a reading, 'X' other
+    int16_t offset[KOR_ALPH_POSITIONS]; // position in the kimmo transcription, 6 per letter
+    int32_t count;
+};
+
+extern const int8_t codaCodaRepr[30];   // final -> representative final
+extern const int8_t codaOnsetRepr[30];  // final -> the initial it becomes when carried over
+extern int bestPath[KOR_BEST_PATH];
+extern int eojpaths[300];
+
+void GetPhonemeString(stKorTextAnalysis* result, stKorMA* work);
+void ReadTran(AlphNode* nodes, int count, stKorMA* work);
+void PutAlphNode(AlphNode* node);
+void PutTags(AlphNode* node, int first, int last, stKorMA* work);
+void PreTranEojeol(AlphNode* node);
+void TranEojeol(AlphNode* node);
+void TranRule27(AlphNode* node, AlphNode* next);
+void TranRule13(AlphNode* node, int position, int final, int onset);
+void TranRule9(AlphNode* node, int position, int final);
+void PhoneJoint(AlphNode* node, int vowelPosition);
+void PhoneEU(AlphNode* node, int vowelPosition);
+int FindRead(const char* morpheme, const char* tag, int8_t* out, stKorMA* work);  // 255 found, else 0
+int syllable2jh(int initial, int vowel, int final);
+void jh2bytes(int code, int8_t* out);
+int SizeofStr(const char* text);
+// The jamo and kind rows of an eojeol text; the positions written.
+int GetJohabNCat(int8_t* jamo, char* kinds, const char* text);
+// The pronounced string of count positions: 2-byte Johab codes and the other bytes.
+int encodejohab(const int8_t* jamo, char* out, const char* kinds, int count);
+
 // Korean sentence preparation (the character handlers): > 0 when there is something to say.
 int SentenceToKorean_New(stTTSVar* state);
 
