@@ -418,6 +418,19 @@ int encodejohab(const int8_t* jamo, char* out, const char* kinds, int count);
 // Korean sentence preparation (the character handlers): > 0 when there is something to say.
 int SentenceToKorean_New(stTTSVar* state);
 
+// ---- Tagging driver -----------------------------------------------------------------------------
+// The sentence rewritten for the analyser into out (at least 1,024 bytes): the input
+// position where it stopped, 0 when nothing was written.
+int PreprocessText(const char* text, char* out, stTTSVar* state);
+// The engine part-of-speech name of an analysis tag into out (12 bytes): 1, or 0 and "".
+int copyPosMap(char* out, const char* tag);
+// Initial, vowel and final of each 2-byte Johab syllable into out; 3 per syllable.
+int AnalSyl(const char* johab, int length, uint8_t* out);
+void GetTagsFromTA(stTTSVar* state, const stKorTextAnalysis* result);
+int GetPosTagging(char* korean_text, stTTSVar* state);
+
+typedef int (*KorCharHandler)(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+
 // Character handlers of the sentence preparation: each takes the character at *in of the
 // text, writes its form at *pos of out and moves both, or declines with 0.
 int IsHangul(const char* text, int* in, char* out, int* pos, stTTSVar* state);

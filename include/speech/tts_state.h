@@ -179,6 +179,11 @@ struct stTTSWord {
     // Content-word bytes of the label builder: content flag, content words before and
     // after it in the phrase, distance back and forward to the nearest content word.
     uint8_t acContent[5];
+    // Korean eojeol: its pronounced Johab string, the string's length and per syllable
+    // the initial, vowel and final as 5-bit Johab indices.
+    char szKorPron[32];
+    int16_t nKorPronLen;
+    uint8_t acKorJamo[48];
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };

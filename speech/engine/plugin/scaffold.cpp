@@ -22,9 +22,6 @@ int nVen_ExtractOneSentence_MVTP(void) { return 0; }
 int Process_MVTP(void) { return Unavailable(); }
 int Adjust_MVTP(void) { return Unavailable(); }
 int Pass_To_Synthesis_MVTP(void) { return Unavailable(); }
-// Korean sentence preparation: nothing is prepared yet, so every sentence is skipped.
-int SentenceToKorean_New(stTTSVar*) { return Unavailable(); }
-int GetPosTagging(char*, stTTSVar*) { return Unavailable(); }
 int GetIPInfo(stTTSVar*) { return Unavailable(); }
 int GetCartInfo(stTTSVar*) { return Unavailable(); }
 int Kor_AdjustPhonemeForHTS(void) { return Unavailable(); }
