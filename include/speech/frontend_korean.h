@@ -422,12 +422,26 @@ int SentenceToKorean_New(stTTSVar* state);
 // The sentence rewritten for the analyser into out (at least 1,024 bytes): the input
 // position where it stopped, 0 when nothing was written.
 int PreprocessText(const char* text, char* out, stTTSVar* state);
+// Analysis tag to engine part-of-speech name, searched in order.
+struct KorPosMap {
+    const char* tag;
+    const char* name;
+};
+enum { KOR_POS_MAP_ROWS = 52 };
+extern const KorPosMap POS_MapTable[KOR_POS_MAP_ROWS];
 // The engine part-of-speech name of an analysis tag into out (12 bytes): 1, or 0 and "".
 int copyPosMap(char* out, const char* tag);
 // Initial, vowel and final of each 2-byte Johab syllable into out; 3 per syllable.
 int AnalSyl(const char* johab, int length, uint8_t* out);
 void GetTagsFromTA(stTTSVar* state, const stKorTextAnalysis* result);
 int GetPosTagging(char* korean_text, stTTSVar* state);
+
+// ---- Phrase breaks ---------------------------------------------------------------------------
+int NUM_POS(const char* name);                    // POS number of an engine name, 0 unknown
+void Kor_BreakCART(const int32_t* features, int32_t* out);  // 1, 2 or 3 from ten POS numbers
+int get_pred_Cboundary(int eojeol);               // 1, 2, 3 or 30 for the current sentence
+void Adjust_POS_Results(void);
+void Adjust_BI_Results(void);
 
 typedef int (*KorCharHandler)(const char* text, int* in, char* out, int* pos, stTTSVar* state);
 

@@ -14,11 +14,6 @@ constexpr int kPrepareCut = 190;     // output past this is cut back to an eojeo
 constexpr int kEojeolsMax = 48;      // preparation stops once more were written
 const char kSentenceMarks[] = ";!?.";
 
-struct PosMap {
-    const char* tag;
-    const char* name;
-};
-
 bool IsBoundaryByte(char c) { return kor::IsDigit(c) || kor::IsLatin(c) || c == ' ' || c == '\n'; }
 
 // The largest i from the length down to 1 where out[i] starts a character and passes the
@@ -54,7 +49,7 @@ void AsOneAdverb(stKorEojeol& e) {
 
 extern "C" {
 
-const PosMap POS_MapTable[52] = {
+const KorPosMap POS_MapTable[KOR_POS_MAP_ROWS] = {
     {"sc", "SYM_COMMA"}, {"se", "SYM_PERIOD"}, {"sl", "SYM_OPEN"}, {"sr", "SYM_CLOSE"},
     {"sd", "SYM_DASH"},  {"su", "SYM_OTHER"},  {"sy", "SYM_OTHER"}, {"so", "SYM_OTHER"},
     {"fw", "F"},         {"nb", "NNN"},        {"nc", "NC"},        {"na", "NCA"},
@@ -71,7 +66,7 @@ const PosMap POS_MapTable[52] = {
 };
 
 int copyPosMap(char* out, const char* tag) {
-    for (const PosMap& m : POS_MapTable) {
+    for (const KorPosMap& m : POS_MapTable) {
         if (std::strcmp(m.tag, tag) == 0) {
             std::strcpy(out, m.name);
             return 1;
