@@ -443,6 +443,49 @@ int get_pred_Cboundary(int eojeol);               // 1, 2, 3 or 30 for the curre
 void Adjust_POS_Results(void);
 void Adjust_BI_Results(void);
 
+// ---- Sentence structure and syllable prosody records ------------------------------------------
+enum {
+    KOR_SENT_PHRASES = 100,
+    KOR_SENT_EOJEOLS = 12,
+    KOR_SENT_SYLLABLES = 15,
+    KOR_CINFO_SIZE = 26,
+    KOR_CINFO_MAX = KOR_SENT_PHRASES * KOR_SENT_EOJEOLS * KOR_SENT_SYLLABLES,
+};
+struct KorSentSyllable {
+    int8_t cPhoneCnt;              // 1..3
+    char szType[4];                // "V", "CV", "VC" or "CVC"
+    uint8_t acPhone[3];            // Johab indices; a vowel-initial syllable starts with its vowel
+};
+struct KorSentEojeol {
+    int8_t cSylCnt;
+    char szFirstPos[20];
+    char szLastPos[20];
+    KorSentSyllable astSyl[KOR_SENT_SYLLABLES];
+};
+struct KorSentPhrase {
+    int8_t cEojeolCnt;
+    KorSentEojeol astEojeol[KOR_SENT_EOJEOLS];
+};
+struct KorSent {
+    int16_t nSylTotal;             // written last
+    int8_t cPhraseCnt;             // eojeols with break level 3 or 4
+    KorSentPhrase astPhrase[KOR_SENT_PHRASES];
+};
+extern KorSent Sent;
+// Per syllable: codes of initial, vowel, final, type, locations, counts, the last-syllable
+// mark and per phone its left context, code, right context and class.
+extern uint8_t Cinfo[KOR_CINFO_MAX][KOR_CINFO_SIZE];
+int GetCartInfo(stTTSVar* state);
+void GetSentenceInfo(stTTSVar* state);
+void GetInputData(void);
+void get_left_right_morph(int phrase, int eojeolInPhrase, stTTSVar* state, int eojeol);
+int NUM_SYLLTYPE(const char* name);
+int NUM_SYLLLOCPHR(const char* name);
+int NUM_SYLLLOCEOJ(const char* name);
+int NUM_PHRLOC(const char* name);
+int get_PHONE_TYPE(int code);
+int GetPunctuationIndex(int c);
+
 typedef int (*KorCharHandler)(const char* text, int* in, char* out, int* pos, stTTSVar* state);
 
 // Character handlers of the sentence preparation: each takes the character at *in of the
