@@ -341,9 +341,10 @@ int PredictBoundary(const stTTSVar* v, int i) {
         if (std::strcmp(LastPos(e), "EF") == 0 && (result == 1 || result == 2) && !first && !last &&
             level(i - 1) <= 2 && level(i + 1) <= 2)
             result = 30;
-        std::string tail = pron.substr(pron.size() - 4);
+        // The pronunciation's last two syllables (fewer when it holds other bytes).
+        std::string tail = pron.size() >= 4 ? pron.substr(pron.size() - 4) : std::string();
         bool connective = IsAny(tail, {"는데", "니까", "다면", "더니", "라도", "라며", "라면", "면서"});
-        if (!connective && tail.substr(2) == "만") {
+        if (!connective && tail.size() == 4 && tail.substr(2) == "만") {
             char j[4] = {};
             ks(tail.substr(0, 2).c_str(), j, 1);
             connective = ((kor::U(j[0]) << 3 & 0x1F) | kor::U(j[1]) >> 5) == 29;  // vowel ㅣ
