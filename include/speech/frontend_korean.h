@@ -486,6 +486,26 @@ int NUM_PHRLOC(const char* name);
 int get_PHONE_TYPE(int code);
 int GetPunctuationIndex(int c);
 
+// The syllable records of a word: the index of its first one in Cinfo and their count
+// (0 for a word the records do not hold).
+void KorWordSyllables(const stTTSVar* state, int word, int* first, int* count);
+
+// ---- Pass to synthesis --------------------------------------------------------------------------
+enum { KOR_REAL_EMO = 58, KOR_HTS_PHONES = 49 };
+extern const char qz_phone_korean_gtp[93];      // phone code -> phone letter
+extern const char* const qz_phone;
+extern const uint8_t ptbl_NLP_KOR[128];         // phone letter -> unit phone, 127 none
+extern const char qz_CH_NLP_KOR[50];            // unit phone -> '0' onset '1' vowel '2' coda '3' pause
+extern const char RealEmo[KOR_REAL_EMO][20];    // emoticon sound patterns
+extern uint8_t real_emoticon[TTS_MAX_PHONES];
+extern uint8_t real_emoticon_mc[TTS_MAX_PHONES];
+// The parametric voice's Korean phone names, matched by their first character (defined
+// with the label tables).
+extern const char HTS_PhoneTable_KR[KOR_HTS_PHONES][5];
+void ProcessRealEmo(const uint8_t* phones);
+int Kor_AdjustPhonemeForHTS(void);
+int PassToSynthesis_Kor(stTTSVar* state);
+
 typedef int (*KorCharHandler)(const char* text, int* in, char* out, int* pos, stTTSVar* state);
 
 // Character handlers of the sentence preparation: each takes the character at *in of the

@@ -22,8 +22,6 @@ int nVen_ExtractOneSentence_MVTP(void) { return 0; }
 int Process_MVTP(void) { return Unavailable(); }
 int Adjust_MVTP(void) { return Unavailable(); }
 int Pass_To_Synthesis_MVTP(void) { return Unavailable(); }
-int Kor_AdjustPhonemeForHTS(void) { return Unavailable(); }
-int PassToSynthesis_Kor(stTTSVar*) { return Unavailable(); }
 
 // Placeholder for the Japanese normaliser of the text-processing library: no phone is a
 // consonant yet (listed in the README's limits).

@@ -188,6 +188,23 @@ void GetInputData(void) {
     Sent.nSylTotal = static_cast<int16_t>(total);
 }
 
+void KorWordSyllables(const stTTSVar* state, int word, int* first, int* count) {
+    *first = *count = 0;
+    int words = state->nWordCnt > TTS_MAX_WORDS ? int{TTS_MAX_WORDS} : int{state->nWordCnt};
+    int phrases = Sent.cPhraseCnt, phrase = 0, in_phrase = 0, syllables = 0;
+    for (int k = 0; k < words && k <= word && phrase < phrases; ++k) {
+        int n = 0;
+        if (in_phrase < KOR_SENT_EOJEOLS) n = Sent.astPhrase[phrase].astEojeol[in_phrase++].cSylCnt;
+        if (k == word) {
+            *first = syllables;
+            *count = syllables + n <= KOR_CINFO_MAX ? n : 0;
+            return;
+        }
+        syllables += n;
+        if (state->astKorEojeol[k].nBreak >= 3) ++phrase, in_phrase = 0;
+    }
+}
+
 int GetCartInfo(stTTSVar* state) {
     GetSentenceInfo(state);
     GetInputData();
