@@ -3,9 +3,9 @@
 #include "emotion_writer.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "speech/tts_settings.h"
+#include "userdic_writer.h"
 
 namespace emotion {
 
@@ -37,11 +37,6 @@ std::vector<Block> EmptyBlocks() {
     return blocks;
 }
 
-bool Write(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+bool Write(const std::string& path, const std::string& bytes) { return userdic::Write(path, bytes); }
 
 }  // namespace emotion

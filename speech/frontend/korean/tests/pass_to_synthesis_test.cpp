@@ -3,16 +3,15 @@
 // letters, strengths, cut and play-sync word indices.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "korean_dictionary.h"
 #include "korean_test_support.h"
 #include "speech/frontend_korean.h"
 #include "speech/frontend_services.h"
 #include "speech/mvtp_bridge.h"
-#include "speech/tts_file.h"
 
 using kortest::EucKr;
 
@@ -20,13 +19,8 @@ namespace {
 
 class KoreanPass : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string path = std::string(std::getenv("KOREAN_DATA_DIR")) + "/kr_dic.dat";
-        ASSERT_EQ(nVen_TTS_fopen(&g_iorec_TagDict, path.c_str(), "rb"), 1) << path;
-        ASSERT_EQ(loadTTS_Korean(), 1);
-        nVen_TTS_fclose(&g_iorec_TagDict);
-    }
-    static void TearDownTestSuite() { unloadTTS_Korean(); }
+    static void SetUpTestSuite() { kortest::LoadDictionary(); }
+    static void TearDownTestSuite() { kortest::UnloadDictionary(); }
 
     // Runs the sentence through the Korean steps of the analysis; the phone letters laid
     // out for synthesis.

@@ -3,15 +3,14 @@
 // comes from glibc's JOHAB converter. Then whole sentences through the analyser.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "korean_dictionary.h"
 #include "korean_test_support.h"
 #include "speech/frontend_korean.h"
-#include "speech/tts_file.h"
 
 using kortest::EucKr;
 using kortest::Iconv;
@@ -162,13 +161,8 @@ TEST_F(KoreanPronunciation, PositionsAndCodes) {
 // Whole sentences: analysed, split at the eojeol ends and pronounced in place.
 class KoreanPronunciationOfSentences : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string path = std::string(std::getenv("KOREAN_DATA_DIR")) + "/kr_dic.dat";
-        ASSERT_EQ(nVen_TTS_fopen(&g_iorec_TagDict, path.c_str(), "rb"), 1) << path;
-        ASSERT_EQ(loadTTS_Korean(), 1);
-        nVen_TTS_fclose(&g_iorec_TagDict);
-    }
-    static void TearDownTestSuite() { unloadTTS_Korean(); }
+    static void SetUpTestSuite() { kortest::LoadDictionary(); }
+    static void TearDownTestSuite() { kortest::UnloadDictionary(); }
 
     std::unique_ptr<stKorMA> ma = std::make_unique<stKorMA>();
     std::unique_ptr<stKorTextAnalysis> ta = std::make_unique<stKorTextAnalysis>();

@@ -2,15 +2,14 @@
 // tree's dictionary into eojeol and word records, as the sentence analysis reads them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "korean_dictionary.h"
 #include "korean_test_support.h"
 #include "speech/frontend_korean.h"
-#include "speech/tts_file.h"
 
 using kortest::EucKr;
 using kortest::Iconv;
@@ -21,13 +20,8 @@ std::string FromJohab(const std::string& johab) { return Iconv(johab, "JOHAB", "
 
 class KoreanTagging : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string path = std::string(std::getenv("KOREAN_DATA_DIR")) + "/kr_dic.dat";
-        ASSERT_EQ(nVen_TTS_fopen(&g_iorec_TagDict, path.c_str(), "rb"), 1) << path;
-        ASSERT_EQ(loadTTS_Korean(), 1);
-        nVen_TTS_fclose(&g_iorec_TagDict);
-    }
-    static void TearDownTestSuite() { unloadTTS_Korean(); }
+    static void SetUpTestSuite() { kortest::LoadDictionary(); }
+    static void TearDownTestSuite() { kortest::UnloadDictionary(); }
 
     // The prepared text of an UTF-8 sentence, back in UTF-8.
     std::string Prepared(const std::string& utf8, int* stopped = nullptr) {
