@@ -376,7 +376,161 @@ int Kor_Process_text_sep_3(const char* window);
 int Kor_Process_text_sep_4(const char* window);
 int Kor_Process_text_sep_5(const char* window);
 int Kor_isOnlySymbol(const char* text);
+// ---- Pronunciation rules ----------------------------------------------------------------------
+enum { KOR_ALPH_POSITIONS = 150 };
+
+// One eojeol as jamo positions: three per Hangul syllable (initial, vowel, final), one per
+// other byte, each with the morpheme and tag that own it.
+struct AlphNode {
+    int8_t morph[KOR_ALPH_POSITIONS];   // morpheme on the eojeol's stretch of the path; -1 after the end
+    int8_t jamo[KOR_ALPH_POSITIONS];    // Johab jamo index ('H', 'U'), the byte itself ('X')
+    int8_t tag[KOR_ALPH_POSITIONS];     // tag code of the owning morpheme
+    char kind[KOR_ALPH_POSITIONS];      // 'H' from the text, 'U' from a reading, 'X' other
+    int16_t offset[KOR_ALPH_POSITIONS]; // position in the kimmo transcription, 6 per letter
+    int32_t count;
+};
+
+extern const int8_t codaCodaRepr[30];   // final -> representative final
+extern const int8_t codaOnsetRepr[30];  // final -> the initial it becomes when carried over
+extern int bestPath[KOR_BEST_PATH];
+extern int eojpaths[300];
+
+void GetPhonemeString(stKorTextAnalysis* result, stKorMA* work);
+void ReadTran(AlphNode* nodes, int count, stKorMA* work);
+void PutAlphNode(AlphNode* node);
+void PutTags(AlphNode* node, int first, int last, stKorMA* work);
+void PreTranEojeol(AlphNode* node);
+void TranEojeol(AlphNode* node);
+void TranRule27(AlphNode* node, AlphNode* next);
+void TranRule13(AlphNode* node, int position, int final, int onset);
+void TranRule9(AlphNode* node, int position, int final);
+void PhoneJoint(AlphNode* node, int vowelPosition);
+void PhoneEU(AlphNode* node, int vowelPosition);
+int FindRead(const char* morpheme, const char* tag, int8_t* out, stKorMA* work);  // 255 found, else 0
+int syllable2jh(int initial, int vowel, int final);
+void jh2bytes(int code, int8_t* out);
+int SizeofStr(const char* text);
+// The jamo and kind rows of an eojeol text; the positions written.
+int GetJohabNCat(int8_t* jamo, char* kinds, const char* text);
+// The pronounced string of count positions: 2-byte Johab codes and the other bytes.
+int encodejohab(const int8_t* jamo, char* out, const char* kinds, int count);
+
 // Korean sentence preparation (the character handlers): > 0 when there is something to say.
 int SentenceToKorean_New(stTTSVar* state);
+
+// ---- Tagging driver -----------------------------------------------------------------------------
+// The sentence rewritten for the analyser into out (at least 1,024 bytes): the input
+// position where it stopped, 0 when nothing was written.
+int PreprocessText(const char* text, char* out, stTTSVar* state);
+// Analysis tag to engine part-of-speech name, searched in order.
+struct KorPosMap {
+    const char* tag;
+    const char* name;
+};
+enum { KOR_POS_MAP_ROWS = 52 };
+extern const KorPosMap POS_MapTable[KOR_POS_MAP_ROWS];
+// The engine part-of-speech name of an analysis tag into out (12 bytes): 1, or 0 and "".
+int copyPosMap(char* out, const char* tag);
+// Initial, vowel and final of each 2-byte Johab syllable into out; 3 per syllable.
+int AnalSyl(const char* johab, int length, uint8_t* out);
+void GetTagsFromTA(stTTSVar* state, const stKorTextAnalysis* result);
+int GetPosTagging(char* korean_text, stTTSVar* state);
+
+// ---- Phrase breaks ---------------------------------------------------------------------------
+int NUM_POS(const char* name);                    // POS number of an engine name, 0 unknown
+void Kor_BreakCART(const int32_t* features, int32_t* out);  // 1, 2 or 3 from ten POS numbers
+int get_pred_Cboundary(int eojeol);               // 1, 2, 3 or 30 for the current sentence
+void Adjust_POS_Results(void);
+void Adjust_BI_Results(void);
+
+// ---- Sentence structure and syllable prosody records ------------------------------------------
+enum {
+    KOR_SENT_PHRASES = 100,
+    KOR_SENT_EOJEOLS = 12,
+    KOR_SENT_SYLLABLES = 15,
+    KOR_CINFO_SIZE = 26,
+    KOR_CINFO_MAX = KOR_SENT_PHRASES * KOR_SENT_EOJEOLS * KOR_SENT_SYLLABLES,
+};
+struct KorSentSyllable {
+    int8_t cPhoneCnt;              // 1..3
+    char szType[4];                // "V", "CV", "VC" or "CVC"
+    uint8_t acPhone[3];            // Johab indices; a vowel-initial syllable starts with its vowel
+};
+struct KorSentEojeol {
+    int8_t cSylCnt;
+    char szFirstPos[20];
+    char szLastPos[20];
+    KorSentSyllable astSyl[KOR_SENT_SYLLABLES];
+};
+struct KorSentPhrase {
+    int8_t cEojeolCnt;
+    KorSentEojeol astEojeol[KOR_SENT_EOJEOLS];
+};
+struct KorSent {
+    int16_t nSylTotal;             // written last
+    int8_t cPhraseCnt;             // eojeols with break level 3 or 4
+    KorSentPhrase astPhrase[KOR_SENT_PHRASES];
+};
+extern KorSent Sent;
+// Per syllable: codes of initial, vowel, final, type, locations, counts, the last-syllable
+// mark and per phone its left context, code, right context and class.
+extern uint8_t Cinfo[KOR_CINFO_MAX][KOR_CINFO_SIZE];
+int GetCartInfo(stTTSVar* state);
+void GetSentenceInfo(stTTSVar* state);
+void GetInputData(void);
+void get_left_right_morph(int phrase, int eojeolInPhrase, stTTSVar* state, int eojeol);
+int NUM_SYLLTYPE(const char* name);
+int NUM_SYLLLOCPHR(const char* name);
+int NUM_SYLLLOCEOJ(const char* name);
+int NUM_PHRLOC(const char* name);
+int get_PHONE_TYPE(int code);
+int GetPunctuationIndex(int c);
+
+// The syllable records of a word: the index of its first one in Cinfo and their count
+// (0 for a word the records do not hold).
+void KorWordSyllables(const stTTSVar* state, int word, int* first, int* count);
+
+// ---- Pass to synthesis --------------------------------------------------------------------------
+enum { KOR_REAL_EMO = 58, KOR_HTS_PHONES = 49 };
+extern const char qz_phone_korean_gtp[93];      // phone code -> phone letter
+extern const char* const qz_phone;
+extern const uint8_t ptbl_NLP_KOR[128];         // phone letter -> unit phone, 127 none
+extern const char qz_CH_NLP_KOR[50];            // unit phone -> '0' onset '1' vowel '2' coda '3' pause
+extern const char RealEmo[KOR_REAL_EMO][20];    // emoticon sound patterns
+extern uint8_t real_emoticon[TTS_MAX_PHONES];
+extern uint8_t real_emoticon_mc[TTS_MAX_PHONES];
+// The parametric voice's Korean phone names, matched by their first character (defined
+// with the label tables).
+extern const char HTS_PhoneTable_KR[KOR_HTS_PHONES][5];
+void ProcessRealEmo(const uint8_t* phones);
+int Kor_AdjustPhonemeForHTS(void);
+int PassToSynthesis_Kor(stTTSVar* state);
+
+typedef int (*KorCharHandler)(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+
+// Character handlers of the sentence preparation: each takes the character at *in of the
+// text, writes its form at *pos of out and moves both, or declines with 0.
+int IsHangul(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsEnglish(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsNumeric(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsSentEndChar(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsSpecial1ByteCode(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsBlank(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int IsException(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int ConvertNumToHan(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int EngToSplitHan(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+int NumToSplitHan(const char* text, int* in, char* out, int* pos, stTTSVar* state);
+// The run of letters (at most 23) or digits (at most 16) at text into run (24 and 17
+// bytes); the characters consumed.
+int GetAlphabet(char* run, const char* text);
+int GetNumeric(char* run, const char* text);
+int IsCharacter(const char* text, int c);
+int ISALPHA_NLP(int c);
+int ISDIGIT_NLP(int c);
+int ISUPPER(int c);
+int Search1ByteCode(int c);
+int IsOneSentence(const char* text, int* length, int* cut, int value, int position, stTTSVar* state);
+// The Johab place-value reading of at most 15 digits; 0 for a longer or empty run.
+int Num_To_Korean_New(const char* digits, char* out);
 
 }  // extern "C"

@@ -179,6 +179,11 @@ struct stTTSWord {
     // Content-word bytes of the label builder: content flag, content words before and
     // after it in the phrase, distance back and forward to the nearest content word.
     uint8_t acContent[5];
+    // Korean eojeol: its pronounced Johab string, the string's length and per syllable
+    // the initial, vowel and final as 5-bit Johab indices.
+    char szKorPron[32];
+    int16_t nKorPronLen;
+    uint8_t acKorJamo[48];
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };
@@ -209,6 +214,21 @@ struct stTTSSyllable {
 
 // ---- The request record --------------------------------------------------------------
 
+// One Korean word phrase (eojeol) of the analysed sentence: its morphemes with their
+// engine part-of-speech names, its text, its pronounced Johab form and the boundary after
+// it (2 plain, 3 intonation break, 4 question end, 1 joined).
+enum { TTS_KOR_MORPHS = 11, TTS_KOR_POS_NAME = 12, TTS_KOR_MORPH_TEXT = 20, TTS_KOR_EOJEOL_TEXT = 32,
+       TTS_KOR_MAX_EOJEOLS = 150 };
+struct stKorEojeol {
+    char aszPos[TTS_KOR_MORPHS][TTS_KOR_POS_NAME];
+    char aszMorph[TTS_KOR_MORPHS][TTS_KOR_MORPH_TEXT];
+    char szText[TTS_KOR_EOJEOL_TEXT];
+    char szPron[TTS_KOR_EOJEOL_TEXT];
+    int16_t nMorphCnt;                // 1..11
+    int16_t nBreak;
+};
+
+
 struct stTTSVar {
     int32_t nErrCode;                 // TTSError of the request; 0 after command 1
     char* pcText;                     // the prepared text
@@ -236,8 +256,10 @@ struct stTTSVar {
     int32_t nSentTextStart;           // input offset of the sentence's first word (French)
     int32_t nSentTextEnd;             // input offset of its last word's end (French)
 
-    // The Korean front-end's eojeol area and the unit-selection counters follow here;
-    // their components add them.
+    // The Korean front-end's eojeol records, one per word record of the sentence
+    // (nWordCnt of them); the unit-selection counters follow here when that component
+    // adds them.
+    stKorEojeol astKorEojeol[TTS_KOR_MAX_EOJEOLS];
 
     void* pWorkArea1;                 // scratch + 131,592
     void* pWorkArea2;                 // scratch + 4

@@ -136,7 +136,12 @@ void OpenEmotion() {
         char path[TTS_FILE_PATH_SIZE];
         int n = std::snprintf(path, sizeof path, "%skr_dic_emo_unit.dat", g_TTSDB_PATH);
         s_loaded.emotion = n > 0 && n < static_cast<int>(sizeof path) && LoadEmotion(path, g_Emotion);
-        if (!s_loaded.emotion) nVen_SetTTS_Emotion(0);
+        // A file that fails part-way leaves the blocks read so far; the fixed emotion does
+        // not use them, so they go now rather than at a close that would not free them.
+        if (!s_loaded.emotion) {
+            unload_Emotion();
+            nVen_SetTTS_Emotion(0);
+        }
     } else if (g_nTTS_UseEmotionMode == 3) {
         srand48(static_cast<long>(std::time(nullptr)));
     }
