@@ -2,7 +2,10 @@
 // run of its trees, the UK clean-up and the conversion of tree symbols into phone codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,46 @@ TEST_F(UkLts, AnOutputPastTheWorkBufferIsRefused) {
     EXPECT_NE(Say(word.c_str()), "");  // 60 characters of phones, within the buffer
     for (int i = 0; i < 6; ++i) word += "ab";
     EXPECT_EQ(Say(word.c_str()), "");
+}
+
+// Phone error of the trained trees on the words the trainer held out: edits over the
+// words' phones (with stress) after the UK clean-up and conversion, as the engine gives them.
+TEST_F(UkLts, TrainedTreesSayHeldOutWordsWithin15PercentPhoneError) {
+    std::ifstream src(UK_LTS_PATH, std::ios::binary);
+    ASSERT_TRUE(src) << UK_LTS_PATH;
+    ASSERT_EQ(Open(std::string(std::istreambuf_iterator<char>(src), {})), 1);
+    std::ifstream held(UK_HELDOUT_PATH);
+    std::string line;
+    long edits = 0, phones = 0;
+    int words = 0, right = 0;
+    while (std::getline(held, line)) {
+        std::istringstream in(line);
+        std::string word, ph;
+        std::vector<std::string> want, got;
+        in >> word;
+        while (in >> ph) want.push_back(ph);
+        std::istringstream said(Say(word.c_str()));
+        while (said >> ph) got.push_back(ph);
+        std::vector<size_t> d(got.size() + 1);
+        for (size_t j = 0; j <= got.size(); ++j) d[j] = j;
+        for (size_t i = 1; i <= want.size(); ++i) {
+            size_t diag = d[0];
+            d[0] = i;
+            for (size_t j = 1; j <= got.size(); ++j) {
+                size_t up = d[j];
+                d[j] = std::min({d[j] + 1, d[j - 1] + 1, diag + (want[i - 1] == got[j - 1] ? 0 : 1)});
+                diag = up;
+            }
+        }
+        edits += static_cast<long>(d[got.size()]);
+        phones += static_cast<long>(want.size());
+        right += d[got.size()] == 0;
+        ++words;
+    }
+    ASSERT_EQ(words, 1000);
+    double error = static_cast<double>(edits) / static_cast<double>(phones);
+    std::printf("held-out phone error %.1f%%, words right %d of %d\n", 100 * error, right, words);
+    EXPECT_LE(error, 0.15);
 }
 
 TEST_F(UkLts, NoModelGivesNothing) {
