@@ -179,6 +179,8 @@ struct stTTSWord {
     // Content-word bytes of the label builder: content flag, content words before and
     // after it in the phrase, distance back and forward to the nearest content word.
     uint8_t acContent[5];
+    // English duration predictions, one per phone of acPhone (nVen_Predict_Duration).
+    int16_t anPhoneDur[TTS_WORD_PHONES];
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };
