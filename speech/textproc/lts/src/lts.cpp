@@ -148,7 +148,7 @@ int MVTP_lts_read_trees(MVTP_lts *s, FILE *file, int swap, int count, long limit
     if (!s || !file || count < 0) return 0;
     for (int i = 0; i < count; ++i) {
         int32_t len = 0;
-        if (MVTP_int_read(file, &len, 1, swap) != 1) return 0;
+        if ((limit >= 0 && limit < 4) || MVTP_int_read(file, &len, 1, swap) != 1) return 0;
         if (limit >= 0) limit -= 4;
         long left = limit >= 0 ? limit : MVTP_fremaining(file);
         if (len <= 0 || (left >= 0 && len > left) || (limit < 0 && left == 0)) return 0;
@@ -169,7 +169,8 @@ int MVTP_lts_read_trees(MVTP_lts *s, FILE *file, int swap, int count, long limit
 
 MVTP_lts *MVTP_lts_load_limit(FILE *file, int swap, long limit, int maxtrees) {
     int32_t count = 0;
-    if (!file || MVTP_int_read(file, &count, 1, swap) != 1 || count < 0 || (maxtrees >= 0 && count > maxtrees))
+    if (!file || (limit >= 0 && limit < 4) || MVTP_int_read(file, &count, 1, swap) != 1 || count < 0 ||
+        (maxtrees >= 0 && count > maxtrees))
         return nullptr;
     if (limit >= 0) limit -= 4;
     MVTP_lts *s = MVTP_lts_new();
