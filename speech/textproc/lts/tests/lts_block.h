@@ -3,9 +3,9 @@
 // the fewest bytes per field unless a width is forced.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
