@@ -184,6 +184,8 @@ struct stTTSWord {
     char szKorPron[32];
     int16_t nKorPronLen;
     uint8_t acKorJamo[48];
+    // English duration predictions, one per phone of acPhone (nVen_Predict_Duration).
+    int16_t anPhoneDur[TTS_WORD_PHONES];
     // Further per-word values of the front-ends and the label builder follow here; their
     // own components add them.
 };

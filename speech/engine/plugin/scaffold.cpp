@@ -27,9 +27,5 @@ int isJpnConsonant(int) { return 0; }
 // ---- Front-end data loaders -----------------------------------------------------------
 int Load_MVTP(void) { return Unavailable(); }
 int Unload_MVTP(void) { return 1; }
-int nVen_init_automata_uk(void) { return Unavailable(); }
-// The UK letter-to-sound trees give nothing yet, so UK words the lexicon lacks are spelled.
-int nVen_run_automata_uk(const char*, uint8_t*, int) { return 0; }
-void nVen_close_automata_uk(void) {}
 
 }  // extern "C"

@@ -117,7 +117,9 @@ int nVen_MakeUpperCases(char* text);
 int nVen_check_apostrophe_s(char* text);
 void nVen_add_apostophe_s_sound_new(const uint8_t* previous, uint8_t* phones, int* count);
 int nVen_SetPhone(const char* names, uint8_t* phones);
-// UK letter-to-sound trees (not built yet: a stand-in that gives nothing).
+// UK pronunciation through the UK letter-to-sound trees: the number of UK English phone
+// codes written to phones (0 when none, or with no model loaded). flag 0 refuses a word
+// without a lower-case letter.
 int nVen_run_automata_uk(const char* word, uint8_t* phones, int flag);
 
 extern char pcInput4G2P[61];

@@ -158,8 +158,8 @@ bool ReadSources(std::map<std::string, TagCounts>* poslex, std::map<std::string,
     return ReadPoslex(kPoslexPath, poslex, error) && ReadCmudict(kCmudictPath, cmu, error);
 }
 
-std::string TaggerEntry(const TagCounts& tags, const std::vector<Pronunciation>& prons) {
-    nVen_SetTTS_Variable_UK(0);  // phone codes of the US table
+std::string TaggerEntry(const TagCounts& tags, const std::vector<Pronunciation>& prons, int language) {
+    nVen_SetTTS_Variable_UK(language);  // phone codes of the language's table
     std::vector<std::pair<int, long>> order(tags.begin(), tags.end());
     std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.second > b.second; });
     std::vector<std::string> codes;
@@ -228,14 +228,15 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& CliticPronu
 
 std::map<std::string, std::string> FullSizeWords(const std::map<std::string, TagCounts>& poslex,
                                                  const std::map<std::string, std::vector<Pronunciation>>& cmu,
-                                                 size_t count) {
+                                                 size_t count, const LexiconParams& params) {
+    const int language = &params == &kUK ? 2 : 0;
     std::map<std::string, std::string> extra(NormaliserEntries().begin(), NormaliserEntries().end());
     // The tokeniser splits contractions off; cmudict only knows the whole words, so the
     // clitics get their own pronunciations, with their tags from the part-of-speech lexicon.
     for (const auto& [clitic, phones] : CliticPronunciations()) {
         auto tags = poslex.find(clitic);
         if (tags == poslex.end()) continue;
-        std::string entry = TaggerEntry(tags->second, {Pronunciation{"nil", phones}});
+        std::string entry = TaggerEntry(tags->second, {Pronunciation{"nil", phones}}, language);
         if (!entry.empty()) extra[clitic] = entry;
     }
     std::vector<std::pair<long, std::string>> ranked;
@@ -253,17 +254,36 @@ std::map<std::string, std::string> FullSizeWords(const std::map<std::string, Tag
         char key[kMaxKeyWord + 1];
         nVen_ConvertKeyWord(w.c_str(), key);
         if (std::strlen(key) >= static_cast<size_t>(kKeyField)) return false;
-        uint32_t v = nVen_db_lookup(w.data(), static_cast<uint32_t>(w.size()), kUS.initval);
-        return hashes.insert({v & kUS.tabMask, v >> kUS.shift}).second;
+        uint32_t v = nVen_db_lookup(w.data(), static_cast<uint32_t>(w.size()), params.initval);
+        return hashes.insert({v & params.tabMask, v >> params.shift}).second;
     };
     for (const auto& e : extra) fits(e.first);
     for (const auto& [total, word] : ranked) {
         if (words.size() >= count + extra.size()) break;
-        std::string entry = TaggerEntry(poslex.at(word), cmu.at(word));
+        std::string entry = TaggerEntry(poslex.at(word), cmu.at(word), language);
         if (entry.empty() || !fits(word)) continue;
         words[word] = entry;
     }
     return words;
+}
+
+std::vector<std::string> UkPhones(const std::vector<std::string>& us) {
+    auto vowel = [](const std::string& p) { return !p.empty() && p.back() >= '0' && p.back() <= '2'; };
+    std::vector<std::string> uk;
+    for (size_t i = 0; i < us.size(); ++i) {
+        // Non-rhotic: r only before a vowel.
+        if (us[i] == "R" && (i + 1 == us.size() || !vowel(us[i + 1]))) continue;
+        uk.push_back(us[i] == "AH0" ? "AX0" : us[i]);
+    }
+    return uk;
+}
+
+std::map<std::string, std::vector<Pronunciation>> UkPronunciations(
+    const std::map<std::string, std::vector<Pronunciation>>& cmu) {
+    std::map<std::string, std::vector<Pronunciation>> uk;
+    for (const auto& [word, prons] : cmu)
+        for (const Pronunciation& p : prons) uk[word].push_back({p.pos, UkPhones(p.phones)});
+    return uk;
 }
 
 }  // namespace nven::lex::sources

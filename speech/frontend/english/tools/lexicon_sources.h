@@ -5,6 +5,8 @@
 #pragma once
 
 #include <map>
+
+#include "english/lexicon_format.h"
 #include <string>
 #include <vector>
 
@@ -33,15 +35,23 @@ bool ReadSources(std::map<std::string, TagCounts>* poslex, std::map<std::string,
                  std::string* error);
 
 // The tagger entry of a word (without its NUL, at most 79 bytes): its tags, most frequent
-// first, and its pronunciations under the US phone table, each serving the tags of its
-// class. Empty when the word cannot be written (a phone the table lacks).
-std::string TaggerEntry(const TagCounts& tags, const std::vector<Pronunciation>& prons);
+// first, and its pronunciations under the language's phone table (0 US, 2 UK), each
+// serving the tags of its class. Empty when the word cannot be written (a phone the
+// table lacks).
+std::string TaggerEntry(const TagCounts& tags, const std::vector<Pronunciation>& prons, int language = 0);
 
-// The words of the full-size file: the `count` most frequent found in both sources, with
-// the replacement and symbol entries the normaliser uses. Word text to entry.
+// The words of the full-size file of a language (kUS or kUK): the `count` most frequent
+// found in both sources, with the replacement and symbol entries the normaliser uses.
+// Word text to entry.
 std::map<std::string, std::string> FullSizeWords(const std::map<std::string, TagCounts>& poslex,
                                                  const std::map<std::string, std::vector<Pronunciation>>& cmu,
-                                                 size_t count);
+                                                 size_t count, const LexiconParams& params = kUS);
+
+// The UK placeholder pronunciations: cmudict's, non-rhotic (r dropped before a consonant
+// or at the end) and with unstressed AH as the UK schwa AX.
+std::vector<std::string> UkPhones(const std::vector<std::string>& us);
+std::map<std::string, std::vector<Pronunciation>> UkPronunciations(
+    const std::map<std::string, std::vector<Pronunciation>>& cmu);
 
 // The pronunciations of the clitics the tokeniser splits off ("n't", "'ll", "'re", ...),
 // which the builder adds with their tags.

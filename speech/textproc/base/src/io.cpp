@@ -9,18 +9,24 @@
 
 #if MVTP_READ_ENGINE_RECORD
 #include "engine_file.h"
+// The engine's record is there when the engine is linked in; a program that links the
+// library's readers without the engine's file layer (a front-end tool or test reading
+// its own streams) has no database source.
+#pragma weak g_iorec_TagDict
+#pragma weak nVen_TTS_fseek_fread
 #endif
 
 namespace {
 
 #if MVTP_READ_ENGINE_RECORD
-bool IsDbSource(FILE *file) { return file != nullptr && file == g_iorec_TagDict.fp; }
+bool HasEngine() { return &g_iorec_TagDict != nullptr && &nVen_TTS_fseek_fread != nullptr; }
+bool IsDbSource(FILE *file) { return file != nullptr && HasEngine() && file == g_iorec_TagDict.fp; }
 #endif
 
 }  // namespace
 
 #if MVTP_READ_ENGINE_RECORD
-FILE *MVTP_dbsource(void) { return g_iorec_TagDict.fp; }
+FILE *MVTP_dbsource(void) { return HasEngine() ? g_iorec_TagDict.fp : nullptr; }
 #endif
 
 int MVTP_fseek(FILE *file, long offset, int whence) {

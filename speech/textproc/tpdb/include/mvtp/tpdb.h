@@ -181,6 +181,18 @@ int MVTP_tpobj_abbrev_pstload(MVTP_tpdb *db, void *obj);
 void MVTP_tpobj_abbrev_delete(void *obj);
 int MVTP_tpobj_abbrev_write(void *obj, char *dst, const void *ctx);
 
+// Letter-to-sound tree sets and the manager (mvtp/lts.h); neither is written back.
+void *MVTP_tpobj_cartlts_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_cartlts_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_cartlts_delete(void *obj);
+int MVTP_tpobj_cartlts_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_ltsmgr_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_ltsmgr_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_ltsmgr_delete(void *obj);
+int MVTP_tpobj_ltsmgr_write(void *obj, char *dst, const void *ctx);
+// The walk of TPOBJ_CARTLTS:DEFAULT over a word, or null without that object.
+const char *MVTP_lts_test(MVTP_tpdb *db, const char *word, int trace);
+
 // Header and index objects.
 void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);
 void *MVTP_tpobj_index_load(MVTP_tpdb *db, int offset);
