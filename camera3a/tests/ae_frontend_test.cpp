@@ -365,7 +365,11 @@ TEST_F(AeCfiFixture, DeviceCallbacksMayChangeSettingsForTheNextFrame) {
 }
 
 // The preview loop on frames rendered from the exposure it chose: from 3 EV under and
-// 3 EV over the scene it settles on the grey target as the float model of the loop does.
+// 3 EV over the scene it settles as the float model of the loop does. The model is told
+// the program's resolution (a sixteenth of the table's Tv segment: the position falls to
+// it every frame and a smaller upward correction is lost, so 3 EV over stops short) and
+// the 10-bit white. 0.02 EV: the metering's 8-bit mantissa (under 0.012 EV) may tip one
+// rounding of the position the other way, one step of 1/64 EV, which the loop keeps.
 TEST_F(AeCfiFixture, PreviewConvergesLikeTheFloatModel) {
     // The chart's grey is placed on the target from one metered frame.
     stat = GreyFrame(3, 3, 100);
@@ -374,24 +378,23 @@ TEST_F(AeCfiFixture, PreviewConvergesLikeTheFloatModel) {
     const double grey = 100 * std::pow(2.0, -D(cfi->tAeState.tMet.lBrightness));
     for (double offset : {-3.0, 3.0}) {
         SetUp();
+        const int32_t* pvp = cfi->tAeState.atEvp[0].plPvp;
+        ASSERT_NE(pvp, nullptr);
+        const int32_t* tvLine = pvp + ALAE_PVP_HEADER + 2 * pvp[ALAE_PVP_N1];
+        const double step = D(tvLine[5] - tvLine[0]) / 16;
         const int frames = 60;
-        const std::vector<double> ref = Reference("ae_loop", {offset, double(frames)});
+        const std::vector<double> ref =
+            Reference("ae_loop", {offset, double(frames), step, std::log2((1023 - 64) / grey)});
         ASSERT_EQ(ref.size(), size_t(frames));
         const double scene = D(Position()) + offset;
-        // The program sets the position in 1/64 EV, rounding down, which the float model
-        // does not: over the approach the steps add up to some 0.09 EV. Once within
-        // 0.15 EV the core's hold may stop the loop short of the model's last creep.
         for (int i = 0; i < frames; ++i) {
             stat = GreyFrame(scene, D(Position()), grey);
             frame.pulStat = stat.data();
-            const double err = scene - D(Position());
-            if (std::fabs(ref[i]) > 0.15) {
-                EXPECT_NEAR(err, ref[i], 0.1) << "offset " << offset << " frame " << i;
-            }
+            EXPECT_NEAR(scene - D(Position()), ref[i], 0.02) << "offset " << offset << " frame " << i;
             ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
         }
-        EXPECT_NEAR(D(res.atExp[0].lAv + res.atExp[0].lTv - res.atExp[0].lSv), scene, 0.15);
-        EXPECT_NEAR(D(cfi->tAeState.tMet.lBrightness), 0, 0.15) << "on the target";
+        EXPECT_NEAR(D(res.atExp[0].lAv + res.atExp[0].lTv - res.atExp[0].lSv), scene - ref.back(), 0.02);
+        EXPECT_NEAR(D(cfi->tAeState.tMet.lBrightness), ref.back(), 0.02) << "where the model settles";
     }
 }
 

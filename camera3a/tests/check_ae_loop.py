@@ -1,17 +1,25 @@
 """Checks camera_hal's AE loop (LOG.ae: chosen position and metered brightness per frame)
 against the float model of the same loop in reference.py: the scene sits OFFSET EV from
 the start position 4.0, the approach follows the model until the first damaged frame,
-and after the damage the loop is back on the target. The AE log the framework collected
-(IIF4 of LOG) holds the last frame's brightness and the initialisation's events.
+and after the damage the loop is back where the model settles. The AE log the framework
+collected (IIF4 of LOG) holds the last frame's brightness and the initialisation's events.
 usage: check_ae_loop.py LOG OFFSET"""
 import os
 import struct
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 import reference  # noqa: E402
+import tuning_writer  # noqa: E402
 
 DAMAGE = 31  # camera_hal's first damaged frame
+# The model takes the program's resolution, a sixteenth of the tuning's segment. Then
+# only the metering's 8-bit mantissa (under 0.012 EV) parts them: it may tip one rounding
+# of the position the other way, one step of 1/64 EV, which the loop keeps.
+STEP = tuning_writer.AE_PROGRAM_SEGMENT / 16
+TOLERANCE = 0.02
 
 
 def main():
@@ -20,17 +28,18 @@ def main():
     words = struct.unpack("<%di" % (len(data) // 4), data)
     pos = [w / 65536 for w in words[0::2]]
     bright = [w / 65536 for w in words[1::2]]
-    ref = reference.ae_loop([offset, DAMAGE])
+    ref = reference.ae_loop([offset, len(pos) + 1, STEP])
     scene = 4.0 + offset
     # pos[n] is the exposure chosen at frame n, which frame n + 1 is taken with.
     errs = [offset] + [scene - p for p in pos[: DAMAGE - 1]]
-    worst = max(abs(e - r) for e, r in zip(errs, ref) if abs(r) > 0.15)
-    if worst > 0.1:
+    worst = max(abs(e - r) for e, r in zip(errs, ref))
+    if worst > TOLERANCE:
         print("check_ae_loop: the approach runs %.3f EV off the model" % worst)
         return 1
-    if abs(bright[-1]) > 0.15 or abs(scene - pos[-1]) > 0.15:
-        print("check_ae_loop: not back on the target: brightness %.3f, position %.3f of %.3f"
-              % (bright[-1], pos[-1], scene))
+    settled = ref[-1]
+    if abs(bright[-1] - settled) > TOLERANCE or abs(scene - pos[-1] - settled) > TOLERANCE:
+        print("check_ae_loop: not back where the model settles (%.3f EV off the scene): brightness %.3f,"
+              " position %.3f of %.3f" % (settled, bright[-1], pos[-1], scene))
         return 1
     log = open(path, "rb").read()
     at = log.find(b"IIF4")

@@ -378,17 +378,26 @@ def ae_spdc(v):
 def ae_loop(v):
     """Closed loop: a scene of brightness position + offset, metered as the error of the
     exposure position; the exposure follows position - correction each frame.
-    Input: start offset, frames; prints the error per frame."""
+    Input: start offset, frames, then optionally the program's resolution and the
+    sensor's headroom above the target; prints the error per frame.
+    A program table interpolates each segment in sixteenths, rounding down, and the next
+    position is what the program gave: so the position falls to that resolution every
+    frame, and a correction smaller than one step upwards is lost. A metered frame
+    cannot show more than the sensor's white."""
     offset, frames = v[0], int(v[1])
+    step = v[2] if len(v) > 2 else 0.0
+    headroom = v[3] if len(v) > 3 else np.inf
     cv = Convergence([(1.0, 8, 2.0, 0.0), (0.5, 8, 2.0, 1.0)], 0)
     scene = 4.0 + offset
     posi, corr, out = 4.0, 0.0, []
     for _ in range(frames):
         ev = posi - corr
+        if step:
+            ev = np.floor(ev / step) * step
         err = scene - ev
         out.append(err)
         posi = ev
-        corr, _ = cv.step(widen(err))
+        corr, _ = cv.step(widen(min(err, headroom)))
     return out
 
 

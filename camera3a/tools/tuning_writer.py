@@ -146,6 +146,11 @@ def scrambled(data, key):
     return (words ^ np.uint32(key)).astype("<u4")
 
 
+# The EV between the points of the program pair's Tv and Sv lines; the program
+# interpolates them in sixteenths, so exposure positions come in sixteenths of it.
+AE_PROGRAM_SEGMENT = 0.25
+
+
 def ae_tuning(bits):
     """The AE tuning record of the model sensor, in the order the camera layer reads it."""
     w = [0x4E544541, 1]  # "AETN", version
@@ -164,12 +169,15 @@ def ae_tuning(bits):
     w += [len(top)] + [x for f, v in top + [(0, 0)] * (16 - len(top)) for x in (f, int(q16(v)))]
     slow, fast = (65536, 8, 131072, 0), (32768, 8, 131072, 65536)
     w += list(slow) + list(slow) + list(fast) + list(fast)
-    pvp = [2, 53, 17] + [int(q16(v)) for v in (-10, 20, 2, 2, 3, 10, 3, 10, 5, 9, 0, 4)] + [0, 0]
+    tv_line = np.arange(-4, 9 + AE_PROGRAM_SEGMENT / 2, AE_PROGRAM_SEGMENT)
+    sv_line = np.arange(-9, -5 + AE_PROGRAM_SEGMENT / 2, AE_PROGRAM_SEGMENT)
+    pvp = [2, len(tv_line), len(sv_line)]
+    pvp += [int(q16(v)) for v in (-10, 20, 2, 2, 3, 10, 3, 10, 5, 9, 0, 4)] + [0, 0]
     pvp += [int(q16(v)) for v in (-10, 2, 20, 2)]
-    for q in range(-16, 37):
-        pvp += [q * 16384, 0, q * 16384 + int(q16(5)), 0, 0]
-    for q in range(-36, -19):
-        pvp += [q * 16384, 0, -q * 16384, 0]
+    for x in tv_line:
+        pvp += [int(q16(x)), 0, int(q16(x + 5)), 0, 0]
+    for x in sv_line:
+        pvp += [int(q16(x)), 0, int(q16(-x)), 0]
     w += [len(pvp), 2] + [0] * 32 + pvp
     w += [0, 0]  # manual Av and Tv
     w += [7] + [int(q16(i / 5)) for i in range(7)] + [0] * 25
