@@ -180,24 +180,14 @@ void wordOrderBindingFree(WordOrderBinding* b) {
 
 AlignmentList* mapAlignmentToWordOrder(const WordOrderBinding* b, const AlignmentList* words) {
     if (b == nullptr || words == nullptr) return nullptr;
-    AlignmentList* out = AlignmentList_Create(words->count, words->stateIndex != nullptr);
-    out->score = words->score;
-    out->adjustedScore = words->adjustedScore;
-    out->confidence = words->confidence;
-    for (uint32_t k = 0; k < words->count; ++k) {
-        out->startFrame[k] = words->startFrame[k];
-        out->endFrame[k] = words->endFrame[k];
-        out->segmentScore[k] = words->segmentScore[k];
-        if (out->stateIndex != nullptr) out->stateIndex[k] = words->stateIndex[k];
-        const uint16_t id = words->id[k];
-        const char* text = words->text != nullptr ? words->text[k] : nullptr;
-        if (id < b->wordCount && b->positions[id] < b->listCount && b->offsets[b->positions[id]] < b->bytes) {
-            out->id[k] = b->positions[id];
-            text = b->words + b->offsets[b->positions[id]];
-        } else {
-            out->id[k] = id;
-        }
-        if (text != nullptr) out->text[k] = DBDup(text, static_cast<int64_t>(strlen(text) + 1));
+    AlignmentList* out = alignmentCopy(words, 0);
+    for (uint32_t k = 0; out != nullptr && k < out->count; ++k) {
+        const uint16_t id = out->id[k];
+        if (id >= b->wordCount || b->positions[id] >= b->listCount || b->offsets[b->positions[id]] >= b->bytes) continue;
+        out->id[k] = b->positions[id];
+        const char* text = b->words + b->offsets[out->id[k]];
+        DBFree(out->text[k]);
+        out->text[k] = DBDup(text, static_cast<int64_t>(strlen(text) + 1));
     }
     return out;
 }

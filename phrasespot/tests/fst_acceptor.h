@@ -4,16 +4,56 @@
 // different pools compare.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <utility>
 
 #include "graph/state_sets.h"
 #include "platform/test_support.h"
+#include "search/grammar.h"
 #include "search/search_graph.h"
 
 namespace fstacceptor {
+
+struct GraphDeleter {
+    void operator()(SearchGraph* g) const { freeGraph(g); }
+};
+using GraphPtr = std::unique_ptr<SearchGraph, GraphDeleter>;
+
+inline GraphPtr Grammar(const std::string& text) {
+    CompileError e{};
+    GraphPtr g(compileGrammar(text.c_str(), 0, nullptr, nullptr, &e));
+    EXPECT_NE(g, nullptr) << text << ": " << e.text;
+    return g;
+}
+
+// A random grammar expression over the first `words` of a, b, c, d, nested `depth` deep.
+inline std::string RandomExpression(std::mt19937& rng, int depth, int words = 4) {
+    static const char* const kWords[] = {"a", "b", "c", "d"};
+    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
+    std::string out;
+    const int alternatives = 1 + pick(depth > 0 ? 3 : 2);
+    for (int a = 0; a < alternatives; ++a) {
+        if (a) out += " | ";
+        const int items = 1 + pick(3);
+        for (int i = 0; i < items; ++i) {
+            if (i) out += " ";
+            if (depth > 0 && pick(3) == 0) {
+                static const char* const kOpen = "([<{", *const kClose = ")]>}";
+                const int kind = pick(4);
+                out += std::string(1, kOpen[kind]) + RandomExpression(rng, depth - 1, words) + kClose[kind];
+            } else {
+                out += kWords[pick(words)];
+            }
+        }
+    }
+    return out;
+}
 
 // Numbers node keys (as the passes compare them) the same way for every graph.
 struct Labels {

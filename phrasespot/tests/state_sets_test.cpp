@@ -24,20 +24,11 @@
 
 namespace {
 
+using fstacceptor::Grammar;
+using fstacceptor::GraphPtr;
+using fstacceptor::RandomExpression;
 using fstacceptor::Acceptor;
 using fstacceptor::Labels;
-
-struct GraphDeleter {
-    void operator()(SearchGraph* g) const { freeGraph(g); }
-};
-using GraphPtr = std::unique_ptr<SearchGraph, GraphDeleter>;
-
-GraphPtr Grammar(const std::string& text) {
-    CompileError e{};
-    GraphPtr g(compileGrammar(text.c_str(), 0, nullptr, nullptr, &e));
-    EXPECT_NE(g, nullptr) << text << ": " << e.text;
-    return g;
-}
 
 struct FstResult {
     int states = -1;
@@ -90,27 +81,6 @@ void CheckAgainstOpenFst(const testsupport::ScratchDir& dir, const std::string& 
     EXPECT_TRUE(r.equivalent);
 }
 
-std::string RandomExpression(std::mt19937& rng, int depth) {
-    static const char* const kWords[] = {"a", "b", "c", "d"};
-    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
-    std::string out;
-    const int alternatives = 1 + pick(depth > 0 ? 3 : 2);
-    for (int a = 0; a < alternatives; ++a) {
-        if (a) out += " | ";
-        const int items = 1 + pick(3);
-        for (int i = 0; i < items; ++i) {
-            if (i) out += " ";
-            if (depth > 0 && pick(3) == 0) {
-                static const char* const kOpen = "([<{", *const kClose = ")]>}";
-                const int kind = pick(4);
-                out += std::string(1, kOpen[kind]) + RandomExpression(rng, depth - 1) + kClose[kind];
-            } else {
-                out += kWords[pick(4)];
-            }
-        }
-    }
-    return out;
-}
 
 TEST(StateSets, PassesMatchOpenFstOnTheEdgeCasesAndRandomGrammars) {
     ASSERT_TRUE(testsupport::ProgramInstalled("fstcompile"));
