@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "api/zqv_session.h"
+#include "container/cntr.h"
+#include "platform/test_support.h"
 #include "search/traceback.h"
 #include "speaker/feats_db.h"
 #include "speaker_lines.h"
@@ -192,6 +195,39 @@ TEST(FeatsDB, AWordIsJoinedFromTheSegmentsItsPronunciationSelects) {
     EXPECT_EQ(rows[0][1], 7);
     EXPECT_EQ(start[0], 0);
     EXPECT_EQ(start[1], -1);
+}
+
+// Stored with its speaker as "speaker/speaker5" and read back, the database generates the
+// same word; what was read is freed whole by Speaker_destroy (the leak check sees to it).
+TEST(FeatsDB, StoredWithTheSpeakerAndReadBack) {
+    WordFixture w;
+    testsupport::ScratchDir dir;
+    zqvSession* s = zqvSessionCreate();
+    zqvTypeSchema* t = nullptr;
+    ASSERT_EQ(Cntr_FindType(s, "speaker/speaker5", &t), CNTR_OK);
+    const uint32_t crc = w.db->namesCrc;
+    zqvObject* object = Cntr_ObjectNew(s, t, w.speaker.release());  // the object owns it now
+    zqvObjList node = {object, nullptr};
+    ASSERT_EQ(zqvObjWrite(s, &node, dir.Path("spk.raw").c_str()), 0) << s->errorText;
+    Cntr_ObjectFree(s, object);
+    zqvObjList* list = zqvObjRead(s, dir.Path("spk.raw").c_str());
+    ASSERT_NE(list, nullptr) << s->errorText;
+    auto* back = static_cast<Speaker*>(Cntr_CopyRecord(s, t, list->object->record));
+    zqvObjListFree(s, list);
+    zqvSessionDestroy(s);
+    ASSERT_NE(back, nullptr);
+    SpeakerPtr owned(back);
+    auto* db = static_cast<FeatsDB*>(back->featsDB);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->numFiles, 2u);
+    EXPECT_EQ(db->namesCrc, crc);
+    EXPECT_EQ(db->files[0].rows[24][1], 24);
+    int16_t** rows = nullptr;
+    uint32_t count = 0, dim = 0;
+    ASSERT_EQ(Speaker_generateWord(back, &w.toy.names, "a b", &rows, &count, &dim, nullptr), 1);
+    Frames frames(rows);
+    EXPECT_EQ(count, 17u);
+    EXPECT_EQ(rows[16][1], 19);
 }
 
 TEST(FeatsDB, RefusalsAndEntriesOutsideTheDatabase) {
