@@ -14,6 +14,7 @@
 #include "container/cntr.h"
 #include "platform/test_support.h"
 #include "speaker/anti_data.h"
+#include "speaker/feats_db.h"
 #include "speaker/gender.h"
 #include "speaker/speaker.h"
 #include "speaker_lines.h"
@@ -74,6 +75,19 @@ TEST(SpeakerObject, RecordsMatchTheStoredTypes) {
           offsetof(AntiData, locLastVec), offsetof(AntiData, catIds), offsetof(AntiData, catFirstLoc),
           offsetof(AntiData, catLastLoc), offsetof(AntiData, numTies), offsetof(AntiData, tieFrom),
           offsetof(AntiData, tieTo), offsetof(AntiData, numIgnored), offsetof(AntiData, ignored)}},
+        {"speaker/speakerDBFeats1", sizeof(FeatsFile),
+         {offsetof(FeatsFile, frames), offsetof(FeatsFile, dim), offsetof(FeatsFile, values),
+          offsetof(FeatsFile, frames2), offsetof(FeatsFile, data), offsetof(FeatsFile, rows)}},
+        {"speaker/idxInfo1", sizeof(FeatsSegment),
+         {offsetof(FeatsSegment, category), offsetof(FeatsSegment, file), offsetof(FeatsSegment, firstFrame)}},
+        {"speaker/catIdxList1", sizeof(FeatsCatList), {offsetof(FeatsCatList, count), offsetof(FeatsCatList, entries)}},
+        {"speaker/speakerFeatsDB1", sizeof(FeatsDB),
+         {offsetof(FeatsDB, namesCrc), offsetof(FeatsDB, reserved1), offsetof(FeatsDB, seed),
+          offsetof(FeatsDB, reserved3), offsetof(FeatsDB, numFiles), offsetof(FeatsDB, files),
+          offsetof(FeatsDB, numCats), offsetof(FeatsDB, cats), offsetof(FeatsDB, numSegments),
+          offsetof(FeatsDB, segments), offsetof(FeatsDB, catSegments), offsetof(FeatsDB, pairCount),
+          offsetof(FeatsDB, pairFirst), offsetof(FeatsDB, pairSecond), offsetof(FeatsDB, listCount),
+          offsetof(FeatsDB, list)}},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.type);

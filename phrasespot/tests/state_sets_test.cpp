@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "fst_acceptor.h"
 #include "graph/state_sets.h"
 #include "platform/test_support.h"
 #include "search/grammar.h"
@@ -23,55 +24,11 @@
 
 namespace {
 
-struct GraphDeleter {
-    void operator()(SearchGraph* g) const { freeGraph(g); }
-};
-using GraphPtr = std::unique_ptr<SearchGraph, GraphDeleter>;
-
-GraphPtr Grammar(const std::string& text) {
-    CompileError e{};
-    GraphPtr g(compileGrammar(text.c_str(), 0, nullptr, nullptr, &e));
-    EXPECT_NE(g, nullptr) << text << ": " << e.text;
-    return g;
-}
-
-// Numbers node keys (as the passes compare them) the same way for every graph.
-struct Labels {
-    std::map<std::tuple<uint32_t, uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t, int16_t, uint16_t>, int> ids;
-    std::map<std::pair<int, int>, int> pairs;
-    int Id(const SearchGraph* g, uint32_t i) {
-        const NodeKey k = nodeKeyOf(g, i, annotationMask(g));
-        auto t = std::make_tuple(k.key, k.model, k.flags, k.minDur, k.maxDur, k.score, k.garbage, k.prior, k.durW);
-        return ids.emplace(t, static_cast<int>(ids.size()) + 2).first->second;
-    }
-    int Pair(int from, int to) { return pairs.emplace(std::make_pair(from, to), static_cast<int>(pairs.size()) + 1).first->second; }
-};
-
-// AT&T text: state 0 the start, 1 the final state, node i state i + 2.
-std::string Acceptor(const SearchGraph* g, Labels& labels) {
-    std::string out;
-    auto arc = [&](uint32_t a, uint32_t b, int label) {
-        out += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(label) + "\n";
-    };
-    // The start's arcs come first: fstcompile takes the first line's source as the start.
-    for (uint32_t i = 0; i < g->nodeCount; ++i)
-        for (uint32_t k = 0; k < g->nodes[i].predCount; ++k)
-            if (g->nodes[i].pred[k] >= g->nodeCount) {
-                arc(0, i + 2, labels.Pair(0, labels.Id(g, i)));
-                break;
-            }
-    for (uint32_t i = 0; i < g->nodeCount; ++i) {
-        bool end = false;
-        for (uint32_t k = 0; k < g->nodes[i].succCount; ++k) {
-            const uint32_t s = g->nodes[i].succ[k];
-            if (s >= g->nodeCount) end = true;
-            else arc(i + 2, s + 2, labels.Pair(labels.Id(g, i), labels.Id(g, s)));
-        }
-        if (end) arc(i + 2, 1, labels.Pair(labels.Id(g, i), 1));
-    }
-    if (out.empty()) out = "0 1 1\n";
-    return out + "1\n";
-}
+using fstacceptor::Grammar;
+using fstacceptor::GraphPtr;
+using fstacceptor::RandomExpression;
+using fstacceptor::Acceptor;
+using fstacceptor::Labels;
 
 struct FstResult {
     int states = -1;
@@ -124,27 +81,6 @@ void CheckAgainstOpenFst(const testsupport::ScratchDir& dir, const std::string& 
     EXPECT_TRUE(r.equivalent);
 }
 
-std::string RandomExpression(std::mt19937& rng, int depth) {
-    static const char* const kWords[] = {"a", "b", "c", "d"};
-    auto pick = [&](int n) { return static_cast<int>(rng() % n); };
-    std::string out;
-    const int alternatives = 1 + pick(depth > 0 ? 3 : 2);
-    for (int a = 0; a < alternatives; ++a) {
-        if (a) out += " | ";
-        const int items = 1 + pick(3);
-        for (int i = 0; i < items; ++i) {
-            if (i) out += " ";
-            if (depth > 0 && pick(3) == 0) {
-                static const char* const kOpen = "([<{", *const kClose = ")]>}";
-                const int kind = pick(4);
-                out += std::string(1, kOpen[kind]) + RandomExpression(rng, depth - 1) + kClose[kind];
-            } else {
-                out += kWords[pick(4)];
-            }
-        }
-    }
-    return out;
-}
 
 TEST(StateSets, PassesMatchOpenFstOnTheEdgeCasesAndRandomGrammars) {
     ASSERT_TRUE(testsupport::ProgramInstalled("fstcompile"));
