@@ -14,6 +14,7 @@
 #include <string>
 
 #include "kr_dic_writer.h"
+#include "ko_pos_fixture.h"
 #include "ne_fixture.h"
 
 namespace {
@@ -39,9 +40,7 @@ void SetLe32(Bytes* b, size_t at, uint32_t v) {
 class KoPosDict : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(testsupport::RunCommand(std::string(KO_POSDICT_BUILD) + " " KO_MORPHEMES " " +
-                                          Quote(root_.DbPath("QZP.db"))),
-                  0);
+        ASSERT_EQ(WriteFixtureDictionary(root_.DbPath("QZP.db")), 0);
         std::vector<krdic::Morpheme> list;
         std::string error;
         ASSERT_TRUE(krdic::ReadList(KO_MORPHEMES, "", &list, &error)) << error;

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "ko_pos_fixture.h"
 #include "ne_fixture.h"
 
 namespace {
@@ -17,9 +18,7 @@ namespace {
 class KoTagging : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(testsupport::RunCommand(std::string(KO_POSDICT_BUILD) + " " KO_MORPHEMES " " +
-                                          Quote(root_.DbPath("QZP.db"))),
-                  0);
+        ASSERT_EQ(WriteFixtureDictionary(root_.DbPath("QZP.db")), 0);
     }
     // The tokens as "index:text:tag " items, the form of the tagged text.
     std::string Tokens() const {
