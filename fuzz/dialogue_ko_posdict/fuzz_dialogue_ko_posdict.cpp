@@ -4,6 +4,7 @@
 #include <dialogue/core_hooks.h>
 #include <dialogue/dialog_build.h>
 #include <dialogue/ko_pos.h>
+#include <speech/frontend_korean.h>
 
 #include "../scratch_file.h"
 
@@ -31,10 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The refusal message of a missing file is not what is fuzzed here.
     const int loaded = db_open();
     for (const char* key : kKeys) {
-        const char* value = QzpFetch(key);
-        if (strlen(value) >= 120) abort();
-        if (loaded != 0 && value[0]) abort();
+        stDictKey k{};
+        snprintf(k.szKey, sizeof k.szKey, "%s", key);
+        k.nLen = static_cast<int32_t>(strlen(k.szKey)) + 1;
+        const stDictResult r = db_fetch(k);
+        if (strlen(r.szCont) >= 120) abort();
+        if (loaded != 0 && r.szCont[0]) abort();
     }
-    QzpClose();
+    CloseDict();
     return 0;
 }

@@ -73,13 +73,19 @@ void FileSys_ChangeDir();
 /* 0 when loaded, 1 when the file cannot be opened or fails its checks (lookups then
  * find nothing). */
 int db_open();
-/* The slot of a key under the loaded hash table (KoDictSlots() when none is loaded). */
-int QzpSlot(const char* key, int length);
-/* The value stored for key, or "" when it is not in the loaded dictionary. */
-const char* QzpFetch(const char* key);
-/* Releases the blocks; the hash table keeps its bytes, lookups find nothing. */
-void QzpClose();
+/* The analyser's store in this build is QZP.db: OpenDict (the same as db_open), phash,
+ * db_fetch and CloseDict of <speech/frontend_korean.h> read and release these blocks. */
+/* OpenDict, then the analyser's tables, Johab in and out; 1. */
+int loadTTS();
 int IS2BYTECODE(unsigned char byte);
+
+/* ---- Tagging ---- */
+/* The sentence's tokens (at most 50) through the analyser; their count, or 0 (or the
+ * analyser's error code) when nothing was analysed. */
+int LanguageProcessing(const char* text, NluSentence* sentence);
+/* "%d:%s:%s " items of word index, morpheme and tag into out (KO_POS_TAGGED_SIZE
+ * bytes); their count, or 0. */
+int qz_pos_tag(const char* text, char* out);
 
 /* ---- Preprocessing and printing ---- */
 /* The length of the result, 0 when the text has nothing to read. out holds KO_POS_BUFFER. */

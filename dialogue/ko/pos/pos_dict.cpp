@@ -95,7 +95,7 @@ void FileSys_ChangeDir() {}
 int db_open() {
     // Blocks still held from a call that stopped early are sized for that file, not
     // this one: every load starts from none.
-    QzpClose();
+    CloseDict();
     FILE* f = FileSys_Open("QZP.db");
     if (!f) {
         fprintf(stderr, "POS DB open error: %s", "QZP.db");
@@ -104,31 +104,41 @@ int db_open() {
     const bool ok = Load(f);
     FileSys_Close(f);
     if (!ok) {
-        QzpClose();
+        CloseDict();
         return 1;
     }
     return 0;
 }
 
-int QzpSlot(const char* key, int length) {
+// The analyser's dictionary store in this build: its lookups go to QZP.db.
+extern "C" {
+
+int OpenDict(void) { return db_open(); }
+
+int phash(const char* key, int length) {
     const uint32_t h = lookup(key, static_cast<uint32_t>(length < 0 ? 0 : length), kQzpHashInit);
     return static_cast<int>(g_tab[h & 0x7FFF] ^ (h >> 18));
 }
 
-const char* QzpFetch(const char* key) {
-    const size_t length = strlen(key);
-    if (!g_records || !g_slots || !g_offsets || length == 0 || length >= QZP_RECORD_READ) return "";
-    const int slot = QzpSlot(key, static_cast<int>(length));
-    if (slot < 0 || static_cast<uint32_t>(slot) >= g_slot_count) return "";
-    if (g_slots[2 * slot] != static_cast<uint8_t>(key[0]) || g_slots[2 * slot + 1] != length) return "";
-    static char record[QZP_RECORD_READ + 1];
+stDictResult db_fetch(stDictKey key) {
+    stDictResult result{};
+    result.nSlot = KOR_DICT_SLOTS;
+    key.szKey[sizeof key.szKey - 1] = '\0';
+    const size_t length = strlen(key.szKey);
+    if (!g_records || !g_slots || !g_offsets || length == 0 || length >= QZP_RECORD_READ) return result;
+    const int slot = phash(key.szKey, static_cast<int>(length));
+    if (slot < 0 || static_cast<uint32_t>(slot) >= g_slot_count) return result;
+    if (g_slots[2 * slot] != static_cast<uint8_t>(key.szKey[0]) || g_slots[2 * slot + 1] != length) return result;
+    char record[QZP_RECORD_READ + 1];
     memcpy(record, g_records + g_offsets[slot], QZP_RECORD_READ);
     record[QZP_RECORD_READ] = '\0';
-    if (memcmp(record, key, length) != 0 || record[length] != '\0') return "";
-    return record + length + 1;
+    if (memcmp(record, key.szKey, length) != 0 || record[length] != '\0') return result;
+    snprintf(result.szCont, sizeof result.szCont, "%s", record + length + 1);
+    result.nSlot = slot;
+    return result;
 }
 
-void QzpClose() {
+int CloseDict(void) {
     DefHeap_Delete(g_records);
     DefHeap_Delete(g_slots);
     DefHeap_Delete(g_offsets);
@@ -136,6 +146,9 @@ void QzpClose() {
     g_offsets = nullptr;
     g_record_size = 0;
     g_slot_count = 0;
+    return 1;
 }
+
+}  // extern "C"
 
 int IS2BYTECODE(unsigned char byte) { return byte & 0x80 ? 1 : 0; }

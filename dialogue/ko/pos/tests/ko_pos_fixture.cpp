@@ -1,5 +1,7 @@
 #include "ko_pos_fixture.h"
 
+#include "ne_fixture.h"
+
 #include <platform/test_support.h>
 
 #include <heap.h>
@@ -41,4 +43,8 @@ void SetAnalysis(const std::vector<TestWord>& words) {
         analysis += (i ? " " : "") + words[i].text;
     }
     GetWordType(analysis.c_str());
+}
+
+int WriteFixtureDictionary(const std::string& path) {
+    return testsupport::RunCommand(std::string(KO_POSDICT_BUILD) + " " KO_MORPHEMES " " + Quote(path));
 }

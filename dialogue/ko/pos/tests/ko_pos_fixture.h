@@ -23,4 +23,8 @@ struct TestWord {
 // analysis text that GetWordType splits.
 void SetAnalysis(const std::vector<TestWord>& words);
 
+// Writes QZP.db at path with ko_posdict_build over the analyser's morpheme list; the
+// tool's exit status.
+int WriteFixtureDictionary(const std::string& path);
+
 #endif

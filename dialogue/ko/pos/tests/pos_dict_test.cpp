@@ -3,12 +3,18 @@
 // files (counts, offsets and tables that do not fit) refused so that lookups find nothing.
 #include <dialogue/ko_pos.h>
 
+#include <speech/frontend_korean.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <map>
 #include <string>
 
 #include "kr_dic_writer.h"
+#include "ko_pos_fixture.h"
 #include "ne_fixture.h"
 
 namespace {
@@ -18,6 +24,15 @@ using testsupport::Bytes;
 uint32_t Le32(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
+// The analyser's lookup of a key in the loaded dictionary ("" when absent).
+std::string Fetch(const std::string& key) {
+    stDictKey k{};
+    snprintf(k.szKey, sizeof k.szKey, "%s", key.c_str());
+    k.nLen = static_cast<int32_t>(strlen(k.szKey)) + 1;
+    const stDictResult r = db_fetch(k);
+    EXPECT_EQ(r.nSlot == KOR_DICT_SLOTS, r.szCont[0] == '\0') << key;
+    return r.szCont;
+}
 void SetLe32(Bytes* b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -25,9 +40,7 @@ void SetLe32(Bytes* b, size_t at, uint32_t v) {
 class KoPosDict : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(testsupport::RunCommand(std::string(KO_POSDICT_BUILD) + " " KO_MORPHEMES " " +
-                                          Quote(root_.DbPath("QZP.db"))),
-                  0);
+        ASSERT_EQ(WriteFixtureDictionary(root_.DbPath("QZP.db")), 0);
         std::vector<krdic::Morpheme> list;
         std::string error;
         ASSERT_TRUE(krdic::ReadList(KO_MORPHEMES, "", &list, &error)) << error;
@@ -37,7 +50,7 @@ protected:
         }
         file_ = testsupport::ReadFile(root_.DbPath("QZP.db"));
     }
-    void TearDown() override { QzpClose(); }
+    void TearDown() override { CloseDict(); }
     ResourceRoot root_;
     std::map<std::string, std::string> expect_;
     Bytes file_;
@@ -46,12 +59,12 @@ protected:
 TEST_F(KoPosDict, EveryKeyIsFoundWithItsEntries) {
     ASSERT_EQ(db_open(), 0);
     ASSERT_GT(expect_.size(), 300u);
-    for (const auto& [key, value] : expect_) EXPECT_EQ(QzpFetch(key.c_str()), value) << key;
-    EXPECT_STREQ(QzpFetch("zzqq"), "");
-    EXPECT_STREQ(QzpFetch(""), "");
-    EXPECT_STREQ(QzpFetch(std::string(200, 'g').c_str()), "");
-    QzpClose();
-    EXPECT_STREQ(QzpFetch(expect_.begin()->first.c_str()), "") << "closed: nothing is found";
+    for (const auto& [key, value] : expect_) EXPECT_EQ(Fetch(key.c_str()), value) << key;
+    EXPECT_EQ(Fetch("zzqq"), "");
+    EXPECT_EQ(Fetch(""), "");
+    EXPECT_EQ(Fetch(std::string(200, 'g').c_str()), "");
+    CloseDict();
+    EXPECT_EQ(Fetch(expect_.begin()->first.c_str()), "") << "closed: nothing is found";
 }
 
 TEST_F(KoPosDict, DamagedFilesLeaveNoDictionary) {
@@ -82,7 +95,7 @@ TEST_F(KoPosDict, DamagedFilesLeaveNoDictionary) {
     for (const Case& c : cases) {
         ASSERT_TRUE(testsupport::WriteFile(root_.DbPath("QZP.db"), c.file));
         EXPECT_EQ(db_open(), 1) << c.what;
-        for (const auto& [key, value] : expect_) ASSERT_STREQ(QzpFetch(key.c_str()), "") << c.what;
+        for (const auto& [key, value] : expect_) ASSERT_EQ(Fetch(key), "") << c.what;
     }
     std::remove(root_.DbPath("QZP.db").c_str());
     testing::internal::CaptureStderr();
@@ -103,8 +116,8 @@ TEST_F(KoPosDict, ALaterSmallerFileReplacesTheBlocks) {
     std::string error;
     ASSERT_TRUE(krdic::ReadList(small_list, "", &small, &error)) << error;
     ASSERT_EQ(small.size(), 2u);
-    EXPECT_EQ(QzpFetch(small[0].key.c_str()), small[0].entry);
-    EXPECT_EQ(QzpFetch(small[1].key.c_str()), small[1].entry);
+    EXPECT_EQ(Fetch(small[0].key.c_str()), small[0].entry);
+    EXPECT_EQ(Fetch(small[1].key.c_str()), small[1].entry);
 }
 
 }  // namespace
