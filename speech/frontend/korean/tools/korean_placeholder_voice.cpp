@@ -54,7 +54,7 @@ htsmodel::ModelDesc PlaceholderModel(double f0) {
                 const bool pause = leaf > kPhones;
                 const bool voiced = !pause && !Unvoiced(leaf);
                 htsmodel::PdfDesc pdf;
-                pdf.voiced = stream == 0 || voiced;
+                pdf.voiced = stream != 1 || voiced;  // the band stream covers every frame
                 const int len = m.vector_length[stream];
                 pdf.mean.assign(len, 0);
                 pdf.ivar.assign(len, 8192);
