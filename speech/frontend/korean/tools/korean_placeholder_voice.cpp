@@ -22,6 +22,7 @@ using htsmodel::kEmotionBase22K;
 using htsmodel::kKindEqual;
 
 constexpr int kPhones = 48;             // ids 1..48 of the table; leaf 49 takes the rest
+constexpr size_t kEngineLeaves = 760;  // above the highest leaf the engine names
 constexpr double kQ15 = 32768.0, kQ16 = 65536.0, kQ24 = 16777216.0;
 constexpr double kMvfPerHz = 16777216.0 / (500 * 51);
 // Obstruents: the unvoiced letters of the table.
@@ -65,6 +66,10 @@ htsmodel::ModelDesc PlaceholderModel(double f0) {
                 if (stream == 2) pdf.mean[0] = static_cast<int32_t>((voiced ? 4000.0 : 0.0) * kMvfPerHz);
                 pdfs.push_back(pdf);
             }
+            // The engine picks some mel-cepstral leaves itself (nasals of actor 1, "b i" of
+            // actor 2): those leaves exist and sound like the voiced phones.
+            if (stream == 0)
+                while (pdfs.size() < kEngineLeaves) pdfs.push_back(pdfs[20]);  // the vowel "a"
         }
     // One chain of questions on the current phone, shared by every tree.
     m.nodes.clear();
