@@ -49,7 +49,7 @@ bool WriteWave(const char* path, const Collected& c) {
     FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return false;
     bool ok = std::fwrite(h.data(), 1, h.size(), f) == h.size() &&
-              std::fwrite(c.pcm.data(), 1, data, f) == data;
+              (data == 0 || std::fwrite(c.pcm.data(), 1, data, f) == data);
     return std::fclose(f) == 0 && ok;
 }
 
