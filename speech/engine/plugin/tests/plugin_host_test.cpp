@@ -104,6 +104,12 @@ protected:
         std::filesystem::copy_file(US_LEXICON_PATH, voices_ + "us_dic.dat");
         std::filesystem::copy_file(US_VOICE_PATH, voices_ + "us_zq2.dat");
     }
+    // The Korean data the build writes: dictionaries, emotion words, placeholder voices.
+    void InstallKoreanVoices() {
+        for (const auto& entry : std::filesystem::directory_iterator(KOREAN_DATA_DIR))
+            if (entry.path().extension() == ".dat")
+                std::filesystem::copy_file(entry.path(), voices_ + entry.path().filename().string());
+    }
     void Install(const std::string& name) { std::ofstream(voices_ + name, std::ios::binary) << std::string(64, 'v'); }
     void InstallVoice(const char* model, const char* dict) {
         Install(model);
@@ -501,6 +507,32 @@ TEST_F(PluginHost, PlayPositionsStepWordByWord) {
         EXPECT_LT(k, all.size()) << "\"" << w << "\" is a word of the text, in order";
     }
     EXPECT_GE(words.size(), 7u) << "most words are heard as their own position";
+}
+
+// The same player over a Korean text. Each eojeol has its own play-sync entry, and a
+// Korean entry names its whole sentence (in the engine's EUC-KR bytes): the positions
+// step sentence by sentence, forward, and never past the text.
+TEST_F(PluginHost, KoreanPlayPositionsStepThroughTheSentences) {
+    Load(PLUGIN_LIBRARY);
+    InstallKoreanVoices();
+    auto text_position = reinterpret_cast<int (*)()>(dlsym(handle_, "nVen_TTS_GetPlayTextPosition"));
+    auto sync_position = reinterpret_cast<void (*)(int16_t*)>(dlsym(handle_, "nVen_TTS_GetPlaySyncPosition"));
+    ASSERT_NE(text_position, nullptr);
+    ASSERT_NE(sync_position, nullptr);
+    rx_.msPerCallback = 20;
+    std::vector<std::pair<int, int>> seen;
+    rx_.onPending = [&] {
+        text_position();
+        int16_t pos[2];
+        sync_position(pos);
+        if (seen.empty() || seen.back() != std::make_pair(int(pos[0]), int(pos[1]))) seen.emplace_back(pos[0], pos[1]);
+    };
+    ASSERT_EQ(engine_->setLanguage("kor", "KOR", ""), TTS_SUCCESS);
+    ASSERT_EQ(Speak("친구가 학교에서 책을 읽는다. 나는 오늘 너무 기쁘다."), TTS_SUCCESS);
+    EXPECT_EQ(rx_.done, 1);
+    // 28 EUC-KR bytes for the first sentence; the second runs from the blank after it.
+    const std::vector<std::pair<int, int>> sentences = {{0, 27}, {28, 50}};
+    EXPECT_EQ(seen, sentences);
 }
 
 TEST_F(PluginHost, KoreanTextReachesTheEngineConverted) {
