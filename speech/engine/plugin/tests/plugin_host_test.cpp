@@ -104,6 +104,28 @@ protected:
         std::filesystem::copy_file(US_LEXICON_PATH, voices_ + "us_dic.dat");
         std::filesystem::copy_file(US_VOICE_PATH, voices_ + "us_zq2.dat");
     }
+    // A player that takes each chunk at about its playing time and asks, as it does, which
+    // word is being heard; each new (start, end) answer is kept.
+    void AskPositionsWhilePlaying(std::vector<std::pair<int, int>>* seen) {
+        auto text_position = reinterpret_cast<int (*)()>(dlsym(handle_, "nVen_TTS_GetPlayTextPosition"));
+        auto sync_position = reinterpret_cast<void (*)(int16_t*)>(dlsym(handle_, "nVen_TTS_GetPlaySyncPosition"));
+        ASSERT_NE(text_position, nullptr);
+        ASSERT_NE(sync_position, nullptr);
+        rx_.msPerCallback = 20;
+        rx_.onPending = [seen, text_position, sync_position] {
+            text_position();
+            int16_t pos[2];
+            sync_position(pos);
+            const std::pair<int, int> now(pos[0], pos[1]);
+            if (seen->empty() || seen->back() != now) seen->push_back(now);
+        };
+    }
+    // The Korean data the build writes: dictionaries, emotion words, placeholder voices.
+    void InstallKoreanVoices() {
+        for (const auto& entry : std::filesystem::directory_iterator(KOREAN_DATA_DIR))
+            if (entry.path().extension() == ".dat")
+                std::filesystem::copy_file(entry.path(), voices_ + entry.path().filename().string());
+    }
     void Install(const std::string& name) { std::ofstream(voices_ + name, std::ios::binary) << std::string(64, 'v'); }
     void InstallVoice(const char* model, const char* dict) {
         Install(model);
@@ -465,18 +487,8 @@ TEST_F(PluginHost, RealVoiceStopsMidRequest) {
 TEST_F(PluginHost, PlayPositionsStepWordByWord) {
     Load(PLUGIN_LIBRARY);
     InstallUsVoice();
-    auto text_position = reinterpret_cast<int (*)()>(dlsym(handle_, "nVen_TTS_GetPlayTextPosition"));
-    auto sync_position = reinterpret_cast<void (*)(int16_t*)>(dlsym(handle_, "nVen_TTS_GetPlaySyncPosition"));
-    ASSERT_NE(text_position, nullptr);
-    ASSERT_NE(sync_position, nullptr);
-    rx_.msPerCallback = 20;
     std::vector<std::pair<int, int>> seen;
-    rx_.onPending = [&] {
-        text_position();
-        int16_t pos[2];
-        sync_position(pos);
-        if (seen.empty() || seen.back() != std::make_pair(int(pos[0]), int(pos[1]))) seen.emplace_back(pos[0], pos[1]);
-    };
+    ASSERT_NO_FATAL_FAILURE(AskPositionsWhilePlaying(&seen));
     ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
     const std::string text = "Seven hundred children were reading quietly in the library yesterday.";
     ASSERT_EQ(Speak(text.c_str()), TTS_SUCCESS);
@@ -501,6 +513,22 @@ TEST_F(PluginHost, PlayPositionsStepWordByWord) {
         EXPECT_LT(k, all.size()) << "\"" << w << "\" is a word of the text, in order";
     }
     EXPECT_GE(words.size(), 7u) << "most words are heard as their own position";
+}
+
+// The same player over a Korean text. Each eojeol has its own play-sync entry, and a
+// Korean entry names its whole sentence (in the engine's EUC-KR bytes): the positions
+// step sentence by sentence, forward, and never past the text.
+TEST_F(PluginHost, KoreanPlayPositionsStepThroughTheSentences) {
+    Load(PLUGIN_LIBRARY);
+    InstallKoreanVoices();
+    std::vector<std::pair<int, int>> seen;
+    ASSERT_NO_FATAL_FAILURE(AskPositionsWhilePlaying(&seen));
+    ASSERT_EQ(engine_->setLanguage("kor", "KOR", ""), TTS_SUCCESS);
+    ASSERT_EQ(Speak("친구가 학교에서 책을 읽는다. 나는 오늘 너무 기쁘다."), TTS_SUCCESS);
+    EXPECT_EQ(rx_.done, 1);
+    // 28 EUC-KR bytes for the first sentence; the second runs from the blank after it.
+    const std::vector<std::pair<int, int>> sentences = {{0, 27}, {28, 50}};
+    EXPECT_EQ(seen, sentences);
 }
 
 TEST_F(PluginHost, KoreanTextReachesTheEngineConverted) {
