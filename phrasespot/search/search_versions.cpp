@@ -192,6 +192,12 @@ SearchNetwork* concatSearch(const SearchNetwork* left, const SearchNetwork* righ
     for (uint16_t i = r->wordCount; i < r->nameCount; ++i) addSearchName(c, r->names + r->nameOffsets[i]);
 
     c->descriptors = joinArrays(l->descriptors, l->descCount, r->descriptors, r->descCount);
+    // The three fixed scores are the joined network's last three outputs: a left state
+    // scored by one (a garbage state) follows it there rather than reading the right
+    // network's first units.
+    for (uint32_t i = 0; i < l->descCount; ++i)
+        if (c->descriptors[i].outputId >= l->outputCount - 3)
+            c->descriptors[i].outputId = static_cast<uint16_t>(c->descriptors[i].outputId + r->outputCount - 3);
     for (uint32_t i = l->descCount; i < c->descCount; ++i)
         c->descriptors[i].outputId = static_cast<uint16_t>(c->descriptors[i].outputId + l->outputCount - 3);
 

@@ -300,6 +300,13 @@ TEST(SearchNetwork, ConcatJoinsCountsLabelsAndEntries) {
     EXPECT_EQ(c->arcs[leftAt], 5u + r->stateCount);
     EXPECT_EQ(c->arcs[leftAt + 1], 9u + r->stateCount + r->wordCount);
     EXPECT_EQ(c->descriptors[l->descCount + 1].outputId, 1 + l->outputCount - 3);
+    // A state scored by a fixed score keeps its fixed score on either side.
+    NetPtr fixedLeft(sw::Lay<SearchNetwork>(o));
+    fixedLeft->descriptors[0].outputId = sw::kOutputs - 3;
+    NetPtr fixedJoin(concatSearch(fixedLeft.get(), fixedLeft.get(), &error));
+    ASSERT_NE(fixedJoin, nullptr);
+    EXPECT_EQ(fixedJoin->descriptors[0].outputId, fixedJoin->outputCount - 3);
+    EXPECT_EQ(fixedJoin->descriptors[fixedLeft->descCount].outputId, fixedJoin->outputCount - 3);
     EXPECT_EQ(c->stateDesc[l->stateCount + 1], r->stateDesc[1] + l->descCount);
     // The joined network stays inside its own arrays.
     EXPECT_EQ(searchCheck(c.get()), nullptr);

@@ -20,51 +20,13 @@
 #include "container/cntr.h"
 #include "platform/test_support.h"
 #include "spot_audio.h"
+#include "spotter.h"
 
 namespace {
 
+using spotaudio::Spotter;
 using testsupport::ScratchDir;
 namespace sa = spotaudio;
-
-struct Spotter {
-    zqvSession* s = zqvSessionCreate();
-    zqvRecog* r = nullptr;
-    zqvSearch* search = nullptr;
-    explicit Spotter(bool endpointer = true, bool init = true,
-                     const std::string& netFile = sa::ModelDir() + "qz_mobile_english_net.raw",
-                     const std::string& searchFile = sa::ModelDir() + "qz_mobile_english_search.raw") {
-        r = zqvRecogCreateFromFile(s, netFile.c_str(), 65535, 65535, endpointer);
-        EXPECT_NE(r, nullptr) << zqvGetLastError(s);
-        if (r == nullptr) return;
-        search = zqvSearchCreateFromFile(s, r, searchFile.c_str(), 1);
-        EXPECT_NE(search, nullptr) << zqvGetLastError(s);
-        if (!init || search == nullptr) return;
-        EXPECT_EQ(zqvPhrasespotConfigSet(s, r, search, 3, 100.0f), 1) << zqvGetLastError(s);
-        EXPECT_EQ(zqvRecogInit(s, r, search, 3), 1) << zqvGetLastError(s);
-    }
-    ~Spotter() {
-        zqvRecogDestroy(r);
-        zqvSearchDestroy(search);
-        zqvSessionDestroy(s);
-    }
-    // The phrases reported over the samples piped in 20 ms pieces, resetting after each
-    // as the glue does.
-    std::vector<std::string> Spot(const std::vector<int16_t>& audio, uint32_t piece = 320, int mode = 2) {
-        std::vector<std::string> found;
-        for (size_t at = 0; at < audio.size(); at += piece) {
-            const uint32_t n = static_cast<uint32_t>(audio.size() - at < piece ? audio.size() - at : piece);
-            int16_t status = -1;
-            EXPECT_EQ(zqvRecogPipe(s, r, n, audio.data() + at, mode, &status), 1) << zqvGetLastError(s);
-            if (status != 3) continue;
-            float score = 0;
-            const char *text = nullptr, *words = nullptr, *phones = nullptr;
-            EXPECT_EQ(zqvRecogResult(s, r, &score, &text, &words, &phones, nullptr, nullptr, nullptr, nullptr), 1);
-            found.push_back(text != nullptr ? text : "(null)");
-            zqvRecogReset(s, r);
-        }
-        return found;
-    }
-};
 
 const std::vector<std::string> kOnce = {"qz_mobile"};
 

@@ -24,12 +24,9 @@
 #include "frontend/frontend.h"
 #include "nn/cnn.h"
 #include "nn/names.h"
-#include "search/build_search.h"
-#include "search/expand.h"
-#include "search/grammar.h"
-#include "search/pronunciation.h"
 #include "search/search_net.h"
 #include "support/ps_support.h"
+#include "tools/spot_search.h"
 
 namespace {
 
@@ -290,32 +287,11 @@ Names3* MakeNames() {
 
 // The search, compiled from its grammar: the phrase (tone A, then tone B) or a garbage
 // loop scored by fixed score 0; the phrase's prior puts its entry threshold at -960,
-// below the garbage's -640. A prior also marks the network for adding the acoustic score
-// before the predecessor is chosen; the tones are spotted with the thresholds applied
-// first, so that mark is taken off again.
+// below the garbage's -640.
 SearchNetwork* MakeSearch(Names3* names) {
     static const char kGrammar[] = "qz_mobile = qz_mobile | <_garbage_> ;\nprior: $qz_mobile/qz_mobile -320;";
-    CompileError error{};
-    SearchGraph* grammar = compileGrammar(kGrammar, 0, nullptr, nullptr, &error);
-    SearchGraph* lexicon[2] = {
-        compilePronunciation("toneA,80,600 toneB,80,600", "qz_mobile", names, 0, &error),
-        compilePronunciation("gb,10,2550", "_garbage_", names, 0, &error)};
-    SearchGraph* phoneGraph = nullptr;
-    SearchNetwork* net = nullptr;
-    if (grammar != nullptr && lexicon[0] != nullptr && lexicon[1] != nullptr)
-        phoneGraph = applyLexicon(grammar, lexicon, 2, 0, 0, &error);
-    if (phoneGraph != nullptr) {
-        Names3* models[1] = {names};
-        expandGraph(phoneGraph, models, 1, 0, &error);
-        if (error.code == 0) net = buildSearch(phoneGraph, 10.0f, 0.0f, models, 1, -640, nullptr, nullptr, 0, &error);
-        if (net != nullptr) net->netFlags &= static_cast<uint16_t>(~NET_FLAG_ENTRY_PRIOR);
-    }
-    if (net == nullptr) fprintf(stderr, "toymodel: the search did not compile: %d %s\n", error.code, error.text);
-    freeGraph(grammar);
-    freeGraph(lexicon[0]);
-    freeGraph(lexicon[1]);
-    freeGraph(phoneGraph);
-    return net;
+    return spotsearch::Compile(kGrammar, {{"toneA,80,600 toneB,80,600", "qz_mobile"}, {"gb,10,2550", "_garbage_"}},
+                               names, -640);
 }
 
 zqvObject* Raw(zqvSession* s, const void* data, int32_t length) {
