@@ -8,6 +8,8 @@
 
 #include "../frontend/frontend.h"
 #include "../nn/cnn.h"
+#include "../nn/names.h"
+#include "../search/search_net.h"
 #include "../search/traceback.h"
 #include "../search/vit_decoder.h"
 #include "speaker.h"
@@ -25,6 +27,15 @@ struct EvalDeleter {
 using Eval = std::unique_ptr<CnnEval, EvalDeleter>;
 struct VitDeleter {
     void operator()(VitDecoder* v) const { Vit_Free(v); }
+};
+struct NamesDeleter {
+    void operator()(Names3* n) const { namesFree(n); }
+};
+struct SearchNetDeleter {
+    void operator()(SearchNetwork* n) const { Net_Free(n); }
+};
+struct CnnDeleter {
+    void operator()(CnnC* n) const { cnnFree(n); }
 };
 
 // A result's word, unit and state alignments, owned together.

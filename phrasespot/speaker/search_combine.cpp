@@ -8,22 +8,14 @@
 #include "android/log.h"
 #include "../search/phone_table.h"
 #include "../support/ps_support.h"
+#include "holders.h"
 
 #define SPEAKER_LOG(...) __android_log_print(ANDROID_LOG_INFO, "QuillonSpeaker", __VA_ARGS__)
 
 namespace {
 
-struct NamesDeleter {
-    void operator()(Names3* n) const { namesFree(n); }
-};
 using NamesPtr = std::unique_ptr<Names3, NamesDeleter>;
-struct NetDeleter {
-    void operator()(SearchNetwork* n) const { Net_Free(n); }
-};
-using NetPtr = std::unique_ptr<SearchNetwork, NetDeleter>;
-struct CnnDeleter {
-    void operator()(CnnC* n) const { cnnFree(n); }
-};
+using NetPtr = std::unique_ptr<SearchNetwork, SearchNetDeleter>;
 using CnnPtr = std::unique_ptr<CnnC, CnnDeleter>;
 
 int32_t UnitByName(const Names3* n, const char* name) {

@@ -11,6 +11,7 @@
 #include "api/recog.h"
 #include "graph/names_pruning.h"
 #include "search/phone_table.h"
+#include "speaker/holders.h"
 #include "speaker/search_combine.h"
 #include "spot_audio.h"
 #include "spotter.h"
@@ -23,16 +24,6 @@ namespace sa = spotaudio;
 using spotaudio::Spotter;
 
 constexpr uint16_t kDelayMs = 100;  // the spotter's own delay
-
-struct VitFree {
-    void operator()(VitDecoder* v) const { Vit_Free(v); }
-};
-struct NetFree {
-    void operator()(SearchNetwork* n) const { Net_Free(n); }
-};
-struct CnnFree {
-    void operator()(CnnC* n) const { cnnFree(n); }
-};
 
 // A runtime and its acoustic network bound to the spotter's recogniser in place of its own
 // search and network, as the recogniser's owner would bind them.
@@ -132,17 +123,17 @@ TEST(CombinedSearches, TwoPhrasesAreSpottedInOnePassEachWithItsOwnLabel) {
     const CnnC* model = sp.r->desc->acousticModel;
     // Joined searches may not loop, so the garbage word is one word here; its entry state
     // restarts it from its threshold every frame.
-    std::unique_ptr<SearchNetwork, NetFree> forward(spotsearch::Compile(
+    std::unique_ptr<SearchNetwork, SearchNetDeleter> forward(spotsearch::Compile(
         "qz_mobile = qz_mobile | _garbage_ ;\nprior: $qz_mobile/qz_mobile -320;",
         {{"toneA,80,600 toneB,80,600", "qz_mobile"}, {"gb,10,2550", "_garbage_"}}, names, -640));
-    std::unique_ptr<SearchNetwork, NetFree> backward(spotsearch::Compile(
+    std::unique_ptr<SearchNetwork, SearchNetDeleter> backward(spotsearch::Compile(
         "qz_elibom = qz_elibom | _garbage_ ;\nprior: $qz_elibom/qz_elibom -320;",
         {{"toneB,80,600 toneA,80,600", "qz_elibom"}, {"gb,10,2550", "_garbage_"}}, names, -640));
     ASSERT_NE(forward, nullptr);
     ASSERT_NE(backward, nullptr);
     Names3* slots[1] = {names};
-    std::unique_ptr<VitDecoder, VitFree> first(vitFromTuning(forward.get(), slots, sp.search->tuning, 0, kDelayMs));
-    std::unique_ptr<VitDecoder, VitFree> second(vitFromTuning(backward.get(), slots, sp.search->tuning, 0, kDelayMs));
+    std::unique_ptr<VitDecoder, VitDeleter> first(vitFromTuning(forward.get(), slots, sp.search->tuning, 0, kDelayMs));
+    std::unique_ptr<VitDecoder, VitDeleter> second(vitFromTuning(backward.get(), slots, sp.search->tuning, 0, kDelayMs));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
 
@@ -169,7 +160,7 @@ TEST(CombinedSearches, RefusalsAreLoggedAndLeaveNothingBehind) {
     ASSERT_NE(sp.search, nullptr);
     VitDecoder* looped = sp.search->vit;  // the test search's garbage loops
     const CnnC* model = sp.r->desc->acousticModel;
-    std::unique_ptr<CnnC, CnnFree> doubled(concatCnnC(model, model));
+    std::unique_ptr<CnnC, CnnDeleter> doubled(concatCnnC(model, model));
     VitDecoder noNet = *looped, noNames = *looped;
     noNet.net = nullptr;
     Names3* none[1] = {nullptr};
