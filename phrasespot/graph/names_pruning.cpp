@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "../search/expand.h"
 #include "../search/phone_table.h"
 #include "../search/traceback.h"
 #include "../support/ps_support.h"
@@ -164,14 +165,6 @@ uint32_t OutputOf(const SearchNetwork* net, uint32_t k, uint32_t slot, const Nam
     return SlotOutput(n, id - (net->modelCount ? net->modelOutputStart[slot] : 0));
 }
 
-int32_t PhoneByName(const Names3* n, const char* name) {
-    for (uint32_t p = 0; name != nullptr && p < phones::phoneCount(n); ++p) {
-        const char* other = phones::Text(n, n->phones[p].word);
-        if (other != nullptr && strcmp(other, name) == 0) return static_cast<int32_t>(p);
-    }
-    return -1;
-}
-
 void MarkOutput(NamesUseMarks& m, uint32_t output) {
     if (output < m.outputs.size()) m.outputs[output] = 1;
 }
@@ -213,8 +206,8 @@ Names3* Rebuild(const Names3* n, NamesUseMarks& m, const char* keepOutput) {
     const uint32_t named = n->nameCount > 0 && n->nameOffsets != nullptr ? uint32_t(n->nameCount) : 0;
     for (uint32_t o = 0; o < named && o < total; ++o) {
         const char* name = phones::unitName(n, o);
-        if (name != nullptr && (strcmp(name, kPauseOutput) == 0 || (keepOutput != nullptr && strcmp(name, keepOutput) == 0)))
-            m.outputs[o] = 1;
+        const bool asked = name != nullptr && keepOutput != nullptr && strcmp(name, keepOutput) == 0;
+        if (asked || (name != nullptr && strcmp(name, kPauseOutput) == 0)) m.outputs[o] = 1;
     }
     for (uint32_t o = U + K; o < total; ++o) m.outputs[o] = 1;
     for (uint32_t t = 0; t < K; ++t)
@@ -364,8 +357,9 @@ void markContextPair(const SearchNetwork* net, uint32_t a, uint32_t slotA, uint3
         const Names3* theirs = names[otherSlot];
         const int phone = findContextEntry(theirs, static_cast<uint16_t>(OutputOf(net, other, otherSlot, theirs)));
         if (phone < 0) return;
-        const int32_t match = PhoneByName(names[ownSlot], phones::Text(theirs, theirs->phones[phone].word));
-        if (match >= 0 && uint32_t(match) < marks[ownSlot].phones.size()) marks[ownSlot].phones[match] = 1;
+        const uint32_t match = phoneInModel(names, static_cast<uint16_t>(otherSlot), static_cast<uint32_t>(phone),
+                                            static_cast<uint16_t>(ownSlot));
+        if (match < marks[ownSlot].phones.size()) marks[ownSlot].phones[match] = 1;
     };
     side(slotA, b, slotB);
     side(slotB, a, slotA);

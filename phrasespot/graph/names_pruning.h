@@ -21,7 +21,8 @@ struct NamesUseMarks {
 };
 
 // For neighbouring states a and b scored by different names objects (slots), marks on each
-// side the phone of that side's object that bears the other side's phone name.
+// side the phone of that side's object that bears the other side's phone name (the way
+// expansion maps phones between models: its pause phone when none does).
 void markContextPair(const SearchNetwork* net, uint32_t a, uint32_t slotA, uint32_t b, uint32_t slotB,
                      NamesUseMarks* marks, Names3* const* names);
 

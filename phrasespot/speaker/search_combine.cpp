@@ -124,7 +124,9 @@ int Combine(const VitDecoder* first, const VitDecoder* second, const CnnC* first
         return 0;
     }
     // Without the first network the first search's outputs would have no scores.
-    CnnPtr joinedNet(first != nullptr && firstNet == nullptr ? nullptr : concatCnnC(first != nullptr ? firstNet : nullptr, prunedNet.get()));
+    CnnPtr joinedNet(first != nullptr && firstNet == nullptr
+                         ? nullptr
+                         : concatCnnC(first != nullptr ? firstNet : nullptr, prunedNet.get()));
     if (joinedNet == nullptr) {
         SPEAKER_LOG("internal error: concatCnnC failed");
         return 0;

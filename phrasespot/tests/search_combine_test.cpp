@@ -79,7 +79,8 @@ const std::vector<Stream>& Streams() {
     static const std::vector<Stream> streams = {
         {"the phrase", sa::Phrase()},
         {"reversed tones", {sa::kNoise, sa::kToneB, sa::kToneA, sa::kNoise}},
-        {"both, one after the other", {sa::kNoise, sa::kToneA, sa::kToneB, sa::kNoise, sa::kToneB, sa::kToneA, sa::kNoise}},
+        {"both, one after the other",
+         {sa::kNoise, sa::kToneA, sa::kToneB, sa::kNoise, sa::kToneB, sa::kToneA, sa::kNoise}},
         {"tone A alone", {sa::kNoise, sa::kToneA, sa::kNoise}},
         {"10 s of noise", {"synth 10 whitenoise vol 0.05"}},
     };
@@ -132,8 +133,9 @@ TEST(CombinedSearches, TwoPhrasesAreSpottedInOnePassEachWithItsOwnLabel) {
     ASSERT_NE(forward, nullptr);
     ASSERT_NE(backward, nullptr);
     Names3* slots[1] = {names};
-    std::unique_ptr<VitDecoder, VitDeleter> first(vitFromTuning(forward.get(), slots, sp.search->tuning, 0, kDelayMs));
-    std::unique_ptr<VitDecoder, VitDeleter> second(vitFromTuning(backward.get(), slots, sp.search->tuning, 0, kDelayMs));
+    using Runtime = std::unique_ptr<VitDecoder, VitDeleter>;
+    Runtime first(vitFromTuning(forward.get(), slots, sp.search->tuning, 0, kDelayMs));
+    Runtime second(vitFromTuning(backward.get(), slots, sp.search->tuning, 0, kDelayMs));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
 

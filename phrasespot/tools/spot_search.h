@@ -34,8 +34,8 @@ inline SearchNetwork* Compile(const char* grammarText, const std::vector<Word>& 
         lexicon.push_back(compilePronunciation(w.pronunciation, w.word, names, 0, &error));
         ok &= lexicon.back() != nullptr;
     }
-    SearchGraph* phoneGraph = ok ? applyLexicon(grammar, lexicon.data(), static_cast<uint32_t>(lexicon.size()), 0, 0, &error)
-                                 : nullptr;
+    const uint32_t count = static_cast<uint32_t>(lexicon.size());
+    SearchGraph* phoneGraph = ok ? applyLexicon(grammar, lexicon.data(), count, 0, 0, &error) : nullptr;
     SearchNetwork* net = nullptr;
     if (phoneGraph != nullptr) {
         Names3* models[1] = {names};
