@@ -175,6 +175,21 @@ TEST_F(KoSearch, MergeTakesTheSelectedThenTheCrfCandidates) {
     EXPECT_EQ(s.pattern_flag, 0) << "a speed-dial number clears the pattern flag";
 }
 
+TEST_F(KoSearch, SentenceThroughTheCoreSelection) {
+    NluSentence& s = Sentence("내일 세시 반에 홍길동한테 1번으로 전화",
+                              {{"내일", "NC"}, {"세", "NN"}, {"시", "NBU"}, {"반", "NN"}, {"에", "JCA"},
+                               {"홍길동", "NC"}, {"한테", "JCA"}, {"1", "NN"}, {"번", "NBU"}, {"으로", "JCA"},
+                               {"전화", "NC"}});
+    EXPECT_EQ(Search_DictPreCand_KOR(&s), 1);
+    ASSERT_EQ(info_->pre_cand.count, 5) << "four store words and the speed dial";
+    Make_Active_NE_List(&s);
+    DictList_MaximumLength_Match();
+    ASSERT_EQ(Entity_Merge_KOR(&s), 4);
+    std::vector<std::string> names;
+    for (int i = 0; i < s.ne_count; ++i) names.push_back(std::string(s.ne[i].name) + ":" + Utf8(s.ne[i].text));
+    EXPECT_EQ(names, (V{"dt_day:내일", "tm_hour:세시", "tm_minute:반", "vc_contact:홍길동"}));
+}
+
 TEST_F(KoSearch, AnnotationsUserDataAndLikeness) {
     char out[DM_NE_TEXT_SIZE];
     ASSERT_EQ(NLU_UserData_String_Load_KOR(Cp("계산기").c_str(), 8), 0);
