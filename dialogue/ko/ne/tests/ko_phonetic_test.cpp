@@ -59,10 +59,14 @@ TEST(KoPhonemeScore, ContactNames) {
     for (int i = 0; i < 30; ++i) long_name += "가";
     EXPECT_EQ(score(long_name.c_str(), "홍길동"), 0);
     EXPECT_EQ(score("홍길동", long_name.c_str()), 0);
-    // The native hands over up to 499 bytes: transcribed without overrunning anything.
+    // The native hands over up to 499 bytes: a long second name beside a titled first one
+    // is transcribed whole (720 letters) and scores 0 rather than overrun the tables.
+    std::string titled = "이영희 과장님";
+    while (Cp(titled).size() < 60) titled += " 안녕";
     std::string longest;
-    for (int i = 0; i < 249; ++i) longest += "가";
-    EXPECT_EQ(score(longest.c_str(), longest.c_str()), 0);
+    for (int i = 0; i < 240; ++i) longest += "각";
+    EXPECT_EQ(score(titled.c_str(), longest.c_str()), 0);
+    EXPECT_EQ(score(titled.c_str(), "이영희"), 100);
 
     char syllables[49][3];
     EXPECT_EQ(get_syll(Cp("김 a1-철").c_str(), syllables), 4);
