@@ -13,7 +13,6 @@
 #include <dialogue/normalize_eng.h>
 
 #include <android/log.h>
-#include <pcre.h>
 
 #include <cstring>
 #include <string>
@@ -94,6 +93,8 @@ int ExtractFeatures(NluSentence* s, const char* unknown_tag) {
 int FeatureHook(NluSentence* s) {
 #if defined(DIALOG_BUILD_ES)
     return Extract_Feature_ES(s);
+#elif defined(DIALOG_BUILD_KO)
+    return Extract_Feature_KOR(s);
 #else
     return Extract_Feature_ENG(s);
 #endif
@@ -153,27 +154,8 @@ int Check_Hybrid_Websearch(NluSentence* s) {
 }
 
 int Check_Vopal_Flag_ENG(NluSentence* s) {
-    s->pattern_flag = 0;
     xstrncpy(s->pattern_text, s->norm_text, sizeof(s->pattern_text));
-    for (const VopalPattern* row = vopal_pattern_table_eng; row->flag != 0; ++row) {
-        if (row->main_action != s->main_action || row->expression[0] == '\0') continue;
-        const char* error = nullptr;
-        int offset = 0;
-        pcre* re = pcre_compile(row->expression, PCRE_CASELESS, &error, &offset, nullptr);
-        if (!re) {
-            __android_log_print(ANDROID_LOG_ERROR, DIALOG_LOG_TAG, "%s at %d\n", error, offset);
-            break;
-        }
-        int ovector[30];
-        const int rc = pcre_exec(re, nullptr, s->pattern_text, static_cast<int>(strlen(s->pattern_text)), 0, 0,
-                                 ovector, 30);
-        pcre_free(re);
-        if (rc >= 0) {
-            s->pattern_flag = row->flag;
-            break;
-        }
-    }
-    return s->pattern_flag;
+    return Match_Vopal_Table(s, vopal_pattern_table_eng);
 }
 
 int NLU_Classify_By_Domain_Expert(const char*, NluSentence* s, NluInfo* info) {

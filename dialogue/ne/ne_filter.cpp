@@ -149,6 +149,8 @@ int GetPhoneNumber(NluSentence* sentence, const NeRuleArray* store) {
     return 0;
 }
 
+#if !defined(DIALOG_BUILD_KO)
+// The Korean build reads its own number syllables and scores names by sound.
 int ISDIGIT_SYLL_GET_LEN(const char* text, int* length) {
     if (length) *length = 0;
     if (!text) return -1;
@@ -161,6 +163,7 @@ int ISDIGIT_SYLL_GET_LEN(const char* text, int* length) {
     }
     return -1;
 }
+#endif
 
 int Find_Job_Position_Eng(const char* name) {
     if (!name) return 0;
@@ -172,12 +175,11 @@ int Find_Job_Position_Eng(const char* name) {
 
 #if !defined(DIALOG_BUILD_KO)
 // The Spanish and English builds compare contacts by their letters; the Korean build's
-// transcription and contact comparison are its language pack's.
+// transcription, phoneme score and contact comparison are its language pack's.
 int Transcription2PA(const char* src, char* dst) {
     if (src && dst) strcpy(dst, src);
     return 0;
 }
-#endif
 
 int Get_PhonemeScore(const char* a, const char* b) {
     if (!a || !b || !a[0] || !b[0]) return 0;
@@ -188,7 +190,6 @@ int Get_PhonemeScore(const char* a, const char* b) {
     return static_cast<int>(100 * same / longer);
 }
 
-#if !defined(DIALOG_BUILD_KO)
 int NLU_Compare_Contact_ENG(const char* a, const char* b) {
     if (!a || !b || !a[0] || !b[0]) return 0;
     char ca[NE_TEXT_MAX], cb[NE_TEXT_MAX];

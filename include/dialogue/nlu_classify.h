@@ -169,5 +169,17 @@ struct VopalPattern {
     char expression[1024];
 };
 extern const VopalPattern vopal_pattern_table_eng[];
+extern const VopalPattern vopal_pattern_table[]; /* the Korean rows, EUC-KR */
+/* Sets pattern_flag to the flag of the first row of the sentence's main action whose
+ * expression matches pattern_text (caseless), else 0; a row of flag 0 ends the table. */
+int Match_Vopal_Table(NluSentence* sentence, const VopalPattern* table);
+/* The Korean hooks: NE POS words from the tagger's tokens with start >= from, end <= to
+ * and a non-empty span (0 when to <= from); features from the NE POS words (0 when a
+ * compound finds the list full); the tags that make a feature; the pattern flag over the
+ * concatenated token texts. */
+int Copy_PosTag_KOR(NluSentence* sentence, int from, int to);
+int Extract_Feature_KOR(NluSentence* sentence);
+int Is_Feature_POS_KOR(const char* tag);
+int Check_Vopal_Flag_KOR(NluSentence* sentence);
 
 #endif

@@ -12,7 +12,7 @@
 DialogInfo* new_dialog_info = nullptr;
 #endif
 
-#if defined(DIALOG_BUILD_KO)
+#if defined(DIALOG_BUILD_KO) && !defined(NE_TEST_LINKS_KO_SEARCH)
 // The Korean pack's invalid-candidate hook; the selection tests need no Korean rules.
 int Check_Invalid_DictCand_KOR(const char*) { return 1; }
 #endif

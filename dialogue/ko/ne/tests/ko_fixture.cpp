@@ -1,6 +1,8 @@
 #include "ko_fixture.h"
 
+#include <dialogue/crf_entity.h>
 #include <dialogue/ko_ne.h>
+#include <dialogue/ne_cand.h>
 
 #include <gtest/gtest.h>
 
@@ -47,4 +49,46 @@ void KoStoreRoot::LoadListsHere() const {
     Make_NE_Class_Info();
     NE_DictList_Update_KOR();
     DictList.base_end = DictList.stored;
+}
+
+void SetKoSentence(NluSentence* s, const std::string& utf8,
+                   const std::vector<std::pair<std::string, std::string>>& tokens) {
+    const std::string text = Cp(utf8);
+    ASSERT_LT(text.size(), sizeof(s->norm_text));
+    memcpy(s->norm_text, text.c_str(), text.size() + 1);
+    size_t k = 0;
+    for (char c : text) {
+        if (c != ' ') s->nospace_text[k++] = c;
+    }
+    s->nospace_text[k] = '\0';
+    Make_Adjust_Path(s);
+
+    std::vector<std::pair<std::string, std::string>> words = tokens;
+    if (words.empty()) {
+        size_t from = 0;
+        while (from < utf8.size()) {
+            size_t to = utf8.find(' ', from);
+            if (to == std::string::npos) to = utf8.size();
+            if (to > from) words.push_back({utf8.substr(from, to - from), "NC"});
+            from = to + 1;
+        }
+    }
+    for (int i = 0; i <= DM_TEXT_SIZE; ++i) s->pos_word_index[i] = CRF_NO_TOKEN;
+    s->pos_word_count = 0;
+    size_t at = 0;
+    for (const auto& [word, tag] : words) {
+        const std::string w = Cp(word);
+        const size_t found = text.find(w, at);
+        ASSERT_NE(found, std::string::npos) << word;
+        ASSERT_LT(s->pos_word_count, NLU_WORDS_MAX);
+        PosWord& p = s->pos_words[s->pos_word_count];
+        p = {};
+        xstrncpy(p.text, w.c_str(), sizeof(p.text));
+        xstrncpy(p.tag, tag.c_str(), sizeof(p.tag));
+        p.start = static_cast<int>(found);
+        p.end = static_cast<int>(found + w.size());
+        for (int b = p.start; b < p.end; ++b) s->pos_word_index[b] = s->pos_word_count;
+        ++s->pos_word_count;
+        at = found + w.size();
+    }
 }

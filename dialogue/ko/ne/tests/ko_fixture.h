@@ -6,7 +6,11 @@
 
 #include "ne_fixture.h"
 
+#include <dialogue/nlu_records.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 // CP949 bytes of a UTF-8 text, and back.
 std::string Cp(const std::string& utf8);
@@ -20,5 +24,11 @@ public:
     // The same lists through the loaders in this process, as the tool reads them.
     void LoadListsHere() const;
 };
+
+// A tagged sentence as the core leaves it before the dictionary steps: the normalised
+// CP949 text, its space-free copy with the position map, and tokens found left to right
+// in the text (UTF-8 text and tag; none given: each space-separated word is an "NC").
+void SetKoSentence(NluSentence* sentence, const std::string& utf8,
+                   const std::vector<std::pair<std::string, std::string>>& tokens = {});
 
 #endif
