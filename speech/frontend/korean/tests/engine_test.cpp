@@ -211,6 +211,35 @@ TEST_P(KoreanEngine, ShortSentencesGetTheirLabelAdjustments) {
     }
 }
 
+// The two whole-sentence adjustments that hold for every voice: 홈 alone ("h o M") gets
+// the positions of a longer phrase, and a final "E" after "g" becomes "e".
+TEST_F(KoreanRequest, WholeSentenceAdjustments) {
+    Start(0, "홈.");
+    std::vector<Analysed> sentences = All();
+    ASSERT_EQ(sentences.size(), 1u);
+    const std::vector<Label>& home = sentences[0].labels;
+    ASSERT_EQ(home.size(), 5u);
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        for (int f : {9, 15, 16, 30, 40, 47}) EXPECT_EQ(home[k][f], 2) << f;
+        for (int f : {28, 33, 34, 35, 37}) EXPECT_EQ(home[k][f], 1) << f;
+        EXPECT_EQ(home[k][43], 5);
+        EXPECT_EQ(home[k][44], 3);
+    }
+    nVen_TTS_CloseDB();
+
+    Start(0, "계.");
+    sentences = All();
+    ASSERT_EQ(sentences.size(), 1u);
+    const std::vector<Label>& gye = sentences[0].labels;
+    ASSERT_EQ(gye.size(), 4u);
+    EXPECT_EQ(gye[1][2], 1);
+    EXPECT_EQ(gye[1][3], 31);
+    EXPECT_EQ(gye[1][25], 31);
+    EXPECT_EQ(gye[2][2], 31);
+    EXPECT_EQ(gye[2][25], 31);
+}
+
 // The emotion field of the emotional voice and its model reloads, per use mode.
 class KoreanEmotion : public KoreanRequest {
 protected:
