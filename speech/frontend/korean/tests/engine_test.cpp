@@ -8,11 +8,14 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "hts_engine.h"
 #include "korean_test_support.h"
+#include "platform/test_support.h"
 #include "speech/nven.h"
 #include "speech/tts_file.h"
 #include "speech/tts_services.h"
@@ -50,8 +53,7 @@ protected:
     void TearDown() override { nVen_TTS_CloseDB(); }
 
     // Sets the voice as a host does and prepares the request: the data opens here.
-    void Start(int actor, const std::string& utf8, int emotion = -1) {
-        const char* dir = std::getenv("KOREAN_DATA_DIR");
+    void Start(int actor, const std::string& utf8, int emotion = -1, const char* dir = std::getenv("KOREAN_DATA_DIR")) {
         ASSERT_NE(dir, nullptr);
         ASSERT_EQ(nVen_SetTTS_Language(TTS_LANG_KOREAN), 1);
         ASSERT_EQ(nVen_SetTTS_SmplRate(TTS_RATE_22K), 1);
@@ -306,6 +308,30 @@ TEST_F(KoreanEmotion, RandomEmotionReloadsOnlyWhenTheDrawChanges) {
         ExpectEmotionField(sentences[i], draws[i]);
     }
     EXPECT_LT(reloads, static_cast<int>(sentences.size()));  // the seed repeats a draw: some sentence keeps its model
+}
+
+TEST_F(KoreanEmotion, CutWordFileFallsBackToEmotionZero) {
+    // The build's data, but with half of the emotion word file.
+    namespace fs = std::filesystem;
+    testsupport::ScratchDir scratch;
+    const fs::path data = std::getenv("KOREAN_DATA_DIR");
+    for (const fs::directory_entry& e : fs::directory_iterator(data))
+        if (e.path().filename() != "kr_dic_emo_unit.dat")
+            fs::create_symlink(e.path(), fs::path(scratch.path()) / e.path().filename());
+    testsupport::Bytes words = testsupport::ReadFile((data / "kr_dic_emo_unit.dat").string());
+    ASSERT_GT(words.size(), 16u);
+    std::ofstream(scratch.Path("kr_dic_emo_unit.dat"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() / 2));
+
+    Start(2, "너무 슬퍼요. 정말 고마워요.", -1, (scratch.path() + "/").c_str());
+    EXPECT_EQ(g_nTTS_VoiceEmotion, 0);
+    std::vector<Analysed> sentences = All();
+    ASSERT_EQ(sentences.size(), 2u);
+    for (const Analysed& a : sentences) {
+        EXPECT_EQ(a.emotion, 0);
+        ExpectEmotionField(a, 0);
+    }
+    EXPECT_EQ(s_reloads, 0);
 }
 
 }  // namespace
