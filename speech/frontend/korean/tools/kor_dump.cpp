@@ -17,8 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "hts_engine.h"
-#include "labels.h"
+#include "dump_lines.h"
 #include "speech/frontend_korean.h"
 #include "speech/frontend_services.h"
 #include "speech/mvtp_bridge.h"
@@ -97,17 +96,10 @@ bool Analyse(iconv_t johab, bool arrays) {
                     ToUtf8(johab, pron.c_str()).c_str(), e.nBreak, w.cBreak ? w.cBreak : '-');
     }
     if (Make_HTS_Feature() != 1) return false;
-    const HTS_Label& labels = engine.label;
-    for (int k = 0; k < labels.size; ++k) {
-        std::printf("label\t%s", HTS_PhonemeString(labels.label[k][2]));
-        for (int f = 0; f < htsmodel::kLabelBytes; ++f) std::printf(" %d", labels.label[k][f]);
-        std::printf("\n");
-    }
+    dumplines::PrintLabels(stdout);
     if (!arrays) return true;
     if (PassToSynthesis_Kor(v) != 1) return false;
-    for (int p = 0; p < g_nPhones && p < TTS_MAX_PHONES; ++p)
-        std::printf("entry\t%d\t%c\t%d\t%d\t%d\t%d\t%d\n", p, alphabet_ID[p] ? alphabet_ID[p] : '-', st_Bnd[p],
-                    WordIndex_of_phone[p], xpit[p], xLdur[p], xRdur[p]);
+    dumplines::PrintPhoneEntries(stdout);
     return true;
 }
 
