@@ -1,3 +1,5 @@
+// The label and per-phone lines of the dump tools, read from the label store and the
+// per-phone arrays the current sentence left; frfe_dump and kor_dump print through it.
 #include "dump_lines.h"
 
 #include "hts_engine.h"

@@ -307,7 +307,8 @@ TEST_F(KoreanEmotion, RandomEmotionReloadsOnlyWhenTheDrawChanges) {
         EXPECT_EQ(sentences[i].reloads, reloads);
         ExpectEmotionField(sentences[i], draws[i]);
     }
-    EXPECT_LT(reloads, static_cast<int>(sentences.size()));  // the seed repeats a draw: some sentence keeps its model
+    // The seed repeats a draw, so some sentence keeps the loaded model.
+    EXPECT_LT(reloads, static_cast<int>(sentences.size()));
 }
 
 TEST_F(KoreanEmotion, CutWordFileFallsBackToEmotionZero) {
