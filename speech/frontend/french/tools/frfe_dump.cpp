@@ -11,10 +11,9 @@
 #include <cstring>
 #include <string>
 
+#include "dump_lines.h"
 #include "english_host.h"
 #include "french/phrasing.h"
-#include "hts_engine.h"
-#include "labels.h"
 #include "french/fr_tagger.h"
 #include "french/phone_set.h"
 #include "french/word_pron.h"
@@ -44,17 +43,10 @@ bool Phrase(bool arrays) {
         std::printf("phrase\t%d\t%d\t%d\n", v->astPhrase[k].nFirstWord, v->astPhrase[k].nWordNum,
                     v->astPhrase[k].nSylNum);
     if (Make_HTS_Feature() != 1) return false;
-    const HTS_Label& labels = engine.label;
-    for (int k = 0; k < labels.size; ++k) {
-        std::printf("label\t%s", HTS_PhonemeString(labels.label[k][2]));
-        for (int f = 0; f < htsmodel::kLabelBytes; ++f) std::printf(" %d", labels.label[k][f]);
-        std::printf("\n");
-    }
+    dumplines::PrintLabels(stdout);
     if (!arrays) return true;
     if (Pass_To_Synthesis_French() != 1) return false;
-    for (int p = 0; p < g_nPhones; ++p)
-        std::printf("entry\t%d\t%c\t%d\t%d\t%d\t%d\t%d\n", p, alphabet_ID[p] ? alphabet_ID[p] : '-', st_Bnd[p],
-                    WordIndex_of_phone[p], xpit[p], xLdur[p], xRdur[p]);
+    dumplines::PrintPhoneEntries(stdout);
     return true;
 }
 
