@@ -220,6 +220,9 @@ TEST(LexiconManager, TheLongestKnownPrefixWinsAcrossLexicons) {
         {"xyz", -1, 2, "x_y1"},                 {"zzz", 3, 1, nullptr},
         {"zzz", -1, 0, nullptr},
     };
+    // A copy of a manager that owns its lexicons shares them: its deletion frees nothing
+    // the original still reads.
+    MVTP_lexmgr_delete(MVTP_lexmgr_clone(m));
     for (const Case &k : cases) {
         int len = k.len;
         const char *e = MVTP_lexmgr_longestword_lookup(m, k.text, s.lkp, &len);

@@ -1,8 +1,7 @@
 // The older library version: its lookups start afresh for hash lexicons and match a
 // variant by the stored name's start, and its word segmentation picks the cut of a run of
 // Chinese characters that covers most with the fewest, most even lexicon words.
-#include <mvtp/lexmgr.h>
-#include <mvtp/tpdb.h>
+#include "lex_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +92,16 @@ TEST(WordSegmentation, HashLookupsOfThisVersionStartAfreshAndMatchVariantStarts)
     EXPECT_EQ(MVTP_lexmgr_lookup(s.mgr(), "", nullptr, nullptr, s.state(), &len), nullptr);
     EXPECT_STREQ(MVTP_lexmgr_lookup(s.mgr(), "ba", nullptr, "reduced", s.state(), &len), "b_ah0 entry_red");
     EXPECT_EQ(MVTP_lexmgr_lookup(s.mgr(), "ba", nullptr, "re", s.state(), &len), nullptr);
+}
+
+TEST(WordSegmentation, TheDatabaseEntrySegmentsThroughItsDefaultManager) {
+    testsupport::ScratchDir dir;
+    lex_test::Language lang(dir);
+    // Letters are words too; "ba" + "badek" covers all seven with the fewest words.
+    EXPECT_EQ(MVTP_disam_test(lang.db(), "babadek", 3), 2);
+    EXPECT_EQ(MVTP_disam_test(lang.db(), "basoba", 3), 6);
+    EXPECT_EQ(MVTP_disam_test(lang.db(), "zzz", 3), 0);
+    EXPECT_EQ(MVTP_disam_test(lang.db(), "ba", 2), 0);  // too few buffers for the search
 }
 
 }  // namespace
