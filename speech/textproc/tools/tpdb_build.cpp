@@ -88,6 +88,17 @@ private:
     int saved_;
 };
 
+// An object's block through its type's writer: the size first, then the bytes; null when
+// either step fails.
+MVTP_fixedbuf *Written(MVTP_tpobj_write_fn write, void *obj) {
+    MVTP_fixedbuf *b = obj ? MVTP_fixedbuf_new(write(obj, nullptr, nullptr)) : nullptr;
+    if (b && !write(obj, b->buf, nullptr)) {
+        MVTP_fixedbuf_delete(b);
+        b = nullptr;
+    }
+    return b;
+}
+
 // A block of an int32 length and that many bytes.
 MVTP_fixedbuf *LengthPrefixed(const std::string &bytes) {
     MVTP_fixedbuf *b = MVTP_fixedbuf_new(static_cast<int>(bytes.size()) + 4);
@@ -108,11 +119,7 @@ MVTP_fixedbuf *SerialiseLexicon(int type, const std::string &bytes, std::string 
     if (type == TPOBJ_LEXHASH) return LengthPrefixed(bytes);
     if (type == TPOBJ_LEXMGR) {
         MVTP_lexmgr *m = MVTP_deserialise_lexmgr(bytes.c_str(), static_cast<int>(bytes.size()));
-        MVTP_fixedbuf *b = m ? MVTP_fixedbuf_new(MVTP_tpobj_lexmgr_write(m, nullptr, nullptr)) : nullptr;
-        if (b && !MVTP_tpobj_lexmgr_write(m, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
+        MVTP_fixedbuf *b = Written(MVTP_tpobj_lexmgr_write, m);
         MVTP_lexmgr_delete(m);
         if (!b) *error = "not a lexicon manager";
         return b;
@@ -157,13 +164,7 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
             *error = "a configuration holds no NUL byte";
             return nullptr;
         }
-        void *text = const_cast<char *>(bytes.c_str());
-        MVTP_fixedbuf *b = MVTP_fixedbuf_new(MVTP_tpobj_config_write(text, nullptr, nullptr));
-        if (b && !MVTP_tpobj_config_write(text, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
-        return b;
+        return Written(MVTP_tpobj_config_write, const_cast<char *>(bytes.c_str()));
     }
     if (s.kind == "xml" && type == TPOBJ_NRULES) {
         MVTP_logger *log = nullptr;
@@ -189,11 +190,7 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (set) set->logger = nullptr;
         MVTP_fixedbuf *b = nullptr;
         if (set && errors == 0) {
-            b = MVTP_fixedbuf_new(MVTP_tpobj_nrules_write(set, nullptr, nullptr));
-            if (b && !MVTP_tpobj_nrules_write(set, b->buf, nullptr)) {
-                MVTP_fixedbuf_delete(b);
-                b = nullptr;
-            }
+            b = Written(MVTP_tpobj_nrules_write, set);
         }
         MVTP_nrules_delete(set);
         MVTP_logger_delete(log);
@@ -206,22 +203,14 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
             QuietStdout quiet;
             d = MVTP_deserialise_abbrev(bytes.c_str());
         }
-        MVTP_fixedbuf *b = d ? MVTP_fixedbuf_new(MVTP_tpobj_abbrev_write(d, nullptr, nullptr)) : nullptr;
-        if (b && !MVTP_tpobj_abbrev_write(d, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
+        MVTP_fixedbuf *b = Written(MVTP_tpobj_abbrev_write, d);
         MVTP_abbdict_delete(d);
         if (!b) *error = "not an abbreviation list";
         return b;
     }
     if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP)) {
         MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
-        MVTP_fixedbuf *b = m ? MVTP_fixedbuf_new(MVTP_TPOBJ_WRITE[type](m, nullptr, nullptr)) : nullptr;
-        if (b && !MVTP_TPOBJ_WRITE[type](m, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
+        MVTP_fixedbuf *b = Written(MVTP_TPOBJ_WRITE[type], m);
         MVTP_hashstrarray_delete(m);
         if (!b) *error = "not a code map";
         return b;

@@ -15,25 +15,6 @@ namespace {
 
 constexpr int kObjectName = 96;
 
-int RecordLength(MVTP_tpdb *db, int offset) {
-    int ok = 0;
-    int32_t n = MVTP_read_int(db, offset, &ok);
-    return ok && n >= 0 ? n : -1;
-}
-
-// The inner length word of a record of n bytes, or -1 when it does not fit the record.
-int InnerLength(MVTP_tpdb *db, int n) {
-    if (n < 4) return -1;
-    int ok = 0;
-    int32_t len = MVTP_read_int(db, 0, &ok);
-    return ok && len >= 0 && len <= n - 4 ? len : -1;
-}
-
-char *RecordText(MVTP_tpdb *db, int offset, int *len) {
-    *len = InnerLength(db, RecordLength(db, offset));
-    return *len < 0 ? nullptr : MVTP_read_chars(db, *len, 0);
-}
-
 int ObjectType(const char *name) { return MVTP_tpobj_type(name, -1) == TPOBJ_LEXHASH ? MVTP_LEX_HASH : MVTP_LEX_COMP; }
 
 }  // namespace
@@ -42,7 +23,7 @@ int ObjectType(const char *name) { return MVTP_tpobj_type(name, -1) == TPOBJ_LEX
 
 void *MVTP_tpobj_lexmgr_load(MVTP_tpdb *db, int offset) {
     int len = 0;
-    char *text = RecordText(db, offset, &len);
+    char *text = MVTP_read_record_text(db, offset, &len);
     if (!text) return nullptr;
     MVTP_lexmgr *m = MVTP_deserialise_lexmgr(text, len);
     if (m) m->text = text;
@@ -97,7 +78,7 @@ int MVTPPy_lexmgr_write(MVTP_lexmgr *m, MVTP_fixedbuf *out) {
 
 void *MVTP_tpobj_lexhash_load(MVTP_tpdb *db, int offset) {
     int len = 0;
-    char *text = RecordText(db, offset, &len);
+    char *text = MVTP_read_record_text(db, offset, &len);
     if (!text) return nullptr;
     MVTP_lexhash *h = MVTP_deserialise_lexhash(text, len);
     MVTP_free(text);
@@ -109,8 +90,10 @@ void MVTP_tpobj_lexhash_delete(void *obj) { MVTP_lexhash_delete(static_cast<MVTP
 int MVTP_tpobj_lexhash_write(void *, char *, const void *) { return 0; }
 
 void *MVTP_tpobj_lexcomp_load(MVTP_tpdb *db, int offset) {
-    int len = InnerLength(db, RecordLength(db, offset));
-    return len < 0 ? nullptr : MVTP_lexcomp_read(db->file, db->swap, len);
+    int n = MVTP_read_record_length(db, offset);
+    int ok = 0;
+    int32_t len = n >= 4 ? MVTP_read_int(db, 0, &ok) : -1;
+    return ok && len >= 0 && len <= n - 4 ? MVTP_lexcomp_read(db->file, db->swap, len) : nullptr;
 }
 
 int MVTP_tpobj_lexcomp_pstload(MVTP_tpdb *, void *) { return 1; }
