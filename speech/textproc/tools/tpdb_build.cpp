@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -99,24 +98,14 @@ MVTP_fixedbuf *Written(MVTP_tpobj_write_fn write, void *obj) {
     return b;
 }
 
-// A block of an int32 length and that many bytes.
-MVTP_fixedbuf *LengthPrefixed(const std::string &bytes) {
-    MVTP_fixedbuf *b = MVTP_fixedbuf_new(static_cast<int>(bytes.size()) + 4);
-    if (!b) return nullptr;
-    int32_t n = static_cast<int32_t>(bytes.size());
-    std::memcpy(b->buf, &n, 4);
-    if (!bytes.empty()) std::memcpy(b->buf + 4, bytes.data(), bytes.size());
-    return b;
-}
-
 // Lexicons and managers: the hash lexicon's text is stored as it is; a compressed
-// lexicon's pairs are coded into a compact lookup; a manager goes through its writer.
+// lexicon's pairs are coded into a compact lookup image; a manager goes through its writer.
 MVTP_fixedbuf *SerialiseLexicon(int type, const std::string &bytes, std::string *error) {
     if (bytes.find('\0') != std::string::npos) {
         *error = "a lexicon text holds no NUL byte";
         return nullptr;
     }
-    if (type == TPOBJ_LEXHASH) return LengthPrefixed(bytes);
+    if (type == TPOBJ_LEXHASH) return MVTP_fixedbuf_frombytes(bytes.data(), static_cast<int>(bytes.size()));
     if (type == TPOBJ_LEXMGR) {
         MVTP_lexmgr *m = MVTP_deserialise_lexmgr(bytes.c_str(), static_cast<int>(bytes.size()));
         MVTP_fixedbuf *b = Written(MVTP_tpobj_lexmgr_write, m);
@@ -152,7 +141,7 @@ MVTP_fixedbuf *SerialiseLexicon(int type, const std::string &bytes, std::string 
         *error = "not a compressed lexicon";
         return nullptr;
     }
-    return LengthPrefixed(image);
+    return MVTP_fixedbuf_frombytes(image.data(), static_cast<int>(image.size()));
 }
 
 // The object's serialised form through its type's writer.

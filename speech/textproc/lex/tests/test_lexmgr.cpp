@@ -188,10 +188,10 @@ TEST(LexiconManager, TheTextFormNamesEachLexiconWithItsKind) {
     EXPECT_EQ(MVTP_intarray_idx(m->types, 2), MVTP_LEX_COMP);
     MVTP_lexmgr_remove_lexicon(m, "odd");
     int n = MVTP_tpobj_lexmgr_write(m, nullptr, nullptr);
-    EXPECT_EQ(n, 4 + 14);
+    EXPECT_EQ(n, 14);
     std::string out(static_cast<size_t>(n), '\0');
     ASSERT_EQ(MVTP_tpobj_lexmgr_write(m, out.data(), nullptr), 1);
-    EXPECT_EQ(out.substr(4), "main:1 extra:0");
+    EXPECT_EQ(out, "main:1 extra:0");
     MVTP_lexmgr_delete(m);
     MVTP_lexmgr *empty = MVTP_lexmgr_new();
     EXPECT_EQ(MVTP_lexmgr_text(empty, nullptr), 0);

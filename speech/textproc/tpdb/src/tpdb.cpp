@@ -241,18 +241,6 @@ int MVTP_read_record_length(MVTP_tpdb *db, int offset) {
     return ok && n >= 0 ? n : -1;
 }
 
-char *MVTP_read_record_text(MVTP_tpdb *db, int offset, int *len) {
-    int n = MVTP_read_record_length(db, offset);
-    if (len) *len = 0;
-    if (n < 4) return nullptr;
-    int ok = 0;
-    int32_t inner = MVTP_read_int(db, 0, &ok);
-    if (!ok || inner < 0 || inner > n - 4) return nullptr;
-    char *text = MVTP_read_chars(db, inner, 0);
-    if (text && len) *len = inner;
-    return text;
-}
-
 // ---- Dictionary texts ----------------------------------------------------------------
 
 MVTP_array *MVTP_deserialise_dictionary(const char *text, int len) {

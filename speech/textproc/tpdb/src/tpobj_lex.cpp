@@ -1,6 +1,7 @@
 // The lexicon objects of a database: hash lexicons (text records), compressed lexicons
 // (compact lookup images in the database's byte order) and the managers that list them by
-// name, bound to the loaded lexicons once everything is loaded. Also the database's side
+// name, bound to the loaded lexicons once everything is loaded. Each record is its length
+// word and the text or image itself. Also the database's side
 // of adding and replacing lexicon files, and the text dump of the system lexicon.
 #include <mvtp/lexmgr.h>
 #include <mvtp/tpdb.h>
@@ -15,6 +16,12 @@ namespace {
 
 constexpr int kObjectName = 96;
 
+// The record's text (NUL-terminated; MVTP_free it) and its length.
+char *RecordText(MVTP_tpdb *db, int offset, int *len) {
+    *len = MVTP_read_record_length(db, offset);
+    return *len < 0 ? nullptr : MVTP_read_chars(db, *len, 0);
+}
+
 int ObjectType(const char *name) { return MVTP_tpobj_type(name, -1) == TPOBJ_LEXHASH ? MVTP_LEX_HASH : MVTP_LEX_COMP; }
 
 }  // namespace
@@ -23,7 +30,7 @@ int ObjectType(const char *name) { return MVTP_tpobj_type(name, -1) == TPOBJ_LEX
 
 void *MVTP_tpobj_lexmgr_load(MVTP_tpdb *db, int offset) {
     int len = 0;
-    char *text = MVTP_read_record_text(db, offset, &len);
+    char *text = RecordText(db, offset, &len);
     if (!text) return nullptr;
     MVTP_lexmgr *m = MVTP_deserialise_lexmgr(text, len);
     if (m) m->text = text;
@@ -55,15 +62,11 @@ int MVTP_tpobj_lexmgr_pstload(MVTP_tpdb *db, void *obj) {
 
 void MVTP_tpobj_lexmgr_delete(void *obj) { MVTP_lexmgr_delete(static_cast<MVTP_lexmgr *>(obj)); }
 
-int MVTP_tpobj_lexmgr_write(void *obj, char *dst, const void *swap) {
+int MVTP_tpobj_lexmgr_write(void *obj, char *dst, const void *) {
     auto *m = static_cast<MVTP_lexmgr *>(obj);
     if (!m) return 0;
-    int n = MVTP_lexmgr_text(m, nullptr);
-    if (!dst) return n + 4;
-    int32_t len = n;
-    if (swap) MVTP_swap_bytes(&len, 4);
-    std::memcpy(dst, &len, 4);  // the text itself needs no swapping
-    MVTP_lexmgr_text(m, dst + 4);
+    if (!dst) return MVTP_lexmgr_text(m, nullptr);
+    MVTP_lexmgr_text(m, dst);  // text: nothing to swap
     return 1;
 }
 
@@ -78,7 +81,7 @@ int MVTPPy_lexmgr_write(MVTP_lexmgr *m, MVTP_fixedbuf *out) {
 
 void *MVTP_tpobj_lexhash_load(MVTP_tpdb *db, int offset) {
     int len = 0;
-    char *text = MVTP_read_record_text(db, offset, &len);
+    char *text = RecordText(db, offset, &len);
     if (!text) return nullptr;
     MVTP_lexhash *h = MVTP_deserialise_lexhash(text, len);
     MVTP_free(text);
@@ -91,9 +94,7 @@ int MVTP_tpobj_lexhash_write(void *, char *, const void *) { return 0; }
 
 void *MVTP_tpobj_lexcomp_load(MVTP_tpdb *db, int offset) {
     int n = MVTP_read_record_length(db, offset);
-    int ok = 0;
-    int32_t len = n >= 4 ? MVTP_read_int(db, 0, &ok) : -1;
-    return ok && len >= 0 && len <= n - 4 ? MVTP_lexcomp_read(db->file, db->swap, len) : nullptr;
+    return n < 0 ? nullptr : MVTP_lexcomp_read(db->file, db->swap, n);
 }
 
 int MVTP_tpobj_lexcomp_pstload(MVTP_tpdb *, void *) { return 1; }

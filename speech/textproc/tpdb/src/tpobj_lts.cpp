@@ -8,10 +8,16 @@ namespace {
 
 constexpr int kObjectName = 96;
 
+int RecordLength(MVTP_tpdb *db, int offset) {
+    int ok = 0;
+    int32_t n = MVTP_read_int(db, offset, &ok);
+    return ok && n >= 0 ? n : -1;
+}
+
 }  // namespace
 
 void *MVTP_tpobj_cartlts_load(MVTP_tpdb *db, int offset) {
-    int n = MVTP_read_record_length(db, offset);
+    int n = RecordLength(db, offset);
     return n < 0 ? nullptr : MVTP_lts_load_limit(db->file, db->swap, n, -1);
 }
 
@@ -20,8 +26,12 @@ void MVTP_tpobj_cartlts_delete(void *obj) { MVTP_lts_delete(static_cast<MVTP_lts
 int MVTP_tpobj_cartlts_write(void *, char *, const void *) { return 0; }
 
 void *MVTP_tpobj_ltsmgr_load(MVTP_tpdb *db, int offset) {
-    int len = 0;
-    char *text = MVTP_read_record_text(db, offset, &len);
+    int n = RecordLength(db, offset);
+    if (n < 4) return nullptr;
+    int ok = 0;
+    int32_t len = MVTP_read_int(db, 0, &ok);
+    if (!ok || len < 0 || len > n - 4) return nullptr;
+    char *text = MVTP_read_chars(db, len, 0);
     if (!text) return nullptr;
     MVTP_ltsmgr *m = MVTP_deserialise_ltsmgr(text, len);
     if (m) m->text = text;

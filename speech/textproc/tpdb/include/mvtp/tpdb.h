@@ -123,11 +123,8 @@ int MVTP_header_index_offset(const MVTP_tpdb_header *h);
 // *ok to 0 when ok is given; MVTP_read_chars gives null.
 int32_t MVTP_read_int(MVTP_tpdb *db, int offset, int *ok = nullptr);
 char *MVTP_read_chars(MVTP_tpdb *db, int n, int offset);  // NUL-terminated; MVTP_free it
-// The length word of the record at offset (-1 when it cannot be read), and a record that
-// holds an int32 text length and the text: the text (NUL-terminated, MVTP_free it) with
-// *len its length, or null when the length does not fit the record.
+// The length word of the record at offset, or -1 when it cannot be read.
 int MVTP_read_record_length(MVTP_tpdb *db, int offset);
-char *MVTP_read_record_text(MVTP_tpdb *db, int offset, int *len);
 
 // Dictionary texts: a count line, then "key = value" lines.
 int MVTP_strarraydict_read(FILE *file, MVTP_array **out, MVTP_tpdb *db, char *line);
