@@ -11,13 +11,13 @@
 #include <cstring>
 #include <string>
 
-// TEMPORARY until the compact letter-to-sound tree joins this branch: its runner as the
-// pronounce module calls it, and a weak stand-in that gives no phones. The real runner
-// overrides the stand-in when it is linked in; delete both lines then.
-const char *MVTP_runccart(MVTP_ccart *c, const char *word, MVTP_logger *logger, int trace, MVTP_dystr *padded,
-                          MVTP_dystr *out, MVTP_lexmgr *lexmgr, MVTP_complkp_lkp *state);
-__attribute__((weak)) const char *MVTP_runccart(MVTP_ccart *, const char *, MVTP_logger *, int, MVTP_dystr *,
-                                                MVTP_dystr *out, MVTP_lexmgr *, MVTP_complkp_lkp *) {
+// TEMPORARY until the compact letter-to-sound tree is part of the library: its runner as
+// the pronounce module calls it, and a weak stand-in that gives no phones. The real runner
+// overrides the stand-in when it is linked in; delete both then.
+const char *MVTP_runccart(const MVTP_ccart *c, const char *word, MVTP_logger *logger, int trace,
+                          MVTP_dystr *padded, MVTP_dystr *out, void *lexmgr, void *state);
+__attribute__((weak)) const char *MVTP_runccart(const MVTP_ccart *, const char *, MVTP_logger *, int, MVTP_dystr *,
+                                                MVTP_dystr *out, void *, void *) {
     if (!out) return "";
     MVTP_dystr_clear(out);
     return MVTP_dystr_cstr(out);
