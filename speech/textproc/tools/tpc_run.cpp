@@ -3,7 +3,9 @@
 // Runs a pipeline controller of the given type (full, sentence, server, tk, norm, spurt,
 // abook, build, or its number) over a text (the file, else standard input) with a database
 // that tpdb_build wrote, and prints what the controller returns, then one line per phrase
-// the phrase callback receives ("PHRASE <spurt id>: <tokens>"). The database is read as
+// the phrase callback receives ("PHRASE <spurt id>: <tokens>"), each followed by a line per
+// token that carries a "lex" tag ("  <normalised text> lex <kind> {<attributes>}"). The
+// database is read as
 // the engine reads it: opened into the dictionary file record first. Input holding markup
 // is read as XML when it begins with "<". Exit status 0, or 1 with a message.
 #include <mvtp/cbout.h>
@@ -38,6 +40,16 @@ int Phrase(MVTP_cbout *, void *, MVTP_toxspurt *s, int32_t *, uint32_t *) {
     for (int i = 0; i < MVTP_voidparray_sz(tokens); ++i)
         std::printf(" %s", MVTP_toxtoken_get(static_cast<MVTP_toxtoken *>(MVTP_voidparray_idx(tokens, i))));
     std::printf("\n");
+    MVTP_dystr *line = MVTP_dystr_new("", 0);
+    for (int i = 0; line && i < MVTP_voidparray_sz(tokens); ++i) {
+        auto *t = static_cast<MVTP_toxtoken *>(MVTP_voidparray_idx(tokens, i));
+        MVTP_toxtag *lex = MVTP_toxtoken_gettag(t, "lex");
+        if (!lex) continue;
+        MVTP_dystr_clear(line);
+        MVTP_toxtag_print(lex, line);
+        std::printf("  %s %s\n", MVTP_toxtoken_getnorm(t), MVTP_dystr_cstr(line));
+    }
+    MVTP_dystr_delete(line);
     return 0;
 }
 

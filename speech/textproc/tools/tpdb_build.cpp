@@ -9,10 +9,16 @@
 //   xml   a rule set in the XML rule language (TPOBJ_NRULES); a pattern that does not
 //         compile or a component without a target fails the build
 //   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV)
+//   txt   a hash lexicon's text as it is stored: a header line, then "word entry" lines
+//         (TPOBJ_LEXHASH)
+//   txt   "word<TAB>entry" lines of a compressed lexicon (TPOBJ_LEXCOMP); "#" lines are
+//         comments
+//   txt   a lexicon manager's "name:kind" list (TPOBJ_LEXMGR)
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
 #include <mvtp/abbrev.h>
 #include <mvtp/dystr.h>
+#include <mvtp/lexmgr.h>
 #include <mvtp/nrules.h>
 #include <mvtp/io.h>
 #include <mvtp/tpdb.h>
@@ -27,6 +33,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "../base/tools/complkp_builder.h"
 
 namespace fs = std::filesystem;
 
@@ -79,6 +87,63 @@ private:
     int saved_;
 };
 
+// An object's block through its type's writer: the size first, then the bytes; null when
+// either step fails.
+MVTP_fixedbuf *Written(MVTP_tpobj_write_fn write, void *obj) {
+    MVTP_fixedbuf *b = obj ? MVTP_fixedbuf_new(write(obj, nullptr, nullptr)) : nullptr;
+    if (b && !write(obj, b->buf, nullptr)) {
+        MVTP_fixedbuf_delete(b);
+        b = nullptr;
+    }
+    return b;
+}
+
+// Lexicons and managers: the hash lexicon's text is stored as it is; a compressed
+// lexicon's pairs are coded into a compact lookup image; a manager goes through its writer.
+MVTP_fixedbuf *SerialiseLexicon(int type, const std::string &bytes, std::string *error) {
+    if (bytes.find('\0') != std::string::npos) {
+        *error = "a lexicon text holds no NUL byte";
+        return nullptr;
+    }
+    if (type == TPOBJ_LEXHASH) return MVTP_fixedbuf_frombytes(bytes.data(), static_cast<int>(bytes.size()));
+    if (type == TPOBJ_LEXMGR) {
+        MVTP_lexmgr *m = MVTP_deserialise_lexmgr(bytes.c_str(), static_cast<int>(bytes.size()));
+        MVTP_fixedbuf *b = Written(MVTP_tpobj_lexmgr_write, m);
+        MVTP_lexmgr_delete(m);
+        if (!b) *error = "not a lexicon manager";
+        return b;
+    }
+    mvtp::Pairs pairs;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t eol = bytes.find('\n', at);
+        std::string line = bytes.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+        at = eol == std::string::npos ? bytes.size() : eol + 1;
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || tab + 1 == line.size()) {
+            *error = "a compressed lexicon line is not word<TAB>entry: " + line;
+            return nullptr;
+        }
+        pairs.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    MVTP_complkp *c = nullptr;
+    {
+        QuietStdout quiet;
+        mvtp::ComplkpBuilder builder(pairs, 2);
+        c = pairs.empty() ? nullptr : builder.Build();
+    }
+    int n = c ? MVTP_tpobj_complkp_write(c, nullptr, nullptr) : 0;
+    std::string image(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    bool ok = n > 0 && MVTP_tpobj_complkp_write(c, image.data(), nullptr);
+    MVTP_complkp_delete(c);
+    if (!ok) {
+        *error = "not a compressed lexicon";
+        return nullptr;
+    }
+    return MVTP_fixedbuf_frombytes(image.data(), static_cast<int>(image.size()));
+}
+
 // The object's serialised form through its type's writer.
 MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string *error) {
     if (s.kind == "raw") return MVTP_fixedbuf_frombytes(bytes.data(), static_cast<int>(bytes.size()));
@@ -88,13 +153,7 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
             *error = "a configuration holds no NUL byte";
             return nullptr;
         }
-        void *text = const_cast<char *>(bytes.c_str());
-        MVTP_fixedbuf *b = MVTP_fixedbuf_new(MVTP_tpobj_config_write(text, nullptr, nullptr));
-        if (b && !MVTP_tpobj_config_write(text, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
-        return b;
+        return Written(MVTP_tpobj_config_write, const_cast<char *>(bytes.c_str()));
     }
     if (s.kind == "xml" && type == TPOBJ_NRULES) {
         MVTP_logger *log = nullptr;
@@ -120,11 +179,7 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (set) set->logger = nullptr;
         MVTP_fixedbuf *b = nullptr;
         if (set && errors == 0) {
-            b = MVTP_fixedbuf_new(MVTP_tpobj_nrules_write(set, nullptr, nullptr));
-            if (b && !MVTP_tpobj_nrules_write(set, b->buf, nullptr)) {
-                MVTP_fixedbuf_delete(b);
-                b = nullptr;
-            }
+            b = Written(MVTP_tpobj_nrules_write, set);
         }
         MVTP_nrules_delete(set);
         MVTP_logger_delete(log);
@@ -137,26 +192,20 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
             QuietStdout quiet;
             d = MVTP_deserialise_abbrev(bytes.c_str());
         }
-        MVTP_fixedbuf *b = d ? MVTP_fixedbuf_new(MVTP_tpobj_abbrev_write(d, nullptr, nullptr)) : nullptr;
-        if (b && !MVTP_tpobj_abbrev_write(d, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
+        MVTP_fixedbuf *b = Written(MVTP_tpobj_abbrev_write, d);
         MVTP_abbdict_delete(d);
         if (!b) *error = "not an abbreviation list";
         return b;
     }
     if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP)) {
         MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
-        MVTP_fixedbuf *b = m ? MVTP_fixedbuf_new(MVTP_TPOBJ_WRITE[type](m, nullptr, nullptr)) : nullptr;
-        if (b && !MVTP_TPOBJ_WRITE[type](m, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
+        MVTP_fixedbuf *b = Written(MVTP_TPOBJ_WRITE[type], m);
         MVTP_hashstrarray_delete(m);
         if (!b) *error = "not a code map";
         return b;
     }
+    if (s.kind == "txt" && (type == TPOBJ_LEXHASH || type == TPOBJ_LEXCOMP || type == TPOBJ_LEXMGR))
+        return SerialiseLexicon(type, bytes, error);
     *error = "no writer for kind '" + s.kind + "' of this type";
     return nullptr;
 }

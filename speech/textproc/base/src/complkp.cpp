@@ -211,7 +211,7 @@ MVTP_complkp *MVTPPy_complkp_load(const char *path) {
 
 MVTP_complkp_lkp *MVTP_complkp_lkp_new(int size) {
     if (size <= 0) return nullptr;
-    auto *l = static_cast<MVTP_complkp_lkp *>(MVTP_malloc(sizeof(MVTP_complkp_lkp)));
+    auto *l = static_cast<MVTP_complkp_lkp *>(MVTP_calloc(1, sizeof(MVTP_complkp_lkp)));
     if (l == nullptr) return nullptr;
     l->buf = static_cast<char *>(MVTP_malloc(static_cast<size_t>(size)));
     if (l->buf == nullptr) {
@@ -228,6 +228,7 @@ MVTP_complkp_lkp *MVTP_complkp_lkp_new(int size) {
 void MVTP_complkp_lkp_delete(MVTP_complkp_lkp *l) {
     if (l == nullptr) return;
     MVTP_free(l->buf);
+    MVTP_free(l->word);
     MVTP_free(l);
 }
 

@@ -407,6 +407,60 @@ void Rules(MVTP_normalise *n) {
     }
 }
 
+#if MVTP_OLDER_VERSION
+constexpr int kLongestRun = 30;
+
+bool OneCharacter(const MVTP_toxtoken *t) {
+    const char *s = MVTP_toxtoken_getnorm(t);
+    if (!s || !*s) return false;
+    int i = 0;
+    MVTP_u8_inc(s, &i);
+    return s[i] == '\0';
+}
+
+bool EndsRun(const MVTP_toxtoken *t) {
+    const char *type = MVTP_toxtoken_tagval(t, "break", "type");
+    return *MVTP_toxtoken_getpstpunc(t) || (type && (type[0] == '3' || type[0] == '4'));
+}
+
+// Runs of single Chinese characters become lexicon words: the segmentation says how many
+// of the run's first tokens form a word, and those are joined into the first.
+void JoinChineseWords(MVTP_normalise *n) {
+    if (!n->lexmgr || !n->lexstate || !n->segwords) return;
+    int count = MVTP_voidparray_sz(n->work);
+    std::string text;
+    for (int i = 0; i < count;) {
+        int run = 0;
+        text.clear();
+        for (int j = i; j < count && run < kLongestRun; ++j) {
+            MVTP_toxtoken *t = Tok(n->work, j);
+            if (!OneCharacter(t) || *MVTP_toxtoken_getprepunc(t) || std::strcmp(MVTP_toxtoken_getmark(t), "m") == 0)
+                break;
+            text += MVTP_toxtoken_getnorm(t);
+            ++run;
+            if (EndsRun(t)) break;
+        }
+        if (run < 2) {
+            ++i;
+            continue;
+        }
+        int first = MVTP_lexmgr_word_disam_n(n->lexmgr, n->lexstate, text.c_str(), n->segwords, n->segcand, n->segbest);
+        if (first <= 1 || first > run) {
+            ++i;
+            continue;
+        }
+        MVTP_toxtoken *head = Tok(n->work, i);
+        std::string word = MVTP_toxtoken_getnorm(head);
+        for (int k = 1; k < first; ++k) {
+            word += MVTP_toxtoken_getnorm(Tok(n->work, i + k));
+            MVTP_toxtoken_set_norm(Tok(n->work, i + k), "", 0);
+        }
+        MVTP_toxtoken_set_norm(head, word.c_str(), static_cast<int>(word.size()));
+        i += first;
+    }
+}
+#endif
+
 void ClearOverride(MVTP_normalise *n) {
     if (n->rules_overridden) {
         MVTP_nrules_delete(n->rules);
@@ -474,6 +528,12 @@ int MVTP_normalise_reset_tpdb(MVTP_normalise *n, MVTP_tpc *c) {
     MVTP_abbmgr_delete(n->channels);
     n->channels = MVTP_abbmgr_new();
     ReplaceInterp(n, n->trace);
+#if MVTP_OLDER_VERSION
+    n->lexmgr = MVTP_lexmgr_getlmgr(db);
+    MVTP_complkp_lkp_delete(n->lexstate);
+    n->lexstate = n->lexmgr ? MVTP_lexmgr_lkp_new(n->lexmgr) : nullptr;
+    if (!n->segwords) n->segwords = MVTP_dystrarray_new(3);
+#endif
     return 1;
 }
 
@@ -528,6 +588,8 @@ void MVTP_normalise_delete(MVTP_normalise *n) {
     if (n->out) MVTP_voidparray_delete(n->out);
     MVTP_rinterp_delete(n->rinterp);
     MVTP_abbmgr_delete(n->channels);
+    MVTP_complkp_lkp_delete(n->lexstate);
+    if (n->segwords) MVTP_dystrarray_delete(n->segwords);
     MVTP_free(n);
 }
 
@@ -551,6 +613,9 @@ MVTP_array *MVTP_normalise_process(MVTP_normalise *n, MVTP_array *tokens, int fi
         for (int i = 0; i < MVTP_voidparray_sz(n->work); ++i) MVTP_toxtoken_prenorm(n->rules, n->scratch, Tok(n->work, i));
         Rules(n);
         // Word disambiguation of Chinese and Japanese runs here once it is part of the library.
+#if MVTP_OLDER_VERSION
+        if (final && n->language && std::strcmp(n->language, "zh") == 0) JoinChineseWords(n);
+#endif
     }
     MVTP_voidparray_clear(n->out);
     for (int i = 0; i < MVTP_voidparray_sz(n->work); ++i) {

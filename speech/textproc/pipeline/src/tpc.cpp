@@ -6,6 +6,7 @@
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
 #include <mvtp/normalise.h>
+#include <mvtp/pronounce.h>
 #include <mvtp/spurt_xml.h>
 #include <mvtp/tokenise.h>
 #include <mvtp/toxparse.h>
@@ -59,6 +60,31 @@ struct Streams {
     MVTP_array *spurts = nullptr;
 };
 
+bool HasPronounce(uint32_t type) { return type <= MVTP_TPC_SERVER || type == MVTP_TPC_SPURT || type >= MVTP_TPC_ABOOK; }
+
+MVTP_pronounce *Pron(MVTP_tpc *c) { return static_cast<MVTP_pronounce *>(c->pronounce); }
+
+// Without a phrasing module the whole token stream is one spurt.
+MVTP_array *OneSpurt(MVTP_tpc *c, MVTP_array *tokens) {
+    MVTP_toxspurt *sp = tokens && c->pool ? MVTP_toxpool_spurt(c->pool) : nullptr;
+    MVTP_array *spurts = sp ? MVTP_voidparray_new() : nullptr;
+    if (!spurts) return nullptr;
+    MVTP_toxspurt_setparent(sp, c);
+    MVTP_toxspurt_setid(sp, c->spurt_id++);
+    MVTP_toxspurt_set_jobid(sp, c->jobid);
+    for (int i = 0; i < MVTP_voidparray_sz(tokens); ++i)
+        MVTP_toxspurt_add(sp, static_cast<MVTP_toxtoken *>(MVTP_voidparray_idx(tokens, i)));
+    MVTP_voidparray_add(spurts, sp);
+    return spurts;
+}
+
+void RunPronounce(MVTP_tpc *c, Streams *s, int mode) {
+    if (!c->pronounce) return;
+    MVTP_array *own = s->spurts ? nullptr : OneSpurt(c, s->tokens);
+    if (s->spurts || own) s->spurts = MVTP_pronounce_process(Pron(c), s->spurts ? s->spurts : own, mode);
+    if (own) MVTP_voidparray_delete(own);
+}
+
 void Release(const Streams &s) {
     MVTP_toxspstream_release_tox(s.spurts);
     MVTP_toxstream_release_tox(s.tokens);
@@ -90,6 +116,7 @@ void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
     Streams s;
     if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
     if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, final);
+    RunPronounce(c, &s, final);
     if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, final);
     Release(s);
 }
@@ -118,6 +145,7 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
             Streams s;
             if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, tk, tklen, mode);
             if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, mode == 1);
+            RunPronounce(c, &s, mode);
             if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, mode);
             Produce(c, s, spurt_xml);
             Release(s);
@@ -151,6 +179,8 @@ void DeleteModules(MVTP_tpc *c) {
     c->toxparselite = nullptr;
     MVTP_normalise_delete(c->normalise);
     c->normalise = nullptr;
+    MVTP_pronounce_delete(Pron(c));
+    c->pronounce = nullptr;
     MVTP_cbout_delete(c->cbout);
     c->cbout = nullptr;
 }
@@ -189,6 +219,7 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
         if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
         if (c->type != MVTP_TPC_TK) c->normalise = MVTP_normalise_new(c);
+        if (HasPronounce(c->type)) c->pronounce = MVTP_pronounce_new(c);
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
     MVTP_tpc_reset(c, reset_flag, jobid);
@@ -220,6 +251,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset(c->normalise, c);
+    if (c->pronounce) MVTP_pronounce_reset(Pron(c), c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
     c->ready = 1;
@@ -233,6 +265,7 @@ int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset_tpdb(c->normalise, c);
+    if (c->pronounce) MVTP_pronounce_reset_tpdb(Pron(c), c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
 }

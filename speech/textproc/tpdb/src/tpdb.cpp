@@ -5,6 +5,7 @@
 #include <mvtp/tpdb.h>
 
 #include <mvtp/abbrev.h>
+#include <mvtp/lexmgr.h>
 
 #include <mvtp/io.h>
 #include <mvtp/strutil.h>
@@ -171,13 +172,15 @@ const char *const MVTP_TPOBJ_NAMES[MVTP_TPOBJ_COUNT] = {
 #else
 #define MVTP_NEWER(x) x,
 #endif
-#define MVTP_REGISTRY_ROW(abbrev, cartlts, config, header, index, phonemap, posmap, ltsmgr, nrules)      \
+#define MVTP_REGISTRY_ROW(abbrev, cartlts, config, header, index, lexcomp, lexhash, lexmgr, phonemap, posmap, \
+                          ltsmgr, nrules)                                                                    \
     {abbrev, nullptr, cartlts, nullptr, config, MVTP_NEWER(nullptr) header, nullptr, index,              \
-     MVTP_NEWER(nullptr) nullptr, nullptr, nullptr, phonemap, posmap, ltsmgr, nrules, nullptr, nullptr,   \
+     MVTP_NEWER(nullptr) lexcomp, lexhash, lexmgr, phonemap, posmap, ltsmgr, nrules, nullptr, nullptr,    \
      nullptr, nullptr, nullptr, nullptr}
 #define MVTP_REGISTRY(fn)                                                                                  \
     MVTP_REGISTRY_ROW(MVTP_tpobj_abbrev_##fn, MVTP_tpobj_cartlts_##fn, MVTP_tpobj_config_##fn,           \
-                      MVTP_tpobj_header_##fn, MVTP_tpobj_index_##fn, MVTP_tpobj_qzphonemap_##fn,          \
+                      MVTP_tpobj_header_##fn, MVTP_tpobj_index_##fn, MVTP_tpobj_lexcomp_##fn,             \
+                      MVTP_tpobj_lexhash_##fn, MVTP_tpobj_lexmgr_##fn, MVTP_tpobj_qzphonemap_##fn,         \
                       MVTP_tpobj_qzposmap_##fn, MVTP_tpobj_ltsmgr_##fn, MVTP_tpobj_nrules_##fn)
 
 const MVTP_tpobj_load_fn MVTP_TPOBJ_LOAD[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(load);
@@ -230,6 +233,12 @@ char *MVTP_read_chars(MVTP_tpdb *db, int n, int offset) {
         return nullptr;
     }
     return buf;
+}
+
+int MVTP_read_record_length(MVTP_tpdb *db, int offset) {
+    int ok = 0;
+    int32_t n = MVTP_read_int(db, offset, &ok);
+    return ok && n >= 0 ? n : -1;
 }
 
 // ---- Dictionary texts ----------------------------------------------------------------
@@ -563,13 +572,14 @@ void *MVTP_tpdb_load_custom_abbrev(MVTP_logger *l, const char *path) {
 }
 
 void *MVTP_tpdb_load_custom_lexicon(MVTP_logger *l, const char *path) {
-    if (!MVTP_fileexists(path)) {
+    FILE *f = MVTP_fileexists(path) ? std::fopen(path, "r") : nullptr;
+    if (!f) {
         MVTP_logger_set_error(l, kMissingFile, "Custom lexicon file", path);
         return nullptr;
     }
-    // The custom lexicon reader belongs to the lexicon objects.
-    MVTP_logger_set_error(l, kBadObject, "Can't find io load for object", "TPOBJ_LEXHASH:CUSTOM");
-    return nullptr;
+    MVTP_lexhash *h = MVTP_lexhash_loadcustom(f, 1);
+    std::fclose(f);
+    return h;
 }
 
 const char *MVTP_tpdb_lookup_abbrev(MVTP_tpdb *db, const char *text, int len, int *out) {

@@ -104,7 +104,12 @@ struct MVTP_complkp_lkp {
     char *buf;     // owned
     char *key;     // into buf
     char *value;   // into buf, behind the key's NUL
-    int32_t pos;   // offset of the next entry to decode, or -1
+    int32_t pos;   // offset of the next entry to decode, or -1; a hash lexicon's word number
+    // What the lexicon manager carries from one lookup to the next.
+    char *word;      // owned: the word of the current search, or null
+    const char *entry;  // the entry last returned, or null
+    int32_t entryidx;   // its place in a hash lexicon's entry list
+    int32_t lexidx;     // the manager's lexicon of the last match
 };
 
 MVTP_complkp *MVTP_complkp_new(void);

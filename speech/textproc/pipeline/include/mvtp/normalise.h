@@ -5,6 +5,7 @@
 #pragma once
 
 #include <mvtp/abbrev.h>
+#include <mvtp/lexmgr.h>
 #include <mvtp/nrules.h>
 #include <mvtp/rinterp.h>
 #include <mvtp/tox.h>
@@ -34,6 +35,13 @@ struct MVTP_normalise {
     void *disam;               // word disambiguation (Chinese and Japanese): not part of this build
     int rules_overridden;      // the rules in use are the module's own
     int abbrev_overridden;     // the default dictionary in use is the module's own
+    // Word segmentation of Chinese runs (older version): the database's manager and the
+    // module's buffers for it.
+    MVTP_lexmgr *lexmgr;       // TPOBJ_LEXMGR:DEFAULT, the database's, or null
+    MVTP_complkp_lkp *lexstate;
+    MVTP_array *segwords;      // three word texts
+    int32_t segcand[3];
+    int32_t segbest[3];
 };
 
 MVTP_normalise *MVTP_normalise_new(MVTP_tpc *c);

@@ -123,6 +123,8 @@ int MVTP_header_index_offset(const MVTP_tpdb_header *h);
 // *ok to 0 when ok is given; MVTP_read_chars gives null.
 int32_t MVTP_read_int(MVTP_tpdb *db, int offset, int *ok = nullptr);
 char *MVTP_read_chars(MVTP_tpdb *db, int n, int offset);  // NUL-terminated; MVTP_free it
+// The length word of the record at offset, or -1 when it cannot be read.
+int MVTP_read_record_length(MVTP_tpdb *db, int offset);
 
 // Dictionary texts: a count line, then "key = value" lines.
 int MVTP_strarraydict_read(FILE *file, MVTP_array **out, MVTP_tpdb *db, char *line);
@@ -192,6 +194,44 @@ void MVTP_tpobj_ltsmgr_delete(void *obj);
 int MVTP_tpobj_ltsmgr_write(void *obj, char *dst, const void *ctx);
 // The walk of TPOBJ_CARTLTS:DEFAULT over a word, or null without that object.
 const char *MVTP_lts_test(MVTP_tpdb *db, const char *word, int trace);
+
+// Lexicon objects (mvtp/lexmgr.h): hash and compressed lexicons and their managers; only
+// managers are written back. The manager of the database is TPOBJ_LEXMGR:DEFAULT.
+struct MVTP_lexmgr;
+struct MVTP_complkp_lkp;
+void *MVTP_tpobj_lexmgr_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_lexmgr_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_lexmgr_delete(void *obj);
+int MVTP_tpobj_lexmgr_write(void *obj, char *dst, const void *ctx);
+int MVTPPy_lexmgr_write(MVTP_lexmgr *m, MVTP_fixedbuf *out);
+void *MVTP_tpobj_lexhash_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_lexhash_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_lexhash_delete(void *obj);
+int MVTP_tpobj_lexhash_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_lexcomp_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_lexcomp_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_lexcomp_delete(void *obj);
+int MVTP_tpobj_lexcomp_write(void *obj, char *dst, const void *ctx);
+MVTP_lexmgr *MVTP_lexmgr_getlmgr(MVTP_tpdb *db);
+MVTP_complkp_lkp *MVTP_lexmgr_getlkp(MVTP_tpdb *db);  // the caller's, sized for the manager
+int MVTP_lexmgr_get_idxlen(MVTP_tpdb *db);
+// An empty lexname or entryname means none.
+const char *MVTP_lexmgr_test(MVTP_tpdb *db, const char *word, const char *lexname, const char *entryname,
+                             MVTP_complkp_lkp *state);
+// Adds a lexicon file (type 0 text, 1 compressed) to the database and to m, in place of a
+// database lexicon of the same name. 1, or 0 with nothing changed.
+int MVTP_lexmgr_add_lexicon(MVTP_tpdb *db, MVTP_lexmgr *m, const char *path, const char *name, int position,
+                            int type);
+// The same for the database's own manager; type 3 detects the kind.
+int MVTP_tpdb_add_lexicon_type(MVTP_tpdb *db, const char *path, const char *name, int position, int type);
+int MVTP_tpdb_add_lexicon(MVTP_tpdb *db, const char *path, const char *name, int position);
+int MVTP_tpdb_replace_custom_lexicon(MVTP_tpdb *db, const char *path);
+// "TPOBJ_LEXCOMP:SYSTEM" as "word<TAB>entry" lines; 1 when the database has none.
+int MVTP_tpdb_write_system_lexicon(MVTP_tpdb *db, const char *path);
+#if MVTP_OLDER_VERSION
+// Word segmentation of text through TPOBJ_LEXMGR:DEFAULT with buffers for n words.
+int MVTP_disam_test(MVTP_tpdb *db, const char *text, int n);
+#endif
 
 // Header and index objects.
 void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);

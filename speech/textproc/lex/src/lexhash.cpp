@@ -1,0 +1,153 @@
+// Hash lexicons: a dictionary of words and, per word, its entries in the order they were
+// read. Filled from a database record's text or from a custom lexicon file; read by the
+// manager's lookups.
+#include <mvtp/lexmgr.h>
+
+#include <mvtp/io.h>
+#include <mvtp/strutil.h>
+
+#include <cstring>
+
+namespace {
+
+// A custom file's line: at most this many bytes; longer lines come in pieces this long.
+constexpr int kCustomLine = 254;
+
+bool IsSpace(char c) { return MVTP_is_whitespace(c) != 0; }
+
+MVTP_array *Entries(const MVTP_lexhash *h, int number) {
+    return static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, number - 1));
+}
+
+// Adds one custom-format line ("word entry..."); a line without a second field adds nothing.
+void AddCustomLine(MVTP_lexhash *h, const char *line, int len) {
+    if (len > 0 && line[len - 1] == '\n') --len;
+    if (len == 0 || line[0] == '#') return;
+    int wlen = 0, flen = 0;
+    const char *word = MVTP_strfield(line, len, 0, &wlen);
+    const char *entry = word ? MVTP_strfield_next(line, len, word + wlen, &flen) : nullptr;
+    if (!word || !entry) return;
+    MVTP_lexhash_add(h, word, wlen, entry, static_cast<int>(line + len - entry));
+}
+
+}  // namespace
+
+MVTP_lexhash *MVTP_lexhash_new(int n) {
+    auto *h = static_cast<MVTP_lexhash *>(MVTP_calloc(1, sizeof(MVTP_lexhash)));
+    if (!h) return nullptr;
+    h->words = MVTP_dict_new_empty(n > 0 ? n : 1);
+    h->entries = MVTP_voidparray_newcustom(n > 0 ? n : 1, 64, 512);
+    h->refs = 1;
+    if (!h->words || !h->entries) {
+        MVTP_lexhash_delete(h);
+        return nullptr;
+    }
+    return h;
+}
+
+void MVTP_lexhash_delete(MVTP_lexhash *h) {
+    if (!h || --h->refs > 0) return;
+    if (h->words) MVTP_dict_delete(h->words);
+    for (int i = 0; h->entries && i < MVTP_voidparray_sz(h->entries); ++i)
+        MVTP_strarray_delete(static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, i)));
+    if (h->entries) MVTP_voidparray_delete(h->entries);
+    MVTP_free(h);
+}
+
+int MVTP_lexhash_add(MVTP_lexhash *h, const char *word, int wlen, const char *entry, int elen) {
+    if (!h || !word || wlen <= 0 || !entry || elen <= 0) return 0;
+    int number = MVTP_dict_lookup_word(h->words, word, wlen);
+    if (number <= 0) {
+        number = MVTP_dict_add_entry(h->words, word, wlen);
+        if (number <= 0) return 0;
+        MVTP_array *list = MVTP_strarray_newcustom(2, 2, 16);
+        if (!list) return 0;
+        if (number != MVTP_voidparray_sz(h->entries) + 1 || !MVTP_voidparray_add(h->entries, list)) {
+            MVTP_strarray_delete(list);
+            return 0;
+        }
+    }
+    return MVTP_strarray_add(Entries(h, number), entry, elen) ? 1 : 0;
+}
+
+MVTP_lexhash *MVTP_deserialise_lexhash(const char *text, int len) {
+    if (!text) return nullptr;
+    if (len < 0) len = static_cast<int>(std::strlen(text));
+    MVTP_lexhash *h = MVTP_lexhash_new(512);
+    if (!h) return nullptr;
+    const char *p = text, *end = text + len;
+    bool header = true;
+    while (p < end) {
+        const char *eol = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *lend = eol ? eol : end;
+        if (!header && lend > p && *p != '#') {
+            const char *w = p;
+            while (w < lend && IsSpace(*w)) ++w;
+            const char *we = w;
+            while (we < lend && !IsSpace(*we)) ++we;
+            // The entry is everything after the one separator that ends the word.
+            if (we + 1 < lend) MVTP_lexhash_add(h, w, static_cast<int>(we - w), we + 1, static_cast<int>(lend - we - 1));
+        }
+        header = false;
+        p = eol ? eol + 1 : end;
+    }
+    return h;
+}
+
+MVTP_lexhash *MVTP_lexhash_loadcustom(FILE *file, int flag) {
+    MVTP_lexhash *h = MVTP_lexhash_new(512);
+    if (!h || !file || !flag) return h;
+    char line[kCustomLine + 1];
+    while (std::fgets(line, sizeof line, file)) AddCustomLine(h, line, static_cast<int>(std::strlen(line)));
+    return h;
+}
+
+const char *MVTP_lex_entry_variant(const char *entry, int *len) {
+    if (len) *len = 0;
+    if (!entry) return nullptr;
+    int elen = static_cast<int>(std::strlen(entry)), flen = 0;
+    const char *f = MVTP_strfield(entry, elen, 0, &flen);
+    while (f && (f = MVTP_strfield_next(entry, elen, f + flen, &flen)) != nullptr) {
+        if (flen >= 6 && std::strncmp(f, "entry_", 6) == 0) {
+            if (len) *len = flen - 6;
+            return f + 6;
+        }
+    }
+    return nullptr;
+}
+
+int MVTP_lex_entry_pronlen(const char *entry) {
+    if (!entry) return 0;
+    int flen = 0;
+    MVTP_strfield(entry, static_cast<int>(std::strlen(entry)), 0, &flen);
+    return flen;
+}
+
+const char *MVTP_lexhash_lookup(const MVTP_lexhash *h, const char *word, const char *entryname) {
+    if (!h || !word || !*word) return nullptr;
+    int number = MVTP_dict_lookup_word(h->words, word, static_cast<int>(std::strlen(word)));
+    if (number <= 0) return nullptr;
+    MVTP_array *list = Entries(h, number);
+    if (!entryname) return MVTP_strarray_idx(list, 0);
+    for (int i = 0; i < MVTP_strarray_sz(list); ++i) {
+        int vlen = 0;
+        const char *v = MVTP_lex_entry_variant(MVTP_strarray_idx(list, i), &vlen);
+        if (v && std::strncmp(v, entryname, static_cast<size_t>(vlen)) == 0 &&
+            std::strlen(entryname) >= static_cast<size_t>(vlen))
+            return MVTP_strarray_idx(list, i);
+    }
+    return nullptr;
+}
+
+const char *MVTP_lexhash_longestword_lookup(const MVTP_lexhash *h, const char *text, int *inout_len) {
+    if (!h || !text || !inout_len) return nullptr;
+    int n = *inout_len < 0 ? static_cast<int>(std::strlen(text)) : *inout_len;
+    for (int k = n; k >= 1; --k) {
+        int number = MVTP_dict_lookup_word(h->words, text, k);
+        if (number > 0) {
+            *inout_len = k;
+            return MVTP_strarray_idx(Entries(h, number), 0);
+        }
+    }
+    return nullptr;
+}
