@@ -9,9 +9,13 @@ calibrated through a UK request; flite speaks its phones with its US recordings.
 
     build_voice.py --label-dump P --lexicon P --writer P --host P --plugin P
                    --inventory P [--uk LTS_FILE] [--sentences N] [--jobs N]
-                   WORK_DIR OUT_FILE
+                   [--recorded] WORK_DIR OUT_FILE
+    build_voice.py --record-only --label-dump P --lexicon P [--uk LTS_FILE]
+                   [--sentences N] WORK_DIR STAMP_FILE
 
 WORK_DIR keeps the text, labels, recordings and model description of the last build.
+--record-only stops once the recordings are made (other trainers learn from them too)
+and writes STAMP_FILE; --recorded trains on the recordings already in WORK_DIR.
 """
 import argparse
 import math
@@ -79,19 +83,8 @@ def write_voice(a, voice, gain, model_txt, target):
     run([a.writer, model_txt, target])
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    for name in ('label-dump', 'lexicon', 'writer', 'host', 'plugin', 'inventory'):
-        ap.add_argument('--' + name, required=True)
-    ap.add_argument('--uk', metavar='LTS_FILE', help='build the UK voice, with these letter-to-sound trees')
-    ap.add_argument('--sentences', type=int, default=0, help='train on the first N (0: all)')
-    ap.add_argument('--jobs', type=int, default=4)
-    ap.add_argument('work')
-    ap.add_argument('out')
-    a = ap.parse_args()
-    accent = Accent(a.uk)
-    w = a.work
-    os.makedirs(w, exist_ok=True)
+def record(a, accent, w):
+    """The training text, its labels and flite's recordings of them, into w."""
     py = sys.executable
     lines = corpus.corpus('/usr/share/common-licenses')
     if a.sentences:
@@ -107,6 +100,35 @@ def main():
     rec = os.path.join(w, 'recordings')
     shutil.rmtree(rec, ignore_errors=True)
     run([py, os.path.join(here, 'record.py'), '--phones', phones, rec])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--record-only', action='store_true')
+    ap.add_argument('--recorded', action='store_true')
+    for name in ('label-dump', 'lexicon'):
+        ap.add_argument('--' + name, required=True)
+    for name in ('writer', 'host', 'plugin', 'inventory'):
+        ap.add_argument('--' + name)
+    ap.add_argument('--uk', metavar='LTS_FILE', help='build the UK voice, with these letter-to-sound trees')
+    ap.add_argument('--sentences', type=int, default=0, help='train on the first N (0: all)')
+    ap.add_argument('--jobs', type=int, default=4)
+    ap.add_argument('work')
+    ap.add_argument('out')
+    a = ap.parse_args()
+    if not a.record_only and not all((a.writer, a.host, a.plugin, a.inventory)):
+        ap.error('training needs --writer, --host, --plugin and --inventory')
+    accent = Accent(a.uk)
+    w = a.work
+    os.makedirs(w, exist_ok=True)
+    if not a.recorded:
+        record(a, accent, w)
+    if a.record_only:
+        with open(a.out, 'w') as f:
+            f.write('recorded\n')
+        return
+    labels = os.path.join(w, 'labels.txt')
+    rec = os.path.join(w, 'recordings')
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
                         uk=bool(a.uk))
 
