@@ -26,34 +26,22 @@
 namespace {
 
 int DumpText(const char* program, int language, const char* lexicon, const char* file) {
-    namespace host = nven::eng::host;
-    std::string text;
-    if (int status = host::OpenInput(program, lexicon, file, &text)) return status;
-    host::Start(text, language);
-    g_nTTS_SynthesisMode = 0;
-    int failed = 0;
-    for (int n = 0;; ++n) {
-        host::Sentence s = host::Next(host::Depth::kAnalyse);
-        if (s.phase == 0) break;
+    int status = nven::eng::host::DumpAnalysed(program, lexicon, file, language,
+                                               [](int n, const nven::eng::host::Sentence& s) {
         std::printf("sentence %d", n);
         for (const auto& w : s.words) std::printf(" %s", w.text.c_str());
         std::printf("\n");
-        if (s.analysed != 1) {
-            ++failed;
-            continue;
-        }
+        if (s.analysed != 1) return;
         const HTS_Label& labels = engine.label;
         for (int k = 0; k < labels.size; ++k) {
             std::printf("%s", HTS_PhonemeString(labels.label[k][2]));
             for (int f = 0; f < htsmodel::kLabelBytes; ++f) std::printf(" %d", labels.label[k][f]);
             std::printf("\n");
         }
-    }
-    nVen_TTS_fclose(&g_iorec_TagDict);
+    });
     UK_LTS_MVTP_lts_delete(g_strcLts);
     g_strcLts = nullptr;
-    if (failed) std::fprintf(stderr, "%s: %d sentences were not analysed\n", program, failed);
-    return failed ? 1 : 0;
+    return status;
 }
 
 }  // namespace

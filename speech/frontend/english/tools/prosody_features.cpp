@@ -12,49 +12,40 @@
 #include "speech/tts_file.h"
 #include "speech/tts_state.h"
 
+namespace {
+
+void Dump(int n, const nven::eng::host::Sentence& s) {
+    std::printf("sentence %d\n", n);
+    if (s.analysed != 1) return;
+    const stTTSVar* v = gTI_pVariable;
+    for (int w = 0; w < v->nWordCnt; ++w) {
+        const stTTSWord& word = v->astWord[w];
+        for (int k = 0; k < word.nSylCount; ++k) {
+            const stTTSSyllable& syl = word.ptSyllable[k];
+            for (int p = 0; p < syl.nPhoneNum; ++p) {
+                stEngDurFeature f;
+                GetDurationFeature(&f, v->astWord, w, k, p);
+                std::printf("phone %s %d %d %d %d %d %d %d %d %d\n", EnglishPhoneSet[f.nPhone].name, f.nPhone,
+                            f.nPrevPhone, f.nNextPhone, f.nStress, f.nSylType, f.nSylPos, f.nPhrasePos,
+                            f.nWordSylCount, f.nPhoneRole);
+            }
+            stEngPitchFeature f{};
+            GetPitchFeature(&f, v->astWord, w, k);
+            const bool last = k + 1 == word.nSylCount;
+            const char mark = last && word.cBreak > ' ' ? word.cBreak : '-';
+            std::printf("syllable %d %d %d %d %d %d %d %d %d %d %d %d %c\n", syl.nPhoneNum, f.nOnsetType, f.nNucleus,
+                        f.nStress, f.nPrevStress, f.nNextStress, f.nSylPos, f.nPrevSylPos, f.nNextSylPos,
+                        f.nPhrasePos, f.nSylType, f.nWordSylCount, mark);
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    namespace host = nven::eng::host;
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s <lexicon> <text file>\n", argv[0]);
         return 2;
     }
-    std::string text;
-    if (int status = host::OpenInput(argv[0], argv[1], argv[2], &text)) return status;
-    host::Start(text, TTS_LANG_US_ENGLISH);
-    g_nTTS_SynthesisMode = 0;
-    int failed = 0;
-    for (int n = 0;; ++n) {
-        host::Sentence s = host::Next(host::Depth::kAnalyse);
-        if (s.phase == 0) break;
-        std::printf("sentence %d\n", n);
-        if (s.analysed != 1) {
-            ++failed;
-            continue;
-        }
-        const stTTSVar* v = gTI_pVariable;
-        for (int w = 0; w < v->nWordCnt; ++w) {
-            const stTTSWord& word = v->astWord[w];
-            for (int k = 0; k < word.nSylCount; ++k) {
-                const stTTSSyllable& syl = word.ptSyllable[k];
-                for (int p = 0; p < syl.nPhoneNum; ++p) {
-                    stEngDurFeature f;
-                    GetDurationFeature(&f, v->astWord, w, k, p);
-                    const int base = pcPhoneEng[syl.pcPhone[p]];
-                    std::printf("phone %s %d %d %d %d %d %d %d %d %d\n", EnglishPhoneSet[base].name, f.nPhone,
-                                f.nPrevPhone, f.nNextPhone, f.nStress, f.nSylType, f.nSylPos, f.nPhrasePos,
-                                f.nWordSylCount, f.nPhoneRole);
-                }
-                stEngPitchFeature f{};
-                GetPitchFeature(&f, v->astWord, w, k);
-                const bool last = k + 1 == word.nSylCount;
-                const char mark = last && word.cBreak > ' ' ? word.cBreak : '-';
-                std::printf("syllable %d %d %d %d %d %d %d %d %d %d %d %d %c\n", syl.nPhoneNum, f.nOnsetType,
-                            f.nNucleus, f.nStress, f.nPrevStress, f.nNextStress, f.nSylPos, f.nPrevSylPos,
-                            f.nNextSylPos, f.nPhrasePos, f.nSylType, f.nWordSylCount, mark);
-            }
-        }
-    }
-    nVen_TTS_fclose(&g_iorec_TagDict);
-    if (failed) std::fprintf(stderr, "%s: %d sentences were not analysed\n", argv[0], failed);
-    return failed ? 1 : 0;
+    return nven::eng::host::DumpAnalysed(argv[0], argv[1], argv[2], TTS_LANG_US_ENGLISH, Dump);
 }
