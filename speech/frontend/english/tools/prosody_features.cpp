@@ -9,7 +9,6 @@
 #include "english/phone_inventory.h"
 #include "english/prosody_trees.h"
 #include "english_host.h"
-#include "speech/tts_file.h"
 #include "speech/tts_state.h"
 
 namespace {

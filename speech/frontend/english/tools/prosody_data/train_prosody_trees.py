@@ -339,7 +339,8 @@ IP_PITCH = Spec((0, 1, 2, 3, 9, 10, 11), PITCH_CAT + (11,), 55, 9, 55, 107, (11,
 NB_PITCH = Spec(tuple(range(12)), PITCH_CAT + (11,), 352, 16, 51, 100, (11, mask([0, 3, 4])))
 
 
-def tree_of(kind, entry):
+def tree_of(entry):
+    """The duration tree of a phone's class, as the predictor chooses it."""
     vowel, length, ctype = entry
     for name, (k, which), spec in DURATION_TREES:
         if k == 'V' and vowel == 1 and length == which:
@@ -395,7 +396,7 @@ def main():
 
     X = np.array([f for f, _ in durations], dtype=np.int64)
     D = np.array([[d] for _, d in durations])
-    which = np.array([tree_of(None, pset.get(int(x[0]), (0, 0, 0))) for x in X], dtype=object)
+    which = np.array([tree_of(pset.get(int(x[0]), (0, 0, 0))) for x in X], dtype=object)
     for name, _, spec in DURATION_TREES:
         sel = which == name
         if not np.any(sel):
