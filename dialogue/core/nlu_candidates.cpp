@@ -13,6 +13,9 @@
 #include <dialogue/nlu_classify.h>
 #include <dialogue/nlu_process.h>
 #include <dialogue/normalize_eng.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_understanding.h>
+#endif
 
 #include <android/log.h>
 #include <pcre.h>
@@ -163,8 +166,18 @@ int Search(NluSentence* s, const char* expert) {
 int Extract(NluSentence* s, double score, int mode) {
 #if defined(DIALOG_BUILD_ES)
     return LSP_Extract_Action_Candidate_ES(s, score, mode);
+#elif defined(DIALOG_BUILD_KO)
+    return LSP_Extract_Action_Candidate_KOR(s, score, mode);
 #else
     return LSP_Extract_Action_Candidate_ENG(s, score, mode);
+#endif
+}
+
+int TaggedInput(NluSentence* s, const char* expert, int keep) {
+#if defined(DIALOG_BUILD_KO)
+    return Get_Tagged_Input_KOR(s, expert, keep);
+#else
+    return Get_Tagged_Input_ENG(s, expert, keep);
 #endif
 }
 
@@ -409,11 +422,11 @@ int Get_Main_Action_Candidate(NluSentence* s, const char*, int expert_type, cons
                        strcmp(s->ne[i].name, "vc_contact") == 0;
     }
     if (has_contents) {
-        Get_Tagged_Input_ENG(s, expert, 0);
+        TaggedInput(s, expert, 0);
         Search(s, expert);
         Extract(s, score, mode);
     }
-    Get_Tagged_Input_ENG(s, expert, 1);
+    TaggedInput(s, expert, 1);
     Search(s, expert);
     Extract(s, score, mode);
     return s->action_candidate_count;
