@@ -186,6 +186,27 @@ TEST_F(KoTagged, EntitiesBecomeOneTokenEach) {
     EXPECT_EQ(tokens, "dt_day/NE:0-4 vc_contact/NE:5-9 에게/JCA:9-13 전화/NC:14-18 ");
 }
 
+class KoTagging : public KoRootFiles {};
+
+TEST_F(KoTagging, TokensAlignedWithTheTextAndTooManyRefused) {
+    NluSentence& s = Sentence("사과를 먹어요");
+    ASSERT_EQ(POS_Tagging_KOR(s.norm_text, &s), 4);
+    std::string tokens;
+    for (int i = 0; i < s.pos_word_count; ++i) {
+        const PosWord& w = s.pos_words[i];
+        tokens += std::string(w.text) + "/" + w.tag + ":" + std::to_string(w.start) + "-" + std::to_string(w.end) + " ";
+    }
+    EXPECT_EQ(tokens, "사과/NC:0-4 를/JCO:4-6 먹/PV:7-9 어요/EF:9-13 ");
+
+    std::string many;
+    for (int i = 0; i < 30; ++i) many += "물을 ";
+    NluSentence& t = Sentence(many);
+    EXPECT_EQ(POS_Tagging_KOR(t.norm_text, &t), 0) << "50 tokens are too many";
+    EXPECT_EQ(t.pos_word_count, NLU_WORDS_MAX) << "the core tells the two failures apart by the count";
+    NluSentence& e = Sentence("...");
+    EXPECT_EQ(POS_Tagging_KOR(e.norm_text, &e), 0);
+}
+
 TEST(KoIncludeWord, LongTextsAreSearchedWhole) {
     const std::string far = std::string(120, 'a') + "<vc_contact>";
     EXPECT_EQ(Check_Include_Word(far.c_str(), "", "vc_contact"), 1);
