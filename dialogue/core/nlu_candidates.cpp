@@ -49,20 +49,6 @@ void NormalizedSentence(const NluSentence* s, char* out) {
 
 int BasePriority() { return DM_Get_MainAction_Priority(0); }
 
-// Candidates of one run of extraction; each row of the previous search that survives.
-void Fill(ActionCandidate& c, const PatternRow& row, double score, int only_entity) {
-    c.main_action = DM_Get_MainAction_Type(row.action);
-    c.domain = Mapping_MainAction_and_Domain(c.main_action);
-    c.dialog_act = DM_Get_DialogAct_Type(row.dialog_act);
-    xstrncpy(c.domain_name, DM_Get_Domain_Name(c.domain), sizeof(c.domain_name));
-    xstrncpy(c.main_action_name, row.action, sizeof(c.main_action_name));
-    xstrncpy(c.dialog_act_name, row.dialog_act, sizeof(c.dialog_act_name));
-    xstrncpy(c.pattern_domain, row.domain, sizeof(c.pattern_domain));
-    xstrncpy(c.pattern, row.pattern, sizeof(c.pattern));
-    c.score = score;
-    c.priority = DM_Get_MainAction_Priority(c.main_action);
-    c.only_entity = only_entity;
-}
 
 bool RowHasIds(const PatternRow& row) {
     return DM_Get_MainAction_Type(row.action) != 0 && DM_Get_DialogAct_Type(row.dialog_act) != 0;
@@ -271,6 +257,21 @@ int LSP_Matching_ENG(const NluSentence* s, const PatternRow* row) {
     return rc >= 0 ? 1 : 0;
 }
 
+int Fill_Action_Candidate(ActionCandidate& c, const PatternRow& row, double score, int only_entity) {
+    c.main_action = DM_Get_MainAction_Type(row.action);
+    c.domain = Mapping_MainAction_and_Domain(c.main_action);
+    c.dialog_act = DM_Get_DialogAct_Type(row.dialog_act);
+    xstrncpy(c.domain_name, DM_Get_Domain_Name(c.domain), sizeof(c.domain_name));
+    xstrncpy(c.main_action_name, row.action, sizeof(c.main_action_name));
+    xstrncpy(c.dialog_act_name, row.dialog_act, sizeof(c.dialog_act_name));
+    xstrncpy(c.pattern_domain, row.domain, sizeof(c.pattern_domain));
+    xstrncpy(c.pattern, row.pattern, sizeof(c.pattern));
+    c.score = score;
+    c.priority = DM_Get_MainAction_Priority(c.main_action);
+    c.only_entity = only_entity;
+    return 1;
+}
+
 int Get_Action_Candidate_Index(const NluSentence* s, const char* row_domain, const char* action, int mode) {
     const int n = Bounded(s->action_candidate_count, NLU_ACTION_CANDIDATES_MAX);
     for (int i = 0; i < n; ++i) {
@@ -390,7 +391,7 @@ int ExtractRows(NluSentence* s, double score, int mode, ModeZeroFilter filter) {
         only_entity = only_entity && strcmp(row.action, "web_search") != 0;
         if (mode == 0 && !filter(row, c)) continue;
         if (c < 0 || c >= NLU_ACTION_CANDIDATES_MAX - 1) continue;
-        Fill(s->action_candidates[c], row, score, only_entity);
+        Fill_Action_Candidate(s->action_candidates[c], row, score, only_entity);
         ++s->action_candidate_count;
     }
     return 1;

@@ -137,19 +137,6 @@ void CheckSlot(NluSentence* s, LikeSlot& slot, const std::string& captured) {
     if (Search_Like_NE_KOR(slot.value, slot.cls, kLikeScore) != 1) slot.value[0] = '\0';
 }
 
-void Fill(ActionCandidate& c, const PatternRow& row, double score, int only_entity) {
-    c.main_action = DM_Get_MainAction_Type(row.action);
-    c.domain = Mapping_MainAction_and_Domain(c.main_action);
-    c.dialog_act = DM_Get_DialogAct_Type(row.dialog_act);
-    xstrncpy(c.domain_name, DM_Get_Domain_Name(c.domain), sizeof(c.domain_name));
-    xstrncpy(c.main_action_name, row.action, sizeof(c.main_action_name));
-    xstrncpy(c.dialog_act_name, row.dialog_act, sizeof(c.dialog_act_name));
-    xstrncpy(c.pattern_domain, row.domain, sizeof(c.pattern_domain));
-    xstrncpy(c.pattern, row.pattern, sizeof(c.pattern));
-    c.score = score;
-    c.priority = DM_Get_MainAction_Priority(c.main_action);
-    c.only_entity = only_entity;
-}
 
 }  // namespace
 
@@ -251,7 +238,7 @@ int LSP_Extract_Action_Candidate_KOR(NluSentence* s, double score, int multi) {
         if (multi != 1 && !only_entity && Is_Remove_Action_Candidate_Pair_KOR(s, row.action, row.dialog_act) == 1) {
             continue;
         }
-        Fill(s->action_candidates[c], row, score, only_entity);
+        Fill_Action_Candidate(s->action_candidates[c], row, score, only_entity);
         ++s->action_candidate_count;
     }
     return 1;

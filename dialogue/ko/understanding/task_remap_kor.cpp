@@ -25,20 +25,6 @@ bool Contains(const char* text, std::initializer_list<const char*> words) {
 
 bool HasEntity(const SentenceInfo& s, const char* name) { return hasNEname(&s, name) == 1; }
 
-void ReplaceEntities(DialogInfo* info, const char* name, const char* text) {
-    info->current.ne_count = 0;
-    addNEname(&info->current, name, text);
-    Update_Slot(info);
-}
-
-// A date other than a bare week day: an alarm with it is a schedule.
-bool HasDate(const SentenceInfo& s) {
-    for (int i = 0; i < DM_Bounded_Count(s.ne_count, DM_NE_MAX); ++i) {
-        if (strncmp(s.ne[i].name, "dt_", 3) == 0 && strcmp(s.ne[i].name, "dt_week_day") != 0) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int TM_SMSnEmail_InsertDefaultNE(DialogInfo* info) {
@@ -61,15 +47,15 @@ int TM_Change_MainAction_KOR(DialogInfo* info) {
     if (s.main_action == 16001 && strstr(s.user_utterence, "도움말")) s.main_action = 16002;
     if (s.main_action == 1013 || s.main_action == 1012) {
         s.main_action = 1501;
-        ReplaceEntities(info, "vc_apps", "통화기록");
+        TM_Replace_NE(info, "vc_apps", "통화기록");
     }
     if (s.domain == 9 && s.main_action == 6003) {
         s.main_action = 6001;
-        if (!HasEntity(s, "navi_engine")) ReplaceEntities(info, "bs_type", "맛집");
+        if (!HasEntity(s, "navi_engine")) TM_Replace_NE(info, "bs_type", "맛집");
     }
     if (s.domain == 2 && s.main_action == 12004) {
         s.main_action = 12001;
-        ReplaceEntities(info, "web_contents", "영화");
+        TM_Replace_NE(info, "web_contents", "영화");
     }
     if (s.domain == 15) {
         if (s.main_action == 14002 && IsEmpty_Slot(&s, 28)) return 1;
@@ -80,7 +66,7 @@ int TM_Change_MainAction_KOR(DialogInfo* info) {
         }
         addNEname(&s, "web_category", "stock");
     }
-    if (s.time_not_past == 2 && s.main_action == 1001 && HasDate(s)) {
+    if (s.time_not_past == 2 && s.main_action == 1001 && TM_Has_Date(&s)) {
         s.main_action = 1071;
         addNEname(&s, "vc_contents", "알람(alarm)");
         addNEname(&s, "vc_notify", "알림");

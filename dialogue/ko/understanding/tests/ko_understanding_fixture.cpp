@@ -27,13 +27,8 @@ void KoHooks::TearDown() {
 }
 
 NluSentence& KoHooks::Sentence(const std::string& text) {
-    NluSentence& s = new_nlu_info->sentence;
-    s = {};
-    xstrncpy(s.received_text, text.c_str(), DM_TEXT_SIZE);
-    xstrncpy(s.norm_text, text.c_str(), DM_TEXT_SIZE);
-    xstrncpy(s.nospace_text, text.c_str(), DM_TEXT_SIZE);
-    Remove_Space(s.nospace_text);
-    return s;
+    SetSentenceText(new_nlu_info->sentence, text);
+    return new_nlu_info->sentence;
 }
 
 void KoHooks::AddToken(NluSentence& s, const std::string& text, const std::string& tag, int start, int end) {
@@ -53,16 +48,6 @@ void KoHooks::AddEntity(NluSentence& s, const std::string& name, const std::stri
     xstrncpy(ne.annotation, text.c_str(), sizeof(ne.annotation));
     ne.start = start;
     ne.end = start + static_cast<int>(text.size());
-}
-
-void KoHooks::SetFeatures(NluSentence& s, const std::vector<std::string>& items) {
-    s.feature_count = 0;
-    for (const std::string& item : items) {
-        NluFeature& f = s.features[s.feature_count++];
-        f = {};
-        xstrncpy(f.text, item.c_str(), sizeof(f.text));
-        f.pool_index = -1;
-    }
 }
 
 void KoHooks::AddStoreWord(const std::string& text, const std::string& cls, int value) {

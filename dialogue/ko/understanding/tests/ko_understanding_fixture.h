@@ -25,7 +25,6 @@ protected:
     // Appends a tagger token or an entity to the sentence (end is the byte after).
     static void AddToken(NluSentence& s, const std::string& text, const std::string& tag, int start, int end);
     static void AddEntity(NluSentence& s, const std::string& name, const std::string& text, int start);
-    static void SetFeatures(NluSentence& s, const std::vector<std::string>& items);
     // Store entries added in this process, as user data stands beside the image.
     static void AddStoreWord(const std::string& text, const std::string& cls, int value = 0);
 

@@ -157,7 +157,7 @@ protected:
     }
     NluSentence& Classified(const std::vector<std::string>& features, const char* action) {
         NluSentence& s = Sentence("엄마에게 전화했어");
-        SetFeatures(s, features);
+        SetSentenceFeatures(s, features);
         s.domain = 4;
         xstrncpy(s.main_action_name, action, sizeof(s.main_action_name));
         s.action_candidate_count = 1;
