@@ -6,7 +6,9 @@
 #include <dialogue/core_hooks.h>
 #include <dialogue/ko_ne.h>
 #include <dialogue/ne_strings.h>
+#include <dialogue/nlu_core.h>
 #include <dialogue/nlu_create.h>
+#include <dialogue/nlu_process.h>
 #include <dialogue/nlu_sentence.h>
 #include <dialogue/norm_regex.h>
 #include <dialogue/rep_annot.h>
@@ -264,6 +266,28 @@ TEST_F(KoCreation, EachMissingResourceFailsWithResourceError) {
     BuildClassifierDb(rules, exceptions);
     ASSERT_EQ(NLU_Create(g_test_root.c_str()), DM_OK);
     created_ = true;
+}
+
+// The core's Korean build runs a normal turn through the hooks: the real normaliser and
+// analyser, the pattern input, the expert query on QZE.db, the matching, the "multi" pass
+// (the candidate search and features are doubles, so no expert scores) and the state
+// filter; then a yes answer and the N-best choice.
+TEST_F(KoCreation, TurnsRunThroughTheKoreanHooks) {
+    ASSERT_EQ(NLU_Create(g_test_root.c_str()), DM_OK);
+    created_ = true;
+    ASSERT_EQ(NLU_Process_Normal("통화 해줘"), DM_OK);
+    const NluSentence& s = new_nlu_info->sentence;
+    EXPECT_EQ(s.pos_word_count, 4);
+    EXPECT_EQ(s.main_action, 1011) << s.main_action_name;
+    EXPECT_EQ(s.classify_type, 1) << "the pattern table decided";
+    EXPECT_STREQ(s.action_candidates[0].pattern_domain, "multi");
+
+    ASSERT_EQ(NLU_Process_YesNo("네", 0, 0), DM_OK);
+    EXPECT_EQ(new_nlu_info->sentence.main_action, 11001);
+
+    char texts[3][DM_TEXT_SIZE] = {"통화 해줘", "홍길동", "1234"};
+    new_nlu_info->mode = 0;
+    EXPECT_EQ(NBest_Select(3, texts), 1) << "a whole store word beats the first hypothesis";
 }
 
 TEST_F(KoCreation, CacheMatchesTheUtteranceExactlyAsReceived) {

@@ -33,3 +33,4 @@ INSERT INTO LSP VALUES ('sms', 'vc_sms_send', 'request', '문자 보내', 'vc_co
 INSERT INTO LSP VALUES ('contact', 'vc_contact_search', 'request', '번호', 'vc_contact @j 번호');
 INSERT INTO LSP VALUES ('websearch', 'web_search', 'request', '검색', '검색');
 INSERT INTO LSP VALUES ('multi', 'vc_call_dial', 'request', '전화', '전화');
+INSERT INTO LSP VALUES ('multi', 'vc_call_dial', 'request', '통화', '^통화 ');
