@@ -285,7 +285,7 @@ int Reranking_Expert_Candidate(NluSentence* s, int count) {
     }
     if (apps >= 0) {
 #if !defined(DIALOG_BUILD_KO)
-        // The Korean mobile expert keeps its own score.
+        // The Korean build leaves expert 13 its own score.
         e[apps].score = e[low].score == 0 ? 0.1f : static_cast<float>(e[low].score - 0.1);
 #endif
         if (sns >= 0 && e[apps].score >= e[sns].score) e[sns].score = e[apps].score + 1;
