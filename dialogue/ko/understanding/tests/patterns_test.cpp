@@ -219,6 +219,22 @@ TEST_F(KoState, OtherStatementsAreDroppedWithoutTheStateKind) {
     }
 }
 
+TEST_F(KoState, CollectedExceptionsRoundTripThroughTheirFile) {
+    const std::vector<std::string> past = {"문자/NC", "보내/PV", "었/EP", "어/EF"};
+    NluSentence& s = Classified(past, "vc_sms_send");
+    EXPECT_EQ(analyze_tense(&s), -1);
+    EXPECT_EQ(get_except_state_stem(&s), 1);
+    EXPECT_EQ(get_except_state_stem(&s), 1) << "the same exception is kept once";
+    ASSERT_EQ(except_tense.count, 2);
+    const std::string saved = dir_.Path("saved");
+    ASSERT_EQ(save_except_state_stem(saved.c_str()), 1);
+    ASSERT_EQ(Load_State_Resourse_Training(dir_.Path("rules").c_str(), saved.c_str()), 1);
+    ASSERT_EQ(except_tense.count, 2);
+    EXPECT_STREQ(except_tense.entry[1].stem, "보내/PV");
+    EXPECT_EQ(Domain_Filtering_KOR(&Classified(past, "vc_sms_send")), 0) << "now excepted";
+    EXPECT_EQ(save_except_state_stem(dir_.Path("no/such/dir/file").c_str()), 0);
+}
+
 TEST(KoStateFiles, LinesBeyondTheTablesAreRefused) {
     StateRuleTable rules{};
     EXPECT_EQ(parse_state_feature(-1, "*/PV+*/EP+*/EF", &rules), 3);
