@@ -264,6 +264,8 @@ TEST_F(KoCreation, EachMissingResourceFailsWithResourceError) {
     EXPECT_EQ(NLU_Create(g_test_root.c_str()), DM_ERR_RESOURCE) << "a fourth pattern";
     Unwind();
     BuildClassifierDb(rules, exceptions);
+    // The sentence cache is optional: creation does not look at it.
+    ASSERT_EQ(std::remove(root_.DbPath("QZD.db").c_str()), 0);
     ASSERT_EQ(NLU_Create(g_test_root.c_str()), DM_OK);
     created_ = true;
 }
