@@ -15,6 +15,9 @@ DialogInfo* new_dialog_info = nullptr;
 #if defined(DIALOG_BUILD_KO) && !defined(NE_TEST_LINKS_KO_SEARCH)
 // The Korean pack's invalid-candidate hook; the selection tests need no Korean rules.
 int Check_Invalid_DictCand_KOR(const char*) { return 1; }
+// The Korean merge and entity tokens of the domain expert's pass: none here.
+int Entity_Merge_KOR(NluSentence* sentence) { return sentence ? sentence->ne_count : 0; }
+int Make_PosTag_NE_KOR(NluSentence*) { return 1; }
 #endif
 
 int NLU_Get_Mode() { return g_test_mode; }
