@@ -156,14 +156,6 @@ int Copy_PosTag_ENG(NluSentence* s, int from, int to) {
     return CopyPosWords(s, from, to, true);
 }
 
-#if defined(DIALOG_BUILD_KO)
-// Korean token ends are the byte after, so an empty span is no token.
-int Copy_PosTag_KOR(NluSentence* s, int from, int to) {
-    if (to <= from) return 0;
-    return CopyPosWords(s, from, to, false);
-}
-#endif
-
 int getNewPos(const char* word, char* tag_out, size_t tag_size) {
     return replaceByPosDict(word, tag_out, tag_size) == 1 ? 1 : 0;
 }
