@@ -30,10 +30,11 @@ void SetDomain(NluSentence* s, int domain) {
     xstrncpy(s->domain_name, DM_Get_Domain_Name(domain), sizeof(s->domain_name));
 }
 
-int CopyPosWords(NluSentence* s, int from, int to, bool take_empty) {
+// Spanish and English tokens may be empty and still count (the Korean copy skips them).
+int CopyPosWords(NluSentence* s, int from, int to) {
     for (int i = 0; i < s->pos_word_count && i < NLU_WORDS_MAX; ++i) {
         const PosWord& w = s->pos_words[i];
-        const bool inside = w.start >= from && w.end <= to && (take_empty ? w.end >= w.start : w.end > w.start);
+        const bool inside = w.start >= from && w.end <= to && w.end >= w.start;
         if (inside && s->ne_pos_word_count < NLU_WORDS_MAX) s->ne_pos_words[s->ne_pos_word_count++] = w;
     }
     return 1;
@@ -148,12 +149,12 @@ const VopalPattern vopal_pattern_table_eng[] = {
 
 int Copy_PosTag_ES(NluSentence* s, int from, int to, int) {
     if (to < from) return 0;
-    return CopyPosWords(s, from, to, true);
+    return CopyPosWords(s, from, to);
 }
 
 int Copy_PosTag_ENG(NluSentence* s, int from, int to) {
     if (to <= from) return 0;
-    return CopyPosWords(s, from, to, true);
+    return CopyPosWords(s, from, to);
 }
 
 int getNewPos(const char* word, char* tag_out, size_t tag_size) {

@@ -270,10 +270,10 @@ TEST_F(KoCreation, EachMissingResourceFailsWithResourceError) {
     created_ = true;
 }
 
-// The core's Korean build runs a normal turn through the hooks: the real normaliser and
-// analyser, the pattern input, the expert query on QZE.db, the matching, the "multi" pass
-// (the candidate search and features are doubles, so no expert scores) and the state
-// filter; then a yes answer and the N-best choice.
+// The core's Korean build runs a normal turn through the hooks: the real normaliser,
+// analyser, candidate search and features, the pattern input, the expert query on QZE.db,
+// the matching, the "multi" pass and the state filter; then a yes answer and the N-best
+// choice.
 TEST_F(KoCreation, TurnsRunThroughTheKoreanHooks) {
     ASSERT_EQ(NLU_Create(g_test_root.c_str()), DM_OK);
     created_ = true;
