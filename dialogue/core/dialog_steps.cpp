@@ -10,6 +10,9 @@
 #include <dialogue/nlu_process.h>
 #include <dialogue/sentence_cache.h>
 #include <dialogue/task_manager.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_understanding.h>
+#endif
 
 namespace {
 
@@ -18,6 +21,8 @@ const int kCancelled = 7;
 int ChangeMainAction(DialogInfo* info) {
 #if defined(DIALOG_BUILD_EN)
     return TM_Change_MainAction_ENG(info);
+#elif defined(DIALOG_BUILD_KO)
+    return TM_Change_MainAction_KOR(info);
 #else
     return TM_Change_MainAction_ES(info);
 #endif

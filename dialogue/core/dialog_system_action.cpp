@@ -11,6 +11,9 @@
 #include <dialogue/ne_cand.h>
 #include <dialogue/ne_strings.h>
 #include <dialogue/rep_annot.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_understanding.h>
+#endif
 
 #include <cstring>
 
@@ -211,6 +214,8 @@ void ClearLists(SentenceInfo* s) {
 int DM_Is_Cancel_Utterance(const char* text) {
 #if defined(DIALOG_BUILD_EN)
     return Check_Cancel_Text_ENG(text);
+#elif defined(DIALOG_BUILD_KO)
+    return Check_Cancel_Text_KOR(text);
 #else
     return Check_Cancel_Text_ES(text);
 #endif

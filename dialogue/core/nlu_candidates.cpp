@@ -13,6 +13,9 @@
 #include <dialogue/nlu_classify.h>
 #include <dialogue/nlu_process.h>
 #include <dialogue/normalize_eng.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_understanding.h>
+#endif
 
 #include <android/log.h>
 #include <pcre.h>
@@ -46,20 +49,6 @@ void NormalizedSentence(const NluSentence* s, char* out) {
 
 int BasePriority() { return DM_Get_MainAction_Priority(0); }
 
-// Candidates of one run of extraction; each row of the previous search that survives.
-void Fill(ActionCandidate& c, const PatternRow& row, double score, int only_entity) {
-    c.main_action = DM_Get_MainAction_Type(row.action);
-    c.domain = Mapping_MainAction_and_Domain(c.main_action);
-    c.dialog_act = DM_Get_DialogAct_Type(row.dialog_act);
-    xstrncpy(c.domain_name, DM_Get_Domain_Name(c.domain), sizeof(c.domain_name));
-    xstrncpy(c.main_action_name, row.action, sizeof(c.main_action_name));
-    xstrncpy(c.dialog_act_name, row.dialog_act, sizeof(c.dialog_act_name));
-    xstrncpy(c.pattern_domain, row.domain, sizeof(c.pattern_domain));
-    xstrncpy(c.pattern, row.pattern, sizeof(c.pattern));
-    c.score = score;
-    c.priority = DM_Get_MainAction_Priority(c.main_action);
-    c.only_entity = only_entity;
-}
 
 bool RowHasIds(const PatternRow& row) {
     return DM_Get_MainAction_Type(row.action) != 0 && DM_Get_DialogAct_Type(row.dialog_act) != 0;
@@ -163,8 +152,18 @@ int Search(NluSentence* s, const char* expert) {
 int Extract(NluSentence* s, double score, int mode) {
 #if defined(DIALOG_BUILD_ES)
     return LSP_Extract_Action_Candidate_ES(s, score, mode);
+#elif defined(DIALOG_BUILD_KO)
+    return LSP_Extract_Action_Candidate_KOR(s, score, mode);
 #else
     return LSP_Extract_Action_Candidate_ENG(s, score, mode);
+#endif
+}
+
+int TaggedInput(NluSentence* s, const char* expert, int keep) {
+#if defined(DIALOG_BUILD_KO)
+    return Get_Tagged_Input_KOR(s, expert, keep);
+#else
+    return Get_Tagged_Input_ENG(s, expert, keep);
 #endif
 }
 
@@ -256,6 +255,21 @@ int LSP_Matching_ENG(const NluSentence* s, const PatternRow* row) {
     const int rc = pcre_exec(re, &extra, sentence, static_cast<int>(strlen(sentence)), 0, 0, ovector, 30);
     pcre_free(re);
     return rc >= 0 ? 1 : 0;
+}
+
+int Fill_Action_Candidate(ActionCandidate& c, const PatternRow& row, double score, int only_entity) {
+    c.main_action = DM_Get_MainAction_Type(row.action);
+    c.domain = Mapping_MainAction_and_Domain(c.main_action);
+    c.dialog_act = DM_Get_DialogAct_Type(row.dialog_act);
+    xstrncpy(c.domain_name, DM_Get_Domain_Name(c.domain), sizeof(c.domain_name));
+    xstrncpy(c.main_action_name, row.action, sizeof(c.main_action_name));
+    xstrncpy(c.dialog_act_name, row.dialog_act, sizeof(c.dialog_act_name));
+    xstrncpy(c.pattern_domain, row.domain, sizeof(c.pattern_domain));
+    xstrncpy(c.pattern, row.pattern, sizeof(c.pattern));
+    c.score = score;
+    c.priority = DM_Get_MainAction_Priority(c.main_action);
+    c.only_entity = only_entity;
+    return 1;
 }
 
 int Get_Action_Candidate_Index(const NluSentence* s, const char* row_domain, const char* action, int mode) {
@@ -377,7 +391,7 @@ int ExtractRows(NluSentence* s, double score, int mode, ModeZeroFilter filter) {
         only_entity = only_entity && strcmp(row.action, "web_search") != 0;
         if (mode == 0 && !filter(row, c)) continue;
         if (c < 0 || c >= NLU_ACTION_CANDIDATES_MAX - 1) continue;
-        Fill(s->action_candidates[c], row, score, only_entity);
+        Fill_Action_Candidate(s->action_candidates[c], row, score, only_entity);
         ++s->action_candidate_count;
     }
     return 1;
@@ -409,11 +423,11 @@ int Get_Main_Action_Candidate(NluSentence* s, const char*, int expert_type, cons
                        strcmp(s->ne[i].name, "vc_contact") == 0;
     }
     if (has_contents) {
-        Get_Tagged_Input_ENG(s, expert, 0);
+        TaggedInput(s, expert, 0);
         Search(s, expert);
         Extract(s, score, mode);
     }
-    Get_Tagged_Input_ENG(s, expert, 1);
+    TaggedInput(s, expert, 1);
     Search(s, expert);
     Extract(s, score, mode);
     return s->action_candidate_count;

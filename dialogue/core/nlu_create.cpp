@@ -93,6 +93,7 @@ void Set_NE_Configuration(const char* kind) {
     SetName(NLU_NE_OUT, "out.ner");
 }
 
+#if !defined(DIALOG_BUILD_KO)  // the Korean pack creates its own
 int NLU_Create(const char* root) {
     if (!Alloc_Memory()) return DM_ERR_NOT_CREATED;
     Set_NLU_Path_Configuration(root);
@@ -119,6 +120,7 @@ int NLU_Terminate() {
     Free_Memory();
     return DM_OK;
 }
+#endif
 
 sqlite3* NLU_Classifier_DB() { return new_nlu_info ? new_nlu_info->classifier_db : nullptr; }
 

@@ -11,6 +11,9 @@
 #include <dialogue/nlu_sentence.h>
 #include <dialogue/norm_dict.h>
 #include <dialogue/normalize_eng.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_understanding.h>
+#endif
 
 #include <android/log.h>
 
@@ -27,10 +30,11 @@ void SetDomain(NluSentence* s, int domain) {
     xstrncpy(s->domain_name, DM_Get_Domain_Name(domain), sizeof(s->domain_name));
 }
 
-int CopyPosWords(NluSentence* s, int from, int to, bool take_empty) {
+// Spanish and English tokens may be empty and still count (the Korean copy skips them).
+int CopyPosWords(NluSentence* s, int from, int to) {
     for (int i = 0; i < s->pos_word_count && i < NLU_WORDS_MAX; ++i) {
         const PosWord& w = s->pos_words[i];
-        const bool inside = w.start >= from && w.end <= to && (take_empty ? w.end >= w.start : w.end > w.start);
+        const bool inside = w.start >= from && w.end <= to && w.end >= w.start;
         if (inside && s->ne_pos_word_count < NLU_WORDS_MAX) s->ne_pos_words[s->ne_pos_word_count++] = w;
     }
     return 1;
@@ -38,7 +42,8 @@ int CopyPosWords(NluSentence* s, int from, int to, bool take_empty) {
 
 // The shared body of the Spanish and English feature hooks; unknown_tag is the tag of a
 // word neither the tagger nor the dictionary knows (null: the aligned word's).
-int ExtractFeatures(NluSentence* s, const char* unknown_tag) {
+// (The Korean build takes its features from its pack.)
+[[maybe_unused]] int ExtractFeatures(NluSentence* s, const char* unknown_tag) {
     char text[NE_TEXT_MAX];
     xstrncpy(text, s->norm_text, sizeof(text));
     Normalize_Abb_ENG(text);
@@ -100,9 +105,19 @@ int FeatureHook(NluSentence* s) {
 #endif
 }
 
+int PosTagNeHook(NluSentence* s) {
+#if defined(DIALOG_BUILD_KO)
+    return Make_PosTag_NE_KOR(s);
+#else
+    return Make_PosTag_NE_ENG(s);
+#endif
+}
+
 int DomainFilterHook(NluSentence* s) {
 #if defined(DIALOG_BUILD_ES)
     return Domain_Filtering_ES(s);
+#elif defined(DIALOG_BUILD_KO)
+    return Domain_Filtering_KOR(s);
 #else
     return Domain_Filtering_ENG(s);
 #endif
@@ -111,7 +126,11 @@ int DomainFilterHook(NluSentence* s) {
 void EntityPasses(NluSentence* s) {
     Make_Active_NE_List(s);
     DictList_MaximumLength_Match();
+#if defined(DIALOG_BUILD_KO)
+    Entity_Merge_KOR(s);
+#else
     Entity_Merge_Eng(s);
+#endif
     Make_Tagged_Text();
 }
 
@@ -130,12 +149,12 @@ const VopalPattern vopal_pattern_table_eng[] = {
 
 int Copy_PosTag_ES(NluSentence* s, int from, int to, int) {
     if (to < from) return 0;
-    return CopyPosWords(s, from, to, true);
+    return CopyPosWords(s, from, to);
 }
 
 int Copy_PosTag_ENG(NluSentence* s, int from, int to) {
     if (to <= from) return 0;
-    return CopyPosWords(s, from, to, true);
+    return CopyPosWords(s, from, to);
 }
 
 int getNewPos(const char* word, char* tag_out, size_t tag_size) {
@@ -144,7 +163,7 @@ int getNewPos(const char* word, char* tag_out, size_t tag_size) {
 
 #if defined(DIALOG_BUILD_ES)
 int Extract_Feature_ES(NluSentence* s) { return ExtractFeatures(s, nullptr); }
-#else
+#elif !defined(DIALOG_BUILD_KO)
 int Extract_Feature_ENG(NluSentence* s) { return ExtractFeatures(s, "NN"); }
 #endif
 
@@ -159,7 +178,7 @@ int Check_Vopal_Flag_ENG(NluSentence* s) {
 }
 
 int NLU_Classify_By_Domain_Expert(const char*, NluSentence* s, NluInfo* info) {
-    Make_PosTag_NE_ENG(s);
+    PosTagNeHook(s);
     FeatureHook(s);
     if (info->app_domain == 0 || s->domain_fixed) {
         return NLU_Classification_By_Domain_Expert(s, info) < 0 ? kResourceFailure : 0;
@@ -174,7 +193,7 @@ int NLU_Classify_By_Domain_Expert(const char*, NluSentence* s, NluInfo* info) {
 
 int NLU_Classify_By_SVM(const char*, NluSentence* s, NluInfo* info) {
     EntityPasses(s);
-    Make_PosTag_NE_ENG(s);
+    PosTagNeHook(s);
     FeatureHook(s);
     if (info->app_domain != 0 && s->domain != kDomainUnknown) {
         SetDomain(s, info->app_domain);

@@ -7,6 +7,9 @@
 #include <dialogue/name_tables.h>
 #include <dialogue/ne_strings.h>
 #include <dialogue/nlu_classify.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_understanding.h>
+#endif
 #include <dialogue/nlu_create.h>
 #include <dialogue/nlu_process.h>
 #include <dialogue/nlu_sentence.h>
@@ -124,7 +127,15 @@ int Classifier_Resource_Load() {
         Classifier_Resource_UnLoad();
         return 0;
     }
+#if defined(DIALOG_BUILD_KO)
+    if (!State_Resourse_Load_KOR(new_nlu_info)) {
+        Classifier_Resource_UnLoad();
+        return 0;
+    }
+    return 1;
+#else
     return Empty_True_Function();  // the language's state resources: none here
+#endif
 }
 
 int Classifier_Resource_UnLoad() {
@@ -136,7 +147,11 @@ int Classifier_Resource_UnLoad() {
 
 int generate_query(const char* table, const char* expert, const char* sentence, PatternQuery* query) {
     if (!PlainIdentifier(table) || !query) return 0;
+#if defined(DIALOG_BUILD_KO)
+    std::string text = Remove_Pattern_Items_KOR(sentence);
+#else
     std::string text = sentence ? sentence : "";
+#endif
     if (text.size() > expert_sql::kTextMax) text.resize(expert_sql::kTextMax);
     std::string words, kept;
     for (size_t i = 0; i < text.size();) {
@@ -269,7 +284,10 @@ int Reranking_Expert_Candidate(NluSentence* s, int count) {
                                                           : static_cast<float>(e[low].score - 0.1);
     }
     if (apps >= 0) {
+#if !defined(DIALOG_BUILD_KO)
+        // The Korean build leaves expert 13 its own score.
         e[apps].score = e[low].score == 0 ? 0.1f : static_cast<float>(e[low].score - 0.1);
+#endif
         if (sns >= 0 && e[apps].score >= e[sns].score) e[sns].score = e[apps].score + 1;
     }
     if (local >= 0 && direction >= 0 && e[local].score >= e[direction].score) e[direction].score = e[local].score + 1;

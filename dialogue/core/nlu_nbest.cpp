@@ -7,6 +7,9 @@
 #include <dialogue/nlu_core.h>
 #include <dialogue/nlu_sentence.h>
 #include <dialogue/normalize_eng.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_understanding.h>
+#endif
 
 #include <cstring>
 
@@ -17,6 +20,8 @@ constexpr int kDuplicateCheckFrom = 20;  // shorter lists keep their duplicates
 int HypothesisScore(const char* text) {
 #if defined(DIALOG_BUILD_EN)
     return NBest_Calcurate_Score_ENG(text);
+#elif defined(DIALOG_BUILD_KO)
+    return NBest_Calcurate_Score_KOR(text);
 #else
     return NBest_Calcurate_Score_ES(text);
 #endif
@@ -26,6 +31,7 @@ bool StartsWith(const char* text, const char* prefix) { return strncmp(text, pre
 
 }  // namespace
 
+#if !defined(DIALOG_BUILD_KO)  // the Korean words come with the Korean score
 int Is_Correct_YesNo_Word(const char* word) {
     static const char* const kWords[] = {"yes",   "yeah",     "yea",      "sure", "ok",   "okay",  "allright",
                                          "ofcourse", "no", "nope", "nay", "cancel", "never"};
@@ -34,6 +40,7 @@ int Is_Correct_YesNo_Word(const char* word) {
     }
     return 0;
 }
+#endif
 
 int Remove_Duplicate_NBest(int count, char (*texts)[DM_TEXT_SIZE]) {
     if (!texts || count < kDuplicateCheckFrom) return count;

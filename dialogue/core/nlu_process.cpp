@@ -16,6 +16,10 @@
 #include <dialogue/nlu_create.h>
 #include <dialogue/nlu_sentence.h>
 #include <dialogue/normalize_eng.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_ne.h>
+#include <dialogue/ko_understanding.h>
+#endif
 
 #include <android/log.h>
 
@@ -48,6 +52,8 @@ NluSentence& S() { return new_nlu_info->sentence; }
 int Tag(const char* text, NluSentence* s) {
 #if defined(DIALOG_BUILD_ES)
     return POS_Tagging_ES(text, s);
+#elif defined(DIALOG_BUILD_KO)
+    return POS_Tagging_KOR(text, s);
 #else
     return POS_Tagging_ENG(text, s);
 #endif
@@ -56,6 +62,8 @@ int Tag(const char* text, NluSentence* s) {
 int Features(NluSentence* s) {
 #if defined(DIALOG_BUILD_ES)
     return Extract_Feature_ES(s);
+#elif defined(DIALOG_BUILD_KO)
+    return Extract_Feature_KOR(s);
 #else
     return Extract_Feature_ENG(s);
 #endif
@@ -64,10 +72,37 @@ int Features(NluSentence* s) {
 int YesNo(const NluSentence* s) {
 #if defined(DIALOG_BUILD_ES)
     return Search_YesNo_ES(s);
+#elif defined(DIALOG_BUILD_KO)
+    return Search_YesNo_KOR(s);
 #else
     return Search_YesNo_ENG(s);
 #endif
 }
+
+// The entity hooks of the build.
+#if defined(DIALOG_BUILD_KO)
+void Normalize(char* text) { Normalize_Text_KOR(text); }
+void Spacing(NluSentence* s) { Process_Space_KOR(s); }
+int CallWord(const char* text) { return IsExist_Call_Dial_Word_KOR(text); }
+void DictUpdate() { NE_DictList_Update_KOR(); }
+void FullMatch(NluSentence* s) { DictList_FullMatch_KOR(s); }
+void PreCandidates(NluSentence* s) { Search_DictPreCand_KOR(s); }
+void RulePass(NluSentence* s) { Get_NE_CandList_By_Rule_KOR(s, new_nlu_info); }
+void Merge(NluSentence* s) { Entity_Merge_KOR(s); }
+void Annotate() { Annotation_NE_List_KOR(); }
+void PosTagNe(NluSentence* s) { Make_PosTag_NE_KOR(s); }
+#else
+void Normalize(char* text) { Normalize_Text_ENG(text); }
+void Spacing(NluSentence* s) { Process_Space_ENG(s); }
+int CallWord(const char* text) { return IsExist_Call_Dial_Word_ENG(text); }
+void DictUpdate() { NE_DictList_Update_ENG(0); }
+void FullMatch(NluSentence* s) { DictList_FullMatch_Eng(s); }
+void PreCandidates(NluSentence* s) { Search_DictPreCand_Eng(s); }
+void RulePass(NluSentence* s) { Get_NE_CandList_By_Rule_Eng(s, new_nlu_info); }
+void Merge(NluSentence* s) { Entity_Merge_Eng(s); }
+void Annotate() { Annotation_NE_List_Eng(); }
+void PosTagNe(NluSentence* s) { Make_PosTag_NE_ENG(s); }
+#endif
 
 // What a failed tagger leaves: no entity, and which of the two failures it was.
 int TaggingFailure(NluSentence& s) {
@@ -85,8 +120,8 @@ void Opening(const char* text, bool spacing, bool tagged_copy) {
     NluSentence& s = S();
     xstrncpy(s.received_text, text ? text : "", DM_TEXT_SIZE);
     xstrncpy(s.norm_text, s.received_text, DM_TEXT_SIZE);
-    Normalize_Text_ENG(s.norm_text);
-    if (spacing) Process_Space_ENG(&s);
+    Normalize(s.norm_text);
+    if (spacing) Spacing(&s);
     xstrncpy(s.nospace_text, s.norm_text, DM_TEXT_SIZE);
     Remove_Space(s.nospace_text);
     Make_Adjust_Path(&s);
@@ -150,7 +185,7 @@ int ExpectedAnswer(const SentenceInfo& previous) {
 }
 
 bool FitsAnswer(int answer, const NluSentence& s, const char* utterance, int double_click) {
-    const bool call_word = IsExist_Call_Dial_Word_ENG(utterance) != 0;
+    const bool call_word = CallWord(utterance) != 0;
     switch (answer) {
         case 1: return s.domain == 1 || s.domain == 12 || s.main_action == 1031;
         case 2:
@@ -178,7 +213,7 @@ int Init_Sentence() {
     memset(&info.pre_cand, 0, sizeof(info.pre_cand));
     memset(&info.cand, 0, sizeof(info.cand));
     memset(&info.crf_cand, 0, sizeof(info.crf_cand));
-    NE_DictList_Update_ENG(0);
+    DictUpdate();
     return 1;
 }
 
@@ -192,16 +227,16 @@ int NLU_Process_Normal(const char* text) {
         SetDomain(s, kDomainNone);
         return TaggingFailure(s);
     }
-    DictList_FullMatch_Eng(&s);
-    Search_DictPreCand_Eng(&s);
+    FullMatch(&s);
+    PreCandidates(&s);
     const int classified = NLU_Classification(s.norm_text, &s, new_nlu_info);
     if (classified != 0 || s.domain == kDomainNone) return classified;
     Set_NE_Configuration(s.domain_name);
     Make_Active_NE_List(&s);
     DictList_MaximumLength_Match();
-    Get_NE_CandList_By_Rule_Eng(&s, new_nlu_info);
-    Entity_Merge_Eng(&s);
-    Annotation_NE_List_Eng();
+    RulePass(&s);
+    Merge(&s);
+    Annotate();
     Make_Tagged_Text();
     return DM_OK;
 }
@@ -211,10 +246,10 @@ int NLU_Process_Question(const char* text) {
     Opening(text, true, false);
     NluSentence& s = S();
     Tag(s.norm_text, &s);  // an answer is read from the dictionary and the text alone
-    Search_DictPreCand_Eng(&s);
+    PreCandidates(&s);
     QuestionEntity(s, NLU_Previous_Sentence()->main_action);
-    Entity_Merge_Eng(&s);
-    Annotation_NE_List_Eng();
+    Merge(&s);
+    Annotate();
     Make_Tagged_Text();
     return DM_OK;
 }
@@ -263,7 +298,7 @@ int NLU_Process_SMSREAD(const char* text, int index, int kind) {
         return DM_OK;
     }
     if (!Tag(s.norm_text, &s)) return TaggingFailure(s);
-    Make_PosTag_NE_ENG(&s);
+    PosTagNe(&s);
     Features(&s);
     Set_Action_Configuration("read");
     if (NLU_Classification_By_SVM(&s, new_nlu_info->resource_names[NLU_ACTION_MODEL], 1) < 0) {
@@ -276,10 +311,10 @@ int NLU_Process_SMSREAD(const char* text, int index, int kind) {
     if (s.main_action == 1801) s.main_action = reply;
     else if (s.main_action == 1802) s.main_action = next;
     if (s.main_action == reply) {
-        Get_NE_CandList_By_Rule_Eng(&s, new_nlu_info);
-        Entity_Merge_Eng(&s);
+        RulePass(&s);
+        Merge(&s);
         Make_Tagged_Text();
-        Annotation_NE_List_Eng();
+        Annotate();
     }
     return DM_OK;
 }
@@ -292,12 +327,12 @@ int NLU_Process_CA(const char* text) {
     s.dialog_act = kDialogActRequest;
     xstrncpy(s.dialog_act_name, "request", sizeof(s.dialog_act_name));
     if (!Tag(s.norm_text, &s)) return TaggingFailure(s);
-    Make_PosTag_NE_ENG(&s);
+    PosTagNe(&s);
     Features(&s);
     const int expert = Mapping_Domain_and_Expert(s.domain);
     const int found = Get_Main_Action_Candidate(&s, nullptr, expert, DM_Get_Expert_Name(expert), 0.0f, 0);
     s.main_action = found > 0 && s.action_candidate_count > 0 ? s.action_candidates[0].main_action : 0;
-    if (s.main_action == 9010) Get_NE_CandList_By_Rule_Eng(&s, new_nlu_info);
+    if (s.main_action == 9010) RulePass(&s);
     return DM_OK;
 }
 

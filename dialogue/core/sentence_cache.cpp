@@ -30,12 +30,16 @@ bool Exec(sqlite3* db, const char* sql) { return db != nullptr && sqlite3_exec(d
 // The lookup key: symbols removed, abbreviations expanded, letters lower-cased.
 void MakeKey(const char* utterance, char (&key)[NE_TEXT_MAX]) {
     CopyText(key, utterance);
+#if defined(DIALOG_BUILD_KO)
+    // The Korean cache holds utterances exactly as they are received.
+#else
     removeSymbol(key);
     Normalize_Abb_ENG(key);
 #if defined(DIALOG_BUILD_EN)
     upper2lower_1byte(key);
 #else
     upper2lower_utf8(key);
+#endif
 #endif
 }
 

@@ -11,22 +11,18 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
-
-void ReplaceEntities(DialogInfo* info, const char* name, const char* text) {
+void TM_Replace_NE(DialogInfo* info, const char* name, const char* text) {
     info->current.ne_count = 0;
     addNEname(&info->current, name, text);
     Update_Slot(info);
 }
 
-bool HasDate(const SentenceInfo& s) {
-    for (int i = 0; i < DM_Bounded_Count(s.ne_count, DM_NE_MAX); ++i) {
-        if (std::strncmp(s.ne[i].name, "dt_", 3) == 0 && std::strcmp(s.ne[i].name, "dt_week_day") != 0) return true;
+int TM_Has_Date(const SentenceInfo* s) {
+    for (int i = 0; i < DM_Bounded_Count(s->ne_count, DM_NE_MAX); ++i) {
+        if (std::strncmp(s->ne[i].name, "dt_", 3) == 0 && std::strcmp(s->ne[i].name, "dt_week_day") != 0) return 1;
     }
-    return false;
+    return 0;
 }
-
-}  // namespace
 
 int TM_Change_MainAction_Lang(DialogInfo* info, const TmRemapWords& words) {
     SentenceInfo& s = info->current;
@@ -51,15 +47,15 @@ int TM_Change_MainAction_Lang(DialogInfo* info, const TmRemapWords& words) {
 
     if (s.main_action == 1013 || s.main_action == 1012) {
         s.main_action = 1501;
-        ReplaceEntities(info, "vc_apps", words.call_logs);
+        TM_Replace_NE(info, "vc_apps", words.call_logs);
     }
     if (s.domain == 9 && s.main_action == 6003) {
         s.main_action = 6001;
-        ReplaceEntities(info, "bs_type", words.food);
+        TM_Replace_NE(info, "bs_type", words.food);
     }
     if (s.domain == 2 && s.main_action == 12004) {
         s.main_action = 12001;
-        ReplaceEntities(info, "web_contents", words.movie);
+        TM_Replace_NE(info, "web_contents", words.movie);
     }
     if (s.domain == 15) {
         if (s.main_action == 14002 && IsEmpty_Slot(&s, 28)) return 1;
@@ -70,7 +66,7 @@ int TM_Change_MainAction_Lang(DialogInfo* info, const TmRemapWords& words) {
         }
         addNEname(&s, "web_category", words.stock);
     }
-    if (s.time_not_past == 2 && s.main_action == 1001 && HasDate(s)) {
+    if (s.time_not_past == 2 && s.main_action == 1001 && TM_Has_Date(&s)) {
         s.main_action = 1071;
         addNEname(&s, "vc_contents", words.alarm);
         addNEname(&s, "vc_notify", words.notify);

@@ -1,6 +1,9 @@
 // Candidate selection and merging. Lists are fixed arrays worked in place: orderings
 // swap whole candidates, and every count read from a record is held to its array.
 #include <dialogue/ne_select.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_understanding.h>
+#endif
 
 #include <dialogue/dialog_build.h>
 #include <dialogue/ne_cand.h>
@@ -328,8 +331,13 @@ int NE_for_DomainExpert(NluSentence* sentence, int expert) {
     sentence->expert = expert;
     Make_Active_NE_List(sentence);
     DictList_MaximumLength_Match();
+#if defined(DIALOG_BUILD_KO)
+    Entity_Merge_KOR(sentence);
+    Make_PosTag_NE_KOR(sentence);
+#else
     Entity_Merge_Eng(sentence);
     Make_PosTag_NE_ENG(sentence);
+#endif
     sentence->expert = 0;
     Make_Active_NE_List(sentence);
     return 1;

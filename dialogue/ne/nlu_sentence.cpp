@@ -40,7 +40,11 @@ int Make_Tagged_Text() {
         Append(&second, between);
         Append(&first, "<" + std::string(ne.text) + ":" + ne.name + ">");
         Append(&second, "<" + std::string(ne.name) + ">");
+#if defined(DIALOG_BUILD_KO)
+        next = ne.end > ne.start ? ne.end : ne.start;  // Korean ends are the byte after
+#else
         next = ne.end + 1 > ne.start ? ne.end + 1 : ne.start + 1;
+#endif
     }
     if (next < static_cast<int>(text.size())) {
         Append(&first, text.substr(next));

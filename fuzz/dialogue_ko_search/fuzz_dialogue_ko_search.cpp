@@ -18,6 +18,8 @@ DialogInfo* new_dialog_info = nullptr;
 
 const char* NLU_Get_Resource_Root() { return "/nonexistent/"; }
 int NLU_Get_Mode() { return 0; }
+// The domain expert's entity tokens come from the tagging hooks above the entity code.
+int Make_PosTag_NE_KOR(NluSentence*) { return 1; }
 
 namespace {
 

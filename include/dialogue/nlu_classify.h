@@ -117,6 +117,8 @@ int LSP_Extract_Action_Candidate_ES(NluSentence* sentence, double score, int mod
 int LSP_Extract_Action_Candidate_ENG(NluSentence* sentence, double score, int mode);
 int LSP_Matching_ENG(const NluSentence* sentence, const PatternRow* row);
 int Get_Action_Candidate_Index(const NluSentence* sentence, const char* row_domain, const char* action, int mode);
+/* A candidate of a matching pattern row: its names, ids, score and priority; 1. */
+int Fill_Action_Candidate(ActionCandidate& candidate, const PatternRow& row, double score, int only_entity);
 int LSP_MaximumLength_Match(NluSentence* sentence, const PatternRow* row);
 int LSP_Filtering(NluSentence* sentence, const PatternRow* row);
 /* Edits text in place (never longer) and returns it. */

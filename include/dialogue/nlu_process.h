@@ -1,4 +1,5 @@
-/* The understanding core's analysis of one turn (Spanish and English builds): the modes
+/* The understanding core's analysis of one turn (every build; the Korean hooks are
+ * declared in ko_understanding.h): the modes
  * of NLU_Process, the re-reading of a turn as an answer or as a multi-action choice, and
  * the copy of an analysis into the turn's record. */
 #ifndef DIALOGUE_NLU_PROCESS_H

@@ -92,6 +92,14 @@ struct KoSyllable {
     int32_t word_end;     /* 1 for a word's last syllable */
     int32_t space_after;  /* 1 when the rebuilt text has a space after it */
 };
+enum { KO_LIKE_SLOTS_MAX = 10, KO_STATE_STEM_SIZE = 20 };
+/* One "LIKE" slot of an action pattern: a store class whose entry must resemble the text
+ * the pattern captured there. */
+struct LikeSlot {
+    char cls[DM_NAME_SIZE];    /* store class named by the pattern */
+    char value[DM_TEXT_SIZE];  /* the captured words as they stand in the normalised text */
+    int32_t group;             /* the capture group of the compiled pattern */
+};
 #endif
 
 struct NluSentence {
@@ -138,6 +146,12 @@ struct NluSentence {
 #if defined(DIALOG_BUILD_KO)
     KoSyllable syllables[KO_SYLLABLES_MAX + 1]; /* the spacing hook's; an empty one ends them */
     int32_t syllable_count;
+    LikeSlot like_slots[KO_LIKE_SLOTS_MAX];     /* the LIKE slots of the pattern last matched */
+    int32_t like_slot_count;
+    int32_t tense;                              /* -1 past, 0 present, 1 future (state filter) */
+    char tense_stem[KO_STATE_STEM_SIZE];
+    int32_t modal;                              /* -1 denial, 0 request, 1 progressive */
+    char modal_stem[KO_STATE_STEM_SIZE];
 #endif
 };
 

@@ -20,6 +20,10 @@ struct TmRemapWords {
     const char* alarm;      /* "vc_contents" of an alarm with a date */
     const char* notify;     /* "vc_notify" of the same */
 };
+/* The turn's entities replaced by one, both texts `text`, and the slots updated. */
+void TM_Replace_NE(DialogInfo* info, const char* name, const char* text);
+/* 1 when the turn holds a date entity other than a bare week day, else 0. */
+int TM_Has_Date(const SentenceInfo* sentence);
 /* The remapping the Spanish and English hooks share, then the common rules; 1. */
 int TM_Change_MainAction_Lang(DialogInfo* info, const TmRemapWords& words);
 int TM_ShareGuide(SentenceInfo* sentence);            /* 0 */

@@ -46,13 +46,7 @@ void Classifying::Exec(const std::string& sql) {
 }
 
 void Classifying::SetFeatures(NluSentence& s, const std::vector<std::string>& features) {
-    s.feature_count = 0;
-    for (const std::string& f : features) {
-        NluFeature& out = s.features[s.feature_count++];
-        out = {};
-        xstrncpy(out.text, f.c_str(), sizeof(out.text));
-        out.pool_index = -1;
-    }
+    SetSentenceFeatures(s, features);
 }
 
 std::vector<std::string> PoolWords() {

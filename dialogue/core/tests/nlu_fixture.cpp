@@ -26,11 +26,6 @@ void Understanding::TearDown() {
 
 NluSentence& Understanding::Sentence(const std::string& text) {
     NluSentence& s = new_nlu_info->sentence;
-    s = {};
-    xstrncpy(s.received_text, text.c_str(), DM_TEXT_SIZE);
-    xstrncpy(s.norm_text, text.c_str(), DM_TEXT_SIZE);
-    xstrncpy(s.nospace_text, text.c_str(), DM_TEXT_SIZE);
-    Remove_Space(s.nospace_text);
-    Make_Adjust_Path(&s);
+    SetSentenceText(s, text);
     return s;
 }

@@ -1,6 +1,7 @@
 #include "ne_fixture.h"
 
 #include <dialogue/dialog_build.h>
+#include <dialogue/ne_cand.h>
 
 #include <gtest/gtest.h>
 
@@ -54,4 +55,23 @@ void ResourceRoot::PutList(const std::string& data_file, const std::string& name
 
 int ResourceRoot::RunTool(const char* tool, const std::string& list, const std::string& db) const {
     return testsupport::RunCommand(Quote(tool) + " " + Quote(dir_.path()) + " " + Quote(list) + " " + Quote(db));
+}
+
+void SetSentenceText(NluSentence& s, const std::string& text) {
+    s = {};
+    xstrncpy(s.received_text, text.c_str(), DM_TEXT_SIZE);
+    xstrncpy(s.norm_text, text.c_str(), DM_TEXT_SIZE);
+    xstrncpy(s.nospace_text, text.c_str(), DM_TEXT_SIZE);
+    Remove_Space(s.nospace_text);
+    Make_Adjust_Path(&s);
+}
+
+void SetSentenceFeatures(NluSentence& s, const std::vector<std::string>& items) {
+    s.feature_count = 0;
+    for (const std::string& item : items) {
+        NluFeature& f = s.features[s.feature_count++];
+        f = {};
+        xstrncpy(f.text, item.c_str(), sizeof(f.text));
+        f.pool_index = -1;
+    }
 }

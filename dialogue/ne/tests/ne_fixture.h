@@ -5,9 +5,11 @@
 #define DIALOGUE_NE_TESTS_NE_FIXTURE_H
 
 #include <dialogue/ne_strings.h>
+#include <dialogue/nlu_records.h>
 #include <platform/test_support.h>
 
 #include <string>
+#include <vector>
 
 // A text in an engine buffer, so that in-place helpers have the room callers give them.
 struct Text {
@@ -36,6 +38,12 @@ public:
 private:
     testsupport::ScratchDir dir_;
 };
+
+// The sentence of an analysis, cleared, with its normalised and space-free texts taken
+// from text and the position map between them.
+void SetSentenceText(NluSentence& sentence, const std::string& text);
+// Feature items ("word/TAG") as the sentence's features, none of them in the word pool.
+void SetSentenceFeatures(NluSentence& sentence, const std::vector<std::string>& items);
 
 // Source text in the build's encoding (CP949 through iconv in the Korean build).
 std::string InBuildEncoding(const std::string& utf8);

@@ -15,6 +15,14 @@ DialogInfo* new_dialog_info = nullptr;
 #if defined(DIALOG_BUILD_KO) && !defined(NE_TEST_LINKS_KO_SEARCH)
 // The Korean pack's invalid-candidate hook; the selection tests need no Korean rules.
 int Check_Invalid_DictCand_KOR(const char*) { return 1; }
+// The Korean merge of the domain expert's pass: none here.
+int Entity_Merge_KOR(NluSentence* sentence) { return sentence ? sentence->ne_count : 0; }
+#endif
+
+#if defined(DIALOG_BUILD_KO)
+// The entity tokens of the domain expert's pass come from the Korean tagging hooks, which
+// the entity tests never reach: the entity code sits below them on every link line.
+int Make_PosTag_NE_KOR(NluSentence*) { return 1; }
 #endif
 
 int NLU_Get_Mode() { return g_test_mode; }

@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "ko_pos_fixture.h"
-#include "ne_fixture.h"
+#include "ko_understanding_fixture.h"
 
 namespace {
 
@@ -34,9 +33,10 @@ void SetNePosWords(NluSentence* s, const Words& words) {
     }
 }
 
-TEST(KoFeatures, TaggedSentenceGivesItsWordsAndTheNounVerbCompound) {
-    ResourceRoot root;
-    ASSERT_EQ(WriteFixtureDictionary(root.DbPath("QZP.db")), 0);
+// The analyser reads QZP.db from the engine's resource root.
+class KoTaggedFeatures : public KoRootFiles {};
+
+TEST_F(KoTaggedFeatures, TaggedSentenceGivesItsWordsAndTheNounVerbCompound) {
     NluSentence s{};
     strcpy(s.norm_text, "사과를 먹어요");
     ASSERT_EQ(LanguageProcessing(s.norm_text, &s), 4);
