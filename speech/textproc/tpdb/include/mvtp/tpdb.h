@@ -193,6 +193,14 @@ int MVTP_tpobj_ltsmgr_write(void *obj, char *dst, const void *ctx);
 // The walk of TPOBJ_CARTLTS:DEFAULT over a word, or null without that object.
 const char *MVTP_lts_test(MVTP_tpdb *db, const char *word, int trace);
 
+// Compact letter-to-sound trees (mvtp/ccart.h); not written back.
+void *MVTP_tpobj_ccart_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_ccart_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_ccart_delete(void *obj);
+int MVTP_tpobj_ccart_write(void *obj, char *dst, const void *ctx);
+// TPOBJ_CCART:DEFAULT over a word with the database's logger, or null without that object.
+const char *MVTP_ccart_test(MVTP_tpdb *db, const char *word, int trace);
+
 // Header and index objects.
 void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);
 void *MVTP_tpobj_index_load(MVTP_tpdb *db, int offset);
