@@ -9,9 +9,13 @@
 //   xml   a rule set in the XML rule language (TPOBJ_NRULES); a pattern that does not
 //         compile or a component without a target fails the build
 //   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV)
+//   txt   a compact tree description (TPOBJ_CCART); counts or node order that do not
+//         hold fail the build
+//   lts   a general letter-to-sound tree file, packed into compact trees (TPOBJ_CCART)
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
 #include <mvtp/abbrev.h>
+#include <mvtp/ccart.h>
 #include <mvtp/dystr.h>
 #include <mvtp/nrules.h>
 #include <mvtp/io.h>
@@ -155,6 +159,27 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         }
         MVTP_hashstrarray_delete(m);
         if (!b) *error = "not a code map";
+        return b;
+    }
+    if ((s.kind == "txt" || s.kind == "lts") && type == TPOBJ_CCART) {
+        MVTP_ccart *c = nullptr;
+        {
+            QuietStdout quiet;
+            if (s.kind == "txt") {
+                c = MVTP_deserialise_ccart(bytes.c_str());
+            } else {
+                MVTP_lts *trees = MVTPPy_lts_load(s.path.c_str());
+                c = MVTP_ccart_new(trees);
+                MVTP_lts_delete(trees);
+            }
+        }
+        MVTP_fixedbuf *b = c ? MVTP_fixedbuf_new(MVTP_ccart_write_sz(c)) : nullptr;
+        if (b && !MVTP_ccart_write(c, b->buf, nullptr)) {
+            MVTP_fixedbuf_delete(b);
+            b = nullptr;
+        }
+        MVTP_ccart_delete(c);
+        if (!b) *error = s.kind == "txt" ? "not a compact tree description" : "not a letter-to-sound tree file";
         return b;
     }
     *error = "no writer for kind '" + s.kind + "' of this type";
