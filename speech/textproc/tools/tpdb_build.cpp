@@ -4,18 +4,21 @@
 // write functions. Each file "<TYPE>.<NAME>.<kind>" becomes the object "<TYPE>:<NAME>", in
 // file-name order; its kind says how it is serialised:
 //   xml   a configuration document (TPOBJ_CONFIG)
-//   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP); "#" lines are
-//         comments
+//   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP), "key value"
+//         lines of the reduction table and archiphone rules (TPOBJ_RRULES, TPOBJ_ARCHIS);
+//         "#" lines are comments
 //   xml   a rule set in the XML rule language (TPOBJ_NRULES); a pattern that does not
 //         compile or a component without a target fails the build
 //   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV)
 //   txt   a compact tree description (TPOBJ_CCART); counts or node order that do not
 //         hold fail the build
 //   lts   a general letter-to-sound tree file, packed into compact trees (TPOBJ_CCART)
+//   txt   nucleus ("N_" lines) and onset lines of the syllabification table (TPOBJ_SYLMAX)
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
 #include <mvtp/abbrev.h>
 #include <mvtp/ccart.h>
+#include <mvtp/maxonset.h>
 #include <mvtp/dystr.h>
 #include <mvtp/nrules.h>
 #include <mvtp/io.h>
@@ -150,7 +153,23 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (!b) *error = "not an abbreviation list";
         return b;
     }
-    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP)) {
+    if (s.kind == "txt" && type == TPOBJ_SYLMAX) {
+        MVTP_maxonset *t = nullptr;
+        {
+            QuietStdout quiet;
+            t = MVTP_deserialise_maxonset(bytes.c_str());
+        }
+        MVTP_fixedbuf *b = t ? MVTP_fixedbuf_new(MVTP_tpobj_sylmax_write(t, nullptr, nullptr)) : nullptr;
+        if (b && !MVTP_tpobj_sylmax_write(t, b->buf, nullptr)) {
+            MVTP_fixedbuf_delete(b);
+            b = nullptr;
+        }
+        MVTP_maxonset_delete(t);
+        if (!b) *error = "not a syllabification table";
+        return b;
+    }
+    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP || type == TPOBJ_RRULES ||
+                            type == TPOBJ_ARCHIS)) {
         MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
         MVTP_fixedbuf *b = m ? MVTP_fixedbuf_new(MVTP_TPOBJ_WRITE[type](m, nullptr, nullptr)) : nullptr;
         if (b && !MVTP_TPOBJ_WRITE[type](m, b->buf, nullptr)) {

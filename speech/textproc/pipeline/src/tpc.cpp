@@ -6,6 +6,8 @@
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
 #include <mvtp/normalise.h>
+#include <mvtp/reduction.h>
+#include <mvtp/syllabify.h>
 #include <mvtp/spurt_xml.h>
 #include <mvtp/tokenise.h>
 #include <mvtp/toxparse.h>
@@ -85,11 +87,22 @@ void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
     }
 }
 
+MVTP_reduction *Reduction(MVTP_tpc *c) { return static_cast<MVTP_reduction *>(c->reduction); }
+MVTP_syllabify *Syllabify(MVTP_tpc *c) { return static_cast<MVTP_syllabify *>(c->syllabify); }
+
+// The modules that work on the spurts the phrasing makes, in the chain's order.
+void SpurtModules(MVTP_tpc *c, Streams *s, int final) {
+    if (!s->spurts) return;
+    if (c->reduction) s->spurts = MVTP_reduction_process(Reduction(c), s->spurts, final);
+    if (c->syllabify) s->spurts = MVTP_syllabify_process(Syllabify(c), s->spurts, final);
+}
+
 // One text of the sentence type: the light parser, the chain, the phrase callback.
 void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
     Streams s;
     if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
     if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, final);
+    SpurtModules(c, &s, final);
     if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, final);
     Release(s);
 }
@@ -118,6 +131,7 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
             Streams s;
             if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, tk, tklen, mode);
             if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, mode == 1);
+            SpurtModules(c, &s, mode);
             if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, mode);
             Produce(c, s, spurt_xml);
             Release(s);
@@ -151,6 +165,10 @@ void DeleteModules(MVTP_tpc *c) {
     c->toxparselite = nullptr;
     MVTP_normalise_delete(c->normalise);
     c->normalise = nullptr;
+    MVTP_reduction_delete(Reduction(c));
+    c->reduction = nullptr;
+    MVTP_syllabify_delete(Syllabify(c));
+    c->syllabify = nullptr;
     MVTP_cbout_delete(c->cbout);
     c->cbout = nullptr;
 }
@@ -189,6 +207,9 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
         if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
         if (c->type != MVTP_TPC_TK) c->normalise = MVTP_normalise_new(c);
+        bool spoken = c->type <= MVTP_TPC_SERVER || c->type == MVTP_TPC_SPURT || c->type == MVTP_TPC_ABOOK;
+        if (spoken) c->reduction = MVTP_reduction_new(c);
+        if (spoken || c->type == MVTP_TPC_BUILD) c->syllabify = MVTP_syllabify_new(c);
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
     MVTP_tpc_reset(c, reset_flag, jobid);
@@ -220,6 +241,8 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset(c->normalise, c);
+    if (c->reduction) MVTP_reduction_reset(Reduction(c), c);
+    if (c->syllabify) MVTP_syllabify_reset(Syllabify(c), c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
     c->ready = 1;
@@ -233,6 +256,8 @@ int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset_tpdb(c->normalise, c);
+    if (c->reduction) MVTP_reduction_reset_tpdb(Reduction(c), c);
+    if (c->syllabify) MVTP_syllabify_reset_tpdb(Syllabify(c), c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
 }
