@@ -5,6 +5,7 @@
 
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
+#include <mvtp/archiphone.h>
 #include <mvtp/normalise.h>
 #include <mvtp/reduction.h>
 #include <mvtp/syllabify.h>
@@ -88,12 +89,14 @@ void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
 }
 
 MVTP_reduction *Reduction(MVTP_tpc *c) { return static_cast<MVTP_reduction *>(c->reduction); }
+MVTP_archiphone *Archiphone(MVTP_tpc *c) { return static_cast<MVTP_archiphone *>(c->archiphone); }
 MVTP_syllabify *Syllabify(MVTP_tpc *c) { return static_cast<MVTP_syllabify *>(c->syllabify); }
 
 // The modules that work on the spurts the phrasing makes, in the chain's order.
 void SpurtModules(MVTP_tpc *c, Streams *s, int final) {
     if (!s->spurts) return;
     if (c->reduction) s->spurts = MVTP_reduction_process(Reduction(c), s->spurts, final);
+    if (c->archiphone) s->spurts = MVTP_archiphone_process(Archiphone(c), s->spurts, final);
     if (c->syllabify) s->spurts = MVTP_syllabify_process(Syllabify(c), s->spurts, final);
 }
 
@@ -167,6 +170,8 @@ void DeleteModules(MVTP_tpc *c) {
     c->normalise = nullptr;
     MVTP_reduction_delete(Reduction(c));
     c->reduction = nullptr;
+    MVTP_archiphone_delete(Archiphone(c));
+    c->archiphone = nullptr;
     MVTP_syllabify_delete(Syllabify(c));
     c->syllabify = nullptr;
     MVTP_cbout_delete(c->cbout);
@@ -209,6 +214,7 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (c->type != MVTP_TPC_TK) c->normalise = MVTP_normalise_new(c);
         bool spoken = c->type <= MVTP_TPC_SERVER || c->type == MVTP_TPC_SPURT || c->type == MVTP_TPC_ABOOK;
         if (spoken) c->reduction = MVTP_reduction_new(c);
+        if (spoken) c->archiphone = MVTP_archiphone_new(c);
         if (spoken || c->type == MVTP_TPC_BUILD) c->syllabify = MVTP_syllabify_new(c);
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
@@ -242,6 +248,7 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset(c->normalise, c);
     if (c->reduction) MVTP_reduction_reset(Reduction(c), c);
+    if (c->archiphone) MVTP_archiphone_reset(Archiphone(c), c);
     if (c->syllabify) MVTP_syllabify_reset(Syllabify(c), c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
@@ -257,6 +264,7 @@ int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset_tpdb(c->normalise, c);
     if (c->reduction) MVTP_reduction_reset_tpdb(Reduction(c), c);
+    if (c->archiphone) MVTP_archiphone_reset_tpdb(Archiphone(c), c);
     if (c->syllabify) MVTP_syllabify_reset_tpdb(Syllabify(c), c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
