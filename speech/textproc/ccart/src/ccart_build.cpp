@@ -234,7 +234,9 @@ MVTP_ccart *MVTP_deserialise_ccart(const char *text) {
             int reach = Reach(n.f[1], &rel);
             if (reach > width) width = reach;
             values.Add(n.f[2]);
-            int yes = std::stoi(n.f[3]), no = std::stoi(n.f[4]);
+            int yes = 0, no = 0;
+            ToInt(n.f[3], &yes);
+            ToInt(n.f[4], &no);
             if (yes > maxyes) maxyes = yes;
             if (no > maxno) maxno = no;
         }
@@ -260,9 +262,12 @@ MVTP_ccart *MVTP_deserialise_ccart(const char *text) {
         for (const std::string &l : t.leaves) w.Leaf(static_cast<uint32_t>(leaves.Add(l) - 1));
         for (const Node &n : t.inner) {
             int rel;
+            int yes = 0, no = 0;
             Reach(n.f[1], &rel);
+            ToInt(n.f[3], &yes);
+            ToInt(n.f[4], &no);
             w.Inner(static_cast<uint32_t>(width + rel), static_cast<uint32_t>(values.Add(n.f[2]) - 1),
-                    static_cast<uint32_t>(std::stoi(n.f[3])), static_cast<uint32_t>(std::stoi(n.f[4])));
+                    static_cast<uint32_t>(yes), static_cast<uint32_t>(no));
         }
     }
     c->leaves = leaves.TakeStrings();
