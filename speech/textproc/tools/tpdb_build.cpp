@@ -86,6 +86,18 @@ private:
     int saved_;
 };
 
+// A block of the size a writer asks for, filled by it (write(null) gives the size).
+template <typename Write>
+MVTP_fixedbuf *Written(Write write) {
+    int size = write(nullptr);
+    MVTP_fixedbuf *b = size > 0 ? MVTP_fixedbuf_new(size) : nullptr;
+    if (b && !write(b->buf)) {
+        MVTP_fixedbuf_delete(b);
+        b = nullptr;
+    }
+    return b;
+}
+
 // The object's serialised form through its type's writer.
 MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string *error) {
     if (s.kind == "raw") return MVTP_fixedbuf_frombytes(bytes.data(), static_cast<int>(bytes.size()));
@@ -159,11 +171,7 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
             QuietStdout quiet;
             t = MVTP_deserialise_maxonset(bytes.c_str());
         }
-        MVTP_fixedbuf *b = t ? MVTP_fixedbuf_new(MVTP_tpobj_sylmax_write(t, nullptr, nullptr)) : nullptr;
-        if (b && !MVTP_tpobj_sylmax_write(t, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
+        MVTP_fixedbuf *b = t ? Written([t](char *dst) { return MVTP_tpobj_sylmax_write(t, dst, nullptr); }) : nullptr;
         MVTP_maxonset_delete(t);
         if (!b) *error = "not a syllabification table";
         return b;
@@ -192,11 +200,9 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
                 MVTP_lts_delete(trees);
             }
         }
-        MVTP_fixedbuf *b = c ? MVTP_fixedbuf_new(MVTP_ccart_write_sz(c)) : nullptr;
-        if (b && !MVTP_ccart_write(c, b->buf, nullptr)) {
-            MVTP_fixedbuf_delete(b);
-            b = nullptr;
-        }
+        MVTP_fixedbuf *b = c ? Written([c](char *dst) {
+            return dst ? (MVTP_ccart_write(c, dst, nullptr) ? 1 : 0) : MVTP_ccart_write_sz(c);
+        }) : nullptr;
         MVTP_ccart_delete(c);
         if (!b) *error = s.kind == "txt" ? "not a compact tree description" : "not a letter-to-sound tree file";
         return b;

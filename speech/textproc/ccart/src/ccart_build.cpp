@@ -281,16 +281,11 @@ MVTP_ccart *MVTP_deserialise_ccart(const char *text) {
 }
 
 MVTP_ccart *MVTP_ccart_readtxt(const char *path) {
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
-        std::printf("Can't open file: %s\n", path ? path : "");
-        return nullptr;
-    }
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return MVTP_deserialise_ccart(text.c_str());
+    char *text = MVTP_file_text(path);
+    if (!text) return nullptr;
+    MVTP_ccart *t = MVTP_deserialise_ccart(text);
+    MVTP_free(text);
+    return t;
 }
 
 // ---- General tree set -------------------------------------------------------------------

@@ -100,16 +100,11 @@ MVTP_maxonset *MVTP_deserialise_maxonset(const char *text) {
 }
 
 MVTP_maxonset *MVTP_maxonset_readtxt(const char *path) {
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) {
-        std::printf("Can't open file: %s\n", path ? path : "");
-        return nullptr;
-    }
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return MVTP_deserialise_maxonset(text.c_str());
+    char *text = MVTP_file_text(path);
+    if (!text) return nullptr;
+    MVTP_maxonset *t = MVTP_deserialise_maxonset(text);
+    MVTP_free(text);
+    return t;
 }
 
 MVTP_maxonset *MVTP_maxonset_load_limit(FILE *file, int swap, long limit) {

@@ -6,6 +6,8 @@
 
 #include <mvtp/tpc.h>
 
+#include "spurt_module.h"
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -431,19 +433,8 @@ int MVTP_archiphone_reset_tpdb(MVTP_archiphone *m, MVTP_tpc *c) {
 
 MVTP_array *MVTP_archiphone_process(MVTP_archiphone *m, MVTP_array *spurts, int job) {
     if (!m) return spurts;
-    MVTP_voidparray_clear(m->out);
-    for (int i = 0; spurts && i < MVTP_voidparray_sz(spurts); ++i) {
-        auto *s = static_cast<MVTP_toxspurt *>(MVTP_voidparray_idx(spurts, i));
-        Resolve(m, s);
-        MVTP_voidparray_add(m->out, s);
-    }
-    if (m->log) {
-        MVTP_dystr_clear(m->log);
-        MVTP_toxspstream_printf(m->out, m->log);
-        MVTP_logger_logmodule(m->tpc->logger, "tpc", m->name, 0, MVTP_dystr_cstr(m->log));
-    }
-    m->job = job;
-    return m->out;
+    spurt_module::Each(m, spurts, [m](MVTP_toxspurt *s) { Resolve(m, s); });
+    return spurt_module::Done(m, job);
 }
 
 void MVTP_archiphone_delete(MVTP_archiphone *m) {

@@ -5,6 +5,8 @@
 
 #include <mvtp/tpc.h>
 
+#include "spurt_module.h"
+
 #include <cstring>
 
 namespace {
@@ -156,19 +158,8 @@ int MVTP_reduction_reset_tpdb(MVTP_reduction *m, MVTP_tpc *c) {
 
 MVTP_array *MVTP_reduction_process(MVTP_reduction *m, MVTP_array *spurts, int job) {
     if (!m || !m->table) return spurts;
-    MVTP_voidparray_clear(m->out);
-    for (int i = 0; spurts && i < MVTP_voidparray_sz(spurts); ++i) {
-        auto *s = static_cast<MVTP_toxspurt *>(MVTP_voidparray_idx(spurts, i));
-        Reduce(m, s);
-        MVTP_voidparray_add(m->out, s);
-    }
-    if (m->log) {
-        MVTP_dystr_clear(m->log);
-        MVTP_toxspstream_printf(m->out, m->log);
-        MVTP_logger_logmodule(m->tpc->logger, "tpc", m->name, 0, MVTP_dystr_cstr(m->log));
-    }
-    m->job = job;
-    return m->out;
+    spurt_module::Each(m, spurts, [m](MVTP_toxspurt *s) { Reduce(m, s); });
+    return spurt_module::Done(m, job);
 }
 
 void MVTP_reduction_delete(MVTP_reduction *m) {

@@ -5,6 +5,8 @@
 
 #include <mvtp/tpc.h>
 
+#include "spurt_module.h"
+
 #include <cstring>
 
 MVTP_syllabify_slang_fn MVTP_syllabify_slang = nullptr;
@@ -121,19 +123,9 @@ int MVTP_syllabify_reset_tpdb(MVTP_syllabify *m, MVTP_tpc *c) {
 
 MVTP_array *MVTP_syllabify_process(MVTP_syllabify *m, MVTP_array *spurts, int job) {
     if (!m) return spurts;
-    MVTP_voidparray_clear(m->out);
-    for (int i = 0; spurts && i < MVTP_voidparray_sz(spurts); ++i) {
-        Spurt1(m, Spurt(spurts, i));
-        MVTP_voidparray_add(m->out, Spurt(spurts, i));
-    }
+    spurt_module::Each(m, spurts, [m](MVTP_toxspurt *s) { Spurt1(m, s); });
     Utterances(m->out);
-    if (m->log) {
-        MVTP_dystr_clear(m->log);
-        MVTP_toxspstream_printf(m->out, m->log);
-        MVTP_logger_logmodule(m->tpc->logger, "tpc", m->name, 0, MVTP_dystr_cstr(m->log));
-    }
-    m->job = job;
-    return m->out;
+    return spurt_module::Done(m, job);
 }
 
 void MVTP_syllabify_delete(MVTP_syllabify *m) {
