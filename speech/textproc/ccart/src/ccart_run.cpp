@@ -153,12 +153,7 @@ const char *MVTP_ccart_get_record(const MVTP_ccart *c, int tree, int node, MVTP_
 const char *MVTP_runccart(const MVTP_ccart *c, const char *word, MVTP_logger *logger, int trace,
                           MVTP_dystr *padded, MVTP_dystr *out, void *lexmgr, void *state) {
     if (!c || !padded || !out) return "";
-    MVTP_dystr_clear(padded);
-    MVTP_dystr_clear(out);
-    if (!word) return MVTP_dystr_cstr(out);
-    for (int i = 0; i < c->width; ++i) MVTP_dystr_append(padded, kPad, 1);
-    MVTP_dystr_append(padded, word, -1);
-    for (int i = 0; i < c->width; ++i) MVTP_dystr_append(padded, kPad, 1);
+    if (!MVTP_lts_pad_word(padded, out, word, c->width)) return MVTP_dystr_cstr(out);
     const char *begin = MVTP_dystr_cstr(padded);
     const char *window = begin;
     int stress_tree = TreeOf(c, "0", 1);

@@ -75,6 +75,16 @@ const char *WalkTree(const MVTP_ltstree *t, const char *begin, const char *windo
 
 }  // namespace
 
+int MVTP_lts_pad_word(MVTP_dystr *padded, MVTP_dystr *out, const char *word, int width) {
+    MVTP_dystr_clear(padded);
+    MVTP_dystr_clear(out);
+    if (!word) return 0;
+    for (int i = 0; i < width; ++i) MVTP_dystr_append(padded, kPad, 1);
+    MVTP_dystr_append(padded, word, -1);
+    for (int i = 0; i < width; ++i) MVTP_dystr_append(padded, kPad, 1);
+    return 1;
+}
+
 bool MVTP_lts_stress_twin(const char *r, const char *prev, size_t n) {
     if (n == 0 || std::memcmp(r, prev, n - 1) != 0) return false;
     char last = r[n - 1];
@@ -196,12 +206,7 @@ MVTP_lts *MVTPPy_lts_load(const char *path) {
 const char *MVTP_lts_walk(const MVTP_lts *s, const char *word, MVTP_logger *logger, int trace, int stress_twins,
                           MVTP_dystr *padded, MVTP_dystr *out) {
     if (!s || !padded || !out) return "";
-    MVTP_dystr_clear(padded);
-    MVTP_dystr_clear(out);
-    if (!word) return MVTP_dystr_cstr(out);
-    for (int i = 0; i < s->width; ++i) MVTP_dystr_append(padded, kPad, 1);
-    MVTP_dystr_append(padded, word, -1);
-    for (int i = 0; i < s->width; ++i) MVTP_dystr_append(padded, kPad, 1);
+    if (!MVTP_lts_pad_word(padded, out, word, s->width)) return MVTP_dystr_cstr(out);
     const char *begin = MVTP_dystr_cstr(padded);
     const char *window = begin;
     // The previous result lies in the output already, so it is kept as a range of it.

@@ -93,6 +93,9 @@ MVTP_lts *MVTPPy_lts_load(const char *path);
 // The character k characters after from (k may be negative) in the padded word that starts
 // at begin, and its byte length; the padding "#" when it lies outside the word.
 const char *MVTP_lts_context_char(const char *begin, const char *from, int k, int *len);
+// Starts a walk: both work strings cleared, padded = width x "#", the word, width x "#".
+// 0 (nothing to walk) when word is null.
+int MVTP_lts_pad_word(MVTP_dystr *padded, MVTP_dystr *out, const char *word, int width);
 // r (of n bytes) differs from prev (also n bytes) only in a last stress digit.
 bool MVTP_lts_stress_twin(const char *r, const char *prev, size_t n);
 
