@@ -117,6 +117,20 @@ long MVTP_filesize(FILE *f) {
     return size < 0 ? 0 : size;
 }
 
+char *MVTP_file_text(const char *path) {
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (!f) {
+        std::printf("Can't open file: %s\n", path ? path : "");
+        return nullptr;
+    }
+    long size = MVTP_filesize(f);
+    auto *text = static_cast<char *>(MVTP_malloc(static_cast<size_t>(size) + 1));
+    size_t got = text ? std::fread(text, 1, static_cast<size_t>(size), f) : 0;
+    if (text) text[got] = '\0';
+    std::fclose(f);
+    return text;
+}
+
 int MVTP_fileexists(const char *path) {
     if (path == nullptr) return 0;
     FILE *f = std::fopen(path, "r");

@@ -4,24 +4,13 @@
 // of its tag list. Japanese tokens also get their accent type and mora count.
 #include <mvtp/pronounce.h>
 
+#include <mvtp/ccart.h>
 #include <mvtp/io.h>
 #include <mvtp/strutil.h>
 #include <mvtp/tpc.h>
 
 #include <cstring>
 #include <string>
-
-// TEMPORARY until the compact letter-to-sound tree is part of the library: its runner as
-// the pronounce module calls it, and a weak stand-in that gives no phones. The real runner
-// overrides the stand-in when it is linked in; delete both then.
-const char *MVTP_runccart(const MVTP_ccart *c, const char *word, MVTP_logger *logger, int trace,
-                          MVTP_dystr *padded, MVTP_dystr *out, void *lexmgr, void *state);
-__attribute__((weak)) const char *MVTP_runccart(const MVTP_ccart *, const char *, MVTP_logger *, int, MVTP_dystr *,
-                                                MVTP_dystr *out, void *, void *) {
-    if (!out) return "";
-    MVTP_dystr_clear(out);
-    return MVTP_dystr_cstr(out);
-}
 
 namespace {
 

@@ -36,3 +36,13 @@ void MVTP_tpobj_qzphonemap_delete(void *obj) { MVTP_hashstrarray_delete(static_c
 void MVTP_tpobj_qzposmap_delete(void *obj) { MVTP_hashstrarray_delete(static_cast<MVTP_hashstrarray *>(obj)); }
 int MVTP_tpobj_qzphonemap_write(void *obj, char *dst, const void *ctx) { return WriteMap(obj, dst, ctx); }
 int MVTP_tpobj_qzposmap_write(void *obj, char *dst, const void *ctx) { return WriteMap(obj, dst, ctx); }
+
+// The reduction table and the archiphone rules are string maps of the same form.
+void *MVTP_tpobj_rrules_load(MVTP_tpdb *db, int offset) { return LoadMap(db, offset); }
+void *MVTP_tpobj_archis_load(MVTP_tpdb *db, int offset) { return LoadMap(db, offset); }
+int MVTP_tpobj_rrules_pstload(MVTP_tpdb *, void *) { return 1; }
+int MVTP_tpobj_archis_pstload(MVTP_tpdb *, void *) { return 1; }
+void MVTP_tpobj_rrules_delete(void *obj) { MVTP_hashstrarray_delete(static_cast<MVTP_hashstrarray *>(obj)); }
+void MVTP_tpobj_archis_delete(void *obj) { MVTP_hashstrarray_delete(static_cast<MVTP_hashstrarray *>(obj)); }
+int MVTP_tpobj_rrules_write(void *obj, char *dst, const void *ctx) { return WriteMap(obj, dst, ctx); }
+int MVTP_tpobj_archis_write(void *obj, char *dst, const void *ctx) { return WriteMap(obj, dst, ctx); }

@@ -233,6 +233,29 @@ int MVTP_tpdb_write_system_lexicon(MVTP_tpdb *db, const char *path);
 int MVTP_disam_test(MVTP_tpdb *db, const char *text, int n);
 #endif
 
+// Compact letter-to-sound trees (mvtp/ccart.h); not written back.
+void *MVTP_tpobj_ccart_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_ccart_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_ccart_delete(void *obj);
+int MVTP_tpobj_ccart_write(void *obj, char *dst, const void *ctx);
+// TPOBJ_CCART:DEFAULT over a word with the database's logger, or null without that object.
+const char *MVTP_ccart_test(MVTP_tpdb *db, const char *word, int trace);
+
+// The reduction table and the archiphone rules (string maps), and the syllabification
+// table (mvtp/maxonset.h); all three are written back.
+void *MVTP_tpobj_rrules_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_rrules_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_rrules_delete(void *obj);
+int MVTP_tpobj_rrules_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_archis_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_archis_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_archis_delete(void *obj);
+int MVTP_tpobj_archis_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_sylmax_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_sylmax_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_sylmax_delete(void *obj);
+int MVTP_tpobj_sylmax_write(void *obj, char *dst, const void *ctx);
+
 // Header and index objects.
 void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);
 void *MVTP_tpobj_index_load(MVTP_tpdb *db, int offset);
