@@ -9,6 +9,8 @@
 #include <mvtp/strutil.h>
 #include <mvtp/tpc.h>
 
+#include "spurt_module.h"
+
 #include <cstring>
 #include <string>
 
@@ -282,12 +284,10 @@ MVTP_array *MVTP_pronounce_process(MVTP_pronounce *m, MVTP_array *spurts, int jo
     m->job = job;
     MVTP_voidparray_clear(m->out);
     if (!m->lexmgr || !m->state) return spurts;
-    for (int s = 0; spurts && s < MVTP_voidparray_sz(spurts); ++s) {
-        auto *spurt = static_cast<MVTP_toxspurt *>(MVTP_voidparray_idx(spurts, s));
+    spurt_module::Each(m, spurts, [m](MVTP_toxspurt *spurt) {
         MVTP_array *tokens = MVTP_toxspurt_tokens(spurt);
         for (int i = 0; i < MVTP_voidparray_sz(tokens); ++i) ProcessToken(m, tokens, &i);
-        MVTP_voidparray_add(m->out, spurt);
-    }
+    });
     if (m->log) {
         MVTP_dystr_clear(m->log);
         MVTP_toxspstream_printf(m->out, m->log);
