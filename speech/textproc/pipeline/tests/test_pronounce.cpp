@@ -184,8 +184,8 @@ protected:
 TEST_F(PronounceWithAGame, TheSyllabifiedWordsArePlayedByTheSlangRules) {
     std::vector<Said> said = Speak("kato pamo");
     ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0].phonemes, "aa1 t ow0 . k ey1 . ");  // from the lexicon
-    EXPECT_EQ(said[1].phonemes, "aa1 m ow0 . p ey1 . ");  // from the compact trees
+    EXPECT_EQ(said[0].phonemes, "aa1 . t ow0 . k ey1 . ");  // from the lexicon
+    EXPECT_EQ(said[1].phonemes, "aa1 . m ow0 . p ey1 . ");  // from the compact trees
 }
 
 TEST(PronounceCounts, AccentTypeAndMoraFollowTheMarks) {
