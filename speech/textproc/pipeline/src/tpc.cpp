@@ -5,7 +5,10 @@
 
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
+#include <mvtp/homtagger.h>
 #include <mvtp/normalise.h>
+#include <mvtp/phrasing.h>
+#include <mvtp/postagger.h>
 #include <mvtp/spurt_xml.h>
 #include <mvtp/tokenise.h>
 #include <mvtp/toxparse.h>
@@ -46,6 +49,12 @@ constexpr int kMissingFile = 11;
 constexpr int kCritical = 16;
 
 bool HasCbout(uint32_t type) { return type == MVTP_TPC_FULL || type == MVTP_TPC_SENTENCE || type == MVTP_TPC_SERVER; }
+// The types whose chain goes on past the normaliser to tagging and phrasing.
+bool HasPhrasing(uint32_t type) { return type != MVTP_TPC_TK && type != MVTP_TPC_NORM; }
+
+MVTP_postagger *Postagger(const MVTP_tpc *c) { return static_cast<MVTP_postagger *>(c->postagger); }
+MVTP_homtagger *Homtagger(const MVTP_tpc *c) { return static_cast<MVTP_homtagger *>(c->homtagger); }
+MVTP_phrasing *Phrasing(const MVTP_tpc *c) { return static_cast<MVTP_phrasing *>(c->phrasing); }
 
 // "</metadata" followed by ">" or white space.
 bool ClosesMetadata(const char *tag) {
@@ -58,6 +67,19 @@ struct Streams {
     MVTP_array *tokens = nullptr;
     MVTP_array *spurts = nullptr;
 };
+
+// The modules after the parser, in running order. The tagger and phrasing keep tokens of an
+// unfinished text, so once they have run only the spurts are the caller's to release.
+void RunChain(MVTP_tpc *c, Streams *s, int mode, int normalise_final) {
+    if (c->normalise) s->tokens = MVTP_normalise_process(c->normalise, s->tokens, normalise_final);
+    if (c->postagger) s->tokens = MVTP_postagger_process(Postagger(c), s->tokens, mode);
+    if (c->phrasing) {
+        s->spurts = MVTP_phrasing_process(Phrasing(c), s->tokens, mode);
+        s->tokens = nullptr;
+    }
+    if (c->homtagger && s->spurts) s->spurts = MVTP_homtagger_process(Homtagger(c), s->spurts, mode);
+    if (c->cbout && s->spurts) MVTP_cbout_process(c->cbout, s->spurts, mode);
+}
 
 void Release(const Streams &s) {
     MVTP_toxspstream_release_tox(s.spurts);
@@ -89,8 +111,7 @@ void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
 void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
     Streams s;
     if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
-    if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, final);
-    if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, final);
+    RunChain(c, &s, final, final);
     Release(s);
 }
 
@@ -117,8 +138,7 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
         if (tklen > 0 && (!pending || complete)) {
             Streams s;
             if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, tk, tklen, mode);
-            if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, mode == 1);
-            if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, mode);
+            RunChain(c, &s, mode, mode == 1);
             Produce(c, s, spurt_xml);
             Release(s);
         }
@@ -151,6 +171,12 @@ void DeleteModules(MVTP_tpc *c) {
     c->toxparselite = nullptr;
     MVTP_normalise_delete(c->normalise);
     c->normalise = nullptr;
+    MVTP_postagger_delete(Postagger(c));
+    c->postagger = nullptr;
+    MVTP_homtagger_delete(Homtagger(c));
+    c->homtagger = nullptr;
+    MVTP_phrasing_delete(Phrasing(c));
+    c->phrasing = nullptr;
     MVTP_cbout_delete(c->cbout);
     c->cbout = nullptr;
 }
@@ -189,6 +215,11 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
         if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
         if (c->type != MVTP_TPC_TK) c->normalise = MVTP_normalise_new(c);
+        if (HasPhrasing(c->type)) {
+            c->postagger = MVTP_postagger_new(c);
+            c->homtagger = MVTP_homtagger_new(c);
+            c->phrasing = MVTP_phrasing_new(c);
+        }
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
     MVTP_tpc_reset(c, reset_flag, jobid);
@@ -220,6 +251,9 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset(c->normalise, c);
+    if (c->postagger) MVTP_postagger_reset(Postagger(c), c);
+    if (c->homtagger) MVTP_homtagger_reset(Homtagger(c), c);
+    if (c->phrasing) MVTP_phrasing_reset(Phrasing(c), c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
     c->ready = 1;
@@ -233,6 +267,9 @@ int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset_tpdb(c->normalise, c);
+    if (c->postagger) MVTP_postagger_reset_tpdb(Postagger(c), c);
+    if (c->homtagger) MVTP_homtagger_reset_tpdb(Homtagger(c), c);
+    if (c->phrasing) MVTP_phrasing_reset_tpdb(Phrasing(c), c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
 }
@@ -254,7 +291,7 @@ const char *MVTP_tpc_process(MVTP_tpc *c, const char *text, int len, int final) 
     return MVTP_dystr_cstr(c->out);
 }
 
-const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int) {
+const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int with_tags) {
     if (!c) return MVTP_EMPTY_STRING;
     c->ready = 0;
     MVTP_dystr_clear(c->work);
@@ -264,6 +301,7 @@ const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int) {
         c->tokenise ? MVTP_tokenise_process(c->tokenise, text, static_cast<int>(std::strlen(text)), 1) : text;
     if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, xml, -1, 1);
     if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, 1);
+    if (with_tags && c->postagger) s.tokens = MVTP_postagger_process(Postagger(c), s.tokens, 1);
     MVTP_toxstream_printf(s.tokens, c->work);
     Release(s);
     c->ready = 1;
@@ -363,6 +401,16 @@ int MVTP_tpc_override_abbrev(MVTP_tpc *c, const char *abbrev_file) {
 int MVTP_tpc_add_abbreviation(MVTP_tpc *c, const char *path, const char *name, int position) {
     if (!c || !c->normalise) return 0;
     return MVTP_abbmgr_add_channel_abbrev(c->normalise->channels, path, name, position);
+}
+
+#if !MVTP_OLDER_VERSION
+int MVTP_tpc_add_pbreak(MVTP_tpc *c, const char *path) {
+    return c && c->phrasing ? MVTP_phrasing_add_pbreak(Phrasing(c), path) : 0;
+}
+#endif
+
+const char *MVTP_tpc_posset(MVTP_tpc *c, const char *tag) {
+    return c && c->postagger ? MVTP_postagger_posset(Postagger(c), tag) : nullptr;
 }
 
 void MVTP_tpc_delete(MVTP_tpc *c) {
