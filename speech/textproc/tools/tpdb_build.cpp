@@ -8,12 +8,18 @@
 //         comments
 //   xml   a rule set in the XML rule language (TPOBJ_NRULES); a pattern that does not
 //         compile or a component without a target fails the build
-//   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV)
+//   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV); the tagger
+//         model's sections (TPOBJ_POSTAGS); break rules "key L0 T0 L1 T1" (TPOBJ_PBREAK);
+//         phrase rules "left_right score" (TPOBJ_PRULES)
+//   map   also "key value" lines of the set map (TPOBJ_POSSETS) and the homograph table
+//         (TPOBJ_HOMTAGS)
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
 #include <mvtp/abbrev.h>
 #include <mvtp/dystr.h>
 #include <mvtp/nrules.h>
+#include <mvtp/pbreak.h>
+#include <mvtp/pos.h>
 #include <mvtp/io.h>
 #include <mvtp/tpdb.h>
 
@@ -78,6 +84,18 @@ public:
 private:
     int saved_;
 };
+
+// An object built from its text form, serialised through its type's writer and freed.
+template <typename T, typename DeleteFn>
+MVTP_fixedbuf *Compile(T *obj, int type, DeleteFn del) {
+    MVTP_fixedbuf *b = obj ? MVTP_fixedbuf_new(MVTP_TPOBJ_WRITE[type](obj, nullptr, nullptr)) : nullptr;
+    if (b && (b->size <= 0 || !MVTP_TPOBJ_WRITE[type](obj, b->buf, nullptr))) {
+        MVTP_fixedbuf_delete(b);
+        b = nullptr;
+    }
+    if (obj) del(obj);
+    return b;
+}
 
 // The object's serialised form through its type's writer.
 MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string *error) {
@@ -146,7 +164,15 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (!b) *error = "not an abbreviation list";
         return b;
     }
-    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP)) {
+    if (s.kind == "txt" && (type == TPOBJ_POSTAGS || type == TPOBJ_PBREAK || type == TPOBJ_PRULES)) {
+        MVTP_fixedbuf *b = type == TPOBJ_POSTAGS  ? Compile(MVTP_deserialise_pos(bytes.c_str()), type, MVTP_pos_delete)
+                           : type == TPOBJ_PBREAK ? Compile(MVTP_deserialise_pbreak(bytes.c_str()), type, MVTP_pbreak_delete)
+                                                  : Compile(MVTP_deserialise_prules(bytes.c_str()), type, MVTP_prules_delete);
+        if (!b) *error = "not a table of this type (a key longer than 254 bytes?)";
+        return b;
+    }
+    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP || type == TPOBJ_POSSETS ||
+                            type == TPOBJ_HOMTAGS)) {
         MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
         MVTP_fixedbuf *b = m ? MVTP_fixedbuf_new(MVTP_TPOBJ_WRITE[type](m, nullptr, nullptr)) : nullptr;
         if (b && !MVTP_TPOBJ_WRITE[type](m, b->buf, nullptr)) {
