@@ -165,25 +165,48 @@ TEST_F(Phrasing, PiecesKeepTheirLastTokenUntilTheNextPiece) {
 
 }
 
-// The XML parser's controllers take a text in pieces.
-TEST_F(Phrasing, APhraseWaitsForItsUtteranceAcrossPieces) {
-    Start(MVTP_TPC_ABOOK, "", 0, "tag");
-    EXPECT_STREQ(MVTP_tpc_process(tpc, "a bed, the", -1, 0), "");  // the first phrase waits for its utterance
-    std::string dump = MVTP_tpc_process(tpc, " run.", -1, 1);
-    size_t first = dump.find("PHRASE 1 of 2"), second = dump.find("PHRASE 2 of 2");
-    ASSERT_NE(second, std::string::npos) << dump;
-    EXPECT_LT(dump.find("\nbed, "), first);
-    EXPECT_LT(first, dump.find("\nthe "));
-    EXPECT_LT(dump.find("\nrun. "), second);
-    EXPECT_FALSE(Reported(tpc, 2, "context lost"));
-
+// Pieces straight into the module: the token after the last boundary waits with the
+// carrier that holds half of the boundary's pause.
+TEST_F(Phrasing, PhrasesOfAPieceAreReleasedAndTheRestWaits) {
+    StartSentence();
+    auto *ph = static_cast<MVTP_phrasing *>(tpc->phrasing);
+    std::vector<MVTP_array *> streams;
+    auto tokens = [&](std::initializer_list<std::pair<const char *, const char *>> words) {
+        MVTP_array *a = MVTP_voidparray_new();
+        for (auto [w, punc] : words) {
+            MVTP_toxtoken *t = MVTP_toxpool_token(tpc->pool);
+            t->parent = a;
+            MVTP_toxtoken_set_norm(t, w, -1);
+            MVTP_toxtoken_setpstpunc(t, punc, -1);
+            // Inside the text's span, as the parsers leave every word: a word outside every
+            // span would end its phrase.
+            MVTP_toxtag *parent = MVTP_toxpool_tag(tpc->pool);
+            if (*w) MVTP_toxtag_init(parent, t, "parent", 6, MVTP_TAG_MID);
+            if (*w) MVTP_toxtoken_addtag(t, parent);
+            MVTP_voidparray_add(a, t);
+        }
+        streams.push_back(a);
+        return a;
+    };
     MVTP_phrasing_unset_by_utt(tpc);
     EXPECT_EQ(MVTP_phrasing_get_by_utt(tpc), 0);
-    dump = MVTP_tpc_process(tpc, "a bed, the", -1, 0);
-    EXPECT_NE(dump.find("\nbed, "), std::string::npos) << dump;  // released as soon as it is built
-    EXPECT_EQ(dump.find("\nthe "), std::string::npos) << dump;
+    MVTP_array *out = MVTP_phrasing_process(ph, tokens({{"", ""}, {"a", ""}, {"bed", ","}, {"the", ""}}), 0);
+    ASSERT_EQ(MVTP_voidparray_sz(out), 1);
+    EXPECT_EQ(PhraseText(static_cast<MVTP_toxspurt *>(MVTP_voidparray_idx(out, 0))),
+              "|||break closed {'type': '4','time': '0.100'}\na|||parent mid {}\n"
+              "bed|||parent end {},break closed {'type': '3','time': '0.200'}\n");
+    EXPECT_EQ(MVTP_voidparray_sz(ph->pending), 2);  // the carrier and "the"
+    out = MVTP_phrasing_process(ph, tokens({{"run", "."}}), 1);
+    ASSERT_EQ(MVTP_voidparray_sz(out), 1);
+    EXPECT_EQ(PhraseText(static_cast<MVTP_toxspurt *>(MVTP_voidparray_idx(out, 0))),
+              "|||break closed {'type': '3','time': '0.200'}\nthe|||parent start {}\n"
+              "run|||parent end {},break closed {'type': '4','time': '0.600'}\n");
+    EXPECT_EQ(MVTP_voidparray_sz(ph->pending), 0);
+    MVTP_phrasing_reset(ph, tpc);
+    EXPECT_FALSE(Reported(tpc, 2, "Phrasing context lost"));
     MVTP_phrasing_set_by_utt(tpc);
     EXPECT_EQ(MVTP_phrasing_get_by_utt(tpc), 1);
+    for (MVTP_array *a : streams) MVTP_voidparray_delete(a);
 }
 
 TEST_F(Phrasing, ExtraBreakRulesMergeIntoTheTable) {
