@@ -99,6 +99,8 @@ MVTP_array *MVTP_postagger_process(MVTP_postagger *p, MVTP_array *tokens, int mo
     }
     MVTP_voidparray_delete_range(p->pending, 0, release);
     if (p->log && p->owner) MVTP_logger_logmodule(p->owner->logger, "tpc", p->name, 0, MVTP_dystr_cstr(p->log));
-    p->context = mode;
+    // Only a token actually held back was tagged by this call: after an empty piece the
+    // next piece's first token is new.
+    p->context = mode != 0 || MVTP_voidparray_sz(p->pending) == 0 ? 1 : 0;
     return p->out;
 }

@@ -160,6 +160,17 @@ TEST_F(Postagger, TheLastTokenOfAPieceWaitsAndIsTaggedOnce) {
     EXPECT_STREQ(MVTP_toxtoken_getpos(static_cast<MVTP_toxtoken *>(MVTP_voidparray_idx(out, 2))), "NN_1");
 }
 
+// A piece without tokens holds nothing back, so the next piece's first token is tagged.
+TEST_F(Postagger, AnEmptyPieceHoldsNothingBack) {
+    MVTP_array *none = Tokens({});
+    EXPECT_EQ(MVTP_voidparray_sz(MVTP_postagger_process(module(), none, 0)), 0);
+    MVTP_array *out = MVTP_postagger_process(module(), Tokens({"the", "run"}), 1);
+    ASSERT_EQ(MVTP_voidparray_sz(out), 2);
+    EXPECT_STREQ(MVTP_toxtoken_getpos(static_cast<MVTP_toxtoken *>(MVTP_voidparray_idx(out, 0))), "DT_5");
+    MVTP_postagger_reset(module(), tpc);
+    EXPECT_FALSE(Reported(tpc, 2, "Postagger context lost"));
+}
+
 TEST_F(Postagger, LexicalMarkupKeepsItsTagAndSetsComeFromTheMap) {
     MVTP_array *in = Tokens({"the", "run", "jumped"});
     auto *t = static_cast<MVTP_toxtoken *>(MVTP_voidparray_idx(in, 1));

@@ -69,10 +69,16 @@ TEST_F(ProsodyMarkup, TheFinalPauseComesOffTheDuration) {
     for (int i : {3, 4}) EXPECT_EQ(Val(i, 1, "duration"), "0.400") << i;
 }
 
-TEST_F(ProsodyMarkup, ASpanInsideThePhraseIsLeftAlone) {
-    Make({{"abc", MVTP_TAG_START}, {"d", MVTP_TAG_END}, {"e", -1}}, {{"duration", "1"}});
+// A span wholly inside the phrase, or one with no text on a side of the boundary (nothing
+// to share by), is left as it is.
+TEST_F(ProsodyMarkup, SpansWithNothingToShareAreLeftAlone) {
+    Make({{"abc", MVTP_TAG_START}, {"d", MVTP_TAG_END}, {"e", -1}}, {{"duration", "1"}, {"contour", "(50%,+1)"}});
     EXPECT_EQ(MVTP_prosody_split(tokens, 0, 1), 0);
     EXPECT_EQ(Val(0, 1, "duration"), "1");
+    Make({{"abc", MVTP_TAG_START}, {"", MVTP_TAG_END}}, {{"duration", "1"}, {"contour", "(50%,+1)"}});
+    EXPECT_EQ(MVTP_prosody_split(tokens, 3, 3), 0);
+    EXPECT_EQ(Val(3, 1, "duration"), "1");
+    EXPECT_EQ(Val(4, 1, "contour"), "(50%,+1)");
 }
 
 // A boundary a quarter of the way in: points at or before 25% stretch over the first part,
