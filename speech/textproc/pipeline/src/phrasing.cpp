@@ -8,7 +8,6 @@
 #include <mvtp/prosody_markup.h>
 #include <mvtp/strutil.h>
 
-#include "../../tagdata/src/text_file.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -415,7 +414,7 @@ void MVTP_phrasing_delete(MVTP_phrasing *p) {
 #if !MVTP_OLDER_VERSION
 int MVTP_phrasing_add_pbreak(MVTP_phrasing *p, const char *path) {
     if (!p) return 0;
-    char *text = mvtp_tagdata::ReadTextFile(path);
+    char *text = MVTP_file_text(path);
     if (!text) return 1;
     if (!p->pbreak) {
         p->pbreak = MVTP_pbreak_new(64);

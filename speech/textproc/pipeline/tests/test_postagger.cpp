@@ -195,6 +195,15 @@ TEST_F(Postagger, AResetWithATokenHeldBackReportsTheLostContext) {
     EXPECT_EQ(MVTP_voidparray_sz(module()->pending), 0);
 }
 
+// Through the engine's controller: every word gets its item, "3" where the map has no set.
+TEST_F(Postagger, TheSentenceControllerTagsEveryWord) {
+    std::vector<Phrase> p = Speak("The fast run jumped");
+    EXPECT_EQ(LineOf(p, "the").substr(0, 9), "the|DT_5|");
+    EXPECT_EQ(LineOf(p, "fast").substr(0, 10), "fast|JJ_4|");
+    EXPECT_EQ(LineOf(p, "run").substr(0, 9), "run|VB_2|");
+    EXPECT_EQ(LineOf(p, "jumped").substr(0, 13), "jumped|VBD_3|");
+}
+
 // Without a tagger the controller has no sets to give.
 TEST(PostaggerControllers, OnlyTheTaggingTypesHaveATagger) {
     testsupport::ScratchDir dir;

@@ -130,7 +130,7 @@ MVTP_pbreak *MVTP_deserialise_pbreak(const char *text) {
 }
 
 MVTP_pbreak *MVTP_pbreak_readtxt(const char *path) {
-    char *text = mvtp_tagdata::ReadTextFile(path);
+    char *text = MVTP_file_text(path);
     if (!text) return nullptr;
     MVTP_pbreak *b = MVTP_deserialise_pbreak(text);
     MVTP_free(text);
@@ -168,11 +168,7 @@ char *MVTP_pbreak_write(const MVTP_pbreak *b, char *dst, const void *swap) {
 }
 
 MVTP_pbreak *MVTPPy_pbreak_load(const char *path) {
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return nullptr;
-    MVTP_pbreak *b = MVTP_pbreak_load(f, 0);
-    std::fclose(f);
-    return b;
+    return mvtp_tagdata::LoadFile(path, MVTP_pbreak_load);
 }
 
 int MVTPPy_pbreak_write(const MVTP_pbreak *b, MVTP_fixedbuf *out) {
@@ -209,7 +205,7 @@ MVTP_prules *MVTP_deserialise_prules(const char *text) {
 }
 
 MVTP_prules *MVTP_prules_readtxt(const char *path) {
-    char *text = mvtp_tagdata::ReadTextFile(path);
+    char *text = MVTP_file_text(path);
     if (!text) return nullptr;
     MVTP_prules *r = MVTP_deserialise_prules(text);
     MVTP_free(text);
@@ -243,11 +239,7 @@ char *MVTP_prules_write(const MVTP_prules *r, char *dst, const void *swap) {
 }
 
 MVTP_prules *MVTPPy_prules_load(const char *path) {
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return nullptr;
-    MVTP_prules *r = MVTP_prules_load(f, 0);
-    std::fclose(f);
-    return r;
+    return mvtp_tagdata::LoadFile(path, MVTP_prules_load);
 }
 
 int MVTPPy_prules_write(const MVTP_prules *r, MVTP_fixedbuf *out) {

@@ -208,11 +208,7 @@ char *MVTP_pos_write(const MVTP_pos *p, char *dst, const void *swap) {
 }
 
 MVTP_pos *MVTPPy_pos_load(const char *path) {
-    FILE *f = path ? std::fopen(path, "rb") : nullptr;
-    if (!f) return nullptr;
-    MVTP_pos *p = MVTP_pos_read(f, 0);
-    std::fclose(f);
-    return p;
+    return mvtp_tagdata::LoadFile(path, MVTP_pos_read);
 }
 
 int MVTPPy_postags_write(const MVTP_pos *p, MVTP_fixedbuf *out) {
@@ -258,7 +254,7 @@ MVTP_pos *MVTP_deserialise_pos(const char *text) {
 }
 
 MVTP_pos *MVTP_postags_readtxt(const char *path) {
-    char *text = mvtp_tagdata::ReadTextFile(path);
+    char *text = MVTP_file_text(path);
     if (!text) return nullptr;
     MVTP_pos *p = MVTP_deserialise_pos(text);
     MVTP_free(text);

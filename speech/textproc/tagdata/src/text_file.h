@@ -1,5 +1,5 @@
-// The whole-text readers of the tagging and phrasing tables share one way to read a text
-// file: its bytes and a terminator, or a printed message and null.
+// What the readers and writers of the tagging and phrasing tables share: loading a table
+// from a file, and writing one into a caller's buffer.
 #pragma once
 
 #include <mvtp/io.h>
@@ -9,21 +9,14 @@
 
 namespace mvtp_tagdata {
 
-// MVTP_free the result.
-inline char *ReadTextFile(const char *path) {
-    FILE *f = path ? std::fopen(path, "r") : nullptr;
-    if (f == nullptr) {
-        std::printf("Can't open file: %s\n", path ? path : "");
-        return nullptr;
-    }
-    long size = MVTP_filesize(f);
-    char *text = size >= 0 && size < INT32_MAX ? static_cast<char *>(MVTP_malloc(static_cast<size_t>(size) + 1)) : nullptr;
-    if (text != nullptr) {
-        int got = MVTP_fread(text, 1, static_cast<int>(size), f);
-        text[got > 0 ? got : 0] = '\0';
-    }
+// A table read from a file opened with mode "rb"; null when it cannot be opened.
+template <typename T>
+T *LoadFile(const char *path, T *(*read)(FILE *, int)) {
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (f == nullptr) return nullptr;
+    T *t = read(f, 0);
     std::fclose(f);
-    return text;
+    return t;
 }
 
 // Serialised objects written into a caller's buffer: the size without one, -1 when it is

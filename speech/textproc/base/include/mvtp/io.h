@@ -35,6 +35,9 @@ int MVTP_char255_read(FILE *file, char *buf, int *len);
 // Plain streams.
 long MVTP_filesize(FILE *f);  // leaves the stream at its start
 int MVTP_fileexists(const char *path);
+// A whole text file with a terminator (MVTP_free it); null, after printing
+// "Can't open file: <path>", when it cannot be opened.
+char *MVTP_file_text(const char *path);
 
 // ---- Serialisation into memory -----------------------------------------------------
 int MVTP_littleendian(void);  // 1: the host is taken to be little-endian
