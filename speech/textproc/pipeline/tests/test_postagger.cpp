@@ -117,6 +117,20 @@ TEST(PosModel, TheSerialisedFormRoundTripsAndDamageIsRefused) {
     MVTP_fixedbuf_delete(small);
     MVTP_fixedbuf_delete(buf);
     MVTP_pos_delete(p);
+    // A model of a default tag alone is written and read back too.
+    p = MVTP_deserialise_pos("DEFAULT Q\n");
+    size = MVTPPy_postags_write(p, nullptr);
+    ASSERT_GT(size, 0);
+    buf = MVTP_fixedbuf_new(size);
+    ASSERT_EQ(MVTPPy_postags_write(p, buf), 1);
+    FILE *f = fmemopen(buf->buf, static_cast<size_t>(size), "rb");
+    MVTP_pos *q = MVTP_pos_read(f, 0);
+    std::fclose(f);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(Tag(q, "", "any"), "Q");
+    MVTP_pos_delete(q);
+    MVTP_fixedbuf_delete(buf);
+    MVTP_pos_delete(p);
     testsupport::ScratchDir dir;
     std::string printed = testsupport::CapturedStdout([&] { EXPECT_EQ(MVTP_postags_readtxt(dir.Path("no").c_str()), nullptr); });
     EXPECT_EQ(printed, "Can't open file: " + dir.Path("no") + "\n");
