@@ -111,6 +111,27 @@ TEST(PhrasingCuts, EqualRuleScoresTakeTheLaterPlace) {
     MVTP_tpc_delete(tpc);
 }
 
+// A long text without punctuation: every word reaches a phrase once, in order, and no
+// phrase is longer than the limit. ("km" is an abbreviation of the test language.)
+TEST_F(Phrasing, ALongTextReachesThePhrasesWholeAndInOrder) {
+    StartSentence();
+    std::vector<std::string> w;
+    std::string text = Words(500, &w);
+    for (int i = 0; i < 3; ++i) text += " " + text;
+    std::vector<Phrase> p = Speak(text);
+    std::string words;
+    for (const Phrase &ph : p) {
+        int n = 0;
+        for (size_t at = 0; at < ph.text.size(); at = ph.text.find('\n', at) + 1, ++n)
+            if (ph.text[at] != '|') words += ph.text.substr(at, ph.text.find('|', at) - at) + " ";
+        EXPECT_LE(n, 31);  // the carrier and at most 30 words
+    }
+    std::string expected;
+    for (int i = 0; i < 8; ++i)
+        for (const std::string &x : w) expected += (x == "km" ? "kilometre" : x) + " ";
+    EXPECT_EQ(words, expected);
+}
+
 // Twelve phrases, none ending in a level-4 break: utterances of at most ten phrases.
 TEST_F(Phrasing, UtterancesHoldAtMostTheConfiguredNumberOfPhrases) {
     StartSentence();
