@@ -130,11 +130,7 @@ MVTP_pbreak *MVTP_deserialise_pbreak(const char *text) {
 }
 
 MVTP_pbreak *MVTP_pbreak_readtxt(const char *path) {
-    char *text = MVTP_file_text(path);
-    if (!text) return nullptr;
-    MVTP_pbreak *b = MVTP_deserialise_pbreak(text);
-    MVTP_free(text);
-    return b;
+    return mvtp_tagdata::FromTextFile(path, MVTP_deserialise_pbreak);
 }
 
 MVTP_pbreak *MVTP_pbreak_load_sz(FILE *file, int swap, int *bytes_read) {
@@ -205,11 +201,7 @@ MVTP_prules *MVTP_deserialise_prules(const char *text) {
 }
 
 MVTP_prules *MVTP_prules_readtxt(const char *path) {
-    char *text = MVTP_file_text(path);
-    if (!text) return nullptr;
-    MVTP_prules *r = MVTP_deserialise_prules(text);
-    MVTP_free(text);
-    return r;
+    return mvtp_tagdata::FromTextFile(path, MVTP_deserialise_prules);
 }
 
 MVTP_prules *MVTP_prules_load_sz(FILE *file, int swap, int *bytes_read) {

@@ -254,11 +254,7 @@ MVTP_pos *MVTP_deserialise_pos(const char *text) {
 }
 
 MVTP_pos *MVTP_postags_readtxt(const char *path) {
-    char *text = MVTP_file_text(path);
-    if (!text) return nullptr;
-    MVTP_pos *p = MVTP_deserialise_pos(text);
-    MVTP_free(text);
-    return p;
+    return mvtp_tagdata::FromTextFile(path, MVTP_deserialise_pos);
 }
 
 const char *MVTP_regexpostagger_match(const char *word, const MVTP_array *patterns, const MVTP_array *kinds,

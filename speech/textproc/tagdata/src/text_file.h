@@ -1,5 +1,5 @@
 // What the readers and writers of the tagging and phrasing tables share: loading a table
-// from a file, and writing one into a caller's buffer.
+// from a file or from its text, and writing one into a caller's buffer.
 #pragma once
 
 #include <mvtp/io.h>
@@ -16,6 +16,15 @@ T *LoadFile(const char *path, T *(*read)(FILE *, int)) {
     if (f == nullptr) return nullptr;
     T *t = read(f, 0);
     std::fclose(f);
+    return t;
+}
+
+// A table built from the text of a whole file; null when it cannot be read.
+template <typename T>
+T *FromTextFile(const char *path, T *(*parse)(const char *)) {
+    char *text = MVTP_file_text(path);
+    T *t = text != nullptr ? parse(text) : nullptr;
+    MVTP_free(text);
     return t;
 }
 
