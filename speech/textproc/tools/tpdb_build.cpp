@@ -19,6 +19,10 @@
 //         hold fail the build
 //   lts   a general letter-to-sound tree file, packed into compact trees (TPOBJ_CCART)
 //   txt   nucleus ("N_" lines) and onset lines of the syllabification table (TPOBJ_SYLMAX)
+//   txt   the tagger model's sections (TPOBJ_POSTAGS); break rules "key L0 T0 L1 T1" (TPOBJ_PBREAK);
+//         phrase rules "left_right score" (TPOBJ_PRULES)
+//   map   also "key value" lines of the set map (TPOBJ_POSSETS) and the homograph table
+//         (TPOBJ_HOMTAGS)
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
 #include <mvtp/abbrev.h>
@@ -27,6 +31,8 @@
 #include <mvtp/dystr.h>
 #include <mvtp/lexmgr.h>
 #include <mvtp/nrules.h>
+#include <mvtp/pbreak.h>
+#include <mvtp/pos.h>
 #include <mvtp/io.h>
 #include <mvtp/tpdb.h>
 
@@ -158,6 +164,14 @@ MVTP_fixedbuf *SerialiseLexicon(int type, const std::string &bytes, std::string 
     return MVTP_fixedbuf_frombytes(image.data(), static_cast<int>(image.size()));
 }
 
+// An object built from its text form, serialised through its type's writer and freed.
+template <typename T, typename DeleteFn>
+MVTP_fixedbuf *Compile(T *obj, int type, DeleteFn del) {
+    MVTP_fixedbuf *b = Written(MVTP_TPOBJ_WRITE[type], obj);
+    if (obj) del(obj);
+    return b;
+}
+
 // The object's serialised form through its type's writer.
 MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string *error) {
     if (s.kind == "raw") return MVTP_fixedbuf_frombytes(bytes.data(), static_cast<int>(bytes.size()));
@@ -211,6 +225,13 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (!b) *error = "not an abbreviation list";
         return b;
     }
+    if (s.kind == "txt" && (type == TPOBJ_POSTAGS || type == TPOBJ_PBREAK || type == TPOBJ_PRULES)) {
+        MVTP_fixedbuf *b = type == TPOBJ_POSTAGS  ? Compile(MVTP_deserialise_pos(bytes.c_str()), type, MVTP_pos_delete)
+                           : type == TPOBJ_PBREAK ? Compile(MVTP_deserialise_pbreak(bytes.c_str()), type, MVTP_pbreak_delete)
+                                                  : Compile(MVTP_deserialise_prules(bytes.c_str()), type, MVTP_prules_delete);
+        if (!b) *error = "not a table of this type (a key longer than 254 bytes?)";
+        return b;
+    }
     if (s.kind == "txt" && type == TPOBJ_SYLMAX) {
         MVTP_maxonset *t = nullptr;
         {
@@ -223,7 +244,7 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         return b;
     }
     if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP || type == TPOBJ_RRULES ||
-                            type == TPOBJ_ARCHIS)) {
+                            type == TPOBJ_ARCHIS || type == TPOBJ_POSSETS || type == TPOBJ_HOMTAGS)) {
         MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
         MVTP_fixedbuf *b = Written(MVTP_TPOBJ_WRITE[type], m);
         MVTP_hashstrarray_delete(m);

@@ -1,5 +1,6 @@
-// The phone and part-of-speech maps to the engine's code sets: each record holds a string
-// map (name to decimal code) in its own serialised form, which must lie inside the record.
+// The string-map objects: the phone and part-of-speech maps to the engine's code sets, the
+// part-of-speech set map and the homograph table. Each record holds a string map in its
+// own serialised form, which must lie inside the record.
 #include <mvtp/tpdb.h>
 
 #include <mvtp/dystr.h>
@@ -46,3 +47,11 @@ void MVTP_tpobj_rrules_delete(void *obj) { MVTP_hashstrarray_delete(static_cast<
 void MVTP_tpobj_archis_delete(void *obj) { MVTP_hashstrarray_delete(static_cast<MVTP_hashstrarray *>(obj)); }
 int MVTP_tpobj_rrules_write(void *obj, char *dst, const void *ctx) { return WriteMap(obj, dst, ctx); }
 int MVTP_tpobj_archis_write(void *obj, char *dst, const void *ctx) { return WriteMap(obj, dst, ctx); }
+void *MVTP_tpobj_possets_load(MVTP_tpdb *db, int offset) { return LoadMap(db, offset); }
+void *MVTP_tpobj_homtags_load(MVTP_tpdb *db, int offset) { return LoadMap(db, offset); }
+int MVTP_tpobj_possets_pstload(MVTP_tpdb *, void *) { return 1; }
+int MVTP_tpobj_homtags_pstload(MVTP_tpdb *, void *) { return 1; }
+void MVTP_tpobj_possets_delete(void *obj) { MVTP_hashstrarray_delete(static_cast<MVTP_hashstrarray *>(obj)); }
+void MVTP_tpobj_homtags_delete(void *obj) { MVTP_hashstrarray_delete(static_cast<MVTP_hashstrarray *>(obj)); }
+int MVTP_tpobj_possets_write(void *obj, char *dst, const void *ctx) { return WriteMap(obj, dst, ctx); }
+int MVTP_tpobj_homtags_write(void *obj, char *dst, const void *ctx) { return WriteMap(obj, dst, ctx); }

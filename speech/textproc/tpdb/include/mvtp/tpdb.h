@@ -265,3 +265,29 @@ void MVTP_tpobj_header_delete(void *obj);
 void MVTP_tpobj_index_delete(void *obj);
 int MVTP_tpobj_header_write(void *obj, char *dst, const void *ctx);
 int MVTP_tpobj_index_write(void *obj, char *dst, const void *ctx);
+
+// The tagging and phrasing objects: the homograph table and the set map (string maps),
+// the part-of-speech model, the break table and the phrase-rule table (mvtp/pos.h,
+// mvtp/pbreak.h).
+void *MVTP_tpobj_homtags_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_homtags_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_homtags_delete(void *obj);
+int MVTP_tpobj_homtags_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_possets_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_possets_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_possets_delete(void *obj);
+int MVTP_tpobj_possets_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_postags_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_postags_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_postags_delete(void *obj);
+int MVTP_tpobj_postags_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_pbreak_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_pbreak_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_pbreak_delete(void *obj);
+int MVTP_tpobj_pbreak_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_prules_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_prules_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_prules_delete(void *obj);
+int MVTP_tpobj_prules_write(void *obj, char *dst, const void *ctx);
+// The lexicon of TPOBJ_POSTAGS:DEFAULT, or null.
+MVTP_dict *TEMP_pos_dict(MVTP_tpdb *db);
