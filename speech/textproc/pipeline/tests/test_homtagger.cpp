@@ -41,7 +41,7 @@ TEST_F(Homtagger, TheMostSpecificContextChoosesTheEntry) {
 TEST_F(Homtagger, AnEntryChosenEarlierIsKept) {
     Start(MVTP_TPC_ABOOK, "", 1, "tag");
     std::string dump = MVTP_tpc_process(tpc, "<p>the <lex entry='mine'>read</lex> books</p>", -1, 1);
-    EXPECT_NE(dump.find("lex startend {'entry': 'mine'}"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("lex startend {'entry': 'mine'"), std::string::npos) << dump;
     EXPECT_EQ(dump.find("read_past"), std::string::npos) << dump;
 }
 

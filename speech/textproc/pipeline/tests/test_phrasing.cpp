@@ -14,8 +14,14 @@ using namespace pipeline_test;
 namespace {
 
 bool Has(const std::string &line, const std::string &text) { return line.find(text) != std::string::npos; }
-bool Ends(const std::string &line, const std::string &text) {
-    return line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0;
+// The token carries this feature whole (later modules may add features after it).
+bool HasFeature(const std::string &line, const std::string &text) {
+    for (size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
+        size_t end = at + text.size();
+        bool starts = at == 0 || line[at - 1] == ',' || line[at - 1] == '|';
+        if (starts && (end == line.size() || line[end] == ',' || line[end] == '\n')) return true;
+    }
+    return false;
 }
 
 // n distinct words of letters: "ba", "bb", ..., "ca", ...
@@ -38,11 +44,11 @@ TEST_F(Phrasing, PunctuationEndsAPhraseAndItsPauseIsShared) {
     std::vector<Phrase> p = Speak("The run, \"read books\" fast.");
     ASSERT_EQ(p.size(), 2u);
     // The comma's after pair (3, 0.400) on "run", half of it on the next phrase's carrier.
-    EXPECT_TRUE(Ends(LineOf(p, "run"), "break closed {'type': '3','time': '0.200'}")) << p[0].text;
+    EXPECT_TRUE(HasFeature(LineOf(p, "run"), "break closed {'type': '3','time': '0.200'}")) << p[0].text;
     EXPECT_EQ(p[1].text.substr(0, p[1].text.find('\n')), "|||break closed {'type': '3','time': '0.200'}");
     // The opening quote's before pair (2, 0.150) on the token before it cannot raise the
     // comma's; the full stop's after pair and the input's end are both level 4.
-    EXPECT_TRUE(Ends(LineOf(p, "fast"), "break closed {'type': '4','time': '0.600'}"));
+    EXPECT_TRUE(HasFeature(LineOf(p, "fast"), "break closed {'type': '4','time': '0.600'}"));
     // One utterance of two phrases: only the last ends with a level-4 break.
     EXPECT_EQ(p[0].phrase, 1);
     EXPECT_EQ(p[1].phrase, 2);
@@ -53,7 +59,7 @@ TEST_F(Phrasing, AnOpeningQuoteBreaksBeforeItsWord) {
     StartSentence();
     std::vector<Phrase> p = Speak("a bed \"fast\" run");
     ASSERT_EQ(p.size(), 2u);
-    EXPECT_TRUE(Ends(LineOf(p, "bed"), "break closed {'type': '2','time': '0.075'}")) << p[0].text;
+    EXPECT_TRUE(HasFeature(LineOf(p, "bed"), "break closed {'type': '2','time': '0.075'}")) << p[0].text;
 }
 
 // Line ends are known to the XML parser's controllers; a phrasing element can ignore them.
@@ -67,8 +73,8 @@ TEST_F(Phrasing, LineEndsBreakUnlessTheyAreIgnored) {
             return at == std::string::npos ? std::string() : dump.substr(at + 1, dump.find('\n', at + 1) - at - 1);
         };
         bool ignored = *config != 0;
-        EXPECT_EQ(Ends(line("bed"), "break closed {'type': '3','time': '0.100'}"), !ignored) << dump;
-        EXPECT_EQ(Ends(line("books"), "break closed {'type': '3','time': '0.100'}"), !ignored) << dump;
+        EXPECT_EQ(HasFeature(line("bed"), "break closed {'type': '3','time': '0.100'}"), !ignored) << dump;
+        EXPECT_EQ(HasFeature(line("books"), "break closed {'type': '3','time': '0.100'}"), !ignored) << dump;
         EXPECT_FALSE(Has(line("fast"), "break")) << dump;
         MVTP_tpc_delete(tpc);
         tpc = nullptr;
