@@ -1,7 +1,10 @@
 // A language database from arbitrary bytes, read as the engine reads it, whose lexicon
-// objects and managers then pronounce a sentence through the sentence controller; the same
-// bytes are also added at run time as a text lexicon and as a compressed one, and looked up.
+// objects and managers, compact letter-to-sound trees and syllabification table then
+// pronounce and syllabify a sentence through the sentence controller; the same bytes are
+// also added at run time as a text lexicon and as a compressed one, and looked up.
+#include <mvtp/ccart.h>
 #include <mvtp/lexmgr.h>
+#include <mvtp/maxonset.h>
 #include <mvtp/tpc.h>
 #include <mvtp/tpdb.h>
 
@@ -33,6 +36,16 @@ void Exercise(MVTP_tpdb *db) {
     len = -1;
     MVTP_lexmgr_longestword_lookup(m, "basobakalo", state, &len);
     MVTP_complkp_lkp_delete(state);
+    // Trees that spell a letter they lack through the manager, and the table on its own.
+    MVTP_ccart_test(db, "pakotsz", 0);
+    if (auto *t = static_cast<MVTP_maxonset *>(MVTP_tpdb_get_tpdata(db, "TPOBJ_SYLMAX:DEFAULT"))) {
+        MVTP_array *phones = MVTP_phonearray_new();
+        MVTP_dystr *work = MVTP_dystr_new("", 0);
+        MVTP_phone_add_pron(phones, "k aa1 t ow0 s t r a1 n");
+        MVTP_maxonset_syllabify(t, work, phones);
+        MVTP_dystr_delete(work);
+        MVTP_phonearray_delete(phones);
+    }
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // write functions. Each file "<TYPE>.<NAME>.<kind>" becomes the object "<TYPE>:<NAME>", in
 // file-name order; its kind says how it is serialised:
 //   xml   a configuration document (TPOBJ_CONFIG)
-//   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP); "#" lines are
-//         comments
+//   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP), "key value"
+//         lines of the reduction table and archiphone rules (TPOBJ_RRULES, TPOBJ_ARCHIS);
+//         "#" lines are comments
 //   xml   a rule set in the XML rule language (TPOBJ_NRULES); a pattern that does not
 //         compile or a component without a target fails the build
 //   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV)
@@ -14,12 +15,24 @@
 //   txt   "word<TAB>entry" lines of a compressed lexicon (TPOBJ_LEXCOMP); "#" lines are
 //         comments
 //   txt   a lexicon manager's "name:kind" list (TPOBJ_LEXMGR)
+//   txt   a compact tree description (TPOBJ_CCART); counts or node order that do not
+//         hold fail the build
+//   lts   a general letter-to-sound tree file, packed into compact trees (TPOBJ_CCART)
+//   txt   nucleus ("N_" lines) and onset lines of the syllabification table (TPOBJ_SYLMAX)
+//   txt   the tagger model's sections (TPOBJ_POSTAGS); break rules "key L0 T0 L1 T1" (TPOBJ_PBREAK);
+//         phrase rules "left_right score" (TPOBJ_PRULES)
+//   map   also "key value" lines of the set map (TPOBJ_POSSETS) and the homograph table
+//         (TPOBJ_HOMTAGS)
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
 #include <mvtp/abbrev.h>
+#include <mvtp/ccart.h>
+#include <mvtp/maxonset.h>
 #include <mvtp/dystr.h>
 #include <mvtp/lexmgr.h>
 #include <mvtp/nrules.h>
+#include <mvtp/pbreak.h>
+#include <mvtp/pos.h>
 #include <mvtp/io.h>
 #include <mvtp/tpdb.h>
 
@@ -87,15 +100,22 @@ private:
     int saved_;
 };
 
-// An object's block through its type's writer: the size first, then the bytes; null when
-// either step fails.
-MVTP_fixedbuf *Written(MVTP_tpobj_write_fn write, void *obj) {
-    MVTP_fixedbuf *b = obj ? MVTP_fixedbuf_new(write(obj, nullptr, nullptr)) : nullptr;
-    if (b && !write(obj, b->buf, nullptr)) {
+// A block of the size a writer asks for, filled by it (write(null) gives the size).
+template <typename Write>
+MVTP_fixedbuf *Written(Write write) {
+    int size = write(nullptr);
+    MVTP_fixedbuf *b = size > 0 ? MVTP_fixedbuf_new(size) : nullptr;
+    if (b && !write(b->buf)) {
         MVTP_fixedbuf_delete(b);
         b = nullptr;
     }
     return b;
+}
+
+// The same through an object type's writer; null for no object.
+MVTP_fixedbuf *Written(MVTP_tpobj_write_fn write, void *obj) {
+    if (!obj) return nullptr;
+    return Written([write, obj](char *dst) { return write(obj, dst, nullptr); });
 }
 
 // Lexicons and managers: the hash lexicon's text is stored as it is; a compressed
@@ -142,6 +162,14 @@ MVTP_fixedbuf *SerialiseLexicon(int type, const std::string &bytes, std::string 
         return nullptr;
     }
     return MVTP_fixedbuf_frombytes(image.data(), static_cast<int>(image.size()));
+}
+
+// An object built from its text form, serialised through its type's writer and freed.
+template <typename T, typename DeleteFn>
+MVTP_fixedbuf *Compile(T *obj, int type, DeleteFn del) {
+    MVTP_fixedbuf *b = Written(MVTP_TPOBJ_WRITE[type], obj);
+    if (obj) del(obj);
+    return b;
 }
 
 // The object's serialised form through its type's writer.
@@ -197,7 +225,26 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (!b) *error = "not an abbreviation list";
         return b;
     }
-    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP)) {
+    if (s.kind == "txt" && (type == TPOBJ_POSTAGS || type == TPOBJ_PBREAK || type == TPOBJ_PRULES)) {
+        MVTP_fixedbuf *b = type == TPOBJ_POSTAGS  ? Compile(MVTP_deserialise_pos(bytes.c_str()), type, MVTP_pos_delete)
+                           : type == TPOBJ_PBREAK ? Compile(MVTP_deserialise_pbreak(bytes.c_str()), type, MVTP_pbreak_delete)
+                                                  : Compile(MVTP_deserialise_prules(bytes.c_str()), type, MVTP_prules_delete);
+        if (!b) *error = "not a table of this type (a key longer than 254 bytes?)";
+        return b;
+    }
+    if (s.kind == "txt" && type == TPOBJ_SYLMAX) {
+        MVTP_maxonset *t = nullptr;
+        {
+            QuietStdout quiet;
+            t = MVTP_deserialise_maxonset(bytes.c_str());
+        }
+        MVTP_fixedbuf *b = Written(MVTP_tpobj_sylmax_write, t);
+        MVTP_maxonset_delete(t);
+        if (!b) *error = "not a syllabification table";
+        return b;
+    }
+    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP || type == TPOBJ_RRULES ||
+                            type == TPOBJ_ARCHIS || type == TPOBJ_POSSETS || type == TPOBJ_HOMTAGS)) {
         MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
         MVTP_fixedbuf *b = Written(MVTP_TPOBJ_WRITE[type], m);
         MVTP_hashstrarray_delete(m);
@@ -206,6 +253,25 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
     }
     if (s.kind == "txt" && (type == TPOBJ_LEXHASH || type == TPOBJ_LEXCOMP || type == TPOBJ_LEXMGR))
         return SerialiseLexicon(type, bytes, error);
+    if ((s.kind == "txt" || s.kind == "lts") && type == TPOBJ_CCART) {
+        MVTP_ccart *c = nullptr;
+        {
+            QuietStdout quiet;
+            if (s.kind == "txt") {
+                c = MVTP_deserialise_ccart(bytes.c_str());
+            } else {
+                MVTP_lts *trees = MVTPPy_lts_load(s.path.c_str());
+                c = MVTP_ccart_new(trees);
+                MVTP_lts_delete(trees);
+            }
+        }
+        MVTP_fixedbuf *b = c ? Written([c](char *dst) {
+            return dst ? (MVTP_ccart_write(c, dst, nullptr) ? 1 : 0) : MVTP_ccart_write_sz(c);
+        }) : nullptr;
+        MVTP_ccart_delete(c);
+        if (!b) *error = s.kind == "txt" ? "not a compact tree description" : "not a letter-to-sound tree file";
+        return b;
+    }
     *error = "no writer for kind '" + s.kind + "' of this type";
     return nullptr;
 }

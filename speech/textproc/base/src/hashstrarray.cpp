@@ -123,21 +123,9 @@ MVTP_hashstrarray *MVTP_deserialise_hashstrarray(const char *text) {
 }
 
 MVTP_hashstrarray *MVTP_hashstrarray_readtxt(const char *path) {
-    FILE *f = path ? std::fopen(path, "r") : nullptr;
-    if (f == nullptr) {
-        std::printf("Can't open file: %s\n", path ? path : "");
-        return nullptr;
-    }
-    long size = MVTP_filesize(f);
-    char *text = size >= 0 && size < INT32_MAX ? static_cast<char *>(MVTP_malloc(static_cast<size_t>(size) + 1)) : nullptr;
-    MVTP_hashstrarray *m = nullptr;
-    if (text != nullptr) {
-        int got = MVTP_fread(text, 1, static_cast<int>(size), f);
-        text[got > 0 ? got : 0] = '\0';
-        m = MVTP_deserialise_hashstrarray(text);
-    }
+    char *text = MVTP_file_text(path);
+    MVTP_hashstrarray *m = text != nullptr ? MVTP_deserialise_hashstrarray(text) : nullptr;
     MVTP_free(text);
-    std::fclose(f);
     return m;
 }
 

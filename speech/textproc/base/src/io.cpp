@@ -3,6 +3,8 @@
 // date stamps and the allocation wrappers out to every other library module.
 #include <mvtp/io.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -115,6 +117,22 @@ long MVTP_filesize(FILE *f) {
     long size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
     return size < 0 ? 0 : size;
+}
+
+char *MVTP_file_text(const char *path) {
+    FILE *f = path ? std::fopen(path, "rb") : nullptr;
+    if (f == nullptr) {
+        std::printf("Can't open file: %s\n", path ? path : "");
+        return nullptr;
+    }
+    long size = MVTP_filesize(f);
+    char *text = size >= 0 && size < INT32_MAX ? static_cast<char *>(MVTP_malloc(static_cast<size_t>(size) + 1)) : nullptr;
+    if (text != nullptr) {
+        int got = MVTP_fread(text, 1, static_cast<int>(size), f);
+        text[got > 0 ? got : 0] = '\0';
+    }
+    std::fclose(f);
+    return text;
 }
 
 int MVTP_fileexists(const char *path) {

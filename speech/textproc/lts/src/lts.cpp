@@ -27,9 +27,9 @@ int CharLen(const char *s) {
     return i;
 }
 
-// The character k characters after from (k may be negative); the padding when it lies
-// outside [begin, end).
-const char *CharAt(const char *begin, const char *from, int k, int *len) {
+}  // namespace
+
+const char *MVTP_lts_context_char(const char *begin, const char *from, int k, int *len) {
     const char *p = from;
     if (k < 0) {
         int back = -k;
@@ -50,6 +50,8 @@ const char *CharAt(const char *begin, const char *from, int k, int *len) {
     return p;
 }
 
+namespace {
+
 const char *WalkTree(const MVTP_ltstree *t, const char *begin, const char *window, int width, int trace) {
     int node = t->nleaves == 1 ? 0 : t->nleaves;
     MVTP_ltsnode rec;
@@ -63,7 +65,7 @@ const char *WalkTree(const MVTP_ltstree *t, const char *begin, const char *windo
         int back = 0, forward = 0;
         MVTP_lts_feature_reach(rec.question, &back, &forward);
         int len = 0;
-        const char *ch = CharAt(begin, window, width + forward - back, &len);
+        const char *ch = MVTP_lts_context_char(begin, window, width + forward - back, &len);
         bool yes = std::strncmp(rec.value, ch, static_cast<size_t>(len)) == 0;
         node = yes ? rec.yes : rec.no;
         if (trace) std::printf("%s: %d %s %s %s\n", yes ? "YES" : "NO", node, rec.question, rec.value, window);
@@ -71,14 +73,23 @@ const char *WalkTree(const MVTP_ltstree *t, const char *begin, const char *windo
     return kPad;
 }
 
-// r (of n bytes) differs from prev (also n bytes) only in a last stress digit.
-bool StressTwin(const char *r, const char *prev, size_t n) {
+}  // namespace
+
+int MVTP_lts_pad_word(MVTP_dystr *padded, MVTP_dystr *out, const char *word, int width) {
+    MVTP_dystr_clear(padded);
+    MVTP_dystr_clear(out);
+    if (!word) return 0;
+    for (int i = 0; i < width; ++i) MVTP_dystr_append(padded, kPad, 1);
+    MVTP_dystr_append(padded, word, -1);
+    for (int i = 0; i < width; ++i) MVTP_dystr_append(padded, kPad, 1);
+    return 1;
+}
+
+bool MVTP_lts_stress_twin(const char *r, const char *prev, size_t n) {
     if (n == 0 || std::memcmp(r, prev, n - 1) != 0) return false;
     char last = r[n - 1];
     return last == '0' || last == '1' || last == '2';
 }
-
-}  // namespace
 
 MVTP_lts *MVTP_lts_new(void) {
     auto *s = static_cast<MVTP_lts *>(MVTP_calloc(1, sizeof(MVTP_lts)));
@@ -195,12 +206,7 @@ MVTP_lts *MVTPPy_lts_load(const char *path) {
 const char *MVTP_lts_walk(const MVTP_lts *s, const char *word, MVTP_logger *logger, int trace, int stress_twins,
                           MVTP_dystr *padded, MVTP_dystr *out) {
     if (!s || !padded || !out) return "";
-    MVTP_dystr_clear(padded);
-    MVTP_dystr_clear(out);
-    if (!word) return MVTP_dystr_cstr(out);
-    for (int i = 0; i < s->width; ++i) MVTP_dystr_append(padded, kPad, 1);
-    MVTP_dystr_append(padded, word, -1);
-    for (int i = 0; i < s->width; ++i) MVTP_dystr_append(padded, kPad, 1);
+    if (!MVTP_lts_pad_word(padded, out, word, s->width)) return MVTP_dystr_cstr(out);
     const char *begin = MVTP_dystr_cstr(padded);
     const char *window = begin;
     // The previous result lies in the output already, so it is kept as a range of it.
@@ -216,7 +222,7 @@ const char *MVTP_lts_walk(const MVTP_lts *s, const char *word, MVTP_logger *logg
             size_t rlen = std::strlen(r);
             bool fits = rlen == static_cast<size_t>(prev_len);
             bool same = fits && std::memcmp(r, prev, rlen) == 0;
-            bool twin = stress_twins && fits && StressTwin(r, prev, rlen);
+            bool twin = stress_twins && fits && MVTP_lts_stress_twin(r, prev, rlen);
             if (std::strcmp(r, kPad) != 0 && !same && !twin) {
                 if (MVTP_dystr_sz(out) > 0) MVTP_dystr_append(out, " ", 1);
                 prev_at = MVTP_dystr_sz(out);

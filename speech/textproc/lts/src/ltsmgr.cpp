@@ -102,21 +102,3 @@ int MVTP_ltsmgr_object_name(const MVTP_ltsmgr_entry *e, char *dst, int size) {
     dst[n + k] = '\0';
     return 1;
 }
-
-const char *MVTP_ltsmgr_lookup(MVTP_ltsmgr *m, const char *word, const char *ltsname, MVTP_logger *,
-                               MVTP_dystr *padded, MVTP_dystr *out, void *, void *) {
-    if (padded) MVTP_dystr_clear(padded);
-    if (!out) return "";
-    MVTP_dystr_clear(out);
-    if (!m || !word || MVTP_voidparray_sz(m->entries) == 0) return MVTP_dystr_cstr(out);
-    MVTP_ltsmgr_entry *e = Entry(m, 0);
-    for (int i = 0; ltsname && i < MVTP_voidparray_sz(m->entries); ++i)
-        if (std::strcmp(Entry(m, i)->name, ltsname) == 0) {
-            e = Entry(m, i);
-            break;
-        }
-    // A compact tree entry is run by the compact-tree reader, which is not part of the
-    // library yet; until then it, like any other entry, gives the empty pronunciation.
-    (void)e;
-    return MVTP_dystr_cstr(out);
-}

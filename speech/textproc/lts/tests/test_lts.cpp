@@ -2,6 +2,7 @@
 // files and the manager.
 #include <gtest/gtest.h>
 
+#include <mvtp/ccart.h>
 #include <mvtp/lts.h>
 
 #include <string>

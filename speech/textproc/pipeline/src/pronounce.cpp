@@ -4,24 +4,15 @@
 // of its tag list. Japanese tokens also get their accent type and mora count.
 #include <mvtp/pronounce.h>
 
+#include <mvtp/ccart.h>
 #include <mvtp/io.h>
 #include <mvtp/strutil.h>
 #include <mvtp/tpc.h>
 
+#include "spurt_module.h"
+
 #include <cstring>
 #include <string>
-
-// TEMPORARY until the compact letter-to-sound tree is part of the library: its runner as
-// the pronounce module calls it, and a weak stand-in that gives no phones. The real runner
-// overrides the stand-in when it is linked in; delete both then.
-const char *MVTP_runccart(const MVTP_ccart *c, const char *word, MVTP_logger *logger, int trace,
-                          MVTP_dystr *padded, MVTP_dystr *out, void *lexmgr, void *state);
-__attribute__((weak)) const char *MVTP_runccart(const MVTP_ccart *, const char *, MVTP_logger *, int, MVTP_dystr *,
-                                                MVTP_dystr *out, void *, void *) {
-    if (!out) return "";
-    MVTP_dystr_clear(out);
-    return MVTP_dystr_cstr(out);
-}
 
 namespace {
 
@@ -293,12 +284,10 @@ MVTP_array *MVTP_pronounce_process(MVTP_pronounce *m, MVTP_array *spurts, int jo
     m->job = job;
     MVTP_voidparray_clear(m->out);
     if (!m->lexmgr || !m->state) return spurts;
-    for (int s = 0; spurts && s < MVTP_voidparray_sz(spurts); ++s) {
-        auto *spurt = static_cast<MVTP_toxspurt *>(MVTP_voidparray_idx(spurts, s));
+    spurt_module::Each(m, spurts, [m](MVTP_toxspurt *spurt) {
         MVTP_array *tokens = MVTP_toxspurt_tokens(spurt);
         for (int i = 0; i < MVTP_voidparray_sz(tokens); ++i) ProcessToken(m, tokens, &i);
-        MVTP_voidparray_add(m->out, spurt);
-    }
+    });
     if (m->log) {
         MVTP_dystr_clear(m->log);
         MVTP_toxspstream_printf(m->out, m->log);

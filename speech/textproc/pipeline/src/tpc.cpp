@@ -5,8 +5,14 @@
 
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
+#include <mvtp/archiphone.h>
+#include <mvtp/homtagger.h>
 #include <mvtp/normalise.h>
+#include <mvtp/phrasing.h>
+#include <mvtp/postagger.h>
 #include <mvtp/pronounce.h>
+#include <mvtp/reduction.h>
+#include <mvtp/syllabify.h>
 #include <mvtp/spurt_xml.h>
 #include <mvtp/tokenise.h>
 #include <mvtp/toxparse.h>
@@ -47,6 +53,12 @@ constexpr int kMissingFile = 11;
 constexpr int kCritical = 16;
 
 bool HasCbout(uint32_t type) { return type == MVTP_TPC_FULL || type == MVTP_TPC_SENTENCE || type == MVTP_TPC_SERVER; }
+// The types whose chain goes on past the normaliser to tagging and phrasing.
+bool HasPhrasing(uint32_t type) { return type != MVTP_TPC_TK && type != MVTP_TPC_NORM; }
+
+MVTP_postagger *Postagger(const MVTP_tpc *c) { return static_cast<MVTP_postagger *>(c->postagger); }
+MVTP_homtagger *Homtagger(const MVTP_tpc *c) { return static_cast<MVTP_homtagger *>(c->homtagger); }
+MVTP_phrasing *Phrasing(const MVTP_tpc *c) { return static_cast<MVTP_phrasing *>(c->phrasing); }
 
 // "</metadata" followed by ">" or white space.
 bool ClosesMetadata(const char *tag) {
@@ -58,6 +70,7 @@ bool ClosesMetadata(const char *tag) {
 struct Streams {
     MVTP_array *tokens = nullptr;
     MVTP_array *spurts = nullptr;
+    MVTP_array *own = nullptr;  // the one spurt made without a phrasing module
 };
 
 bool HasPronounce(uint32_t type) { return type <= MVTP_TPC_SERVER || type == MVTP_TPC_SPURT || type >= MVTP_TPC_ABOOK; }
@@ -78,16 +91,10 @@ MVTP_array *OneSpurt(MVTP_tpc *c, MVTP_array *tokens) {
     return spurts;
 }
 
-void RunPronounce(MVTP_tpc *c, Streams *s, int mode) {
-    if (!c->pronounce) return;
-    MVTP_array *own = s->spurts ? nullptr : OneSpurt(c, s->tokens);
-    if (s->spurts || own) s->spurts = MVTP_pronounce_process(Pron(c), s->spurts ? s->spurts : own, mode);
-    if (own) MVTP_voidparray_delete(own);
-}
-
 void Release(const Streams &s) {
     MVTP_toxspstream_release_tox(s.spurts);
     MVTP_toxstream_release_tox(s.tokens);
+    if (s.own) MVTP_voidparray_delete(s.own);
 }
 
 // The result of the marked-up types 4 to 7, written into the work buffer.
@@ -111,13 +118,40 @@ void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
     }
 }
 
+MVTP_reduction *Reduction(MVTP_tpc *c) { return static_cast<MVTP_reduction *>(c->reduction); }
+MVTP_archiphone *Archiphone(MVTP_tpc *c) { return static_cast<MVTP_archiphone *>(c->archiphone); }
+MVTP_syllabify *Syllabify(MVTP_tpc *c) { return static_cast<MVTP_syllabify *>(c->syllabify); }
+
+// The modules that work on the spurts the phrasing makes, in the chain's order; without
+// a phrasing module the whole token stream is one spurt.
+void SpurtModules(MVTP_tpc *c, Streams *s, int final) {
+    if (!s->spurts && c->pronounce) s->spurts = s->own = OneSpurt(c, s->tokens);
+    if (!s->spurts) return;
+    if (c->reduction) s->spurts = MVTP_reduction_process(Reduction(c), s->spurts, final);
+    if (c->pronounce) s->spurts = MVTP_pronounce_process(Pron(c), s->spurts, final);
+    if (c->archiphone) s->spurts = MVTP_archiphone_process(Archiphone(c), s->spurts, final);
+    if (c->syllabify) s->spurts = MVTP_syllabify_process(Syllabify(c), s->spurts, final);
+}
+
+// The modules after the parser, in running order. The tagger and phrasing keep tokens of an
+// unfinished text, so once they have run only the spurts are the caller's to release.
+void RunChain(MVTP_tpc *c, Streams *s, int mode, int normalise_final) {
+    if (c->normalise) s->tokens = MVTP_normalise_process(c->normalise, s->tokens, normalise_final);
+    if (c->postagger) s->tokens = MVTP_postagger_process(Postagger(c), s->tokens, mode);
+    if (c->phrasing) {
+        s->spurts = MVTP_phrasing_process(Phrasing(c), s->tokens, mode);
+        s->tokens = nullptr;
+    }
+    if (c->homtagger && s->spurts) s->spurts = MVTP_homtagger_process(Homtagger(c), s->spurts, mode);
+    SpurtModules(c, s, mode);
+    if (c->cbout && s->spurts) MVTP_cbout_process(c->cbout, s->spurts, mode);
+}
+
 // One text of the sentence type: the light parser, the chain, the phrase callback.
 void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
     Streams s;
     if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
-    if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, final);
-    RunPronounce(c, &s, final);
-    if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, final);
+    RunChain(c, &s, final, final);
     Release(s);
 }
 
@@ -144,9 +178,7 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
         if (tklen > 0 && (!pending || complete)) {
             Streams s;
             if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, tk, tklen, mode);
-            if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, mode == 1);
-            RunPronounce(c, &s, mode);
-            if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, mode);
+            RunChain(c, &s, mode, mode == 1);
             Produce(c, s, spurt_xml);
             Release(s);
         }
@@ -179,8 +211,20 @@ void DeleteModules(MVTP_tpc *c) {
     c->toxparselite = nullptr;
     MVTP_normalise_delete(c->normalise);
     c->normalise = nullptr;
+    MVTP_postagger_delete(Postagger(c));
+    c->postagger = nullptr;
+    MVTP_homtagger_delete(Homtagger(c));
+    c->homtagger = nullptr;
+    MVTP_phrasing_delete(Phrasing(c));
+    c->phrasing = nullptr;
+    MVTP_reduction_delete(Reduction(c));
+    c->reduction = nullptr;
     MVTP_pronounce_delete(Pron(c));
     c->pronounce = nullptr;
+    MVTP_archiphone_delete(Archiphone(c));
+    c->archiphone = nullptr;
+    MVTP_syllabify_delete(Syllabify(c));
+    c->syllabify = nullptr;
     MVTP_cbout_delete(c->cbout);
     c->cbout = nullptr;
 }
@@ -219,7 +263,16 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
         if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
         if (c->type != MVTP_TPC_TK) c->normalise = MVTP_normalise_new(c);
+        if (HasPhrasing(c->type)) {
+            c->postagger = MVTP_postagger_new(c);
+            c->homtagger = MVTP_homtagger_new(c);
+            c->phrasing = MVTP_phrasing_new(c);
+        }
+        bool spoken = c->type <= MVTP_TPC_SERVER || c->type == MVTP_TPC_SPURT || c->type == MVTP_TPC_ABOOK;
+        if (spoken) c->reduction = MVTP_reduction_new(c);
         if (HasPronounce(c->type)) c->pronounce = MVTP_pronounce_new(c);
+        if (spoken) c->archiphone = MVTP_archiphone_new(c);
+        if (spoken || c->type == MVTP_TPC_BUILD) c->syllabify = MVTP_syllabify_new(c);
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
     MVTP_tpc_reset(c, reset_flag, jobid);
@@ -251,7 +304,13 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset(c->normalise, c);
+    if (c->postagger) MVTP_postagger_reset(Postagger(c), c);
+    if (c->homtagger) MVTP_homtagger_reset(Homtagger(c), c);
+    if (c->phrasing) MVTP_phrasing_reset(Phrasing(c), c);
+    if (c->reduction) MVTP_reduction_reset(Reduction(c), c);
     if (c->pronounce) MVTP_pronounce_reset(Pron(c), c);
+    if (c->archiphone) MVTP_archiphone_reset(Archiphone(c), c);
+    if (c->syllabify) MVTP_syllabify_reset(Syllabify(c), c);
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
     c->ready = 1;
@@ -265,7 +324,13 @@ int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset_tpdb(c->normalise, c);
+    if (c->postagger) MVTP_postagger_reset_tpdb(Postagger(c), c);
+    if (c->homtagger) MVTP_homtagger_reset_tpdb(Homtagger(c), c);
+    if (c->phrasing) MVTP_phrasing_reset_tpdb(Phrasing(c), c);
+    if (c->reduction) MVTP_reduction_reset_tpdb(Reduction(c), c);
     if (c->pronounce) MVTP_pronounce_reset_tpdb(Pron(c), c);
+    if (c->archiphone) MVTP_archiphone_reset_tpdb(Archiphone(c), c);
+    if (c->syllabify) MVTP_syllabify_reset_tpdb(Syllabify(c), c);
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
 }
@@ -287,7 +352,7 @@ const char *MVTP_tpc_process(MVTP_tpc *c, const char *text, int len, int final) 
     return MVTP_dystr_cstr(c->out);
 }
 
-const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int) {
+const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int with_tags) {
     if (!c) return MVTP_EMPTY_STRING;
     c->ready = 0;
     MVTP_dystr_clear(c->work);
@@ -297,6 +362,7 @@ const char *MVTP_tpc_norm_pos(MVTP_tpc *c, const char *text, int) {
         c->tokenise ? MVTP_tokenise_process(c->tokenise, text, static_cast<int>(std::strlen(text)), 1) : text;
     if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, xml, -1, 1);
     if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, 1);
+    if (with_tags && c->postagger) s.tokens = MVTP_postagger_process(Postagger(c), s.tokens, 1);
     MVTP_toxstream_printf(s.tokens, c->work);
     Release(s);
     c->ready = 1;
@@ -396,6 +462,16 @@ int MVTP_tpc_override_abbrev(MVTP_tpc *c, const char *abbrev_file) {
 int MVTP_tpc_add_abbreviation(MVTP_tpc *c, const char *path, const char *name, int position) {
     if (!c || !c->normalise) return 0;
     return MVTP_abbmgr_add_channel_abbrev(c->normalise->channels, path, name, position);
+}
+
+#if !MVTP_OLDER_VERSION
+int MVTP_tpc_add_pbreak(MVTP_tpc *c, const char *path) {
+    return c && c->phrasing ? MVTP_phrasing_add_pbreak(Phrasing(c), path) : 0;
+}
+#endif
+
+const char *MVTP_tpc_posset(MVTP_tpc *c, const char *tag) {
+    return c && c->postagger ? MVTP_postagger_posset(Postagger(c), tag) : nullptr;
 }
 
 void MVTP_tpc_delete(MVTP_tpc *c) {

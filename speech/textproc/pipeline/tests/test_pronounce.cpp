@@ -1,10 +1,12 @@
 // The pronounce module over a small made-up language (a hash lexicon with variants and
-// letter names, a rule set whose "novowel" expression finds words to spell): the order of
+// letter names, a rule set whose "novowel" expression finds words to spell, compact trees
+// that lack some letters): the order of
 // its sources, the tags earlier modules set, joined morphemes, lexicons of one pipeline,
 // the Japanese accent counts, and the language games over syllabified pronunciations.
 #include "pipeline_fixture.h"
 
 #include <mvtp/cbout.h>
+#include <mvtp/ccart.h>
 #include <mvtp/pronounce.h>
 #include <mvtp/slang.h>
 
@@ -85,7 +87,8 @@ TEST_F(Pronounce, ASentenceTakesTheLexiconThenSpellsVowellessWordsThenLetterToSo
     EXPECT_EQ(said[0].phonemes, "k aa1 t ow0");
     EXPECT_EQ(said[0].ltsused, "");
     EXPECT_EQ(said[1].phonemes, "t iy1 eh1 s k ey1");  // not in the lexicon, no vowel
-    EXPECT_EQ(said[2].ltsused, "true");                  // a word to read by its letters' sounds
+    EXPECT_EQ(said[2].phonemes, "p aa1 m ow0");         // a word to read by its letters' sounds
+    EXPECT_EQ(said[2].ltsused, "true");
 }
 
 TEST_F(Pronounce, TheTagsOfEarlierModulesChooseTheSource) {
@@ -98,7 +101,7 @@ TEST_F(Pronounce, TheTagsOfEarlierModulesChooseTheSource) {
         {"kato", {{"entry", "reduced"}}, nullptr, "k ah0 t ow0", "(none)"},
         {"kato", {{"entry", "reduced"}}, "piglatin", "k aa1 t ow0", "(none)"},  // slang speaks in full
         {"kato", {{"entry", "nosuch"}}, nullptr, "k aa1 t ow0", "(none)"},      // the first entry then
-        {"kato", {{"entry", ""}}, nullptr, "", "true"},                          // straight to letter-to-sound
+        {"kato", {{"entry", ""}}, nullptr, "k ey1 aa1 t iy1 ow0", "true"},       // straight to letter-to-sound
         {"kato", {{"lts", "spell"}}, nullptr, "k ey1 ey1 t iy1 ow1", "(none)"},
         {"kato", {{"lexname", "nosuch"}}, nullptr, "k aa1 t ow0", "(none)"},
         {"sami", {{"phonemes", "s a m i"}}, nullptr, "s a m i", "(none)"},      // an earlier pronunciation stands
@@ -155,6 +158,34 @@ TEST_F(Pronounce, ALexiconAddedToOnePipelineLastsUntilItsNextDatabaseReset) {
     EXPECT_EQ(Speak("pamo")[0].phonemes, "p aa1 m ow0");
     MVTP_tpc_reset_tpdb(tpc, tpc->tpdb);
     EXPECT_EQ(Speak("pamo")[0].ltsused, "true");
+}
+
+TEST_F(Pronounce, AWordTheLexiconLacksIsSaidByTheCompactTreesWhichSpellLettersWithoutATree) {
+    std::vector<Said> said = Speak("pamo pako");
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].phonemes, "p aa1 m ow0");
+    EXPECT_EQ(said[0].ltsused, "true");
+    EXPECT_EQ(said[1].phonemes, "p aa1 k ey1 ow0");  // "k" has no tree: the lexicon's letter
+    EXPECT_EQ(said[1].ltsused, "true");
+    // The database's own run takes a copy of the manager and spells the same way.
+    EXPECT_STREQ(MVTP_ccart_test(tpc->tpdb, "pako", 0), "p aa1 k ey1 ow0");
+}
+
+// The sentence controller with a language game set and an accent the game knows.
+class PronounceWithAGame : public Pronounce {
+protected:
+    void SetUp() override {
+        Start(MVTP_TPC_SENTENCE, "<tpconfig>\n<syllabify slang='piglatin'/>\n</tpconfig>\n", 0, "pron");
+        MVTP_tpdb_header_setval(tpc->tpdb, "ACCENT", 6, "ga", 2);
+        MVTP_tpc_reset_tpdb(tpc, tpc->tpdb);
+    }
+};
+
+TEST_F(PronounceWithAGame, TheSyllabifiedWordsArePlayedByTheSlangRules) {
+    std::vector<Said> said = Speak("kato pamo");
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0].phonemes, "aa1 . t ow0 . k ey1 . ");  // from the lexicon
+    EXPECT_EQ(said[1].phonemes, "aa1 . m ow0 . p ey1 . ");  // from the compact trees
 }
 
 TEST(PronounceCounts, AccentTypeAndMoraFollowTheMarks) {

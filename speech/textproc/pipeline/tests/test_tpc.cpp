@@ -92,3 +92,63 @@ TEST(Tpc, CallbacksShareOneUserDataAndAFinalCallResetsTheController) {
     EXPECT_EQ(c->reset_flag, 1);
     MVTP_tpc_delete(c);
 }
+
+// The engine's type: one callback per phrase of the text, nothing returned, and a
+// controller ready for the next text.
+TEST(Tpc, ASentenceControllerCallsThePhraseCallbackOncePerSpurt) {
+    ScratchDir dir;
+    Language lang(dir, "tag");
+    MVTP_tpc *c = MVTP_tpc_newtype(lang.db(), nullptr, 1, "vnlb_hn", MVTP_TPC_SENTENCE);
+    std::vector<int> ids;
+    MVTP_tpc_set_phrase_callback(c, [](MVTP_cbout *, void *user, MVTP_toxspurt *s, int32_t *, uint32_t *) {
+        static_cast<std::vector<int> *>(user)->push_back(MVTP_cbout_sptid(s));
+        return 0;
+    }, &ids, nullptr, nullptr);
+    EXPECT_STREQ(MVTP_tpc_process(c, "The run, a bed; read books.", -1, 1), "");
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(c->ready, 1);
+    EXPECT_STREQ(MVTP_tpc_process(c, "Fast.", -1, 1), "");
+    EXPECT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids.back(), 3);
+    MVTP_tpc_delete(c);
+}
+
+// What the spurt controller makes of texts with "<", "&", quotes and markup is well-formed
+// for xmllint, spurt by spurt, and Python's xml.etree reads the words back.
+TEST(Tpc, TheSpurtsOfThePipelineAreWellFormedXml) {
+    ASSERT_TRUE(testsupport::ProgramInstalled("xmllint"));
+    ASSERT_TRUE(testsupport::ProgramInstalled("python3"));
+    ScratchDir dir;
+    Language lang(dir, "tag");
+    struct Case {
+        int xml;
+        const char *text, *words;
+    } cases[] = {
+        {0, "if a < b & \"c\" 'd', then e > f.", "T if\nT a\nT <\nT b\nT &\nT \"c\"\nT 'd',\nT then\nT e\nT >\nT f."},
+        {1, "<p>the <emph level='strong'>read</emph> &amp; books, a &lt; b</p><s>it's \"up\"</s>", nullptr},
+    };
+    for (const Case &k : cases) {
+        MVTP_tpc *c = MVTP_tpc_newtype(lang.db(), nullptr, k.xml, "job", MVTP_TPC_SPURT);
+        std::string out = MVTP_tpc_process(c, k.text, -1, 1);
+        MVTP_tpc_delete(c);
+        int spurts = 0;
+        std::string words;
+        for (size_t at = 0; (at = out.find("<spurt ", at)) != std::string::npos; ++spurts) {
+            size_t end = out.find("</spurt>\n", at) + 9;
+            std::string path = dir.Path("spurt" + std::to_string(spurts) + ".xml");
+            tpdb_test::WriteText(path, out.substr(at, end - at));
+            EXPECT_EQ(testsupport::RunCommand("xmllint --noout " + path), 0) << out.substr(at, end - at);
+            std::string tree = testsupport::CommandOutput("python3 " + std::string(SOURCE_DIR) +
+                                                          "/../../tox/tests/etree_spurt.py " + path);
+            for (size_t l = 0; l < tree.size();) {
+                size_t e = tree.find('\n', l);
+                if (tree.compare(l, 2, "T ") == 0) words += tree.substr(l, e - l) + "\n";
+                l = e + 1;
+            }
+            at = end;
+        }
+        EXPECT_GE(spurts, 2) << out;
+        if (k.words) EXPECT_EQ(words, std::string(k.words) + "\n") << out;
+        else EXPECT_NE(words.find("T read"), std::string::npos) << words;
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <mvtp/strutil.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -11,10 +12,43 @@ namespace {
 
 bool Is(const MVTP_toxtag *tag, const char *name) { return tag && std::strcmp(MVTP_toxtag_name(tag), name) == 0; }
 
+// True when text starts an entity or character reference ("&amp;", "&#233;", "&#xE9;").
+bool IsReference(const char *p) {
+    const char *q = p + 1;
+    if (*q == '#') {
+        ++q;
+        bool hex = *q == 'x' || *q == 'X';
+        if (hex) ++q;
+        const char *digits = q;
+        while (hex ? std::isxdigit(static_cast<unsigned char>(*q)) : std::isdigit(static_cast<unsigned char>(*q))) ++q;
+        return q > digits && *q == ';';
+    }
+    const char *name = q;
+    while (std::isalnum(static_cast<unsigned char>(*q)) || *q == '_' || *q == '-' || *q == '.') ++q;
+    return q > name && *q == ';' && !std::isdigit(static_cast<unsigned char>(*name));
+}
+
+// Markup characters the token parsers resolved back into text would break the document:
+// they are written as references again. A reference the text still holds (the tokeniser's
+// own escapes) is copied as it is, so nothing is escaped twice.
+bool AppendMarkupChar(MVTP_dystr *out, const char *p) {
+    if (*p == '<') return MVTP_dystr_append(out, "&lt;", 4), true;
+    if (*p == '>') return MVTP_dystr_append(out, "&gt;", 4), true;
+    if (*p == '&' && !IsReference(p)) return MVTP_dystr_append(out, "&amp;", 5), true;
+    return false;
+}
+
+void AppendText(MVTP_dystr *out, const char *text) {
+    for (const char *p = text; *p; ++p)
+        if (!AppendMarkupChar(out, p)) MVTP_dystr_append(out, p, 1);
+}
+
 // Appends text with every single quote written as "&apos;"; with spron set, also "+" and
 // "_" as a space and "|" as " . " (the syllables of a pronunciation).
 void AppendValue(MVTP_dystr *out, const char *text, bool spron) {
     for (const char *p = text; *p; ++p) {
+        if (AppendMarkupChar(out, p))
+            continue;
         if (*p == '\'')
             MVTP_dystr_append(out, "&apos;", 6);
         else if (spron && (*p == '+' || *p == '_'))
@@ -97,7 +131,8 @@ int _write_token(const MVTP_toxtoken *token, MVTP_dystr *out, int *level) {
     const char *text = MVTP_toxtoken_get(token);
     if (*text) {
         _write_indent(out, *level);
-        MVTP_dystr_append2(out, text, -1, "\n", 1);
+        AppendText(out, text);
+        MVTP_dystr_append(out, "\n", 1);
     }
     int last_break = LastBreak(token);
     for (int i = n - 1; i >= 0; --i) {

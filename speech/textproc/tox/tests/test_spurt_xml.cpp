@@ -95,7 +95,7 @@ TEST_F(SpurtXml, IdsStatisticsAndValues) {
     MVTP_toxspurt_setid(spurt, 1234);
     std::string xml = Xml();
     EXPECT_EQ(xml.rfind("<spurt spurt_id='1234'>\n", 0), 0u) << xml;  // no statistics without phrases
-    EXPECT_NE(xml.find("<w v='A&B'/>"), std::string::npos) << xml;  // only the single quote is escaped
+    EXPECT_NE(xml.find("<w v='A&amp;B'/>"), std::string::npos) << xml;  // a bare ampersand would break the document
     MVTP_toxspurt_clear(spurt);
     EXPECT_EQ(Xml(), "");
 }
@@ -130,4 +130,25 @@ TEST_F(SpurtXml, OutsideReadersAcceptTheDocument) {
               "1 speech \n2 emph level=It's\nT It's\n3 lex phonemes=h e . l ou pos=NN src=dict\nT <b>\n"
               "2 mark name=1_2_3_4\n"
               "1 pause \n2 break time=0.400\n2 mark name=9_9_9_9\n");
+}
+
+// Markup characters that the parsers resolved into a token's text or a tag's value are
+// written as references; references the text still holds are copied, never escaped twice.
+TEST_F(SpurtXml, ResolvedMarkupCharactersAreWrittenAsReferences) {
+    struct Case {
+        const char *text, *written;
+    } cases[] = {
+        {"<", "&lt;"}, {"a&b", "a&amp;b"}, {"x>y", "x&gt;y"}, {"&lt;b&gt;", "&lt;b&gt;"},
+        {"&#233;&#xE9;", "&#233;&#xE9;"}, {"& ;", "&amp; ;"}, {"&#x;", "&amp;#x;"},
+    };
+    for (const Case &c : cases) {
+        MVTP_toxspurt_clear(spurt);
+        MVTP_toxspurt_setparent(spurt, pool);
+        MVTP_dystr_clear(out);
+        Add("", {});
+        Add(c.text, {{"emph", {MVTP_TAG_STARTEND, {{"level", c.text}}}}});
+        std::string xml = Xml();
+        EXPECT_NE(xml.find("<emph level='" + std::string(c.written) + "'>\n\t\t\t" + c.written + "\n"), std::string::npos)
+            << xml;
+    }
 }

@@ -35,6 +35,9 @@ int MVTP_char255_read(FILE *file, char *buf, int *len);
 // Plain streams.
 long MVTP_filesize(FILE *f);  // leaves the stream at its start
 int MVTP_fileexists(const char *path);
+// The whole file as a NUL-terminated text to MVTP_free; null, after "Can't open file: %s\n"
+// on standard output, when it cannot be opened (the text readers' message).
+char *MVTP_file_text(const char *path);
 
 // ---- Serialisation into memory -----------------------------------------------------
 int MVTP_littleendian(void);  // 1: the host is taken to be little-endian

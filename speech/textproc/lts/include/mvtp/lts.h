@@ -90,6 +90,15 @@ MVTP_lts *MVTP_lts_load_limit(FILE *file, int swap, long limit, int maxtrees);
 int MVTP_lts_read_trees(MVTP_lts *s, FILE *file, int swap, int count, long limit);
 MVTP_lts *MVTPPy_lts_load(const char *path);
 
+// The character k characters after from (k may be negative) in the padded word that starts
+// at begin, and its byte length; the padding "#" when it lies outside the word.
+const char *MVTP_lts_context_char(const char *begin, const char *from, int k, int *len);
+// Starts a walk: both work strings cleared, padded = width x "#", the word, width x "#".
+// 0 (nothing to walk) when word is null.
+int MVTP_lts_pad_word(MVTP_dystr *padded, MVTP_dystr *out, const char *word, int width);
+// r (of n bytes) differs from prev (also n bytes) only in a last stress digit.
+bool MVTP_lts_stress_twin(const char *r, const char *prev, size_t n);
+
 // Running. MVTP_runlts: phones of a word separated by single spaces, in out (valid until
 // its next use); a letter without a tree is reported (code 10) to logger when given.
 const char *MVTP_runlts(MVTP_lts *s, const char *word, MVTP_logger *logger, int trace, MVTP_dystr *padded,
@@ -122,7 +131,3 @@ MVTP_ltsmgr *MVTP_deserialise_ltsmgr(const char *text, int len);
 // The object name an entry refers to: "TPOBJ_CCART:" and the upper-cased name for a
 // compact CART, the upper-cased name alone otherwise (names cut at 64 characters).
 int MVTP_ltsmgr_object_name(const MVTP_ltsmgr_entry *e, char *dst, int size);
-// Phones of a word through the manager's entry named ltsname (entry 0 when ltsname is
-// null or unknown). Compact trees are not read yet: every entry gives the empty string.
-const char *MVTP_ltsmgr_lookup(MVTP_ltsmgr *m, const char *word, const char *ltsname, MVTP_logger *logger,
-                               MVTP_dystr *padded, MVTP_dystr *out, void *lexmgr, void *state);

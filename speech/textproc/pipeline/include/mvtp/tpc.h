@@ -85,3 +85,9 @@ int MVTP_tpc_override_normaliser(MVTP_tpc *c, const char *rule_file, const char 
 int MVTP_tpc_reset_rules(MVTP_tpc *c);
 int MVTP_tpc_override_abbrev(MVTP_tpc *c, const char *abbrev_file);
 int MVTP_tpc_add_abbreviation(MVTP_tpc *c, const char *path, const char *name, int position);
+#if !MVTP_OLDER_VERSION
+// Merges a break table text file into the phrasing module's table; 0 without phrasing.
+int MVTP_tpc_add_pbreak(MVTP_tpc *c, const char *path);
+#endif
+// The set of a part-of-speech tag ("" without an entry); null without a tagger.
+const char *MVTP_tpc_posset(MVTP_tpc *c, const char *tag);

@@ -233,6 +233,29 @@ int MVTP_tpdb_write_system_lexicon(MVTP_tpdb *db, const char *path);
 int MVTP_disam_test(MVTP_tpdb *db, const char *text, int n);
 #endif
 
+// Compact letter-to-sound trees (mvtp/ccart.h); not written back.
+void *MVTP_tpobj_ccart_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_ccart_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_ccart_delete(void *obj);
+int MVTP_tpobj_ccart_write(void *obj, char *dst, const void *ctx);
+// TPOBJ_CCART:DEFAULT over a word with the database's logger, or null without that object.
+const char *MVTP_ccart_test(MVTP_tpdb *db, const char *word, int trace);
+
+// The reduction table and the archiphone rules (string maps), and the syllabification
+// table (mvtp/maxonset.h); all three are written back.
+void *MVTP_tpobj_rrules_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_rrules_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_rrules_delete(void *obj);
+int MVTP_tpobj_rrules_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_archis_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_archis_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_archis_delete(void *obj);
+int MVTP_tpobj_archis_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_sylmax_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_sylmax_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_sylmax_delete(void *obj);
+int MVTP_tpobj_sylmax_write(void *obj, char *dst, const void *ctx);
+
 // Header and index objects.
 void *MVTP_tpobj_header_load(MVTP_tpdb *db, int offset);
 void *MVTP_tpobj_index_load(MVTP_tpdb *db, int offset);
@@ -242,3 +265,29 @@ void MVTP_tpobj_header_delete(void *obj);
 void MVTP_tpobj_index_delete(void *obj);
 int MVTP_tpobj_header_write(void *obj, char *dst, const void *ctx);
 int MVTP_tpobj_index_write(void *obj, char *dst, const void *ctx);
+
+// The tagging and phrasing objects: the homograph table and the set map (string maps),
+// the part-of-speech model, the break table and the phrase-rule table (mvtp/pos.h,
+// mvtp/pbreak.h).
+void *MVTP_tpobj_homtags_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_homtags_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_homtags_delete(void *obj);
+int MVTP_tpobj_homtags_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_possets_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_possets_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_possets_delete(void *obj);
+int MVTP_tpobj_possets_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_postags_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_postags_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_postags_delete(void *obj);
+int MVTP_tpobj_postags_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_pbreak_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_pbreak_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_pbreak_delete(void *obj);
+int MVTP_tpobj_pbreak_write(void *obj, char *dst, const void *ctx);
+void *MVTP_tpobj_prules_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_prules_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_prules_delete(void *obj);
+int MVTP_tpobj_prules_write(void *obj, char *dst, const void *ctx);
+// The lexicon of TPOBJ_POSTAGS:DEFAULT, or null.
+MVTP_dict *TEMP_pos_dict(MVTP_tpdb *db);
