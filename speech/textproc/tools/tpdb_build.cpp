@@ -4,8 +4,9 @@
 // write functions. Each file "<TYPE>.<NAME>.<kind>" becomes the object "<TYPE>:<NAME>", in
 // file-name order; its kind says how it is serialised:
 //   xml   a configuration document (TPOBJ_CONFIG)
-//   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP); "#" lines are
-//         comments
+//   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP), or "pattern
+//         replacement" lines of a Japanese accent rule table (TPOBJ_JPACCENT), in rule
+//         order; "#" lines are comments
 //   xml   a rule set in the XML rule language (TPOBJ_NRULES); a pattern that does not
 //         compile or a component without a target fails the build
 //   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV)
@@ -146,10 +147,14 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (!b) *error = "not an abbreviation list";
         return b;
     }
-    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP)) {
+    // The accent tables are string maps in the code maps' record; the plain-stream build
+    // this tool links is the older library, whose registry lacks their type.
+    bool accent_table = s.object.rfind("TPOBJ_JPACCENT:", 0) == 0;
+    if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP || accent_table)) {
+        MVTP_tpobj_write_fn write = accent_table ? MVTP_tpobj_qzposmap_write : MVTP_TPOBJ_WRITE[type];
         MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
-        MVTP_fixedbuf *b = m ? MVTP_fixedbuf_new(MVTP_TPOBJ_WRITE[type](m, nullptr, nullptr)) : nullptr;
-        if (b && !MVTP_TPOBJ_WRITE[type](m, b->buf, nullptr)) {
+        MVTP_fixedbuf *b = m ? MVTP_fixedbuf_new(write(m, nullptr, nullptr)) : nullptr;
+        if (b && !write(m, b->buf, nullptr)) {
             MVTP_fixedbuf_delete(b);
             b = nullptr;
         }

@@ -6,6 +6,7 @@
 #include <mvtp/cbout.h>
 #include <mvtp/io.h>
 #include <mvtp/normalise.h>
+#include <mvtp/jpaccent.h>
 #include <mvtp/spurt_xml.h>
 #include <mvtp/tokenise.h>
 #include <mvtp/toxparse.h>
@@ -85,11 +86,14 @@ void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
     }
 }
 
+void Jpaccent(MVTP_tpc *c, MVTP_array *spurts, int final);
+
 // One text of the sentence type: the light parser, the chain, the phrase callback.
 void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
     Streams s;
     if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
     if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, final);
+    Jpaccent(c, s.spurts, final);
     if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, final);
     Release(s);
 }
@@ -118,6 +122,7 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
             Streams s;
             if (c->toxparse) s.tokens = MVTP_toxparse_process(c->toxparse, tk, tklen, mode);
             if (c->normalise) s.tokens = MVTP_normalise_process(c->normalise, s.tokens, mode == 1);
+            Jpaccent(c, s.spurts, mode == 1);
             if (c->cbout && s.spurts) MVTP_cbout_process(c->cbout, s.spurts, mode);
             Produce(c, s, spurt_xml);
             Release(s);
@@ -142,6 +147,17 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
 
 bool HasToxparse(uint32_t type) { return type != MVTP_TPC_SENTENCE && type != MVTP_TPC_TK; }
 
+// The accent module's slot, which the older library version leaves empty.
+#if MVTP_OLDER_VERSION
+void Jpaccent(MVTP_tpc *, MVTP_array *, int) {}
+#else
+bool HasJpaccent(uint32_t type) { return type != MVTP_TPC_TK && type != MVTP_TPC_NORM; }
+MVTP_jpaccent *JpaccentOf(MVTP_tpc *c) { return static_cast<MVTP_jpaccent *>(c->jpaccent); }
+void Jpaccent(MVTP_tpc *c, MVTP_array *spurts, int final) {
+    if (c->jpaccent && spurts) MVTP_jpaccent_process(JpaccentOf(c), spurts, final);
+}
+#endif
+
 void DeleteModules(MVTP_tpc *c) {
     MVTP_tokenise_delete(c->tokenise);
     c->tokenise = nullptr;
@@ -153,6 +169,10 @@ void DeleteModules(MVTP_tpc *c) {
     c->normalise = nullptr;
     MVTP_cbout_delete(c->cbout);
     c->cbout = nullptr;
+#if !MVTP_OLDER_VERSION
+    MVTP_jpaccent_delete(JpaccentOf(c));
+    c->jpaccent = nullptr;
+#endif
 }
 
 }  // namespace
@@ -189,6 +209,9 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
         if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
         if (c->type != MVTP_TPC_TK) c->normalise = MVTP_normalise_new(c);
+#if !MVTP_OLDER_VERSION
+        if (HasJpaccent(c->type)) c->jpaccent = MVTP_jpaccent_new(c);
+#endif
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
     MVTP_tpc_reset(c, reset_flag, jobid);
@@ -220,6 +243,9 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset(c->normalise, c);
+#if !MVTP_OLDER_VERSION
+    if (c->jpaccent) MVTP_jpaccent_reset(JpaccentOf(c), c);
+#endif
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
     c->ready = 1;
@@ -233,6 +259,9 @@ int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (c->toxparse) MVTP_toxparse_reset_tpdb(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset_tpdb(c->toxparselite, c);
     if (c->normalise) MVTP_normalise_reset_tpdb(c->normalise, c);
+#if !MVTP_OLDER_VERSION
+    if (c->jpaccent) MVTP_jpaccent_reset_tpdb(JpaccentOf(c), c);
+#endif
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
 }

@@ -171,14 +171,15 @@ const char *const MVTP_TPOBJ_NAMES[MVTP_TPOBJ_COUNT] = {
 #else
 #define MVTP_NEWER(x) x,
 #endif
-#define MVTP_REGISTRY_ROW(abbrev, cartlts, config, header, index, phonemap, posmap, ltsmgr, nrules)      \
+#define MVTP_REGISTRY_ROW(abbrev, cartlts, config, header, index, jpaccent, phonemap, posmap, ltsmgr, nrules) \
     {abbrev, nullptr, cartlts, nullptr, config, MVTP_NEWER(nullptr) header, nullptr, index,              \
-     MVTP_NEWER(nullptr) nullptr, nullptr, nullptr, phonemap, posmap, ltsmgr, nrules, nullptr, nullptr,   \
+     MVTP_NEWER(jpaccent) nullptr, nullptr, nullptr, phonemap, posmap, ltsmgr, nrules, nullptr, nullptr,  \
      nullptr, nullptr, nullptr, nullptr}
 #define MVTP_REGISTRY(fn)                                                                                  \
     MVTP_REGISTRY_ROW(MVTP_tpobj_abbrev_##fn, MVTP_tpobj_cartlts_##fn, MVTP_tpobj_config_##fn,           \
-                      MVTP_tpobj_header_##fn, MVTP_tpobj_index_##fn, MVTP_tpobj_qzphonemap_##fn,          \
-                      MVTP_tpobj_qzposmap_##fn, MVTP_tpobj_ltsmgr_##fn, MVTP_tpobj_nrules_##fn)
+                      MVTP_tpobj_header_##fn, MVTP_tpobj_index_##fn, MVTP_tpobj_jpaccent_##fn,            \
+                      MVTP_tpobj_qzphonemap_##fn, MVTP_tpobj_qzposmap_##fn, MVTP_tpobj_ltsmgr_##fn,       \
+                      MVTP_tpobj_nrules_##fn)
 
 const MVTP_tpobj_load_fn MVTP_TPOBJ_LOAD[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(load);
 const MVTP_tpobj_pstload_fn MVTP_TPOBJ_PSTLOAD[MVTP_TPOBJ_COUNT] = MVTP_REGISTRY(pstload);
