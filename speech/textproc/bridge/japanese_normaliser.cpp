@@ -40,6 +40,17 @@ void ReplaceByte(char* text, int pos, const char* what) {
     std::memcpy(text + pos, what, n);
 }
 
+// A blank after every character of the class not followed by ",", except in the last
+// `keep_last` positions, while the text is at most 498 bytes: read one by one.
+void SpaceAfter(char* text, bool (*in_class)(char), int keep_last) {
+    for (int i = 0; i < Len(text) - keep_last; ++i) {
+        if (!in_class(text[i]) || text[i + 1] == ',') continue;
+        if (Len(text) > 498) break;
+        Insert(text, i + 1, " ");
+        ++i;
+    }
+}
+
 // Length of the UTF-8 character whose lead byte is c, so a cut never splits one.
 int CharLen(const char* p) {
     unsigned char c = static_cast<unsigned char>(*p);
@@ -274,12 +285,7 @@ int read_EnglishJapan(const char* text, char* out) {
 }
 
 int read_EnglishSpellOut(char* text) {
-    for (int i = 0; i <= Len(text) - 2; ++i) {
-        if (!IsLetter(text[i]) || text[i + 1] == ',') continue;
-        if (Len(text) > 498) break;
-        Insert(text, i + 1, " ");
-        ++i;
-    }
+    SpaceAfter(text, IsLetter, 1);
     return 1;
 }
 
@@ -303,12 +309,7 @@ int read_PhoneNumber(char* text) {
         bare += Lower(c);
     }
     if (bare.find("callfrom") == std::string::npos && bare.find("recievedfrom") == std::string::npos) return 1;
-    for (int i = 0; i < Len(text); ++i) {
-        if (!IsDigit(text[i]) || text[i + 1] == ',') continue;
-        if (Len(text) > 498) break;
-        Insert(text, i + 1, " ");
-        ++i;
-    }
+    SpaceAfter(text, IsDigit, 0);
     return 1;
 }
 

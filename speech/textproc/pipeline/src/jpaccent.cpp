@@ -183,7 +183,7 @@ private:
         const char *raw = ValueAt(kind, offset, scratch);
         if (!raw) return false;
         std::string value = raw;
-        if (kind == MVTP_JPA_POS3 && value != "^" && value != "$") {
+        if (kind == MVTP_JPA_POS3) {
             size_t first = value.find('-');
             size_t second = first == std::string::npos ? first : value.find('-', first + 1);
             if (second == std::string::npos) return false;
