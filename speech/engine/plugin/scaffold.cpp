@@ -20,10 +20,6 @@ int Process_MVTP(void) { return Unavailable(); }
 int Adjust_MVTP(void) { return Unavailable(); }
 int Pass_To_Synthesis_MVTP(void) { return Unavailable(); }
 
-// Placeholder for the Japanese normaliser of the text-processing library: no phone is a
-// consonant yet (listed in the README's limits).
-int isJpnConsonant(int) { return 0; }
-
 // ---- Front-end data loaders -----------------------------------------------------------
 int Load_MVTP(void) { return Unavailable(); }
 int Unload_MVTP(void) { return 1; }

@@ -7,6 +7,8 @@
 //   map   "name code" lines of a code map (TPOBJ_QZPHONEMAP, TPOBJ_QZPOSMAP), "key value"
 //         lines of the reduction table and archiphone rules (TPOBJ_RRULES, TPOBJ_ARCHIS);
 //         "#" lines are comments
+//   map   also "pattern replacement" lines of a Japanese accent rule table (TPOBJ_JPACCENT),
+//         in rule order
 //   xml   a rule set in the XML rule language (TPOBJ_NRULES); a pattern that does not
 //         compile or a component without a target fails the build
 //   txt   abbreviation lines "abbreviation flag expansion" (TPOBJ_ABBREV)
@@ -243,10 +245,13 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (!b) *error = "not a syllabification table";
         return b;
     }
+    // The accent tables are string maps in the code maps' record; the plain-stream build
+    // this tool links is the older library, whose registry lacks their type.
+    bool accent_table = s.object.rfind("TPOBJ_JPACCENT:", 0) == 0;
     if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP || type == TPOBJ_RRULES ||
-                            type == TPOBJ_ARCHIS || type == TPOBJ_POSSETS || type == TPOBJ_HOMTAGS)) {
+                            type == TPOBJ_ARCHIS || type == TPOBJ_POSSETS || type == TPOBJ_HOMTAGS || accent_table)) {
         MVTP_hashstrarray *m = MVTP_deserialise_hashstrarray(bytes.c_str());
-        MVTP_fixedbuf *b = Written(MVTP_TPOBJ_WRITE[type], m);
+        MVTP_fixedbuf *b = Written(accent_table ? MVTP_tpobj_qzposmap_write : MVTP_TPOBJ_WRITE[type], m);
         MVTP_hashstrarray_delete(m);
         if (!b) *error = "not a code map";
         return b;

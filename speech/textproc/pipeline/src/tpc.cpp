@@ -13,6 +13,7 @@
 #include <mvtp/pronounce.h>
 #include <mvtp/reduction.h>
 #include <mvtp/syllabify.h>
+#include <mvtp/jpaccent.h>
 #include <mvtp/spurt_xml.h>
 #include <mvtp/tokenise.h>
 #include <mvtp/toxparse.h>
@@ -118,6 +119,8 @@ void Produce(MVTP_tpc *c, const Streams &s, MVTP_dystr *spurt_xml) {
     }
 }
 
+void Jpaccent(MVTP_tpc *c, MVTP_array *spurts, int final);
+
 MVTP_reduction *Reduction(MVTP_tpc *c) { return static_cast<MVTP_reduction *>(c->reduction); }
 MVTP_archiphone *Archiphone(MVTP_tpc *c) { return static_cast<MVTP_archiphone *>(c->archiphone); }
 MVTP_syllabify *Syllabify(MVTP_tpc *c) { return static_cast<MVTP_syllabify *>(c->syllabify); }
@@ -144,6 +147,7 @@ void RunChain(MVTP_tpc *c, Streams *s, int mode, int normalise_final) {
     }
     if (c->homtagger && s->spurts) s->spurts = MVTP_homtagger_process(Homtagger(c), s->spurts, mode);
     SpurtModules(c, s, mode);
+    Jpaccent(c, s->spurts, normalise_final);
     if (c->cbout && s->spurts) MVTP_cbout_process(c->cbout, s->spurts, mode);
 }
 
@@ -202,6 +206,17 @@ void ProcessMarkedUp(MVTP_tpc *c, const char *text, int len, int final) {
 
 bool HasToxparse(uint32_t type) { return type != MVTP_TPC_SENTENCE && type != MVTP_TPC_TK; }
 
+// The accent module's slot, which the older library version leaves empty.
+#if MVTP_OLDER_VERSION
+void Jpaccent(MVTP_tpc *, MVTP_array *, int) {}
+#else
+bool HasJpaccent(uint32_t type) { return type != MVTP_TPC_TK && type != MVTP_TPC_NORM; }
+MVTP_jpaccent *JpaccentOf(MVTP_tpc *c) { return static_cast<MVTP_jpaccent *>(c->jpaccent); }
+void Jpaccent(MVTP_tpc *c, MVTP_array *spurts, int final) {
+    if (c->jpaccent && spurts) MVTP_jpaccent_process(JpaccentOf(c), spurts, final);
+}
+#endif
+
 void DeleteModules(MVTP_tpc *c) {
     MVTP_tokenise_delete(c->tokenise);
     c->tokenise = nullptr;
@@ -227,6 +242,10 @@ void DeleteModules(MVTP_tpc *c) {
     c->syllabify = nullptr;
     MVTP_cbout_delete(c->cbout);
     c->cbout = nullptr;
+#if !MVTP_OLDER_VERSION
+    MVTP_jpaccent_delete(JpaccentOf(c));
+    c->jpaccent = nullptr;
+#endif
 }
 
 }  // namespace
@@ -273,6 +292,9 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (HasPronounce(c->type)) c->pronounce = MVTP_pronounce_new(c);
         if (spoken) c->archiphone = MVTP_archiphone_new(c);
         if (spoken || c->type == MVTP_TPC_BUILD) c->syllabify = MVTP_syllabify_new(c);
+#if !MVTP_OLDER_VERSION
+        if (HasJpaccent(c->type)) c->jpaccent = MVTP_jpaccent_new(c);
+#endif
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
     MVTP_tpc_reset(c, reset_flag, jobid);
@@ -311,6 +333,9 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->pronounce) MVTP_pronounce_reset(Pron(c), c);
     if (c->archiphone) MVTP_archiphone_reset(Archiphone(c), c);
     if (c->syllabify) MVTP_syllabify_reset(Syllabify(c), c);
+#if !MVTP_OLDER_VERSION
+    if (c->jpaccent) MVTP_jpaccent_reset(JpaccentOf(c), c);
+#endif
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
     c->counter = 0;
     c->ready = 1;
@@ -331,6 +356,9 @@ int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (c->pronounce) MVTP_pronounce_reset_tpdb(Pron(c), c);
     if (c->archiphone) MVTP_archiphone_reset_tpdb(Archiphone(c), c);
     if (c->syllabify) MVTP_syllabify_reset_tpdb(Syllabify(c), c);
+#if !MVTP_OLDER_VERSION
+    if (c->jpaccent) MVTP_jpaccent_reset_tpdb(JpaccentOf(c), c);
+#endif
     if (c->cbout) MVTP_cbout_reset_tpdb(c->cbout, c);
     return 1;
 }

@@ -183,6 +183,14 @@ int MVTP_tpobj_abbrev_pstload(MVTP_tpdb *db, void *obj);
 void MVTP_tpobj_abbrev_delete(void *obj);
 int MVTP_tpobj_abbrev_write(void *obj, char *dst, const void *ctx);
 
+#if !MVTP_OLDER_VERSION
+// The Japanese accent rule tables (string maps of rule pattern to replacement).
+void *MVTP_tpobj_jpaccent_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_jpaccent_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_jpaccent_delete(void *obj);
+int MVTP_tpobj_jpaccent_write(void *obj, char *dst, const void *ctx);
+#endif
+
 // Letter-to-sound tree sets and the manager (mvtp/lts.h); neither is written back.
 void *MVTP_tpobj_cartlts_load(MVTP_tpdb *db, int offset);
 int MVTP_tpobj_cartlts_pstload(MVTP_tpdb *db, void *obj);
