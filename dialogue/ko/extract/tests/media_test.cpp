@@ -4,12 +4,15 @@
 // bookmarks.
 #include "store_extract_fixture.h"
 
+#include "../extract_contacts.h"
 #include "../extract_media.h"
+#include "../extract_services.h"
 
 #include <dialogue/ne_cand.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,49 @@ TEST_F(KoMedia, SharedMediaPhotoNamesAndBookmarksKeepOnlyTheirNames) {
     Run([](NluSentence*) { return Get_BROWSER_Bookmark_Name(); },
         {{"뉴스 북마크", {{"browser_bookmark_name", "뉴스"}, {"dt_day", "북마크"}}, 1, "browser_bookmark_name 뉴스 뉴스 0-4"}});
     Run([](NluSentence*) { return Get_BROWSER_Add_Bookmark_Name(); }, {{"뉴스 북마크", {{"browser_bookmark_name", "뉴스"}}, 1, ""}});
+}
+
+}  // namespace
+
+namespace {
+
+// Every extractor of these families, as the rule entity hook calls them.
+int ShareGallery(NluSentence* s) { return Get_INAPP_Share_Media(s, "gallery_share_media"); }
+int (*const kExtractors[])(NluSentence*) = {
+    Get_Apps, Get_WorldClock, Get_StockName, Get_Websearch_Contents, News_NE, Get_Contact, Check_Contact_CRF,
+    Get_INAPP_Share_Sms, Get_SMS_Search_Info, Get_EMAIL_Search_Info, Get_MUSIC_Elements, Get_SNS_Contents,
+    Get_SHOPPING_Elements, ShareGallery, Get_GALLERY_Photo_New_Name,
+};
+
+TEST_F(KoMedia, FullListsAndLongestUtterancesStayInBounds) {
+    // 499 bytes where every keyword family finds its word, then a content that runs on.
+    std::string utterance = "라스베가스는 몇 시 문자에서 sns에 페이스북 중에 ";
+    const std::string tail = "라고 노래 검색 에게 전화";
+    size_t bytes = Cp(utterance).size() + Cp(tail).size();
+    for (; bytes + 2 <= 499; bytes += 2) utterance += "가";
+    utterance += tail + std::string(499 - bytes, 'a');
+    ASSERT_EQ(Cp(utterance).size(), 499u);
+    for (auto extractor : kExtractors) {
+        for (bool full : {false, true}) {
+            NluSentence& s = Words(utterance);
+            s.domain = 6;
+            if (full) {
+                for (int i = 0; i < ENTITY_CAND_MAX; ++i) Cand(info().cand, "etc", "가", "", 0);
+                for (int i = 0; i < ENTITY_CAND_MAX; ++i) Cand(info().crf_cand, "vc_contact", "가", "", 0);
+            }
+            extractor(&s);
+            EXPECT_LE(info().cand.count, ENTITY_CAND_MAX);
+            EXPECT_LT(strnlen(s.norm_text, DM_TEXT_SIZE), static_cast<size_t>(DM_TEXT_SIZE));
+            for (int i = 0; i < info().cand.count; ++i) {
+                const ENTITY_CAND& c = info().cand.cand[i];
+                EXPECT_LE(c.end - c.start, DM_NE_TEXT_SIZE - 1) << c.ne_name;
+                EXPECT_LT(strlen(c.txt), sizeof(c.txt)) << c.ne_name;
+                if (full) {
+                    EXPECT_STREQ(c.ne_name, "etc");
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
