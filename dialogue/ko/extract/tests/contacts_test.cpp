@@ -6,7 +6,9 @@
 
 #include "../extract_contacts.h"
 
+#include <dialogue/ko_understanding.h>
 #include <dialogue/ne_cand.h>
+#include <platform/test_support.h>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,26 @@ TEST_F(KoContacts, LongSearchPhraseEndsOnAWholeCharacter) {
     const ENTITY_CAND& c = info().cand.cand[0];
     EXPECT_EQ(Utf8(c.txt), phrase.substr(0, 1 + 39 * 3));
     EXPECT_EQ(c.end - c.start, 79);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KoContacts, TokensOfTheKoreanAnalyser) {
+    // The analyser's own tokens, over QZP.db built from its morpheme list.
+    ASSERT_EQ(testsupport::RunCommand(Quote(KO_POSDICT_BUILD) + " " + Quote(KO_MORPHEMES) + " " +
+                                      Quote(root_.DbPath("QZP.db")) + " >/dev/null"),
+              0);
+    NluSentence& s = Words("내일은 친구한테 전화");
+    s.pos_word_count = 0;
+    ASSERT_GT(POS_Tagging_KOR(s.norm_text, &s), 0);
+    std::string tokens;
+    for (int i = 0; i < s.pos_word_count; ++i) tokens += Utf8(s.pos_words[i].text) + "/" + s.pos_words[i].tag + " ";
+    s.main_action = 1011;
+    Cand(info().cand, "dt_day", "내일");
+    EXPECT_EQ(Get_Contact(&s), 1) << tokens;
+    EXPECT_EQ(Listed(info().cand), "dt_day 내일 내일 0-4; vc_contact 친구 친구 7-11") << tokens;
 }
 
 }  // namespace
