@@ -232,7 +232,7 @@ int Get_DIRECTION_POI(NluSentence* s) {
     const char* text = s->norm_text;
     int from = 0;
     if (const ENTITY_CAND* navi = FirstPreCandidate("navi_engine")) {
-        if (navi->start == 0) {
+        if (navi->start == 0 && navi->end > 0 && navi->end <= static_cast<int>(strnlen(text, DM_TEXT_SIZE))) {
             // Named first ("카카오맵으로 이용해서 ..."): the route begins after its tail words.
             from = navi->end;
             for (;;) {
