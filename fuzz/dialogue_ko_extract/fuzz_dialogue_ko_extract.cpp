@@ -6,13 +6,14 @@
 #include <directions.h>
 #include <extract_frame.h>
 
-#include <dialogue/crf_entity.h>
 #include <dialogue/ne_cand.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "../korean_sentence.h"
 
 namespace {
 
@@ -35,24 +36,9 @@ void Prepare(NluInfo* info, const uint8_t* data, size_t size) {
     info->cand = {};
     info->crf_cand = {};
     NluSentence& s = info->sentence;
-    s = {};
     const size_t head = size < 9 ? size : 9;
-    const size_t n = size - head < DM_TEXT_SIZE - 1 ? size - head : DM_TEXT_SIZE - 1;
-    for (size_t i = 0; i < n; ++i) s.norm_text[i] = data[head + i] ? static_cast<char>(data[head + i]) : ' ';
-    const int length = static_cast<int>(n);
-    for (int i = 0, k = 0; i < length; ++i)
-        if (s.norm_text[i] != ' ') s.nospace_text[k++] = s.norm_text[i];
-    Make_Adjust_Path(&s);
-    for (int i = 0; i <= DM_TEXT_SIZE; ++i) s.pos_word_index[i] = CRF_NO_TOKEN;
-    for (int i = 0; i < length && s.pos_word_count < NLU_WORDS_MAX; ++i) {
-        if (s.norm_text[i] == ' ') continue;
-        PosWord& w = s.pos_words[s.pos_word_count];
-        w.start = i;
-        while (i < length && s.norm_text[i] != ' ') s.pos_word_index[i++] = s.pos_word_count;
-        w.end = i;
-        strcpy(w.tag, (s.pos_word_count % 3 == 1) ? "JCA" : (s.pos_word_count % 3 == 2 ? "COP" : "NC"));
-        ++s.pos_word_count;
-    }
+    const char* const tags[] = {"NC", "JCA", "COP"};
+    const int length = FuzzKoreanSentence(s, data + head, size - head, tags, 3);
     s.main_action = head > 0 ? kMainActions[data[0] % 8] : 1071;
     // Each pair of head bytes places one candidate over a piece of the utterance.
     for (size_t h = 1; h + 1 < head && length > 0; h += 2) {
