@@ -8,6 +8,8 @@
 #include <dialogue/ne_cand.h>
 #include <dialogue/ne_select.h>
 
+#include "../korean_sentence.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -64,25 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     info->cand = {};
     info->crf_cand = {};
     NluSentence& s = info->sentence;
-    s = {};
-    const size_t n = size < DM_TEXT_SIZE - 1 ? size : DM_TEXT_SIZE - 1;
-    for (size_t i = 0; i < n; ++i) s.norm_text[i] = data[i] ? static_cast<char>(data[i]) : ' ';
-    const int length = static_cast<int>(n);
-    for (int i = 0, k = 0; i < length; ++i) {
-        if (s.norm_text[i] != ' ') s.nospace_text[k++] = s.norm_text[i];
-    }
-    Make_Adjust_Path(&s);
-    // One token a space-separated word, as the tagger would roughly leave them.
-    for (int i = 0; i <= DM_TEXT_SIZE; ++i) s.pos_word_index[i] = CRF_NO_TOKEN;
-    for (int i = 0; i < length && s.pos_word_count < NLU_WORDS_MAX; ++i) {
-        if (s.norm_text[i] == ' ') continue;
-        PosWord& w = s.pos_words[s.pos_word_count];
-        w.start = i;
-        while (i < length && s.norm_text[i] != ' ') s.pos_word_index[i++] = s.pos_word_count;
-        w.end = i;
-        strcpy(w.tag, (s.pos_word_count & 1) ? "EF" : "NC");
-        ++s.pos_word_count;
-    }
+    const char* const tags[] = {"NC", "EF"};
+    const int length = FuzzKoreanSentence(s, data, size, tags, 2);
 
     if (DictList_FullMatch_KOR(&s) > DM_NE_MAX) abort();
     Search_DictPreCand_KOR(&s);

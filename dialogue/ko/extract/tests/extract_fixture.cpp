@@ -45,3 +45,9 @@ std::string KoExtract::Listed(const ENTITY_CAND_LIST& list) {
 }
 
 std::string KoExtract::Text() const { return Utf8(new_nlu_info->sentence.norm_text); }
+
+void KoExtract::BuildTagger() const {
+    ASSERT_EQ(testsupport::RunCommand(Quote(KO_POSDICT_BUILD) + " " + Quote(KO_MORPHEMES) + " " +
+                                      Quote(root_.DbPath("QZP.db"))),
+              0);
+}

@@ -31,6 +31,8 @@ protected:
     static std::string Listed(const ENTITY_CAND_LIST& list);
     // The sentence's utterance text in UTF-8.
     std::string Text() const;
+    // QZP.db in the root, for the extractors that analyse the utterance again.
+    void BuildTagger() const;
 };
 
 #endif
