@@ -4,33 +4,21 @@
 // the utterance within its buffer. The first bytes place a few candidates; the rest is
 // the utterance.
 #include <extract_contacts.h>
-#include <extract_frame.h>
 #include <extract_media.h>
 #include <extract_services.h>
-
-#include <dialogue/ne_cand.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "../korean_candidates.h"
 #include "../korean_sentence.h"
 
 namespace {
 
 const char* const kNames[] = {"vc_contact", "vc_out", "dt_day", "web_engine",
                               "sns_engine", "music_artist", "ns_section", "sh_brand"};
-
-void CheckList(const ENTITY_CAND_LIST& list, int length) {
-    if (list.count < 0 || list.count > ENTITY_CAND_MAX) abort();
-    for (int i = 0; i < list.count; ++i) {
-        const ENTITY_CAND& c = list.cand[i];
-        if (c.start < 0 || c.end > length || c.start > c.end) abort();
-        if (strnlen(c.txt, DM_NE_TEXT_SIZE) > KO_CONTENT_MAX || strnlen(c.txt_out, DM_NE_TEXT_SIZE) > KO_CONTENT_MAX)
-            abort();
-    }
-}
 
 void Prepare(NluInfo* info, const uint8_t* data, size_t size) {
     info->pre_cand = {};
@@ -42,15 +30,7 @@ void Prepare(NluInfo* info, const uint8_t* data, size_t size) {
     const int length = FuzzKoreanSentence(s, data + head, size - head, tags, 5);
     s.domain = 6;
     s.main_action = head > 0 && data[0] & 1 ? 1011 : 3002;
-    // Each pair of head bytes places one candidate over a piece of the utterance.
-    for (size_t h = 1; h + 1 < head && length > 0; h += 2) {
-        int start = data[h] % (length + 1), end = start + data[h + 1] % 16;
-        if (end > length) end = length;
-        char word[DM_NE_TEXT_SIZE];
-        ko_copy_span(s.norm_text, start, end, word);
-        ENTITY_CAND_LIST& list = (data[h] & 1) ? info->pre_cand : info->cand;
-        Add_ENTITY_CAND_ele(&list, word, word, word, kNames[data[h + 1] % 8], start, end, 0, 0, 1, 0);
-    }
+    FuzzPlaceCandidates(info, data, head, length, kNames);
     info->crf_cand = info->pre_cand;
 }
 
@@ -70,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         extract(&info->sentence);
         const int length = static_cast<int>(strnlen(info->sentence.norm_text, DM_TEXT_SIZE));
         if (length >= DM_TEXT_SIZE) abort();
-        CheckList(info->cand, length);
-        CheckList(info->crf_cand, length);
+        FuzzCheckCandidates(info->cand, length);
+        FuzzCheckCandidates(info->crf_cand, length);
     }
     return 0;
 }

@@ -17,32 +17,7 @@
 
 namespace {
 
-struct Given {
-    const char* name;
-    const char* word;  // first occurrence in the utterance
-};
-
-struct Case {
-    const char* utterance;
-    int main_action;
-    std::vector<Given> candidates;
-    int result;
-    const char* listed;  // the candidates not ignored afterwards
-    Tokens tokens = {};
-};
-
-class KoContacts : public KoStoreExtract {
-protected:
-    void Run(int (*extractor)(NluSentence*), const std::vector<Case>& cases, ENTITY_CAND_LIST NluInfo::*list = &NluInfo::cand) {
-        for (const Case& c : cases) {
-            NluSentence& s = Words(c.utterance, c.tokens);
-            s.main_action = c.main_action;
-            for (const Given& g : c.candidates) Cand(info().*list, g.name, g.word);
-            EXPECT_EQ(extractor(&s), c.result) << c.utterance;
-            EXPECT_EQ(Listed(info().*list), c.listed) << c.utterance;
-        }
-    }
-};
+class KoContacts : public KoStoreExtract {};
 
 TEST_F(KoContacts, ContactStandsBeforeTheCallOrMessageWord) {
     Run(Get_Contact, {

@@ -16,52 +16,30 @@
 
 namespace {
 
-struct Given {
-    const char* name;
-    const char* word;  // first occurrence in the utterance
-};
-
-struct Case {
-    const char* utterance;
-    std::vector<Given> candidates;
-    int result;
-    const char* listed;  // the candidates not ignored afterwards
-};
-
-class KoServices : public KoStoreExtract {
-protected:
-    void Run(int (*extractor)(NluSentence*), const std::vector<Case>& cases) {
-        for (const Case& c : cases) {
-            NluSentence& s = Words(c.utterance);
-            for (const Given& g : c.candidates) Cand(info().cand, g.name, g.word);
-            EXPECT_EQ(extractor(&s), c.result) << c.utterance;
-            EXPECT_EQ(Listed(info().cand), c.listed) << c.utterance;
-        }
-    }
-};
+class KoServices : public KoStoreExtract {};
 
 TEST_F(KoServices, AppNamesStandBeforeTheCommandWord) {
     Run(Get_Apps, {
-        {"카메라 실행해줘", {}, 1, "vc_apps 카메라 카메라 0-6"},
-        {"카메라 좀 실행해줘", {}, 1, "vc_apps 카메라 카메라 0-6"},
-        {"카메라앱 좀 열어", {}, 1, "vc_apps 카메라 카메라 0-6"},
-        {"실행해줘", {}, 0, ""},                                     // the command word itself
-        {"가나다라마바사아자차카타파하거너더 실행", {}, 0, ""},      // a name of 34 bytes
-        {"가나다라마바사아자차카타파하거 실행", {}, 1,               // 30 bytes is still a name
+        {"카메라 실행해줘", 1501, {}, 1, "vc_apps 카메라 카메라 0-6"},
+        {"카메라 좀 실행해줘", 1501, {}, 1, "vc_apps 카메라 카메라 0-6"},
+        {"카메라앱 좀 열어", 1501, {}, 1, "vc_apps 카메라 카메라 0-6"},
+        {"실행해줘", 1501, {}, 0, ""},                                     // the command word itself
+        {"가나다라마바사아자차카타파하거너더 실행", 1501, {}, 0, ""},      // a name of 34 bytes
+        {"가나다라마바사아자차카타파하거 실행", 1501, {}, 1,               // 30 bytes is still a name
          "vc_apps 가나다라마바사아자차카타파하거 가나다라마바사아자차카타파하거 0-30"},
-        {"계산기 실행", {{"vc_apps", "계산기"}}, 0, "vc_apps 계산기 계산기 0-6"},
+        {"계산기 실행", 1501, {{"vc_apps", "계산기"}}, 0, "vc_apps 계산기 계산기 0-6"},
     });
 }
 
 TEST_F(KoServices, WorldClockPlaceIsWrittenAsStored) {
     Run(Get_WorldClock, {
         // spoken 라스베가스, stored 라스베이거스: the text and the span follow the store
-        {"라스베가스는 지금 몇 시야", {}, 1, "lc_wcity 라스베이거스 Las Vegas 0-12"},
-        {"로스엔젤레스 시간", {}, 1, "lc_wcity 로스앤젤레스 로스앤젤레스 0-12"},
-        {"프랑스는 몇시야", {}, 1, "lc_country 프랑스 France 0-6"},
-        {"화성은 몇 시야", {}, 1, ""},                           // no such place: nothing added
-        {"서울은 몇 시야", {{"lc_city", "서울"}}, 0, "lc_city 서울 서울 0-4"},
-        {"몇 시야", {}, 0, ""},
+        {"라스베가스는 지금 몇 시야", 1101, {}, 1, "lc_wcity 라스베이거스 Las Vegas 0-12"},
+        {"로스엔젤레스 시간", 1101, {}, 1, "lc_wcity 로스앤젤레스 로스앤젤레스 0-12"},
+        {"프랑스는 몇시야", 1101, {}, 1, "lc_country 프랑스 France 0-6"},
+        {"화성은 몇 시야", 1101, {}, 1, ""},                           // no such place: nothing added
+        {"서울은 몇 시야", 1101, {{"lc_city", "서울"}}, 0, "lc_city 서울 서울 0-4"},
+        {"몇 시야", 1101, {}, 0, ""},
     });
     Words("라스베가스는 지금 몇 시야");
     Get_WorldClock(&info().sentence);
@@ -82,25 +60,25 @@ TEST_F(KoServices, WorldClockRewriteThatWouldNotFitKeepsTheSpokenName) {
 
 TEST_F(KoServices, StockNameAfterATimeWord) {
     Run(Get_StockName, {
-        {"오늘 삼성전자 주가 알려줘", {}, 1, "stock_name 삼성전자 삼성전자 5-13"},
-        {"삼성전자 주가", {}, 1, "stock_name 삼성전자 삼성전자 0-8"},
-        {"삼성전자의 주가는", {}, 1, "stock_name 삼성전자 삼성전자 0-8"},
-        {"삼성전자 알려줘", {}, 0, ""},
-        {"코스피 지수 주가", {{"stock_index", "코스피"}}, 0, "stock_index 코스피 코스피 0-6"},
+        {"오늘 삼성전자 주가 알려줘", 14002, {}, 1, "stock_name 삼성전자 삼성전자 5-13"},
+        {"삼성전자 주가", 14002, {}, 1, "stock_name 삼성전자 삼성전자 0-8"},
+        {"삼성전자의 주가는", 14002, {}, 1, "stock_name 삼성전자 삼성전자 0-8"},
+        {"삼성전자 알려줘", 14002, {}, 0, ""},
+        {"코스피 지수 주가", 14002, {{"stock_index", "코스피"}}, 0, "stock_index 코스피 코스피 0-6"},
     });
 }
 
 TEST_F(KoServices, WebSearchPhraseLeavesOutEnginesAndParticles) {
     Run(Get_Websearch_Contents, {
-        {"오늘 서울 날씨", {}, 1, "web_contents 오늘 서울 날씨 오늘 서울 날씨 0-14"},  // no end word: the whole text
-        {"구글에서 날씨 검색해줘", {{"web_engine", "구글"}}, 1,
+        {"오늘 서울 날씨", 12001, {}, 1, "web_contents 오늘 서울 날씨 오늘 서울 날씨 0-14"},  // no end word: the whole text
+        {"구글에서 날씨 검색해줘", 12001, {{"web_engine", "구글"}}, 1,
          "web_engine 구글 구글 0-4; web_contents 날씨 날씨 9-13"},
-        {"날씨 구글로 찾아줘", {{"web_engine", "구글"}}, 1,
+        {"날씨 구글로 찾아줘", 12001, {{"web_engine", "구글"}}, 1,
          "web_engine 구글 구글 5-9; web_contents 날씨 날씨 0-4"},
-        {"구글 날씨 검색", {{"web_engine", "구글"}}, 1, "web_contents 구글 날씨 구글 날씨 0-9"},  // no connector
-        {"인터넷에서 인공지능에 대해 검색해줘", {}, 1, "web_contents 인공지능 인공지능 11-19"},
-        {"밥 검색", {}, 0, ""},                                       // 2 bytes are no phrase
-        {"구글에서 검색", {{"web_engine", "구글"}}, 0, "web_engine 구글 구글 0-4"},
+        {"구글 날씨 검색", 12001, {{"web_engine", "구글"}}, 1, "web_contents 구글 날씨 구글 날씨 0-9"},  // no connector
+        {"인터넷에서 인공지능에 대해 검색해줘", 12001, {}, 1, "web_contents 인공지능 인공지능 11-19"},
+        {"밥 검색", 12001, {}, 0, ""},                                       // 2 bytes are no phrase
+        {"구글에서 검색", 12001, {{"web_engine", "구글"}}, 0, "web_engine 구글 구글 0-4"},
     });
 }
 

@@ -8,7 +8,26 @@
 
 #include <dialogue/ko_ne.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
+
+// A candidate the dictionary found: its word's first occurrence in the utterance.
+struct Given {
+    const char* name;
+    const char* word;
+};
+
+// One row of an extractor's table.
+struct ExtractCase {
+    const char* utterance;
+    int main_action;
+    std::vector<Given> candidates;
+    int result;
+    const char* listed;  // the candidates not ignored afterwards
+    Tokens tokens = {};
+};
 
 class KoStoreExtract : public KoExtract {
 protected:
@@ -28,6 +47,18 @@ protected:
             s.pos_words[k].word_number = spaces;
         }
         return s;
+    }
+    // Each row: the utterance with its candidates in list, the extractor's result, and
+    // the list afterwards.
+    void Run(int (*extractor)(NluSentence*), const std::vector<ExtractCase>& cases,
+             ENTITY_CAND_LIST NluInfo::*list = &NluInfo::cand) {
+        for (const ExtractCase& c : cases) {
+            NluSentence& s = Words(c.utterance, c.tokens);
+            s.main_action = c.main_action;
+            for (const Given& g : c.candidates) Cand(info().*list, g.name, g.word);
+            EXPECT_EQ(extractor(&s), c.result) << c.utterance;
+            EXPECT_EQ(Listed(info().*list), c.listed) << c.utterance;
+        }
     }
 };
 
