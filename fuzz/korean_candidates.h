@@ -18,8 +18,8 @@ inline void FuzzCheckCandidates(const ENTITY_CAND_LIST& list, int length) {
     for (int i = 0; i < list.count; ++i) {
         const ENTITY_CAND& c = list.cand[i];
         if (c.start < 0 || c.end > length || c.start > c.end) abort();
-        if (strnlen(c.txt, DM_NE_TEXT_SIZE) >= DM_NE_TEXT_SIZE || strnlen(c.txt_out, DM_NE_TEXT_SIZE) >= DM_NE_TEXT_SIZE)
-            abort();
+        if (strnlen(c.txt, DM_NE_TEXT_SIZE) >= DM_NE_TEXT_SIZE) abort();
+        if (strnlen(c.txt_out, DM_NE_TEXT_SIZE) >= DM_NE_TEXT_SIZE) abort();
     }
 }
 

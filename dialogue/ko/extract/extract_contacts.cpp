@@ -153,7 +153,8 @@ int delete_contact_nim(const NluSentence* s, int start, int* end) {
     const int length = *end - start;
     if (length < 5 || !ko_ends_with(text, *end, "님")) return 0;
     for (int i = 0; Contact_Nim[i][0]; ++i) {
-        if (static_cast<int>(std::strlen(Contact_Nim[i])) < length && ko_ends_with(text, *end, Contact_Nim[i])) return 0;
+        const int row = static_cast<int>(std::strlen(Contact_Nim[i]));
+        if (row < length && ko_ends_with(text, *end, Contact_Nim[i])) return 0;
     }
     *end -= 2;
     if (ko_space_before(text, *end)) --*end;

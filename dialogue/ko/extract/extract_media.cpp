@@ -46,7 +46,8 @@ const char* const SNS_End_Ment[] = {"이 라고", "이 라 고", "이라 고", "
                                  "고 써",   "고 글쓰기", "고 쓰기", "고 해",   "고업데이트", "고올려", "고날려",
                                  "고작성",  "고써",     "고글쓰기", "고쓰기",  "고해",   ""};
 
-const char* const SHOPPING_NE_TAG_NAME[] = {"sh_product", "sh_brand", "sh_manufacturer", "sh_keyword", "sh_sort_by", ""};
+const char* const SHOPPING_NE_TAG_NAME[] = {"sh_product", "sh_brand",   "sh_manufacturer",
+                                            "sh_keyword", "sh_sort_by", ""};
 const char* const kShoppingKeyword = SHOPPING_NE_TAG_NAME[3];
 const char* const SHOPPING_STOPWORD_LIST[] = {"만든", "나온", "것", "거", ""};
 

@@ -74,7 +74,8 @@ TEST_F(KoMedia, SharedMediaPhotoNamesAndBookmarksKeepOnlyTheirNames) {
     });
     Run([](NluSentence*) { return Get_BROWSER_Bookmark_Name(); },
         {{"뉴스 북마크", 0, {{"browser_bookmark_name", "뉴스"}, {"dt_day", "북마크"}}, 1, "browser_bookmark_name 뉴스 뉴스 0-4"}});
-    Run([](NluSentence*) { return Get_BROWSER_Add_Bookmark_Name(); }, {{"뉴스 북마크", 0, {{"browser_bookmark_name", "뉴스"}}, 1, ""}});
+    Run([](NluSentence*) { return Get_BROWSER_Add_Bookmark_Name(); },
+        {{"뉴스 북마크", 0, {{"browser_bookmark_name", "뉴스"}}, 1, ""}});
 }
 
 }  // namespace

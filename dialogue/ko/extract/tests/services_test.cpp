@@ -118,6 +118,13 @@ TEST_F(KoServices, NewsStepChoosesTheAction) {
         EXPECT_EQ(s.main_action, c.main_action_after) << c.utterance;
         EXPECT_EQ(Listed(info().cand), c.listed) << c.utterance;
     }
+    // Contents hold at most 49 bytes, and never a lone lead byte.
+    std::string company;
+    for (int i = 0; i < 30; ++i) company += "가";
+    NluSentence& longer = Words(company + "뉴스");
+    longer.domain = 6;
+    EXPECT_EQ(News_NE(&longer), 1);
+    EXPECT_EQ(Utf8(info().cand.cand[0].txt_ns), company.substr(0, 24 * 3));
     // Outside the news domain or the normal mode nothing changes.
     NluSentence& other = Words("삼성전자 관련 뉴스");
     other.domain = 5;
@@ -160,7 +167,8 @@ TEST(KoNewsSection, AttributesOfSectionNames) {
     const std::pair<const char*, int> cases[] = {{"경제", 17}, {"시사", 18},     {"생활", 19},     {"국제", 21},
                                                  {"it", 22},   {"연예", 24},     {"스포츠", 26},   {"주요뉴스", 27},
                                                  {"메인뉴스", 27}, {"날씨", 15}, {"경제뉴스", 15}};
-    for (const auto& [name, attribute] : cases) EXPECT_EQ(GetAttributeNewsSection_KOR(Cp(name).c_str()), attribute) << name;
+    for (const auto& [name, attribute] : cases)
+        EXPECT_EQ(GetAttributeNewsSection_KOR(Cp(name).c_str()), attribute) << name;
     EXPECT_EQ(GetAttributeNewsSection_KOR(nullptr), 15);
 }
 
