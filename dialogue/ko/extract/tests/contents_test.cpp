@@ -194,3 +194,28 @@ TEST_F(KoMessages, MailSubjectsAfterTheAddresseeWithinTheirWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KoContents, FullCandidateListsTakeNothing) {
+    struct Case {
+        const char* utterance;
+        int main_action;
+        int (*extract)(NluSentence*);
+    } cases[] = {
+        {"내일 회의 일정 추가", 1071, Get_Schedule_Contents},
+        {"홍길동에게 회의 자료 메일 보내줘", 1702, Get_EMAIL_Title},
+    };
+    for (const Case& c : cases) {
+        Prepare(c.utterance, c.main_action);
+        // a date or the addressee over the first word, 30 times
+        ENTITY_CAND first = {};
+        Set_ENTITY_CAND(&first, "x", "x", "x", c.main_action == 1702 ? "vc_contact" : "dt_day", 0,
+                        c.main_action == 1702 ? 6 : 4, 0, 0, 1, 0);
+        while (info().cand.count < ENTITY_CAND_MAX) info().cand.cand[info().cand.count++] = first;
+        EXPECT_EQ(c.extract(&info().sentence), 0) << c.utterance;
+        EXPECT_EQ(info().cand.count, ENTITY_CAND_MAX);
+    }
+}
+
+}  // namespace
