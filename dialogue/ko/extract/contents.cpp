@@ -92,19 +92,25 @@ int PastAddressee(const char* text, int start, KoKeywordTable words) {
     return ko_skip_space(text, start);
 }
 
-// Removes the space at `at` from the utterance; candidates beyond it move back with the
-// text when shift is set. The space-free text is unchanged, its position map is not.
-void RemoveSpaceAt(NluSentence* s, int at, bool shift) {
+// Removes the space at `at` from the utterance; every candidate position beyond it moves
+// back with the text, or it would name the bytes one further on (past the end, or a
+// trail byte). The space-free text is unchanged, its position map is not.
+void RemoveSpaceAt(NluSentence* s, int at) {
     char* text = s->norm_text;
     memmove(text + at, text + at + 1, strlen(text + at + 1) + 1);
-    if (shift) {
-        ENTITY_CAND_LIST& cand = Candidates();
-        for (int i = 0; i < cand.count && i < ENTITY_CAND_MAX; ++i) {
-            if (cand.cand[i].start > at) --cand.cand[i].start;
-            if (cand.cand[i].end > at) --cand.cand[i].end;
-        }
+    ENTITY_CAND_LIST& cand = Candidates();
+    for (int i = 0; i < cand.count && i < ENTITY_CAND_MAX; ++i) {
+        if (cand.cand[i].start > at) --cand.cand[i].start;
+        if (cand.cand[i].end > at) --cand.cand[i].end;
     }
     Make_Adjust_Path(s);
+}
+
+// The content's own span follows the removed space the same way.
+void FollowRemovedSpace(int removed, int* start, int* end) {
+    if (removed < 0) return;
+    if (*start > removed) --*start;
+    if (*end > removed) --*end;
 }
 
 // The analysis of the changed utterance; 0, or the failure code.
@@ -225,9 +231,9 @@ int Get_end_position_sms_contents(const NluSentence* s) { return EndOrZero(ko_ke
 
 int removeSpaceRaGoSMS(NluSentence* s) {
     const int at = ko_find(s->norm_text, "고 문자", 0);
-    if (at <= 0 || s->norm_text[at - 1] != ' ') return 0;
-    RemoveSpaceAt(s, at - 1, true);
-    return 1;
+    if (at <= 0 || s->norm_text[at - 1] != ' ') return -1;
+    RemoveSpaceAt(s, at - 1);
+    return at - 1;
 }
 
 int Get_SMS_Contents(NluSentence* s) {
@@ -241,7 +247,7 @@ int Get_SMS_Contents(NluSentence* s) {
     int start = Get_start_position_sms_contents(s);
     int end = Get_end_position_sms_contents(s);
     if (start > 0 && end > 0 && end < start) start = 0;
-    removeSpaceRaGoSMS(s);
+    FollowRemovedSpace(removeSpaceRaGoSMS(s), &start, &end);
     if (const int failed = Retag(s)) return failed;
     adjust_ecs(s, &end);
     const int least = s->main_action == 1084 ? 1 : 2;  // a reply may be a single syllable
@@ -310,10 +316,10 @@ int removeSpaceRaGoEmail(NluSentence* s) {
     for (const char* word : {" 고 메일", " 고 이메일"}) {
         const int at = ko_find(s->norm_text, word, 1);
         if (at < 0) continue;
-        RemoveSpaceAt(s, at, false);
-        return 1;
+        RemoveSpaceAt(s, at);
+        return at;
     }
-    return 0;
+    return -1;
 }
 
 int Get_EMAIL_Title(NluSentence* s) {
@@ -325,7 +331,7 @@ int Get_EMAIL_Title(NluSentence* s) {
     if (end > 0 && end < start) start = 0;
     if (!(start + 2 < end)) return 0;
     if (!ko_cut_80(s->norm_text, start, &end)) return 0;
-    removeSpaceRaGoEmail(s);
+    FollowRemovedSpace(removeSpaceRaGoEmail(s), &start, &end);
     if (const int failed = Retag(s)) return failed;
     // The adjustment may take the subject past the cut: the candidate keeps what fits.
     adjust_ecs(s, &end);

@@ -35,8 +35,8 @@ int Get_end_position_memo_contents(const NluSentence* sentence, int start);
 int Is_Valid_Memo_Contents(const char* text);
 int Get_start_position_email_title(const NluSentence* sentence);
 int Get_end_position_email_title(const NluSentence* sentence, int start);
-/* Join a quotative "고" to the dictated text by removing the space before it; 1 when
- * they did. */
+/* Join a quotative "고" to the dictated text by removing the space before it: the
+ * position of the removed space (candidates beyond it move back), or -1. */
 int removeSpaceRaGoSMS(NluSentence* sentence);
 int removeSpaceRaGoEmail(NluSentence* sentence);
 

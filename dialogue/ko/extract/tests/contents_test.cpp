@@ -129,6 +129,32 @@ TEST_F(KoMessages, BodiesBetweenTheAddresseeAndTheQuotative) {
     }
 }
 
+TEST_F(KoMessages, SpansFollowTheJoinedQuotative) {
+    // The end word lies after the joined "고": every span must still name its own bytes.
+    struct Case {
+        const char* utterance;
+        int main_action;
+        int (*extract)(NluSentence*);
+        const char* body;  // its "다" found through the end word's moved position
+    } cases[] = {
+        {"홍길동에게 보고싶다 고 문자 보내고 사랑한다고 보내", 1083, Get_SMS_Contents,
+         "보고싶다고 문자 보내고 사랑한다"},
+        {"홍길동에게 책 고 메일 제목은 반갑다고 보내줘", 1702, Get_EMAIL_Title, "책고 메일 제목은 반갑다"},
+    };
+    for (const Case& c : cases) {
+        Prepare(c.utterance, c.main_action, {{"vc_contact", "홍길동"}, {"etc", "보내"}});
+        EXPECT_EQ(c.extract(&info().sentence), 1) << c.utterance;
+        const std::string text = info().sentence.norm_text;
+        for (int k = 0; k < info().cand.count; ++k) {
+            const ENTITY_CAND& e = info().cand.cand[k];
+            ASSERT_LE(e.end, static_cast<int>(text.size())) << c.utterance;
+            EXPECT_EQ(text.substr(e.start, e.end - e.start), e.txt) << c.utterance << " " << k;
+        }
+        const ENTITY_CAND& body = info().cand.cand[info().cand.count - 1];
+        EXPECT_EQ(Utf8(body.txt), c.body);
+    }
+}
+
 TEST_F(KoMessages, FailedRepeatedAnalysisIsReported) {
     Prepare("...", 1083, {{"etc", "."}});
     EXPECT_EQ(Get_SMS_Contents(&info().sentence), KO_RETAG_FAILED);
@@ -164,6 +190,31 @@ TEST_F(KoMessages, MailSubjectsAfterTheAddresseeWithinTheirWidth) {
         Prepare(c.utterance.c_str(), 1702, c.cand);
         EXPECT_EQ(Get_EMAIL_Title(&info().sentence), c.result) << c.utterance;
         EXPECT_EQ(Listed(info().cand), c.listed) << c.utterance;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KoContents, FullCandidateListsTakeNothing) {
+    struct Case {
+        const char* utterance;
+        int main_action;
+        int (*extract)(NluSentence*);
+    } cases[] = {
+        {"내일 회의 일정 추가", 1071, Get_Schedule_Contents},
+        {"홍길동에게 회의 자료 메일 보내줘", 1702, Get_EMAIL_Title},
+    };
+    for (const Case& c : cases) {
+        Prepare(c.utterance, c.main_action);
+        // a date or the addressee over the first word, 30 times
+        ENTITY_CAND first = {};
+        Set_ENTITY_CAND(&first, "x", "x", "x", c.main_action == 1702 ? "vc_contact" : "dt_day", 0,
+                        c.main_action == 1702 ? 6 : 4, 0, 0, 1, 0);
+        while (info().cand.count < ENTITY_CAND_MAX) info().cand.cand[info().cand.count++] = first;
+        EXPECT_EQ(c.extract(&info().sentence), 0) << c.utterance;
+        EXPECT_EQ(info().cand.count, ENTITY_CAND_MAX);
     }
 }
 

@@ -95,3 +95,15 @@ TEST_F(KoDirections, TaggerPlacesAreCutInFrontOfTheQuestionWord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KoDirections, FullCandidateListsTakeNothing) {
+    Prepare("서울역에서 강남역까지", {}, {{"navi_engine", "서울역", nullptr}});
+    while (info().cand.count < ENTITY_CAND_MAX) Cand(info().cand, "etc", "까지");
+    EXPECT_EQ(Get_DIRECTION_POI(&info().sentence), 1);
+    EXPECT_EQ(info().cand.count, ENTITY_CAND_MAX);
+    EXPECT_EQ(Get_LOCAL_CATEGORY_SEARCH_Navi(), 0);
+}
+
+}  // namespace
