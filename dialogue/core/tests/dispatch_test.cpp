@@ -10,6 +10,9 @@
 #include <dialogue/nlu_create.h>
 #include <dialogue/nlu_process.h>
 #include <dialogue/nlu_sentence.h>
+#include <dialogue/ne_dict.h>
+#include <dialogue/norm_regex.h>
+#include <dialogue/rep_annot.h>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,11 @@ protected:
         ASSERT_EQ(root_.RunTool(QZNZ_BUILD, "norm_rules.txt", "QZNZ.db"), 0);
         root_.PutList("rep_annot.txt", "rep_annot.txt");
         ASSERT_EQ(root_.RunTool(QZRA_BUILD, "rep_annot.txt", "QZRA.db"), 0);
+#if defined(DIALOG_BUILD_ES)
+        ASSERT_EQ(testsupport::RunCommand(Quote(TPDB_BUILD) + " " + Quote(QZP_ES_SOURCE) + " " +
+                                          Quote(root_.DbPath("QZP.db"))),
+                  0);
+#endif
         // Creation opens the database itself.
         ASSERT_EQ(unload_db(info().classifier_db), DB_OK);
         info().classifier_db = nullptr;
@@ -169,6 +177,18 @@ TEST_F(Turns, CreationFailsWithoutTheClassifierDatabase) {
     EXPECT_EQ(NLU_Create(g_test_root.c_str()), -100);
     Free_Memory();
 }
+
+#if defined(DIALOG_BUILD_ES)
+TEST_F(Turns, CreationFailsWithoutTheTextProcessingDatabase) {
+    std::remove(root_.DbPath("QZP.db").c_str());
+    EXPECT_EQ(NLU_Create(g_test_root.c_str()), -100);
+    Norm_Regex_Unload();
+    DictHash_UnLoad();
+    Classifier_Resource_UnLoad();
+    Representative_Annot_Unload();
+    Free_Memory();
+}
+#endif
 
 TEST(PatternFlag, TheQuotedCallRequest) {
     NluSentence s = {};
