@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,9 +146,13 @@ protected:
         root_.PutList("rep_annot.txt", "rep_annot.txt");
         ASSERT_EQ(root_.RunTool(QZRA_BUILD, "rep_annot.txt", "QZRA.db"), 0);
 #if defined(DIALOG_BUILD_ES)
+        // The Spanish core tags through its text processor, and its expert keywords carry
+        // that tagger's tags.
         ASSERT_EQ(testsupport::RunCommand(Quote(TPDB_BUILD) + " " + Quote(QZP_ES_SOURCE) + " " +
                                           Quote(root_.DbPath("QZP.db"))),
                   0);
+        std::ifstream tags(std::string(getenv("SOURCE_DIR")) + "/dialogue/core/tests/data/qze_spanish_tags.sql");
+        Exec(std::string(std::istreambuf_iterator<char>(tags), std::istreambuf_iterator<char>()));
 #endif
         // Creation opens the database itself.
         ASSERT_EQ(unload_db(info().classifier_db), DB_OK);

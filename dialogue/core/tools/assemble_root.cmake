@@ -1,6 +1,6 @@
 # Assembles a dialogue resource root for one build from the project's own writers:
 #   cmake -DROOT=dir -DLOCALE=es_MX -DSOURCE_DIR=... -DSVM_DIR=... -DSQLITE3=... \
-#         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file] [-DNE_LINES=file]
+#         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file|file...] [-DNE_LINES=file]
 #         [-DEXTRA_CACHE_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file]
 #         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] -P assemble_root.cmake
 # The entity, normalisation and annotation databases come from their list sources, the
@@ -56,9 +56,10 @@ function(sqlite db_file sql_file workdir)
 endfunction()
 
 sqlite(${db}/QZE.db ${core_data}/qze_classify.sql ${SVM_DIR})
-if(EXTRA_SQL)
-    sqlite(${db}/QZE.db ${EXTRA_SQL} ${SVM_DIR})
-endif()
+string(REPLACE "|" ";" extra_sql "${EXTRA_SQL}")
+foreach(file ${extra_sql})
+    sqlite(${db}/QZE.db ${file} ${SVM_DIR})
+endforeach()
 sqlite(${db}/QZD.db ${core_data}/qzd_cache.sql ${core_data})
 if(EXTRA_CACHE_SQL)
     sqlite(${db}/QZD.db ${EXTRA_CACHE_SQL} ${core_data})
