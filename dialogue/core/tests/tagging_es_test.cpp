@@ -183,6 +183,25 @@ TEST_F(TaggingES, ADatabaseThatDoesNotLoadFailsTheLoad) {
     sentence_ = {};
     EXPECT_EQ(LanguageProcessingES("hola", &sentence_), 0) << "a failed load leaves nothing loaded";
 
+    // Without a resource root there is no path to load from.
+    ASSERT_EQ(WriteDatabase(), 0);
+    Set_NLU_Path_Configuration("");
+    EXPECT_EQ(Load_MVTP(), 0);
+    Set_NLU_Path_Configuration(g_test_root.c_str());
+}
+
+TEST_F(TaggingES, ACutDatabaseLoadsOrFailsButNeverOverruns) {
+    const testsupport::Bytes whole = testsupport::ReadFile(root_.DbPath("QZP.db"));
+    ASSERT_GT(whole.size(), 100u);
+    for (size_t keep : {size_t{4}, size_t{40}, whole.size() / 3, whole.size() / 2, whole.size() - 1}) {
+        ASSERT_TRUE(testsupport::WriteFile(root_.DbPath("QZP.db"), testsupport::Bytes(whole.begin(), whole.begin() + keep)));
+        if (Load_MVTP() == 1) {
+            sentence_ = {};
+            EXPECT_EQ(LanguageProcessingES("tengo 25 años", &sentence_), 1) << keep;
+            EXPECT_EQ(sentence_.pos_word_count, 3) << keep;
+        }
+        EXPECT_EQ(Unload_MVTP(), 1);
+    }
 }
 
 }  // namespace
