@@ -10,5 +10,5 @@ for lang in en es; do
     ctest --test-dir "$BUILD" -R "^dialogue_root_${lang}\$" >/dev/null
     java -Djava.library.path="$BUILD/out/lib" -cp "$classes" dialogapp.DialogApp "speechdialog_$lang" \
         "$BUILD/dialogue/roots/$lang/" "$here/../../platform/hosts/dialogapp/conversation_$lang.txt" \
-        2>/dev/null | sed "s/^/dialogue ($lang): /"
+        2>/dev/null | sed "/^$/d; s/^/dialogue ($lang): /"
 done
