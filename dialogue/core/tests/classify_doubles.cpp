@@ -1,6 +1,6 @@
-// What other modules supply to the classifiers' tests: the sentence cache and the
-// Spanish text processor of creation do nothing, the tagger splits at spaces and takes
-// each word's tag from g_tags ("NN" when absent), the dialogue mode is recorded.
+// What other modules supply to the classifiers' tests: the tagger splits at spaces and
+// takes each word's tag from g_tags ("NN" when absent), the English build's tagging hook
+// among them (the Spanish build tags through its text processor).
 #include "classify_doubles.h"
 #include "tagger_double.h"
 
@@ -14,11 +14,6 @@
 
 std::map<std::string, std::string> g_tags;
 
-#if defined(DIALOG_BUILD_ES)
-int Load_MVTP() { return 1; }
-int Unload_MVTP() { return 1; }
-#endif
-
 int Tag_By_Spaces(const char* text, NluSentence* s) {
     SplitIntoPosWords(text, s, [](const std::string& word) {
         const auto tag = g_tags.find(word);
@@ -27,9 +22,7 @@ int Tag_By_Spaces(const char* text, NluSentence* s) {
     return 1;
 }
 
-#if defined(DIALOG_BUILD_ES)
-int POS_Tagging_ES(const char* text, NluSentence* s) { return Tag_By_Spaces(text, s); }
-#else
+#if !defined(DIALOG_BUILD_ES)
 int POS_Tagging_ENG(const char* text, NluSentence* s) { return Tag_By_Spaces(text, s); }
 int Search_YesNo_ENG(const NluSentence*) { return -1; }
 #endif

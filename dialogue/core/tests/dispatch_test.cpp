@@ -10,9 +10,14 @@
 #include <dialogue/nlu_create.h>
 #include <dialogue/nlu_process.h>
 #include <dialogue/nlu_sentence.h>
+#include <dialogue/ne_dict.h>
+#include <dialogue/norm_regex.h>
+#include <dialogue/rep_annot.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,6 +145,15 @@ protected:
         ASSERT_EQ(root_.RunTool(QZNZ_BUILD, "norm_rules.txt", "QZNZ.db"), 0);
         root_.PutList("rep_annot.txt", "rep_annot.txt");
         ASSERT_EQ(root_.RunTool(QZRA_BUILD, "rep_annot.txt", "QZRA.db"), 0);
+#if defined(DIALOG_BUILD_ES)
+        // The Spanish core tags through its text processor, and its expert keywords carry
+        // that tagger's tags.
+        ASSERT_EQ(testsupport::RunCommand(Quote(TPDB_BUILD) + " " + Quote(QZP_ES_SOURCE) + " " +
+                                          Quote(root_.DbPath("QZP.db"))),
+                  0);
+        std::ifstream tags(std::string(getenv("SOURCE_DIR")) + "/dialogue/core/tests/data/qze_spanish_tags.sql");
+        Exec(std::string(std::istreambuf_iterator<char>(tags), std::istreambuf_iterator<char>()));
+#endif
         // Creation opens the database itself.
         ASSERT_EQ(unload_db(info().classifier_db), DB_OK);
         info().classifier_db = nullptr;
@@ -169,6 +183,18 @@ TEST_F(Turns, CreationFailsWithoutTheClassifierDatabase) {
     EXPECT_EQ(NLU_Create(g_test_root.c_str()), -100);
     Free_Memory();
 }
+
+#if defined(DIALOG_BUILD_ES)
+TEST_F(Turns, CreationFailsWithoutTheTextProcessingDatabase) {
+    std::remove(root_.DbPath("QZP.db").c_str());
+    EXPECT_EQ(NLU_Create(g_test_root.c_str()), -100);
+    Norm_Regex_Unload();
+    DictHash_UnLoad();
+    Classifier_Resource_UnLoad();
+    Representative_Annot_Unload();
+    Free_Memory();
+}
+#endif
 
 TEST(PatternFlag, TheQuotedCallRequest) {
     NluSentence s = {};

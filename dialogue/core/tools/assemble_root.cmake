@@ -1,12 +1,14 @@
 # Assembles a dialogue resource root for one build from the project's own writers:
 #   cmake -DROOT=dir -DLOCALE=es_MX -DSOURCE_DIR=... -DSVM_DIR=... -DSQLITE3=... \
-#         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file] [-DNE_LINES=file]
-#         [-DEXTRA_CACHE_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file] -P assemble_root.cmake
+#         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file|file...] [-DNE_LINES=file]
+#         [-DEXTRA_CACHE_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file]
+#         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] -P assemble_root.cmake
 # The entity, normalisation and annotation databases come from their list sources, the
 # classifier database QZE.db from sqlite3 over the classifier tests' SQL in the directory
 # where svm-train left its models (the SQL reads them with readfile), plus EXTRA_SQL, and
 # the sentence cache QZD.db from its SQL (plus EXTRA_CACHE_SQL). NE_LINES replaces the
-# entity lines; QZP_BUILD writes the English tagger dictionary QZP.db from QZP_WORDS.
+# entity lines; QZP_BUILD writes the English tagger dictionary QZP.db from QZP_WORDS, and
+# TPDB_BUILD the Spanish text-processing database QZP.db from the sources in TPDB_SOURCE.
 foreach(var ROOT LOCALE SOURCE_DIR SVM_DIR SQLITE3 QZN_BUILD QZNZ_BUILD QZRA_BUILD)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "assemble_root: ${var} is not set")
@@ -54,13 +56,17 @@ function(sqlite db_file sql_file workdir)
 endfunction()
 
 sqlite(${db}/QZE.db ${core_data}/qze_classify.sql ${SVM_DIR})
-if(EXTRA_SQL)
-    sqlite(${db}/QZE.db ${EXTRA_SQL} ${SVM_DIR})
-endif()
+string(REPLACE "|" ";" extra_sql "${EXTRA_SQL}")
+foreach(file ${extra_sql})
+    sqlite(${db}/QZE.db ${file} ${SVM_DIR})
+endforeach()
 sqlite(${db}/QZD.db ${core_data}/qzd_cache.sql ${core_data})
 if(EXTRA_CACHE_SQL)
     sqlite(${db}/QZD.db ${EXTRA_CACHE_SQL} ${core_data})
 endif()
 if(QZP_BUILD)
     run(${QZP_BUILD} ${QZP_WORDS} ${db}/QZP.db)
+endif()
+if(TPDB_BUILD)
+    run(${TPDB_BUILD} ${TPDB_SOURCE} ${db}/QZP.db)
 endif()

@@ -62,12 +62,20 @@ public final class DialogApp {
             System.err.println("dialogapp: the engine cannot be created over " + args[1]);
             System.exit(1);
         }
-        NativeInterface.nativeUserDataStringLoad(b("john smith\nmary\n"), 0);
         List<String> lines = Files.readAllLines(Paths.get(args[2]), StandardCharsets.UTF_8);
+        // The phone's contacts: the script's "@contacts" line, else the English defaults.
+        String contacts = "john smith\nmary\n";
+        for (String line : lines) {
+            if (line.trim().startsWith("@contacts ")) {
+                contacts = String.join("\n", line.trim().substring(10).trim().split("\\s*;\\s*")) + "\n";
+            }
+        }
+        NativeInterface.nativeUserDataStringLoad(b(contacts), 0);
         int number = 0, failed = 0;
         for (String line : lines) {
             line = line.trim();
             if (line.isEmpty() || line.startsWith("#")) continue;
+            if (line.startsWith("@contacts ")) continue;
             if (line.startsWith("@confirm ")) {
                 NativeInterface.nativeSetDialConfirm(Integer.parseInt(line.substring(9).trim()));
                 continue;

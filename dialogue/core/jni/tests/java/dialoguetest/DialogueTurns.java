@@ -89,6 +89,7 @@ public class DialogueTurns {
         expectEq(13, NativeInterface.nativeGetDialogAct(), "dial act");
         expectEq("vc_contact=juan pérez", neNames(), "dial entities");
         expectEq("llama a juan pérez", NativeInterface.nativeGetUserUtterence(), "utterance back in UTF-8");
+        expectEq("llama a juan pérez", NativeInterface.nativeGetUserPostag(), "the tagged words in UTF-8");
         expectEq(4, NativeInterface.nativeGetSystemAction(), "confirmation on: confirm");
         expectEq(2, NativeInterface.nativeGetSelectType(), "select type");
         expectEq(0, NativeInterface.nativeBackupSentence(), "backup");
@@ -114,6 +115,24 @@ public class DialogueTurns {
         expectEq(0, NativeInterface.nativeGetSelectAttr(99), "select attribute past the list");
         NativeInterface.nativeBackupSentence();
         expectEq(2, NativeInterface.nativeGetMode(), "next turn picks from the list");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void alarm(String root) {
+        create(root);
+        // The tagger's verb and noun are the expert's keywords: the alarm expert takes it.
+        expectEq(0, turn(null, "pon una alarma mañana a las siete"), "alarm turn");
+        expectEq(4, NativeInterface.nativeGetDomain(), "alarm domain");
+        expectEq(1001, NativeInterface.nativeGetMainAction(), "alarm action");
+        expectEq(13, NativeInterface.nativeGetDialogAct(), "alarm act");
+        expectEq("dt_day=mañana", neNames(), "the day");
+        expectEq("+1", NativeInterface.nativeGetNeAnnot(0), "tomorrow");
+        expectEq("pon una alarma mañana a las siete", NativeInterface.nativeGetUserPostag(), "the tagged words");
+        // The placeholder rules know no hour in words: the system asks for it.
+        expectEq(2, NativeInterface.nativeGetSystemAction(), "asks for the time");
+        expectEq("[2, 1]", Arrays.toString(NativeInterface.nativeGetQuestionList()), "hour and minute");
+        NativeInterface.nativeBackupSentence();
+        expectEq(1, NativeInterface.nativeGetMode(), "question mode");
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
@@ -326,6 +345,7 @@ public class DialogueTurns {
         String root = args[0];
         switch (args[1]) {
             case "dial": dial(root); break;
+            case "alarm": alarm(root); break;
             case "message": message(root); break;
             case "weather": weather(root); break;
             case "cancel": cancel(root); break;
