@@ -22,8 +22,8 @@ VOICED = 0.5         # normalised autocorrelation at the period that counts as v
 # flite's recordings hold nothing above 8 kHz but dither, some 80 dB under the voice. A
 # cepstrum fitted to that cliff tilts so far that the synthesis filter leaves the range
 # its approximation is stable in and saturates whatever the gain; each frame's spectrum
-# is therefore floored this far (power) below its own peak.
-SPECTRAL_FLOOR = 1e-5
+# is therefore floored 60 dB below its own peak.
+SPECTRAL_FLOOR = 1e-6
 
 
 def read_wave(path):
