@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,22 @@ protected:
         std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
         return hz[hz.size() / 2];
     }
+    // The largest mean of one 110-sample frame of the wave's samples: speech swings around
+    // zero, so a frame far off it is a burst of direct current.
+    static double LargestFrameMean(const std::string& wav) {
+        const testsupport::Bytes bytes = testsupport::ReadFile(wav);
+        const std::string tag = "data";
+        const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+        if (at == bytes.end() || bytes.end() - at < 8) return -1;
+        const size_t first = static_cast<size_t>(at - bytes.begin()) + 8;
+        double largest = 0;
+        for (size_t f = first; f + 220 <= bytes.size(); f += 220) {
+            long sum = 0;
+            for (size_t i = f; i < f + 220; i += 2) sum += static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+            largest = std::max(largest, std::abs(sum / 110.0));
+        }
+        return largest;
+    }
     double Peak(const std::string& wav) {
         std::string stat = testsupport::CommandOutput("sox " + wav + " -n stat 2>&1");
         size_t at = stat.find("Maximum amplitude:");
@@ -149,8 +166,8 @@ std::vector<std::vector<std::string>> LabelSentences(const std::string& dump) {
 }
 
 // Each line of the training text, spoken alone through the host, is a wave of the voice's
-// format, and the labels our front-end makes of it at run time are those the voice was
-// trained on.
+// format without a burst of direct current, and the labels our front-end makes of it at
+// run time are those the voice was trained on.
 void ParametricHostTest::ExpectTrainingSentencesSpokenFromTheirLabels(const Accent& accent) {
     const std::string work = accent.work;
     const auto trained = LabelSentences(testsupport::CommandOutput("cat " + work + "/labels.txt"));
@@ -181,7 +198,9 @@ void ParametricHostTest::ExpectTrainingSentencesSpokenFromTheirLabels(const Acce
         Speak(lines[i], wav, 100, 100, accent);
         const std::string format = Soxi("-r", wav) + Soxi("-c", wav) + Soxi("-b", wav);
         const bool speech = std::stol(Soxi("-s", wav)) > 22050 / 2;
+        const double burst = LargestFrameMean(wav);
         std::remove(wav.c_str());
+        EXPECT_LT(burst, 4000) << "line " << i + 1 << ": " << lines[i];
         return format == "22050\n1\n16\n" && speech;
     };
     for (size_t i = 0; i < lines.size(); i += 4) {
