@@ -6,3 +6,11 @@ make_us_voice() {
     "$BUILD/speech/frontend/english/tools/build_us_lexicon" "$voices/us_dic.dat" >/dev/null
     cp "$BUILD/speech/parametric/tools/voice_builder/us_zq2.dat" "$voices/us_zq2.dat"
 }
+
+# The same for UK English: the UK lexicon and letter-to-sound trees and the UK voice, all
+# trained into $BUILD.
+make_uk_voice() {
+    local voices="$1/system/tts/lang_zirovev" uk="$BUILD/speech/frontend/english/tools/uk"
+    mkdir -p "$voices"
+    cp "$uk/uk_dic.dat" "$uk/uk_lts.dat" "$BUILD/speech/parametric/tools/voice_builder/uk_zq2.dat" "$voices/"
+}

@@ -28,7 +28,9 @@ std::vector<std::string> Words(const std::string& text) {
 
 std::vector<std::string> HeardWords(const std::string& wav) {
     const std::string low = wav + ".16k.wav";
-    if (RunCommand("sox " + ShellQuoted(wav) + " -r 16000 " + ShellQuoted(low)) != 0) return {};
+    // Seeded dither: the same speech is always heard the same, so a word error rate
+    // near its limit does not pass or fail by chance.
+    if (RunCommand("sox -R " + ShellQuoted(wav) + " -r 16000 " + ShellQuoted(low)) != 0) return {};
     return Words(CommandOutput("pocketsphinx_continuous -infile " + ShellQuoted(low) + " -logfn /dev/null"));
 }
 

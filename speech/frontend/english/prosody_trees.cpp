@@ -9,8 +9,15 @@
 #include "english/phone_inventory.h"
 
 namespace nven::eng {
-namespace {
+namespace placeholder {
 #include "english/tables/prosody_placeholder_trees.inc"
+}  // namespace placeholder
+
+[[gnu::weak]] extern const ProsodyTreeSet kProsodyTrees = NVEN_PROSODY_TREE_SET(placeholder::);
+
+namespace {
+
+const ProsodyTreeSet& Trees() { return kProsodyTrees; }
 
 const int16_t kEndContours[4][12] = {{87, 91, 94, 97, 99, 101, 101, 100, 99, 100, 98, 97},
                                      {91, 88, 87, 85, 84, 82, 81, 80, 80, 79, 77, 75},
@@ -51,21 +58,43 @@ int PhrasePosition(const stTTSWord* words, int word, int syllable) {
     return 2;
 }
 
+int16_t PhoneDuration(const stEngDurFeature& f) {
+    const stEngPhoneSetEntry& e = EnglishPhoneSet[f.nPhone];
+    if (e.vowel == 1) {
+        switch (e.length) {
+            case 1: return Get_Vshort_Tree(&f);
+            case 2: return Get_Vlong_Tree(&f);
+            case 3: return Get_Vdiphthong_Tree(&f);
+            case 4: return Get_Vschwa_Tree(&f);
+            default: return 1600;
+        }
+    }
+    switch (e.consonantType) {
+        case 1: return Get_Cstop_Tree(&f);
+        case 2: return Get_Cfricative_Tree(&f);
+        case 3: return Get_Caffricate_Tree(&f);
+        case 4:
+        case 5: return Get_Cnasallateral_Tree(&f);
+        case 6: return Get_Capproximant_Tree(&f);
+        default: return 500;
+    }
+}
+
 }  // namespace nven::eng
 
 using namespace nven::eng;
 
 extern "C" {
 
-int16_t Get_Vshort_Tree(const stEngDurFeature* f) { return Duration(kVshortTree, f); }
-int16_t Get_Vlong_Tree(const stEngDurFeature* f) { return Duration(kVlongTree, f); }
-int16_t Get_Vdiphthong_Tree(const stEngDurFeature* f) { return Duration(kVdiphthongTree, f); }
-int16_t Get_Vschwa_Tree(const stEngDurFeature* f) { return Duration(kVschwaTree, f); }
-int16_t Get_Cstop_Tree(const stEngDurFeature* f) { return Duration(kCstopTree, f); }
-int16_t Get_Cfricative_Tree(const stEngDurFeature* f) { return Duration(kCfricativeTree, f); }
-int16_t Get_Caffricate_Tree(const stEngDurFeature* f) { return Duration(kCaffricateTree, f); }
-int16_t Get_Cnasallateral_Tree(const stEngDurFeature* f) { return Duration(kCnasallateralTree, f); }
-int16_t Get_Capproximant_Tree(const stEngDurFeature* f) { return Duration(kCapproximantTree, f); }
+int16_t Get_Vshort_Tree(const stEngDurFeature* f) { return Duration(Trees().vshort, f); }
+int16_t Get_Vlong_Tree(const stEngDurFeature* f) { return Duration(Trees().vlong, f); }
+int16_t Get_Vdiphthong_Tree(const stEngDurFeature* f) { return Duration(Trees().vdiphthong, f); }
+int16_t Get_Vschwa_Tree(const stEngDurFeature* f) { return Duration(Trees().vschwa, f); }
+int16_t Get_Cstop_Tree(const stEngDurFeature* f) { return Duration(Trees().cstop, f); }
+int16_t Get_Cfricative_Tree(const stEngDurFeature* f) { return Duration(Trees().cfricative, f); }
+int16_t Get_Caffricate_Tree(const stEngDurFeature* f) { return Duration(Trees().caffricate, f); }
+int16_t Get_Cnasallateral_Tree(const stEngDurFeature* f) { return Duration(Trees().cnasallateral, f); }
+int16_t Get_Capproximant_Tree(const stEngDurFeature* f) { return Duration(Trees().capproximant, f); }
 
 int GetDurationFeature(stEngDurFeature* f, const stTTSWord* records, int word, int syllable, int phone) {
     const stTTSWord& w = records[word];
@@ -106,27 +135,7 @@ int nVen_Predict_Duration(void) {
             for (int p = 0; p < syl.nPhoneNum && k < TTS_WORD_PHONES; ++p) {
                 stEngDurFeature f;
                 GetDurationFeature(&f, v->astWord, w, s, p);
-                const stEngPhoneSetEntry& e = EnglishPhoneSet[pcPhoneEng[syl.pcPhone[p]]];
-                int16_t d;
-                if (e.vowel == 1) {
-                    switch (e.length) {
-                        case 1: d = Get_Vshort_Tree(&f); break;
-                        case 2: d = Get_Vlong_Tree(&f); break;
-                        case 3: d = Get_Vdiphthong_Tree(&f); break;
-                        case 4: d = Get_Vschwa_Tree(&f); break;
-                        default: d = 1600;
-                    }
-                } else {
-                    switch (e.consonantType) {
-                        case 1: d = Get_Cstop_Tree(&f); break;
-                        case 2: d = Get_Cfricative_Tree(&f); break;
-                        case 3: d = Get_Caffricate_Tree(&f); break;
-                        case 4:
-                        case 5: d = Get_Cnasallateral_Tree(&f); break;
-                        case 6: d = Get_Capproximant_Tree(&f); break;
-                        default: d = 500;
-                    }
-                }
+                const int16_t d = PhoneDuration(f);
                 word.anPhoneDur[k++] = d;
             }
         }
@@ -134,15 +143,15 @@ int nVen_Predict_Duration(void) {
     return 1;
 }
 
-int Get_IP_tone_Tree(const stEngPitchFeature* f) { return WalkProsodyTree(kIPToneTree, &f->nOnsetType, 11); }
-int Get_Send_tone_Tree(const stEngPitchFeature* f) { return WalkProsodyTree(kSendToneTree, &f->nOnsetType, 11); }
+int Get_IP_tone_Tree(const stEngPitchFeature* f) { return WalkProsodyTree(Trees().ipTone, &f->nOnsetType, 11); }
+int Get_Send_tone_Tree(const stEngPitchFeature* f) { return WalkProsodyTree(Trees().sendTone, &f->nOnsetType, 11); }
 int Get_Qend_tone_Tree(const stEngPitchFeature*) { return 1; }
 int Get_Nonboundary_tone_Tree(const stEngPitchFeature* f) {
-    return WalkProsodyTree(kNonboundaryToneTree, &f->nOnsetType, 11);
+    return WalkProsodyTree(Trees().nonboundaryTone, &f->nOnsetType, 11);
 }
 
 void Get_IP_pitch_VTree(const stEngPitchFeature* f, int16_t* out) {
-    Copy(kIPContours[WalkProsodyTree(kIPPitchTree, &f->nOnsetType, 12)], out);
+    Copy(Trees().ipContours[WalkProsodyTree(Trees().ipPitch, &f->nOnsetType, 12)], out);
 }
 void Get_Send_pitch_VTree(const stEngPitchFeature* f, int16_t* out) {
     int t = f->nTone;
@@ -150,7 +159,7 @@ void Get_Send_pitch_VTree(const stEngPitchFeature* f, int16_t* out) {
 }
 void Get_Qend_pitch_VTree(const stEngPitchFeature* f, int16_t* out) { Get_Send_pitch_VTree(f, out); }
 void Get_Nonboundary_pitch_VTree(const stEngPitchFeature* f, int16_t* out) {
-    Copy(kNonboundaryContours[WalkProsodyTree(kNonboundaryPitchTree, &f->nOnsetType, 12)], out);
+    Copy(Trees().nonboundaryContours[WalkProsodyTree(Trees().nonboundaryPitch, &f->nOnsetType, 12)], out);
 }
 
 int GetPitchFeature(stEngPitchFeature* f, const stTTSWord* records, int word, int syllable) {

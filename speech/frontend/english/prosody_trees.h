@@ -66,8 +66,30 @@ struct ProsodyNode {
     int16_t leaf;
 };
 
+// The trees the predictors walk, by the names their tables carry.
+struct ProsodyTreeSet {
+    const ProsodyNode *vshort, *vlong, *vdiphthong, *vschwa, *cstop, *cfricative, *caffricate, *cnasallateral,
+        *capproximant;
+    const ProsodyNode *ipTone, *sendTone, *nonboundaryTone, *ipPitch, *nonboundaryPitch;
+    const int16_t (*ipContours)[12];
+    const int16_t (*nonboundaryContours)[12];
+};
+#define NVEN_PROSODY_TREE_SET(ns)                                                                          \
+    {ns kVshortTree,    ns kVlongTree,         ns kVdiphthongTree,       ns kVschwaTree,                     \
+     ns kCstopTree,     ns kCfricativeTree,    ns kCaffricateTree,       ns kCnasallateralTree,              \
+     ns kCapproximantTree, ns kIPToneTree,     ns kSendToneTree,         ns kNonboundaryToneTree,            \
+     ns kIPPitchTree,   ns kNonboundaryPitchTree, ns kIPContours,        ns kNonboundaryContours}
+
+// The placeholder trees, bound weakly: a deliverable that links the trees trained on
+// the voice's recordings walks those instead; the tools that make the recordings run
+// before any training.
+extern const ProsodyTreeSet kProsodyTrees;
+
 // The leaf a record of `count` int16 fields reaches.
 int16_t WalkProsodyTree(const ProsodyNode* nodes, const int16_t* fields, int count);
+
+// The duration of a phone from the tree of its class (nPhone its base phone index).
+int16_t PhoneDuration(const stEngDurFeature& f);
 
 // 1 when the syllable is the word's first and the word opens the sentence or follows a
 // major break; else 3 when it is the word's last before "^", "Z" or "["; else 2.

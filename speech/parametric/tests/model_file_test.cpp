@@ -52,6 +52,19 @@ TEST(ModelConversionTest, WriterPicksTheNearestStoredForm) {
     }
 }
 
+// The smallest weights a trainer writes survive the stored forms: a positive inverse
+// variance read back as 0 would leave frames without any weight, and the generated
+// gain there jumps to full scale.
+TEST(ModelConversionTest, PositiveWeightsNeverStoreAsZero) {
+    for (int32_t v : {1, 2, 3, 4, 5, 6, 7}) {
+        EXPECT_GT(DecodeMgcVariance(EncodeMgcVariance(v)), 0) << v;
+        EXPECT_GT(DecodeLf0Variance(EncodeLf0Variance(v)), 0) << v;
+        EXPECT_GT(DecodeMvfVariance(EncodeMvfVariance(v)), 0) << v;
+    }
+    EXPECT_EQ(DecodeMgcVariance(EncodeMgcVariance(4)), 8) << "the smallest positive stored weight";
+    EXPECT_EQ(DecodeMgcVariance(EncodeMgcVariance(0)), 0);
+}
+
 // A model with a small question tree shared by every stream and state:
 //   node 0: byte 2 == 5 ? node 1 : node 2
 //   node 1: byte 3 <= 10 ? leaf 1 : leaf 2

@@ -71,13 +71,15 @@ TEST(VoiceBuilderCorpus, KeepsPlainSentencesOfFourToEighteenWordsOnce) {
     }
 }
 
-TEST(VoiceBuilderLabels, TextGetsTheFrontEndsLabels) {
+// The phone names of each sentence of label_dump's text output over the text (mode and
+// data files in args), after checking the label lines' form: per sentence its words,
+// then a label a line, the phone name and 54 numbers, each label's previous and next
+// phone those of its neighbours.
+std::vector<std::string> LabelPhones(const std::string& args, const std::string& text) {
     testsupport::ScratchDir dir;
-    std::ofstream(dir.Path("text.txt")) << "Hello world. This is a test.\n";
+    std::ofstream(dir.Path("text.txt")) << text;
     const std::string out = testsupport::CommandOutput("env -u DEVICE_ROOT " + std::string(std::getenv("LABEL_DUMP")) +
-                                                       " --text " + US_LEXICON_PATH + " " + dir.Path("text.txt"));
-    // Per sentence its words, then a label a line: the phone name and 54 numbers, each
-    // label's previous and next phone those of its neighbours.
+                                                       " " + args + " " + dir.Path("text.txt"));
     std::istringstream lines(out);
     std::vector<std::string> sentences;
     std::string phones;
@@ -103,7 +105,27 @@ TEST(VoiceBuilderLabels, TextGetsTheFrontEndsLabels) {
         labels.push_back(v);
     }
     if (!phones.empty()) sentences.push_back(phones.substr(1));
-    EXPECT_EQ(sentences, (std::vector<std::string>{"xx hh ah l ow w er l d xx", "xx dh ih s ih z ah t eh s t xx"}));
+    return sentences;
+}
+
+TEST(VoiceBuilderLabels, TextGetsTheFrontEndsLabels) {
+    EXPECT_EQ(LabelPhones(std::string("--text ") + US_LEXICON_PATH, "Hello world. This is a test.\n"),
+              (std::vector<std::string>{"xx hh ah l ow w er l d xx", "xx dh ih s ih z ah t eh s t xx"}));
+}
+
+// The UK front-end's labels: its lexicon's unstressed AX, and a word the lexicon lacks
+// read by the letter-to-sound trees instead of spelled. Without the trees nothing is
+// dumped.
+TEST(VoiceBuilderLabels, UkTextGetsTheUkFrontEndsLabels) {
+    const std::string uk = std::string("--text-uk ") + UK_LEXICON_PATH + " " + UK_LTS_PATH;
+    const std::vector<std::string> said = LabelPhones(uk, "Hello world. Zorblaxity.\n");
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "xx hh ax l ow w er l d xx");
+    EXPECT_EQ(said[1].find("xx z "), 0u) << said[1];
+    EXPECT_LT(said[1].size(), 60u) << "read, not spelled: " << said[1];
+    EXPECT_NE(testsupport::RunCommand("env -u DEVICE_ROOT " + std::string(std::getenv("LABEL_DUMP")) +
+                                      " --text-uk " + UK_LEXICON_PATH + " /nonexistent/uk_lts.dat /dev/null 2>/dev/null"),
+              0);
 }
 
 // The segments of a label file: contiguous from 0 to the wave's end.

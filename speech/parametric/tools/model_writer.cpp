@@ -19,15 +19,17 @@ namespace {
 
 // The stored value in [lo, hi] whose decoding is nearest to the target. Each scale is the
 // factor one of the low-bit classes applies; a few neighbours of each candidate cover
-// every class.
+// every class. With keep_positive a positive target never decodes to zero or below.
 template <typename Decode>
-int64_t Nearest(int64_t lo, int64_t hi, int64_t target, std::initializer_list<double> scales, Decode decode) {
+int64_t Nearest(int64_t lo, int64_t hi, int64_t target, std::initializer_list<double> scales, Decode decode,
+                bool keep_positive = false) {
     int64_t best = lo;
     int64_t bestError = INT64_MAX;
     for (double scale : scales) {
         int64_t centre = std::llround(static_cast<double>(target) / scale);
         for (int64_t s = centre - 4; s <= centre + 4; ++s) {
             int64_t c = s < lo ? lo : s > hi ? hi : s;
+            if (keep_positive && target > 0 && decode(c) <= 0) continue;
             int64_t error = std::llabs(static_cast<int64_t>(decode(c)) - target);
             if (error < bestError) best = c, bestError = error;
         }
@@ -59,9 +61,12 @@ int16_t EncodeMgcMean(int32_t value) {
     return static_cast<int16_t>(Nearest(INT16_MIN, INT16_MAX, value, {256.0, 2.0},
                                         [](int64_t s) { return DecodeMgcMean(static_cast<int16_t>(s)); }));
 }
+// Inverse variances keep their sign: a positive weight stored as 0 takes its state out of
+// the parameter generation, and frames left with no weight at all come out at the solver's
+// zero-pivot value, a log gain near 0, that is a burst at full scale.
 int16_t EncodeMgcVariance(int32_t value) {
     return static_cast<int16_t>(Nearest(INT16_MIN, INT16_MAX, value, {1024.0, 4.0},
-                                        [](int64_t s) { return DecodeMgcVariance(static_cast<int16_t>(s)); }));
+                                        [](int64_t s) { return DecodeMgcVariance(static_cast<int16_t>(s)); }, true));
 }
 int32_t EncodeLf0Mean(int32_t value) {
     return static_cast<int32_t>(Nearest(kS24Min, kS24Max, value, {256.0, 2.0},
@@ -69,7 +74,7 @@ int32_t EncodeLf0Mean(int32_t value) {
 }
 uint32_t EncodeLf0Variance(int32_t value) {
     return static_cast<uint32_t>(Nearest(0, kU24Max, value, {1024.0, 1.0 / 256},
-                                         [](int64_t s) { return DecodeLf0Variance(static_cast<uint32_t>(s)); }));
+                                         [](int64_t s) { return DecodeLf0Variance(static_cast<uint32_t>(s)); }, true));
 }
 int32_t EncodeMvfMean(int32_t value) {
     return static_cast<int32_t>(Nearest(kS24Min, kS24Max, value, {2.0, 1.0, 1.0 / 256, 64.0},
@@ -77,7 +82,7 @@ int32_t EncodeMvfMean(int32_t value) {
 }
 uint32_t EncodeMvfVariance(int32_t value) {
     return static_cast<uint32_t>(Nearest(0, kU24Max, value, {262144.0, 1.0},
-                                         [](int64_t s) { return DecodeMvfVariance(static_cast<uint32_t>(s)); }));
+                                         [](int64_t s) { return DecodeMvfVariance(static_cast<uint32_t>(s)); }, true));
 }
 
 ModelDesc MinimalModel(int rate_code, int mgc_length) {

@@ -1,11 +1,12 @@
-// The real plug-in speaking US English through the parametric path, driven by the
-// text-to-speech service stand-in as a program: the lexicon comes from the front-end's
-// builder and the voice from our voice builder, trained into the build tree. Peers: soxi
+// The real plug-in speaking US and UK English through the parametric path, driven by the
+// text-to-speech service stand-in as a program: the lexicons come from the front-end's
+// builders and the voices from our voice builder, trained into the build tree. Peers: soxi
 // for the wave's format and length, aubiopitch for the pitch heard, pocketsphinx for the
 // words understood, flite for the recogniser's score on the voice we learnt from.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,20 @@
 
 namespace {
 
+// What a request of one English voice opens and how the host asks for it.
+struct Accent {
+    const char* request;  // language, country and variant as the host passes them
+    std::vector<std::pair<const char*, const char*>> files;  // installed name, built file
+    const char* work;     // the voice builder's work folder
+    const char* labels;   // label_dump's text mode and its data files
+};
+
+const Accent kUS{"eng USA FEMALE1", {{"us_dic.dat", US_LEXICON_PATH}, {"us_zq2.dat", US_VOICE_PATH}}, US_VOICE_WORK,
+                 "--text " US_LEXICON_PATH};
+const Accent kUK{"eng GBR ''",
+                 {{"uk_dic.dat", UK_LEXICON_PATH}, {"uk_lts.dat", UK_LTS_PATH}, {"uk_zq2.dat", UK_VOICE_PATH}},
+                 UK_VOICE_WORK, "--text-uk " UK_LEXICON_PATH " " UK_LTS_PATH};
+
 class ParametricHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,15 +43,29 @@ protected:
             ASSERT_TRUE(testsupport::ProgramInstalled(peer)) << peer;
         voices_ = dir_.Path("system/tts/lang_zirovev/");
         std::filesystem::create_directories(voices_);
-        std::filesystem::copy_file(US_LEXICON_PATH, voices_ + "us_dic.dat");
-        std::filesystem::copy_file(US_VOICE_PATH, voices_ + "us_zq2.dat");
+        for (const Accent* accent : {&kUS, &kUK})
+            for (const auto& [name, built] : accent->files) std::filesystem::copy_file(built, voices_ + name);
     }
-    // Speaks the text with the first US voice; the host's line.
-    std::string Speak(const std::string& text, const std::string& wav, int rate = 100, int pitch = 100) {
-        return testsupport::CommandOutput("DEVICE_ROOT=" + dir_.path() + " " HOST_PROGRAM " " PLUGIN_LIBRARY
-                                          " eng USA FEMALE1 " + std::to_string(rate) + " " + std::to_string(pitch) +
+    // Speaks the text with the accent's first voice; the host's line.
+    std::string Speak(const std::string& text, const std::string& wav, int rate = 100, int pitch = 100,
+                      const Accent& accent = kUS) {
+        return testsupport::CommandOutput("DEVICE_ROOT=" + dir_.path() + " " HOST_PROGRAM " " PLUGIN_LIBRARY " " +
+                                          accent.request + " " + std::to_string(rate) + " " + std::to_string(pitch) +
                                           " " + Quoted(text) + " " + wav);
     }
+    // Word errors of the accent's voice over the held-out sentences, flite's beside them.
+    testsupport::HeldOutScore HeldOut(const Accent& accent) {
+        EXPECT_EQ(testsupport::HeldOutSentences().size(), 20u);
+        const testsupport::HeldOutScore score =
+            testsupport::ScoreHeldOut(dir_.path(), "kal16", [&](const std::string& text, const std::string& wav) {
+                return Speak(text, wav, 100, 100, accent).find(" samples at 22050 Hz") != std::string::npos;
+            });
+        std::printf("%s: word error rate: ours %.1f%%, flite kal16 %.1f%% over %zu words\n", accent.request,
+                    score.OurRate(), score.ReferenceRate(), score.said);
+        EXPECT_TRUE(score.spoken);
+        return score;
+    }
+    void ExpectTrainingSentencesSpokenFromTheirLabels(const Accent& accent);
     static std::string Quoted(const std::string& text) { return testsupport::ShellQuoted(text); }
     std::string Soxi(const std::string& option, const std::string& wav) {
         return testsupport::CommandOutput("soxi " + option + " " + wav);
@@ -49,6 +78,22 @@ protected:
         if (hz.size() < 20) return 0;
         std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
         return hz[hz.size() / 2];
+    }
+    // The largest mean of one 110-sample frame of the wave's samples: speech swings around
+    // zero, so a frame far off it is a burst of direct current.
+    static double LargestFrameMean(const std::string& wav) {
+        const testsupport::Bytes bytes = testsupport::ReadFile(wav);
+        const std::string tag = "data";
+        const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+        if (at == bytes.end() || bytes.end() - at < 8) return -1;
+        const size_t first = static_cast<size_t>(at - bytes.begin()) + 8;
+        double largest = 0;
+        for (size_t f = first; f + 220 <= bytes.size(); f += 220) {
+            long sum = 0;
+            for (size_t i = f; i < f + 220; i += 2) sum += static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+            largest = std::max(largest, std::abs(sum / 110.0));
+        }
+        return largest;
     }
     double Peak(const std::string& wav) {
         std::string stat = testsupport::CommandOutput("sox " + wav + " -n stat 2>&1");
@@ -98,16 +143,13 @@ TEST_F(ParametricHostTest, RateAndPitchChangeTheSpeech) {
 }
 
 TEST_F(ParametricHostTest, ARecogniserUnderstandsHeldOutSentences) {
-    ASSERT_EQ(testsupport::HeldOutSentences().size(), 20u);
-    const testsupport::HeldOutScore score =
-        testsupport::ScoreHeldOut(dir_.path(), "kal16", [&](const std::string& text, const std::string& wav) {
-            Speak(text, wav);
-            return true;
-        });
-    std::printf("word error rate: ours %.1f%%, flite kal16 %.1f%% over %zu words\n", score.OurRate(),
-                score.ReferenceRate(), score.said);
-    EXPECT_TRUE(score.spoken);
-    EXPECT_LE(score.OurRate(), 25.0);
+    EXPECT_LE(HeldOut(kUS).OurRate(), 25.0);
+}
+
+// The UK voice speaks the UK front-end's phones (its lexicon and letter-to-sound trees)
+// with flite's US recordings, so the recogniser is granted a little more.
+TEST_F(ParametricHostTest, ARecogniserUnderstandsTheUkVoice) {
+    EXPECT_LE(HeldOut(kUK).OurRate(), 30.0);
 }
 
 // The label records of each sentence of label_dump --text's output, as text lines.
@@ -124,10 +166,10 @@ std::vector<std::vector<std::string>> LabelSentences(const std::string& dump) {
 }
 
 // Each line of the training text, spoken alone through the host, is a wave of the voice's
-// format, and the labels our front-end makes of it at run time are those the voice was
-// trained on.
-TEST_F(ParametricHostTest, EveryTrainingSentenceIsSpokenFromTheLabelsItWasTrainedOn) {
-    const std::string work = US_VOICE_WORK;
+// format without a burst of direct current, and the labels our front-end makes of it at
+// run time are those the voice was trained on.
+void ParametricHostTest::ExpectTrainingSentencesSpokenFromTheirLabels(const Accent& accent) {
+    const std::string work = accent.work;
     const auto trained = LabelSentences(testsupport::CommandOutput("cat " + work + "/labels.txt"));
     std::ifstream corpus(work + "/corpus.txt");
     std::vector<std::string> lines;
@@ -139,8 +181,8 @@ TEST_F(ParametricHostTest, EveryTrainingSentenceIsSpokenFromTheLabelsItWasTraine
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string one = dir_.Path("line.txt");
         std::ofstream(one) << lines[i] << "\n";
-        const auto labels = LabelSentences(testsupport::CommandOutput(std::string(LABEL_DUMP) + " --text " +
-                                                                      US_LEXICON_PATH + " " + one));
+        const auto labels = LabelSentences(
+            testsupport::CommandOutput(std::string(LABEL_DUMP) + " " + accent.labels + " " + one));
         ASSERT_FALSE(labels.empty()) << lines[i];
         for (const auto& sentence : labels) {
             ASSERT_LT(next, trained.size()) << lines[i];
@@ -153,10 +195,12 @@ TEST_F(ParametricHostTest, EveryTrainingSentenceIsSpokenFromTheLabelsItWasTraine
     // Four hosts at a time: each waits out the plug-in's start delay.
     auto speak = [&](size_t i) {
         const std::string wav = dir_.Path("line" + std::to_string(i) + ".wav");
-        Speak(lines[i], wav);
+        Speak(lines[i], wav, 100, 100, accent);
         const std::string format = Soxi("-r", wav) + Soxi("-c", wav) + Soxi("-b", wav);
         const bool speech = std::stol(Soxi("-s", wav)) > 22050 / 2;
+        const double burst = LargestFrameMean(wav);
         std::remove(wav.c_str());
+        EXPECT_LT(burst, 4000) << "line " << i + 1 << ": " << lines[i];
         return format == "22050\n1\n16\n" && speech;
     };
     for (size_t i = 0; i < lines.size(); i += 4) {
@@ -164,6 +208,14 @@ TEST_F(ParametricHostTest, EveryTrainingSentenceIsSpokenFromTheLabelsItWasTraine
         for (size_t k = i; k < lines.size() && k < i + 4; ++k) runs.push_back(std::async(std::launch::async, speak, k));
         for (size_t k = 0; k < runs.size(); ++k) EXPECT_TRUE(runs[k].get()) << "line " << i + k + 1 << ": " << lines[i + k];
     }
+}
+
+TEST_F(ParametricHostTest, EveryTrainingSentenceIsSpokenFromTheLabelsItWasTrainedOn) {
+    ExpectTrainingSentencesSpokenFromTheirLabels(kUS);
+}
+
+TEST_F(ParametricHostTest, EveryUkTrainingSentenceIsSpokenFromTheLabelsItWasTrainedOn) {
+    ExpectTrainingSentencesSpokenFromTheirLabels(kUK);
 }
 
 }  // namespace

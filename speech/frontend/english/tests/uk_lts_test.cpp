@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +77,20 @@ TEST_F(UkLts, TheFileHoldsAtMost2000Trees) {
     EXPECT_EQ(MVTP_voidparray_sz(g_strcLts->trees), 2000);
     nVen_close_automata_uk();
     EXPECT_EQ(g_strcLts, nullptr);
+}
+
+// The engine names its data directory by the phone's path; the trees are found where the
+// other voice files of the request are, under the device root.
+TEST_F(UkLts, TheTreesOpenFromTheDeviceDataDirectory) {
+    const std::string voices = dir_.path() + "/system/tts/lang_zirovev";
+    std::filesystem::create_directories(voices);
+    ASSERT_TRUE(ltstest::Write(voices + "/uk_lts.dat", ltstest::File(Letters({{"a", "a1"}}))));
+    std::snprintf(g_TTSDB_PATH, sizeof g_TTSDB_PATH, "/system/tts/lang_zirovev/");
+    setenv("DEVICE_ROOT", dir_.path().c_str(), 1);
+    const int opened = nVen_init_automata_uk();
+    unsetenv("DEVICE_ROOT");
+    EXPECT_EQ(opened, 1);
+    EXPECT_NE(g_strcLts, nullptr);
 }
 
 TEST_F(UkLts, ShortOrInconsistentFilesLeaveNoModel) {

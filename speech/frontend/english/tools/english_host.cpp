@@ -106,4 +106,22 @@ int OpenInput(const char* program, const char* lexicon, const char* file, std::s
     return 0;
 }
 
+int DumpAnalysed(const char* program, const char* lexicon, const char* file, int language,
+                 const std::function<void(int n, const Sentence& s)>& each) {
+    std::string text;
+    if (int status = OpenInput(program, lexicon, file, &text)) return status;
+    Start(text, language);
+    g_nTTS_SynthesisMode = 0;
+    int failed = 0;
+    for (int n = 0;; ++n) {
+        Sentence s = Next(Depth::kAnalyse);
+        if (s.phase == 0) break;
+        if (s.analysed != 1) ++failed;
+        each(n, s);
+    }
+    nVen_TTS_fclose(&g_iorec_TagDict);
+    if (failed) std::fprintf(stderr, "%s: %d sentences were not analysed\n", program, failed);
+    return failed ? 1 : 0;
+}
+
 }  // namespace nven::eng::host

@@ -5,6 +5,7 @@
 // deliverable does not contain yet come from the plug-in's own stand-ins.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,5 +66,11 @@ std::string Text();
 // The dump tools' input: opens the lexicon file when given and reads the text file, or
 // standard input without one, into text. 0, or the exit status after a message.
 int OpenInput(const char* program, const char* lexicon, const char* file, std::string* text);
+// The dump tools' run over a text (OpenInput's arguments): a request of the language, the
+// engine's whole second phase over each sentence, and each(n, sentence) for every one,
+// analysed or not. 0, or the exit status after a message (1 when a sentence was not
+// analysed).
+int DumpAnalysed(const char* program, const char* lexicon, const char* file, int language,
+                 const std::function<void(int n, const Sentence& s)>& each);
 
 }  // namespace nven::eng::host

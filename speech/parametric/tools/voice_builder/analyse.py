@@ -19,6 +19,11 @@ WINDOW = 1024        # analysis window; long enough for two periods at 60 Hz
 ALPHA = 0.45
 F0_MIN, F0_MAX = 60.0, 400.0
 VOICED = 0.5         # normalised autocorrelation at the period that counts as voiced
+# flite's recordings hold nothing above 8 kHz but dither, some 80 dB under the voice. A
+# cepstrum fitted to that cliff tilts so far that the synthesis filter leaves the range
+# its approximation is stable in and saturates whatever the gain; each frame's spectrum
+# is therefore floored 60 dB below its own peak.
+SPECTRAL_FLOOR = 1e-6
 
 
 def read_wave(path):
@@ -47,6 +52,7 @@ def warped_axis(bins):
 def mel_cepstrum(frames, order):
     win = np.blackman(WINDOW)
     spec = np.abs(np.fft.rfft(frames * win, axis=1)) ** 2
+    spec = np.maximum(spec, SPECTRAL_FLOOR * spec.max(axis=1, keepdims=True))
     log_spec = 0.5 * np.log(spec + 1e-10)           # log amplitude
     lin = np.linspace(0, np.pi, spec.shape[1])
     axis = warped_axis(spec.shape[1])

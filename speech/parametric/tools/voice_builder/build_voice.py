@@ -1,14 +1,21 @@
 #!/usr/bin/python3
-"""Builds the US voice's model file (us_zq2.dat) from nothing but what Debian ships and
-our own tools: the training text from the licence texts, our front-end's labels of it,
-flite recordings of exactly those phones, training, the model writer, and a level
-calibration through our own decoder (the plug-in under the service host) so that the
-spoken level matches the recordings after the decode step's gain.
+"""Builds an English voice's model file (us_zq2.dat, or uk_zq2.dat with --uk) from nothing
+but what Debian ships and our own tools: the training text from the licence texts, our
+front-end's labels of it, flite recordings of exactly those phones, training, the model
+writer, and a level calibration through our own decoder (the plug-in under the service
+host) so that the spoken level matches the recordings after the decode step's gain. The
+UK voice learns from the UK front-end's labels (with its letter-to-sound trees) and is
+calibrated through a UK request; flite speaks its phones with its US recordings.
 
     build_voice.py --label-dump P --lexicon P --writer P --host P --plugin P
-                   --inventory P [--sentences N] [--jobs N] WORK_DIR OUT_FILE
+                   --inventory P [--uk LTS_FILE] [--sentences N] [--jobs N]
+                   [--recorded] WORK_DIR OUT_FILE
+    build_voice.py --record-only --label-dump P --lexicon P [--uk LTS_FILE]
+                   [--sentences N] WORK_DIR STAMP_FILE
 
 WORK_DIR keeps the text, labels, recordings and model description of the last build.
+--record-only stops once the recordings are made (other trainers learn from them too)
+and writes STAMP_FILE; --recorded trains on the recordings already in WORK_DIR.
 """
 import argparse
 import math
@@ -44,9 +51,30 @@ def rms(paths):
     return math.sqrt(total / max(count, 1))
 
 
-def speak(a, root, text, out):
+class Accent:
+    """What tells the two English voices apart: the file names a request opens, the
+    request's country and variant, and how their labels are made."""
+
+    def __init__(self, uk_trees=None):
+        self.trees = uk_trees
+        self.stem = 'uk' if uk_trees else 'us'
+        self.request = ['eng', 'GBR', ''] if uk_trees else ['eng', 'USA', 'FEMALE1']
+
+    def label_command(self, label_dump, lexicon, text):
+        if self.trees:
+            return [label_dump, '--text-uk', lexicon, self.trees, text]
+        return [label_dump, '--text', lexicon, text]
+
+    def install(self, lexicon, voices):
+        """The data a request opens beside the model."""
+        shutil.copy(lexicon, os.path.join(voices, self.stem + '_dic.dat'))
+        if self.trees:
+            shutil.copy(self.trees, os.path.join(voices, 'uk_lts.dat'))
+
+
+def speak(a, accent, root, text, out):
     env = dict(os.environ, DEVICE_ROOT=root)
-    run([a.host, a.plugin, 'eng', 'USA', 'FEMALE1', '100', '100', text, out], env=env)
+    run([a.host, a.plugin] + accent.request + ['100', '100', text, out], env=env)
 
 
 def write_voice(a, voice, gain, model_txt, target):
@@ -55,17 +83,8 @@ def write_voice(a, voice, gain, model_txt, target):
     run([a.writer, model_txt, target])
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    for name in ('label-dump', 'lexicon', 'writer', 'host', 'plugin', 'inventory'):
-        ap.add_argument('--' + name, required=True)
-    ap.add_argument('--sentences', type=int, default=0, help='train on the first N (0: all)')
-    ap.add_argument('--jobs', type=int, default=4)
-    ap.add_argument('work')
-    ap.add_argument('out')
-    a = ap.parse_args()
-    w = a.work
-    os.makedirs(w, exist_ok=True)
+def record(a, accent, w):
+    """The training text, its labels and flite's recordings of them, into w."""
     py = sys.executable
     lines = corpus.corpus('/usr/share/common-licenses')
     if a.sentences:
@@ -74,13 +93,44 @@ def main():
         f.write('\n'.join(lines) + '\n')
     labels = os.path.join(w, 'labels.txt')
     with open(labels, 'w') as f:
-        subprocess.run([a.label_dump, '--text', a.lexicon, os.path.join(w, 'corpus.txt')], check=True, stdout=f)
+        subprocess.run(accent.label_command(a.label_dump, a.lexicon, os.path.join(w, 'corpus.txt')),
+                       check=True, stdout=f)
     phones = os.path.join(w, 'phones.txt')
     run([py, os.path.join(here, 'phones.py'), labels, phones])
     rec = os.path.join(w, 'recordings')
     shutil.rmtree(rec, ignore_errors=True)
     run([py, os.path.join(here, 'record.py'), '--phones', phones, rec])
-    voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--record-only', action='store_true')
+    ap.add_argument('--recorded', action='store_true')
+    for name in ('label-dump', 'lexicon'):
+        ap.add_argument('--' + name, required=True)
+    for name in ('writer', 'host', 'plugin', 'inventory'):
+        ap.add_argument('--' + name)
+    ap.add_argument('--uk', metavar='LTS_FILE', help='build the UK voice, with these letter-to-sound trees')
+    ap.add_argument('--sentences', type=int, default=0, help='train on the first N (0: all)')
+    ap.add_argument('--jobs', type=int, default=4)
+    ap.add_argument('work')
+    ap.add_argument('out')
+    a = ap.parse_args()
+    if not a.record_only and not all((a.writer, a.host, a.plugin, a.inventory)):
+        ap.error('training needs --writer, --host, --plugin and --inventory')
+    accent = Accent(a.uk)
+    w = a.work
+    os.makedirs(w, exist_ok=True)
+    if not a.recorded:
+        record(a, accent, w)
+    if a.record_only:
+        with open(a.out, 'w') as f:
+            f.write('recorded\n')
+        return
+    labels = os.path.join(w, 'labels.txt')
+    rec = os.path.join(w, 'recordings')
+    voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
+                        uk=bool(a.uk))
 
     # Level: the same sentences spoken by the new voice and by flite, compared by RMS;
     # the difference goes into every gain term, once more to settle the soft limit.
@@ -89,16 +139,16 @@ def main():
     with tempfile.TemporaryDirectory() as root:
         voices = os.path.join(root, VOICE_DIR)
         os.makedirs(voices)
-        shutil.copy(a.lexicon, os.path.join(voices, 'us_dic.dat'))
-        model_txt = os.path.join(w, 'us_zq2.model')
+        accent.install(a.lexicon, voices)
+        model_txt = os.path.join(w, accent.stem + '_zq2.model')
         gain = 0.0
         reference = rms([os.path.join(rec, '%04d.wav' % int(p[1])) for p in picks])
         for _ in range(3):
-            write_voice(a, voice, gain, model_txt, os.path.join(voices, 'us_zq2.dat'))
+            write_voice(a, voice, gain, model_txt, os.path.join(voices, accent.stem + '_zq2.dat'))
             outs = []
             for p in picks:
                 out = os.path.join(root, 'c%s.wav' % p[1])
-                speak(a, root, p[2].strip() + '.', out)
+                speak(a, accent, root, p[2].strip() + '.', out)
                 outs.append(out)
             level = rms(outs)
             step = math.log(reference / max(level, 1e-9))

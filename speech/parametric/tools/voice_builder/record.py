@@ -51,7 +51,7 @@ def record(line, phones, stem, voice='kal16'):
         raw = os.path.join(tmp, 'x.wav')
         timings = parse_timings(run(['flite', '-voice', voice, '-psdur', '-p' if phones else '-t', line, '-o', raw]))
         wav_part = stem + '.part.wav'
-        run(['sox', raw, '-r', str(RATE), '-b', '16', '-c', '1', wav_part])
+        run(['sox', '-R', raw, '-r', str(RATE), '-b', '16', '-c', '1', wav_part])  # repeatable dither: the same text always records the same
         segs = segments(timings, wave_seconds(wav_part))
     if not segs:
         os.remove(wav_part)

@@ -42,9 +42,10 @@ PAUSE_STATE_FRAMES = 2    # frames per state of a silence or pause label
 
 # ---- Questions ---------------------------------------------------------------------
 
-def phone_classes(inventory):
+def phone_classes(inventory, uk=False):
     """Macro sets from the phone table of the English front-end: for each class a sorted
-    list of label phone ids. The silence (0) and the pause (255) are a class of their own."""
+    list of label phone ids. The silence (0) and the pause (255) are a class of their own.
+    Only the UK voice's labels carry the UK inventory's extra vowel (AX, 40)."""
     text = open(inventory).read()
     rows = re.findall(r'X\((\d+), "(\w+)", ([VC]), (\d+), (\d+), (\d+), (\d+), (\d+), (\d+), (\d+)', text)
     if not rows:
@@ -56,8 +57,8 @@ def phone_classes(inventory):
     for r in rows:
         pid, kind = int(r[0]), r[2]
         length, height, front, rnd, ty, place, voice = map(int, r[3:])
-        if pid > 39:
-            continue  # the UK inventory's extra vowel
+        if pid > 39 and not uk:
+            continue
         add(kind, pid)
         if kind == 'V':
             add('len%d' % length, pid)
@@ -302,7 +303,7 @@ def tree_job(key):
     return grow(Stats(n[:, :d], s[:, :d], ss[:, :d], frames), t['answers'], floor[:d], MIN_FRAMES, stream == 1)
 
 
-def train(labels_path, rec_dir, inventory, order, jobs=4, log=print):
+def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False):
     """The trained voice, ready for describe()."""
     sentences = read_labels(labels_path)
     work = [(names, labels, os.path.join(rec_dir, '%04d' % i), order) for i, (names, labels) in enumerate(sentences)]
@@ -320,7 +321,7 @@ def train(labels_path, rec_dir, inventory, order, jobs=4, log=print):
     dur[np.isin(labels[:, 2], (0, PAUSE))] = PAUSE_STATE_FRAMES
     state_rows = [[r for d in data for r in d[2][j]] for j in range(STATES)]
     gv_rows = [[d[3][s] for d in data if d[3][s] is not None] for s in range(3)]
-    macros = phone_classes(inventory)
+    macros = phone_classes(inventory, uk)
     qs, answers = questions(labels, macros)
     out = {'nodes': [], 'start': [0] * 15, 'pdfs': {}, 'dur': []}
 
@@ -394,7 +395,7 @@ def describe(voice, gain=0.0):
     """The model writer's description of the voice, every mel-cepstral gain term raised
     by gain (natural log)."""
     out, macros, vlen, gv, order = (voice[k] for k in ('out', 'macros', 'vlen', 'gv', 'order'))
-    lines = ['# US voice actor 0, trained by train.py', 'rate 3', 'lengths %d %d %d' % tuple(vlen)]
+    lines = ['# English voice actor 0, trained by train.py', 'rate 3', 'lengths %d %d %d' % tuple(vlen)]
     for m, v in out['dur']:
         lines.append('duration ' + ' '.join(str(int(round(x * Q15))) for x in m) + ' ' +
                      ' '.join(str(max(1, int(round(x * Q15)))) for x in v))
@@ -435,12 +436,13 @@ def main():
     ap.add_argument('--gain', type=float, default=0.0)
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--inventory', required=True, help='the English phone table source')
+    ap.add_argument('--uk', action='store_true', help='UK labels (the extra vowel among the classes)')
     ap.add_argument('labels')
     ap.add_argument('recordings')
     ap.add_argument('out')
     a = ap.parse_args()
     try:
-        text = describe(train(a.labels, a.recordings, a.inventory, a.order, a.jobs), a.gain)
+        text = describe(train(a.labels, a.recordings, a.inventory, a.order, a.jobs, uk=a.uk), a.gain)
     except (OSError, ValueError) as e:
         sys.exit('train: %s' % e)
     tmp = a.out + '.part'
