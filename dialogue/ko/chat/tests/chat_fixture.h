@@ -4,6 +4,7 @@
 #ifndef DIALOGUE_KO_CHAT_TESTS_CHAT_FIXTURE_H
 #define DIALOGUE_KO_CHAT_TESTS_CHAT_FIXTURE_H
 
+#include <dialogue/chat_db.h>
 #include <dialogue/chat_engine.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,11 @@ protected:
     int Tools(const std::string& args);
     // The sqlite3 program's output for a query (CP949 in and out).
     std::string Sql(const std::string& db, const std::string& cp949_query);
+
+public:
+    std::string Query(const std::string& db, const std::string& cp949_query) { return Sql(db, cp949_query); }
+
+protected:
     // QZC.db built by chat_tools -mdb from the bundled corpus and dialogue file.
     std::string BuildChatDb();
     std::string Db() const { return root_.DbPath("QZC.db"); }
