@@ -8,6 +8,7 @@
 #include <dialogue/chat_conf.h>
 #include <dialogue/chat_containers.h>
 #include <dialogue/chat_db.h>
+#include <dialogue/codepage.h>
 #include <dialogue/ko_pos.h>
 #include <dialogue/ne_strings.h>
 
@@ -208,8 +209,11 @@ int ssa_replace_synonym(SSA_Struct* r, const KnuMor* list, const SSA_Conf* conf,
     int rc = 0;
     if (rows > 0) {
         if (r->count > 0) r->items[r->count - 1].weight = 0;
+        // The dictionary holds UTF-8; the analyser's items are CP949 like the morphemes.
         const char* value = get_entity(table, 0, 0, rows);
-        rc = AddItem(r, value != nullptr ? value : "", m->tag, i);
+        std::string cp949(value != nullptr ? std::strlen(value) + 1 : 1, '\0');
+        if (value != nullptr) utf8_to_cp949(value, cp949.data());
+        rc = AddItem(r, cp949.c_str(), m->tag, i);
     }
     free_db_table(table);
     return rc;

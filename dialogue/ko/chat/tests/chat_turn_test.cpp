@@ -4,6 +4,7 @@
 // dialogue manager calls, and the file chat a host runs.
 #include "chat_fixture.h"
 
+#include <android/log.h>
 #include <android/log_capture.h>
 #include <platform/test_support.h>
 
@@ -96,11 +97,14 @@ TEST_F(ChatTurn, PreviousReplyWithFlowsRestrictsTheReplies) {
 
 TEST_F(ChatTurn, KeyWithoutDecisionGivesNothingAndLogsIt) {
     std::vector<std::string> lines;
+    const int level = android_log_min_priority();
+    android_log_set_min_priority(ANDROID_LOG_DEBUG);
     android_log_set_capture([](int, const char*, const char* text, void* user) {
         static_cast<std::vector<std::string>*>(user)->push_back(text);
     }, &lines);
     // A later exchange of a dialogue: its keys are known, with flows only.
     EXPECT_EQ(Turn("오늘 뭐 해"), Pair(0, ""));
+    android_log_set_min_priority(level);
     bool logged = false;
     for (const std::string& l : lines) logged = logged || l.rfind("Missing Decision Table (user_id:", 0) == 0;
     EXPECT_TRUE(logged);
@@ -120,6 +124,8 @@ TEST_F(ChatTurn, HooksMakeAndReleaseTheProcessEnvironment) {
     EXPECT_EQ(do_chat_KOR("안녕", -1, &reply, &id), -1) << "no environment";
     // Without QZC.db under the root the environment is made and every turn gives 0,
     // and no empty database is left behind.
+    const std::string kept = Root() + "kept.db";
+    ASSERT_EQ(std::rename(Db().c_str(), kept.c_str()), 0);
     ASSERT_EQ(load_chat_resource_KOR(Root().c_str(), Root().c_str()), 0);
     EXPECT_EQ(c_env->db, nullptr);
     EXPECT_EQ(do_chat_KOR("안녕", -1, &reply, &id), 0);
@@ -127,7 +133,7 @@ TEST_F(ChatTurn, HooksMakeAndReleaseTheProcessEnvironment) {
     EXPECT_FALSE(std::filesystem::exists(root_.DbPath("QZC.db"))) << "the engine never creates it";
 
     // The built database under the root.
-    std::rename(Db().c_str(), root_.DbPath("QZC.db").c_str());
+    ASSERT_EQ(std::rename(kept.c_str(), Db().c_str()), 0);
     ASSERT_EQ(load_chat_resource_KOR(Root().c_str(), Root().c_str()), 0);
     ASSERT_NE(c_env->db, nullptr);
     EXPECT_EQ(do_chat_KOR("\n안녕", -1, &reply, &id), -1);

@@ -159,10 +159,11 @@ TEST(SsaConfFile, FileConfiguresListsSwitchesAndHeuristics) {
 class SsaResources : public ChatFixture {};
 
 TEST_F(SsaResources, StopWordsAndSynonymsFromTheirDatabases) {
-    const std::string db = Root() + "dict.db";
-    Sql(db, "CREATE VIRTUAL TABLE virtual_dict USING fts3(key, value);"
-            "INSERT INTO virtual_dict VALUES ('에/JCA', '');"
-            "INSERT INTO virtual_dict VALUES ('집/NC', '가정');");
+    const std::string stop_db = Root() + "stop.db", syn_db = Root() + "syn.db";
+    Sql(stop_db, "CREATE VIRTUAL TABLE virtual_dict USING fts3(key, value);"
+                 "INSERT INTO virtual_dict VALUES ('에/JCA', '');");
+    Sql(syn_db, "CREATE VIRTUAL TABLE virtual_dict USING fts3(key, value);"
+                "INSERT INTO virtual_dict VALUES ('집/NC', '가정');");
     testsupport::ScratchDir dir;
     const std::string text = "MORPHHEURI CHKMORPH=ALL STOPWORD=YES NORMAL=YES\nDICINFO STOP=YES NORMAL=YES\n";
     ASSERT_TRUE(testsupport::WriteFile(dir.Path("d.conf"), testsupport::Bytes(text.begin(), text.end())));
@@ -170,7 +171,7 @@ TEST_F(SsaResources, StopWordsAndSynonymsFromTheirDatabases) {
     SSA_Conf* syn = nullptr;
     ASSERT_EQ(SSA_set_Conf(&stop, dir.Path("d.conf").c_str()), 0);
     ASSERT_EQ(SSA_set_Conf(&syn, dir.Path("d.conf").c_str()), 0);
-    ASSERT_EQ(SSA_open_dicts(stop, nullptr, nullptr, nullptr, nullptr, nullptr, db.c_str(), nullptr, db.c_str()), 0);
+    ASSERT_EQ(SSA_open_dicts(stop, nullptr, nullptr, nullptr, nullptr, nullptr, syn_db.c_str(), nullptr, stop_db.c_str()), 0);
     EXPECT_EQ(Analyse(stop, {{"학교", "NC"}, {"에", "JCA"}, {"집", "NC"}}), "학교가정");
     EXPECT_EQ(stop->synonym_owner, SSA_OPENED);
     // A handle given by the caller is used and left open.
