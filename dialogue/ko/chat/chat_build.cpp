@@ -185,25 +185,24 @@ int insert_chat_decisions(sqlite3* db, const char* corpus, ChatEnv* env) {
     return end_transaction(db) == 0 ? 0 : -1;
 }
 
-int get_systUttid(sqlite3* db, char* reply) {
-    if (db == nullptr || reply == nullptr) {
-        LOGD("get_systUttid: wrong input parameter(%s)\n", reply != nullptr ? reply : "");
+namespace {
+
+// The id of a stored text, trimmed in place first; -1 when it is not stored.
+int TrimmedId(sqlite3* db, char* text, const char* query) {
+    if (db == nullptr || text == nullptr) {
+        LOGD("get_systUttid: wrong input parameter(%s)\n", text != nullptr ? text : "");
         return -1;
     }
-    cleanWhite(reply);
-    const int id = getID_byStr2(db, QZC_SELECT_RES_ID, reply);
+    cleanWhite(text);
+    const int id = getID_byStr(db, query, text);
     return id > 0 ? id : -1;
 }
 
-int get_userUttid(sqlite3* db, char* key) {
-    if (db == nullptr || key == nullptr) {
-        LOGD("get_systUttid: wrong input parameter(%s)\n", key != nullptr ? key : "");
-        return -1;
-    }
-    cleanWhite(key);
-    const int id = getID_byStr(db, QZC_SELECT_KEY_ID, key);
-    return id > 0 ? id : -1;
-}
+}  // namespace
+
+int get_systUttid(sqlite3* db, char* reply) { return TrimmedId(db, reply, QZC_SELECT_RES_ID); }
+
+int get_userUttid(sqlite3* db, char* key) { return TrimmedId(db, key, QZC_SELECT_KEY_ID); }
 
 int insert_dialogue_flows(sqlite3* db, const char* path, ChatEnv* env) {
     if (db == nullptr || env == nullptr) return -1;

@@ -13,6 +13,7 @@
 
 #include <android/log.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,23 +134,17 @@ int anal_user_utter(const char* text, ChatHandle* h, ChatEnv* env) {
         return -1;
     }
     std::snprintf(h->user, sizeof h->user, "%s", text);
-    // The tagger writes up to its own buffer size; what does not fit the handle's
+    // The tagger writes up to its own buffer size; output that does not fit the handle's
     // tagged text is refused rather than cut inside an item.
     std::string tagged(KO_POS_TAGGED_SIZE, '\0');
     const int n = qz_pos_tag(h->user, tagged.data());
     const size_t length = std::strlen(tagged.c_str());
-    if (n >= 1 && length >= sizeof h->tagged) {
-        LOGD("Morphological analyzer error (%d,%s)!\n", n, "tagged text too long");
+    if (n < 1 || length >= sizeof h->tagged) {
         h->tagged[0] = '\0';
+        LOGD("Morphological analyzer error (%d,%s)!\n", n, length >= sizeof h->tagged ? "too long" : "");
         return -1;
     }
-    std::memcpy(h->tagged, tagged.c_str(), std::min(length + 1, sizeof h->tagged));
-    h->tagged[sizeof h->tagged - 1] = '\0';
-    if (n < 1) {
-        LOGD("Morphological analyzer error (%d,%s)!\n", n, "");
-        DIALOG_LOG_PERSONAL("MOR: %s\n", h->tagged);
-        return -1;
-    }
+    std::memcpy(h->tagged, tagged.c_str(), length + 1);
     h->morphemes = knu_convKnuMor(h->tagged);
     if (h->morphemes == nullptr) {
         LOGD("Morph parsing error!\n");

@@ -189,31 +189,40 @@ int ssa_merge_repeated_noun(SSA_Struct* r, const KnuMor* list, const SSA_Conf*, 
     return 0;
 }
 
-int ssa_drop_stop_word(SSA_Struct* r, const KnuMor* list, const SSA_Conf* conf, int i) {
+namespace {
+
+// The rows of morpheme i in a dictionary the switch turns on; 0 rows when it is off.
+int Lookup(SSA_Struct* r, const KnuMor* list, int i, int on, sqlite3* db, char*** table) {
+    *table = nullptr;
     const KnuMorItem* m = Morpheme(list, i);
-    if (m == nullptr || conf == nullptr || Broken(r)) return -1;
-    if (!conf->use_stop || conf->stop_db == nullptr || m->morpheme[0] == '\0') return 0;
+    if (m == nullptr || Broken(r)) return -1;
+    if (!on || db == nullptr || m->morpheme[0] == '\0') return 0;
+    return DictRows(db, m, table);
+}
+
+}  // namespace
+
+int ssa_drop_stop_word(SSA_Struct* r, const KnuMor* list, const SSA_Conf* conf, int i) {
+    if (conf == nullptr) return -1;
     char** table = nullptr;
-    const int rows = DictRows(conf->stop_db, m, &table);
+    const int rows = Lookup(r, list, i, conf->use_stop, conf->stop_db, &table);
     if (rows > 0 && r->count > 0) r->items[r->count - 1].weight = 0;
     free_db_table(table);
-    return 0;
+    return rows < 0 ? -1 : 0;
 }
 
 int ssa_replace_synonym(SSA_Struct* r, const KnuMor* list, const SSA_Conf* conf, int i) {
-    const KnuMorItem* m = Morpheme(list, i);
-    if (m == nullptr || conf == nullptr || Broken(r)) return -1;
-    if (!conf->use_normal || conf->synonym_db == nullptr || m->morpheme[0] == '\0') return 0;
+    if (conf == nullptr) return -1;
     char** table = nullptr;
-    const int rows = DictRows(conf->synonym_db, m, &table);
-    int rc = 0;
+    const int rows = Lookup(r, list, i, conf->use_normal, conf->synonym_db, &table);
+    int rc = rows < 0 ? -1 : 0;
     if (rows > 0) {
         if (r->count > 0) r->items[r->count - 1].weight = 0;
         // The dictionary holds UTF-8; the analyser's items are CP949 like the morphemes.
         const char* value = get_entity(table, 0, 0, rows);
         std::string cp949(value != nullptr ? std::strlen(value) + 1 : 1, '\0');
         if (value != nullptr) utf8_to_cp949(value, cp949.data());
-        rc = AddItem(r, cp949.c_str(), m->tag, i);
+        rc = AddItem(r, cp949.c_str(), list->items[i].tag, i);
     }
     free_db_table(table);
     return rc;

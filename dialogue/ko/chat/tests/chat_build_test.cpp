@@ -88,6 +88,12 @@ TEST_F(ChatBuild, RefusalsFailTheBuildInsteadOfEndingTheProcess) {
     const std::string long_corpus = PutText("안녕\t" + std::string(5000, 'x') + "\n", "long.txt");
     PutText("", "long_dial.txt");
     EXPECT_EQ(chat_txt2db(long_corpus.c_str(), (Root() + "long.db").c_str(), 0, env), -1);
+    // Within the line bound, but its UTF-8 form would not fit a statement.
+    std::string hangul;
+    for (int i = 0; i < 1500; ++i) hangul += "가";
+    const std::string wide = PutText("안녕\t" + hangul + "\n", "wide.txt");
+    PutText("", "wide_dial.txt");
+    EXPECT_EQ(chat_txt2db(wide.c_str(), (Root() + "wide.db").c_str(), 0, env), -1);
     freeChatEnv(env);
 }
 
