@@ -9,6 +9,8 @@
 #include <dialogue/ko_pos.h>
 #include <dialogue/ne_strings.h>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,7 +98,7 @@ int get_DIDs_byStr(sqlite3* db, const char* query, const char* item, CN_HT* scor
     int rows = 0, columns = 0;
     char** table = nullptr;
     if (searchDB_byStr(db, query, item, &rows, &columns, &table) != 0) {
-        std::fprintf(stderr, "SQL error : %s\n", "chatindex query");
+        std::fprintf(stderr, "SQL error : %s\n", sqlite3_errmsg(db));
         return -2;
     }
     const int length = int(std::strlen(morpheme));
@@ -187,7 +189,7 @@ char* get_system_utt(sqlite3* db, const char* query, int reply_id) {
     int rows = 0, columns = 0;
     char** table = nullptr;
     if (searchDB_byInt(db, query, reply_id, &rows, &columns, &table) != 0) {
-        std::fprintf(stderr, "SQL error : %s\n", "reply query");
+        std::fprintf(stderr, "SQL error : %s\n", sqlite3_errmsg(db));
         return nullptr;
     }
     char* text = nullptr;

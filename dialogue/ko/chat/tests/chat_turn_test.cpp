@@ -147,6 +147,23 @@ TEST_F(ChatTurn, HooksMakeAndReleaseTheProcessEnvironment) {
     EXPECT_EQ(c_env, nullptr) << "a failed load leaves no environment";
 }
 
+TEST_F(ChatTurn, DamagedDatabaseFindsNothingInsteadOfFailing) {
+    freeChatEnv(env_);
+    env_ = nullptr;
+    // Half of the built file, then bytes that are no database at all.
+    const testsupport::Bytes whole = testsupport::ReadFile(Db());
+    ASSERT_FALSE(whole.empty());
+    for (const testsupport::Bytes& damaged :
+         {testsupport::Bytes(whole.begin(), whole.begin() + whole.size() / 2), testsupport::Bytes(4096, 0x5A)}) {
+        ASSERT_TRUE(testsupport::WriteFile(Db(), damaged));
+        ASSERT_EQ(loadChatEnv(Root().c_str(), Db().c_str(), &env_, 0), 0);
+        const Pair r = Turn("심심해");
+        EXPECT_TRUE(r.first == 0 || r.first == 1) << r.first;
+        freeChatEnv(env_);
+        env_ = nullptr;
+    }
+}
+
 TEST_F(ChatTurn, StepEntriesRunOneTurnOnAHostHandle) {
     ASSERT_EQ(loadChatEnv(Root().c_str(), Db().c_str(), &c_env, 1), 0);
     ChatHandle* h = nullptr;
