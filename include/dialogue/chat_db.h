@@ -50,9 +50,15 @@ int table_insert_int2int(sqlite3* handle, const char* format, int a, int b);
 int table_insert_int3(sqlite3* handle, const char* format, int a, int b, int c);
 /* text: CP949, cleaned by the caller. */
 int table_insert_str(sqlite3* handle, const char* format, const char* text);
+/* The same with a text of its own for the second slot (a statement of two texts). */
+int table_insert_str2(sqlite3* handle, const char* format, const char* text, const char* second);
+/* A statement of one text slot and one integer slot. */
+int table_insert_str_int(sqlite3* handle, const char* format, const char* text, int n);
 /* The result table: a header row, then *rows rows of *columns cells; free_db_table. */
 int searchDB_byInt(sqlite3* handle, const char* format, int n, int* rows, int* columns, char*** result);
 int searchDB_byInt2(sqlite3* handle, const char* format, int a, int b, int* rows, int* columns, char*** result);
+/* A query of text slots over a cleaned and converted copy of the text, as searchDB_byInt. */
+int searchDB_byStr(sqlite3* handle, const char* format, const char* text, int* rows, int* columns, char*** result);
 int getID_byStr(sqlite3* handle, const char* format, const char* text);
 int getID_byStr2(sqlite3* handle, const char* format, const char* text);
 int DB_get_str(sqlite3* handle, const char* key, char*** result);

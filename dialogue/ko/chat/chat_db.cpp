@@ -92,16 +92,22 @@ bool Parameterise(const char* format, std::string* sql, std::string* kinds) {
     return true;
 }
 
-// The text cleaned and converted to UTF-8; false when it does not fit a statement.
-bool CleanUtf8(const char* text, std::string* out) {
+// The CP949 text converted to UTF-8; false when it does not fit a statement.
+bool Utf8(const char* text, std::string* out) {
     const size_t n = std::strlen(text);
     if (n >= kStatementMax) return false;
-    std::vector<char> copy(text, text + n + 1);
-    cleanDBentity(copy.data());
     std::vector<char> utf8(n * 3 / 2 + 1);
-    cp949_to_utf8(copy.data(), utf8.data());
+    cp949_to_utf8(text, utf8.data());
     out->assign(utf8.data());
     return out->size() < kStatementMax;
+}
+
+// The same for a cleaned copy of the text.
+bool CleanUtf8(const char* text, std::string* out) {
+    if (std::strlen(text) >= kStatementMax) return false;
+    std::string copy(text);
+    cleanDBentity(copy.data());
+    return Utf8(copy.c_str(), out);
 }
 
 int StepResult(int rc) {
@@ -109,9 +115,10 @@ int StepResult(int rc) {
     return rc == SQLITE_CONSTRAINT ? CHAT_DB_CONSTRAINT : -3;
 }
 
-// Prepares the parameterised statement and binds texts (every text slot gets `text`)
-// and integers in order.
-sqlite3_stmt* Prepare(sqlite3* db, const char* format, const std::string* text, std::initializer_list<int> ints) {
+// Prepares the parameterised statement and binds texts (every text slot gets `text`, or
+// `second` from the second slot on when it is given) and integers in order.
+sqlite3_stmt* Prepare(sqlite3* db, const char* format, const std::string* text, std::initializer_list<int> ints,
+                      const std::string* second = nullptr) {
     std::string sql, kinds;
     if (!Parameterise(format, &sql, &kinds)) return nullptr;
     sqlite3_stmt* st = nullptr;
@@ -123,7 +130,8 @@ sqlite3_stmt* Prepare(sqlite3* db, const char* format, const std::string* text, 
     auto next = ints.begin();
     for (size_t i = 0; i < kinds.size(); ++i) {
         int rc = SQLITE_MISUSE;
-        if (kinds[i] == 's' && text != nullptr) rc = sqlite3_bind_text(st, int(i + 1), text->c_str(), -1, SQLITE_TRANSIENT);
+        const std::string* t = second != nullptr && i > 0 ? second : text;
+        if (kinds[i] == 's' && t != nullptr) rc = sqlite3_bind_text(st, int(i + 1), t->c_str(), -1, SQLITE_TRANSIENT);
         if (kinds[i] == 'd' && next != ints.end()) rc = sqlite3_bind_int(st, int(i + 1), *next++);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(st);
@@ -298,14 +306,26 @@ int table_insert_int3(sqlite3* handle, const char* format, int a, int b, int c) 
 }
 
 int table_insert_str(sqlite3* handle, const char* format, const char* text) {
+    return table_insert_str2(handle, format, text, nullptr);
+}
+
+int table_insert_str2(sqlite3* handle, const char* format, const char* text, const char* second) {
     if (handle == nullptr || text == nullptr) return Missing();
-    // The caller has cleaned the text; it is only converted here.
-    const size_t n = std::strlen(text);
-    if (n >= kStatementMax) return -3;
-    std::vector<char> out(n * 3 / 2 + 1);
-    cp949_to_utf8(text, out.data());
-    const std::string utf8(out.data());
-    sqlite3_stmt* st = Prepare(handle, format, &utf8, {});
+    // The caller has cleaned the texts; they are only converted here.
+    std::string a, b;
+    if (!Utf8(text, &a) || (second != nullptr && !Utf8(second, &b))) return -3;
+    sqlite3_stmt* st = Prepare(handle, format, &a, {}, second != nullptr ? &b : nullptr);
+    if (st == nullptr) return -3;
+    const int r = StepResult(sqlite3_step(st));
+    sqlite3_finalize(st);
+    return r;
+}
+
+int table_insert_str_int(sqlite3* handle, const char* format, const char* text, int n) {
+    if (handle == nullptr || text == nullptr) return Missing();
+    std::string utf8;
+    if (!Utf8(text, &utf8)) return -3;
+    sqlite3_stmt* st = Prepare(handle, format, &utf8, {n});
     if (st == nullptr) return -3;
     const int r = StepResult(sqlite3_step(st));
     sqlite3_finalize(st);
@@ -328,6 +348,20 @@ int searchDB_byInt2(sqlite3* handle, const char* format, int a, int b, int* rows
         result == nullptr)
         return Missing();
     sqlite3_stmt* st = Prepare(handle, format, nullptr, {a, b});
+    if (st == nullptr) return -3;
+    const int r = Table(st, rows, columns, result);
+    if (r != 0) LOGD("SQL error : %s\n", sqlite3_errmsg(handle));
+    sqlite3_finalize(st);
+    return r;
+}
+
+int searchDB_byStr(sqlite3* handle, const char* format, const char* text, int* rows, int* columns, char*** result) {
+    if (handle == nullptr || format == nullptr || text == nullptr || rows == nullptr || columns == nullptr ||
+        result == nullptr)
+        return Missing();
+    std::string utf8;
+    if (!CleanUtf8(text, &utf8)) return -3;
+    sqlite3_stmt* st = Prepare(handle, format, &utf8, {});
     if (st == nullptr) return -3;
     const int r = Table(st, rows, columns, result);
     if (r != 0) LOGD("SQL error : %s\n", sqlite3_errmsg(handle));
