@@ -4,6 +4,7 @@
 // writers, into scratch files removed at exit.
 #include <mvtp/disamctxt.h>
 #include <mvtp/nrules.h>
+#include <mvtp/strutil.h>
 #include <mvtp/tpc.h>
 #include <mvtp/tpdb.h>
 
@@ -84,23 +85,12 @@ struct Databases {
     }
 };
 
-// The host hands the pipeline valid UTF-8 only.
-bool ValidUtf8(const uint8_t *s, size_t len) {
-    for (size_t i = 0; i < len;) {
-        int n = s[i] < 0x80 ? 1 : (s[i] >> 5) == 6 ? 2 : (s[i] >> 4) == 14 ? 3 : (s[i] >> 3) == 30 ? 4 : 0;
-        if (n == 0 || s[i] == 0 || i + n > len) return false;
-        for (int k = 1; k < n; ++k)
-            if ((s[i + k] & 0xc0) != 0x80) return false;
-        i += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static Databases dbs;
-    if (!ValidUtf8(data, size)) return 0;
+    // The host hands the pipeline valid UTF-8 only.
+    if (MVTP_check_utf8(reinterpret_cast<const char *>(data), static_cast<int>(size), nullptr) >= 0) return 0;
     std::string text(reinterpret_cast<const char *>(data), size);
     for (const std::string &path : dbs.paths) {
         g_iorec_TagDict = {};

@@ -66,19 +66,6 @@ MVTP_toxtoken *Tok(const MVTP_array *a, int i) { return static_cast<MVTP_toxtoke
 
 int Chars(const char *s) { return s ? MVTP_u8_strlen(s) : 0; }
 
-// The regular expressions run without PCRE's own UTF-8 check.
-bool ValidUtf8(const char *s, int len) {
-    for (int i = 0; i < len;) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > len) return false;
-        for (int k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 // Context class of punctuation before a run (its last character) or after it.
 int PunctuationClass(const char *punc, bool before) {
     if (!punc || !*punc) return 0;
@@ -142,7 +129,8 @@ struct Search {
 
     // The first class expression that matches the whole word, or -1.
     int CharacterClass(const char *word, int len) const {
-        if (!d->rules || !ValidUtf8(word, len)) return -1;
+        // The expressions run without PCRE's own UTF-8 check.
+        if (!d->rules || MVTP_check_utf8(word, len, nullptr) >= 0) return -1;
         int ov[30];
         for (int k = 0; k < static_cast<int>(std::size(kClassExpressions)); ++k)
             if (MVTP_nrules_rgx(d->rules, kClassExpressions[k], -1, word, len, ov) > 0 && ov[0] == 0 && ov[1] == len)
