@@ -248,6 +248,26 @@ TEST_F(Disambiguation, RestoredRulesServeTheCharacterClasses) {
     EXPECT_EQ(w[2].pos, "ng");
 }
 
+TEST_F(Disambiguation, AFullPoolIsReportedAndTheSearchGoesOn) {
+    StartWith("ja");
+    // One word with more readings than the pool holds nodes.
+    MVTP_lexhash *h = MVTP_lexhash_new(4);
+    for (int i = 0; i < MVTP_DISAM_POOL + 100; ++i) {
+        std::string entry = "a0 pos_x weight_" + std::to_string(1000 + i) + " ctxt_1";
+        ASSERT_TRUE(MVTP_lexhash_add(h, "ア", 3, entry.c_str(), static_cast<int>(entry.size())));
+    }
+    ASSERT_TRUE(MVTP_lexmgr_insert(disam->lexmgr, "many", MVTP_LEX_HASH_OWN, h, 0));
+    MVTP_lexhash_delete(h);  // the manager holds it now
+    int start = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MVTP_disambiguation_word_disam_n(disam, "アア", &start, -1, 1), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Critical error: the disambiguation features pool is full!"), std::string::npos);
+    EXPECT_EQ(disam->nfree, MVTP_DISAM_POOL);
+    // The cheapest reading among those the pool took.
+    EXPECT_EQ(disam->best[0].cost, -1000);
+}
+
 TEST_F(Disambiguation, OverlongAndDamagedTextsStayInBounds) {
     StartWith("ja");
     int start = 0;
