@@ -200,6 +200,8 @@ TEST_F(Disambiguation, ShortChineseRunsBetweenPunctuationAreNotSearched) {
         // Two tokens whose second closes the run: left as they are.
         {{"中", "|国|."}, "[中][国]"},
         {{"中", "国", "|人|."}, "[中国][][人]"},
+        // An ideographic space starts no run: it is cleared, and the next token starts one.
+        {{"\u3000", "中", "国"}, "[][中国][]"},
     };
     for (const Case &c : cases) {
         MVTP_array *a = Tokens(c.tokens);
