@@ -25,10 +25,15 @@
 //         phrase rules "left_right score" (TPOBJ_PRULES)
 //   map   also "key value" lines of the set map (TPOBJ_POSSETS) and the homograph table
 //         (TPOBJ_HOMTAGS)
+//   txt   a word disambiguation context table (TPOBJ_DISAMCTXT): the class count N on
+//         the first line, then one cost a line in the third field, row by row
+//   map   "key value" lines of TPOBJ_HEADER.DEFAULT are entries of the database's header
+//         (such as LANGUAGE and REGION), not an object
 //   raw   the file's bytes are the serialised object as they are
 // Files whose names begin with "." are skipped. Exit status 0, or 1 with a message.
 #include <mvtp/abbrev.h>
 #include <mvtp/ccart.h>
+#include <mvtp/disamctxt.h>
 #include <mvtp/maxonset.h>
 #include <mvtp/dystr.h>
 #include <mvtp/lexmgr.h>
@@ -245,8 +250,16 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
         if (!b) *error = "not a syllabification table";
         return b;
     }
-    // The accent tables are string maps in the code maps' record; the plain-stream build
-    // this tool links is the older library, whose registry lacks their type.
+    // The plain-stream build this tool links is the older library, whose registry lacks
+    // the context tables' and accent tables' types: they are known by name.
+    if (s.kind == "txt" && s.object.rfind("TPOBJ_DISAMCTXT:", 0) == 0) {
+        MVTP_disamctxt *t = MVTP_deserialise_disamctxt(bytes.c_str());
+        MVTP_fixedbuf *b = t ? Written([t](char *dst) { return MVTP_disamctxt_write(t, dst, nullptr); }) : nullptr;
+        MVTP_disamctxt_delete(t);
+        if (!b) *error = "not a context table";
+        return b;
+    }
+    // The accent tables are string maps in the code maps' record.
     bool accent_table = s.object.rfind("TPOBJ_JPACCENT:", 0) == 0;
     if (s.kind == "map" && (type == TPOBJ_QZPHONEMAP || type == TPOBJ_QZPOSMAP || type == TPOBJ_RRULES ||
                             type == TPOBJ_ARCHIS || type == TPOBJ_POSSETS || type == TPOBJ_HOMTAGS || accent_table)) {
@@ -281,6 +294,28 @@ MVTP_fixedbuf *Serialise(const Source &s, const std::string &bytes, std::string 
     return nullptr;
 }
 
+// Header entries from "key value" lines; "#" lines are comments.
+bool SetHeader(MVTP_tpdb *db, const std::string &bytes, std::string *error) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t eol = bytes.find('\n', at);
+        std::string line = bytes.substr(at, eol == std::string::npos ? std::string::npos : eol - at);
+        at = eol == std::string::npos ? bytes.size() : eol + 1;
+        size_t key = line.find_first_not_of(" \t\r");
+        if (key == std::string::npos || line[key] == '#') continue;
+        size_t key_end = line.find_first_of(" \t", key);
+        size_t value = key_end == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", key_end);
+        size_t value_end = value == std::string::npos ? std::string::npos : line.find_first_of(" \t\r", value);
+        if (value == std::string::npos || (value_end != std::string::npos && line.find_first_not_of(" \t\r", value_end) != std::string::npos)) {
+            *error = "a header line is not \"key value\": " + line;
+            return false;
+        }
+        std::string k = line.substr(key, key_end - key), v = line.substr(value, value_end == std::string::npos ? std::string::npos : value_end - value);
+        MVTP_tpdb_header_setval(db, k.c_str(), static_cast<int>(k.size()), v.c_str(), static_cast<int>(v.size()));
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -311,10 +346,13 @@ int main(int argc, char **argv) {
     for (const Source &s : sources) {
         std::string bytes, error;
         MVTP_fixedbuf *block = nullptr;
-        if (!ReadAll(s.path, &bytes))
+        if (!ReadAll(s.path, &bytes)) {
             error = "cannot be read";
-        else
+        } else if (s.object == "TPOBJ_HEADER:DEFAULT" && s.kind == "map") {
+            if (SetHeader(db, bytes, &error)) continue;
+        } else {
             block = Serialise(s, bytes, &error);
+        }
         if (!block || !MVTP_tpobj_serialisequeue(db, block, s.object.c_str())) {
             std::fprintf(stderr, "tpdb_build: %s: %s\n", s.path.c_str(), error.empty() ? "not queued" : error.c_str());
             status = 1;

@@ -3,6 +3,8 @@
 // abbreviations, every "ssml" rule group and at the end.
 #include <mvtp/normalise.h>
 
+#include <mvtp/disambiguation.h>
+
 #include <mvtp/strutil.h>
 #include <mvtp/tpc.h>
 #include <mvtp/tpxml.h>
@@ -467,6 +469,10 @@ void ClearOverride(MVTP_normalise *n) {
         n->rules = n->saved_rules;
         n->saved_rules = nullptr;
         n->rules_overridden = 0;
+#if !MVTP_OLDER_VERSION
+        // The disambiguation must not keep reading the rule set just deleted.
+        MVTP_disambiguation_override_rules(n->disam, n->rules);
+#endif
     }
     if (n->abbrev_overridden) {
         MVTP_abbdict_delete(n->abbrev);
@@ -496,6 +502,9 @@ MVTP_normalise *MVTP_normalise_new(MVTP_tpc *c) {
         MVTP_normalise_delete(n);
         return nullptr;
     }
+#if !MVTP_OLDER_VERSION
+    n->disam = MVTP_disambiguation_new(c);
+#endif
     n->newcall = 1;
     MVTP_normalise_reset(n, c);
     MVTP_normalise_reset_tpdb(n, c);
@@ -510,6 +519,9 @@ int MVTP_normalise_reset(MVTP_normalise *n, MVTP_tpc *c) {
     if (n->log) MVTP_dystr_clear(n->log);
     MVTP_voidparray_clear(n->work);
     n->open_quote = 0;
+#if !MVTP_OLDER_VERSION
+    MVTP_disambiguation_reset(n->disam);
+#endif
     return 1;
 }
 
@@ -533,6 +545,8 @@ int MVTP_normalise_reset_tpdb(MVTP_normalise *n, MVTP_tpc *c) {
     MVTP_complkp_lkp_delete(n->lexstate);
     n->lexstate = n->lexmgr ? MVTP_lexmgr_lkp_new(n->lexmgr) : nullptr;
     if (!n->segwords) n->segwords = MVTP_dystrarray_new(3);
+#else
+    MVTP_disambiguation_reset_tpdb(n->disam, n->tpc);
 #endif
     return 1;
 }
@@ -554,6 +568,9 @@ MVTP_nrules *MVTP_normalise_override_rules(MVTP_normalise *n, const char *rules,
     n->abbrev = dict;
     n->abbrev_overridden = 1;
     ReplaceInterp(n, 1);
+#if !MVTP_OLDER_VERSION
+    MVTP_disambiguation_override_rules(n->disam, set);
+#endif
     return set;
 }
 
@@ -588,6 +605,9 @@ void MVTP_normalise_delete(MVTP_normalise *n) {
     if (n->out) MVTP_voidparray_delete(n->out);
     MVTP_rinterp_delete(n->rinterp);
     MVTP_abbmgr_delete(n->channels);
+#if !MVTP_OLDER_VERSION
+    MVTP_disambiguation_delete(n->disam);
+#endif
     MVTP_complkp_lkp_delete(n->lexstate);
     if (n->segwords) MVTP_dystrarray_delete(n->segwords);
     MVTP_free(n);
@@ -612,9 +632,13 @@ MVTP_array *MVTP_normalise_process(MVTP_normalise *n, MVTP_array *tokens, int fi
         Abbreviations(n, final);
         for (int i = 0; i < MVTP_voidparray_sz(n->work); ++i) MVTP_toxtoken_prenorm(n->rules, n->scratch, Tok(n->work, i));
         Rules(n);
-        // Word disambiguation of Chinese and Japanese runs here once it is part of the library.
 #if MVTP_OLDER_VERSION
         if (final && n->language && std::strcmp(n->language, "zh") == 0) JoinChineseWords(n);
+#else
+        if (n->language && (std::strcmp(n->language, "zh") == 0 || std::strcmp(n->language, "ja") == 0)) {
+            Flatten(n->work, n->out);  // the runs are gathered in array order
+            MVTP_disambiguation_process(n->disam, n->work, final);
+        }
 #endif
     }
     MVTP_voidparray_clear(n->out);

@@ -172,14 +172,15 @@ const char *const MVTP_TPOBJ_NAMES[MVTP_TPOBJ_COUNT] = {
 #else
 #define MVTP_NEWER(x) x,
 #endif
-#define MVTP_REGISTRY_ROW(abbrev, cartlts, config, header, homtags, index, jpaccent, lexcomp, lexhash, lexmgr,       \
-                          phonemap, posmap, ltsmgr, nrules, ccart, archis, rrules, sylmax, pbreak, possets, \
-                          postags, prules)                                                                \
-    {abbrev, archis, cartlts, ccart, config, MVTP_NEWER(nullptr) header, homtags, index,                 \
+#define MVTP_REGISTRY_ROW(abbrev, cartlts, config, disamctxt, header, homtags, index, jpaccent, lexcomp, lexhash, \
+                          lexmgr, phonemap, posmap, ltsmgr, nrules, ccart, archis, rrules, sylmax, pbreak,  \
+                          possets, postags, prules)                                                       \
+    {abbrev, archis, cartlts, ccart, config, MVTP_NEWER(disamctxt) header, homtags, index,               \
      MVTP_NEWER(jpaccent) lexcomp, lexhash, lexmgr, phonemap, posmap, ltsmgr, nrules, pbreak, possets,     \
      postags, prules, rrules, sylmax}
 #define MVTP_REGISTRY(fn)                                                                                  \
     MVTP_REGISTRY_ROW(MVTP_tpobj_abbrev_##fn, MVTP_tpobj_cartlts_##fn, MVTP_tpobj_config_##fn,           \
+                      MVTP_tpobj_disamctxt_##fn,                                                    \
                       MVTP_tpobj_header_##fn, MVTP_tpobj_homtags_##fn, MVTP_tpobj_index_##fn,             \
                       MVTP_tpobj_jpaccent_##fn,                                                     \
                       MVTP_tpobj_lexcomp_##fn, MVTP_tpobj_lexhash_##fn, MVTP_tpobj_lexmgr_##fn,           \

@@ -199,4 +199,13 @@ int MVTP_disam_test(MVTP_tpdb *db, const char *text, int n) {
     MVTP_complkp_lkp_delete(state);
     return result;
 }
+#else
+int MVTP_disam_test(MVTP_tpdb *db, const char *, int n) {
+    MVTP_lexmgr *m = MVTP_lexmgr_getlmgr(db);
+    MVTP_complkp_lkp *state = m ? MVTP_lexmgr_lkp_new(m) : nullptr;
+    MVTP_array *entries = n > 0 ? MVTP_dystrarray_new(n) : nullptr;
+    if (entries) MVTP_dystrarray_delete(entries);
+    MVTP_complkp_lkp_delete(state);
+    return 0;
+}
 #endif

@@ -1,7 +1,8 @@
 // The normalise module: turns the raw tokens of a sentence into tokens whose normalised
 // text can be pronounced: typographic punctuation to ASCII, leading and trailing
 // punctuation split off, abbreviations expanded (also across glued tokens), tokens
-// prepared, and the language's rewrite rules applied group by group.
+// prepared, the language's rewrite rules applied group by group, and Chinese and
+// Japanese runs divided into words.
 #pragma once
 
 #include <mvtp/abbrev.h>
@@ -11,6 +12,7 @@
 #include <mvtp/tox.h>
 
 struct MVTP_tpc;
+struct MVTP_disambiguation;
 
 struct MVTP_normalise {
     const char *name;          // "normalise"
@@ -32,7 +34,8 @@ struct MVTP_normalise {
     int open_quote;
     MVTP_nrules *saved_rules;  // the database's while an override is active
     MVTP_abbdict *saved_abbrev;
-    void *disam;               // word disambiguation (Chinese and Japanese): not part of this build
+    MVTP_disambiguation *disam;  // word disambiguation of Chinese and Japanese; owned; null in
+                                 // the older version
     int rules_overridden;      // the rules in use are the module's own
     int abbrev_overridden;     // the default dictionary in use is the module's own
     // Word segmentation of Chinese runs (older version): the database's manager and the

@@ -189,6 +189,11 @@ void *MVTP_tpobj_jpaccent_load(MVTP_tpdb *db, int offset);
 int MVTP_tpobj_jpaccent_pstload(MVTP_tpdb *db, void *obj);
 void MVTP_tpobj_jpaccent_delete(void *obj);
 int MVTP_tpobj_jpaccent_write(void *obj, char *dst, const void *ctx);
+// The word disambiguation context table (mvtp/disamctxt.h).
+void *MVTP_tpobj_disamctxt_load(MVTP_tpdb *db, int offset);
+int MVTP_tpobj_disamctxt_pstload(MVTP_tpdb *db, void *obj);
+void MVTP_tpobj_disamctxt_delete(void *obj);
+int MVTP_tpobj_disamctxt_write(void *obj, char *dst, const void *ctx);
 #endif
 
 // Letter-to-sound tree sets and the manager (mvtp/lts.h); neither is written back.
@@ -239,6 +244,10 @@ int MVTP_tpdb_write_system_lexicon(MVTP_tpdb *db, const char *path);
 #if MVTP_OLDER_VERSION
 // Word segmentation of text through TPOBJ_LEXMGR:DEFAULT with buffers for n words.
 int MVTP_disam_test(MVTP_tpdb *db, const char *text, int n);
+#else
+// Builds a lookup state of the database's manager and buffers for n entries, and frees
+// them: 0 (the text is not looked at).
+int MVTP_disam_test(MVTP_tpdb *db, const char *ignored, int n);
 #endif
 
 // Compact letter-to-sound trees (mvtp/ccart.h); not written back.
