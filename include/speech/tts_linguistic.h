@@ -48,6 +48,18 @@ int TTS_StartPhoneArrays(void);
 // first_slot, come before the cut: all words when nothing is cut.
 int TTS_CutToSpoken(int first_slot, int words, int close_before);
 
+// A language's three prosody trees: pitch, left and right duration.
+struct TTSProsodyTrees {
+    void (*pitch)(const int8_t* features, int8_t* out);
+    void (*left)(const int8_t* features, int8_t* out);
+    void (*right)(const int8_t* features, int8_t* out);
+};
+
+// Asks the trees for the pitch and duration targets of every phone laid out (n entries)
+// for the first `words` words: phrase by phrase, word by word, syllable by syllable, each
+// phrase followed by its pause pair, up to entry 970.
+void TTS_PhoneTargets(const stTTSVar* sentence, int n, int words, const TTSProsodyTrees* trees);
+
 // The break-index feature record of the boundary after word i: twelve values.
 enum { TTS_BI_FEATURES = 12 };
 void GetBIFeature_French(const stTTSVar* sentence, int value, int32_t* syllables,

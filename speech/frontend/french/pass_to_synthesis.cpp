@@ -33,70 +33,7 @@ void Entry(int p, int code, int strength, int word) {
     WordIndex_of_phone[p] = static_cast<int16_t>(word);
 }
 
-int8_t Low(int v) { return static_cast<int8_t>(v & 0xFF); }
-int8_t Capped(int v) { return static_cast<int8_t>(std::clamp(v, 0, 127)); }
-
-// The pitch and duration vectors of the phone at j of syllable s; m and P count
-// syllables in the phrase, f and W in the word.
-void AskTrees(int j, int n, int phrase_first_phone, const stTTSSyllable& s, int m, int P, int f, int W) {
-    int8_t pit[PIT_FEATURES];
-    pit[0] = static_cast<int8_t>(st_Bnd[j - 2]);
-    pit[1] = static_cast<int8_t>(st_Bnd[j - 1]);
-    pit[2] = static_cast<int8_t>(st_Bnd[j]);
-    pit[3] = static_cast<int8_t>(st_Bnd[j < n - 1 ? j + 1 : n - 1]);
-    pit[4] = static_cast<int8_t>(alphabet_ID[j - 2]);
-    pit[5] = static_cast<int8_t>(alphabet_ID[j - 1]);
-    pit[6] = static_cast<int8_t>(alphabet_ID[j]);
-    pit[7] = static_cast<int8_t>(alphabet_ID[j + 1]);
-    pit[8] = static_cast<int8_t>(alphabet_ID[j < n - 2 ? j + 2 : n - 1]);
-    pit[9] = static_cast<int8_t>(phrase_first_phone);
-    pit[10] = static_cast<int8_t>(get_syll_loc_phrase_6(m, P));
-    pit[11] = s.cSylType;
-    pit[12] = static_cast<int8_t>(get_syll_loc_phrase(m, P));
-    pit[13] = static_cast<int8_t>(get_syll_loc_word(f, W));
-    pit[14] = m == P - 1 ? 1 : 0;
-    pit[15] = Capped(P);
-    pit[16] = Low(W);
-    pit[17] = Low(f);
-    pit[18] = Low(W - f - 1);
-    pit[19] = Capped(m);
-    pit[20] = Capped(P - m - 1);
-    int8_t dur[DUR_FEATURES];
-    std::memcpy(dur, pit, 9);
-    std::memcpy(dur + 9, pit + 11, 10);
-    PitCART(pit, reinterpret_cast<int8_t*>(&xpit[j]));
-    LDurCART(dur, reinterpret_cast<int8_t*>(&xLdur[j]));
-    RDurCART(dur, reinterpret_cast<int8_t*>(&xRdur[j]));
-}
-
-// Only the words laid out (laid_out) are walked: the closing entries after them are pauses.
-void Targets(const stTTSVar* v, int n, int laid_out) {
-    int j = 2;
-    const int phrases = std::clamp<int>(v->nPhraseCnt, 0, TTS_MAX_PHRASES);
-    const int words = laid_out;
-    for (int ph = 0; ph < phrases && j < n; ++ph) {
-        const stTTSPhrase& phrase = v->astPhrase[ph];
-        const int P = phrase.nSylNum;
-        const int first_word = phrase.nFirstWord;
-        if (first_word < 0 || first_word >= words) return;
-        const int first_phone = fr::PhoneCount(v->astWord[first_word]) > 0 ? v->astWord[first_word].acPhone[0] : 0;
-        int m = 0;
-        for (int k = 0; k < phrase.nWordNum && first_word + k < words; ++k) {
-            const stTTSWord& w = v->astWord[first_word + k];
-            const long base = w.ptSyllable ? w.ptSyllable - v->astSyllable : 0;
-            for (int f = 0; f < w.nSylCount; ++f, ++m) {
-                if (base + f < 0 || base + f >= TTS_MAX_SYLLABLES) return;
-                const stTTSSyllable& s = v->astSyllable[base + f];
-                for (int q = 0; q < s.nPhoneNum; ++q) {
-                    if (j > kLastWordStart || j >= n) return;
-                    AskTrees(j, n, first_phone, s, m, P, f, w.nSylCount);
-                    ++j;
-                }
-            }
-        }
-        j += 2;
-    }
-}
+constexpr TTSProsodyTrees kFrenchTrees = {PitCART, LDurCART, RDurCART};
 
 }  // namespace
 
@@ -136,7 +73,7 @@ int Pass_To_Synthesis_French(void) {
     }
     const int n = i;
     g_nPhones = n;
-    Targets(v, n, laid_out);
+    TTS_PhoneTargets(v, n, laid_out, &kFrenchTrees);
     for (int l = 0; l < std::min(n, kLastWordStart + 1); ++l) {
         // Codes past the map (the phone set has none) get no letter.
         alphabet_ID[l] = alphabet_ID[l] < sizeof ptbl_french ? ptbl_french[alphabet_ID[l]] : 0;
