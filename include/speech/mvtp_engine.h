@@ -54,7 +54,7 @@ extern int16_t Phoneme_mvtp2qz_Italian[MVTP_PHONES_ITALIAN];
 extern int16_t Phoneme_mvtp2qz_German[MVTP_PHONES_GERMAN];
 extern int16_t Phoneme_mvtp2qz_Mandarin[MVTP_PHONES_MANDARIN];
 extern int16_t Phoneme_mvtp2qz_Cantonese[MVTP_PHONES_CANTONESE];
-extern int16_t Phoneme_mvtp2qz_Japanese[MVTP_PHONES_JAPANESE];
+extern int16_t Phoneme_mvtp2qz_Japanese[MVTP_PHONES_JAPANESE];  // the plug-in build only
 // The language's table and its size; null for a language without one.
 const int16_t* MVTP_PhoneTable(int language, int* entries);
 

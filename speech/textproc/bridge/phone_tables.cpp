@@ -1,6 +1,7 @@
 // The conversions from each language database's phone codes to the engine's phone
 // indices, and from the engine's indices to the unit voices' phone letters. The tables
 // are written as the code ranges that map, so each one reads as the phone set's layout.
+// The service build carries no Japanese table.
 #include "speech/mvtp_engine.h"
 
 #include <cstring>
@@ -49,10 +50,12 @@ constexpr Range kMandarin[] = {{1, 1, 1},   {4, 4, 2},    {6, 9, 3},    {11, 16,
 constexpr Range kCantonese[] = {{1, 1, 1},    {4, 7, 2},    {9, 9, 6},    {11, 11, 7},  {13, 18, 8},
                                 {20, 27, 14}, {29, 29, 22}, {31, 31, 23}, {33, 33, 24}, {36, 38, 25},
                                 {40, 50, 28}};
+#if MVTP_BRIDGE_JAPANESE
 constexpr Range kJapanese[] = {{1, 1, 1},    {7, 7, 14},   {8, 8, 13},   {9, 9, 15},   {11, 11, 2},
                                {14, 14, 9},  {15, 15, 16}, {16, 16, 12}, {17, 17, 3},  {20, 20, 8},
                                {22, 23, 19}, {24, 24, 22}, {25, 25, 4},  {27, 27, 6},  {29, 30, 10},
                                {31, 31, 7},  {33, 33, 5},  {36, 36, 21}, {38, 39, 17}, {40, 48, 22}};
+#endif
 
 constexpr Table<MVTP_PHONES_SPANISH, 8> kSpanishTable(kSpanish);
 constexpr Table<MVTP_PHONES_PORTUGUESE, 15> kPortugueseTable(kPortuguese);
@@ -61,7 +64,9 @@ constexpr Table<MVTP_PHONES_ITALIAN, 33> kItalianTable(kItalian);
 constexpr Table<MVTP_PHONES_GERMAN, 33> kGermanTable(kGerman);
 constexpr Table<MVTP_PHONES_MANDARIN, 10> kMandarinTable(kMandarin);
 constexpr Table<MVTP_PHONES_CANTONESE, 11> kCantoneseTable(kCantonese);
+#if MVTP_BRIDGE_JAPANESE
 constexpr Table<MVTP_PHONES_JAPANESE, 20> kJapaneseTable(kJapanese);
+#endif
 
 template <int N, int R>
 void Fill(int16_t (&out)[N], const Table<N, R>& table) {
@@ -81,7 +86,9 @@ int16_t Phoneme_mvtp2qz_Italian[MVTP_PHONES_ITALIAN];
 int16_t Phoneme_mvtp2qz_German[MVTP_PHONES_GERMAN];
 int16_t Phoneme_mvtp2qz_Mandarin[MVTP_PHONES_MANDARIN];
 int16_t Phoneme_mvtp2qz_Cantonese[MVTP_PHONES_CANTONESE];
+#if MVTP_BRIDGE_JAPANESE
 int16_t Phoneme_mvtp2qz_Japanese[MVTP_PHONES_JAPANESE];
+#endif
 
 const char ptbl_NLP_Spanish[] = "#abCdefgiJklmnQoprsStTuwyxNRjL";
 const char ptbl_NLP_Mexican[] = "#abCdefgiJklmnQoprsStTuwyxNRjL";
@@ -107,7 +114,9 @@ struct Filled {
         Fill(Phoneme_mvtp2qz_German, kGermanTable);
         Fill(Phoneme_mvtp2qz_Mandarin, kMandarinTable);
         Fill(Phoneme_mvtp2qz_Cantonese, kCantoneseTable);
+#if MVTP_BRIDGE_JAPANESE
         Fill(Phoneme_mvtp2qz_Japanese, kJapaneseTable);
+#endif
     }
 } s_filled;
 
@@ -128,7 +137,9 @@ const int16_t* MVTP_PhoneTable(int language, int* entries) {
     case TTS_LANG_GERMAN: t = Phoneme_mvtp2qz_German, n = MVTP_PHONES_GERMAN; break;
     case TTS_LANG_MANDARIN: t = Phoneme_mvtp2qz_Mandarin, n = MVTP_PHONES_MANDARIN; break;
     case TTS_LANG_CANTONESE: t = Phoneme_mvtp2qz_Cantonese, n = MVTP_PHONES_CANTONESE; break;
+#if MVTP_BRIDGE_JAPANESE
     case TTS_LANG_JAPANESE: t = Phoneme_mvtp2qz_Japanese, n = MVTP_PHONES_JAPANESE; break;
+#endif
     default: break;
     }
     if (entries) *entries = n;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -171,6 +172,8 @@ struct LanguageCase {
     int language;
     const char* sentence;
 };
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << "language " << c.language; }
 
 class PassLanguages : public ::testing::TestWithParam<LanguageCase> {};
 
