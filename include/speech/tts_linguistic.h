@@ -60,6 +60,11 @@ struct TTSProsodyTrees {
 // phrase followed by its pause pair, up to entry 970.
 void TTS_PhoneTargets(const stTTSVar* sentence, int n, int words, const TTSProsodyTrees* trees);
 
+// Replaces the phone codes of entries 0 .. min(n, 971) - 1 by their letters (a code past
+// the count gets none; letters null keeps the codes) and brings the play-sync word
+// indices of those entries back into the ring.
+void TTS_PhoneLetters(int n, const uint8_t* letters, int count);
+
 // The break-index feature record of the boundary after word i: twelve values.
 enum { TTS_BI_FEATURES = 12 };
 void GetBIFeature_French(const stTTSVar* sentence, int value, int32_t* syllables,

@@ -205,6 +205,13 @@ void TTS_PhoneTargets(const stTTSVar* v, int n, int words, const TTSProsodyTrees
     }
 }
 
+void TTS_PhoneLetters(int n, const uint8_t* letters, int count) {
+    for (int l = 0; l < n && l <= kLastTarget; ++l) {
+        if (letters) alphabet_ID[l] = alphabet_ID[l] < count ? letters[alphabet_ID[l]] : 0;
+        if (WordIndex_of_phone[l] >= TTS_PLAY_SYNC_ENTRIES) WordIndex_of_phone[l] -= TTS_PLAY_SYNC_ENTRIES;
+    }
+}
+
 void GetBIFeature_French(const stTTSVar* sentence, int value, int32_t* syllables, int32_t* words,
                          int i, int32_t out[TTS_BI_FEATURES]) {
     int n = sentence->nWordCnt;

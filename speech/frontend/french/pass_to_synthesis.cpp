@@ -74,11 +74,8 @@ int Pass_To_Synthesis_French(void) {
     const int n = i;
     g_nPhones = n;
     TTS_PhoneTargets(v, n, laid_out, &kFrenchTrees);
-    for (int l = 0; l < std::min(n, kLastWordStart + 1); ++l) {
-        // Codes past the map (the phone set has none) get no letter.
-        alphabet_ID[l] = alphabet_ID[l] < sizeof ptbl_french ? ptbl_french[alphabet_ID[l]] : 0;
-        if (WordIndex_of_phone[l] >= TTS_PLAY_SYNC_ENTRIES) WordIndex_of_phone[l] -= TTS_PLAY_SYNC_ENTRIES;
-    }
+    // Codes past the map (the phone set has none) get no letter.
+    TTS_PhoneLetters(n, ptbl_french, sizeof ptbl_french);
     const int spoken = TTS_CutToSpoken(B, words, 0);
     Get_IP_Info_French(nullptr, 0, spoken);
     return 1;

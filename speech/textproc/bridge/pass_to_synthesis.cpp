@@ -89,13 +89,9 @@ int Pass_To_Synthesis_MVTP(void) {
     const int n = p;
     g_nPhones = n;
     if (v->nPhraseCnt > 0) TTS_PhoneTargets(v, n, laid_out, Trees(v->cLanguage));
+    // An index past the letters (no such phone in the voice) gets none.
     const char* letters = MVTP_PhoneLetters(v->cLanguage);
-    const size_t letter_count = letters ? std::strlen(letters) : 0;
-    for (int l = 0; l < std::min(n, kLastWordStart + 1); ++l) {
-        // An index past the letters (no such phone in the voice) gets none.
-        if (letters) alphabet_ID[l] = alphabet_ID[l] < letter_count ? static_cast<uint8_t>(letters[alphabet_ID[l]]) : 0;
-        if (WordIndex_of_phone[l] >= TTS_PLAY_SYNC_ENTRIES) WordIndex_of_phone[l] -= TTS_PLAY_SYNC_ENTRIES;
-    }
+    TTS_PhoneLetters(n, reinterpret_cast<const uint8_t*>(letters), letters ? static_cast<int>(std::strlen(letters)) : 0);
     const int spoken = TTS_CutToSpoken(c, words, 0);
     Get_IP_Info_French(nullptr, 0, spoken);
     return 1;

@@ -78,16 +78,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mvtp_dump: %d is not a text-processing language\n", language);
         return 2;
     }
-    FILE* in = file ? std::fopen(file, "rb") : stdin;
-    if (!in) {
-        std::perror(file);
-        return 1;
-    }
     std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
-    if (in != stdin) std::fclose(in);
-    text = text.substr(0, std::strlen(text.c_str()));  // the engine's text ends at a NUL
+    if (!dumplines::ReadText(file, &text)) return 1;
 
     // The label builder picks its phone names and rules by the sentence's language.
     nVen_SetTTS_Language(language);
