@@ -253,6 +253,25 @@ TEST_F(SpanishBridge, ThePauseOfASilentTokenMovesToTheWordBefore) {
     EXPECT_EQ(v->nPhraseCnt, 1);
 }
 
+// A chunk of symbols only is passed over inside the same call; the end of the text ends
+// the request.
+TEST(BridgeExtraction, ASentenceOfSymbolsOnlyIsSkipped) {
+    stTTSVar* v = gTI_pVariable;
+    v->cLanguage = TTS_LANG_SPANISH;
+    std::string text = "La casa. !!! ... La mesa.";
+    nVen_SetRequestText(v, text.data(), static_cast<int32_t>(text.size()));
+    EXPECT_EQ(nVen_ExtractOneSentence_MVTP(), 9);
+    EXPECT_STREQ(g_szSentence, "La casa. ");
+    EXPECT_EQ(nVen_ExtractOneSentence_MVTP(), static_cast<int>(text.size()));
+    EXPECT_STREQ(g_szSentence, "La mesa.");
+    EXPECT_EQ(v->nSentEnd - v->nSentLastByte - 1, 17) << "the sentence's start";
+    EXPECT_EQ(v->nTextEnded, 0u);
+    EXPECT_EQ(nVen_ExtractOneSentence_MVTP(), 0);
+    EXPECT_EQ(v->nTextEnded, 1u);
+    v->pcText = nullptr;
+    EXPECT_EQ(nVen_ExtractOneSentence_MVTP(), 0);
+}
+
 // Word records as the callback leaves them, then adjusted.
 class Adjustment : public ::testing::Test {
 protected:
