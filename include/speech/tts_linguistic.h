@@ -41,6 +41,11 @@ int Get_IP_Info_French(void* unused, int first, int count);
 // first play-sync slot, which it returns. The pass writes its phones from entry 2.
 int TTS_StartPhoneArrays(void);
 
+// Writes one entry of the per-phone arrays, and a pause pair (code 0) at p and p + 1,
+// returning the entry after it.
+void TTS_PhoneEntry(int p, int code, int strength, int word);
+int TTS_PausePair(int p, int strength, int word);
+
 // Cuts the per-phone arrays (g_nPhones entries, letters already mapped) to what unit
 // selection takes: at 289 when entries 288 and 289 are a pause pair, else at 290 with
 // entries 289 and 290 made pauses of strength 3 (and entry 288 given strength 3 too when

@@ -111,6 +111,18 @@ int TTS_StartPhoneArrays(void) {
     return slot;
 }
 
+void TTS_PhoneEntry(int p, int code, int strength, int word) {
+    alphabet_ID[p] = static_cast<uint8_t>(code);
+    st_Bnd[p] = static_cast<uint8_t>(strength);
+    WordIndex_of_phone[p] = static_cast<int16_t>(word);
+}
+
+int TTS_PausePair(int p, int strength, int word) {
+    TTS_PhoneEntry(p, 0, strength, word);
+    TTS_PhoneEntry(p + 1, 0, strength, word);
+    return p + 2;
+}
+
 int TTS_CutToSpoken(int first_slot, int words, int close_before) {
     constexpr int kSpoken = 290;
     const int n = g_nPhones;

@@ -27,12 +27,6 @@ constexpr int kWordTail = 4;
 
 bool Strong(char mark) { return mark == TTS_BND_QUESTION || mark == TTS_BND_PHRASE || mark == TTS_BND_IP; }
 
-void Entry(int p, int code, int strength, int word) {
-    alphabet_ID[p] = static_cast<uint8_t>(code);
-    st_Bnd[p] = static_cast<uint8_t>(strength);
-    WordIndex_of_phone[p] = static_cast<int16_t>(word);
-}
-
 constexpr TTSProsodyTrees kFrenchTrees = {PitCART, LDurCART, RDurCART};
 
 }  // namespace
@@ -50,24 +44,16 @@ int Pass_To_Synthesis_French(void) {
         const int count = fr::PhoneCount(word);
         // A word too long to fit with its pauses is not begun: the sequence closes before it.
         if (i + count + kWordTail > TTS_MAX_PHONES) {
-            Entry(i, 0, 0, B + w);
-            Entry(i + 1, 0, 0, B + w);
-            i += 2;
+            i = TTS_PausePair(i, 0, B + w);
             break;
         }
         const int strength = get_st_Bnd(word.cBreak);
-        for (int k = 0; k < count; ++k) Entry(i + k, word.acPhone[k], k == count - 1 ? strength : 0, B + w);
+        for (int k = 0; k < count; ++k) TTS_PhoneEntry(i + k, word.acPhone[k], k == count - 1 ? strength : 0, B + w);
         i += count;
         laid_out = w + 1;
-        if (Strong(word.cBreak)) {
-            Entry(i, 0, strength, B + w);
-            Entry(i + 1, 0, strength, B + w);
-            i += 2;
-        }
+        if (Strong(word.cBreak)) i = TTS_PausePair(i, strength, B + w);
         if (w < words - 1 && i > kLastWordStart) {
-            Entry(i, 0, 0, B + w + 1);
-            Entry(i + 1, 0, 0, B + w + 1);
-            i += 2;
+            i = TTS_PausePair(i, 0, B + w + 1);
             break;
         }
     }

@@ -18,12 +18,6 @@ constexpr int kLastWordStart = 970;
 
 bool Pausing(char mark) { return mark == TTS_BND_PHRASE || mark == TTS_BND_IP || mark == TTS_BND_QUESTION; }
 
-void Entry(int p, int code, int strength, int word) {
-    alphabet_ID[p] = static_cast<uint8_t>(code);
-    st_Bnd[p] = static_cast<uint8_t>(strength);
-    WordIndex_of_phone[p] = static_cast<int16_t>(word);
-}
-
 const TTSProsodyTrees* Trees(int language) {
     static constexpr TTSProsodyTrees kSpanish = {PitCART_SPN, LDurCART_SPN, RDurCART_SPN};
     static constexpr TTSProsodyTrees kGerman = {PitCART_GER, LDurCART_GER, RDurCART_GER};
@@ -60,29 +54,21 @@ int Pass_To_Synthesis_MVTP(void) {
         // A word that, with its pauses and the closing pair, would run past the arrays is
         // not begun: the sentence closes before it.
         if (p + count + 4 > TTS_MAX_PHONES) {
-            Entry(p, 0, 3, c + k);
-            Entry(p + 1, 0, 3, c + k);
-            p += 2;
+            p = TTS_PausePair(p, 3, c + k);
             break;
         }
         const int strength = get_st_Bnd(word.cBreak);
         for (int q = 0; q < count; ++q) {
             int st = q == count - 1 ? strength : 0;
             if (word.acStressMark[q] == '1') st += 5;
-            Entry(p + q, word.acPhone[q], st, c + k);
+            TTS_PhoneEntry(p + q, word.acPhone[q], st, c + k);
         }
         p += count;
         laid_out = k + 1;
-        if (Pausing(word.cBreak)) {
-            const int st = st_Bnd[p - 1] == 4 || st_Bnd[p - 1] == 9 ? 4 : 3;
-            Entry(p, 0, st, c + k);
-            Entry(p + 1, 0, st, c + k);
-            p += 2;
-        }
+        // A question's pauses are as strong as its end, stressed or not.
+        if (Pausing(word.cBreak)) p = TTS_PausePair(p, st_Bnd[p - 1] == 4 || st_Bnd[p - 1] == 9 ? 4 : 3, c + k);
         if (k < words - 1 && p > kLastWordStart) {
-            Entry(p, 0, 3, c + k + 1);
-            Entry(p + 1, 0, 3, c + k + 1);
-            p += 2;
+            p = TTS_PausePair(p, 3, c + k + 1);
             break;
         }
     }
@@ -91,7 +77,8 @@ int Pass_To_Synthesis_MVTP(void) {
     if (v->nPhraseCnt > 0) TTS_PhoneTargets(v, n, laid_out, Trees(v->cLanguage));
     // An index past the letters (no such phone in the voice) gets none.
     const char* letters = MVTP_PhoneLetters(v->cLanguage);
-    TTS_PhoneLetters(n, reinterpret_cast<const uint8_t*>(letters), letters ? static_cast<int>(std::strlen(letters)) : 0);
+    TTS_PhoneLetters(n, reinterpret_cast<const uint8_t*>(letters),
+                     letters ? static_cast<int>(std::strlen(letters)) : 0);
     const int spoken = TTS_CutToSpoken(c, words, 0);
     Get_IP_Info_French(nullptr, 0, spoken);
     return 1;

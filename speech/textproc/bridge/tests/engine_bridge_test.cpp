@@ -326,7 +326,8 @@ TEST_F(Adjustment, BreakMarksPositionsPhonesAndSyllableLinks) {
         EXPECT_EQ(v_->astWord[1].nTextStart, 112);
         EXPECT_EQ(v_->astWord[4].nTextEnd, 129);
         // Database codes became the engine's Spanish phones: casa is k a s a.
-        EXPECT_EQ(std::vector<int>(v_->astWord[1].acPhone, v_->astWord[1].acPhone + 4), (std::vector<int>{10, 1, 18, 1}));
+        EXPECT_EQ(std::vector<int>(v_->astWord[1].acPhone, v_->astWord[1].acPhone + 4),
+                  (std::vector<int>{10, 1, 18, 1}));
         // Syllables point at their phones and know their shape.
         const stTTSWord& abuela = v_->astWord[4];
         EXPECT_EQ(abuela.ptSyllable[1].pcPhone, &abuela.acPhone[1]);
