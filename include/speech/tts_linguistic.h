@@ -41,12 +41,34 @@ int Get_IP_Info_French(void* unused, int first, int count);
 // first play-sync slot, which it returns. The pass writes its phones from entry 2.
 int TTS_StartPhoneArrays(void);
 
+// Writes one entry of the per-phone arrays, and a pause pair (code 0) at p and p + 1,
+// returning the entry after it.
+void TTS_PhoneEntry(int p, int code, int strength, int word);
+int TTS_PausePair(int p, int strength, int word);
+
 // Cuts the per-phone arrays (g_nPhones entries, letters already mapped) to what unit
 // selection takes: at 289 when entries 288 and 289 are a pause pair, else at 290 with
 // entries 289 and 290 made pauses of strength 3 (and entry 288 given strength 3 too when
 // close_before). Returns how many of the sentence's words, whose first play-sync slot is
 // first_slot, come before the cut: all words when nothing is cut.
 int TTS_CutToSpoken(int first_slot, int words, int close_before);
+
+// A language's three prosody trees: pitch, left and right duration.
+struct TTSProsodyTrees {
+    void (*pitch)(const int8_t* features, int8_t* out);
+    void (*left)(const int8_t* features, int8_t* out);
+    void (*right)(const int8_t* features, int8_t* out);
+};
+
+// Asks the trees for the pitch and duration targets of every phone laid out (n entries)
+// for the first `words` words: phrase by phrase, word by word, syllable by syllable, each
+// phrase followed by its pause pair, up to entry 970.
+void TTS_PhoneTargets(const stTTSVar* sentence, int n, int words, const TTSProsodyTrees* trees);
+
+// Replaces the phone codes of entries 0 .. min(n, 971) - 1 by their letters (a code past
+// the count gets none; letters null keeps the codes) and brings the play-sync word
+// indices of those entries back into the ring.
+void TTS_PhoneLetters(int n, const uint8_t* letters, int count);
 
 // The break-index feature record of the boundary after word i: twelve values.
 enum { TTS_BI_FEATURES = 12 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "speech/tts_linguistic.h"
+#include "speech/prosody_trees.h"
 
 int get_st_Bnd(int mark) {
     switch (mark) {
@@ -110,6 +111,18 @@ int TTS_StartPhoneArrays(void) {
     return slot;
 }
 
+void TTS_PhoneEntry(int p, int code, int strength, int word) {
+    alphabet_ID[p] = static_cast<uint8_t>(code);
+    st_Bnd[p] = static_cast<uint8_t>(strength);
+    WordIndex_of_phone[p] = static_cast<int16_t>(word);
+}
+
+int TTS_PausePair(int p, int strength, int word) {
+    TTS_PhoneEntry(p, 0, strength, word);
+    TTS_PhoneEntry(p + 1, 0, strength, word);
+    return p + 2;
+}
+
 int TTS_CutToSpoken(int first_slot, int words, int close_before) {
     constexpr int kSpoken = 290;
     const int n = g_nPhones;
@@ -130,6 +143,85 @@ int TTS_CutToSpoken(int first_slot, int words, int close_before) {
     const int spoken = ((WordIndex_of_phone[owner] - first_slot) % TTS_PLAY_SYNC_ENTRIES + TTS_PLAY_SYNC_ENTRIES) %
                        TTS_PLAY_SYNC_ENTRIES;
     return spoken < words ? spoken : words;
+}
+
+namespace {
+
+int8_t Low(int v) { return static_cast<int8_t>(v & 0xFF); }
+int8_t Capped(int v) { return static_cast<int8_t>(v < 0 ? 0 : v > 127 ? 127 : v); }
+
+// The pitch and duration vectors of the phone at j of syllable s; m and P count
+// syllables in the phrase, f and W in the word.
+void AskTrees(const TTSProsodyTrees& trees, int j, int n, int phrase_first_phone, const stTTSSyllable& s, int m,
+              int P, int f, int W) {
+    int8_t pit[PIT_FEATURES];
+    pit[0] = static_cast<int8_t>(st_Bnd[j - 2]);
+    pit[1] = static_cast<int8_t>(st_Bnd[j - 1]);
+    pit[2] = static_cast<int8_t>(st_Bnd[j]);
+    pit[3] = static_cast<int8_t>(st_Bnd[j < n - 1 ? j + 1 : n - 1]);
+    pit[4] = static_cast<int8_t>(alphabet_ID[j - 2]);
+    pit[5] = static_cast<int8_t>(alphabet_ID[j - 1]);
+    pit[6] = static_cast<int8_t>(alphabet_ID[j]);
+    pit[7] = static_cast<int8_t>(alphabet_ID[j + 1]);
+    pit[8] = static_cast<int8_t>(alphabet_ID[j < n - 2 ? j + 2 : n - 1]);
+    pit[9] = static_cast<int8_t>(phrase_first_phone);
+    pit[10] = static_cast<int8_t>(get_syll_loc_phrase_6(m, P));
+    pit[11] = s.cSylType;
+    pit[12] = static_cast<int8_t>(get_syll_loc_phrase(m, P));
+    pit[13] = static_cast<int8_t>(get_syll_loc_word(f, W));
+    pit[14] = static_cast<int8_t>(get_flag_boundary_syll(m, P));
+    pit[15] = Capped(P);
+    pit[16] = Low(W);
+    pit[17] = Low(f);
+    pit[18] = Low(W - f - 1);
+    pit[19] = Capped(m);
+    pit[20] = Capped(P - m - 1);
+    int8_t dur[DUR_FEATURES];
+    std::memcpy(dur, pit, 9);
+    std::memcpy(dur + 9, pit + 11, 10);
+    trees.pitch(pit, reinterpret_cast<int8_t*>(&xpit[j]));
+    trees.left(dur, reinterpret_cast<int8_t*>(&xLdur[j]));
+    trees.right(dur, reinterpret_cast<int8_t*>(&xRdur[j]));
+}
+
+constexpr int kLastTarget = 970;
+
+}  // namespace
+
+void TTS_PhoneTargets(const stTTSVar* v, int n, int words, const TTSProsodyTrees* trees) {
+    if (!trees || !trees->pitch || !trees->left || !trees->right) return;
+    int j = 2;
+    const int phrases = v->nPhraseCnt < 0 ? 0 : v->nPhraseCnt > TTS_MAX_PHRASES ? int{TTS_MAX_PHRASES} : v->nPhraseCnt;
+    for (int ph = 0; ph < phrases && j < n; ++ph) {
+        const stTTSPhrase& phrase = v->astPhrase[ph];
+        const int P = phrase.nSylNum;
+        const int first_word = phrase.nFirstWord;
+        if (first_word < 0 || first_word >= words) return;
+        const stTTSWord& head = v->astWord[first_word];
+        const int first_phone = head.nPhoneCount > 0 ? head.acPhone[0] : 0;
+        int m = 0;
+        for (int k = 0; k < phrase.nWordNum && first_word + k < words; ++k) {
+            const stTTSWord& w = v->astWord[first_word + k];
+            const long base = w.ptSyllable ? w.ptSyllable - v->astSyllable : 0;
+            for (int f = 0; f < w.nSylCount; ++f, ++m) {
+                if (base + f < 0 || base + f >= TTS_MAX_SYLLABLES) return;
+                const stTTSSyllable& s = v->astSyllable[base + f];
+                for (int q = 0; q < s.nPhoneNum; ++q) {
+                    if (j > kLastTarget || j >= n) return;
+                    AskTrees(*trees, j, n, first_phone, s, m, P, f, w.nSylCount);
+                    ++j;
+                }
+            }
+        }
+        j += 2;
+    }
+}
+
+void TTS_PhoneLetters(int n, const uint8_t* letters, int count) {
+    for (int l = 0; l < n && l <= kLastTarget; ++l) {
+        if (letters) alphabet_ID[l] = alphabet_ID[l] < count ? letters[alphabet_ID[l]] : 0;
+        if (WordIndex_of_phone[l] >= TTS_PLAY_SYNC_ENTRIES) WordIndex_of_phone[l] -= TTS_PLAY_SYNC_ENTRIES;
+    }
 }
 
 void GetBIFeature_French(const stTTSVar* sentence, int value, int32_t* syllables, int32_t* words,

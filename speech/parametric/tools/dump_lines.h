@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 namespace dumplines {
 
@@ -11,5 +12,8 @@ void PrintLabels(std::FILE* out);
 // "entry", index, letter, strength, play-sync word, pitch and the two durations, per
 // position of the per-phone arrays.
 void PrintPhoneEntries(std::FILE* out);
+// The text of a file (standard input without one) as the engine takes it: up to its first
+// NUL. False, with the reason printed, when the file cannot be read.
+bool ReadText(const char* file, std::string* text);
 
 }  // namespace dumplines

@@ -9,12 +9,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/test_support.h"
 #include "speech/nven.h"
 #include "speech/tts_settings.h"
+#include "speech/tts_state.h"
 
 namespace {
 
@@ -120,6 +122,26 @@ TEST_F(ServiceCycleTest, AStopFromAnotherThreadEndsThePlayerMidText) {
         EXPECT_EQ(nVen_CMX_CheckEnd(), 1) << after_ms;
         EXPECT_EQ(nVen_TTS_GetStatus(), 0) << after_ms;
     }
+}
+
+// The service build's bridge (no Japanese in it) over the Spanish test database and its
+// placeholder voice: a player at the device's pace hears what a whole-text request makes.
+TEST_F(ServiceCycleTest, ASpanishTextReachesAPlayerAtTheDevicesPaceWhole) {
+    const std::string voices = dir_.Path("sdcard/ZIdOvarORIV/");
+    for (const char* name : {"sp_dic.dat", "sp_zq1.dat"})
+        std::filesystem::copy_file(std::string(MVTP_DATA_DIR) + "/" + name, voices + name);
+    ASSERT_EQ(nVen_SetTTS_Language(TTS_LANG_SPANISH), 1);
+    const char text[] = "Cada verano viajamos en tren para pasar unas semanas con ella. "
+                        "\xc2\xbfQui\xc3\xa9n no recuerda los d\xc3\xad" "as largos de su infancia? "
+                        "Mi abuela cocina pescado fresco y pan caliente.";
+    nVen_SetTTS_SmplRate(TTS_RATE_16K);
+    const size_t whole = WholeTextBytes(text);
+    ASSERT_GT(whole, 3u * 32000) << "three sentences of over a second each";
+    nVen_SetTTS_SmplRate(TTS_RATE_16K);
+    ASSERT_EQ(nVen_PlayTTS(text, nullptr), 1);
+    std::thread player([&] { EXPECT_EQ(Play().size(), whole); });
+    player.join();
+    EXPECT_EQ(nVen_TTS_GetStatus(), 0) << "the request ended with its text";
 }
 
 }  // namespace

@@ -531,6 +531,50 @@ TEST_F(PluginHost, KoreanPlayPositionsStepThroughTheSentences) {
     EXPECT_EQ(seen, sentences);
 }
 
+// A Spanish page at a player's pace through the text-processing bridge, with the Spanish
+// test database and placeholder voice the build writes: every sentence is spoken, the
+// positions walk forward through whole words, and a stop mid-page ends the request.
+TEST_F(PluginHost, SpanishPageReachesARealTimePlayerWhole) {
+    Load(PLUGIN_LIBRARY);
+    for (const char* name : {"sp_dic.dat", "sp_zq1.dat"})
+        std::filesystem::copy_file(std::string(MVTP_DATA_DIR) + "/" + name, voices_ + name);
+    std::vector<std::pair<int, int>> seen;
+    ASSERT_NO_FATAL_FAILURE(AskPositionsWhilePlaying(&seen));
+    ASSERT_EQ(engine_->setLanguage("spa", "ESP", ""), TTS_SUCCESS);
+    const std::string text =
+        "La casa de mi abuela est\xc3\xa1 en un pueblo peque\xc3\xb1o cerca del mar. "
+        "\xc2\xbfVamos ma\xc3\xb1" "ana al mercado? Mi hermana siempre quiere comprar fruta.";
+    ASSERT_EQ(Speak(text.c_str()), TTS_SUCCESS);
+    EXPECT_EQ(rx_.done, 1);
+    for (uint32_t rate : rx_.rates) EXPECT_EQ(rate, 16000u);
+    EXPECT_GT(rx_.pcm.size(), 3u * 32000) << "three sentences of over a second";
+    ExpectChunksWithinRing();
+    int last = -1;
+    for (auto [start, end] : seen) {
+        // The bridge's spans end after their word, as the library counts them.
+        ASSERT_GE(start, 0);
+        ASSERT_LE(end, int(text.size()));
+        EXPECT_GT(start, last) << "positions go forward";
+        last = start;
+    }
+    EXPECT_GE(seen.size(), 10u) << "words are heard as their own positions";
+    EXPECT_GT(last, int(text.find("Mi hermana")) - 1) << "the last sentence is heard";
+
+    std::string page;
+    for (int i = 0; i < 20; ++i) page += "Cada verano viajamos en tren para pasar unas semanas con ella. ";
+    rx_.pcm.clear();
+    rx_.done = 0;
+    rx_.pending = 0;
+    rx_.onPending = nullptr;
+    std::thread stopper([this] {
+        while (rx_.pending < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine_->stop();
+    });
+    EXPECT_EQ(Speak(page.c_str()), TTS_SUCCESS);
+    stopper.join();
+    EXPECT_EQ(rx_.done, 0) << "a stopped request is not reported done";
+}
+
 TEST_F(PluginHost, KoreanTextReachesTheEngineConverted) {
     LoadFake();
     auto seen = reinterpret_cast<const char* (*)()>(dlsym(handle_, "FakePlugin_TextSeen"));

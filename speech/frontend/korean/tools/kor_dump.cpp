@@ -123,16 +123,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    FILE* in = file ? std::fopen(file, "rb") : stdin;
-    if (!in) {
-        std::perror(file);
-        return 1;
-    }
     std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
-    if (in != stdin) std::fclose(in);
-    text = text.substr(0, std::strlen(text.c_str()));  // the engine's text ends at a NUL
+    if (!dumplines::ReadText(file, &text)) return 1;
     iconv_t cd = iconv_open("UTF-8", "CP949");
     iconv_t johab = iconv_open("UTF-8", "JOHAB");
     if (cd == reinterpret_cast<iconv_t>(-1) || johab == reinterpret_cast<iconv_t>(-1)) {

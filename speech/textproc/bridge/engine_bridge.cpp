@@ -1,0 +1,352 @@
+// The engine's bridge to the text-processing library: the language's database and
+// sentence controller live between the engine's data open and close; each sentence is cut
+// from the input text into the sentence buffer, run through the controller, whose phrases
+// the callback stores as word and syllable records, and then adjusted to the engine's
+// conventions (break marks, absolute text positions, engine phone indices, syllable
+// links, phrases). The service build carries no Japanese.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <mvtp/cbout.h>
+#include <mvtp/tpc.h>
+#include <mvtp/tpdb.h>
+
+#include "english/eng_text.h"
+#include "speech/frontend_french.h"
+#include "speech/frontend_services.h"
+#include "speech/mvtp_engine.h"
+#include "speech/tts_linguistic.h"
+#include "speech/tts_services.h"
+#if MVTP_BRIDGE_JAPANESE
+#include "speech/mvtp_japanese.h"
+#endif
+
+extern "C" {
+
+MVTP_tpdb* tpdb = nullptr;
+MVTP_tpc* tpc = nullptr;
+char ftpdb[MVTP_DB_PATH];
+const char* fconfig = nullptr;
+int32_t normBufferPos = 0;
+uint32_t outputFull = 0;
+
+}  // extern "C"
+
+namespace {
+
+constexpr const char* kJobId = "vnlb_hn";
+
+int Language() { return gTI_pVariable->cLanguage; }
+
+void Release() {
+    MVTP_tpc_delete(tpc);
+    tpc = nullptr;
+    MVTP_tpdb_delete(tpdb);
+    tpdb = nullptr;
+}
+
+// The records a sentence fills, and its counters; the rest of the state is the engine's.
+void ClearSentence(stTTSVar* v) {
+    std::memset(v->astPhrase, 0, sizeof v->astPhrase);
+    std::memset(v->astWord, 0, sizeof v->astWord);
+    std::memset(v->astSyllable, 0, sizeof v->astSyllable);
+    v->nSylTotal = v->nPhraseCnt = v->nWordCnt = v->nPhoneCnt = v->nPhraseIdx = v->nPhoneIdx = 0;
+}
+
+// The sentence's last word stands for the sentence's end: a question or a statement.
+char BreakMark(int level) {
+    switch (level) {
+    case 2: return TTS_BND_MINOR;
+    case 3: return TTS_BND_IP;
+    case 4: return TTS_BND_PHRASE;
+    default: return TTS_BND_WORD;
+    }
+}
+
+// German phones that the engine spells with two indices, the second of them a glide or
+// the vowel 33, and the type the second one takes.
+bool GermanPair(int code, int* first, int* second, uint8_t* type) {
+    switch (code) {
+    case 13: *first = 3, *second = 5, *type = 2; return true;
+    case 212: *first = 3, *second = 33, *type = 3; return true;
+    case 214: *first = 7, *second = 33, *type = 3; return true;
+    case 215: *first = 18, *second = 33, *type = 3; return true;
+    default: return false;
+    }
+}
+
+int GermanIndex(int code) { return code >= 0 && code < MVTP_PHONES_GERMAN ? Phoneme_mvtp2qz_German[code] : 0; }
+bool GermanDropped(int code) { return code > 219 || GermanIndex(code) == 0; }
+
+// Rebuilds the German words' phones: pairs become two engine phones, phones the engine
+// lacks go, and every syllable's phone count follows first. A word never grows past its
+// slots: a pair that would not fit is left out, and its syllable counts it out again.
+void RebuildGerman(stTTSVar* v, int words) {
+    int total = 0;
+    for (int w = 0; w < words; ++w) {
+        stTTSWord& word = v->astWord[w];
+        const int n = std::clamp<int>(word.nPhoneCount, 0, TTS_WORD_PHONES);
+        uint8_t phones[TTS_WORD_PHONES] = {}, types[TTS_WORD_PHONES] = {};
+        char stress[TTS_WORD_PHONES] = {};
+        // The syllable holding each source phone, so its count follows what the phone became.
+        stTTSSyllable* syllable_of[TTS_WORD_PHONES] = {};
+        for (int s = 0, at = 0; word.ptSyllable && s < word.nSylCount; ++s)
+            for (int k = 0; k < word.ptSyllable[s].nPhoneNum && at < n; ++k) syllable_of[at++] = &word.ptSyllable[s];
+        int out = 0;
+        for (int k = 0; k < n; ++k) {
+            const int code = word.acPhone[k];
+            stTTSSyllable* syl = syllable_of[k];
+            int a = 0, b = 0;
+            uint8_t second_type = 0;
+            int made = 0;
+            if (GermanPair(code, &a, &b, &second_type)) {
+                if (out + 2 <= TTS_WORD_PHONES) {
+                    phones[out] = static_cast<uint8_t>(a), types[out] = word.acPhoneType[k];
+                    stress[out] = word.acStressMark[k];
+                    phones[out + 1] = static_cast<uint8_t>(b), types[out + 1] = second_type, stress[out + 1] = '0';
+                    out += 2, made = 2;
+                }
+            } else if (!GermanDropped(code) && out < TTS_WORD_PHONES) {
+                phones[out] = static_cast<uint8_t>(GermanIndex(code)), types[out] = word.acPhoneType[k];
+                stress[out] = word.acStressMark[k];
+                ++out, made = 1;
+            }
+            if (syl) syl->nPhoneNum = static_cast<int16_t>(syl->nPhoneNum + made - 1);
+        }
+        std::memcpy(word.acPhone, phones, sizeof phones);
+        std::memcpy(word.acPhoneType, types, sizeof types);
+        std::memcpy(word.acStressMark, stress, sizeof stress);
+        word.nPhoneCount = static_cast<int16_t>(out);
+        total += out;
+    }
+    v->nPhoneCnt = static_cast<int16_t>(total);
+}
+
+void ConvertPhones(stTTSVar* v, int words, int language) {
+    int entries = 0;
+    const int16_t* table = MVTP_PhoneTable(language, &entries);
+    if (!table) return;
+    for (int w = 0; w < words; ++w) {
+        stTTSWord& word = v->astWord[w];
+        for (int k = 0; k < std::clamp<int>(word.nPhoneCount, 0, TTS_WORD_PHONES); ++k) {
+            const int code = word.acPhone[k];
+            word.acPhone[k] = static_cast<uint8_t>(code < entries ? table[code] & 0xFF : 0);
+        }
+    }
+}
+
+// The class of a syllable by its first and last phone types (2: a nucleus).
+char SyllableClass(const uint8_t* types, int count) {
+    if (count <= 0) return 3;
+    const bool first = types[0] == 2, last = types[count - 1] == 2;
+    if (first && last) return 0;
+    if (last) return 1;
+    if (first) return 2;
+    return 3;
+}
+
+void LinkSyllables(stTTSVar* v, int words) {
+    for (int w = 0; w < words; ++w) {
+        stTTSWord& word = v->astWord[w];
+        stTTSSyllable* syl = word.ptSyllable;
+        if (!syl) continue;
+        const int phones = std::clamp<int>(word.nPhoneCount, 0, TTS_WORD_PHONES);
+        int at = 0;
+        for (int s = 0; s < word.nSylCount; ++s) {
+            stTTSSyllable& y = syl[s];
+            const int here = std::min(at, TTS_WORD_PHONES - 1);
+            y.pcPhone = &word.acPhone[here];
+            y.pcPhoneType = &word.acPhoneType[here];
+            y.pcStressMark = &word.acStressMark[here];
+            const int count = std::clamp<int>(y.nPhoneNum, 0, std::max(0, phones - at));
+            y.cSylType = SyllableClass(y.pcPhoneType, count);
+            at += std::max<int>(y.nPhoneNum, 0);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* MVTP_DatabaseName(int language) {
+    switch (language) {
+    case TTS_LANG_SPANISH: return "sp_dic.dat";
+    case TTS_LANG_GERMAN: return "ge_dic.dat";
+    case TTS_LANG_ITALIAN: return "it_dic.dat";
+    case TTS_LANG_MEXICAN_SPANISH: return "mx_dic.dat";
+    case TTS_LANG_PORTUGUESE: return "pt_dic.dat";
+    case TTS_LANG_BRAZILIAN_PORTUGUESE: return "br_dic.dat";
+    case TTS_LANG_RUSSIAN: return "ru_dic.dat";
+    case TTS_LANG_MANDARIN: return "cn_dic.dat";
+    case TTS_LANG_CANTONESE: return "hk_dic.dat";
+#if MVTP_BRIDGE_JAPANESE
+    case TTS_LANG_JAPANESE: return "jp_dic.dat";
+#endif
+    default: return nullptr;
+    }
+}
+
+int Load_MVTP(void) {
+    Release();
+    const char* name = MVTP_DatabaseName(Language());
+    // A path that does not fit is refused whole: a shortened one would name another file.
+    const int n = name ? std::snprintf(ftpdb, sizeof ftpdb, "%s%s", g_TTSDB_PATH, name) : -1;
+    if (n < 0 || n >= static_cast<int>(sizeof ftpdb)) {
+        ftpdb[0] = '\0';
+        return 0;
+    }
+    tpdb = MVTP_tpdb_new(fconfig);
+    // An empty database would give a controller that says nothing: the open fails instead.
+    if (!tpdb || !MVTP_tpdb_load(tpdb, ftpdb)) {
+        Release();
+        return 0;
+    }
+    tpc = MVTP_tpc_newtype(tpdb, fconfig, 1, kJobId, MVTP_TPC_SENTENCE);
+    if (!tpc) {
+        Release();
+        return 0;
+    }
+    return 1;
+}
+
+int Unload_MVTP(void) {
+    Release();
+    return 1;
+}
+
+int nVen_ExtractOneSentence_MVTP(void) {
+    stTTSVar* v = gTI_pVariable;
+    v->nWordCnt = 0;
+    if (v->pcText == nullptr) return 0;
+    for (;;) {
+        const int start = v->nSentEnd;
+        const int end = nVen_TextAnalysis_small_new_MVTP();
+        if (end <= start) {
+            v->nSentEnd = 0;
+            v->nTextEnded = 1;
+            v->nTextLen = 0;
+            v->nWordCnt = 0;
+            break;
+        }
+        std::memset(g_szSentence, 0, sizeof g_szSentence);
+        const int length = std::min(end - start, MVTP_SENTENCE_BUF - 1);
+        std::memcpy(g_szSentence, v->pcText + start, static_cast<size_t>(length));
+#if MVTP_BRIDGE_JAPANESE
+        if (v->cLanguage == TTS_LANG_JAPANESE) {
+            read4NumberMD(8);
+            nVen_TextNormalization_JPN(g_szSentence);
+        }
+#endif
+        v->nSentEnd = end;
+        // The sentence's last byte, counted from its start: the adjustment finds the
+        // sentence's start from it.
+        v->nSentLastByte = end - start - 1;
+        if (!nVen_isOnlySymbol(g_szSentence)) break;
+    }
+    if (v->cLanguage == TTS_LANG_MANDARIN) {
+        read4NumberMD(8);
+        removeContinuousPeriodMark();
+    }
+    return v->nTextEnded == 1 ? 0 : v->nSentEnd;
+}
+
+int Process_MVTP(void) {
+    stTTSVar* v = gTI_pVariable;
+    ClearSentence(v);
+    outputFull = 0;
+    if (!tpc) return 0;
+    MVTP_tpc_set_phrase_callback(tpc, phrase_callback, v, &normBufferPos, &outputFull);
+    MVTP_tpc_process(tpc, g_szSentence, static_cast<int>(std::strlen(g_szSentence)), 1);
+    return 1;
+}
+
+int phrase_callback(MVTP_cbout* cbout, void* state, MVTP_toxspurt* spurt, int32_t* position, uint32_t* full) {
+    stTTSVar* v = static_cast<stTTSVar*>(state);
+    if (!v || !full || !position || *full) return 0;
+    if (v->nPhraseCnt >= TTS_MAX_PHRASES) {
+        *full = 1;
+        return 0;
+    }
+    ++v->nPhraseCnt;
+    MVTP_array* tokens = MVTP_cbout_tokens(spurt);
+    const int count = tokens ? MVTP_voidparray_sz(tokens) : 0;
+    auto token = [&](int i) { return static_cast<MVTP_toxtoken*>(MVTP_voidparray_idx(tokens, i)); };
+    // A pause that the library put on a silent token belongs to the word before it.
+    MVTP_toxpool* pool = cbout && cbout->owner ? cbout->owner->pool : nullptr;
+    for (int i = 1; i < count; ++i) {
+        MVTP_toxtoken* t = token(i);
+        if (!MVTP_cbout_isempty(t) || MVTP_cbout_bidx(t) <= 1) continue;
+        int k = i - 1;
+        while (k >= 0 && MVTP_cbout_isempty(token(k))) --k;
+        MVTP_toxtag* brk = MVTP_toxtoken_gettag(t, "break");
+        MVTP_toxtag* copy = k >= 0 && brk && pool ? MVTP_toxpool_tag(pool) : nullptr;
+        if (copy && MVTP_toxtag_copy(brk, copy)) MVTP_toxtoken_addtag(token(k), copy);
+    }
+    for (int i = 0; i < count; ++i) {
+        MVTP_toxtoken* t = token(i);
+        if (MVTP_cbout_isempty(t)) continue;
+        const int syllables = MVTP_cbout_nsyl(t);
+        if (v->nWordCnt >= TTS_MAX_WORDS || v->nSylTotal + syllables > TTS_MAX_SYLLABLES) {
+            *full = 1;
+            return 0;
+        }
+        stTTSWord& w = v->astWord[v->nWordCnt++];
+        const char* norm = MVTP_toxtoken_getnorm(t);
+        if (!norm || !*norm) norm = MVTP_toxtoken_get(t);
+        std::strncpy(w.szWord, norm ? norm : "", sizeof w.szWord);
+        w.nPosCount = static_cast<int16_t>(MVTP_cbout_pos(cbout, t, w.acPos, TTS_WORD_POS));
+        w.nSylCount = static_cast<int16_t>(syllables);
+        w.cBreak = static_cast<char>(MVTP_cbout_bidx(t));
+        w.nPhoneCount = static_cast<int16_t>(MVTP_cbout_phones(cbout, t, w.acPhone, TTS_WORD_PHONES));
+        MVTP_cbout_phtype(cbout, t, w.acPhoneType, TTS_WORD_PHONES);
+        MVTP_cbout_stress(cbout, t, w.acStressMark, TTS_WORD_PHONES);
+        v->nPhoneCnt = static_cast<int16_t>(v->nPhoneCnt + w.nPhoneCount);
+        int16_t start = 0, end = -1;
+        MVTP_cbout_wordpos(t, &start, &end);
+        if (end < 0) start = end = static_cast<int16_t>(*position);
+        w.nTextStart = start;
+        w.nTextEnd = end;
+        *position = end;
+        w.ptSyllable = &v->astSyllable[v->nSylTotal];
+        const char* cursor = nullptr;
+        for (int s = 0; s < syllables; ++s) {
+            int phones = 0;
+            cursor = MVTP_cbout_syl(t, &phones, cursor);
+            v->astSyllable[v->nSylTotal + s].nPhoneNum = static_cast<int16_t>(phones);
+        }
+        v->nSylTotal = static_cast<int16_t>(v->nSylTotal + syllables);
+    }
+    return 1;
+}
+
+int Adjust_MVTP(void) {
+    stTTSVar* v = gTI_pVariable;
+    const int words = std::clamp<int>(v->nWordCnt, 0, TTS_MAX_WORDS);
+    for (int w = 0; w + 1 < words; ++w) v->astWord[w].cBreak = BreakMark(v->astWord[w].cBreak);
+    if (words > 0) v->astWord[words - 1].cBreak = Check_MVTP_QEDN(g_szSentence) ? TTS_BND_QUESTION : TTS_BND_PHRASE;
+
+    const int32_t start = std::max<int32_t>(0, v->nSentEnd - v->nSentLastByte - 1);
+    v->unSentStart = static_cast<uint32_t>(start);
+    v->nSentLastByte = std::max<int32_t>(0, v->nSentLastByte - 1);
+    for (int w = 0; w < words; ++w) {
+        v->astWord[w].nTextStart = static_cast<int16_t>(v->astWord[w].nTextStart + start);
+        v->astWord[w].nTextEnd = static_cast<int16_t>(v->astWord[w].nTextEnd + start);
+    }
+
+    const int language = v->cLanguage;
+    if (language == TTS_LANG_GERMAN) {
+        RebuildGerman(v, words);
+    } else {
+        ConvertPhones(v, words, language);
+#if MVTP_BRIDGE_JAPANESE
+        if (language == TTS_LANG_JAPANESE) doChangePhoneInfoJP(v);
+#endif
+    }
+    LinkSyllables(v, words);
+    Build_PhraseStructure(v);
+    return 1;
+}
+
+}  // extern "C"
