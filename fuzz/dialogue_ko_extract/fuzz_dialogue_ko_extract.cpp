@@ -6,13 +6,12 @@
 #include <directions.h>
 #include <extract_frame.h>
 
-#include <dialogue/ne_cand.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "../korean_candidates.h"
 #include "../korean_sentence.h"
 
 namespace {
@@ -20,16 +19,6 @@ namespace {
 const char* const kNames[] = {"vc_contact", "vc_number", "dt_day", "tm_hour", "navi_engine",
                               "navi_preset_poi", "dr_method", "lc_poi"};
 const int kMainActions[] = {1071, 1072, 1083, 1084, 1041, 1702, 4001, 6001};
-
-void CheckList(const ENTITY_CAND_LIST& list, int length) {
-    if (list.count < 0 || list.count > ENTITY_CAND_MAX) abort();
-    for (int i = 0; i < list.count; ++i) {
-        const ENTITY_CAND& c = list.cand[i];
-        if (c.start < 0 || c.end > length || c.start > c.end) abort();
-        if (strnlen(c.txt, DM_NE_TEXT_SIZE) > KO_CONTENT_MAX || strnlen(c.txt_out, DM_NE_TEXT_SIZE) > KO_CONTENT_MAX)
-            abort();
-    }
-}
 
 void Prepare(NluInfo* info, const uint8_t* data, size_t size) {
     info->pre_cand = {};
@@ -40,15 +29,7 @@ void Prepare(NluInfo* info, const uint8_t* data, size_t size) {
     const char* const tags[] = {"NC", "JCA", "COP"};
     const int length = FuzzKoreanSentence(s, data + head, size - head, tags, 3);
     s.main_action = head > 0 ? kMainActions[data[0] % 8] : 1071;
-    // Each pair of head bytes places one candidate over a piece of the utterance.
-    for (size_t h = 1; h + 1 < head && length > 0; h += 2) {
-        int start = data[h] % (length + 1), end = start + data[h + 1] % 16;
-        if (end > length) end = length;
-        char word[DM_NE_TEXT_SIZE];
-        ko_copy_span(s.norm_text, start, end, word);
-        ENTITY_CAND_LIST& list = (data[h] & 1) ? info->pre_cand : info->cand;
-        Add_ENTITY_CAND_ele(&list, word, word, word, kNames[data[h + 1] % 8], start, end, 0, 0, 1, 0);
-    }
+    FuzzPlaceCandidates(info, data, head, length, kNames);
     info->crf_cand = info->pre_cand;
 }
 
@@ -63,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Prepare(info.get(), data, size);
         extract(&info->sentence);
         const int length = static_cast<int>(strnlen(info->sentence.norm_text, DM_TEXT_SIZE));
-        CheckList(info->cand, length);
+        FuzzCheckCandidates(info->cand, length);
         if (info->sentence.ne_count < 0 || info->sentence.ne_count > 1) abort();
     }
     Prepare(info.get(), data, size);
     Get_LOCAL_CATEGORY_SEARCH_Navi();
     Check_POI();
-    CheckList(info->cand, static_cast<int>(strnlen(info->sentence.norm_text, DM_TEXT_SIZE)));
+    FuzzCheckCandidates(info->cand, static_cast<int>(strnlen(info->sentence.norm_text, DM_TEXT_SIZE)));
     return 0;
 }
