@@ -342,9 +342,11 @@ TEST_F(HevcBody, EveryOutputBufferWithTheBodyGivesReadyWithoutConsumed) {
     Body body(&clip);
     uint32_t r = 0;
     size_t i = 0;
-    for (int call = 0; call < 400; ++call) {
+    // A slow component thread can also leave a call waiting for a free input buffer with
+    // a picture ready; only the held outputs keep refusing the frame call after call.
+    for (int call = 0, refused = 0; call < 400 && refused < 5; ++call) {
         r = body.Dec(clip.stream.units[i]);
-        if ((r & kReady) && !(r & kConsumed)) break;
+        refused = (r & kReady) && !(r & kConsumed) ? refused + 1 : 0;
         if (r & kConsumed) i = (i + 1) % clip.stream.units.size();
     }
     EXPECT_EQ(r & (kReady | kConsumed | kFailed), kReady);
