@@ -27,8 +27,11 @@ public class DialogueTurns {
         expect(want == null ? got == null : want.equals(got), what + ": want " + want + ", got " + got);
     }
 
+    /** The application's charset for the engine's bytes: UTF-8, or CP949 for the Korean build. */
+    static java.nio.charset.Charset charset = StandardCharsets.UTF_8;
+
     static byte[] b(String s) {
-        return s.getBytes(StandardCharsets.UTF_8);
+        return s.getBytes(charset);
     }
 
     /** The application's search results for a turn. */
