@@ -1,14 +1,16 @@
 # Assembles the Korean dialogue resource root from the project's own writers:
 #   cmake -DROOT=dir -DSOURCE_DIR=... -DDATA_DIR=... -DSVM_DIR=... -DSQLITE3=... -DICONV=...
 #         -DKO_STORE_BUILD=... -DKO_POSDICT_BUILD=... -DKO_MORPHEMES=... -DQZNZ_BUILD=...
-#         -DQZRA_BUILD=... -P assemble_ko_root.cmake
+#         -DQZRA_BUILD=... -DCRF_MODEL_BUILD=... -P assemble_ko_root.cmake
 # The entity store QZN.db from the store lists of the Korean tests and the turns' own
 # words, QZNZ.db and QZRA.db from the shared list sources, the analyser's QZP.db, the
 # classifier database QZE.db by sqlite3 where svm-train left its models (with the state
-# lists in CP949) plus the turns' patterns, and the sentence cache QZD.db. Lists and the
+# lists in CP949) plus the turns' patterns, the sentence cache QZD.db, and the entity
+# tagger's model of the contact-adding action under both of its names (QZNM.db for the
+# "mobile" entity configuration, QZXXXXXXX.db for the others). Lists and the
 # cache are written in UTF-8 and stored in CP949, as the engine reads them.
 foreach(var ROOT SOURCE_DIR DATA_DIR SVM_DIR SQLITE3 ICONV KO_STORE_BUILD KO_POSDICT_BUILD KO_MORPHEMES
-            QZNZ_BUILD QZRA_BUILD)
+            QZNZ_BUILD QZRA_BUILD CRF_MODEL_BUILD)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "assemble_ko_root: ${var} is not set")
     endif()
@@ -70,4 +72,7 @@ sqlite(${db}/QZE.db ${hooks_data}/qze_kor.sql ${work})
 sqlite(${db}/QZE.db ${DATA_DIR}/qze_turns_kor.sql ${work})
 cp949(${DATA_DIR}/qzd_turns_kor.sql ${work}/qzd.sql)
 sqlite(${db}/QZD.db ${work}/qzd.sql ${work})
+cp949(${SOURCE_DIR}/dialogue/ne/tests/data/crf_contact_model.txt ${work}/crf_model.txt)
+run(${CRF_MODEL_BUILD} ${work}/crf_model.txt ${db}/QZNM.db)
+file(COPY_FILE ${db}/QZNM.db ${db}/QZXXXXXXX.db)
 file(REMOVE_RECURSE ${work})
