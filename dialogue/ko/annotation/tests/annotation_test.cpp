@@ -16,6 +16,17 @@
 
 namespace {
 
+struct Named {
+    const char* name;
+    const char* word;
+};
+struct PassCase {
+    const char* utterance;
+    int main_action;
+    std::vector<Named> entities;
+    const char* listed;
+};
+
 class KoAnnotation : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,6 +58,15 @@ protected:
         ne.end = static_cast<int>(at + word.size());
         return ne;
     }
+    // Each row: the utterance's entities through the whole pass, and what they became.
+    void RunPass(const std::vector<PassCase>& cases) {
+        for (const PassCase& c : cases) {
+            NluSentence& s = Say(c.utterance, c.main_action);
+            for (const Named& n : c.entities) Put(s, n.name, n.word);
+            EXPECT_EQ(Annotation_NE_List_KOR(), 1);
+            EXPECT_EQ(Listed(s), c.listed) << c.utterance;
+        }
+    }
     // "name text annotation attr" of every entity, joined by "; ".
     static std::string Listed(const NluSentence& s) {
         std::string out;
@@ -59,19 +79,8 @@ protected:
     }
 };
 
-struct Named {
-    const char* name;
-    const char* word;
-};
-struct PassCase {
-    const char* utterance;
-    int main_action;
-    std::vector<Named> entities;
-    const char* listed;
-};
-
 TEST_F(KoAnnotation, ParticlesAfterDatesAndTimesGiveAttributesAndSigns) {
-    const PassCase cases[] = {
+    const std::vector<PassCase> cases = {
         {"3시 부터 회의", 0, {{"tm_hour", "3시"}}, "tm_hour 3시 3 2"},
         {"3일 후에 알려줘", 0, {{"dt_day", "3일"}}, "dt_day 3일 +3 5"},
         {"이틀 전 일정", 0, {{"dt_day", "이틀"}}, "dt_day 이틀 -2 4"},
@@ -86,32 +95,22 @@ TEST_F(KoAnnotation, ParticlesAfterDatesAndTimesGiveAttributesAndSigns) {
         {"내일까지 일정 알려줘", 1031, {{"dt_day", "내일"}}, "dt_day 내일 내일 1"},  // date search: to is at
         {"5시까지 일정", 0, {{"tm_hour", "5시"}}, "tm_hour 5시 5 3"},
     };
-    for (const PassCase& c : cases) {
-        NluSentence& s = Say(c.utterance, c.main_action);
-        for (const Named& n : c.entities) Put(s, n.name, n.word);
-        EXPECT_EQ(Annotation_NE_List_KOR(), 1);
-        EXPECT_EQ(Listed(s), c.listed) << c.utterance;
-    }
+    RunPass(cases);
 }
 
 TEST_F(KoAnnotation, PartsOfTheDayMoveTheHours) {
-    const PassCase cases[] = {
+    const std::vector<PassCase> cases = {
         {"오후 3시 알람", 0, {{"tm_others", "오후"}, {"tm_hour", "3시"}}, "tm_others 오후 오후 1; tm_hour 3시 15 1"},
         {"밤 12시 알람", 0, {{"tm_others", "밤"}, {"tm_hour", "12시"}}, "tm_others 밤 밤 1; tm_hour 12시 0 1"},
         {"오후 12시 알람", 0, {{"tm_others", "오후"}, {"tm_hour", "12시"}}, "tm_others 오후 오후 1; tm_hour 12시 12 1"},
         {"오전 3시 알람", 0, {{"tm_others", "오전"}, {"tm_hour", "3시"}}, "tm_others 오전 오전 1; tm_hour 3시 3 1"},
         {"3시 알람", 0, {{"tm_hour", "3시"}}, "tm_hour 3시 3 1"},
     };
-    for (const PassCase& c : cases) {
-        NluSentence& s = Say(c.utterance, c.main_action);
-        for (const Named& n : c.entities) Put(s, n.name, n.word);
-        Annotation_NE_List_KOR();
-        EXPECT_EQ(Listed(s), c.listed) << c.utterance;
-    }
+    RunPass(cases);
 }
 
 TEST_F(KoAnnotation, AlarmWeekDaysAndEndHours) {
-    const PassCase cases[] = {
+    const std::vector<PassCase> cases = {
         {"매일 7시 알람", 1001, {{"dt_repeat", "매일"}, {"tm_hour", "7시"}},
          "dt_week_day 매일 1111111 7; tm_hour 7시 7 1"},
         {"주말 알람", 1001, {{"dt_weekend", "주말"}}, "dt_week_day 주말 1100000 7"},
@@ -124,12 +123,7 @@ TEST_F(KoAnnotation, AlarmWeekDaysAndEndHours) {
          "tm_others 아침 아침 1; tm_hour 7시 7 1"},
         {"아침 알람 맞춰줘", 1001, {{"tm_others", "아침"}}, "tm_others 아침 아침 1"},  // not a search
     };
-    for (const PassCase& c : cases) {
-        NluSentence& s = Say(c.utterance, c.main_action);
-        for (const Named& n : c.entities) Put(s, n.name, n.word);
-        Annotation_NE_List_KOR();
-        EXPECT_EQ(Listed(s), c.listed) << c.utterance;
-    }
+    RunPass(cases);
     // A signed list still becomes the bare mask.
     char annotation[DM_NE_TEXT_SIZE] = "+135";
     Annot_Week_Day(annotation);
@@ -145,7 +139,7 @@ TEST_F(KoAnnotation, AFullListTakesNoEndHour) {
 }
 
 TEST_F(KoAnnotation, DomainFixesOfDevicesAppsAndCities) {
-    const PassCase cases[] = {
+    const std::vector<PassCase> cases = {
         {"3g 켜줘", 0, {{"vc_device", "3g"}}, "vc_device 3G 3g 0"},
         {"쓰리지 켜줘", 0, {{"vc_device", "쓰리지"}}, "vc_device 3G 쓰리지 0"},
         {"쓰리지포지 켜줘", 0, {{"vc_device", "쓰리지포지"}}, "vc_device 3G4G 쓰리지포지 0"},
@@ -159,12 +153,7 @@ TEST_F(KoAnnotation, DomainFixesOfDevicesAppsAndCities) {
         {"케이 비에스번 틀어줘", 0, {{"qt_channel", "케이 비에스번"}}, "qt_channel 케이 비에스번 케이비에스 0"},
         {"치킨집 찾아줘", 0, {{"bsr_type", "치킨집"}}, "bsr_type 치킨집 치킨 1"},
     };
-    for (const PassCase& c : cases) {
-        NluSentence& s = Say(c.utterance, c.main_action);
-        for (const Named& n : c.entities) Put(s, n.name, n.word);
-        Annotation_NE_List_KOR();
-        EXPECT_EQ(Listed(s), c.listed) << c.utterance;
-    }
+    RunPass(cases);
     // Outside the world clock a place is annotated as spoken.
     NluSentence& s = Say("서울 날씨", 8001, "wt_weather");
     xstrncpy(Put(s, "lc_city", "서울").annotation, "Seoul", DM_NE_TEXT_SIZE);
@@ -177,7 +166,7 @@ TEST_F(KoAnnotation, DomainFixesOfDevicesAppsAndCities) {
 }
 
 TEST_F(KoAnnotation, ContactAndPlaceWordsSetTheirAttributes) {
-    const PassCase cases[] = {
+    const std::vector<PassCase> cases = {
         {"엄마의 집으로 전화", 1011, {{"vc_contact", "엄마"}}, "vc_contact 엄마 엄마 11"},
         {"엄마 의 집으로 전화", 1011, {{"vc_contact", "엄마"}}, "vc_contact 엄마 엄마 11"},
         {"엄마 핸드폰으로 전화", 1011, {{"vc_contact", "엄마"}}, "vc_contact 엄마 엄마 12"},
@@ -191,12 +180,7 @@ TEST_F(KoAnnotation, ContactAndPlaceWordsSetTheirAttributes) {
         {"서울 날씨", 4001, {{"lc_city", "서울"}}, "lc_city 서울 서울 1"},
         {"시청역 부근에서 만나", 4001, {{"bs_subway", "시청역"}}, "bs_subway 시청역 시청역 2"},
     };
-    for (const PassCase& c : cases) {
-        NluSentence& s = Say(c.utterance, c.main_action);
-        for (const Named& n : c.entities) Put(s, n.name, n.word);
-        Annotation_NE_List_KOR();
-        EXPECT_EQ(Listed(s), c.listed) << c.utterance;
-    }
+    RunPass(cases);
 }
 
 TEST_F(KoAnnotation, HolidaysAreFollowedByTheirDates) {

@@ -109,21 +109,8 @@ public class KoreanTurns {
     }
 
     public static void main(String[] args) throws Exception {
-        System.loadLibrary(args[2]);
-        String root = args[0];
-        switch (args[1]) {
-            case "dial": dial(root); break;
-            case "yes": yes(root); break;
-            case "message": message(root); break;
-            case "alarm": alarm(root); break;
-            case "cached": cached(root); break;
-            case "holiday": holiday(root); break;
-            default: throw new IllegalArgumentException(args[1]);
-        }
-        if (DialogueTurns.failures > 0) {
-            System.err.println(DialogueTurns.failures + " failure(s)");
-            System.exit(1);
-        }
-        System.out.println("ok " + args[1]);
+        DialogueTurns.run(args, java.util.Map.of(
+                "dial", KoreanTurns::dial, "yes", KoreanTurns::yes, "message", KoreanTurns::message,
+                "alarm", KoreanTurns::alarm, "cached", KoreanTurns::cached, "holiday", KoreanTurns::holiday));
     }
 }

@@ -324,24 +324,27 @@ public class DialogueTurns {
         }
     }
 
-    public static void main(String[] args) throws Exception {
+    /** One conversation case over a resource root. */
+    interface Case {
+        void run(String root) throws Exception;
+    }
+
+    /** Loads the library (args[2]), runs the case args[1] over the root args[0], and exits 1 on a failed check. */
+    static void run(String[] args, java.util.Map<String, Case> cases) throws Exception {
         System.loadLibrary(args[2]);
-        String root = args[0];
-        switch (args[1]) {
-            case "dial": dial(root); break;
-            case "message": message(root); break;
-            case "weather": weather(root); break;
-            case "cancel": cancel(root); break;
-            case "cached": cached(root); break;
-            case "state": stateText(root); break;
-            case "bounds": bounds(root); break;
-            case "many": manyTurns(root); break;
-            default: throw new IllegalArgumentException(args[1]);
-        }
+        Case chosen = cases.get(args[1]);
+        if (chosen == null) throw new IllegalArgumentException(args[1]);
+        chosen.run(args[0]);
         if (failures > 0) {
             System.err.println(failures + " failure(s)");
             System.exit(1);
         }
-        System.out.println("dialogue " + args[1] + ": all checks passed");
+        System.out.println("ok " + args[1]);
+    }
+
+    public static void main(String[] args) throws Exception {
+        run(args, java.util.Map.of("dial", DialogueTurns::dial, "message", DialogueTurns::message,
+                "weather", DialogueTurns::weather, "cancel", DialogueTurns::cancel, "cached", DialogueTurns::cached,
+                "state", DialogueTurns::stateText, "bounds", DialogueTurns::bounds, "many", DialogueTurns::manyTurns));
     }
 }
