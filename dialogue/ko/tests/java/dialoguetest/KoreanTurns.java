@@ -108,9 +108,30 @@ public class KoreanTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    /** Long and damaged utterances: the turn is refused or runs, and the engine keeps going. */
+    static void damaged(String root) {
+        create(root);
+        StringBuilder longer = new StringBuilder();
+        while (longer.length() < 400) longer.append("엄마한테 사랑한다고 문자 보내줘 ");
+        int code = turn(2, MOM, longer.toString());
+        expect(code == 0 || code < 0, "a long utterance is taken or refused: " + code);
+        byte[] whole = DialogueTurns.b("엄마한테 사랑한다고 문자 보내줘");
+        byte[] cut = java.util.Arrays.copyOf(whole, whole.length - 1);  // a lost trail byte
+        code = DialogueTurns.turnBytes(new DialogueTurns.Search(2, MOM), cut);
+        expect(code == 0 || code < 0, "a cut utterance is taken or refused: " + code);
+        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
+            byte[] text = NativeInterface.nativeGetNeTxt(i).getBytes(DialogueTurns.charset);
+            expect(text.length < 81, "an entity text within its buffer");
+        }
+        expectEq(0, turn(2, MOM, "엄마에게 전화해줘"), "the next turn");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "the next turn is understood: " + neNames());
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
     public static void main(String[] args) throws Exception {
         DialogueTurns.run(args, java.util.Map.of(
                 "dial", KoreanTurns::dial, "yes", KoreanTurns::yes, "message", KoreanTurns::message,
-                "alarm", KoreanTurns::alarm, "cached", KoreanTurns::cached, "holiday", KoreanTurns::holiday));
+                "alarm", KoreanTurns::alarm, "cached", KoreanTurns::cached, "holiday", KoreanTurns::holiday,
+                "damaged", KoreanTurns::damaged));
     }
 }

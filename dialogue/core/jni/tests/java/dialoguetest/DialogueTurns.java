@@ -47,7 +47,14 @@ public class DialogueTurns {
 
     /** One turn: context setters, the hypotheses, the steps with the search before the system action, the output. */
     static int turn(Search search, String... hypotheses) {
-        for (int i = 0; i < hypotheses.length; ++i) NativeInterface.nativeInputSpeech(i, b(hypotheses[i]));
+        byte[][] bytes = new byte[hypotheses.length][];
+        for (int i = 0; i < hypotheses.length; ++i) bytes[i] = b(hypotheses[i]);
+        return turnBytes(search, bytes);
+    }
+
+    /** One turn over the hypotheses' bytes as the recogniser handed them over. */
+    static int turnBytes(Search search, byte[]... hypotheses) {
+        for (int i = 0; i < hypotheses.length; ++i) NativeInterface.nativeInputSpeech(i, hypotheses[i]);
         int code = NativeInterface.nativeSetSpeechList(0, 0);
         if (code != 0) return code;
         expectEq(0, NativeInterface.nativeProcessCaching(), "caching");
