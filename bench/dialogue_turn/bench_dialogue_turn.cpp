@@ -1,5 +1,5 @@
-// A scripted English conversation through the dialogue engine's C entry points, in the
-// order the natives call them, repeated; prints the turns run and the milliseconds per
+// A scripted conversation (English, or Korean in CP949 for the Korean build) through the
+// dialogue engine's C entry points, in the order the natives call them, repeated; prints the turns run and the milliseconds per
 // turn. With an output directory it also writes what each turn asked of the classifiers:
 // its feature vector (features.svm, libsvm format) and its pattern queries (queries.sql),
 // for the outside programs the run script times beside it.
@@ -28,7 +28,8 @@ struct Turn {
     std::string utterance;
     int type = -1;
     std::vector<std::string> results;
-    int confirm = -1;  // a "@confirm" line: the dial confirmation to set
+    int confirm = -1;      // a "@confirm" line: the dial confirmation to set
+    std::string contacts;  // a "@contacts" line: the phone's contacts, one a line
 };
 
 std::string Trim(const std::string& s) {
@@ -45,6 +46,13 @@ std::vector<Turn> ReadScript(const char* path) {
         Turn t;
         if (line.rfind("@confirm ", 0) == 0) {
             t.confirm = std::atoi(line.c_str() + 9);
+            turns.push_back(t);
+            continue;
+        }
+        if (line.rfind("@contacts ", 0) == 0) {
+            std::stringstream names(line.substr(10));
+            for (std::string n; std::getline(names, n, ';');)
+                if (!Trim(n).empty()) t.contacts += Trim(n) + "\n";
             turns.push_back(t);
             continue;
         }
@@ -148,6 +156,10 @@ int main(int argc, char** argv) {
         for (const Turn& t : script) {
             if (t.confirm >= 0) {
                 DM_Set_DialConfirm(t.confirm);
+                continue;
+            }
+            if (!t.contacts.empty()) {
+                DM_UserData_String_Load(t.contacts.c_str(), 0);
                 continue;
             }
             const auto start = std::chrono::steady_clock::now();

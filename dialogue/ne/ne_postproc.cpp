@@ -196,14 +196,17 @@ void reviseAnnotTmHourWithTmOthers(NluSentence* s, const char* text) {
     }
 }
 
-int AddEndTime(NluSentence* s) {
-    if (!s) return 0;
+int Is_EndTime_Action(int action) {
     static const int kRanges[][2] = {{1002, 1006}, {1012, 1013}, {1015, 1018}, {1042, 1044}, {1072, 1074},
                                      {1081, 1082}, {1086, 1089}, {1701, 1701}, {1704, 1706}};
-    const int action = s->main_action;
-    if (std::none_of(std::begin(kRanges), std::end(kRanges),
-                     [&](const int* r) { return action >= r[0] && action <= r[1]; }))
-        return 0;
+    return std::any_of(std::begin(kRanges), std::end(kRanges),
+                       [&](const int* r) { return action >= r[0] && action <= r[1]; })
+               ? 1
+               : 0;
+}
+
+int AddEndTime(NluSentence* s) {
+    if (!s || !Is_EndTime_Action(s->main_action)) return 0;
     const int n = Bounded(s->ne_count, DM_NE_MAX);
     for (int i = 0; i < n; ++i) {
         if (isNEName(&s->ne[i], "tm_hour")) return 0;

@@ -102,11 +102,11 @@ int Print_POS(NluSentence* sentence);
 int Print_POS_text(char* out);
 
 /* ---- Unknown-word rules over word w, morpheme m of the last analysis ---- */
-int IsUnknownParticle(int w, int m, int unused, int n);
-int IsUnknownAdv(int w, int m, int unused, int n);
-int IsUnknownEnding(int w, int m, int unused, int n);
-int IsUnknownNoun(int w, int m, int unused, int n);
-int IsUnknownDet(int w, int m, int unused, int n);
+DIALOG_EXPORT int IsUnknownParticle(int w, int m, int unused, int n);
+DIALOG_EXPORT int IsUnknownAdv(int w, int m, int unused, int n);
+DIALOG_EXPORT int IsUnknownEnding(int w, int m, int unused, int n);
+DIALOG_EXPORT int IsUnknownNoun(int w, int m, int unused, int n);
+DIALOG_EXPORT int IsUnknownDet(int w, int m, int unused, int n);
 
 /* ---- Spoken forms ---- */
 int readExtraPron(const char* text, char* out);

@@ -120,7 +120,7 @@ int Annotation_NE_List_KOR();
 enum { NBEST_TOKENS = 20, NBEST_TOKEN_SIZE = 50 };
 extern char nbest_token[NBEST_TOKENS][NBEST_TOKEN_SIZE];
 extern int32_t nbest_token_position[NBEST_TOKENS];
-int NBest_Calcurate_Score_KOR(const char* hypothesis);
+DIALOG_EXPORT int NBest_Calcurate_Score_KOR(const char* hypothesis);
 int eumjeol_len(const char* text);
 int get_match_length(const unsigned char* mask);
 int Decide_Application(const char* text);

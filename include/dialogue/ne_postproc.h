@@ -14,6 +14,8 @@ void changeAttr_ES(NeSpan* ne, const NluSentence* sentence);
 void changeAttr_ENG(NeSpan* ne, const NluSentence* sentence);
 int annotWeekDay(char* annotation);
 void reviseAnnotTmHourWithTmOthers(NluSentence* sentence, const char* text);
+/* 1 for the main actions of searches vague enough to get an end hour. */
+int Is_EndTime_Action(int main_action);
 int AddEndTime(NluSentence* sentence);
 /* out holds NE_TEXT_MAX bytes. */
 void check_time_word(const char* text, char* out);

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+/* An operation a dialogue deliverable exports for the application although nothing
+ * inside the deliverable calls it. */
+#define DIALOG_EXPORT __attribute__((visibility("default")))
+
 enum {
     NLU_WORDS_MAX = 50,          /* tagged words of a sentence */
     NLU_TAG_SIZE = 10,

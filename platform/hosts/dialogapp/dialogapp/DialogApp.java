@@ -2,6 +2,7 @@ package dialogapp;
 
 import com.qze.nlp.engine.NativeInterface;
 import java.io.IOException;
+import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
@@ -11,13 +12,16 @@ import java.util.List;
  * The dialogue application's stand-in: loads a dialogue library, creates the engine over
  * a resource root, runs a scripted conversation turn by turn in the application's order
  * and prints what each turn understood and what the system does next.
- * Arguments: the library name, the resource root, the script.
+ * Arguments: the library name, the resource root, the script. The Korean library takes and
+ * gives CP949 bytes, the others UTF-8.
  */
 public final class DialogApp {
     private DialogApp() {}
 
+    static Charset charset = StandardCharsets.UTF_8;
+
     static byte[] b(String s) {
-        return s.getBytes(StandardCharsets.UTF_8);
+        return s.getBytes(charset);
     }
 
     static String entities() {
@@ -58,6 +62,7 @@ public final class DialogApp {
             System.exit(2);
         }
         System.loadLibrary(args[0]);
+        if (args[0].endsWith("_ko")) charset = Charset.forName("x-windows-949");
         if (NativeInterface.nativeCreate(b(args[1])) != 0) {
             System.err.println("dialogapp: the engine cannot be created over " + args[1]);
             System.exit(1);

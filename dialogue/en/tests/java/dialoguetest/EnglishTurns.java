@@ -99,21 +99,8 @@ public class EnglishTurns {
     }
 
     public static void main(String[] args) throws Exception {
-        System.loadLibrary(args[2]);
-        String root = args[0];
-        switch (args[1]) {
-            case "dial": dial(root); break;
-            case "yes": yes(root); break;
-            case "message": message(root); break;
-            case "alarm": alarm(root); break;
-            case "cached": cached(root); break;
-            case "weather": weather(root); break;
-            default: throw new IllegalArgumentException(args[1]);
-        }
-        if (DialogueTurns.failures > 0) {
-            System.err.println(DialogueTurns.failures + " failure(s)");
-            System.exit(1);
-        }
-        System.out.println("ok " + args[1]);
+        DialogueTurns.run(args, java.util.Map.of(
+                "dial", EnglishTurns::dial, "yes", EnglishTurns::yes, "message", EnglishTurns::message,
+                "alarm", EnglishTurns::alarm, "cached", EnglishTurns::cached, "weather", EnglishTurns::weather));
     }
 }

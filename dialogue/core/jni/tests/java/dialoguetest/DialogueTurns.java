@@ -27,8 +27,11 @@ public class DialogueTurns {
         expect(want == null ? got == null : want.equals(got), what + ": want " + want + ", got " + got);
     }
 
+    /** The application's charset for the engine's bytes: UTF-8, or CP949 for the Korean build. */
+    static java.nio.charset.Charset charset = StandardCharsets.UTF_8;
+
     static byte[] b(String s) {
-        return s.getBytes(StandardCharsets.UTF_8);
+        return s.getBytes(charset);
     }
 
     /** The application's search results for a turn. */
@@ -44,7 +47,14 @@ public class DialogueTurns {
 
     /** One turn: context setters, the hypotheses, the steps with the search before the system action, the output. */
     static int turn(Search search, String... hypotheses) {
-        for (int i = 0; i < hypotheses.length; ++i) NativeInterface.nativeInputSpeech(i, b(hypotheses[i]));
+        byte[][] bytes = new byte[hypotheses.length][];
+        for (int i = 0; i < hypotheses.length; ++i) bytes[i] = b(hypotheses[i]);
+        return turnBytes(search, bytes);
+    }
+
+    /** One turn over the hypotheses' bytes as the recogniser handed them over. */
+    static int turnBytes(Search search, byte[]... hypotheses) {
+        for (int i = 0; i < hypotheses.length; ++i) NativeInterface.nativeInputSpeech(i, hypotheses[i]);
         int code = NativeInterface.nativeSetSpeechList(0, 0);
         if (code != 0) return code;
         expectEq(0, NativeInterface.nativeProcessCaching(), "caching");
@@ -340,25 +350,27 @@ public class DialogueTurns {
         }
     }
 
-    public static void main(String[] args) throws Exception {
+    /** One conversation case over a resource root. */
+    interface Case {
+        void run(String root) throws Exception;
+    }
+
+    /** Loads the library (args[2]), runs the case args[1] over the root args[0], and exits 1 on a failed check. */
+    static void run(String[] args, java.util.Map<String, Case> cases) throws Exception {
         System.loadLibrary(args[2]);
-        String root = args[0];
-        switch (args[1]) {
-            case "dial": dial(root); break;
-            case "alarm": alarm(root); break;
-            case "message": message(root); break;
-            case "weather": weather(root); break;
-            case "cancel": cancel(root); break;
-            case "cached": cached(root); break;
-            case "state": stateText(root); break;
-            case "bounds": bounds(root); break;
-            case "many": manyTurns(root); break;
-            default: throw new IllegalArgumentException(args[1]);
-        }
+        Case chosen = cases.get(args[1]);
+        if (chosen == null) throw new IllegalArgumentException(args[1]);
+        chosen.run(args[0]);
         if (failures > 0) {
             System.err.println(failures + " failure(s)");
             System.exit(1);
         }
-        System.out.println("dialogue " + args[1] + ": all checks passed");
+        System.out.println("ok " + args[1]);
+    }
+
+    public static void main(String[] args) throws Exception {
+        run(args, java.util.Map.of("dial", DialogueTurns::dial, "alarm", DialogueTurns::alarm, "message", DialogueTurns::message,
+                "weather", DialogueTurns::weather, "cancel", DialogueTurns::cancel, "cached", DialogueTurns::cached,
+                "state", DialogueTurns::stateText, "bounds", DialogueTurns::bounds, "many", DialogueTurns::manyTurns));
     }
 }

@@ -1,0 +1,137 @@
+package dialoguetest;
+
+import com.qze.nlp.engine.NativeInterface;
+import java.nio.charset.Charset;
+
+/**
+ * The dialogue application's calls on libspeechdialog_ko from a real JVM, one
+ * conversation per process: whole Korean turns in the application's order over a Korean
+ * resource root the build assembled. The application hands the engine CP949 bytes and
+ * reads its strings back decoded as KSC5601. Arguments: the resource root, the case, the
+ * library.
+ */
+public class KoreanTurns {
+    static void expect(boolean ok, String what) { DialogueTurns.expect(ok, what); }
+    static void expectEq(Object want, Object got, String what) { DialogueTurns.expectEq(want, got, what); }
+    static String neNames() { return DialogueTurns.neNames(); }
+
+    static int turn(int type, String[] results, String... hypotheses) {
+        return DialogueTurns.turn(type < 0 ? null : new DialogueTurns.Search(type, results), hypotheses);
+    }
+
+    static final String[] MOM = {"엄마"};
+    static final String[] NONE = {};
+
+    static int index(String name) {
+        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
+            if (name.equals(NativeInterface.nativeGetNeName(i))) return i;
+        }
+        return -1;
+    }
+
+    static String annotation(String name) {
+        int i = index(name);
+        return i < 0 ? null : NativeInterface.nativeGetNeAnnot(i);
+    }
+
+    static void create(String root) {
+        DialogueTurns.charset = Charset.forName("x-windows-949");
+        expectEq(0, NativeInterface.nativeCreate(DialogueTurns.b(root)), "nativeCreate");
+        expectEq(0, NativeInterface.nativeUserDataStringLoad(DialogueTurns.b("엄마\n홍길동\n"), 0), "contacts");
+    }
+
+    static void dial(String root) {
+        create(root);
+        NativeInterface.nativeSetDialConfirm(0);
+        expectEq(0, turn(2, MOM, "내일 오후 세시에 엄마에게 전화해줘"), "dial turn");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "dial action: " + neNames());
+        // A call keeps only its contact and number entities: the time is heard, not kept.
+        expectEq("vc_contact=엄마", neNames(), "the contact");
+        expectEq("엄마", annotation("vc_contact"), "the contact's annotation");
+        expectEq(5, NativeInterface.nativeGetSystemAction(), "one result, no confirmation: run");
+        expectEq(0, NativeInterface.nativeGetMode(), "normal mode after the call");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void yes(String root) {
+        create(root);
+        expectEq(0, turn(2, MOM, "엄마에게 전화해줘"), "dial turn");
+        expectEq(4, NativeInterface.nativeGetSystemAction(), "confirmation on: confirm");
+        NativeInterface.nativeBackupSentence();
+        expectEq(3, NativeInterface.nativeGetMode(), "next turn answers yes or no");
+        expectEq(0, turn(2, MOM, "네"), "yes turn");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "the yes keeps the call");
+        expectEq(5, NativeInterface.nativeGetSystemAction(), "the yes runs the call");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void message(String root) {
+        create(root);
+        expectEq(0, turn(2, MOM, "엄마한테 문자 보내줘"), "message turn");
+        expectEq(1083, NativeInterface.nativeGetMainAction(), "message action: " + neNames());
+        expectEq("엄마", annotation("vc_contact"), "the addressee: " + neNames());
+        expectEq(2, NativeInterface.nativeGetSystemAction(), "asks a question");
+        NativeInterface.nativeBackupSentence();
+        expectEq(1, NativeInterface.nativeGetMode(), "question mode");
+        expectEq(0, turn(2, MOM, "집에 언제 와"), "answer turn");
+        expectEq(1083, NativeInterface.nativeGetMainAction(), "the answer continues the message");
+        expectEq("집에 언제 와", annotation("vc_contents"), "the answer fills the contents: " + neNames());
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void alarm(String root) {
+        create(root);
+        expectEq(0, turn(-1, NONE, "내일 오후 세시에 알람 맞춰줘"), "alarm turn");
+        expectEq(1001, NativeInterface.nativeGetMainAction(), "alarm action: " + neNames());
+        expectEq("15", annotation("tm_hour"), "the afternoon hour: " + neNames());
+        expectEq(1, NativeInterface.nativeGetNeAttr(index("tm_hour")), "at three");
+        expectEq("+1", annotation("dt_day"), "the day: " + neNames());
+        expectEq(0, NativeInterface.nativeGetMode(), "nothing asked");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void cached(String root) {
+        create(root);
+        expectEq(0, turn(-1, NONE, "안녕"), "cached turn");
+        expectEq("안녕하세요, 무엇을 도와드릴까요?", NativeInterface.nativeGetSystemUtterence(), "stored system utterance");
+        expectEq(1, NativeInterface.nativeGetNLGFlag(), "generation flag");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void holiday(String root) {
+        create(root);
+        expectEq(0, turn(-1, NONE, "추석 일정 알려줘"), "holiday turn");
+        expect(index("dt_holiday") >= 0, "the holiday: " + neNames());
+        expectEq("음력", annotation("dt_lunar"), "lunar: " + neNames());
+        expectEq("8", annotation("dt_month"), "its lunar month: " + neNames());
+        expectEq("15", annotation("dt_day"), "its lunar day: " + neNames());
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    /** Long and damaged utterances: the turn is refused or runs, and the engine keeps going. */
+    static void damaged(String root) {
+        create(root);
+        StringBuilder longer = new StringBuilder();
+        while (longer.length() < 400) longer.append("엄마한테 사랑한다고 문자 보내줘 ");
+        int code = turn(2, MOM, longer.toString());
+        expect(code == 0 || code < 0, "a long utterance is taken or refused: " + code);
+        byte[] whole = DialogueTurns.b("엄마한테 사랑한다고 문자 보내줘");
+        byte[] cut = java.util.Arrays.copyOf(whole, whole.length - 1);  // a lost trail byte
+        code = DialogueTurns.turnBytes(new DialogueTurns.Search(2, MOM), cut);
+        expect(code == 0 || code < 0, "a cut utterance is taken or refused: " + code);
+        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
+            byte[] text = NativeInterface.nativeGetNeTxt(i).getBytes(DialogueTurns.charset);
+            expect(text.length < 81, "an entity text within its buffer");
+        }
+        expectEq(0, turn(2, MOM, "엄마에게 전화해줘"), "the next turn");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "the next turn is understood: " + neNames());
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    public static void main(String[] args) throws Exception {
+        DialogueTurns.run(args, java.util.Map.of(
+                "dial", KoreanTurns::dial, "yes", KoreanTurns::yes, "message", KoreanTurns::message,
+                "alarm", KoreanTurns::alarm, "cached", KoreanTurns::cached, "holiday", KoreanTurns::holiday,
+                "damaged", KoreanTurns::damaged));
+    }
+}
