@@ -9,6 +9,7 @@
 
 #include <dialogue/chat_containers.h>
 #include <dialogue/knu_mor.h>
+#include <dialogue/nlu_records.h>
 #include <dialogue/ssa.h>
 
 #include <cstdint>
@@ -46,10 +47,10 @@ extern ChatEnv* c_env;
 /* ---- Environment and turn ---- */
 /* db_path null: root + "db/ko_KR/QZC.db". 0; -1 no root or a path that does not fit;
  * -2 no memory. A database that cannot be opened leaves env->db null. */
-int loadChatEnv(const char* root, const char* db_path, ChatEnv** env, int debug);
-int freeChatEnv(ChatEnv* env);
-int initChatHandle(ChatHandle** handle);
-int freeChatHandle(ChatHandle* handle);
+DIALOG_EXPORT int loadChatEnv(const char* root, const char* db_path, ChatEnv** env, int debug);
+DIALOG_EXPORT int freeChatEnv(ChatEnv* env);
+DIALOG_EXPORT int initChatHandle(ChatHandle** handle);
+DIALOG_EXPORT int freeChatHandle(ChatHandle* handle);
 /* 0 when the handle holds the text, its tagged text and its morpheme list; -1 otherwise
  * (also for a text over 1,023 bytes or tagger output that does not fit 4,096 bytes). */
 int anal_user_utter(const char* text, ChatHandle* handle, ChatEnv* env);
@@ -68,34 +69,34 @@ int qz_DoChat(const char* text, int previous_id, char** reply, int* reply_id, Ch
 /* ---- Hooks and entries over c_env ---- */
 int load_chat_resource_KOR(const char* root, const char* chat_root);
 int unload_chat_resource_KOR();
-int do_chat_KOR(const char* text, int previous_id, char** reply, int* reply_id);
-int do_chat_NLU_KOR(const char* text, ChatHandle* handle);
-int do_chat_Manager_KOR(ChatHandle* handle, ChatEnv* env);
-int do_chat_NLG_KOR(char** reply, ChatHandle* handle, ChatEnv* env);
+DIALOG_EXPORT int do_chat_KOR(const char* text, int previous_id, char** reply, int* reply_id);
+DIALOG_EXPORT int do_chat_NLU_KOR(const char* text, ChatHandle* handle);
+DIALOG_EXPORT int do_chat_Manager_KOR(ChatHandle* handle, ChatEnv* env);
+DIALOG_EXPORT int do_chat_NLG_KOR(char** reply, ChatHandle* handle, ChatEnv* env);
 
 /* ---- Builders and tools ---- */
-int manage_db(const char* option, const char* a, const char* b, ChatEnv* env);
+DIALOG_EXPORT int manage_db(const char* option, const char* a, const char* b, ChatEnv* env);
 int manage_norm_db(const char* option, const char* a, const char* b);
 int command_dbma_norm_text(const char* a, const char* b, int mode);
 /* Builds QZC.db (created when missing) from the corpus and its "_dial.txt" file. */
-int chat_txt2db(const char* corpus, const char* db_path, int unused, ChatEnv* env);
-int insert_chat_utterances(sqlite3* db, const char* path, ChatEnv* env, int create);
+DIALOG_EXPORT int chat_txt2db(const char* corpus, const char* db_path, int unused, ChatEnv* env);
+DIALOG_EXPORT int insert_chat_utterances(sqlite3* db, const char* path, ChatEnv* env, int create);
 int move_chat_temp_tables(sqlite3* db);
-int insert_chat_decisions(sqlite3* db, const char* corpus, ChatEnv* env);
-int insert_dialogue_flows(sqlite3* db, const char* path, ChatEnv* env);
-int chat_txt2norm(const char* corpus, const char* out_path, ChatEnv* env);
+DIALOG_EXPORT int insert_chat_decisions(sqlite3* db, const char* corpus, ChatEnv* env);
+DIALOG_EXPORT int insert_dialogue_flows(sqlite3* db, const char* path, ChatEnv* env);
+DIALOG_EXPORT int chat_txt2norm(const char* corpus, const char* out_path, ChatEnv* env);
 int get_systUttid(sqlite3* db, char* reply);
 int get_userUttid(sqlite3* db, char* key);
 /* The pair index chatindex of QZC.db: 0 (or -3 from closing) when built, -1 failure. */
-int indexing_pairUtt(const char* pairs, const char* db_path);
+DIALOG_EXPORT int indexing_pairUtt(const char* pairs, const char* db_path);
 sqlite3* make_chat_dbtables(const char* db_path);
 /* The items "index:morpheme:TAG" of the text (clear_SPLIT_STRARR), or null. */
 struct SPLIT_STRARR* get_mor_a(const char* text);
 int skipPOS(const char* item);
 int store_strstr(sqlite3* db, const char* format, const char* table, CN_HH* index);
 int store_strint(sqlite3* db, const char* format, const char* table, CN_HT* values);
-int interactive_chat(ChatEnv* env);
-int file_based_chat(const char* in_path, const char* out_path, ChatEnv* env);
+DIALOG_EXPORT int interactive_chat(ChatEnv* env);
+DIALOG_EXPORT int file_based_chat(const char* in_path, const char* out_path, ChatEnv* env);
 /* The dialogue file of a corpus: its first ".txt" becomes "_dial.txt", the rest is
  * dropped; false without ".txt" or when it does not fit out (CHAT_PATH_SIZE). */
 bool chat_dialogue_path(const char* corpus, char* out);
@@ -103,7 +104,7 @@ bool chat_dialogue_path(const char* corpus, char* out);
 /* ---- Retrieval chat ---- */
 /* The reply id (> 0, text in handle->reply); 0 no candidate; -1 missing argument; -4
  * empty text; -2 retrieval failure; -3 no reply text. */
-int do_IRchat(ChatHandle* handle, ChatEnv* env);
+DIALOG_EXPORT int do_IRchat(ChatHandle* handle, ChatEnv* env);
 int retri_utt(const char* text, CN_HT* candidates, ChatEnv* env);
 int get_DIDs_byStr(sqlite3* db, const char* query, const char* item, CN_HT* scores, CN_HT* hits, CN_HT* bytes,
                    ChatEnv* env);
@@ -112,16 +113,16 @@ int mortag2tag(const char* item, char* tag, char* morpheme);
 char* get_system_utt(sqlite3* db, const char* query, int reply_id);
 /* Draws with lrand48; -1 without candidates or weight. */
 int weighted_rand(CN_HT* candidates);
-CN_HT* setTagWeight4IRchat();
-CN_HT* setStopList4IRchat();
+DIALOG_EXPORT CN_HT* setTagWeight4IRchat();
+DIALOG_EXPORT CN_HT* setStopList4IRchat();
 
 /* ---- Reply text hooks ---- */
 /* out holds 300 bytes (a name of up to 251 bytes, its address and the longest
  * message); a longer name is never put in front. */
-int gen_rand_fail_msg_KOR(char* out, const char* name);
+DIALOG_EXPORT int gen_rand_fail_msg_KOR(char* out, const char* name);
 /* In place; the caller's buffer holds the longer result. -1 (text unchanged) when the
  * new text cannot be made or the name is over 253 bytes. */
-int replUserName_KOR(char* text, const char* name);
-int recommendLOTTO_KOR(char* text);
+DIALOG_EXPORT int replUserName_KOR(char* text, const char* name);
+DIALOG_EXPORT int recommendLOTTO_KOR(char* text);
 
 #endif
