@@ -1,8 +1,10 @@
 #!/bin/sh
 # Writes a Mandarin, Cantonese or Japanese test database with tpdb_build into a scratch
 # folder, runs a text through mvtp_dump over it and prints the dump followed by what its
-# labels show: the tone field of the phone labels in order ("tones ..."), and a line that
-# says whether the word fields (Chinese) or the vowel fields (Japanese) hold on every label.
+# labels show: the tone field of the phone labels in order ("tones ..."), a line that says
+# whether the word fields (Chinese) or the vowel fields (Japanese) hold on every label, and
+# the words' texts joined ("words: whole text" when they give the text back) with a check
+# that each word's span starts where an earlier one ended or later.
 #   dump_tonal.sh tpdb_build mvtp_dump source-folder database-name language-code text
 set -u
 build=$1 dump=$2 source=$3 name=$4 code=$5 text=$6
@@ -12,6 +14,12 @@ trap 'rm -rf "$dir"' EXIT
 printf '%s' "$text" | "$dump" -d "$dir" "$code" >"$dir/out" || { cat "$dir/out"; echo failed; exit 1; }
 cat "$dir/out"
 # A label line is "label", the phone name, then fields 0 to 53: field k is $(k + 3).
+awk -F '\t' -v text="$text" '
+$1 == "word" { joined = joined $3; if ($4 < end || $5 < $4) bad = bad " " NR; end = $5 }
+END {
+    print "words: " (joined == text ? "whole text" : joined)
+    if (bad != "") print "spans FAILED on lines" bad
+}' "$dir/out"
 awk -v code="$code" '
 function f(k) { return $(k + 3) + 0 }
 $1 != "label" || $2 == "xx" || $2 == "pau" { next }
