@@ -26,9 +26,10 @@ void SpanMerged(MVTP_toxtoken *first, const MVTP_toxtoken *last) {
     int fc = 0, fb = 0, fnc = 0, fnb = 0, lc = 0, lb = 0, lnc = 0, lnb = 0;
     if (!MVTP_toxtoken_getcharpos(first, &fc, &fb, &fnc, &fnb) || !MVTP_toxtoken_getcharpos(last, &lc, &lb, &lnc, &lnb))
         return;
-    if (lb < fb || lc < fc) return;
+    const long long chars = fnc + (static_cast<long long>(lc) - fc), bytes = fnb + (static_cast<long long>(lb) - fb);
+    if (lb < fb || lc < fc || chars > INT_MAX || bytes > INT_MAX) return;
     char name[64];
-    const int n = std::snprintf(name, sizeof name, "%d_%d_%d_%d", lc, lb, fnc + (lc - fc), fnb + (lb - fb));
+    const int n = std::snprintf(name, sizeof name, "%d_%d_%lld_%lld", lc, lb, chars, bytes);
     MVTP_toxtag_set_attrib(MVTP_toxtoken_gettag(first, "mark"), "name", 4, name, n);
 }
 
