@@ -54,6 +54,24 @@ void ClearSentence(stTTSVar* v) {
     v->nSylTotal = v->nPhraseCnt = v->nWordCnt = v->nPhoneCnt = v->nPhraseIdx = v->nPhoneIdx = 0;
 }
 
+// Words past the sentence's records would go unspoken, and a chunk of one-character
+// Chinese words easily holds more than the records do. While the sentence buffer still
+// holds the text as it stands, the sentence ends after its last stored word instead, and
+// the next extraction starts at the first word that did not fit. A rewritten sentence
+// (Japanese, long digit runs) keeps no link to the text's positions and keeps the cut.
+void CarryOverflow(stTTSVar* v) {
+    if (!outputFull || v->nWordCnt <= 0 || v->pcText == nullptr) return;
+    const int32_t start = v->nSentEnd - v->nSentLastByte - 1;
+    const int32_t length = v->nSentLastByte + 1;
+    const int32_t cut = v->astWord[std::min<int>(v->nWordCnt, TTS_MAX_WORDS) - 1].nTextEnd;
+    if (start < 0 || length >= MVTP_SENTENCE_BUF || start + length > v->nTextLen) return;
+    if (cut <= 0 || cut >= length || std::strlen(g_szSentence) != static_cast<size_t>(length)) return;
+    if (std::memcmp(g_szSentence, v->pcText + start, static_cast<size_t>(length)) != 0) return;
+    std::memset(g_szSentence + cut, 0, static_cast<size_t>(length - cut));
+    v->nSentEnd = start + cut;
+    v->nSentLastByte = cut - 1;
+}
+
 // The sentence's last word stands for the sentence's end: a question or a statement.
 char BreakMark(int level) {
     switch (level) {
@@ -259,6 +277,7 @@ int Process_MVTP(void) {
     if (!tpc) return 0;
     MVTP_tpc_set_phrase_callback(tpc, phrase_callback, v, &normBufferPos, &outputFull);
     MVTP_tpc_process(tpc, g_szSentence, static_cast<int>(std::strlen(g_szSentence)), 1);
+    CarryOverflow(v);
     return 1;
 }
 

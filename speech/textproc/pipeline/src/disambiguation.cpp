@@ -19,6 +19,20 @@
 
 namespace {
 
+// A merged word is spoken as one: its position mark is made to reach the end of the last
+// token it swallowed, so that play positions cover the whole word and not its first
+// character. Marks that do not parse are left as they are.
+void SpanMerged(MVTP_toxtoken *first, const MVTP_toxtoken *last) {
+    int fc = 0, fb = 0, fnc = 0, fnb = 0, lc = 0, lb = 0, lnc = 0, lnb = 0;
+    if (!MVTP_toxtoken_getcharpos(first, &fc, &fb, &fnc, &fnb) || !MVTP_toxtoken_getcharpos(last, &lc, &lb, &lnc, &lnb))
+        return;
+    const long long chars = fnc + (static_cast<long long>(lc) - fc), bytes = fnb + (static_cast<long long>(lb) - fb);
+    if (lb < fb || lc < fc || chars > INT_MAX || bytes > INT_MAX) return;
+    char name[64];
+    const int n = std::snprintf(name, sizeof name, "%d_%d_%lld_%lld", lc, lb, chars, bytes);
+    MVTP_toxtag_set_attrib(MVTP_toxtoken_gettag(first, "mark"), "name", 4, name, n);
+}
+
 constexpr int kNoNodes = -25000;
 constexpr int kLargeTable = 1000;  // side from which the fallback rows use the large classes
 
@@ -440,6 +454,7 @@ MVTP_array *MVTP_disambiguation_process(MVTP_disambiguation *d, MVTP_array *toke
                 merged = j;
             }
             MVTP_toxtoken_set_norm(first, word.c_str(), static_cast<int>(word.size()));
+            if (merged > k) SpanMerged(first, Tok(tokens, merged));
         }
         if (japanese && !(mode & 0x10)) JapaneseWord(d, first);
         bool alone = ended_by_mark && last == k;
