@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# English and Spanish dialogue: a scripted conversation in each language (greeting, a call
-# with its confirmation, a message and its contents, an alarm, a weather question)
-# through libspeechdialog_en and libspeechdialog_es under the dialogue application's
+# English, Spanish and Korean dialogue: a scripted conversation in each language
+# (greeting, a call with its confirmation, a message and its contents, an alarm, a weather
+# question) through libspeechdialog_en, _es and _ko under the dialogue application's
 # stand-in, over resource roots the build's own tools assemble; prints each turn.
 set -euo pipefail
 here="$(dirname "${BASH_SOURCE[0]}")"
 classes="$BUILD/platform/hosts/dialogapp/dialogapp_java.classes:$BUILD/dialogue/core/jni/dialogue_native_interface_java.classes"
-for lang in en es; do
+for lang in en es ko; do
     ctest --test-dir "$BUILD" -R "^dialogue_root_${lang}\$" >/dev/null
     java -Djava.library.path="$BUILD/out/lib" -cp "$classes" dialogapp.DialogApp "speechdialog_$lang" \
         "$BUILD/dialogue/roots/$lang/" "$here/../../platform/hosts/dialogapp/conversation_$lang.txt" \
