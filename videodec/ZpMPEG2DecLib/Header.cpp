@@ -87,8 +87,6 @@ int ParseSequenceHeader(Mpeg2Decoder& d) {
     if (BitGet(br, 1)) LoadMatrix(br, s.intraMatrix);
     if (BitGet(br, 1)) LoadMatrix(br, s.nonIntraMatrix);
     if (s.width == 0 || s.height == 0) return MP2DEC_ERR_SEQUENCE;
-    // A later sequence header may not change the size the buffers were made for.
-    if (d.buffers[0] && (s.width != d.seq.width || s.height != d.seq.height)) return MP2DEC_ERR_UNSUPPORTED;
     s.mpeg2 = false;
     s.progressive = true;
     s.chroma = 1;

@@ -103,13 +103,21 @@ struct Mpeg2Decoder {
 
     uint8_t* buffers[4] = {nullptr, nullptr, nullptr, nullptr};
     int bufferType[4] = {0, 0, 0, 0};
+    int bufferWidth[4] = {0, 0, 0, 0}, bufferHeight[4] = {0, 0, 0, 0};  // of the picture each holds
     int pitch = 0;       // luma
     int paddedRows = 0;  // luma rows of a buffer with the margins
-    int current = -1, forward = -1, backward = -1, displayed = -1;
+    int bufferCols = 0, bufferRows = 0;  // the macroblock grid the buffers were made for
+    // Buffers of the previous sequence size, kept while a picture from them is handed out.
+    uint8_t* retired[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The picture due for display and the geometry it was decoded at.
+    struct Output {
+        uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
+        int width = 0, height = 0, pitch = 0, type = 0;
+    } shown, handedOut;
+    int current = -1, forward = -1, backward = -1;
     bool backwardShown = false;
     int anchors = 0;
     uint32_t decoded = 0;
-    int outputType = 0;
     bool secondField = false;
 
     // Per-slice state.

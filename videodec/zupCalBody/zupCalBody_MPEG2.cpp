@@ -16,7 +16,7 @@ constexpr uint32_t kPropertyCapability = 1;
 // Location tags of the trace sites.
 enum Site {
     kSiteInitHandleAlloc = 1, kSiteInitDecoder, kSiteDecNoHandle, kSiteDecNoFrame, kSiteDecCall, kSiteDecFailed,
-    kSiteReset, kSiteCloseNoHandle,
+    kSiteReset, kSiteCloseNoHandle, kSiteDecSize,
 };
 
 // The time stamp is the DTS of the last frame given to Dec.
@@ -96,7 +96,8 @@ uint32_t zupCALBody_Video_MPEG2_Dec(uint8_t* frame, int32_t length, uint32_t dts
         return 0;
     }
     handle->timeStamp = dts;
-    zupSAL_TraceCat(ZUPSAL_CAT_INFO, 0, "[MPEG2 %d]\t <<< Video Decode [0x%X|%7u|%7u] >>>\n", kSiteDecCall,
+    // Once per frame, so below info priority: a player's log is not flooded.
+    zupSAL_TraceCat(ZUPSAL_CAT_INFO, 1, "[MPEG2 %d]\t <<< Video Decode [0x%X|%7u|%7u] >>>\n", kSiteDecCall,
                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(frame)), static_cast<unsigned>(length),
                     static_cast<unsigned>(pts));
     if (length < 0 || Mp2Dec_Decode(handle->decoder, frame, size_t(length)) != MP2DEC_OK) {
@@ -106,6 +107,15 @@ uint32_t zupCALBody_Video_MPEG2_Dec(uint8_t* frame, int32_t length, uint32_t dts
     }
     uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
     if (Mp2Dec_GetPicture(handle->decoder, &y, &u, &v)) {
+        // The engine reads every picture with the size and pitch Init gave it; a picture
+        // of a later sequence at another size would be read out of shape or past its end.
+        if (Mp2Dec_Width(handle->decoder) != handle->width || Mp2Dec_Height(handle->decoder) != handle->height ||
+            Mp2Dec_Pitch(handle->decoder) != handle->pitch) {
+            zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MPEG2 %d] Error Video Size Changed %ux%u \n", kSiteDecSize,
+                            Mp2Dec_Width(handle->decoder), Mp2Dec_Height(handle->decoder));
+            SetFailed(result);
+            return 1;
+        }
         handle->pendingY = y;
         handle->pendingU = u;
         handle->pendingV = v;

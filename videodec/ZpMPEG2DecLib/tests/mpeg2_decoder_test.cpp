@@ -13,10 +13,12 @@ namespace {
 struct Decoded {
     std::vector<Bytes> pictures;
     std::vector<int> types;
+    std::vector<std::pair<int, int>> sizes;
     int failures = 0;
 };
 
-Decoded DecodeAll(const Bytes& stream, int width, int height) {
+// Every picture is packed at the size the decoder reports for it.
+Decoded DecodeAll(const Bytes& stream) {
     Decoded out;
     Mpeg2Decoder* dec = Mp2Dec_Create();
     Bytes config = SequenceHeader(stream);
@@ -25,8 +27,10 @@ Decoded DecodeAll(const Bytes& stream, int width, int height) {
     auto take = [&] {
         uint8_t *y, *u, *v;
         if (Mp2Dec_GetPicture(dec, &y, &u, &v)) {
+            const int width = int(Mp2Dec_Width(dec)), height = int(Mp2Dec_Height(dec));
             out.pictures.push_back(PackPicture(y, u, v, int(Mp2Dec_Pitch(dec)), width, height));
             out.types.push_back(Mp2Dec_PictureType(dec));
+            out.sizes.emplace_back(width, height);
         }
     };
     for (const Bytes& unit : SplitAccessUnits(stream)) {
@@ -43,7 +47,7 @@ Decoded DecodeAll(const Bytes& stream, int width, int height) {
 void ExpectMatchesFfmpeg(const std::string& path, int width, int height) {
     Bytes stream = testsupport::ReadFile(path);
     ASSERT_FALSE(stream.empty());
-    Decoded got = DecodeAll(stream, width, height);
+    Decoded got = DecodeAll(stream);
     std::vector<Bytes> want = ReferenceFrames(path, width, height);
     EXPECT_EQ(got.failures, 0);
     ASSERT_FALSE(want.empty());
@@ -92,6 +96,57 @@ TEST_P(StreamTest, PicturesMatchFfmpegInDisplayOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, StreamTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two streams joined byte for byte, as a splice or a channel change delivers them: the
+// second sequence header changes the size or the macroblock rows (progressive and
+// interlaced sequences count rows differently at heights such as 208 or 720).
+struct SpliceCase {
+    const char* name;
+    StreamCase first, second;
+};
+
+const char* const kProgressive = "-c:v mpeg2video -g 12 -bf 2 -q:v 3";
+const char* const kInterlaced = "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 1";
+
+const SpliceCase kSplices[] = {
+    {"progressive_to_interlaced", {"a", 352, 208, 7, kProgressive}, {"b", 352, 208, 7, kInterlaced}},
+    {"interlaced_to_progressive", {"a", 352, 208, 7, kInterlaced}, {"b", 352, 208, 7, kProgressive}},
+    {"smaller", {"a", 352, 288, 7, kProgressive}, {"b", 176, 144, 7, kProgressive}},
+    {"larger", {"a", 176, 144, 7, kProgressive}, {"b", 352, 288, 7, kInterlaced}},
+    {"narrower_same_grid", {"a", 352, 288, 4, kProgressive}, {"b", 344, 288, 4, kProgressive}},
+};
+
+class SpliceTest : public ::testing::TestWithParam<SpliceCase> {};
+
+TEST_P(SpliceTest, EachPartDecodesAtItsOwnSize) {
+    const SpliceCase& c = GetParam();
+    ASSERT_TRUE(testsupport::ProgramInstalled("ffmpeg"));
+    ScratchDir dir;
+    Bytes stream;
+    std::vector<Bytes> want;
+    std::vector<std::pair<int, int>> wantSizes;
+    for (const StreamCase* part : {&c.first, &c.second}) {
+        std::string path = dir.Path(std::string(part->name) + ".m2v");
+        ASSERT_TRUE(MakeStream(path, part->width, part->height, part->frames, part->options));
+        Bytes bytes = testsupport::ReadFile(path);
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+        for (Bytes& f : ReferenceFrames(path, part->width, part->height)) {
+            want.push_back(std::move(f));
+            wantSizes.emplace_back(part->width, part->height);
+        }
+    }
+    Decoded got = DecodeAll(stream);
+    EXPECT_EQ(got.failures, 0);
+    ASSERT_EQ(got.pictures.size(), want.size());
+    EXPECT_EQ(got.sizes, wantSizes);
+    for (size_t i = 0; i < want.size(); ++i)
+        for (int p = 0; p < 3; ++p)
+            EXPECT_GE(PlanePsnr(got.pictures[i], want[i], wantSizes[i].first, wantSizes[i].second, p), 40.0)
+                << "picture " << i << " plane " << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(Splices, SpliceTest, ::testing::ValuesIn(kSplices),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

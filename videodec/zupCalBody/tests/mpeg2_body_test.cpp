@@ -5,6 +5,8 @@
 
 #include <mpeg2_test_support.h>
 
+#include <android/log.h>
+#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -200,6 +202,73 @@ TEST(Mpeg2BodyTest, DamagedPictureFailsAndTheNextIntraPictureDecodes) {
     // A truncated picture fails without reading past its end.
     Bytes cut(units[2].begin(), units[2].begin() + long(units[2].size() / 2));
     EXPECT_EQ(body.Dec(cut, 120, &result), 1u);
+}
+
+// Streams joined byte for byte: a same-size interlaced sequence after a progressive one
+// (more macroblock rows at height 208) decodes in place; pictures of a later sequence at
+// another size fail, since the engine reads them with the size Init gave. The per-frame
+// trace stays below info priority.
+TEST(Mpeg2BodyTest, SplicedSequencesDecodeInPlaceOrFailAtAnotherSize) {
+    struct Part {
+        int width, height, frames;
+        const char* options;
+    } parts[] = {
+        {352, 208, 7, "-c:v mpeg2video -g 12 -bf 2 -q:v 3"},
+        {352, 208, 7, "-c:v mpeg2video -g 12 -bf 2 -q:v 3 -flags +ildct+ilme -top 1"},
+        {176, 144, 3, "-c:v mpeg2video -g 12 -bf 2 -q:v 3"},
+    };
+    ScratchDir dir;
+    Bytes stream;
+    std::vector<Bytes> want;
+    for (int i = 0; i < 3; ++i) {
+        std::string path = dir.Path("p" + std::to_string(i) + ".m2v");
+        ASSERT_TRUE(MakeStream(path, parts[i].width, parts[i].height, parts[i].frames, parts[i].options));
+        Bytes bytes = testsupport::ReadFile(path);
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+        if (i < 2)
+            for (Bytes& f : ReferenceFrames(path, parts[i].width, parts[i].height)) want.push_back(std::move(f));
+    }
+    ASSERT_EQ(want.size(), 14u);
+
+    struct Lines {
+        int info = 0, debug = 0;
+    } lines;
+    const int savedMin = android_log_min_priority();
+    android_log_set_min_priority(ANDROID_LOG_VERBOSE);
+    android_log_set_capture(
+        [](int prio, const char*, const char* text, void* user) {
+            if (std::string(text).find("Video Decode [") == std::string::npos) return;
+            auto* l = static_cast<Lines*>(user);
+            ++(prio >= ANDROID_LOG_INFO ? l->info : l->debug);
+        },
+        &lines);
+
+    Body body;
+    ASSERT_EQ(body.Init(SequenceHeader(stream)), 0u);
+    std::vector<Bytes> got;
+    int failures = 0;
+    auto units = SplitAccessUnits(stream);
+    uint8_t none = 0;
+    for (size_t i = 0; i <= units.size(); ++i) {
+        uint32_t result = 0;
+        uint32_t rc = i < units.size() ? body.Dec(units[i], uint32_t(i), &result)
+                                       : body.table->Dec(&none, 0, 999, 999, 0, &result, body.instance);
+        if (rc != 0) {
+            EXPECT_EQ(result, kFailure);
+            ++failures;
+            continue;
+        }
+        Bytes picture = body.Output();
+        if (!picture.empty()) got.push_back(picture);
+    }
+    android_log_set_capture(nullptr, nullptr);
+    android_log_set_min_priority(savedMin);
+
+    EXPECT_EQ(failures, 3);  // the third sequence's three pictures
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_GE(MinPsnr(got[i], want[i], 352, 208), 40.0) << "picture " << i;
+    EXPECT_EQ(lines.info, 0);
+    EXPECT_EQ(lines.debug, int(units.size()) + 1);
 }
 
 }  // namespace
