@@ -501,6 +501,16 @@ private:
             OMX_BUFFERHEADERTYPE* h = out.queued.front();
             out.queued.pop_front();
             decoded_.pop_front();
+            if (!Fits(h, f, v)) {
+                // A buffer the client made smaller than the port asks: the picture is dropped.
+                av_frame_free(&f);
+                h->nOffset = h->nFilledLen = 0;
+                h->nFlags = 0;
+                pending_.push_back({Kind::kFillDone, OMX_EventMax, 0, 0, h});
+                Event(OMX_EventError, static_cast<OMX_U32>(OMX_ErrorInsufficientResources), 0);
+                progress = true;
+                continue;
+            }
             if (!Fill(h, f, v)) av_frame_free(&f);
             pending_.push_back({Kind::kFillDone, OMX_EventMax, 0, 0, h});
             if (g_foreignOnce.exchange(false)) {
@@ -529,6 +539,13 @@ private:
             progress = true;
         }
         return progress;
+    }
+
+    // Whether the picture and the port's layout fit the buffer the client gave.
+    static bool Fits(const OMX_BUFFERHEADERTYPE* h, const AVFrame* f, const OMX_VIDEO_PORTDEFINITIONTYPE& v) {
+        const size_t stride = size_t(v.nStride), slice = v.nSliceHeight;
+        return f->width > 0 && f->height > 0 && size_t(f->width) <= stride && size_t(f->height) <= slice &&
+               kOutputHeader + stride * slice * 3 / 2 <= h->nAllocLen;
     }
 
     // True when the buffer points at the decoder's own picture, which it then keeps until
@@ -576,6 +593,7 @@ private:
         ctx_ = avcodec_alloc_context3(codec);
         if (ctx_ == nullptr) return false;
         ctx_->thread_count = 1;
+        ctx_->apply_cropping = 0;  // each picture's crop is applied in Receive, with its coded size known
         if (!config_.empty()) {
             ctx_->extradata = static_cast<uint8_t*>(av_mallocz(config_.size() + AV_INPUT_BUFFER_PADDING_SIZE));
             if (ctx_->extradata == nullptr) return false;
@@ -659,7 +677,14 @@ private:
                 continue;
             }
             f->pts = f->best_effort_timestamp;
-            frames.push_back({f, uint32_t(ctx_->coded_width), uint32_t(ctx_->coded_height)});
+            // A picture held back for reordering may come out after a new sequence has
+            // changed the context's size: the size is the picture's own, before the crop.
+            const uint32_t codedW = uint32_t(f->width), codedH = uint32_t(f->height);
+            if (av_frame_apply_cropping(f, AV_FRAME_CROP_UNALIGNED) < 0) {
+                av_frame_free(&f);
+                continue;
+            }
+            frames.push_back({f, codedW, codedH});
         }
     }
 

@@ -269,9 +269,11 @@ OMX_ERRORTYPE OnFillBufferDone(OMX_HANDLETYPE, OMX_PTR app, OMX_BUFFERHEADERTYPE
 void ReconfigureOutput(Info* p);
 
 // Pictures still waiting in FillBDQ would be freed with their buffers: the engine
-// fetches them first, and the port is reconfigured once none is left.
+// fetches them first, and the port is reconfigured once none is left. Pictures handed
+// out (FillBDQ2) are still being read by the engine until its display or skip callback
+// gives them back, so the buffers stay until then too.
 bool ReconfigureOutputWhenFetched(Info* p) {
-    if (zupCALBody_OMX_CheckForOutput(p)) return false;
+    if (zupCALBody_OMX_CheckForOutput(p) || p->fbdq2.count() > 0) return false;
     ReconfigureOutput(p);
     return true;
 }

@@ -18,6 +18,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testsupport::Bytes;
@@ -165,16 +166,10 @@ TEST_F(HevcBody, PicturesEqualFfmpegsDecodeWithAndWithoutReordering) {
     }
 }
 
-// Two clips of different sizes joined: the pictures of the first size that the engine
-// has not fetched yet when the size changes still come out, then the new size is reported
-// with bit 3 and the pictures of the second size follow.
-TEST_F(HevcBody, SizeChangeKeepsThePicturesNotYetFetched) {
-    Clip first = MakeClip(dir, 352, 288, 6, "bframes=0");
-    ScratchDir other;
-    Clip second = MakeClip(other, 320, 240, 6, "bframes=0");
-    Body body(&first);
+// Two clips of different sizes joined, the second's parameter sets in band as in a
+// joined Annex B stream.
+std::vector<bodyplayer::HevcUnit> Join(const Clip& first, const Clip& second) {
     std::vector<bodyplayer::HevcUnit> units = first.stream.units;
-    // The second clip's parameter sets go in band, as in a joined Annex B stream.
     for (size_t i = 0; i < second.stream.units.size(); ++i) {
         bodyplayer::HevcUnit unit = second.stream.units[i];
         if (i == 0) {
@@ -195,39 +190,113 @@ TEST_F(HevcBody, SizeChangeKeepsThePicturesNotYetFetched) {
             withSets.insert(withSets.end(), unit.data.begin(), unit.data.end());
             unit.data = withSets;
         }
-        unit.dts = unit.pts = uint32_t(40 * (6 + i));
+        const uint32_t shift = first.stream.units.empty() ? 0 : first.stream.units.back().pts + 40;
+        unit.dts += shift;
+        unit.pts += shift;
         units.push_back(unit);
     }
-    // Feed without fetching, as long as frames go in.
+    return units;
+}
+
+// The pictures of the first size that the engine has not fetched yet when the size
+// changes still come out, then the new size is reported with bit 3 and the pictures of
+// the second size follow. With reordering, pictures of the first size leave the decoder
+// after the second size's parameter sets: they keep their own size and fit their buffers.
+TEST_F(HevcBody, SizeChangeKeepsThePicturesNotYetFetched) {
+    for (const char* params : {"bframes=0", "bframes=3"}) {
+        SCOPED_TRACE(params);
+        ScratchDir one, other;
+        Clip first = MakeClip(one, 352, 288, 6, params);
+        Clip second = MakeClip(other, 320, 240, 6, params);
+        Body body(&first);
+        std::vector<bodyplayer::HevcUnit> units = Join(first, second);
+        // Feed without fetching, as long as frames go in.
+        size_t i = 0;
+        std::vector<Bytes> got;
+        bool newSize = false;
+        for (int call = 0; call < 4000 && i < units.size(); ++call) {
+            const uint32_t r = body.Dec(units[i]);
+            ASSERT_EQ(r & kFailed, 0u);
+            if (r & ZUPCAL_VDEC_RET_SETTINGS_CHANGED) {
+                uint32_t w = 0, h = 0, p = 0;
+                body.table->GetInfo(1, &w, body.instance);
+                body.table->GetInfo(2, &h, body.instance);
+                body.table->GetInfo(3, &p, body.instance);
+                newSize = w == 320;
+                body.width = int32_t(w);
+                body.height = int32_t(h);
+                body.pitch = int32_t(p);
+            }
+            if (r & kConsumed) {
+                ++i;
+            } else if (r & kReady) {
+                got.push_back(body.Fetch());
+            }
+        }
+        EXPECT_EQ(i, units.size());
+        std::vector<Bytes> rest = body.Play({});
+        got.insert(got.end(), rest.begin(), rest.end());
+        EXPECT_TRUE(newSize || body.width == 320);
+        ASSERT_EQ(got.size(), 12u);
+        for (size_t k = 0; k < 6; ++k) EXPECT_TRUE(got[k] == first.pictures[k]) << k;
+        for (size_t k = 0; k < 6; ++k) EXPECT_TRUE(got[6 + k] == second.pictures[k]) << k;
+    }
+}
+
+// A picture the engine fetched and has not yet displayed stays readable while the size
+// change waits: the output buffers are reconfigured only once it is given back.
+TEST_F(HevcBody, HeldPictureOutlivesTheSizeChange) {
+    ScratchDir one, other;
+    Clip first = MakeClip(one, 352, 288, 3, "bframes=0");
+    Clip second = MakeClip(other, 320, 240, 3, "bframes=0");
+    Body body(&first);
+    std::vector<bodyplayer::HevcUnit> units = Join(first, second);
+    uint8_t *y = nullptr, *u = nullptr, *v = nullptr;
     size_t i = 0;
     std::vector<Bytes> got;
-    bool newSize = false;
+    // The first picture is kept without a display callback; the others are fetched.
     for (int call = 0; call < 4000 && i < units.size(); ++call) {
         const uint32_t r = body.Dec(units[i]);
         ASSERT_EQ(r & kFailed, 0u);
-        if (r & ZUPCAL_VDEC_RET_SETTINGS_CHANGED) {
-            uint32_t w = 0, h = 0, p = 0;
-            body.table->GetInfo(1, &w, body.instance);
-            body.table->GetInfo(2, &h, body.instance);
-            body.table->GetInfo(3, &p, body.instance);
-            newSize = w == 320;
-            body.width = int32_t(w);
-            body.height = int32_t(h);
-            body.pitch = int32_t(p);
-        }
-        if (r & kConsumed) {
-            ++i;
-        } else if (r & kReady) {
+        ASSERT_EQ(r & ZUPCAL_VDEC_RET_SETTINGS_CHANGED, 0u) << "reconfigured while a picture is held";
+        if (r & kConsumed) ++i;
+        if (!(r & kReady)) continue;
+        if (y == nullptr) {
+            uint32_t ts = 0;
+            body.table->GetOutput(&y, &u, &v, &ts, body.instance);
+        } else {
             got.push_back(body.Fetch());
         }
     }
-    EXPECT_EQ(i, units.size());
+    const bool held = y != nullptr;
+    // Let the component reach the second size's first picture, then ask for output: the
+    // body must not reconfigure while the picture is held.
+    const uint32_t frames = uint32_t(first.stream.units.size()) + 1;
+    for (int spin = 0; spin < 200000 && hevc_component_frames_for_testing() < frames; ++spin)
+        std::this_thread::yield();
+    EXPECT_GE(hevc_component_frames_for_testing(), frames);
+    for (int call = 0; call < 200; ++call) {
+        const uint32_t r = body.Dec(units.back(), kHevcDecFlagNoDecode);
+        ASSERT_EQ(r & ZUPCAL_VDEC_RET_SETTINGS_CHANGED, 0u) << "reconfigured while a picture is held";
+        if (r & kReady) got.push_back(body.Fetch());
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(held);
+    // The second clip went in (or waits for output room); the held planes are intact.
+    Bytes picture;
+    for (int r = 0; r < 288; ++r) picture.insert(picture.end(), y + size_t(r) * body.pitch, y + size_t(r) * body.pitch + 352);
+    for (uint8_t* plane : {u, v})
+        for (int r = 0; r < 144; ++r)
+            picture.insert(picture.end(), plane + size_t(r) * (body.pitch / 2), plane + size_t(r) * (body.pitch / 2) + 176);
+    EXPECT_TRUE(picture == first.pictures.front());
+    zupCALBody_Video_HEVC_QZE_DisplayCallback(body.instance);
     std::vector<Bytes> rest = body.Play({});
     got.insert(got.end(), rest.begin(), rest.end());
-    EXPECT_TRUE(newSize);
-    ASSERT_EQ(got.size(), 12u);
-    for (size_t k = 0; k < 6; ++k) EXPECT_TRUE(got[k] == first.pictures[k]) << k;
-    for (size_t k = 0; k < 6; ++k) EXPECT_TRUE(got[6 + k] == second.pictures[k]) << k;
+    EXPECT_EQ(body.width, 320);
+    std::vector<Bytes> want(first.pictures.begin() + 1, first.pictures.end());
+    want.insert(want.end(), second.pictures.begin(), second.pictures.end());
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(got[k] == want[k]) << k;
 }
 
 // After the end-of-stream flag the remaining pictures come out, then bit 4, and bit 4
