@@ -70,7 +70,19 @@ long ReadFull(int fd, void* buffer, size_t count) {
     return long(done);
 }
 
-unsigned SwFrameBytes(int channels) { return channels == 1 ? 2 : channels == 6 ? 12 : 4; }
+// Bits a sample of the library's format takes in memory (by alsa-lib's numbering); 0
+// for a format this program cannot size.
+unsigned FormatBits(int format) {
+    if (format < 0) return 0;
+    if (format <= 1 || format == 20 || format == 21) return 8;   // S8, U8, MU_LAW, A_LAW
+    if (format <= 5) return 16;                                  // S16, U16
+    if (format <= 15 || format == 18 || format == 19) return 32; // S24/U24 in 4 bytes, S32, U32, FLOAT, IEC958
+    if (format <= 17) return 64;                                 // FLOAT64
+    if (format >= 32 && format <= 43) return 24;                 // the 3-byte formats
+    return 0;
+}
+
+unsigned FrameBytes(const Settings& s, int channels) { return unsigned(channels) * FormatBits(s.format) / 8; }
 
 int SetParams(pcm* device, const Settings& s, int channels, int rate) {
     if (channels < 1 || rate < 1) {
@@ -90,8 +102,8 @@ int SetParams(pcm* device, const Settings& s, int channels, int rate) {
     } else {
         param_set_min(hw, PCM_HW_PARAM_PERIOD_TIME, 10);
     }
-    param_set_int(hw, PCM_HW_PARAM_SAMPLE_BITS, 16);
-    param_set_int(hw, PCM_HW_PARAM_FRAME_BITS, unsigned(channels) * 16);
+    param_set_int(hw, PCM_HW_PARAM_SAMPLE_BITS, FormatBits(s.format));
+    param_set_int(hw, PCM_HW_PARAM_FRAME_BITS, FrameBytes(s, channels) * 8);
     param_set_int(hw, PCM_HW_PARAM_CHANNELS, unsigned(channels));
     param_set_int(hw, PCM_HW_PARAM_RATE, unsigned(rate));
     int e = param_set_hw_refine(device, hw);
@@ -116,9 +128,11 @@ int SetParams(pcm* device, const Settings& s, int channels, int rate) {
     }
     sw->tstamp_mode = 0;
     sw->period_step = 1;
-    sw->avail_min = device->period_size / SwFrameBytes(channels);
+    // Thresholds count frames; the device reports its sizes in bytes.
+    const unsigned frameBytes = FrameBytes(s, channels);
+    sw->avail_min = device->period_size / frameBytes;
     sw->start_threshold = sw->avail_min;
-    sw->stop_threshold = device->buffer_size;
+    sw->stop_threshold = device->buffer_size / frameBytes;
     sw->xfer_align = sw->avail_min;
     sw->silence_threshold = 0;
     sw->silence_size = 0;
@@ -177,10 +191,11 @@ int PlayMmap(pcm* device, const Settings& s, int fd, int channels, long dataSize
     }
     device->running = 1;
     if (s.verbose) std::fprintf(stderr, "Pcmplay:bufsize = %d\n", int(device->buffer_size));
-    // One period of whole frames; the frame size follows the channel count, so a 5.1
-    // period is not taken for three.
-    const unsigned frameBytes = unsigned(channels) * 2;
+    // One period of whole frames at most; the frame size follows the format and the
+    // channel count, so a 5.1 period is not taken for three.
+    const unsigned frameBytes = FrameBytes(s, channels);
     const long periodFrames = long(device->period_size / frameBytes);
+    const unsigned long bufferFrames = device->buffer_size / frameBytes;
     long remaining = dataSize;
     bool started = false;
     // An underrun is counted and the stream prepared again on the next pass.
@@ -215,12 +230,19 @@ int PlayMmap(pcm* device, const Settings& s, int fd, int channels, long dataSize
             std::fprintf(stderr, "Pcmplay:Error no %d \n", EINVAL);
             break;
         }
+        // The room at the write address runs to the end of the ring at most: what is
+        // free, up to one period, and no further than the buffer's end.
+        long granted = avail < periodFrames ? avail : periodFrames;
+        if (bufferFrames != 0) {
+            const long toEnd = long(bufferFrames - device->sync_ptr->c.control.appl_ptr % bufferFrames);
+            if (granted > toEnd) granted = toEnd;
+        }
         if (s.verbose) {
             std::fprintf(stderr, "dst_addr = 0x%08x\n", unsigned(reinterpret_cast<uintptr_t>(dst)));
-            std::fprintf(stderr, "Pcmplay:avail = %d frames = %d\n", int(avail), int(periodFrames));
+            std::fprintf(stderr, "Pcmplay:avail = %d frames = %d\n", int(avail), int(granted));
         }
-        std::memset(dst, 0, size_t(periodFrames) * frameBytes);
-        size_t want = size_t(periodFrames) * frameBytes;
+        std::memset(dst, 0, size_t(granted) * frameBytes);
+        size_t want = size_t(granted) * frameBytes;
         if (remaining >= 0 && long(want) > remaining) want = size_t(remaining);
         const long got = want > 0 ? ReadFull(fd, dst, want) : 0;
         if (s.verbose) std::fprintf(stderr, "read %d bytes from file\n", int(got));
@@ -366,6 +388,59 @@ int OpenInput(const char* name) {
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
+// The RIFF header, then chunk by chunk to "fmt " and "data": other chunks before the
+// samples (ffmpeg writes a LIST chunk) are read past, so the input may be a pipe. The
+// canonical 44-byte header is the case of no other chunk. 0 or the exit code.
+int ReadWaveHeader(int fd, const char* shown, int* channels, int* rate, long* dataSize) {
+    constexpr int kMaxChunks = 64;
+    auto cannotRead = [](long got) {
+        std::fprintf(stderr, "Pcmplay:pcmplay: cannot read header\n");
+        return got < 0 ? int(got) : -EIO;
+    };
+    auto refuse = [shown](const char* text) {
+        std::fprintf(stderr, "Pcmplay:pcmplay: '%s' %s\n", shown, text);
+        return -EINVAL;
+    };
+    uint8_t riff[12];
+    long got = ReadFull(fd, riff, sizeof riff);
+    if (got != long(sizeof riff)) return cannotRead(got);
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return refuse("is not a riff/wave file");
+    bool haveFormat = false;
+    for (int chunk = 0; chunk < kMaxChunks; ++chunk) {
+        uint8_t head[8];
+        got = ReadFull(fd, head, sizeof head);
+        if (got != long(sizeof head)) return cannotRead(got);
+        const uint32_t size = Le32(head + 4);
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            if (size != 16) return refuse("is not pcm format");
+            uint8_t fmt[16];
+            got = ReadFull(fd, fmt, sizeof fmt);
+            if (got != long(sizeof fmt)) return cannotRead(got);
+            if (Le16(fmt) != 1) return refuse("is not pcm format");
+            if (Le16(fmt + 14) != 16) return refuse("is not 16bit per sample");
+            *channels = Le16(fmt + 2);
+            *rate = int(Le32(fmt + 4));
+            haveFormat = true;
+            continue;
+        }
+        if (std::memcmp(head, "data", 4) == 0) {
+            if (!haveFormat) return refuse("is not a riff/wave file");
+            *dataSize = long(size);
+            return 0;
+        }
+        // Any other chunk, with its pad byte, is read and dropped.
+        uint8_t skip[4096];
+        for (uint64_t left = uint64_t(size) + (size & 1); left > 0;) {
+            const size_t n = left < sizeof skip ? size_t(left) : sizeof skip;
+            got = ReadFull(fd, skip, n);
+            if (got != long(n)) return cannotRead(got);
+            left -= n;
+        }
+    }
+    return cannotRead(0);
+}
+
 int PlayWave(const Settings& s, const char* name, bool hostless) {
     const unsigned flags = s.mmap ? PCM_FLAG_MMAP : 0;
     if (hostless) return Play(s, s.rate, s.channels, -1, flags, -1, false, true);
@@ -376,32 +451,11 @@ int PlayWave(const Settings& s, const char* name, bool hostless) {
     int rate = s.rate, channels = s.channels;
     long dataSize = -1;
     if (!s.compressed) {
-        uint8_t header[44];
-        const long got = ReadFull(fd, header, sizeof header);
-        if (got != long(sizeof header)) {
-            std::fprintf(stderr, "Pcmplay:pcmplay: cannot read header\n");
+        const int e = ReadWaveHeader(fd, shown, &channels, &rate, &dataSize);
+        if (e != 0) {
             if (!fromStdin) close(fd);
-            return got < 0 ? int(got) : -EIO;
+            return e;
         }
-        int bad = 0;
-        if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0 ||
-            std::memcmp(header + 12, "fmt ", 4) != 0) {
-            std::fprintf(stderr, "Pcmplay:pcmplay: '%s' is not a riff/wave file\n", shown);
-            bad = 1;
-        } else if (Le32(header + 16) != 16 || Le16(header + 20) != 1) {
-            std::fprintf(stderr, "Pcmplay:pcmplay: '%s' is not pcm format\n", shown);
-            bad = 1;
-        } else if (Le16(header + 34) != 16) {
-            std::fprintf(stderr, "Pcmplay:pcmplay: '%s' is not 16bit per sample\n", shown);
-            bad = 1;
-        }
-        if (bad) {
-            if (!fromStdin) close(fd);
-            return -EINVAL;
-        }
-        channels = Le16(header + 22);
-        rate = int(Le32(header + 24));
-        dataSize = long(Le32(header + 40));
     }
     const char* desc = get_format_desc(s.format);
     std::fprintf(stderr, "pcmplay: Playing '%s':%s\n", shown, desc != nullptr ? desc : "");
@@ -450,6 +504,11 @@ int main(int argc, char** argv) {
             case 'F':
                 std::printf("optarg = %s\n", optarg);
                 s.format = get_format(optarg);
+                if (FormatBits(s.format) == 0) {
+                    // The device would be asked for a format it cannot even name.
+                    std::fprintf(stderr, "Pcmplay:pcmplay: unknown format '%s'\n", optarg);
+                    return Usage(kUsage, 46);
+                }
                 break;
             case 'B': s.periodBytes = unsigned(std::strtoul(optarg, nullptr, 0)); break;
             case 'T':

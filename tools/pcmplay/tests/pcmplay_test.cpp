@@ -59,7 +59,7 @@ struct PcmPlay : testing::Test {
 TEST_F(PcmPlay, PlaysWhatSoxDecodesAndAplayWrites) {
     const struct {
         int channels, rate;
-    } formats[] = {{1, 44100}, {2, 48000}, {6, 44100}, {2, 44100}};
+    } formats[] = {{1, 44100}, {2, 48000}, {6, 44100}, {2, 44100}, {1, 8000}, {2, 8000}, {6, 8000}};
     for (const auto& f : formats) {
         SCOPED_TRACE(std::to_string(f.channels) + " channels at " + std::to_string(f.rate));
         std::string pcm;
@@ -104,6 +104,75 @@ TEST_F(PcmPlay, OtherFormatsPlayRaw) {
     EXPECT_TRUE(Captured() == raw) << Captured().size();
     EXPECT_NE(Out().find("optarg = S16_BE"), std::string::npos);
     EXPECT_NE(Err().find("format S16_BE ch = 1"), std::string::npos) << Err();
+}
+
+// ffmpeg puts a LIST chunk between the format and the samples: every frame plays, from
+// a file and from a pipe, in both modes.
+TEST_F(PcmPlay, ChunksBeforeTheSamplesAreReadPast) {
+    ASSERT_TRUE(testsupport::ProgramInstalled("ffmpeg"));
+    std::string pcm;
+    MakeWave("in.wav", 2, 8000, &pcm);
+    const std::string wave = dir.Path("ff.wav");
+    ASSERT_EQ(RunCommand("ffmpeg -v error -y -f s16le -ar 8000 -ac 2 -i '" + dir.Path("in.wav.raw") +
+                         "' -metadata title=chunks -c:a pcm_s16le '" + wave + "'"),
+              0);
+    const std::string bytes = Text(ReadFile(wave));
+    ASSERT_NE(bytes.find("LIST"), std::string::npos);
+    ASSERT_LT(bytes.find("LIST"), bytes.find("data"));
+    for (const char* mode : {"", "-M "}) {
+        SCOPED_TRACE(*mode ? "memory-mapped" : "read/write");
+        EXPECT_EQ(Play(std::string(mode) + "-D cap '" + wave + "'"), 0) << Err();
+        EXPECT_TRUE(Captured() == pcm) << Captured().size() << " of " << pcm.size();
+        EXPECT_EQ(Play(std::string(mode) + "-D cap", wave), 0) << Err();
+        EXPECT_TRUE(Captured() == pcm) << Captured().size() << " of " << pcm.size();
+    }
+    // Samples before any format chunk, or no samples at all, are refused.
+    std::string noFormat = bytes.substr(0, 12) + bytes.substr(bytes.find("data"));
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("nofmt.wav"), Bytes(noFormat.begin(), noFormat.end())));
+    EXPECT_EQ(Play("-D cap '" + dir.Path("nofmt.wav") + "'"), 256 - 22);
+    EXPECT_NE(Err().find("' is not a riff/wave file"), std::string::npos) << Err();
+    std::string noData = bytes.substr(0, bytes.find("data"));
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("nodata.wav"), Bytes(noData.begin(), noData.end())));
+    EXPECT_NE(Play("-D cap '" + dir.Path("nodata.wav") + "'"), 0);
+    EXPECT_NE(Err().find("cannot read header"), std::string::npos) << Err();
+}
+
+// Raw samples wider than 16 bits play with the frame size of their format, 6 channels
+// too, in both modes, as sox reads them back; an unknown format is refused by name.
+TEST_F(PcmPlay, WideFormatsAndUnknownFormats) {
+    const struct {
+        const char* format;
+        int channels, bytes;
+        const char* sox;  // how sox reads the samples
+    } cases[] = {
+        {"S24_3LE", 6, 3, "-b 24 -e signed -L"},
+        {"S32_LE", 2, 4, "-b 32 -e signed -L"},
+        {"S24_3LE", 2, 3, "-b 24 -e signed -L"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.channels));
+        std::string raw(size_t(9001) * c.channels * c.bytes, '\0');
+        uint32_t x = 99;
+        for (char& ch : raw) ch = char((x = x * 1103515245u + 12345u) >> 24);
+        ASSERT_TRUE(testsupport::WriteFile(dir.Path("w.raw"), Bytes(raw.begin(), raw.end())));
+        // sox reads the file as the samples pcmplay is told they are.
+        ASSERT_EQ(RunCommand("sox -t raw -r 8000 -c " + std::to_string(c.channels) + " " + c.sox + " '" +
+                             dir.Path("w.raw") + "' -t raw '" + dir.Path("sox.raw") + "'"),
+                  0);
+        ASSERT_TRUE(Text(ReadFile(dir.Path("sox.raw"))) == raw);
+        for (const char* mode : {"", "-M "}) {
+            SCOPED_TRACE(*mode ? "memory-mapped" : "read/write");
+            EXPECT_EQ(Play(std::string(mode) + "-F " + c.format + " -C " + std::to_string(c.channels) +
+                           " -R 8000 -D cap '" + dir.Path("w.raw") + "'"),
+                      0)
+                << Err();
+            EXPECT_TRUE(Captured() == raw) << Captured().size() << " of " << raw.size();
+        }
+    }
+    EXPECT_EQ(Play("-F BOGUS -D cap '" + dir.Path("w.raw") + "'"), 256 - 22);
+    EXPECT_NE(Err().find("Pcmplay:pcmplay: unknown format 'BOGUS'"), std::string::npos) << Err();
+    EXPECT_NE(Out().find("Usage: pcmplay"), std::string::npos);
+    EXPECT_TRUE(Captured().empty());
 }
 
 TEST_F(PcmPlay, RefusalsUsageAndExitCodes) {
