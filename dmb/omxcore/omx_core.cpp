@@ -5,9 +5,12 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 // The core's entry points are its exported face.
 #pragma GCC visibility push(default)
@@ -58,6 +61,30 @@ ComponentRow* Find(const char* name) {
     return nullptr;
 }
 
+// Every handle the core made and has not freed. OMX_Deinit frees those still live while
+// their libraries are loaded, and a handle the core does not know is never freed.
+std::mutex g_liveLock;
+std::vector<OMX_COMPONENTTYPE*> g_live;
+
+void Track(OMX_COMPONENTTYPE* h) {
+    std::lock_guard<std::mutex> l(g_liveLock);
+    g_live.push_back(h);
+}
+
+bool Untrack(OMX_COMPONENTTYPE* h) {
+    std::lock_guard<std::mutex> l(g_liveLock);
+    auto it = std::find(g_live.begin(), g_live.end(), h);
+    if (it == g_live.end()) return false;
+    g_live.erase(it);
+    return true;
+}
+
+OMX_ERRORTYPE Release(OMX_COMPONENTTYPE* h) {
+    OMX_ERRORTYPE e = h->ComponentDeInit ? h->ComponentDeInit(h) : OMX_ErrorNone;
+    free(h);
+    return e;
+}
+
 bool SameRole(const char* a, const char* b) { return a != nullptr && b != nullptr && strcasecmp(a, b) == 0; }
 
 const char* LoaderError() {
@@ -70,6 +97,15 @@ const char* LoaderError() {
 extern "C" OMX_ERRORTYPE OMX_Init() { return OMX_ErrorNone; }
 
 extern "C" OMX_ERRORTYPE OMX_Deinit() {
+    std::vector<OMX_COMPONENTTYPE*> live;
+    {
+        std::lock_guard<std::mutex> l(g_liveLock);
+        live.swap(g_live);
+    }
+    for (OMX_COMPONENTTYPE* h : live) {
+        __android_log_print(ANDROID_LOG_WARN, kTag, "Deinit frees a live component handle");
+        Release(h);
+    }
     for (ComponentRow& row : g_components) {
         if (row.handle == nullptr) continue;
         dlclose(row.handle);
@@ -103,6 +139,7 @@ extern "C" OMX_HANDLETYPE createOMXComponent(void* library, const char* creator)
         free(h);
         return nullptr;
     }
+    Track(h);
     return h;
 }
 
@@ -136,6 +173,7 @@ extern "C" OMX_ERRORTYPE OMX_GetHandle(OMX_HANDLETYPE* out, OMX_STRING name, OMX
     }
     if (h->SetCallbacks != nullptr) h->SetCallbacks(h, callbacks, app_data);
     h->pApplicationPrivate = row;
+    Track(h);
     *out = h;
     return OMX_ErrorNone;
 }
@@ -143,9 +181,11 @@ extern "C" OMX_ERRORTYPE OMX_GetHandle(OMX_HANDLETYPE* out, OMX_STRING name, OMX
 extern "C" OMX_ERRORTYPE OMX_FreeHandle(OMX_HANDLETYPE handle) {
     auto* h = static_cast<OMX_COMPONENTTYPE*>(handle);
     if (h == nullptr) return OMX_ErrorBadParameter;
-    OMX_ERRORTYPE e = h->ComponentDeInit ? h->ComponentDeInit(h) : OMX_ErrorNone;
-    free(h);
-    return e;
+    if (!Untrack(h)) {
+        __android_log_print(ANDROID_LOG_ERROR, kTag, "FreeHandle of a handle the core does not hold");
+        return OMX_ErrorBadParameter;
+    }
+    return Release(h);
 }
 
 extern "C" OMX_ERRORTYPE OMX_SetupTunnel(OMX_HANDLETYPE output, OMX_U32 output_port, OMX_HANDLETYPE input,

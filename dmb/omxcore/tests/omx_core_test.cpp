@@ -121,6 +121,24 @@ TEST_F(OmxCore, HandlesShareOneLoadedLibraryUntilDeinit) {
     OMX_FreeHandle(a);
 }
 
+// A handle still live at OMX_Deinit is freed there, while its library is loaded; freeing
+// it afterwards, or freeing one twice, is refused rather than touching freed memory.
+TEST_F(OmxCore, DeinitFreesLiveHandlesAndStaleFreesAreRefused) {
+    OMX_HANDLETYPE a = nullptr, b = nullptr;
+    ASSERT_EQ(OMX_GetHandle(&a, const_cast<char*>(kMusicam), app_, &callbacks_), OMX_ErrorNone);
+    ASSERT_EQ(OMX_GetHandle(&b, const_cast<char*>(kMusicam), app_, &callbacks_), OMX_ErrorNone);
+    EXPECT_EQ(OMX_FreeHandle(b), OMX_ErrorNone);
+    EXPECT_EQ(OMX_FreeHandle(b), OMX_ErrorBadParameter);
+    ASSERT_EQ(OMX_Deinit(), OMX_ErrorNone);
+    EXPECT_FALSE(Loaded("libqzomxdecoder_musicam.so"));
+    EXPECT_EQ(OMX_FreeHandle(a), OMX_ErrorBadParameter);
+    int local = 0;
+    EXPECT_EQ(OMX_FreeHandle(&local), OMX_ErrorBadParameter);
+    // The core works on after it.
+    ASSERT_EQ(OMX_GetHandle(&a, const_cast<char*>(kMusicam), app_, &callbacks_), OMX_ErrorNone);
+    EXPECT_EQ(OMX_FreeHandle(a), OMX_ErrorNone);
+}
+
 TEST_F(OmxCore, UnknownNamesAndFailingComponents) {
     OMX_HANDLETYPE h = reinterpret_cast<OMX_HANDLETYPE>(0x1);
     EXPECT_EQ(static_cast<uint32_t>(OMX_GetHandle(&h, const_cast<char*>("OMX.qzcomponent.decoder.aac"), app_,
