@@ -20,6 +20,8 @@ namespace {
 constexpr int64_t kLimitedSize = 2000000;  // what a limited open reads at most
 constexpr uint32_t kDiscontinuityMs = 1000;
 constexpr int kNalTypeIdr = 5;
+constexpr int kNalTypeSps = 7;
+constexpr int kNalTypePps = 8;
 }  // namespace
 
 DMBBitstreamObject::TDMB::TDMB() = default;
@@ -144,7 +146,13 @@ int DMBBitstreamObject::TDMB::refill() {
     }
     if (mBlock[mBlockPos] != dmb::kTsSyncByte) {
         mPacketBytes = 0;
+        // A packet that lost a byte took the next packet's sync byte as its last one; the
+        // next sync then lies one packet on from that byte. The PES it went into is
+        // dropped rather than delivered with a wrong last byte.
+        const uint32_t lostAt = IByteRead;
+        const bool endedInSync = mPacket.size() >= kPacketSize && mPacket[kPacketSize - 1] == dmb::kTsSyncByte;
         regainSync();
+        if (endedInSync && IByteRead == lostAt + kPacketSize - 1) mDemuxer.lostSync();
         DMB_LOGE("DMBBitstreamObject::refill- sync drop");
         return 2;
     }
@@ -169,6 +177,8 @@ int DMBBitstreamObject::TDMB::readTSPacket(uint32_t count) {
     int result = 0;
     for (uint32_t i = 0; i < count; ++i) {
         int r = refill();
+        // Nothing follows the last PES of the recording to complete it: it goes out now.
+        if (r == 1) mDemuxer.finish();
         if (r != 0) return r;
         result = feed();
     }
@@ -409,8 +419,10 @@ void DMBBitstreamObject::TDMB::onVideo(uint32_t ms, const unsigned char* data, i
         out = iBeforeBaseTimeStamp + (ms > iBaseTimeStamp ? ms - iBaseTimeStamp : 0);
     }
     const uint32_t type = data[0] & 0x1F;
-    if (!mWaitIdr || type == kNalTypeIdr) {
-        mWaitIdr = false;
+    // The parameter sets in front of the IDR picture go out too: without them nothing
+    // from the IDR on can be decoded when the stream carries them only once.
+    if (!mWaitIdr || type == kNalTypeIdr || type == kNalTypeSps || type == kNalTypePps) {
+        if (type == kNalTypeIdr) mWaitIdr = false;
         mVideoQueue.push(data, static_cast<uint32_t>(length), out, type);
     }
     iBeforeVideoTimeStamp = ms;

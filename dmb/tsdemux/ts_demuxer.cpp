@@ -3,6 +3,7 @@
 // Length and pointer fields are checked against the packet before any byte is copied.
 #include "ts_demuxer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ts_format.h"
@@ -209,6 +210,7 @@ int TSDmxStreamDriver::get(int id, unsigned char* bytes) {
 }
 
 int TSDmxStreamDriver::reset() {
+    lastWasOwn_ = false;
     collecting_ = false;
     fill_ = 0;
     state_ = 0;
@@ -219,14 +221,26 @@ int TSDmxStreamDriver::reset() {
 
 // Damage that follows a PES does not touch it: one whose PES_packet_length bytes are all
 // in is delivered, not dropped with what comes after it.
-void TSDmxStreamDriver::abandon() {
+void TSDmxStreamDriver::abandon(bool unbounded) {
     if (collecting_ && fill_ >= kPesLengthEnd) {
         const int length = (buffer_[kPesLengthEnd - 2] << 8) | buffer_[kPesLengthEnd - 1];
-        if (length != 0 && fill_ >= kPesLengthEnd + length) deliver();
+        if (length != 0 ? fill_ >= kPesLengthEnd + length : unbounded) deliver();
     }
     collecting_ = false;
     fill_ = 0;
     lastCounter_ = -1;
+}
+
+void TSDmxStreamDriver::finish() { abandon(true); }
+
+void TSDmxStreamDriver::lostSync() {
+    if (!lastWasOwn_) return;
+    lastWasOwn_ = false;
+    const bool had = collecting_;
+    collecting_ = false;
+    fill_ = 0;
+    lastCounter_ = -1;
+    if (had) report(kEventContinuity, nullptr, 0, 0);
 }
 
 int TSDmxStreamDriver::handle(const unsigned char* data, unsigned int length) {
@@ -243,6 +257,7 @@ void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
     base_->DoGetTSHeader(pkt, kTsPacketSize);
     const tsHeader& ts = *base_->ts();
     const bool transportError = ts.value(tsHeader::kTransportError) != 0;
+    lastWasOwn_ = static_cast<uint32_t>(ts.value(tsHeader::kPid)) == filterPid;
     if (static_cast<uint32_t>(ts.value(tsHeader::kPid)) != filterPid) {
         // A damaged header may belong to this PID.
         if (transportError) {
@@ -281,12 +296,15 @@ void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
         collecting_ = true;
     }
     if (!collecting_) return;
-    // A PES longer than the buffer cannot be delivered whole: drop it and wait for the
-    // next unit start.
-    if (n > kBufferSize - fill_) {
-        collecting_ = false;
-        fill_ = 0;
-        return;
+    if (n > int(buffer_.size()) - fill_) {
+        // A PES past the largest buffer is dropped, with a report, until the next unit start.
+        if (fill_ + n > kMaxPesSize) {
+            collecting_ = false;
+            fill_ = 0;
+            report(kEventNoPayload, nullptr, 0, 0);
+            return;
+        }
+        buffer_.resize(std::min<size_t>(size_t(kMaxPesSize), buffer_.size() * 2));
     }
     std::memcpy(buffer_.data() + fill_, pkt + offset, n);
     fill_ += n;
@@ -425,6 +443,16 @@ int TSDemuxer::error(unsigned int id, unsigned int kinds, bool enable) {
     if (int r = find(id, d); r != 0) return r;
     d->error(kinds, enable);
     return 0;
+}
+
+void TSDemuxer::finish() {
+    for (auto& slot : slots_)
+        if (slot && slot->running()) slot->finish();
+}
+
+void TSDemuxer::lostSync() {
+    for (auto& slot : slots_)
+        if (slot && slot->running()) slot->lostSync();
 }
 
 int TSDemuxer::feed(const unsigned char* data, int length) {

@@ -87,6 +87,11 @@ public:
     virtual int handle(const unsigned char* data, unsigned int length) = 0;
     virtual int reset() = 0;
     virtual int size() const = 0;
+    // The end of the recording: a PES still being collected that is whole goes out.
+    virtual void finish() {}
+    // The reader skipped bytes to regain packet sync: a PES whose last packet came just
+    // before may hold bytes of the next packet, so it is dropped and kind 4 reported.
+    virtual void lostSync() {}
 
     int kind() const { return kind_; }
     int state() const { return state_; }
@@ -143,10 +148,13 @@ private:
 };
 
 // Kinds 4097..4103: the PES packets of the filter PID, delivered when the next one starts
-// (or, when damage follows, once all of its PES_packet_length bytes are in).
+// (or, when damage follows, once all of its PES_packet_length bytes are in). A video PES
+// without a length may outgrow the first buffer: it grows up to kMaxPesSize, past which
+// the PES is dropped and kind 1 reported.
 class TSDmxStreamDriver : public TSDmxDriver {
 public:
     static constexpr int kBufferSize = 65536;
+    static constexpr int kMaxPesSize = 8 << 20;
     TSDmxStreamDriver(int kind, std::unique_ptr<TSDmxBase> base);
 
     int set(int id, int value) override;
@@ -158,16 +166,21 @@ public:
     int handle(const unsigned char* data, unsigned int length) override;
     int reset() override;
     int size() const override { return fill_; }
+    void finish() override;
+    void lostSync() override;
 
 private:
     void packet(const unsigned char* pkt, uint32_t filterPid);
-    void abandon();
+    // Drops the PES being collected; one whose PES_packet_length bytes are all in (or,
+    // with unbounded set, one that declares no length) is delivered first.
+    void abandon(bool unbounded = false);
     void deliver();
 
     std::vector<unsigned char> buffer_;  // the PES being collected
     int fill_ = 0;                       // bytes in buffer_
     bool collecting_ = false;            // a unit start was seen and nothing broke since
     int lastCounter_ = -1;               // continuity_counter of the last accepted packet
+    bool lastWasOwn_ = false;            // the last packet fed was of the filter PID
     long long time_ = 0;                 // 90 kHz time of the PES being delivered
 };
 
@@ -191,6 +204,9 @@ public:
     int reset(unsigned int id);
     int error(unsigned int id, unsigned int kinds, bool enable);
     int feed(const unsigned char* data, int length);
+    // The reader reached the end of the recording, or skipped bytes to regain sync.
+    void finish();
+    void lostSync();
 
 private:
     int find(unsigned int id, TSDmxDriver*& driver);

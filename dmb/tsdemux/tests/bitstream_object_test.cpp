@@ -40,6 +40,14 @@ std::vector<Frame> Play(DMBBitstreamObject& o, bool audio) {
     return frames;
 }
 
+// Every NAL unit of the plan in order, with the index of its frame.
+std::vector<std::pair<Bytes, size_t>> Units(const dmbfix::RecordingPlan& plan) {
+    std::vector<std::pair<Bytes, size_t>> units;
+    for (size_t k = 0; k < plan.video.size(); ++k)
+        for (const Bytes& nal : plan.video[k].nals) units.push_back({nal, k});
+    return units;
+}
+
 std::unique_ptr<DMBBitstreamObject> Open(const TempFile& f) {
     auto o = std::make_unique<DMBBitstreamObject>();
     EXPECT_TRUE(o->init(f.path(), false));
@@ -108,11 +116,14 @@ TEST(Playback, VideoStartsAtTheIdrWithTimeZeroAndStepsByFrame) {
     auto o = Open(f);
     ASSERT_EQ(o->getDecoderSpecInfo(), 0);
     const std::vector<Frame> frames = Play(*o, false);
-    // SPS and PPS come before the IDR and are skipped; the last unit is never completed.
-    ASSERT_EQ(frames.size(), 11u);
+    // SPS and PPS in front of the IDR go out with its time; the last unit, which no later
+    // PES completes, goes out at the end of the recording.
+    const auto units = Units(plan);
+    ASSERT_EQ(frames.size(), units.size());
+    ASSERT_EQ(frames.size(), 14u);
     for (size_t k = 0; k < frames.size(); ++k) {
-        EXPECT_EQ(frames[k].time, 40 * k);
-        EXPECT_EQ(frames[k].data, plan.video[k].nals.back());
+        EXPECT_EQ(frames[k].time, 40 * units[k].second) << k;
+        EXPECT_EQ(frames[k].data, units[k].first) << k;
     }
 }
 
@@ -124,11 +135,12 @@ TEST(Playback, WithAudioOpenTheClockStartsAtTheFirstAudioDelivery) {
     auto o = Open(f);
     ASSERT_EQ(o->getDecoderSpecInfo(), 0);
     const std::vector<Frame> frames = Play(*o, true);
-    ASSERT_EQ(frames.size(), 11u);
+    const auto units = Units(plan);
+    ASSERT_EQ(frames.size(), units.size());
     const uint32_t firstAudio = static_cast<uint32_t>(plan.audio[0].pts / 90);
     int zeros = 0;
     for (size_t k = 0; k < frames.size(); ++k) {
-        const uint32_t ms = static_cast<uint32_t>(plan.video[k].pts / 90);
+        const uint32_t ms = static_cast<uint32_t>(plan.video[units[k].second].pts / 90);
         if (frames[k].time == 0 && ms < firstAudio + 60) {
             ++zeros;
             continue;
@@ -156,9 +168,9 @@ TEST(Playback, AudioJumpOf1000MsRebasesAndOf999DoesNot) {
         auto o = Open(f);
         ASSERT_EQ(o->getDecoderSpecInfo(), 0);
         const std::vector<Frame> frames = Play(*o, true);
-        ASSERT_EQ(frames.size(), 19u);
+        ASSERT_EQ(frames.size(), 22u);  // SPS, PPS and 20 frames
         const uint32_t linear =
-            static_cast<uint32_t>(plan.video[18].pts / 90 - plan.audio[0].pts / 90);
+            static_cast<uint32_t>(plan.video[19].pts / 90 - plan.audio[0].pts / 90);
         if (jump == 999) {
             EXPECT_EQ(frames.back().time, linear);
         } else {
@@ -178,7 +190,8 @@ TEST(Playback, OversizeUnitIsConsumedWithItsSizeAndTimeZero) {
     }
     std::vector<uint8_t> buf(DMBBitstreamObject::kVideoFrameLimit, 0xAB);
     uint32_t size = 0, time = 0;
-    ASSERT_EQ(o->getNextFrame(4, buf.data(), &size, &time, false), 0);
+    for (int unit = 0; unit < 3; ++unit)  // SPS, PPS, frame 0
+        ASSERT_EQ(o->getNextFrame(4, buf.data(), &size, &time, false), 0);
     std::fill(buf.begin(), buf.end(), 0xAB);
     ASSERT_EQ(o->getNextFrame(4, buf.data(), &size, &time, false), 0);
     EXPECT_EQ(size, 60000u);
@@ -186,6 +199,8 @@ TEST(Playback, OversizeUnitIsConsumedWithItsSizeAndTimeZero) {
     EXPECT_EQ(buf[10], 0xAB);
     ASSERT_EQ(o->getNextFrame(4, buf.data(), &size, &time, false), 0);
     EXPECT_EQ(time, 80u);
+    ASSERT_EQ(o->getNextFrame(4, buf.data(), &size, &time, false), 0);
+    EXPECT_EQ(time, 120u);
     EXPECT_EQ(o->getNextFrame(4, buf.data(), &size, &time, false), 3);
     EXPECT_EQ(o->getNextFrame(6, buf.data(), &size, &time, false), 3);
 }
@@ -212,15 +227,15 @@ TEST(Playback, ContinuityBreakInVideoWaitsForTheNextIdr) {
         }
         std::vector<uint32_t> times;
         for (const Frame& fr : Play(*o, false)) times.push_back(fr.time);
-        std::vector<uint32_t> want = {0, 40};
+        std::vector<uint32_t> want = {0, 0, 0, 40};  // SPS, PPS, frames 0 and 1
         if (reported) {
             // Frames 2 to 9 are lost (the broken one, then those before the next IDR), and
             // the clock is re-based at frame 3, the first delivery after the break, so the
             // gap does not show.
-            for (uint32_t t = 320; t <= 800; t += 40) want.push_back(t);
+            for (uint32_t t = 320; t <= 840; t += 40) want.push_back(t);
         } else {
             // Unreported, the break costs the broken frame only, and the clock runs on.
-            for (uint32_t t = 120; t <= 880; t += 40) want.push_back(t);
+            for (uint32_t t = 120; t <= 920; t += 40) want.push_back(t);
         }
         EXPECT_EQ(times, want) << reported;
     }
@@ -317,7 +332,7 @@ TEST(Reader, DescriptorSourceStartsAtItsOffsetAndEndsAtTheFileEnd) {
         // A length past the end of the file, as a caller that does not know it passes.
         ASSERT_TRUE(o.init(fd, 1000, int64_t(1) << 40, false));
         ASSERT_EQ(o.getDecoderSpecInfo(), 0);
-        EXPECT_EQ(Play(o, false).size(), 5u);
+        EXPECT_EQ(Play(o, false).size(), 8u);  // SPS, PPS and 6 frames
     }
     EXPECT_EQ(fcntl(fd, F_GETFD), 0);  // the caller still owns the descriptor
     close(fd);

@@ -64,10 +64,12 @@ Played Play(DMBBitstreamObject& o, size_t fileSize) {
     std::vector<uint8_t> buf(DMBBitstreamObject::kVideoFrameLimit);
     int r = 0;
     bool got = false;
-    while ((r = o.readTSPacket(1)) != 1) {
+    do {
+        r = o.readTSPacket(1);
         if (r == 2) ++p.syncDrops;
+        // The call that reports the end delivers the last unit.
         for (Frame f = TakeFrame(o, buf, &got); got; f = TakeFrame(o, buf, &got)) p.frames.push_back(f);
-    }
+    } while (r != 1);
     p.syncLogs = log.count("DMBBitstreamObject::refill- sync drop");
     p.endAtFileSize = log.saw("IByteRead = (" + std::to_string(fileSize) + ")");
     uint32_t pos = 0;
@@ -148,17 +150,18 @@ protected:
     }
 
     // What the object must deliver when the PES of the given NAL units were damaged: every
-    // other one from the first IDR picture that arrived whole on, but the last, which no
-    // following unit start completes; times on the clock of the first PES that arrived.
+    // other one from the first IDR picture that arrived whole on, to the last, and the
+    // parameter sets before it; times on the clock of the first PES that arrived.
     std::vector<Frame> Expected(const std::set<int>& damaged) const {
         std::vector<Frame> want;
         int base = -1;
         bool idr = false;
-        for (int k = 0; k + 1 < static_cast<int>(nals_.size()); ++k) {
+        for (int k = 0; k < static_cast<int>(nals_.size()); ++k) {
             if (damaged.count(k)) continue;
             if (base < 0) base = static_cast<int>(nals_[k].time);
-            idr = idr || (nals_[k].data[4] & 0x1F) == 5;
-            if (idr) want.push_back({nals_[k].data, nals_[k].time - base});
+            const int type = nals_[k].data[4] & 0x1F;
+            idr = idr || type == 5;
+            if (idr || type == 7 || type == 8) want.push_back({nals_[k].data, nals_[k].time - base});
         }
         return want;
     }
@@ -202,6 +205,15 @@ TEST_F(DamagedRecordings, EveryWholeFrameIsFfmpegsFrameAndOnlyDamagedOnesAreLack
         }
     }
     ASSERT_GT(inside, 0u);
+    // The last packet of a video PES in the middle, with another packet after it.
+    size_t last = 0;
+    for (size_t i = 1; i + 1 < video.size(); ++i) {
+        if (video[i].offset >= middle && video[i + 1].unit != video[i].unit && video[i - 1].unit == video[i].unit) {
+            last = i;
+            break;
+        }
+    }
+    ASSERT_GT(last, 0u);
     // The first video packet in the middle that continues a PES: junk goes before it.
     size_t between = 0;
     while (video[between].offset < middle || video[between].unit != video[between - 1].unit) ++between;
@@ -232,6 +244,8 @@ TEST_F(DamagedRecordings, EveryWholeFrameIsFfmpegsFrameAndOnlyDamagedOnesAreLack
         {"first PAT packet marked with a transport error", errorPat, {}, 0},
         {"byte deleted inside a video packet", dmbfix::WithoutByte(clean, video[inside].offset + 100),
          {video[inside].unit}, 1},
+        {"byte deleted in the last packet of a video PES", dmbfix::WithoutByte(clean, video[last].offset + 100),
+         {video[last].unit}, 1},
         {"every 10th packet removed", dmbfix::WithoutPackets(clean, 10, middle, lossEnd), lost(10), 0},
         {"every 7th packet removed", dmbfix::WithoutPackets(clean, 7, middle, lossEnd), lost(7), 0},
     };
@@ -242,7 +256,8 @@ TEST_F(DamagedRecordings, EveryWholeFrameIsFfmpegsFrameAndOnlyDamagedOnesAreLack
     ASSERT_TRUE(cleanObject.init(cleanPath.c_str(), false));
     const Played reference = Play(cleanObject, clean.size());
     ASSERT_EQ(reference.frames, Expected({}));
-    ASSERT_EQ((reference.afterSeek.data[4] & 0x1F), 5);
+    // After the seek the next IDR picture comes first, led by its parameter sets.
+    ASSERT_EQ((reference.afterSeek.data[4] & 0x1F), 7);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,5 +335,9 @@ TEST_F(DamagedRecordings, PlayerStandInWritesEveryWholeFrameAndFailsWithoutAny) 
     EXPECT_EQ(testsupport::RunCommand(player + lossy + " " + out + " >/dev/null 2>" + log), 1);
     const Bytes said = testsupport::ReadFile(log);
     EXPECT_NE(std::string(said.begin(), said.end()).find("gave no video frame"), std::string::npos);
-    EXPECT_TRUE(testsupport::ReadFile(out).empty());
+    // At most the parameter sets came out, no picture.
+    for (const Bytes& nal : dmbfix::SplitAnnexB(testsupport::ReadFile(out))) {
+        const int type = nal[0] & 0x1F;
+        EXPECT_TRUE(type == 7 || type == 8) << type;
+    }
 }

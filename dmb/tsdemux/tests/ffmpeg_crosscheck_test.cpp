@@ -128,6 +128,36 @@ protected:
         return units;
     }
 
+    // The NAL units the object delivers: the parameter sets before the first IDR, then
+    // every unit from the IDR on.
+    std::vector<size_t> Delivered() const {
+        std::vector<size_t> out;
+        for (size_t i = 0; i < nals_.size(); ++i) {
+            const int type = nals_[i][0] & 0x1F;
+            if (i >= FirstIdr() || type == 7 || type == 8) out.push_back(i);
+        }
+        return out;
+    }
+
+    // How many pictures ffmpeg decodes from an Annex B stream.
+    int DecodedPictures(const Bytes& annexB) {
+        const std::string path = "ours." + tag_ + ".h264";
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(annexB.data(), 1, annexB.size(), f);
+        std::fclose(f);
+        files_.push_back(path);
+        const std::string out = Shell("ffmpeg -v quiet -f h264 -i " + path + " -f framecrc -");
+        int frames = 0;
+        for (size_t pos = 0; (pos = out.find("\n0,", pos)) != std::string::npos; ++pos) ++frames;
+        return frames;
+    }
+
+    int Pictures() const {
+        int n = 0;
+        for (size_t i = FirstIdr(); i < nals_.size(); ++i) n += (nals_[i][0] & 0x1F) == 1 || (nals_[i][0] & 0x1F) == 5;
+        return n;
+    }
+
     size_t FirstIdr() const {
         for (size_t i = 0; i < nals_.size(); ++i)
             if ((nals_[i][0] & 0x1F) == 5) return i;
@@ -148,22 +178,28 @@ TEST_F(FfmpegCrossCheck, UnitsTimesAndBytesMatchFfprobeAndFfmpeg) {
 
     const std::vector<Probed> probed = ProbeVideo(ts);
     ASSERT_EQ(probed.size(), nals_.size());  // one PES per NAL unit
-    const size_t first = FirstIdr();
-    // From the first IDR on, all but the last unit, which no following PES completes.
-    ASSERT_EQ(units.size(), probed.size() - first - 1);
+    // The parameter sets in front of the first IDR, then every unit from it to the last,
+    // which the end of the recording completes.
+    const std::vector<size_t> delivered = Delivered();
+    ASSERT_EQ(units.size(), delivered.size());
     const int64_t baseMs = probed[0].pts / 90;  // the first video delivery sets the clock
     for (size_t i = 0; i < units.size(); ++i) {
-        EXPECT_EQ(units[i].first.size(), probed[first + i].size) << i;
-        EXPECT_EQ(units[i].second, static_cast<uint32_t>(probed[first + i].pts / 90 - baseMs)) << i;
+        EXPECT_EQ(units[i].first.size(), probed[delivered[i]].size) << i;
+        EXPECT_EQ(units[i].second, static_cast<uint32_t>(probed[delivered[i]].pts / 90 - baseMs)) << i;
     }
 
     const Bytes ffmpeg = FfmpegH264(ts);
-    size_t offset = 0;
-    for (size_t i = 0; i < first; ++i) offset += probed[i].size;
+    std::vector<size_t> offsets = {0};
+    for (const Probed& p : probed) offsets.push_back(offsets.back() + p.size);
+    ASSERT_EQ(ffmpeg.size(), offsets.back());
     Bytes ours;
-    for (const auto& u : units) ours.insert(ours.end(), u.first.begin(), u.first.end());
-    ASSERT_EQ(ffmpeg.size(), offset + ours.size() + probed.back().size);
-    EXPECT_TRUE(std::equal(ours.begin(), ours.end(), ffmpeg.begin() + offset));
+    for (size_t i = 0; i < units.size(); ++i) {
+        const auto& u = units[i].first;
+        EXPECT_TRUE(std::equal(u.begin(), u.end(), ffmpeg.begin() + long(offsets[delivered[i]]))) << i;
+        ours.insert(ours.end(), u.begin(), u.end());
+    }
+    // What the object delivers decodes: every picture of the clip.
+    EXPECT_EQ(DecodedPictures(ours), Pictures());
 }
 
 TEST_F(FfmpegCrossCheck, BsacRecordingWithAudioOpenKeepsTheVideoBytes) {
@@ -186,14 +222,17 @@ TEST_F(FfmpegCrossCheck, BsacRecordingWithAudioOpenKeepsTheVideoBytes) {
     EXPECT_EQ(found.audioBitrate, 128000u);
     const Bytes ffmpeg = FfmpegH264(ts);
     ASSERT_FALSE(ffmpeg.empty());
+    // The parameter sets first, then from the first IDR on.
+    const size_t sets = Delivered().size() - (nals_.size() - FirstIdr());
+    ASSERT_GE(units.size(), sets);
     Bytes ours;
-    for (const auto& u : units) ours.insert(ours.end(), u.first.begin(), u.first.end());
-    // FFmpeg's output from the first IDR's start code on begins with ours.
+    for (size_t i = sets; i < units.size(); ++i) ours.insert(ours.end(), units[i].first.begin(), units[i].first.end());
+    // FFmpeg's output from the first IDR's start code on is ours.
     const Bytes& idr = nals_[FirstIdr()];
     const Bytes needle = {0, 0, 0, 1, idr[0], idr[1], idr[2], idr[3]};
     auto at = std::search(ffmpeg.begin(), ffmpeg.end(), needle.begin(), needle.end());
     ASSERT_NE(at, ffmpeg.end());
-    ASSERT_LE(ours.size(), static_cast<size_t>(ffmpeg.end() - at));
+    ASSERT_EQ(ours.size(), static_cast<size_t>(ffmpeg.end() - at));
     EXPECT_TRUE(std::equal(ours.begin(), ours.end(), at));
     // The clock starts at the first audio delivery, 100 ms after the video starts: units
     // delivered before it have time 0. Each NAL unit carries its access unit's time.
@@ -202,10 +241,10 @@ TEST_F(FfmpegCrossCheck, BsacRecordingWithAudioOpenKeepsTheVideoBytes) {
         for (size_t n = 0; n < au.nals.size(); ++n) nalMs.push_back(au.pts / 90);
     const int64_t audioMs = plan.audio[0].pts / 90;
     const size_t first = FirstIdr();
-    ASSERT_EQ(units.size(), nalMs.size() - first - 1);
+    ASSERT_EQ(units.size() - sets, nalMs.size() - first);
     int zeros = 0;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const int64_t ms = nalMs[first + i];
+    for (size_t i = sets; i < units.size(); ++i) {
+        const int64_t ms = nalMs[first + i - sets];
         if (units[i].second == 0 && ms <= audioMs + 60) {
             ++zeros;
             continue;

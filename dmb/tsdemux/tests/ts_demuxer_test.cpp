@@ -262,6 +262,27 @@ TEST(PesAssembly, DamagedAndAdaptationOnlyPacketsAndTheReportMask) {
     }
 }
 
+// A video PES without a length may pass the first 64 KB buffer; it is delivered whole.
+// The end of the recording delivers the last unit, which no unit start completes, and
+// does so once.
+TEST(PesAssembly, UnitsPastTheFirstBufferAndTheLastUnitAreDelivered) {
+    dmbfix::TsPacketizer w;
+    const Bytes ts = VideoPes(2, w, 100000);
+    dmb::TSDemuxer d;
+    Sink sink;
+    const dmb::_slFilter sl = MediaFilter();
+    Open(d, dmb::kKindSlVideo, 0x113, sink, &sl);
+    Feed(d, ts);
+    ASSERT_EQ(sink.kinds(), (std::vector<int>{0}));
+    EXPECT_EQ(sink.events[0].data.size(), 100000u - 4);
+    d.finish();
+    d.finish();
+    ASSERT_EQ(sink.kinds(), (std::vector<int>{0, 0}));
+    EXPECT_EQ(sink.events[1].data.size(), 100000u - 4);
+    EXPECT_EQ(sink.events[1].time, 93600);
+    EXPECT_EQ(sink.events[1].data.back(), 1);
+}
+
 TEST(PesAssembly, ResetDropsThePartialUnitAndTheCounter) {
     dmbfix::TsPacketizer w;
     const Bytes ts = VideoPes(3, w);

@@ -1,6 +1,6 @@
 // Stand-in for the broadcast player that links libdmb_tsdemux: opens a T-DMB recording,
 // prints its decoder configuration, pulls every video access unit with its time and writes
-// them as an H.264 Annex B file. Exits 1 when the recording gave no video frame.
+// them as an H.264 Annex B file. Exits 1 when the recording gave no picture.
 //   dmbplayer [--quiet] [--limit] recording.ts out.h264
 #include <dmb/DMBBitstreamObject.h>
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
     static const uint8_t kStartCode[] = {0, 0, 0, 1};
     std::vector<uint8_t> buf(android::DMBBitstreamObject::kVideoFrameLimit);
-    unsigned frames = 0, oversize = 0, syncDrops = 0;
+    unsigned frames = 0, pictures = 0, oversize = 0, syncDrops = 0;
     bool writeFailed = false;
     int r = 0;
     do {
@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (!quiet) std::printf("frame %u time=%u size=%u type=%d\n", frames, time, size, buf[0] & 0x1F);
+            const int type = size > 0 ? buf[0] & 0x1F : 0;
+            if (type >= 1 && type <= 5) ++pictures;  // parameter sets alone play nothing
             if (std::fwrite(kStartCode, 1, 4, out) != 4 || std::fwrite(buf.data(), 1, size, out) != size)
                 writeFailed = true;
         }
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     }
     std::printf("done: frames=%u oversize=%u sync_drops=%u packets=%u\n", frames, oversize, syncDrops,
                 player.getSizeStream() / 188);
-    if (frames == 0) {
+    if (pictures == 0) {
         std::fprintf(stderr, "dmbplayer: %s gave no video frame\n", argv[arg]);
         return 1;
     }
