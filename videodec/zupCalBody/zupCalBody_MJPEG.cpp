@@ -20,8 +20,10 @@ constexpr uint32_t kPropertyCapability = 1;
 enum Site {
     kSiteInitHandleAlloc = 1, kSiteInitStateAlloc, kSiteInitParam, kSiteInitHeader, kSiteInitBuffer, kSiteInitTooLarge,
     kSiteDecNoHandle, kSiteDecNoState, kSiteDecDropped, kSiteDecSkip, kSiteDecTiming, kSiteDecDone,
-    kSiteDecFailed, kSiteOutput, kSiteOutputNoState, kSiteReset, kSiteCloseNoHandle,
+    kSiteDecFailed, kSiteOutput, kSiteOutputNoState, kSiteReset, kSiteCloseNoHandle, kSiteDecRefused,
 };
+
+constexpr int32_t kRefused = -1;
 
 struct MjpegDecoderState {
     ZpJPEGDecParam param;      // JPEG decoder record: output format 1, full scale
@@ -71,6 +73,20 @@ uint32_t FailInit(CodecBodyHandle* handle, MjpegDecoderState* state, uint32_t* i
     g_zupSALMemoryTable.Free(handle, kSource, __LINE__);
     if (instance != nullptr) *instance = 0;
     return kFailed;
+}
+
+// Why a frame is not decoded, or null: the engine reads every picture with the size and
+// pitch Init gave it, so a frame of another size would come out scrambled; and the body
+// gives the decoder no coefficient store, which progressive pictures need. Frames whose
+// header does not parse are left to the decoder, which reports its own error.
+const char* Refusal(const MjpegDecoderState& s, const CodecBodyHandle& handle, uint8_t* frame, int32_t length) {
+    ZpJPEGDecParam probe = s.param;
+    ZpJPEGDecStream stream{nullptr, nullptr, frame, length};
+    if (ZpJPEGDec_getHeader(&stream, &probe, nullptr, nullptr) != 0) return nullptr;
+    if (probe.coefNeed != 0) return "progressive coding is not supported";
+    if (probe.outputWidth != handle.width || probe.outputHeight != handle.height || probe.yStride != handle.pitch)
+        return "the frame's size differs from the stream's";
+    return nullptr;
 }
 
 }  // namespace
@@ -189,8 +205,9 @@ uint32_t zupCALBody_Video_MJPEG_Dec(uint8_t* frame, int32_t length, uint32_t dts
     s->param.uPlane = s->yuv + s->ySize;
     s->param.vPlane = s->param.uPlane + s->uSize;
     s->param.chromaSize = s->uSize;
+    const char* refusal = Refusal(*s, *handle, frame, length);
     const uint32_t t0 = g_zupSALEtcTable.GetTickMs();
-    const int32_t e = ZpJPEGDec_decode(&s->stream, &s->param, nullptr, nullptr);
+    const int32_t e = refusal != nullptr ? kRefused : ZpJPEGDec_decode(&s->stream, &s->param, nullptr, nullptr);
     s->codecTime[r] = g_zupSALEtcTable.GetTickMs() - t0;
 
     if (s->skipLevel >= 0) {
@@ -214,6 +231,11 @@ uint32_t zupCALBody_Video_MJPEG_Dec(uint8_t* frame, int32_t length, uint32_t dts
         if (s->skipLevel == -1) s->skipLevel = 0;
     }
 
+    if (refusal != nullptr) {
+        zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MJPEGDEC %d] Frame not decoded: %s.\n", kSiteDecRefused, refusal);
+        SetFailed(result);
+        return kFailed;
+    }
     if (e != 0) {
         zupSAL_TraceCat(ZUPSAL_CAT_ERROR, 0, "[MJPEGDEC %d] ZpJPEGDec_decode Failed. err(%d)\n", kSiteDecFailed, e);
         SetFailed(result);

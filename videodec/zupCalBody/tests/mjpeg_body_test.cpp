@@ -309,6 +309,7 @@ TEST_F(MjpegBody, FailuresGiveResultFiveAndKeepThePicture) {
     ScratchDir dir;
     ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("f.jpg"), 48, 32, k420));
     ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("big.jpg"), 64, 48, k420));
+    ASSERT_TRUE(MakeFfmpegJpeg(dir.Path("small.jpg"), 32, 16, k420));
     ASSERT_TRUE(MakePpm(dir.Path("in.ppm"), 48, 32));
     ASSERT_TRUE(RunCommand("cjpeg -arithmetic -outfile '" + dir.Path("a.jpg") + "' '" + dir.Path("in.ppm") + "'"));
     ASSERT_TRUE(RunCommand("cjpeg -progressive -outfile '" + dir.Path("p.jpg") + "' '" + dir.Path("in.ppm") + "'"));
@@ -342,21 +343,31 @@ TEST_F(MjpegBody, FailuresGiveResultFiveAndKeepThePicture) {
     Bytes arithmetic = ReadFile(dir.Path("a.jpg"));
     Bytes big = ReadFile(dir.Path("big.jpg"));
     Bytes progressive = ReadFile(dir.Path("p.jpg"));
+    Bytes small = ReadFile(dir.Path("small.jpg"));
+    const std::string otherSize = "Frame not decoded: the frame's size differs from the stream's.";
     struct Case {
         const char* name;
         Bytes* frame;
-        int error;
-    } cases[] = {{"lossless", &lossless, 27},    {"12-bit", &twelveBit, 3}, {"arithmetic", &arithmetic, 32},
-                 {"truncated", &corrupt, 94},    {"larger than Init", &big, 124},
-                 {"progressive: no coefficient store", &progressive, 124},
-                 {"markers without a scan", &noScan, 70},     {"SOI then EOI", &empty, 94}};
+        std::string trace;
+    } cases[] = {{"lossless", &lossless, "err(27)"},
+                 {"12-bit", &twelveBit, "err(3)"},
+                 {"arithmetic", &arithmetic, "err(32)"},
+                 {"truncated", &corrupt, "err(94)"},
+                 {"larger than Init", &big, otherSize},
+                 {"smaller than Init", &small, otherSize},
+                 {"progressive", &progressive, "Frame not decoded: progressive coding is not supported."},
+                 {"markers without a scan", &noScan, "err(70)"},
+                 {"SOI then EOI", &empty, "err(94)"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Traces().clear();
         result = 0;
         EXPECT_EQ(kFailedStatus, Dec(*c.frame, 20, &result));
         EXPECT_EQ(uint32_t{ZUPCAL_DEC_FAILED | ZUPCAL_DEC_CONSUMED}, result);
-        EXPECT_TRUE(Traced("ZpJPEGDec_decode Failed. err(" + std::to_string(c.error) + ")"));
+        if (c.trace.rfind("err(", 0) == 0)
+            EXPECT_TRUE(Traced("ZpJPEGDec_decode Failed. " + c.trace));
+        else
+            EXPECT_TRUE(Traced(c.trace));
         uint32_t ts = 0;
         Planes after = Output(&ts);
         EXPECT_EQ(10u, ts);
@@ -406,10 +417,12 @@ TEST_F(MjpegBody, InitRefusesDeclaredSizesBeyondTheLimitAndEmptyPictures) {
             ASSERT_EQ(0u, Init(c.config));
             EXPECT_GT(width_, 0);
             EXPECT_GT(height_, 0);
-            // The real frame is smaller than the declared one and decodes into its buffer.
+            // The real frame is smaller than the declared one: read with the declared
+            // pitch it would come out scrambled, so it is refused.
             uint32_t result = 0;
-            EXPECT_EQ(0u, Dec(good, 1, &result));
-            EXPECT_EQ(uint32_t{ZUPCAL_DEC_READY | ZUPCAL_DEC_CONSUMED}, result);
+            EXPECT_EQ(kFailedStatus, Dec(good, 1, &result));
+            EXPECT_EQ(uint32_t{ZUPCAL_DEC_FAILED | ZUPCAL_DEC_CONSUMED}, result);
+            EXPECT_TRUE(Traced("Frame not decoded: the frame's size differs from the stream's."));
             EXPECT_EQ(0u, table_->Close(instance_));
         } else {
             EXPECT_EQ(kFailedStatus, Init(c.config));
