@@ -4,10 +4,12 @@
 #include "ffmpeg_bridge.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdlib>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/display.h>
 #include <libavutil/time.h>
 #include <libswscale/swscale.h>
 }
@@ -90,9 +92,21 @@ EXPORT int64_t ffmpeg_thumbnail_get_duration() {
     return g_movie.format && g_movie.format->duration != AV_NOPTS_VALUE ? g_movie.format->duration / 1000 : 0;
 }
 
+// Clockwise degrees, as the older build's "rotate" tag gave them: this FFmpeg keeps the
+// container's display matrix as side data instead, with the angle counter-clockwise.
 EXPORT int ffmpeg_thumbnail_get_rotation() {
     if (g_movie.format == nullptr) return 0;
-    const AVDictionaryEntry* e = av_dict_get(g_movie.format->streams[g_movie.video]->metadata, "rotate", nullptr, 0);
+    const AVStream* stream = g_movie.format->streams[g_movie.video];
+    size_t size = 0;
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (matrix != nullptr && size >= 9 * sizeof(int32_t)) {
+        const double angle = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+        if (!std::isnan(angle)) {
+            int degrees = static_cast<int>(std::lround(-angle)) % 360;
+            return degrees < 0 ? degrees + 360 : degrees;
+        }
+    }
+    const AVDictionaryEntry* e = av_dict_get(stream->metadata, "rotate", nullptr, 0);
     return e ? atoi(e->value) : 0;
 }
 

@@ -32,6 +32,7 @@ namespace {
 
 pid_t g_child = 0;           // atomic: the running transcoder
 bool g_stop_asked = false;   // atomic: a stop before the child exists
+bool g_running = false;      // atomic: a run holds the state below until it returns
 
 // One line of ffmpeg's -progress output: the time written so far.
 void ReadProgress(const std::string& line) {
@@ -48,13 +49,35 @@ void ReadProgress(const std::string& line) {
 
 }  // namespace
 
+// What a refused second run returns: EBUSY, an error number as the exit codes are.
+constexpr int kBusy = EBUSY;
+
 extern "C" __attribute__((visibility("default"))) void sigterm_handler(int) {
     __atomic_store_n(&g_stop_asked, true, __ATOMIC_SEQ_CST);
     pid_t child = __atomic_load_n(&g_child, __ATOMIC_SEQ_CST);
     if (child > 0) kill(child, SIGTERM);
 }
 
+namespace {
+int RunTranscoder(int argc, char** argv);
+}
+
+// One run at a time: the exit code, the progress and the child a cancel reaches are one
+// set of state, so a second run while one is under way is refused and leaves it alone.
 extern "C" __attribute__((visibility("default"))) int ffmpeg_main(int argc, char** argv) {
+    bool idle = false;
+    if (!__atomic_compare_exchange_n(&g_running, &idle, true, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+        std::fprintf(stderr, "ffmpeg_main: a transcoder run is already under way\n");
+        return kBusy;
+    }
+    const int code = RunTranscoder(argc, argv);
+    __atomic_store_n(&g_running, false, __ATOMIC_SEQ_CST);
+    return code;
+}
+
+namespace {
+
+int RunTranscoder(int argc, char** argv) {
     __atomic_store_n(&current_pts, int64_t{0}, __ATOMIC_RELAXED);
     __atomic_store_n(&exit_code, -1, __ATOMIC_SEQ_CST);
     __atomic_store_n(&g_stop_asked, false, __ATOMIC_SEQ_CST);
@@ -109,6 +132,8 @@ extern "C" __attribute__((visibility("default"))) int ffmpeg_main(int argc, char
     __atomic_store_n(&exit_code, code, __ATOMIC_SEQ_CST);
     return code;
 }
+
+}  // namespace
 
 int ffbuild_seek_frame(AVFormatContext* ctx, int64_t us, int flags) {
     if (ctx == nullptr || av_seek_frame(ctx, -1, us, flags) < 0) return -1;

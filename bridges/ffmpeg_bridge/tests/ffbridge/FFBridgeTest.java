@@ -148,6 +148,20 @@ public final class FFBridgeTest {
         String path = clip("thumbs.mp4", "-c:v", "libx264", "-g", "25", "-sc_threshold", "0");
         check(FFNative.getMovieWidth() == 0 && FFNative.getVideoPlayTime() == 0, "no movie: no sizes");
         check(FFNative.getSeekTime(1000, 0) == -1, "no movie: a seek gives -1");
+        // Turned clips, as a phone records portrait video: the container's display matrix
+        // says how far to turn, clockwise, as ffmpeg's own autorotate reads ffprobe's angle.
+        String upright = clip("upright.mp4", "-c:v", "libx264", "-t", "1");
+        for (String degrees : new String[] {"90", "180", "270"}) {
+            String turned = new File(dir, "turned" + degrees + ".mp4").getPath();
+            run("ffmpeg", "-y", "-v", "error", "-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=" + degrees, turned);
+            long probed = Math.round(Double.parseDouble(
+                probe(turned, "-select_streams", "v", "-show_entries", "stream_side_data=rotation")));
+            int want = (int) (((-probed) % 360 + 360) % 360);
+            check(FFNative.openMovie(turned) == 0, "the turned clip opens");
+            check(want != 0 && FFNative.getVideoRotation() == want,
+                  "rotation " + FFNative.getVideoRotation() + " as ffprobe's angle gives " + want);
+            FFNative.closeMovie();
+        }
         check(FFNative.openMovie(path) == 0, "the movie opens");
         check(FFNative.getMovieWidth() == 320 && FFNative.getMovieHeight() == 240, "its coded size");
         check(FFNative.getVideoFrameNumber() == 150, "its frame count " + FFNative.getVideoFrameNumber());
@@ -233,6 +247,12 @@ public final class FFBridgeTest {
         long started = System.nanoTime();
         u.start();
         Thread.sleep(1500);
+        // A second run while it goes on is refused and leaves the first to its cancel.
+        File second = new File(dir, "second.mp4");
+        int refused = FFNative.invokeMain(new String[] {"ffmpeg", "-y", "-v", "error", "-f", "lavfi", "-i",
+                                                        "testsrc2", "-t", "1", second.getPath()});
+        check(refused != 0 && u.isAlive() && !FFNative.isCompleted() && !second.exists(),
+              "a second run is refused with " + refused + " while the first goes on");
         FFNative.doCancel();
         u.join(20000);
         check(!u.isAlive() && (System.nanoTime() - started) / 1e9 < 15, "doCancel stops a long run");

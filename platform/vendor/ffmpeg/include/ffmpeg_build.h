@@ -9,7 +9,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 
 // The transcoder, run on the calling thread: argv as the ffmpeg program takes it (argv[0]
-// its name). Returns exit_code.
+// its name). Returns exit_code. While a run is under way another is refused with EBUSY
+// and leaves exit_code, current_pts and the cancel to the first.
 int ffmpeg_main(int argc, char** argv);
 // Negative while a run is under way, 0 once one succeeded, else its error number. Read and
 // written atomically (other threads poll it).
