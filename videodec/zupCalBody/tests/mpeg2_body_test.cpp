@@ -180,64 +180,51 @@ TEST(Mpeg2BodyTest, LostSliceLeavesTheOtherRowsInPlace) {
     EXPECT_GE(PlanePsnr(rows(second, 64, 288), rows(want[1], 64, 288), 352, 224, 0), 40.0);
 }
 
-TEST(Mpeg2BodyTest, DamagedPictureFailsAndTheNextIntraPictureDecodes) {
+// A bit error costs the slice it hit, not the picture: decoding resumes at the next slice
+// start code and the broken slice is concealed. A picture of which no slice decodes fails
+// and the next intra picture decodes; a truncated picture keeps the slices it has,
+// without reading past its end.
+TEST(Mpeg2BodyTest, DamageCostsTheSlicesItHit) {
     ScratchDir dir;
     std::vector<Bytes> want;
-    Bytes stream = MakeClip(dir, 3, "-c:v mpeg2video -g 1 -q:v 3", &want);
+    Bytes stream = MakeClip(dir, 4, "-c:v mpeg2video -g 1 -q:v 3", &want);
     auto units = SplitAccessUnits(stream);
-    ASSERT_EQ(units.size(), 3u);
+    ASSERT_EQ(units.size(), 4u);
     Body body;
     ASSERT_EQ(body.Init(SequenceHeader(stream)), 0u);
     uint32_t result = 0;
     body.Dec(units[0], 0, &result);
-    // Garbage over the slices of the second picture.
+    // Garbage over every slice of the second picture.
     auto slices = Slices(units[1]);
     ASSERT_FALSE(slices.empty());
     for (size_t i = slices[0] + 4; i < units[1].size(); ++i) units[1][i] = uint8_t(0xFF ^ (i * 7));
     EXPECT_EQ(body.Dec(units[1], 40, &result), 1u);
     EXPECT_EQ(result, kFailure);
+    // Zero bits in the middle of the third picture's sixth slice (macroblock row 5) are no
+    // valid code.
+    slices = Slices(units[2]);
+    ASSERT_GT(slices.size(), 6u);
+    ASSERT_EQ(units[2][slices[5] + 3], 6);
+    const size_t middle = (slices[5] + slices[6]) / 2;
+    std::fill(units[2].begin() + long(middle), units[2].begin() + long(middle + 6), 0);
     EXPECT_EQ(body.Dec(units[2], 80, &result), 0u);
     EXPECT_EQ(result, kPicture);
     EXPECT_GE(MinPsnr(body.Output(), want[0], 352, 288), 40.0);
-}
-
-// A bit error costs the slice it hit, not the picture: decoding resumes at the next slice
-// start code and the broken slice is concealed. A truncated picture keeps the slices it
-// has, without reading past its end.
-TEST(Mpeg2BodyTest, BrokenSliceIsConcealedAndThePictureDecodes) {
-    ScratchDir dir;
-    std::vector<Bytes> want;
-    Bytes stream = MakeClip(dir, 3, "-c:v mpeg2video -g 1 -q:v 3", &want);
-    auto units = SplitAccessUnits(stream);
-    ASSERT_EQ(units.size(), 3u);
-    Body body;
-    ASSERT_EQ(body.Init(SequenceHeader(stream)), 0u);
-    uint32_t result = 0;
-    body.Dec(units[0], 0, &result);
-    // Zero bits in the middle of the sixth slice (macroblock row 5) are no valid code.
-    auto slices = Slices(units[1]);
-    ASSERT_GT(slices.size(), 6u);
-    ASSERT_EQ(units[1][slices[5] + 3], 6);
-    const size_t middle = (slices[5] + slices[6]) / 2;
-    std::fill(units[1].begin() + long(middle), units[1].begin() + long(middle + 6), 0);
-    EXPECT_EQ(body.Dec(units[1], 40, &result), 0u);
-    EXPECT_EQ(result, kPicture);
-    EXPECT_GE(MinPsnr(body.Output(), want[0], 352, 288), 40.0);
-    Bytes cut(units[2].begin(), units[2].begin() + long(units[2].size() / 2));
+    Bytes cut(units[3].begin(), units[3].begin() + long(units[3].size() / 2));
     EXPECT_EQ(body.Dec(cut, 120, &result), 0u);
     EXPECT_EQ(result, kPicture);
     auto rows = [](const Bytes& p, int from, int to) { return Bytes(p.begin() + from * 352, p.begin() + to * 352); };
     // The damaged picture: every row but those of the broken slice as ffmpeg decodes them.
     const Bytes damaged = body.Output();
     ASSERT_FALSE(damaged.empty());
-    EXPECT_GE(PlanePsnr(rows(damaged, 0, 80), rows(want[1], 0, 80), 352, 80, 0), 40.0);
-    EXPECT_GE(PlanePsnr(rows(damaged, 96, 288), rows(want[1], 96, 288), 352, 192, 0), 40.0);
+    EXPECT_GE(PlanePsnr(rows(damaged, 0, 80), rows(want[2], 0, 80), 352, 80, 0), 40.0);
+    EXPECT_GE(PlanePsnr(rows(damaged, 96, 288), rows(want[2], 96, 288), 352, 192, 0), 40.0);
     // The cut picture: its upper slices.
     uint8_t none = 0;
     body.table->Dec(&none, 0, 160, 160, 0, &result, body.instance);
     const Bytes cutPicture = body.Output();
     ASSERT_FALSE(cutPicture.empty());
-    EXPECT_GE(PlanePsnr(rows(cutPicture, 0, 64), rows(want[2], 0, 64), 352, 64, 0), 40.0);
+    EXPECT_GE(PlanePsnr(rows(cutPicture, 0, 64), rows(want[3], 0, 64), 352, 64, 0), 40.0);
 }
 
 // Streams joined byte for byte: a same-size interlaced sequence after a progressive one
