@@ -1,14 +1,17 @@
 // The agent is checked and restarted without a shell: each command is an argv of its own
-// and the process listing comes back through a pipe, so nothing outside can change what
-// runs and no fixed status file is written.
+// and the process listing is read from /proc, as the phone's ps reads it, so nothing
+// outside can change what runs and no fixed status file is written.
 #include "watchdog.h"
 
 #include <android/log.h>
 #include <platform/clock.h>
 #include <platform/device_path.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,10 +96,61 @@ std::string ReadPid() {
     return pid.substr(first, pid.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// The first line of a small /proc file, or its whole text; empty when it cannot be read.
+std::string ReadSmall(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    char buffer[512];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    close(fd);
+    return n > 0 ? std::string(buffer, size_t(n)) : "";
+}
+
+// What the phone's `ps NAME` prints, read from /proc as it reads it: the header, then a
+// line (USER PID PPID NAME) for each process whose name, or the last part of the program
+// it runs, is name. -1 when /proc cannot be read.
+int ProcessListing(const std::string& name, std::string* listing) {
+    const std::string proc = platform::MapDevicePath("/proc");
+    DIR* dir = opendir(proc.c_str());
+    if (dir == nullptr) return -1;
+    *listing = "USER     PID   PPID  NAME\n";
+    while (const dirent* e = readdir(dir)) {
+        const std::string pid = e->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string base = proc + "/" + pid;
+        // stat: "pid (comm) state ppid ..."; comm may hold blanks and parentheses.
+        const std::string stat = ReadSmall(base + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        const std::string comm = stat.substr(open + 1, close - open - 1);
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        const std::string cmdline = ReadSmall(base + "/cmdline");
+        const std::string program = cmdline.substr(0, cmdline.find('\0'));
+        const std::string last = program.substr(program.rfind('/') == std::string::npos ? 0 : program.rfind('/') + 1);
+        if (comm != name && last != name) continue;
+        struct stat info {};
+        std::string user = "?";
+        if (::stat(base.c_str(), &info) == 0) {
+            passwd entry{}, *found = nullptr;
+            char text[1024];
+            user = getpwuid_r(info.st_uid, &entry, text, sizeof text, &found) == 0 && found != nullptr
+                       ? found->pw_name
+                       : std::to_string(info.st_uid);
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "%-8s %-5s %-5s %s\n", user.c_str(), pid.c_str(), ppid.c_str(),
+                      program.empty() ? comm.c_str() : program.c_str());
+        *listing += line;
+    }
+    closedir(dir);
+    return 0;
+}
+
 bool AgentAlive() {
     std::string listing;
-    const int ret = RunCommand({"ps", "tuvo"}, &listing);
-    if (ret == 127) {
+    if (ProcessListing("tuvo", &listing) != 0) {
         Say("Unable to run ps tuvo, errno: %s", std::strerror(errno));
         return false;
     }

@@ -1,6 +1,6 @@
-// The watchdog on the test clock, with a fake agent under DEVICE_ROOT, a fake ps first
-// on PATH and the setprop program: the start delay, the flag file, dead and living
-// agents, the logged commands.
+// The watchdog on the test clock, with a fake agent and a fake /proc under DEVICE_ROOT
+// and the setprop program: the start delay, the flag file, dead and living agents, the
+// logged commands; and a real process of the agent's name found through the real /proc.
 #include "watchdog.h"
 
 #include <android/log_capture.h>
@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +53,6 @@ struct Watchdog : testing::Test {
         fs::create_directories(root.Path("bin"));
         fs::create_directories(root.Path("system/bin"));
         fs::create_directories(root.Path("data/tuvo"));
-        Script("bin/ps", "#!/bin/sh\n[ \"$1\" = tuvo ] && cat '" + root.Path("listing") + "'\n");
         Script("system/bin/tuvo", "#!/bin/sh\necho \"$@\" >> '" + root.Path("agent.log") + "'\n");
         setenv("PATH", (root.Path("bin") + ":" + std::getenv("OUT_DIR") + "/bin:" + oldPath).c_str(), 1);
         android_log_set_capture(
@@ -73,10 +76,19 @@ struct Watchdog : testing::Test {
         Put(name, text);
         chmod(root.Path(name).c_str(), 0755);
     }
-    // An Android ps listing with the agent at pid.
+    // A /proc with the agent at pid, beside processes of other names; the last one's
+    // name holds blanks and parentheses.
     void Listing(const std::string& pid) {
-        Put("listing", "USER     PID   PPID  VSIZE  RSS     WCHAN    PC         NAME\n"
-                       "root     " + pid + "   1     4412   480   ffffffff 00000000 S /system/bin/tuvo\n");
+        fs::remove_all(root.Path("proc"));
+        Process(pid, "tuvo", std::string("/system/bin/tuvo\0", 17));
+        Process("1", "init", std::string("/init\0", 6));
+        Process("4", "kworker/0:0", "");
+        Process("9", "a (tuvo) b", std::string("a\0", 2));
+    }
+    void Process(const std::string& pid, const std::string& comm, const std::string& cmdline) {
+        fs::create_directories(root.Path("proc/" + pid));
+        Put("proc/" + pid + "/stat", pid + " (" + comm + ") S 1 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0\n");
+        Put("proc/" + pid + "/cmdline", cmdline);
     }
     void RunUntil(int64_t ms) {
         StopAt c(ms);
@@ -120,12 +132,41 @@ TEST_F(Watchdog, FlagFileRestartsOnceAfterTheStartDelay) {
     char value[PROPERTY_VALUE_MAX];
     property_get("persist.service.tuvo.enable", value, "");
     EXPECT_STREQ(value, "1");
-    // The check after the restart (65 s) and the passes at 70, ..., 95 s find the agent alive.
-    const std::string listing = "root     123";
-    const auto listed = testsupport::ReadFile(root.Path("listing"));
-    const size_t at = std::string(listed.begin(), listed.end()).find(listing) + 9;
-    EXPECT_EQ(TimesOf("TUVO is alive~~!, " + std::to_string(at)).size(), 7u);
+    // The check after the restart (65 s) and the passes at 70, ..., 95 s find the agent
+    // alive, on the listing's second line.
+    int alive = 0;
+    for (const Logged& l : logged) alive += l.text.rfind("TUVO is alive~~!, ", 0) == 0;
+    EXPECT_EQ(alive, 7);
     EXPECT_TRUE(TimesOf("restarting TUVO since TUVO process is killed ").empty());
+}
+
+// A real process named as the agent, found through this machine's /proc (what the
+// phone's `ps tuvo` reads): alive on every pass, and dead once it is gone.
+TEST_F(Watchdog, RealProcessIsFoundThroughProc) {
+    fs::create_directory_symlink("/proc", root.Path("proc"));
+    fs::copy_file("/bin/sleep", root.Path("bin/tuvo"));
+    chmod(root.Path("bin/tuvo").c_str(), 0755);
+    const pid_t agent = fork();
+    ASSERT_GE(agent, 0);
+    if (agent == 0) {
+        execl(root.Path("bin/tuvo").c_str(), "tuvo", "600", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    Put("data/tuvo/tuvo_pid", std::to_string(agent) + "\n");
+    // Wait for the exec to give the child the agent's name.
+    for (int tries = 0; tries < 100000; ++tries) {
+        const auto stat = testsupport::ReadFile("/proc/" + std::to_string(agent) + "/stat");
+        if (std::string(stat.begin(), stat.end()).find("(tuvo)") != std::string::npos) break;
+        sched_yield();
+    }
+    RunUntil(80000);
+    EXPECT_EQ(AgentKills(), 0);
+    EXPECT_TRUE(TimesOf("restarting TUVO since TUVO process is killed ").empty());
+    kill(agent, SIGKILL);
+    waitpid(agent, nullptr, 0);
+    logged.clear();
+    RunUntil(70000);
+    EXPECT_EQ(AgentKills(), 1);
 }
 
 // The agent is dead when the pid file is missing or its pid is no whole PID of the
