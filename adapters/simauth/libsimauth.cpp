@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/socket.h>
@@ -169,8 +170,10 @@ void* Reader(void* raw) {
     return nullptr;
 }
 
-// Sends one request and starts its reader; the connection, or -1.
-int Send(const android::Parcel& request, libsimauth_callback callback) {
+// Sends one request and starts its reader, which closes the connection when it is done;
+// 0, or -1. With callerCopy, a duplicate of the connection that the caller owns is put
+// there before the reader starts.
+int Send(const android::Parcel& request, libsimauth_callback callback, int* callerCopy = nullptr) {
     if (request.dataSize() > kMaxPacket) {
         LOGE("packet larger than %u (%u)", unsigned(kMaxPacket), unsigned(request.dataSize()));
         return -1;
@@ -184,6 +187,14 @@ int Send(const android::Parcel& request, libsimauth_callback callback) {
         LOGE("usim_service runs as another user: refused");
         close(fd);
         return -1;
+    }
+    if (callerCopy != nullptr) {
+        *callerCopy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (*callerCopy < 0) {
+            LOGE("Failed to duplicate the connection");
+            close(fd);
+            return -1;
+        }
     }
     const uint32_t length = htonl(uint32_t(request.dataSize()));
     // A failed write is left to the reader, which then times out.
@@ -201,9 +212,10 @@ int Send(const android::Parcel& request, libsimauth_callback callback) {
         delete args;
         LOGE("Failed to create reader thread");
         close(fd);
+        if (callerCopy != nullptr) close(*callerCopy);
         return -1;
     }
-    return fd;
+    return 0;
 }
 
 // One request at a time: sends it and waits for the reader's semaphore; 0 or -1.
@@ -274,7 +286,8 @@ int libsimauth_get_test(libsimauth_callback callback) {
     if (callback == nullptr) return -1;
     android::Parcel request;
     request.writeInt32(kTest);
-    return Send(request, callback);
+    int connection = -1;
+    return Send(request, callback, &connection) == 0 ? connection : -1;
 }
 
 int libsimauth_get_imsi(uint8_t* dest, int* length) {

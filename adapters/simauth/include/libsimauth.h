@@ -21,8 +21,9 @@ typedef struct libsimauth_reply {
 
 typedef void (*libsimauth_callback)(const libsimauth_reply* reply);
 
-/* Sends the test request; the reply goes to callback on the reader thread. The
- * connection's descriptor, or -1. */
+/* Sends the test request; the reply goes to callback on the reader thread. A descriptor
+ * of the connection that the caller owns (and closes; the library closes only its own),
+ * or -1. */
 LIBSIMAUTH_API int libsimauth_get_test(libsimauth_callback callback);
 /* The reply's error code, its data in dest (sized by the caller, at most 65,536 bytes)
  * and its length in *length; -1 when no reply came. */

@@ -10,6 +10,7 @@
 #include <platform/test_support.h>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <arpa/inet.h>
 #include <sched.h>
@@ -274,14 +275,33 @@ TEST_F(SimAuth, TestRequestReachesTheCallerOnTheReaderThread) {
     server.Script({{Reply(5, &data)}});
     static std::atomic<int> seen{-1};
     static std::atomic<int> seenLength{-1};
-    EXPECT_GE(libsimauth_get_test([](const libsimauth_reply* r) {
+    static std::atomic<bool> finished{false};
+    android_log_set_capture(
+        [](int, const char*, const char* text, void*) {
+            if (std::strstr(text, "Finishing reader") != nullptr) finished = true;
+        },
+        nullptr);
+    const int fd = libsimauth_get_test([](const libsimauth_reply* r) {
         seenLength = r->length;
         seen = r->error;
-    }), 0);
+    });
+    EXPECT_GE(fd, 0);
     for (int i = 0; i < 500 && seen < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(seen, 5);
     EXPECT_EQ(seenLength, 3);
     EXPECT_EQ(server.Requests().at(0), Framed(Int32s({99})));
+    // The reader closes its connection right after saying it finishes; the caller's
+    // descriptor stays the caller's socket all along, and closing it is the caller's.
+    for (int i = 0; i < 500 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    android_log_set_capture(nullptr, nullptr);
+    EXPECT_TRUE(finished);
+    for (int i = 0; i < 50; ++i) {
+        struct stat info {};
+        ASSERT_EQ(fstat(fd, &info), 0) << i;
+        ASSERT_TRUE(S_ISSOCK(info.st_mode));
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(close(fd), 0);
 }
 
 }  // namespace
