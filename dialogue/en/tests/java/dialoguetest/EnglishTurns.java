@@ -98,9 +98,14 @@ public class EnglishTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    static void threads(String root) throws Exception {
+        DialogueTurns.hammer(() -> create(root), new DialogueTurns.Search(2, JOHN), "call john smith", "hello",
+                "send a message to john", "set an alarm for 7 am tomorrow", "what is the weather in paris");
+    }
+
     public static void main(String[] args) throws Exception {
         DialogueTurns.run(args, java.util.Map.of(
                 "dial", EnglishTurns::dial, "yes", EnglishTurns::yes, "message", EnglishTurns::message,
-                "alarm", EnglishTurns::alarm, "cached", EnglishTurns::cached, "weather", EnglishTurns::weather));
+                "alarm", EnglishTurns::alarm, "cached", EnglishTurns::cached, "weather", EnglishTurns::weather, "threads", EnglishTurns::threads));
     }
 }

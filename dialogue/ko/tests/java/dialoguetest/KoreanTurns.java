@@ -7,7 +7,7 @@ import java.nio.charset.Charset;
  * The dialogue application's calls on libspeechdialog_ko from a real JVM, one
  * conversation per process: whole Korean turns in the application's order over a Korean
  * resource root the build assembled. The application hands the engine CP949 bytes and
- * reads its strings back decoded as KSC5601. Arguments: the resource root, the case, the
+ * reads its strings back decoded as CP949. Arguments: the resource root, the case, the
  * library.
  */
 public class KoreanTurns {
@@ -128,10 +128,37 @@ public class KoreanTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    static void threads(String root) throws Exception {
+        DialogueTurns.hammer(() -> create(root), new DialogueTurns.Search(2, MOM), "엄마에게 전화해줘", "안녕",
+                "엄마한테 문자 보내줘", "내일 오후 세시에 알람 맞춰줘", "추석 일정 알려줘");
+    }
+
+    /** Every Hangul syllable reaches the engine as CP949 and comes back as itself. */
+    static void hangul(String root) {
+        create(root);
+        final int per = 200;  // 400 bytes, within the 499 of an utterance
+        int lost = 0;
+        for (int first = 0xAC00; first <= 0xD7A3; first += per) {
+            StringBuilder text = new StringBuilder();
+            for (int c = first; c < first + per && c <= 0xD7A3; ++c) text.appendCodePoint(c);
+            String want = text.toString();
+            NativeInterface.nativeInputSpeech(0, DialogueTurns.b(want));
+            expectEq(0, NativeInterface.nativeSetSpeechList(0, 0), "syllables from U+" + Integer.toHexString(first));
+            NativeInterface.nativeCopyOutput();
+            String got = NativeInterface.nativeGetUserUtterence();
+            for (int i = 0; i < want.length(); ++i) {
+                if (got == null || i >= got.length() || got.charAt(i) != want.charAt(i)) ++lost;
+            }
+        }
+        expectEq(0, lost, "syllables that did not come back");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
     public static void main(String[] args) throws Exception {
         DialogueTurns.run(args, java.util.Map.of(
                 "dial", KoreanTurns::dial, "yes", KoreanTurns::yes, "message", KoreanTurns::message,
                 "alarm", KoreanTurns::alarm, "cached", KoreanTurns::cached, "holiday", KoreanTurns::holiday,
-                "damaged", KoreanTurns::damaged));
+                "damaged", KoreanTurns::damaged, "threads", KoreanTurns::threads,
+                "hangul", KoreanTurns::hangul));
     }
 }

@@ -350,6 +350,84 @@ public class DialogueTurns {
         }
     }
 
+    /**
+     * Two application threads at once, as a UI thread reading getters while a worker runs
+     * a turn: each thread runs whole turns and reads every getter between them. The
+     * engine serialises the calls; which thread's turn a getter sees is not fixed, so
+     * only the codes and the shape of what comes back are checked.
+     */
+    static void hammer(Runnable create, Search search, String... utterances) throws Exception {
+        create.run();
+        NativeInterface.nativeSetDialConfirm(0);
+        final int rounds = 200;
+        java.util.concurrent.CyclicBarrier start = new java.util.concurrent.CyclicBarrier(2);
+        ExecutorService pool = Executors.newFixedThreadPool(2);
+        try {
+            java.util.List<java.util.concurrent.Future<Integer>> done = new java.util.ArrayList<>();
+            for (int t = 0; t < 2; ++t) {
+                final int offset = t;
+                done.add(pool.submit(() -> {
+                    start.await();
+                    int bad = 0;
+                    for (int i = 0; i < rounds; ++i) {
+                        String u = utterances[(i + offset) % utterances.length];
+                        int code = turn(search, u);
+                        if (code != 0 && code > -100) ++bad;
+                        NativeInterface.nativeBackupSentence();
+                        NativeInterface.nativeSetMode(0);
+                        bad += readEverything() ? 0 : 1;
+                    }
+                    return bad;
+                }));
+            }
+            for (java.util.concurrent.Future<Integer> f : done) expectEq(0, f.get(), "odd results under two threads");
+        } finally {
+            pool.shutdown();
+        }
+        // The engine still answers one thread as before; the first utterance is a call.
+        expectEq(0, turn(search, utterances[0]), "a turn after the two threads");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "the call is understood");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    /** Every getter of the output; false when one gives what no output holds. */
+    static boolean readEverything() {
+        boolean ok = NativeInterface.nativeGetUserUtterence() != null && NativeInterface.nativeGetSystemUtterence() != null
+                && NativeInterface.nativeGetUserPostag() != null && NativeInterface.nativeGetPrevSentenceInfo() != null
+                && NativeInterface.nativeGetQuestionList() != null;
+        int n = NativeInterface.nativeGetNENum();
+        for (int i = 0; i < n; ++i) {
+            NativeInterface.nativeGetNeName(i);
+            NativeInterface.nativeGetNeTxt(i);
+            NativeInterface.nativeGetNeAnnot(i);
+            NativeInterface.nativeGetNeAttr(i);
+        }
+        int m = NativeInterface.nativeGetSelectNum();
+        for (int i = 0; i < m; ++i) {
+            NativeInterface.nativeGetSelectName(i);
+            NativeInterface.nativeGetSelectTxt(i);
+            NativeInterface.nativeGetSelectAnnot(i);
+            NativeInterface.nativeGetSelectAttr(i);
+        }
+        int[] ints = {NativeInterface.nativeGetMode(), NativeInterface.nativeGetDialogMode(), NativeInterface.nativeGetDomain(),
+                      NativeInterface.nativeGetClassifyType(), NativeInterface.nativeGetMainAction(),
+                      NativeInterface.nativeGetDialogAct(), NativeInterface.nativeGetSystemAction(),
+                      NativeInterface.nativeGetSelectType(), NativeInterface.nativeGetSelectIndex(),
+                      NativeInterface.nativeGetTmChangeAction(), NativeInterface.nativeGetTmDuplication(),
+                      NativeInterface.nativeGetTmError(), NativeInterface.nativeGetTmChangeDomain(),
+                      NativeInterface.nativeGetTmChangeMainAction(), NativeInterface.nativeGetTmBeforeDomain(),
+                      NativeInterface.nativeGetTmBeforeMainAction(), NativeInterface.nativeGetSlotCount(),
+                      NativeInterface.nativeGetFilledCount(), NativeInterface.nativeGetSlotInfo(),
+                      NativeInterface.nativeGetOneshot(), NativeInterface.nativeGetSameQuestionCount(),
+                      NativeInterface.nativeGetNLGFlag(), NativeInterface.nativeGetInAppFlag()};
+        return ok && n >= 0 && m >= 0 && ints[0] >= 0;
+    }
+
+    static void threads(String root) throws Exception {
+        hammer(() -> create(root), new Search(2, "Juan Pérez"), "llama a juan pérez", "borra la alarma", "hola",
+               "manda un mensaje a ana gómez", "pon una alarma mañana a las siete", "que tiempo hace en valencia");
+    }
+
     /** One conversation case over a resource root. */
     interface Case {
         void run(String root) throws Exception;
@@ -371,6 +449,7 @@ public class DialogueTurns {
     public static void main(String[] args) throws Exception {
         run(args, java.util.Map.of("dial", DialogueTurns::dial, "alarm", DialogueTurns::alarm, "message", DialogueTurns::message,
                 "weather", DialogueTurns::weather, "cancel", DialogueTurns::cancel, "cached", DialogueTurns::cached,
-                "state", DialogueTurns::stateText, "bounds", DialogueTurns::bounds, "many", DialogueTurns::manyTurns));
+                "state", DialogueTurns::stateText, "bounds", DialogueTurns::bounds, "many", DialogueTurns::manyTurns,
+                "threads", DialogueTurns::threads));
     }
 }
