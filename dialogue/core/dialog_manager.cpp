@@ -56,6 +56,10 @@ int DM_Set_DBPath(const char* path) {
 }
 
 int DM_Dialog_Create(const char* path) {
+    // A create on a live engine replaces it: the old engine's databases and tables are
+    // released before the new ones are opened, so nothing is held twice and loaders that
+    // refuse a second load see none.
+    if (new_dialog_info != nullptr) DM_Dialog_Terminate();
     if (DM_Memory_Alloc() == 0) return DM_ERR_NOT_CREATED;
     DialogInfo* info = new_dialog_info;
     info->error = DM_Set_DBPath(path);

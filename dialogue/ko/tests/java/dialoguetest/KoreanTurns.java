@@ -154,11 +154,34 @@ public class KoreanTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    /** A reply naming someone else or another action re-asks or is that request; "네" still confirms. */
+    static void instead(String root) {
+        create(root);
+        DialogueTurns.pendingThenReplies(new DialogueTurns.Search(2, MOM), "엄마에게 전화해줘", "엄마",
+                new String[] {"홍길동에게 전화해줘", "내일 오후 세시에 알람 맞춰줘"}, "네", "응");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void recreate(String root) {
+        DialogueTurns.recreate(() -> create(root), () -> {
+            NativeInterface.nativeSetDialConfirm(0);
+            expectEq(0, turn(2, MOM, "엄마에게 전화해줘"), "a call");
+            expectEq(1011, NativeInterface.nativeGetMainAction(), "the call is understood");
+        });
+    }
+
     public static void main(String[] args) throws Exception {
-        DialogueTurns.run(args, java.util.Map.of(
-                "dial", KoreanTurns::dial, "yes", KoreanTurns::yes, "message", KoreanTurns::message,
-                "alarm", KoreanTurns::alarm, "cached", KoreanTurns::cached, "holiday", KoreanTurns::holiday,
-                "damaged", KoreanTurns::damaged, "threads", KoreanTurns::threads,
-                "hangul", KoreanTurns::hangul));
+        DialogueTurns.run(args, java.util.Map.ofEntries(
+                java.util.Map.entry("dial", (DialogueTurns.Case) KoreanTurns::dial),
+                java.util.Map.entry("yes", (DialogueTurns.Case) KoreanTurns::yes),
+                java.util.Map.entry("message", (DialogueTurns.Case) KoreanTurns::message),
+                java.util.Map.entry("alarm", (DialogueTurns.Case) KoreanTurns::alarm),
+                java.util.Map.entry("cached", (DialogueTurns.Case) KoreanTurns::cached),
+                java.util.Map.entry("holiday", (DialogueTurns.Case) KoreanTurns::holiday),
+                java.util.Map.entry("damaged", (DialogueTurns.Case) KoreanTurns::damaged),
+                java.util.Map.entry("threads", (DialogueTurns.Case) KoreanTurns::threads),
+                java.util.Map.entry("hangul", (DialogueTurns.Case) KoreanTurns::hangul),
+                java.util.Map.entry("instead", (DialogueTurns.Case) KoreanTurns::instead),
+                java.util.Map.entry("recreate", (DialogueTurns.Case) KoreanTurns::recreate)));
     }
 }

@@ -128,6 +128,52 @@ public class DialogueTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    static String annotation(String name) {
+        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
+            if (name.equals(NativeInterface.nativeGetNeName(i))) return NativeInterface.nativeGetNeAnnot(i);
+        }
+        return null;
+    }
+
+    /**
+     * A call to contact waits for "yes" (call, searched with results). Each of requests, a
+     * reply that carries a request of its own, runs nothing: it is that request or the
+     * question is asked again. Each of confirmations runs the call.
+     */
+    static void pendingThenReplies(Search results, String call, String contact, String[] requests,
+                                   String... confirmations) {
+        for (String request : requests) {
+            pending(results, call);
+            expectEq(0, turn(results, request), "'" + request + "' turn");
+            expect(NativeInterface.nativeGetSystemAction() != 5, "'" + request + "' runs nothing: " + neNames());
+            NativeInterface.nativeBackupSentence();
+        }
+        for (String yes : confirmations) {
+            pending(results, call);
+            expectEq(0, turn(results, yes), "'" + yes + "' turn");
+            expectEq(1011, NativeInterface.nativeGetMainAction(), "'" + yes + "' keeps the call");
+            expectEq(5, NativeInterface.nativeGetSystemAction(), "'" + yes + "' runs it");
+            expectEq(contact, annotation("vc_contact"), "'" + yes + "' calls the first contact: " + neNames());
+            NativeInterface.nativeBackupSentence();
+        }
+    }
+
+    static void pending(Search results, String call) {
+        NativeInterface.nativeSetMode(0);
+        expectEq(0, turn(results, call), "dial turn");
+        expectEq(4, NativeInterface.nativeGetSystemAction(), "confirmation on: confirm");
+        NativeInterface.nativeBackupSentence();
+        expectEq(3, NativeInterface.nativeGetMode(), "next turn answers yes or no");
+    }
+
+    static void instead(String root) {
+        create(root);
+        pendingThenReplies(new Search(2, "Juan Pérez"), "llama a juan pérez", "juan pérez",
+                new String[] {"quiero llamar a ana gómez", "llamar a ana gómez", "pon una alarma mañana a las siete"},
+                "sí", "si", "llamar", "sí llamar");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
     static void alarm(String root) {
         create(root);
         // The tagger's verb and noun are the expert's keywords: the alarm expert takes it.
@@ -428,6 +474,34 @@ public class DialogueTurns {
                "manda un mensaje a ana gómez", "pon una alarma mañana a las siete", "que tiempo hace en valencia");
     }
 
+    static int openFiles() {
+        String[] fds = new java.io.File("/proc/self/fd").list();
+        return fds == null ? -1 : fds.length;
+    }
+
+    /**
+     * The application creating the engine again while it lives: each create succeeds,
+     * holds no more files than the first, and leaves a working engine.
+     */
+    static void recreate(Runnable create, Runnable turnWorks) {
+        create.run();
+        turnWorks.run();
+        final int files = openFiles();
+        for (int i = 0; i < 100; ++i) create.run();
+        expectEq(files, openFiles(), "open files after 100 more creates");
+        turnWorks.run();
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+        expectEq(-101, NativeInterface.nativeTerminate(), "one terminate ends the engine");
+    }
+
+    static void recreate(String root) {
+        recreate(() -> create(root), () -> {
+            NativeInterface.nativeSetDialConfirm(0);
+            expectEq(0, turn(new Search(2, "Juan Pérez"), "llama a juan pérez"), "a call");
+            expectEq(1011, NativeInterface.nativeGetMainAction(), "the call is understood");
+        });
+    }
+
     /** One conversation case over a resource root. */
     interface Case {
         void run(String root) throws Exception;
@@ -447,9 +521,18 @@ public class DialogueTurns {
     }
 
     public static void main(String[] args) throws Exception {
-        run(args, java.util.Map.of("dial", DialogueTurns::dial, "alarm", DialogueTurns::alarm, "message", DialogueTurns::message,
-                "weather", DialogueTurns::weather, "cancel", DialogueTurns::cancel, "cached", DialogueTurns::cached,
-                "state", DialogueTurns::stateText, "bounds", DialogueTurns::bounds, "many", DialogueTurns::manyTurns,
-                "threads", DialogueTurns::threads));
+        run(args, java.util.Map.ofEntries(
+                java.util.Map.entry("dial", (Case) DialogueTurns::dial),
+                java.util.Map.entry("alarm", (Case) DialogueTurns::alarm),
+                java.util.Map.entry("message", (Case) DialogueTurns::message),
+                java.util.Map.entry("weather", (Case) DialogueTurns::weather),
+                java.util.Map.entry("cancel", (Case) DialogueTurns::cancel),
+                java.util.Map.entry("cached", (Case) DialogueTurns::cached),
+                java.util.Map.entry("state", (Case) DialogueTurns::stateText),
+                java.util.Map.entry("bounds", (Case) DialogueTurns::bounds),
+                java.util.Map.entry("many", (Case) DialogueTurns::manyTurns),
+                java.util.Map.entry("threads", (Case) DialogueTurns::threads),
+                java.util.Map.entry("recreate", (Case) DialogueTurns::recreate),
+                java.util.Map.entry("instead", (Case) DialogueTurns::instead)));
     }
 }
