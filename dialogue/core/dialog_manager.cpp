@@ -127,6 +127,16 @@ int DM_Dialog_Set_Input(const SpeechInput* input) {
     current.input_kind = kept.input_kind;
 
     if (kept.input_kind == 1) {
+        // A tap names an entry of what was shown: in list mode the list (or the actions
+        // offered), elsewhere 0 for yes and any other entry for no.
+        const int shown = previous.ambiguity == 1
+                              ? DM_Bounded_Count(previous.action_candidate_count, DM_TURN_CANDIDATES_MAX)
+                              : DM_Bounded_Count(previous.select_count, DM_SELECT_MAX);
+        const int index = kept.selected_index;
+        if (index < 0 || (info->mode == 2 && index >= shown)) {
+            info->error = DM_ERR_BAD_ARGUMENT;
+            return info->error;
+        }
         CopyText(current.user_utterence, kIndexModeUtterance);
         current.selected_index = kept.selected_index;
     } else if (kept.input_kind == 0) {

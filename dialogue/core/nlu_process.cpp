@@ -506,6 +506,9 @@ int YesNoOrNewRequest(const char* text, SentenceInfo* si) {
 
 int NLU_Process(SentenceInfo* si) {
     if (!new_nlu_info || !si) return DM_ERR_NOT_CREATED;
+    // The list the user picks from belongs to the list-mode turn that answers it; no
+    // later turn (nor a new dialogue) carries it into its output.
+    if (new_nlu_info->mode != 2) new_nlu_info->select_count = 0;
     bool replaced = false;
     if (new_nlu_info->mode == 2 && NLU_Previous_Sentence()->ambiguity == 1) {
         if (NLU_Process_MultiAction(si) == 0) return DM_OK;

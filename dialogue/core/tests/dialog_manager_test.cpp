@@ -265,6 +265,24 @@ TEST_F(DialogManagerTest, IndexInputNamesTheChosenItem) {
     EXPECT_EQ(info.current.selected_index, 4);
     EXPECT_EQ(info.current.input_kind, 1);
     EXPECT_TRUE(g_hooks.calls.empty());
+
+    // A tap must name an entry that was shown: in list mode one of the three entries
+    // (or of the two actions offered when the turn was ambiguous), never a negative one.
+    info.previous.select_count = 3;
+    info.previous.action_candidate_count = 2;
+    struct Case {
+        int mode, ambiguity, index, expected;
+    } cases[] = {
+        {2, 0, 2, 0}, {2, 0, 3, -104}, {2, 0, 99, -104}, {2, 0, -1, -104},
+        {2, 1, 1, 0}, {2, 1, 2, -104}, {3, 0, 1, 0},     {3, 0, -1, -104},
+    };
+    for (const Case& c : cases) {
+        info.mode = c.mode;
+        info.previous.ambiguity = c.ambiguity;
+        input.selected_index = c.index;
+        EXPECT_EQ(DM_Dialog_Set_Input(&input), c.expected) << c.mode << " " << c.index;
+        EXPECT_EQ(info.error, c.expected);
+    }
 }
 
 TEST_F(DialogManagerTest, AnswerModesHandThePreviousTurnsListsToTheCore) {

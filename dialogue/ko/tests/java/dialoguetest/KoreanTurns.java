@@ -170,6 +170,21 @@ public class KoreanTurns {
         });
     }
 
+    /** User data before creation is refused, not taken and then lost. */
+    static void early(String root) {
+        DialogueTurns.charset = Charset.forName("x-windows-949");
+        byte[] contacts = DialogueTurns.b("엄마\n홍길동\n");
+        expectEq(-1, NativeInterface.nativeUserDataStringLoad(contacts, 0), "contacts before creation");
+        expectEq(-1, NativeInterface.nativeUserDataInsert(DialogueTurns.b("엄마"), 0), "one contact before creation");
+        expectEq(-1, NativeInterface.nativeUserDataLoad(DialogueTurns.b("contacts.txt"), 0), "a file before creation");
+        expectEq(-1, NativeInterface.nativeUserDataUnload(), "unload before creation");
+        create(root);
+        NativeInterface.nativeSetDialConfirm(0);
+        expectEq(0, turn(2, MOM, "엄마에게 전화해줘"), "the contacts given after creation serve");
+        expectEq("엄마", annotation("vc_contact"), "the contact: " + neNames());
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
     public static void main(String[] args) throws Exception {
         DialogueTurns.run(args, java.util.Map.ofEntries(
                 java.util.Map.entry("dial", (DialogueTurns.Case) KoreanTurns::dial),
@@ -182,6 +197,7 @@ public class KoreanTurns {
                 java.util.Map.entry("threads", (DialogueTurns.Case) KoreanTurns::threads),
                 java.util.Map.entry("hangul", (DialogueTurns.Case) KoreanTurns::hangul),
                 java.util.Map.entry("instead", (DialogueTurns.Case) KoreanTurns::instead),
-                java.util.Map.entry("recreate", (DialogueTurns.Case) KoreanTurns::recreate)));
+                java.util.Map.entry("recreate", (DialogueTurns.Case) KoreanTurns::recreate),
+                java.util.Map.entry("early", (DialogueTurns.Case) KoreanTurns::early)));
     }
 }

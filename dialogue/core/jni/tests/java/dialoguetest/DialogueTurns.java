@@ -57,7 +57,13 @@ public class DialogueTurns {
         for (int i = 0; i < hypotheses.length; ++i) NativeInterface.nativeInputSpeech(i, hypotheses[i]);
         int code = NativeInterface.nativeSetSpeechList(0, 0);
         if (code != 0) return code;
+        return steps(search);
+    }
+
+    /** The steps of a turn after its input, with the search before the system action, and the output. */
+    static int steps(Search search) {
         expectEq(0, NativeInterface.nativeProcessCaching(), "caching");
+        int code;
         code = NativeInterface.nativeProcessNLU();
         if (code != 0) return code;
         NativeInterface.nativeProcessDiscourse();
@@ -171,6 +177,48 @@ public class DialogueTurns {
         pendingThenReplies(new Search(2, "Juan Pérez"), "llama a juan pérez", "juan pérez",
                 new String[] {"quiero llamar a ana gómez", "llamar a ana gómez", "pon una alarma mañana a las siete"},
                 "sí", "si", "llamar", "sí llamar");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    /** Taps and state texts are checked as the setters check them; a list lives as long as its turn. */
+    static void lists(String root) {
+        create(root);
+        NativeInterface.nativeSetDialConfirm(0);
+        Search three = new Search(8, "Juan Pérez", "Juan Pérez Casa", "Juan Pérez Oficina");
+        expectEq(0, turn(three, "llama a juan pérez"), "three results");
+        expectEq(3, NativeInterface.nativeGetSelectNum(), "three to pick from");
+        NativeInterface.nativeBackupSentence();
+        expectEq(2, NativeInterface.nativeGetMode(), "list mode");
+        expectEq(-104, NativeInterface.nativeSetUserSelected(99), "a tap past the three entries");
+        expectEq(-104, NativeInterface.nativeSetUserSelected(3), "a tap just past them");
+        expectEq(-104, NativeInterface.nativeSetUserSelected(-1), "a negative tap");
+        expectEq(0, NativeInterface.nativeSetUserSelected(2), "a tap on the third");
+        expectEq(0, steps(three), "the tap's turn");
+        expectEq(2, NativeInterface.nativeGetSelectIndex(), "the third is picked");
+        NativeInterface.nativeBackupSentence();
+
+        // Later turns and a new dialogue show no list of their own.
+        NativeInterface.nativeSetMode(0);
+        turn(null, "borra la alarma");
+        expectEq(0, NativeInterface.nativeGetSelectNum(), "no list after the list's turn");
+        NativeInterface.nativeBackupSentence();
+        expectEq(0, NativeInterface.nativeDialogInitialize(), "a new dialogue");
+        turn(null, "pon una alarma");
+        expectEq(0, NativeInterface.nativeGetSelectNum(), "no list in a new dialogue");
+
+        // Ids the setters refuse are refused in a state text too, and read as none.
+        String[][] refused = {{"[config.domain]", "99999"}, {"[config.domain]", "-5"},
+                              {"[config.main_action]", "99999"}, {"[config.main_action]", "-5"},
+                              {"[config.mode]", "7"}};
+        for (String[] line : refused) {
+            String text = "[domain]\tmobile\n[main_action]\tvc_call_dial\n" + line[0] + "\t" + line[1] + "\n";
+            expectEq(-104, NativeInterface.nativeSetPrevSentenceInfo(b(text)), line[0] + " " + line[1]);
+            String state = NativeInterface.nativeGetPrevSentenceInfo();
+            expect(state.contains(line[0] + "\t0\n"), line[0] + " " + line[1] + " reads as 0: " + state);
+        }
+        expectEq(-104, NativeInterface.nativeSetDomain(99999), "as the domain setter refuses it");
+        String good = "[domain]\tmobile\n[main_action]\tvc_call_dial\n[config.domain]\t4\n[config.main_action]\t1011\n";
+        expectEq(0, NativeInterface.nativeSetPrevSentenceInfo(b(good)), "known ids");
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
@@ -533,6 +581,7 @@ public class DialogueTurns {
                 java.util.Map.entry("many", (Case) DialogueTurns::manyTurns),
                 java.util.Map.entry("threads", (Case) DialogueTurns::threads),
                 java.util.Map.entry("recreate", (Case) DialogueTurns::recreate),
+                java.util.Map.entry("lists", (Case) DialogueTurns::lists),
                 java.util.Map.entry("instead", (Case) DialogueTurns::instead)));
     }
 }
