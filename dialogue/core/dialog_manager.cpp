@@ -47,7 +47,13 @@ int DM_Memory_Free() {
 
 int DM_Set_DBPath(const char* path) {
     // Longer roots would not leave room for "db/" and the locale in the path fields.
-    if (path == nullptr || path[0] == '\0' || strnlen(path, DM_PATH_SIZE) > DIALOG_ROOT_MAX) {
+    if (path == nullptr || path[0] == '\0') return DM_ERR_RESOURCE;
+    const size_t length = strnlen(path, DM_PATH_SIZE);
+    if (length > DIALOG_ROOT_MAX) {
+        // The code is the resource code the application knows; the log says which limit.
+        __android_log_print(ANDROID_LOG_ERROR, DIALOG_LOG_TAG,
+                            "resource root of %zu%s bytes: at most %d leave room for the database paths\n", length,
+                            length >= DM_PATH_SIZE ? " or more" : "", static_cast<int>(DIALOG_ROOT_MAX));
         return DM_ERR_RESOURCE;
     }
     if (new_dialog_info == nullptr) return DM_ERR_NOT_CREATED;

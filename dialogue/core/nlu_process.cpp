@@ -197,10 +197,6 @@ bool FitsAnswer(int answer, const NluSentence& s, const char* utterance, int dou
     }
 }
 
-bool SameItem(const NeSpan& own, const NeItem& earlier) {
-    return strcmp(own.name, earlier.name) == 0 && strcmp(own.text, earlier.text) == 0;
-}
-
 }  // namespace
 
 int Init_Sentence() {

@@ -5,6 +5,8 @@
 #include <dialogue/dialog_build.h>
 #include <dialogue/dialog_manager.h>
 #include <dialogue/dialog_slots.h>
+#include <android/log.h>
+#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -103,9 +105,21 @@ TEST_F(DialogManagerTest, ResourceRootMustLeaveRoomForTheDatabaseDirectory) {
                          Case{5000, -100}}) {
         SCOPED_TRACE(c.length);
         const std::string root(c.length, 'r');
+        std::vector<std::string> errors;
+        android_log_set_capture(
+            [](int prio, const char*, const char* text, void* user) {
+                if (prio == ANDROID_LOG_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
+            },
+            &errors);
         EXPECT_EQ(DM_Set_DBPath(root.c_str()), c.expected);
+        android_log_set_capture(nullptr, nullptr);
         if (c.expected == 0) {
             EXPECT_EQ(std::string(new_dialog_info->resource_root), root);
+            EXPECT_TRUE(errors.empty());
+        } else {
+            // The application sees the resource code; the log says it was the root's length.
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("at most 90"), std::string::npos) << errors[0];
         }
     }
     EXPECT_EQ(DM_Set_DBPath(""), -100);

@@ -149,6 +149,12 @@ public class EnglishTurns {
         });
     }
 
+    static void broken(String root) throws Exception {
+        DialogueTurns.brokenResources(root, "en_US", new String[][] {
+                {"QZP.db", "missing"}, {"QZP.db", "cut:100000"}, {"QZP.db", "garbled"}, {"QZP.db", "cut:8"},
+                {"QZN.db", "cut:-3"}, {"QZN.db", "missing"}});
+    }
+
     public static void main(String[] args) throws Exception {
         DialogueTurns.run(args, java.util.Map.ofEntries(
                 java.util.Map.entry("dial", (DialogueTurns.Case) EnglishTurns::dial),
@@ -159,6 +165,7 @@ public class EnglishTurns {
                 java.util.Map.entry("weather", (DialogueTurns.Case) EnglishTurns::weather),
                 java.util.Map.entry("threads", (DialogueTurns.Case) EnglishTurns::threads),
                 java.util.Map.entry("instead", (DialogueTurns.Case) EnglishTurns::instead),
-                java.util.Map.entry("recreate", (DialogueTurns.Case) EnglishTurns::recreate)));
+                java.util.Map.entry("recreate", (DialogueTurns.Case) EnglishTurns::recreate),
+                java.util.Map.entry("broken", (DialogueTurns.Case) EnglishTurns::broken)));
     }
 }

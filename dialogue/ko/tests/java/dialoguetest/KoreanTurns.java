@@ -185,6 +185,14 @@ public class KoreanTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    static void broken(String root) throws Exception {
+        DialogueTurns.charset = Charset.forName("x-windows-949");
+        DialogueTurns.brokenResources(root, "ko_KR", new String[][] {
+                {"QZP.db", "missing"}, {"QZP.db", "cut:-100"}, {"QZP.db", "cut:6"}, {"QZP.db", "garbled"},
+                {"QZNM.db", "missing"}, {"QZNM.db", "garbled"}, {"QZNM.db", "cut:-8"},
+                {"QZXXXXXXX.db", "missing"}, {"QZXXXXXXX.db", "cut:20"}});
+    }
+
     public static void main(String[] args) throws Exception {
         DialogueTurns.run(args, java.util.Map.ofEntries(
                 java.util.Map.entry("dial", (DialogueTurns.Case) KoreanTurns::dial),
@@ -198,6 +206,7 @@ public class KoreanTurns {
                 java.util.Map.entry("hangul", (DialogueTurns.Case) KoreanTurns::hangul),
                 java.util.Map.entry("instead", (DialogueTurns.Case) KoreanTurns::instead),
                 java.util.Map.entry("recreate", (DialogueTurns.Case) KoreanTurns::recreate),
-                java.util.Map.entry("early", (DialogueTurns.Case) KoreanTurns::early)));
+                java.util.Map.entry("early", (DialogueTurns.Case) KoreanTurns::early),
+                java.util.Map.entry("broken", (DialogueTurns.Case) KoreanTurns::broken)));
     }
 }

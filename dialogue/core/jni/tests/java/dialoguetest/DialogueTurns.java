@@ -550,6 +550,65 @@ public class DialogueTurns {
         });
     }
 
+    /**
+     * A copy of root whose files link to root's, but for name under db/locale/, which is
+     * left out ("missing"), cut to its first cut bytes ("cut:N" with N < 0 counting from
+     * the end), or has its first 16 bytes set to 0xFF ("garbled").
+     */
+    static java.nio.file.Path damagedRoot(String root, String locale, String name, String damage) throws Exception {
+        java.nio.file.Path from = java.nio.file.Paths.get(root);
+        java.nio.file.Path to = java.nio.file.Files.createTempDirectory("dialogue-root");
+        java.nio.file.Path target = from.resolve("db").resolve(locale).resolve(name);
+        try (java.util.stream.Stream<java.nio.file.Path> all = java.nio.file.Files.walk(from)) {
+            for (java.nio.file.Path p : (Iterable<java.nio.file.Path>) all::iterator) {
+                java.nio.file.Path copy = to.resolve(from.relativize(p).toString());
+                if (java.nio.file.Files.isDirectory(p)) {
+                    java.nio.file.Files.createDirectories(copy);
+                } else if (!p.equals(target)) {
+                    java.nio.file.Files.createSymbolicLink(copy, p.toAbsolutePath());
+                } else if (!damage.equals("missing")) {
+                    byte[] bytes = java.nio.file.Files.readAllBytes(p);
+                    if (damage.startsWith("cut:")) {
+                        int n = Integer.parseInt(damage.substring(4));
+                        bytes = Arrays.copyOf(bytes, n < 0 ? bytes.length + n : n);
+                    } else {
+                        Arrays.fill(bytes, 0, Math.min(16, bytes.length), (byte) 0xFF);
+                    }
+                    java.nio.file.Files.write(copy, bytes);
+                }
+            }
+        }
+        return to;
+    }
+
+    static void removeTree(java.nio.file.Path tree) throws Exception {
+        try (java.util.stream.Stream<java.nio.file.Path> all = java.nio.file.Files.walk(tree)) {
+            for (java.nio.file.Path p : (Iterable<java.nio.file.Path>) all.sorted(java.util.Comparator.reverseOrder())::iterator) {
+                java.nio.file.Files.delete(p);
+            }
+        }
+    }
+
+    /** Each damage {file, how} of the root's databases fails creation with the resource code; the whole root creates. */
+    static void brokenResources(String root, String locale, String[][] damages) throws Exception {
+        for (String[] d : damages) {
+            java.nio.file.Path broken = damagedRoot(root, locale, d[0], d[1]);
+            try {
+                expectEq(-100, NativeInterface.nativeCreate(b(broken + "/")), d[0] + " " + d[1]);
+                NativeInterface.nativeTerminate();
+            } finally {
+                removeTree(broken);
+            }
+        }
+        java.nio.file.Path whole = damagedRoot(root, locale, "none", "missing");
+        try {
+            expectEq(0, NativeInterface.nativeCreate(b(whole + "/")), "the undamaged copy");
+            expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+        } finally {
+            removeTree(whole);
+        }
+    }
+
     /** One conversation case over a resource root. */
     interface Case {
         void run(String root) throws Exception;
