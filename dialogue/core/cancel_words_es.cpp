@@ -15,9 +15,9 @@ int Check_Cancel_Text_ES(const char* text) {
         if (c == ' ') {
             c = text[++i];
             if (c == '\0') break;
-        } else if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
         }
+        // Folded after a space too: "No Lo Haga" is "nolohaga".
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         compact[length++] = c;
     }
     compact[length] = '\0';

@@ -47,7 +47,13 @@ int DM_Memory_Free() {
 
 int DM_Set_DBPath(const char* path) {
     // Longer roots would not leave room for "db/" and the locale in the path fields.
-    if (path == nullptr || path[0] == '\0' || strnlen(path, DM_PATH_SIZE) > DIALOG_ROOT_MAX) {
+    if (path == nullptr || path[0] == '\0') return DM_ERR_RESOURCE;
+    const size_t length = strnlen(path, DM_PATH_SIZE);
+    if (length > DIALOG_ROOT_MAX) {
+        // The code is the resource code the application knows; the log says which limit.
+        __android_log_print(ANDROID_LOG_ERROR, DIALOG_LOG_TAG,
+                            "resource root of %zu%s bytes: at most %d leave room for the database paths\n", length,
+                            length >= DM_PATH_SIZE ? " or more" : "", static_cast<int>(DIALOG_ROOT_MAX));
         return DM_ERR_RESOURCE;
     }
     if (new_dialog_info == nullptr) return DM_ERR_NOT_CREATED;
@@ -56,6 +62,10 @@ int DM_Set_DBPath(const char* path) {
 }
 
 int DM_Dialog_Create(const char* path) {
+    // A create on a live engine replaces it: the old engine's databases and tables are
+    // released before the new ones are opened, so nothing is held twice and loaders that
+    // refuse a second load see none.
+    if (new_dialog_info != nullptr) DM_Dialog_Terminate();
     if (DM_Memory_Alloc() == 0) return DM_ERR_NOT_CREATED;
     DialogInfo* info = new_dialog_info;
     info->error = DM_Set_DBPath(path);
@@ -123,6 +133,16 @@ int DM_Dialog_Set_Input(const SpeechInput* input) {
     current.input_kind = kept.input_kind;
 
     if (kept.input_kind == 1) {
+        // A tap names an entry of what was shown: in list mode the list (or the actions
+        // offered), elsewhere 0 for yes and any other entry for no.
+        const int shown = previous.ambiguity == 1
+                              ? DM_Bounded_Count(previous.action_candidate_count, DM_TURN_CANDIDATES_MAX)
+                              : DM_Bounded_Count(previous.select_count, DM_SELECT_MAX);
+        const int index = kept.selected_index;
+        if (index < 0 || (info->mode == 2 && index >= shown)) {
+            info->error = DM_ERR_BAD_ARGUMENT;
+            return info->error;
+        }
         CopyText(current.user_utterence, kIndexModeUtterance);
         current.selected_index = kept.selected_index;
     } else if (kept.input_kind == 0) {

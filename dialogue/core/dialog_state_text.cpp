@@ -111,8 +111,22 @@ public:
         }
     }
 
+    // True when an id or mode was one the setters refuse; it was read as 0.
+    bool Refused() const { return refused_; }
+
 private:
     bool Next() { return NextLine(text_, length_, line_, &pos_, &end_) == 1; }
+
+    // The domain, main action and mode ids the setters accept, 0 for any other.
+    int Checked(const std::string& value, bool (*valid)(int)) {
+        const int id = Decimal(value);
+        if (id == 0 || valid(id)) return id;
+        refused_ = true;
+        return 0;
+    }
+    static bool Domain(int id) { return std::strcmp(DM_Get_Domain_Name(id), "none") != 0; }
+    static bool MainAction(int id) { return std::strcmp(DM_Get_MainAction_Name(id), "none") != 0; }
+    static bool Mode(int id) { return id >= 0 && id <= 4; }
 
     // The count of a list's item lines, limited to the list.
     static int Count(const std::string& value, int limit) { return DM_Bounded_Count(Decimal(value), limit); }
@@ -172,8 +186,8 @@ private:
                 fields.resize(4);
                 TurnActionCandidate& candidate = previous.action_candidate[i];
                 candidate.dialog_act = Decimal(fields[0]);
-                candidate.domain = Decimal(fields[1]);
-                candidate.main_action = Decimal(fields[2]);
+                candidate.domain = Checked(fields[1], Domain);
+                candidate.main_action = Checked(fields[2], MainAction);
                 candidate.score = do_strtod(fields[3].c_str());
             }
         } else if (key == "[ambiguity]") {
@@ -202,11 +216,11 @@ private:
         } else if (key == "[same_question_count]") {
             info_.same_question_count = Decimal(value);
         } else if (key == "[config.mode]") {
-            info_.mode = Decimal(value);
+            info_.mode = Checked(value, Mode);
         } else if (key == "[config.domain]") {
-            info_.domain = Decimal(value);
+            info_.domain = Checked(value, Domain);
         } else if (key == "[config.main_action]") {
-            info_.main_action = Decimal(value);
+            info_.main_action = Checked(value, MainAction);
         } else if (key == "[config.dialConfirm]") {
             info_.dialConfirm = Decimal(value);
         }
@@ -216,6 +230,7 @@ private:
     const char* text_;
     size_t length_;
     DialogInfo& info_;
+    bool refused_ = false;
     char line_[DM_STATE_LINE_SIZE];
     int pos_ = 0;
     int end_ = 0;
@@ -295,6 +310,7 @@ int DM_Set_PrevSentenceInfo(const char* text) {
     if (new_dialog_info == nullptr) return DM_ERR_NOT_CREATED;
     if (std::strcmp(text, "[init]") == 0) return DM_Dialog_Initialize();
     if (strnlen(text, 20) <= 19) return DM_ERR_FAILURE;
-    StateReader(text, *new_dialog_info).Run();
-    return DM_OK;
+    StateReader reader(text, *new_dialog_info);
+    reader.Run();
+    return reader.Refused() ? DM_ERR_BAD_ARGUMENT : DM_OK;
 }

@@ -7,6 +7,7 @@
 #include <dialogue/dialog_build.h>
 #include <dialogue/dialog_manager.h>
 #include <dialogue/name_tables.h>
+#include <dialogue/ne_filter.h>
 #include <dialogue/ne_dict.h>
 #include <dialogue/ne_select.h>
 #include <dialogue/ne_strings.h>
@@ -247,12 +248,8 @@ int LSP_Matching_ENG(const NluSentence* s, const PatternRow* row) {
     NormalizedSentence(s, sentence);
     // Patterns come from the database: a pattern that needs more work than the limits
     // allow counts as not matching.
-    pcre_extra extra = {};
-    extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-    extra.match_limit = NE_CONSTRAINT_MATCH_LIMIT;
-    extra.match_limit_recursion = NE_CONSTRAINT_RECURSION_LIMIT;
     int ovector[30];
-    const int rc = pcre_exec(re, &extra, sentence, static_cast<int>(strlen(sentence)), 0, 0, ovector, 30);
+    const int rc = NE_Exec_Limited(re, sentence, static_cast<int>(strlen(sentence)), ovector, 30);
     pcre_free(re);
     return rc >= 0 ? 1 : 0;
 }

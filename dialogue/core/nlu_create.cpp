@@ -7,6 +7,7 @@
 #include <dialogue/ne_pass.h>
 #include <dialogue/ne_strings.h>
 #include <dialogue/nlu_create.h>
+#include <dialogue/nlu_process.h>
 #include <dialogue/norm_regex.h>
 #include <dialogue/normalize_eng.h>
 #include <dialogue/qzn_db.h>
@@ -103,6 +104,8 @@ int NLU_Create(const char* root) {
     if (!Representative_Annot_Load()) return DM_ERR_RESOURCE;
 #if defined(DIALOG_BUILD_ES)
     if (!Load_MVTP()) return DM_ERR_RESOURCE;
+#else
+    if (!Check_Tagger_Dictionary_ENG(root)) return DM_ERR_RESOURCE;
 #endif
     Cache_Resource_Load();
     return DM_OK;

@@ -464,8 +464,47 @@ int NLU_Process_MultiAction(SentenceInfo* si) {
     return 1;
 }
 
+// The yes patterns ("call", "go", "set", "llamar", ...) also match inside a request of
+// its own ("call david lee instead"). A reply of one word is an answer; a longer one
+// whose own analysis finds an entity the waiting turn did not hold (in its entities or
+// its dictionary and user-data candidates), or an action other than the waiting one, is
+// that request, read in normal mode, and the waiting action does not run.
+int YesNoOrNewRequest(const char* text, SentenceInfo* si) {
+    const int result = NLU_Process_YesNo(text, si->selected_index, si->input_kind);
+    if (si->input_kind != 0 || S().main_action != kYes || !strchr(S().norm_text, ' ')) return result;
+    const SentenceInfo& waiting = *NLU_Previous_Sentence();
+    const auto held = [&waiting](const char* name, const char* text) {
+        for (int j = 0; j < Bounded(waiting.ne_count, DM_NE_MAX); ++j) {
+            const NeItem& e = waiting.ne[j];
+            if (strcmp(name, e.name) == 0 && (strcmp(text, e.text) == 0 || strcmp(text, e.annotation) == 0)) return true;
+        }
+        return false;
+    };
+    NLU_Set_Mode(0);
+    const int normal = NLU_Process_Normal(text);
+    NluSentence& s = S();
+    Remove_Empty_NE(&s);
+    bool new_entity = false;
+    for (int i = 0; i < Bounded(s.ne_count, DM_NE_MAX); ++i) new_entity |= !held(s.ne[i].name, s.ne[i].text);
+    const ENTITY_CAND_LIST& pre = new_nlu_info->pre_cand;
+    for (int i = 0; i < Bounded(pre.count, ENTITY_CAND_MAX); ++i) {
+        if (!pre.cand[i].iserror) new_entity |= !held(pre.cand[i].ne_name, pre.cand[i].txt);
+    }
+    const bool new_action = normal == DM_OK && s.domain != kDomainNone && s.main_action != 0 &&
+                            s.main_action != waiting.main_action;
+    if (new_entity || new_action) {
+        DM_Set_Mode(0);
+        return normal;
+    }
+    NLU_Set_Mode(3);
+    return NLU_Process_YesNo(text, si->selected_index, si->input_kind);
+}
+
 int NLU_Process(SentenceInfo* si) {
     if (!new_nlu_info || !si) return DM_ERR_NOT_CREATED;
+    // The list the user picks from belongs to the list-mode turn that answers it; no
+    // later turn (nor a new dialogue) carries it into its output.
+    if (new_nlu_info->mode != 2) new_nlu_info->select_count = 0;
     bool replaced = false;
     if (new_nlu_info->mode == 2 && NLU_Previous_Sentence()->ambiguity == 1) {
         if (NLU_Process_MultiAction(si) == 0) return DM_OK;
@@ -476,7 +515,7 @@ int NLU_Process(SentenceInfo* si) {
     switch (new_nlu_info->mode) {
         case 1: result = NLU_Process_Question(text.c_str()); break;
         case 2: result = NLU_Process_Select(text.c_str(), si->selected_index, si->input_kind); break;
-        case 3: result = NLU_Process_YesNo(text.c_str(), si->selected_index, si->input_kind); break;
+        case 3: result = YesNoOrNewRequest(text.c_str(), si); break;
         case 4: result = NLU_Process_SMSREAD(text.c_str(), si->selected_index, si->input_kind); break;
         default: result = NLU_Process_Normal(text.c_str()); break;
     }

@@ -188,7 +188,8 @@ void printTaggingResultES(const TaggingResultES* result, NluSentence* sentence) 
         out.end = w.end;
     }
     sentence->pos_word_count = n;
-    std::fputc('\n', stdout);
+    // The standard output belongs to the host application: the result line goes to the log.
+    __android_log_print(ANDROID_LOG_DEBUG, DIALOG_LOG_TAG, "POS tagging: %d words\n", n);
 }
 
 int LanguageProcessingES(const char* text, NluSentence* sentence) {

@@ -16,6 +16,7 @@
 #include <android/log.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -76,6 +77,10 @@ int Search_YesNo_ENG(const NluSentence* sentence) {
 
 int TM_Change_MainAction_ENG(DialogInfo* info) {
     return TM_Change_MainAction_Lang(info, {"Call logs", "Food", "Movie", "stock", "Alarm", "Notify"});
+}
+
+int Check_Tagger_Dictionary_ENG(const char* root) {
+    return enpos_CheckDB((std::string(root ? root : "") + DIALOG_DB_DIR DIALOG_LOCALE_DIR).c_str());
 }
 
 int POS_Tagging_ENG(const char* text, NluSentence* sentence) {

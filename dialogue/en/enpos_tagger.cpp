@@ -11,6 +11,7 @@
 #include <english/eng_tagger.h>
 #include <english/eng_text.h>
 #include <english/eng_workspace.h>
+#include <english/lexicon_format.h>
 #include <english/phone_inventory.h>
 #include <speech/tts_settings.h>
 #include <speech/tts_state.h>
@@ -126,6 +127,28 @@ int enpos_OpenDB(void) {
     g_dictionary_open = 1;
     enpos_Message("enpos_OpenDB-End", 1);
     return 1;
+}
+
+int enpos_CheckDB(const char* dir) {
+    namespace lex = nven::lex;
+    const std::string path = std::string(dir ? dir : "") + kDictionaryName;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    long long size = -1;
+    unsigned char head[lex::kHeadSize];
+    if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+    const bool read = size >= 0 && std::fseek(f, 0, SEEK_SET) == 0 && std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    if (!read) return 0;
+    long long start[3];
+    for (int i = 0; i < 3; ++i) {
+        const unsigned char* b = head + 4 * i;
+        start[i] = static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+    }
+    const long long content = start[0], hash = start[1], key = start[2];
+    const long long tables_end = key + lex::kUS.tablesAt + lex::kScrambleBytes + lex::kUS.tabMask + 1;
+    return content >= lex::kHeadSize && content < size && hash >= lex::kHeadSize && key >= lex::kHeadSize &&
+           hash + static_cast<long long>(lex::kSlotSize) * lex::kUS.slots <= size && tables_end <= size;
 }
 
 int enpos_CloseDB(void) {

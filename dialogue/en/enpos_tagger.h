@@ -34,6 +34,9 @@ int enpos_InitialPreprocess(void);
 int enpos_PreprocessPhase1(void);
 int enpos_OpenDB(void);    // 1 open, 0 missing (retried at the next utterance)
 int enpos_CloseDB(void);
+// 1 when dir's QZP.db is there and its head, hash cells and hash tables lie inside it,
+// read without opening the dictionary for the tagger; 0 otherwise.
+int enpos_CheckDB(const char* dir);
 int enpos_GetSynthEndFlag(void);
 int enpos_SetSyntheEndFlag(int value);
 int enpos_StateStop(void);

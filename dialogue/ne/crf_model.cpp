@@ -65,13 +65,21 @@ bool AllocateTables() {
 
 // The counts a model may have: up to 256 states (ids are one byte), one index entry per
 // feature, and no more names or weights than the file holds.
-bool CountsFit(long long file_size) {
-    if (g_nStateSize < 1 || g_nStateSize > CRF_MAX_STATES || g_nFeatureSize < 0 || g_nWeightSize < 0 ||
-        g_nParamIndexHightSize != g_nFeatureSize)
-        return false;
-    const long long need = CRF_HEADER_SIZE + static_cast<long long>(CRF_NAME_SLOT) * (g_nStateSize + g_nFeatureSize) +
-                           static_cast<long long>(CRF_PAIR_SIZE + CRF_WEIGHT_SIZE) * g_nWeightSize;
+bool CountsFit(long long states, long long features, long long index, long long weights, long long file_size) {
+    if (states < 1 || states > CRF_MAX_STATES || features < 0 || weights < 0 || index != features) return false;
+    const long long need = CRF_HEADER_SIZE + static_cast<long long>(CRF_NAME_SLOT) * (states + features) +
+                           static_cast<long long>(CRF_PAIR_SIZE + CRF_WEIGHT_SIZE) * weights;
     return file_size >= 0 && need <= file_size;
+}
+
+bool CountsFit(long long file_size) {
+    return CountsFit(g_nStateSize, g_nFeatureSize, g_nParamIndexHightSize, g_nWeightSize, file_size);
+}
+
+long long FileSize(FILE* f) {
+    long long size = -1;
+    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    return fseek(f, 0, SEEK_SET) == 0 ? size : -1;
 }
 
 bool Fail() {
@@ -275,9 +283,8 @@ int load_crf_bin_model(const char* path) {
         CRF_LOG("ERROR: Cannot make CRF binary file, %s \n", path);
         return 0;
     }
-    long long size = -1;
-    if (fseek(file.f, 0, SEEK_END) == 0) size = ftell(file.f);
-    if (fseek(file.f, 0, SEEK_SET) != 0) return 0;
+    const long long size = FileSize(file.f);
+    if (size < 0) return 0;
     unsigned char header[CRF_HEADER_SIZE];
     if (fread(header, 1, sizeof header, file.f) != sizeof header) return 0;
     g_nStateSize = Le32(header);
@@ -304,6 +311,15 @@ int load_crf_bin_model(const char* path) {
     if (!ParamVec2ParamIndex() || !makeStateIndex()) return Fail();
     m_state_size = g_nStateSize;
     return 1;
+}
+
+int crf_model_check(const char* path) {
+    File file(fopen(path, "rb"));
+    if (!file.f) return 0;
+    const long long size = FileSize(file.f);
+    unsigned char header[CRF_HEADER_SIZE];
+    if (size < 0 || fread(header, 1, sizeof header, file.f) != sizeof header) return 0;
+    return CountsFit(Le32(header), Le32(header + 4), Le32(header + 8), Le32(header + 12), size) ? 1 : 0;
 }
 
 int loadModel(const char* path) {

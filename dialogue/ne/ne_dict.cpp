@@ -2,6 +2,7 @@
 // stored "camión"; entries longer than their fields are cut at a whole character, and
 // constraints (which reach us from the user's own lists) run under PCRE limits.
 #include <dialogue/ne_dict.h>
+#include <dialogue/ne_filter.h>
 
 #include <dialogue/dialog_build.h>
 #include <dialogue/ne_strings.h>
@@ -406,13 +407,9 @@ int checkConstraintRule(const char* text, const char* expression, char sign) {
     int offset = 0;
     bool matched = false;
     if (pcre* re = pcre_compile(p, PCRE_CASELESS, &error, &offset, nullptr)) {
-        pcre_extra extra = {};
-        extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-        extra.match_limit = NE_CONSTRAINT_MATCH_LIMIT;
-        extra.match_limit_recursion = NE_CONSTRAINT_RECURSION_LIMIT;
         int ovector[30];
         // A limit hit (PCRE_ERROR_MATCHLIMIT, PCRE_ERROR_RECURSIONLIMIT) is negative too.
-        matched = pcre_exec(re, &extra, subject, static_cast<int>(strlen(subject)), 0, 0, ovector, 30) >= 0;
+        matched = NE_Exec_Limited(re, subject, static_cast<int>(strlen(subject)), ovector, 30) >= 0;
         pcre_free(re);
     }
     if (sign == '+') return matched ? 0 : 1;

@@ -58,14 +58,18 @@ int FilterBy(const NeRuleArray* store, const char* key, const char* text, const 
 
 }  // namespace
 
-int NeRule_Exec(const NeRule* rule, const char* text, int* ovector, int ovector_size) {
-    if (!rule || !rule->compiled || !text) return PCRE_ERROR_NOMATCH;
+int NE_Exec_Limited(const void* compiled, const char* text, int length, int* ovector, int ovector_size) {
+    if (!compiled || !text) return PCRE_ERROR_NOMATCH;
     pcre_extra extra = {};
     extra.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
     extra.match_limit = NE_CONSTRAINT_MATCH_LIMIT;
     extra.match_limit_recursion = NE_CONSTRAINT_RECURSION_LIMIT;
-    return pcre_exec(reinterpret_cast<const pcre*>(rule->compiled), &extra, text, static_cast<int>(strlen(text)), 0,
-                     0, ovector, ovector_size);
+    return pcre_exec(static_cast<const pcre*>(compiled), &extra, text, length, 0, 0, ovector, ovector_size);
+}
+
+int NeRule_Exec(const NeRule* rule, const char* text, int* ovector, int ovector_size) {
+    if (!rule || !rule->compiled || !text) return PCRE_ERROR_NOMATCH;
+    return NE_Exec_Limited(rule->compiled, text, static_cast<int>(strlen(text)), ovector, ovector_size);
 }
 
 int Get_NE_Priority(const char* ne_name) {

@@ -19,11 +19,23 @@ namespace {
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// A byte the filter keeps as part of a word. A build without two-byte letters reads no
+// character above ASCII, so it keeps such bytes as they are ("josé", "camión", "É")
+// rather than cut them out of the word.
+bool KeptHighByte(unsigned char c) {
+#if DIALOG_NO_TWO_BYTE_LETTERS
+    return c >= 0x80;
+#else
+    (void)c;
+    return false;
+#endif
+}
+
 // An alphanumeric starts at i: a digit, an ASCII letter or a two-byte letter.
 bool AlnumAt(const std::string& s, size_t i) {
     if (i >= s.size()) return false;
     const auto c = static_cast<unsigned char>(s[i]);
-    return IsDigit(c) || IsLetter(c) || is_noascii_alpha(s.c_str() + i);
+    return IsDigit(c) || IsLetter(c) || KeptHighByte(c) || is_noascii_alpha(s.c_str() + i);
 }
 
 // The character that ends just before byte i is alphanumeric.
@@ -31,7 +43,7 @@ bool AlnumBefore(const std::string& s, size_t i) {
     if (i == 0) return false;
     if (i >= 2 && is_noascii_alpha(s.c_str() + i - 2)) return true;
     const auto c = static_cast<unsigned char>(s[i - 1]);
-    return IsDigit(c) || IsLetter(c);
+    return IsDigit(c) || IsLetter(c) || KeptHighByte(c);
 }
 
 // The apostrophe at i begins "'s" that ends the text or a word.
@@ -46,7 +58,7 @@ int FilterSymbols(char* text, bool possessive_to_space) {
         const auto c = static_cast<unsigned char>(in[i]);
         if (possessive_to_space && c == '\'' && PossessiveAt(in, i)) {
             *out++ = ' ';
-        } else if (c == '+' || c == '\'' || c == ' ' || IsDigit(c) || IsLetter(c)) {
+        } else if (c == '+' || c == '\'' || c == ' ' || IsDigit(c) || IsLetter(c) || KeptHighByte(c)) {
             *out++ = in[i];
         } else if (is_noascii_alpha(in.c_str() + i)) {
             *out++ = in[i];

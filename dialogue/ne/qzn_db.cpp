@@ -84,6 +84,11 @@ int DictHash_Load() {
         char* record = buffer + pos;
         char_decryption(record, size - pos);
         const size_t length = strnlen(record, size - pos);
+        if (length == size - pos) {
+            // Every record ends with its terminator: a last one without it is a file cut short.
+            __android_log_print(ANDROID_LOG_DEBUG, DIALOG_LOG_TAG, "ERROR: entry file cut short, %s \n", path.c_str());
+            return -1;
+        }
         pos += length + 1;
         if (length == 0 || length - 1 >= QZN_LINE_SIZE) continue;
         memcpy(line, record, length - 1);

@@ -63,6 +63,9 @@ int crf_main(const char* model_path, const char* input_path, const char* output_
 void initialize();
 /* 1, or 0 for a missing, short or inconsistent file (no table is held then). */
 int load_crf_bin_model(const char* path);
+/* 1 when the binary model at path is there and its header's counts fit the file, read
+ * without loading the model; 0 otherwise. */
+int crf_model_check(const char* path);
 int loadModel(const char* path);
 void freeCFRMomory();
 

@@ -73,6 +73,9 @@ void FileSys_ChangeDir();
 /* 0 when loaded, 1 when the file cannot be opened or fails its checks (lookups then
  * find nothing). */
 int db_open();
+/* 0 when QZP.db is there and its counts and offsets fit the file, read without loading
+ * its blocks; 1 otherwise. */
+int db_check();
 /* The analyser's store in this build is QZP.db: OpenDict (the same as db_open), phash,
  * db_fetch and CloseDict of <speech/frontend_korean.h> read and release these blocks. */
 /* OpenDict, then the analyser's tables, Johab in and out; 1. */

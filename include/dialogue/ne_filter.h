@@ -29,5 +29,8 @@ int NLU_Compare_Contact_KOR(const char* a, const char* b);
 /* One search of a compiled rule pattern under the entity code's match limits; the
  * pcre_exec result (a limit hit is negative, so it counts as no match). */
 int NeRule_Exec(const NeRule* rule, const char* text, int* ovector, int ovector_size);
+/* pcre_exec of a compiled expression (a pcre*) over length bytes of text under the
+ * entity rules' match and recursion limits; a limit hit is negative, as no match is. */
+int NE_Exec_Limited(const void* compiled, const char* text, int length, int* ovector, int ovector_size);
 
 #endif

@@ -36,6 +36,9 @@ int POS_Tagging_ES(const char* text, NluSentence* sentence);      /* 1 tagged, 0
 int Extract_Feature_ES(NluSentence* sentence);
 #else
 int POS_Tagging_ENG(const char* text, NluSentence* sentence);
+/* 1 when the English tagger dictionary under root is there and sound, 0 otherwise;
+ * creation checks it because the tagger opens it only at the first utterance. */
+int Check_Tagger_Dictionary_ENG(const char* root);
 int Extract_Feature_ENG(NluSentence* sentence);
 int Search_YesNo_ENG(const NluSentence* sentence);                 /* 1 yes, 0 no, -1 neither */
 #endif

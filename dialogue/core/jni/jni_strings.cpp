@@ -1,5 +1,5 @@
 // Java strings are made and read through java.lang.String's own constructors and
-// getBytes, so the engine's bytes keep their charset (UTF-8, or KSC5601 in the Korean
+// getBytes, so the engine's bytes keep their charset (UTF-8, or CP949 in the Korean
 // build) instead of passing through JNI's modified UTF-8.
 #include "jni_strings.h"
 
@@ -12,10 +12,13 @@
 namespace {
 
 #if defined(DIALOG_BUILD_KO)
-const char kCharset[] = "KSC5601";
+// The application speaks CP949, a superset of EUC-KR that holds all 11,172 Hangul
+// syllables; the JDK names it one of two ways. KSC5601 serves only a JDK without either.
+const char* const kCharsets[] = {"x-windows-949", "MS949", "KSC5601"};
 #else
-const char kCharset[] = "utf-8";
+const char* const kCharsets[] = {"utf-8"};
 #endif
+const char* g_charset = nullptr;
 
 // Looked up on first use and kept for the process; a failed lookup is tried again on the
 // next call.
@@ -57,7 +60,46 @@ T Checked(JNIEnv* env, T result) {
     return result;
 }
 
+// The first of kCharsets the JVM supports, found once; the last when the lookup fails.
+const char* Charset(JNIEnv* env) {
+    if (g_charset) return g_charset;
+    const char* const last = kCharsets[sizeof(kCharsets) / sizeof(kCharsets[0]) - 1];
+    jclass cls = env->FindClass("java/nio/charset/Charset");
+    if (!cls) {
+        env->ExceptionClear();
+        return last;
+    }
+    jmethodID supported = env->GetStaticMethodID(cls, "isSupported", "(Ljava/lang/String;)Z");
+    if (!supported) {
+        env->ExceptionClear();
+        env->DeleteLocalRef(cls);
+        return last;
+    }
+    for (const char* name : kCharsets) {
+        jstring jname = env->NewStringUTF(name);
+        if (!jname) break;
+        const jboolean ok = env->CallStaticBooleanMethod(cls, supported, jname);
+        env->DeleteLocalRef(jname);
+        if (env->ExceptionCheck()) {
+            env->ExceptionClear();
+            continue;
+        }
+        if (ok) {
+            g_charset = name;
+            break;
+        }
+    }
+    env->ExceptionClear();
+    env->DeleteLocalRef(cls);
+    return g_charset ? g_charset : last;
+}
+
 }  // namespace
+
+std::recursive_mutex& EngineMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
 
 void BytesIn(JNIEnv* env, jbyteArray array, char* buf, size_t limit) {
     buf[0] = '\0';
@@ -75,6 +117,7 @@ jobject FieldOut(JNIEnv* env, const char* field, size_t size) {
 }
 
 char* jbyteArray2cstr(JNIEnv* env, jbyteArray array) {
+    const EngineLock lock;
     const jsize n = array ? env->GetArrayLength(array) : 0;
     char* s = static_cast<char*>(malloc(static_cast<size_t>(n) + 1));
     if (!s) return nullptr;
@@ -93,6 +136,7 @@ char* jbyteArray2cstr(JNIEnv* env, jbyteArray array) {
 }
 
 jbyteArray cstr2jbyteArray(JNIEnv* env, const char* s) {
+    const EngineLock lock;
     const jsize n = s ? static_cast<jsize>(strlen(s)) : 0;
     jbyteArray array = Checked(env, env->NewByteArray(n));
     if (array && n > 0) env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(s));
@@ -100,12 +144,14 @@ jbyteArray cstr2jbyteArray(JNIEnv* env, const char* s) {
 }
 
 jbyteArray javaGetBytes(JNIEnv* env, jstring s) {
+    const EngineLock lock;
     jmethodID m = Method(env, &g_get_bytes, "getBytes", "()[B");
     if (!m || !s) return nullptr;
     return Checked(env, static_cast<jbyteArray>(env->CallObjectMethod(s, m)));
 }
 
 jbyteArray javaGetBytesEncoding(JNIEnv* env, jstring s, const char* encoding) {
+    const EngineLock lock;
     jmethodID m = Method(env, &g_get_bytes_encoding, "getBytes", "(Ljava/lang/String;)[B");
     if (!m || !s || !encoding) return nullptr;
     jstring name = Checked(env, env->NewStringUTF(encoding));
@@ -116,12 +162,14 @@ jbyteArray javaGetBytesEncoding(JNIEnv* env, jstring s, const char* encoding) {
 }
 
 jstring javaNewString(JNIEnv* env, jbyteArray bytes) {
+    const EngineLock lock;
     jmethodID m = Method(env, &g_init_bytes, "<init>", "([B)V");
     if (!m || !bytes) return nullptr;
     return Checked(env, static_cast<jstring>(env->NewObject(g_string_class, m, bytes)));
 }
 
 jstring javaNewStringEncoding(JNIEnv* env, jbyteArray bytes, const char* encoding) {
+    const EngineLock lock;
     jmethodID m = Method(env, &g_init_bytes_encoding, "<init>", "([BLjava/lang/String;)V");
     if (!m || !bytes || !encoding) return nullptr;
     jstring name = Checked(env, env->NewStringUTF(encoding));
@@ -132,15 +180,17 @@ jstring javaNewStringEncoding(JNIEnv* env, jbyteArray bytes, const char* encodin
 }
 
 jobject convertChartoObject(JNIEnv* env, const char* s) {
+    const EngineLock lock;
     if (!s) return nullptr;
     jbyteArray bytes = cstr2jbyteArray(env, s);
     if (!bytes) return nullptr;
-    jstring out = javaNewStringEncoding(env, bytes, kCharset);
+    jstring out = javaNewStringEncoding(env, bytes, Charset(env));
     env->DeleteLocalRef(bytes);
     return out;
 }
 
 jobjectArray convertChartoObjectarray(JNIEnv* env, const char (*strings)[50], int count) {
+    const EngineLock lock;
     jclass cls = StringClass(env);
     if (!cls || count < 0 || (count > 0 && !strings)) return nullptr;
     jobjectArray array = Checked(env, env->NewObjectArray(count, cls, nullptr));

@@ -24,6 +24,7 @@ int Tag_By_Spaces(const char* text, NluSentence* s) {
 
 #if !defined(DIALOG_BUILD_ES)
 int POS_Tagging_ENG(const char* text, NluSentence* s) { return Tag_By_Spaces(text, s); }
+int Check_Tagger_Dictionary_ENG(const char*) { return 1; }
 int Search_YesNo_ENG(const NluSentence*) { return -1; }
 #endif
 

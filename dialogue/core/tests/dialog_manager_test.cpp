@@ -5,6 +5,8 @@
 #include <dialogue/dialog_build.h>
 #include <dialogue/dialog_manager.h>
 #include <dialogue/dialog_slots.h>
+#include <android/log.h>
+#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -103,9 +105,21 @@ TEST_F(DialogManagerTest, ResourceRootMustLeaveRoomForTheDatabaseDirectory) {
                          Case{5000, -100}}) {
         SCOPED_TRACE(c.length);
         const std::string root(c.length, 'r');
+        std::vector<std::string> errors;
+        android_log_set_capture(
+            [](int prio, const char*, const char* text, void* user) {
+                if (prio == ANDROID_LOG_ERROR) static_cast<std::vector<std::string>*>(user)->push_back(text);
+            },
+            &errors);
         EXPECT_EQ(DM_Set_DBPath(root.c_str()), c.expected);
+        android_log_set_capture(nullptr, nullptr);
         if (c.expected == 0) {
             EXPECT_EQ(std::string(new_dialog_info->resource_root), root);
+            EXPECT_TRUE(errors.empty());
+        } else {
+            // The application sees the resource code; the log says it was the root's length.
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_NE(errors[0].find("at most 90"), std::string::npos) << errors[0];
         }
     }
     EXPECT_EQ(DM_Set_DBPath(""), -100);
@@ -265,6 +279,24 @@ TEST_F(DialogManagerTest, IndexInputNamesTheChosenItem) {
     EXPECT_EQ(info.current.selected_index, 4);
     EXPECT_EQ(info.current.input_kind, 1);
     EXPECT_TRUE(g_hooks.calls.empty());
+
+    // A tap must name an entry that was shown: in list mode one of the three entries
+    // (or of the two actions offered when the turn was ambiguous), never a negative one.
+    info.previous.select_count = 3;
+    info.previous.action_candidate_count = 2;
+    struct Case {
+        int mode, ambiguity, index, expected;
+    } cases[] = {
+        {2, 0, 2, 0}, {2, 0, 3, -104}, {2, 0, 99, -104}, {2, 0, -1, -104},
+        {2, 1, 1, 0}, {2, 1, 2, -104}, {3, 0, 1, 0},     {3, 0, -1, -104},
+    };
+    for (const Case& c : cases) {
+        info.mode = c.mode;
+        info.previous.ambiguity = c.ambiguity;
+        input.selected_index = c.index;
+        EXPECT_EQ(DM_Dialog_Set_Input(&input), c.expected) << c.mode << " " << c.index;
+        EXPECT_EQ(info.error, c.expected);
+    }
 }
 
 TEST_F(DialogManagerTest, AnswerModesHandThePreviousTurnsListsToTheCore) {

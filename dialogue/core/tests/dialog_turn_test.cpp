@@ -307,6 +307,7 @@ TEST(CancelWordsTest, SpacesAreDroppedAndCapitalsFolded) {
     const std::vector<std::pair<const char*, int>> cases = {
         {"No lo haga", 1}, {"no gracias", 0}, {"PARAR", 1},   {"cancelar", 1}, {"noo", 1},
         {"no  lo haga", 0}, {"", 0},        {" ", 0},       {"para ", 1},    {"pare.", 0},
+        {"No Lo Haga", 1},  {"NO LO HAGA", 1},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(Check_Cancel_Text_ES(text), expected) << '"' << text << '"';
     EXPECT_EQ(Check_Cancel_Text_ES(nullptr), 0);

@@ -33,6 +33,7 @@ int POS_Tagging_ES(const char* text, NluSentence* s) { return Tagging(text, s); 
 int Extract_Feature_ES(NluSentence* s) { return Extracting(s); }
 #else
 int POS_Tagging_ENG(const char* text, NluSentence* s) { return Tagging(text, s); }
+int Check_Tagger_Dictionary_ENG(const char*) { return 1; }
 int Extract_Feature_ENG(NluSentence* s) { return Extracting(s); }
 int Search_YesNo_ENG(const NluSentence*) { return g_process.yes_no; }
 #endif

@@ -49,7 +49,10 @@ protected:
 
 TEST_F(TaggingES, WordsTakeTheDatabasesNames) {
     ASSERT_EQ(Load_MVTP(), 1);
+    // The host application owns the standard output: tagging writes nothing there.
+    testing::internal::CaptureStdout();
     EXPECT_EQ(Tagged("llama a juan pérez"), (std::vector<std::string>{"llama/VLfin", "a/PREP", "juan/NP", "pérez/NP"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_STREQ(sentence_.tagger_input, "llama a juan pérez");
     // Positions are byte offsets of the tokens in the text, the end one past the token.
     EXPECT_EQ(sentence_.pos_words[3].start, 13);

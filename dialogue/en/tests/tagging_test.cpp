@@ -124,15 +124,23 @@ TEST_F(Tagging, DictionaryModes) {
     Tagged("weather");  // opens the dictionary and loads its tables
     ASSERT_GT(nVen_loadHashParam(), 0);
     stDicItem out;
-    // Mode 0 hashes the packed key, any other mode the lower-cased word; the writer files
-    // words under the hash of their lower-cased text, as the tagger looks them up.
+    // Mode 0 hashes the packed key, any other mode the lower-cased word; the dictionary
+    // files a word with letter pairs under both hashes, so both modes find it.
     EXPECT_EQ(nVen_SearchTaggerDic("Weather", &out, 2), 1);
-    EXPECT_EQ(nVen_SearchTaggerDic("weather", &out, 0), -1);  // "we", "at", "he" packed
+    const std::string entry = out.szText;
+    EXPECT_EQ(nVen_SearchTaggerDic("weather", &out, 0), 1);  // "we", "at", "he" packed
+    EXPECT_EQ(std::string(out.szText), entry);
+    EXPECT_EQ(out.nSize, static_cast<int>(entry.size()) + 1);
+    EXPECT_EQ(nVen_SearchTaggerDic("WEATHER", &out, 0), 1);
     EXPECT_EQ(nVen_SearchTaggerDic("C++", &out, 2), 1);
     EXPECT_STREQ(out.szText, "$cplusplus");
     EXPECT_EQ(nVen_SearchTaggerDic("c++", &out, 0), 1);        // nothing to pack
-    EXPECT_EQ(nVen_SearchTaggerDic("nosuchword", &out, 2), -1);
-    EXPECT_STREQ(out.szText, "");
+    // A miss leaves an empty text with the slot count as its length, in both modes.
+    for (int mode : {0, 2}) {
+        EXPECT_EQ(nVen_SearchTaggerDic("nosuchword", &out, mode), -1) << mode;
+        EXPECT_STREQ(out.szText, "");
+        EXPECT_EQ(out.nSize, 21190) << mode;
+    }
 }
 
 TEST_F(Tagging, FileLayerKeepsNoSize) {

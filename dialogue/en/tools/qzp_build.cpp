@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "english/eng_lexicon.h"
 #include "english/eng_tagger.h"
 #include "lexicon_writer.h"
 
@@ -59,6 +60,13 @@ int main(int argc, char** argv) {
             entry += Segment(tag, item.substr(colon + 1));
         }
         words.push_back({word, entry});
+        // The tagger's morphological analysis looks words up by their packed key, the
+        // text analysis by the lower-cased word: a word with letter pairs is filed under
+        // the hash of both, with the one stored key they share.
+        char lower[nven::lex::kMaxKeyWord + 1], packed[nven::lex::kMaxKeyWord + 1];
+        nVen_MakeLowerCase(lower, word.c_str());
+        nVen_ConvertKeyWord(word.c_str(), packed);
+        if (std::strcmp(lower, packed) != 0) words.push_back({packed, entry});
     }
     std::string error;
     nven::lex::writer::Written info;

@@ -7,6 +7,7 @@
 #include "extract_frame.h"
 #include "extract_kit.h"
 
+#include <dialogue/crf_entity.h>
 #include <dialogue/dialog_build.h>
 #include <dialogue/ko_ne_search.h>
 #include <dialogue/ne_cand.h>
@@ -110,6 +111,29 @@ int EndBeforeCommand(const char* text, int at) {
     return end;
 }
 
+// After the place at the start of the text (bytes 0 to spoken) became stored bytes
+// long: the space-free text, its position map, the token positions and the per-byte
+// token index follow the new text, so that later extractors read the words they name.
+void FollowRewrite(NluSentence* s, int spoken, int stored) {
+    const int shift = stored - spoken;
+    xstrncpy(s->nospace_text, s->norm_text, sizeof(s->nospace_text));
+    Remove_Space(s->nospace_text);
+    Make_Adjust_Path(s);
+    const int words = std::clamp(static_cast<int>(s->pos_word_count), 0, static_cast<int>(NLU_WORDS_MAX));
+    for (int k = 0; k < words; ++k) {
+        PosWord& w = s->pos_words[k];
+        if (w.start >= spoken) w.start += shift;
+        if (w.end >= spoken) w.end += shift;  // the place's last token ends where the stored place does
+    }
+    const int length = static_cast<int>(strnlen(s->norm_text, DM_TEXT_SIZE));
+    for (int i = 0; i <= length; ++i) s->pos_word_index[i] = CRF_NO_TOKEN;
+    for (int k = words - 1; k >= 0; --k) {
+        for (int i = std::max(0, s->pos_words[k].start); i < s->pos_words[k].end && i <= length; ++i) {
+            s->pos_word_index[i] = k;
+        }
+    }
+}
+
 }  // namespace
 
 // ---- Apps ----
@@ -164,6 +188,7 @@ int Get_WorldClock(NluSentence* s) {
         std::memcpy(rewritten, stored, static_cast<size_t>(stored_length));
         std::memcpy(rewritten + stored_length, s->norm_text + end, static_cast<size_t>(rest) + 1);
         std::memcpy(s->norm_text, rewritten, static_cast<size_t>(stored_length + rest) + 1);
+        FollowRewrite(s, end, stored_length);
         span_end = stored_length;
     }
     if (!ko_add_candidate(list, stored, found_class, 0, span_end)) return 0;

@@ -1,6 +1,7 @@
 // The store's entity expressions, compiled once per load, and the ordinal choice ("the
 // second one", "the previous one") read from the select-list expressions.
 #include <dialogue/ko_ne.h>
+#include <dialogue/ne_filter.h>
 #include <dialogue/ne_cand.h>
 #include <dialogue/ne_strings.h>
 
@@ -87,7 +88,8 @@ int Find_RegexCand(const char* text, const NeRegexItem* item, ENTITY_CAND_LIST* 
     const int length = static_cast<int>(std::strlen(work));
     int ovector[kGroups * 3];
     while (list->count < ENTITY_CAND_MAX) {
-        const int rc = pcre_exec(item->compiled, nullptr, work, length, 0, 0, ovector, kGroups * 3);
+        // The store's expressions come from its lists: the entity rules' limits hold here too.
+        const int rc = NE_Exec_Limited(item->compiled, work, length, ovector, kGroups * 3);
         // No match, or a group past the last one set (0: every kept pair is set).
         if (rc < 0 || (rc > 0 && item->group >= rc)) break;
         const int start = ovector[2 * item->group], end = ovector[2 * item->group + 1];

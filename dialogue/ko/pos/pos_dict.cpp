@@ -35,28 +35,43 @@ bool ReadLe32(FILE* f, uint32_t* v) {
 
 void* Block(size_t bytes) { return DefHeap_New(bytes ? bytes : 1); }
 
-bool Load(FILE* f) {
+// Reads length bytes into buffer, or steps over them when there is no buffer (the
+// caller has checked that they lie inside the file).
+bool Take(FILE* f, void* buffer, long length) {
+    return buffer ? FileSys_Read(f, buffer, length) == 1 : FileSys_Seek(f, length, SEEK_CUR) == 0;
+}
+
+// Checks the file's structure and, when keep is set, loads its blocks; without keep it
+// reads only the counts and the offsets.
+bool Load(FILE* f, bool keep) {
     const long size = (FileSys_Seek(f, 0, SEEK_END) == 0) ? FileSys_GetFileSize(f) : -1;
     if (size < 0 || FileSys_Seek(f, 0, SEEK_SET) != 0) return false;
     uint32_t k = 0, n = 0, m = 0;
     if (!ReadLe32(f, &k) || k > static_cast<uint64_t>(size)) return false;
-    g_record_size = k;
-    g_records = static_cast<uint8_t*>(Block(k));
-    if (!g_records || !FileSys_Read(f, g_records, k) || !ReadLe32(f, &n)) return false;
+    if (keep) {
+        g_record_size = k;
+        g_records = static_cast<uint8_t*>(Block(k));
+        if (!g_records) return false;
+    }
+    if (!Take(f, keep ? g_records : nullptr, k) || !ReadLe32(f, &n)) return false;
     const uint64_t after_slots = 4ull + k + 4 + 6ull * n + 4;
     if (after_slots > static_cast<uint64_t>(size)) return false;
-    g_slot_count = n;
-    g_slots = static_cast<uint8_t*>(Block(2ull * n));
-    g_offsets = static_cast<int32_t*>(Block(4ull * n));
-    if (!g_slots || !g_offsets || !FileSys_Read(f, g_slots, 2l * n)) return false;
+    if (keep) {
+        g_slot_count = n;
+        g_slots = static_cast<uint8_t*>(Block(2ull * n));
+        g_offsets = static_cast<int32_t*>(Block(4ull * n));
+        if (!g_slots || !g_offsets) return false;
+    }
+    if (!Take(f, keep ? g_slots : nullptr, 2l * n)) return false;
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t offset;
         if (!ReadLe32(f, &offset)) return false;
         // A record is read 120 bytes at a time: the whole read must stay in the block.
         if (offset > k || k - offset < QZP_RECORD_READ) return false;
-        g_offsets[i] = static_cast<int32_t>(offset);
+        if (keep) g_offsets[i] = static_cast<int32_t>(offset);
     }
     if (!ReadLe32(f, &m) || m > QZP_TAB_MAX || after_slots + m > static_cast<uint64_t>(size)) return false;
+    if (!keep) return true;
     memset(g_tab, 0, sizeof g_tab);
     return FileSys_Read(f, g_tab, m) == 1;
 }
@@ -92,6 +107,14 @@ void FileSys_ChangeDrive() {}
 
 void FileSys_ChangeDir() {}
 
+int db_check() {
+    FILE* f = FileSys_Open("QZP.db");
+    if (!f) return 1;
+    const bool ok = Load(f, false);
+    FileSys_Close(f);
+    return ok ? 0 : 1;
+}
+
 int db_open() {
     // Blocks still held from a call that stopped early are sized for that file, not
     // this one: every load starts from none.
@@ -101,7 +124,7 @@ int db_open() {
         fprintf(stderr, "POS DB open error: %s", "QZP.db");
         return 1;
     }
-    const bool ok = Load(f);
+    const bool ok = Load(f, true);
     FileSys_Close(f);
     if (!ok) {
         CloseDict();

@@ -1,13 +1,35 @@
 // Creation and termination of the Korean understanding core: the classifier database
 // with the sentence-state lists, the normalisation expressions, the Korean entity store
-// and the representative annotations, then the sentence cache.
+// and the representative annotations, then the sentence cache; the tagger dictionary and
+// the entity models are checked, not loaded.
 #include <dialogue/ko_understanding.h>
 
 #include <dialogue/core_hooks.h>
+#include <dialogue/crf_tagger.h>
+#include <dialogue/dialog_build.h>
+#include <dialogue/ko_pos.h>
 #include <dialogue/ko_ne.h>
 #include <dialogue/nlu_create.h>
 #include <dialogue/norm_regex.h>
 #include <dialogue/rep_annot.h>
+
+#include <string>
+
+namespace {
+
+// The tagger dictionary and the entity models are opened by the turns that need them; a
+// missing or broken one would only empty those turns' words and entities, so creation
+// checks their structure (without loading them) and fails instead.
+bool LazyResourcesSound(const char* root) {
+    if (db_check() != 0) return false;
+    for (const char* model : {"QZNM.db", "QZXXXXXXX.db"}) {
+        const std::string path = std::string(root) + DIALOG_DB_DIR DIALOG_LOCALE_DIR + model;
+        if (!crf_model_check(path.c_str())) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 int NLU_Create(const char* root) {
     if (!Alloc_Memory()) return DM_ERR_NOT_CREATED;
@@ -18,6 +40,7 @@ int NLU_Create(const char* root) {
     if (!Norm_Regex_Load()) return DM_ERR_RESOURCE;
     if (!DictList_Load_KOR()) return DM_ERR_RESOURCE;
     if (!Representative_Annot_Load()) return DM_ERR_RESOURCE;
+    if (!LazyResourcesSound(root)) return DM_ERR_RESOURCE;
     Cache_Resource_Load();
     return DM_OK;
 }

@@ -86,13 +86,17 @@ TEST_F(NormalizeEng, SymbolFilters) {
         EXPECT_EQ(c.filter(t.buf), static_cast<int>(strlen(c.result))) << c.text;
         EXPECT_STREQ(t.buf, c.result) << c.text;
     }
-    // Two-byte letters are letters only in the Spanish build.
-    Text accented("caf\xC3\xA9-bar");
+    // Accented letters stay in words in both builds: the Spanish build reads them as
+    // letters, the English one keeps the bytes it does not read.
+    Text accented("caf\xC3\xA9-bar jos\xC3\xA9 cami\xC3\xB3n");
     removeSymbol(accented.buf);
-#if DIALOG_NO_TWO_BYTE_LETTERS
-    EXPECT_STREQ(accented.buf, "cafbar");
+    EXPECT_STREQ(accented.buf, "caf\xC3\xA9 bar jos\xC3\xA9 cami\xC3\xB3n");
+    Text capital("JOS\xC3\x89 P\xC3\xA9rez");
+    Normalize_Text_ENG(capital.buf);
+#if DIALOG_ASCII_CASE_FOLD
+    EXPECT_STREQ(capital.buf, "jos\xC3\x89 p\xC3\xA9rez");  // the capital survives: ASCII folding only
 #else
-    EXPECT_STREQ(accented.buf, "caf\xC3\xA9 bar");
+    EXPECT_STREQ(capital.buf, "jos\xC3\xA9 p\xC3\xA9rez");
 #endif
 }
 

@@ -106,12 +106,13 @@ TEST_F(QznDb, DamagedRecords) {
     // A record longer than the line buffer is skipped whole; the next one still loads.
     Append("dict_total.txt\t" + std::string(1200, 'x') + "\n");
     Append("dict_total.txt\tsalamanca\n");
-    // A file cut inside its last record: that record is read to the end of the file.
-    Append("dict_total.txt\tzaragoza\n", false);
-    EXPECT_EQ(DictHash_Load(), kFixtureValues + 2);
+    EXPECT_EQ(DictHash_Load(), kFixtureValues + 1);
     EXPECT_STREQ(Name("salamanca"), "vc_apps");
-    EXPECT_STREQ(Name("zaragoza"), "vc_apps");
     EXPECT_STREQ(Name(std::string(80, 'x').c_str()), "(absent)");
+    DictHash_UnLoad();
+    // A file cut inside its last record lost what followed: it fails, as a short read does.
+    Append("dict_total.txt\tzaragoza\n", false);
+    EXPECT_EQ(DictHash_Load(), -1);
 }
 
 TEST(QznDbFiles, EmptyMissingAndRefusedInputs) {

@@ -180,17 +180,28 @@ int FetchEntry(const LexiconParams& params, const char* hashText, uint32_t hashL
                const char* converted, stDicItem* out) {
     out->szText[0] = '\0';
     out->nSize = 1;
-    if (s_tables.loaded != &params) return -1;
+    // A word that is not in the dictionary: the tagging build reports the slot count as
+    // its result length, the speech engine's build an empty text of length 1.
+    const auto missing = [&params, out] {
+#if defined(ENG_TAGGING_ONLY)
+        out->nSize = static_cast<int32_t>(params.slots);
+#else
+        (void)params;
+        (void)out;
+#endif
+        return -1;
+    };
+    if (s_tables.loaded != &params) return missing();
     uint32_t slot = PerfectHash(params, hashText, hashLength, s_tables.scramble, s_tables.tab);
     db_fetch_hashval = slot;
-    if (slot >= params.slots) return -1;
+    if (slot >= params.slots) return missing();
     int64_t at = static_cast<int64_t>(StartPosition_Hash) + static_cast<int64_t>(kSlotSize) * slot;
     if (!ReadInt32At(at, &db_fetch_hash_data[0]) || !ReadInt32At(at + 4, &db_fetch_hash_data[1]))
-        return -1;
+        return missing();
     if (!ReadField(static_cast<int64_t>(StartPosition_Key) + db_fetch_hash_data[0],
                    db_fetch_tmpbuff, kKeyField))
-        return -1;
-    if (std::strcmp(converted, db_fetch_tmpbuff) != 0) return -1;
+        return missing();
+    if (std::strcmp(converted, db_fetch_tmpbuff) != 0) return missing();
     if (!ReadField(static_cast<int64_t>(StartPosition_Cont) + db_fetch_hash_data[1],
                    db_fetch_tmpbuff, kEntryField))
         return -1;

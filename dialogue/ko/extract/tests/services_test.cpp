@@ -41,9 +41,21 @@ TEST_F(KoServices, WorldClockPlaceIsWrittenAsStored) {
         {"서울은 몇 시야", 1101, {{"lc_city", "서울"}}, 0, "lc_city 서울 서울 0-4"},
         {"몇 시야", 1101, {}, 0, ""},
     });
-    Words("라스베가스는 지금 몇 시야");
-    Get_WorldClock(&info().sentence);
+    NluSentence& s = Words("라스베가스는 지금 몇 시야");
+    Get_WorldClock(&s);
     EXPECT_EQ(Text(), "라스베이거스는 지금 몇 시야");
+    // What later steps read follows the rewrite: the space-free text, its map and the
+    // words after the place, two bytes further on.
+    EXPECT_EQ(std::string(s.nospace_text), Cp("라스베이거스는지금몇시야"));
+    const int now = At("지금");
+    EXPECT_EQ(s.position_map[14], now);
+    int word = -1;
+    for (int k = 0; k < s.pos_word_count; ++k) {
+        if (std::string(s.pos_words[k].text) == Cp("지금")) word = k;
+    }
+    ASSERT_GE(word, 0);
+    EXPECT_EQ(s.pos_words[word].start, now);
+    EXPECT_EQ(s.pos_word_index[now], word);
 }
 
 TEST_F(KoServices, WorldClockRewriteThatWouldNotFitKeepsTheSpokenName) {

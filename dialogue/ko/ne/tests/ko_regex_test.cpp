@@ -4,8 +4,10 @@
 #include <dialogue/ko_ne.h>
 
 #include <gtest/gtest.h>
+#include <pcre.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -88,4 +90,24 @@ TEST_F(KoRegex, OrdinalChoice) {
         EXPECT_EQ(Utf8(list.cand[0].txt), c.text) << c.utf8;
     }
     EXPECT_EQ(Find_Ordinal_NE_KOR(nullptr, &list_), -1);
+}
+
+// The store's expressions come from its lists and run under the entity rules' limits: an
+// expression whose first branch backtracks through half a million paths before the
+// second one matches finds nothing, where unlimited it would take the second.
+TEST_F(KoRegex, ExpressionsRunUnderTheEntityRulesLimits) {
+    const char* error = nullptr;
+    int offset = 0;
+    pcre* re = pcre_compile("(a|aa)*b|a{28}X", 0, &error, &offset, nullptr);
+    ASSERT_NE(re, nullptr) << error;
+    NeRegexItem item{};
+    item.compiled = reinterpret_cast<real_pcre*>(re);
+    std::strcpy(item.name, "test");
+    const std::string text = std::string(28, 'a') + "X";
+    EXPECT_EQ(Find_RegexCand(text.c_str(), &item, &list_), 1);
+    EXPECT_EQ(list_.count, 0);
+    list_.count = 0;
+    EXPECT_EQ(Find_RegexCand("aab", &item, &list_), 1);  // a light case still matches
+    EXPECT_EQ(list_.count, 1);
+    pcre_free(re);
 }

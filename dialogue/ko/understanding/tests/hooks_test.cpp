@@ -242,7 +242,8 @@ TEST_F(KoCreation, CreatesOverTheWholeRootAndTerminates) {
 }
 
 TEST_F(KoCreation, EachMissingResourceFailsWithResourceError) {
-    for (const char* file : {"QZE.db", "QZNZ.db", "QZN.db", "QZRA.db"}) {
+    // The tagger dictionary and the entity models are checked though they load later.
+    for (const char* file : {"QZE.db", "QZNZ.db", "QZN.db", "QZRA.db", "QZP.db", "QZNM.db", "QZXXXXXXX.db"}) {
         const std::string path = root_.DbPath(file);
         const std::string kept = path + ".kept";
         ASSERT_EQ(std::rename(path.c_str(), kept.c_str()), 0) << file;

@@ -94,6 +94,16 @@ void KoRootFiles::SetUp() {
     ASSERT_EQ(testsupport::RunCommand(Quote(KO_POSDICT_BUILD) + " " + Quote(KO_MORPHEMES) + " " +
                                       Quote(root_.DbPath("QZP.db"))),
               0);
+    // The entity tagger's model under both of its names, from the hand-set contact model.
+    const std::string model_text = root_.DbPath("crf_model.txt");
+    ASSERT_EQ(testsupport::RunCommand(std::string(ICONV_PROGRAM) + " -f UTF-8 -t CP949 " + Quote(CRF_CONTACT_MODEL) +
+                                      " > " + Quote(model_text)),
+              0);
+    ASSERT_EQ(testsupport::RunCommand(Quote(CRF_MODEL_BUILD) + " " + Quote(model_text) + " " +
+                                      Quote(root_.DbPath("QZNM.db"))),
+              0);
+    std::filesystem::remove(model_text);
+    std::filesystem::copy_file(root_.DbPath("QZNM.db"), root_.DbPath("QZXXXXXXX.db"));
     BuildClassifierDb(DataText("sentence_state_rule.list"), DataText("sentence_state_except.list"));
     ASSERT_EQ(Sql("QZD.db",
                   "CREATE TABLE CACHING (PARTS TEXT, USER_UTTER TEXT, DOMAIN TEXT, MAIN_ACTION TEXT, "

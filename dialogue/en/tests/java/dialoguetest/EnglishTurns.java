@@ -59,6 +59,44 @@ public class EnglishTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    /** A call to John waits for "yes"; the mode after the confirmation turn. */
+    static void pendingCall() {
+        NativeInterface.nativeSetMode(0);
+        expectEq(0, turn(2, JOHN, "call john smith"), "dial turn");
+        expectEq(4, NativeInterface.nativeGetSystemAction(), "confirmation on: confirm");
+        NativeInterface.nativeBackupSentence();
+        expectEq(3, NativeInterface.nativeGetMode(), "next turn answers yes or no");
+    }
+
+    /** A reply that carries a request of its own is that request; the waiting call does not run. */
+    static void instead(String root) {
+        create(root);
+        pendingCall();
+        expectEq(0, turn(2, new String[] {"Mary"}, "call mary instead"), "a call to someone else");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "still a call");
+        expectEq("mary", annotation("vc_contact"), "to the new contact: " + neNames());
+        expectEq(4, NativeInterface.nativeGetSystemAction(), "which is confirmed in its turn");
+        NativeInterface.nativeBackupSentence();
+
+        pendingCall();
+        expectEq(0, turn(-1, NONE, "set an alarm for 7 am tomorrow"), "an alarm instead");
+        expectEq(1001, NativeInterface.nativeGetMainAction(), "the alarm: " + neNames());
+        expectEq("7", annotation("tm_hour"), "its hour: " + neNames());
+        expect(NativeInterface.nativeGetSystemAction() != 5, "nothing runs the call");
+        NativeInterface.nativeBackupSentence();
+
+        // Replies that only confirm still run the call.
+        for (String yes : new String[] {"yes", "ok call him", "call"}) {
+            pendingCall();
+            expectEq(0, turn(2, JOHN, yes), "'" + yes + "' turn");
+            expectEq(1011, NativeInterface.nativeGetMainAction(), "'" + yes + "' keeps the call");
+            expectEq(5, NativeInterface.nativeGetSystemAction(), "'" + yes + "' runs it");
+            expectEq("john smith", annotation("vc_contact"), "'" + yes + "' calls John: " + neNames());
+            NativeInterface.nativeBackupSentence();
+        }
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
     static void message(String root) {
         create(root);
         expectEq(0, turn(2, JOHN, "send a message to john"), "message turn");
@@ -98,9 +136,36 @@ public class EnglishTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    static void threads(String root) throws Exception {
+        DialogueTurns.hammer(() -> create(root), new DialogueTurns.Search(2, JOHN), "call john smith", "hello",
+                "send a message to john", "set an alarm for 7 am tomorrow", "what is the weather in paris");
+    }
+
+    static void recreate(String root) {
+        DialogueTurns.recreate(() -> create(root), () -> {
+            NativeInterface.nativeSetDialConfirm(0);
+            expectEq(0, turn(2, JOHN, "call john smith"), "a call");
+            expectEq(1011, NativeInterface.nativeGetMainAction(), "the call is understood");
+        });
+    }
+
+    static void broken(String root) throws Exception {
+        DialogueTurns.brokenResources(root, "en_US", new String[][] {
+                {"QZP.db", "missing"}, {"QZP.db", "cut:100000"}, {"QZP.db", "garbled"}, {"QZP.db", "cut:8"},
+                {"QZN.db", "cut:-3"}, {"QZN.db", "missing"}});
+    }
+
     public static void main(String[] args) throws Exception {
-        DialogueTurns.run(args, java.util.Map.of(
-                "dial", EnglishTurns::dial, "yes", EnglishTurns::yes, "message", EnglishTurns::message,
-                "alarm", EnglishTurns::alarm, "cached", EnglishTurns::cached, "weather", EnglishTurns::weather));
+        DialogueTurns.run(args, java.util.Map.ofEntries(
+                java.util.Map.entry("dial", (DialogueTurns.Case) EnglishTurns::dial),
+                java.util.Map.entry("yes", (DialogueTurns.Case) EnglishTurns::yes),
+                java.util.Map.entry("message", (DialogueTurns.Case) EnglishTurns::message),
+                java.util.Map.entry("alarm", (DialogueTurns.Case) EnglishTurns::alarm),
+                java.util.Map.entry("cached", (DialogueTurns.Case) EnglishTurns::cached),
+                java.util.Map.entry("weather", (DialogueTurns.Case) EnglishTurns::weather),
+                java.util.Map.entry("threads", (DialogueTurns.Case) EnglishTurns::threads),
+                java.util.Map.entry("instead", (DialogueTurns.Case) EnglishTurns::instead),
+                java.util.Map.entry("recreate", (DialogueTurns.Case) EnglishTurns::recreate),
+                java.util.Map.entry("broken", (DialogueTurns.Case) EnglishTurns::broken)));
     }
 }

@@ -7,7 +7,7 @@ import java.nio.charset.Charset;
  * The dialogue application's calls on libspeechdialog_ko from a real JVM, one
  * conversation per process: whole Korean turns in the application's order over a Korean
  * resource root the build assembled. The application hands the engine CP949 bytes and
- * reads its strings back decoded as KSC5601. Arguments: the resource root, the case, the
+ * reads its strings back decoded as CP949. Arguments: the resource root, the case, the
  * library.
  */
 public class KoreanTurns {
@@ -128,10 +128,85 @@ public class KoreanTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    static void threads(String root) throws Exception {
+        DialogueTurns.hammer(() -> create(root), new DialogueTurns.Search(2, MOM), "엄마에게 전화해줘", "안녕",
+                "엄마한테 문자 보내줘", "내일 오후 세시에 알람 맞춰줘", "추석 일정 알려줘");
+    }
+
+    /** Every Hangul syllable reaches the engine as CP949 and comes back as itself. */
+    static void hangul(String root) {
+        create(root);
+        final int per = 200;  // 400 bytes, within the 499 of an utterance
+        int lost = 0;
+        for (int first = 0xAC00; first <= 0xD7A3; first += per) {
+            StringBuilder text = new StringBuilder();
+            for (int c = first; c < first + per && c <= 0xD7A3; ++c) text.appendCodePoint(c);
+            String want = text.toString();
+            NativeInterface.nativeInputSpeech(0, DialogueTurns.b(want));
+            expectEq(0, NativeInterface.nativeSetSpeechList(0, 0), "syllables from U+" + Integer.toHexString(first));
+            NativeInterface.nativeCopyOutput();
+            String got = NativeInterface.nativeGetUserUtterence();
+            for (int i = 0; i < want.length(); ++i) {
+                if (got == null || i >= got.length() || got.charAt(i) != want.charAt(i)) ++lost;
+            }
+        }
+        expectEq(0, lost, "syllables that did not come back");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    /** A reply naming someone else or another action re-asks or is that request; "네" still confirms. */
+    static void instead(String root) {
+        create(root);
+        DialogueTurns.pendingThenReplies(new DialogueTurns.Search(2, MOM), "엄마에게 전화해줘", "엄마",
+                new String[] {"홍길동에게 전화해줘", "내일 오후 세시에 알람 맞춰줘"}, "네", "응");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void recreate(String root) {
+        DialogueTurns.recreate(() -> create(root), () -> {
+            NativeInterface.nativeSetDialConfirm(0);
+            expectEq(0, turn(2, MOM, "엄마에게 전화해줘"), "a call");
+            expectEq(1011, NativeInterface.nativeGetMainAction(), "the call is understood");
+        });
+    }
+
+    /** User data before creation is refused, not taken and then lost. */
+    static void early(String root) {
+        DialogueTurns.charset = Charset.forName("x-windows-949");
+        byte[] contacts = DialogueTurns.b("엄마\n홍길동\n");
+        expectEq(-1, NativeInterface.nativeUserDataStringLoad(contacts, 0), "contacts before creation");
+        expectEq(-1, NativeInterface.nativeUserDataInsert(DialogueTurns.b("엄마"), 0), "one contact before creation");
+        expectEq(-1, NativeInterface.nativeUserDataLoad(DialogueTurns.b("contacts.txt"), 0), "a file before creation");
+        expectEq(-1, NativeInterface.nativeUserDataUnload(), "unload before creation");
+        create(root);
+        NativeInterface.nativeSetDialConfirm(0);
+        expectEq(0, turn(2, MOM, "엄마에게 전화해줘"), "the contacts given after creation serve");
+        expectEq("엄마", annotation("vc_contact"), "the contact: " + neNames());
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static void broken(String root) throws Exception {
+        DialogueTurns.charset = Charset.forName("x-windows-949");
+        DialogueTurns.brokenResources(root, "ko_KR", new String[][] {
+                {"QZP.db", "missing"}, {"QZP.db", "cut:-100"}, {"QZP.db", "cut:6"}, {"QZP.db", "garbled"},
+                {"QZNM.db", "missing"}, {"QZNM.db", "garbled"}, {"QZNM.db", "cut:-8"},
+                {"QZXXXXXXX.db", "missing"}, {"QZXXXXXXX.db", "cut:20"}});
+    }
+
     public static void main(String[] args) throws Exception {
-        DialogueTurns.run(args, java.util.Map.of(
-                "dial", KoreanTurns::dial, "yes", KoreanTurns::yes, "message", KoreanTurns::message,
-                "alarm", KoreanTurns::alarm, "cached", KoreanTurns::cached, "holiday", KoreanTurns::holiday,
-                "damaged", KoreanTurns::damaged));
+        DialogueTurns.run(args, java.util.Map.ofEntries(
+                java.util.Map.entry("dial", (DialogueTurns.Case) KoreanTurns::dial),
+                java.util.Map.entry("yes", (DialogueTurns.Case) KoreanTurns::yes),
+                java.util.Map.entry("message", (DialogueTurns.Case) KoreanTurns::message),
+                java.util.Map.entry("alarm", (DialogueTurns.Case) KoreanTurns::alarm),
+                java.util.Map.entry("cached", (DialogueTurns.Case) KoreanTurns::cached),
+                java.util.Map.entry("holiday", (DialogueTurns.Case) KoreanTurns::holiday),
+                java.util.Map.entry("damaged", (DialogueTurns.Case) KoreanTurns::damaged),
+                java.util.Map.entry("threads", (DialogueTurns.Case) KoreanTurns::threads),
+                java.util.Map.entry("hangul", (DialogueTurns.Case) KoreanTurns::hangul),
+                java.util.Map.entry("instead", (DialogueTurns.Case) KoreanTurns::instead),
+                java.util.Map.entry("recreate", (DialogueTurns.Case) KoreanTurns::recreate),
+                java.util.Map.entry("early", (DialogueTurns.Case) KoreanTurns::early),
+                java.util.Map.entry("broken", (DialogueTurns.Case) KoreanTurns::broken)));
     }
 }

@@ -57,7 +57,13 @@ public class DialogueTurns {
         for (int i = 0; i < hypotheses.length; ++i) NativeInterface.nativeInputSpeech(i, hypotheses[i]);
         int code = NativeInterface.nativeSetSpeechList(0, 0);
         if (code != 0) return code;
+        return steps(search);
+    }
+
+    /** The steps of a turn after its input, with the search before the system action, and the output. */
+    static int steps(Search search) {
         expectEq(0, NativeInterface.nativeProcessCaching(), "caching");
+        int code;
         code = NativeInterface.nativeProcessNLU();
         if (code != 0) return code;
         NativeInterface.nativeProcessDiscourse();
@@ -125,6 +131,94 @@ public class DialogueTurns {
         expectEq(0, NativeInterface.nativeGetSelectAttr(99), "select attribute past the list");
         NativeInterface.nativeBackupSentence();
         expectEq(2, NativeInterface.nativeGetMode(), "next turn picks from the list");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    static String annotation(String name) {
+        for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
+            if (name.equals(NativeInterface.nativeGetNeName(i))) return NativeInterface.nativeGetNeAnnot(i);
+        }
+        return null;
+    }
+
+    /**
+     * A call to contact waits for "yes" (call, searched with results). Each of requests, a
+     * reply that carries a request of its own, runs nothing: it is that request or the
+     * question is asked again. Each of confirmations runs the call.
+     */
+    static void pendingThenReplies(Search results, String call, String contact, String[] requests,
+                                   String... confirmations) {
+        for (String request : requests) {
+            pending(results, call);
+            expectEq(0, turn(results, request), "'" + request + "' turn");
+            expect(NativeInterface.nativeGetSystemAction() != 5, "'" + request + "' runs nothing: " + neNames());
+            NativeInterface.nativeBackupSentence();
+        }
+        for (String yes : confirmations) {
+            pending(results, call);
+            expectEq(0, turn(results, yes), "'" + yes + "' turn");
+            expectEq(1011, NativeInterface.nativeGetMainAction(), "'" + yes + "' keeps the call");
+            expectEq(5, NativeInterface.nativeGetSystemAction(), "'" + yes + "' runs it");
+            expectEq(contact, annotation("vc_contact"), "'" + yes + "' calls the first contact: " + neNames());
+            NativeInterface.nativeBackupSentence();
+        }
+    }
+
+    static void pending(Search results, String call) {
+        NativeInterface.nativeSetMode(0);
+        expectEq(0, turn(results, call), "dial turn");
+        expectEq(4, NativeInterface.nativeGetSystemAction(), "confirmation on: confirm");
+        NativeInterface.nativeBackupSentence();
+        expectEq(3, NativeInterface.nativeGetMode(), "next turn answers yes or no");
+    }
+
+    static void instead(String root) {
+        create(root);
+        pendingThenReplies(new Search(2, "Juan Pérez"), "llama a juan pérez", "juan pérez",
+                new String[] {"quiero llamar a ana gómez", "llamar a ana gómez", "pon una alarma mañana a las siete"},
+                "sí", "si", "llamar", "sí llamar");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    /** Taps and state texts are checked as the setters check them; a list lives as long as its turn. */
+    static void lists(String root) {
+        create(root);
+        NativeInterface.nativeSetDialConfirm(0);
+        Search three = new Search(8, "Juan Pérez", "Juan Pérez Casa", "Juan Pérez Oficina");
+        expectEq(0, turn(three, "llama a juan pérez"), "three results");
+        expectEq(3, NativeInterface.nativeGetSelectNum(), "three to pick from");
+        NativeInterface.nativeBackupSentence();
+        expectEq(2, NativeInterface.nativeGetMode(), "list mode");
+        expectEq(-104, NativeInterface.nativeSetUserSelected(99), "a tap past the three entries");
+        expectEq(-104, NativeInterface.nativeSetUserSelected(3), "a tap just past them");
+        expectEq(-104, NativeInterface.nativeSetUserSelected(-1), "a negative tap");
+        expectEq(0, NativeInterface.nativeSetUserSelected(2), "a tap on the third");
+        expectEq(0, steps(three), "the tap's turn");
+        expectEq(2, NativeInterface.nativeGetSelectIndex(), "the third is picked");
+        NativeInterface.nativeBackupSentence();
+
+        // Later turns and a new dialogue show no list of their own.
+        NativeInterface.nativeSetMode(0);
+        turn(null, "borra la alarma");
+        expectEq(0, NativeInterface.nativeGetSelectNum(), "no list after the list's turn");
+        NativeInterface.nativeBackupSentence();
+        expectEq(0, NativeInterface.nativeDialogInitialize(), "a new dialogue");
+        turn(null, "pon una alarma");
+        expectEq(0, NativeInterface.nativeGetSelectNum(), "no list in a new dialogue");
+
+        // Ids the setters refuse are refused in a state text too, and read as none.
+        String[][] refused = {{"[config.domain]", "99999"}, {"[config.domain]", "-5"},
+                              {"[config.main_action]", "99999"}, {"[config.main_action]", "-5"},
+                              {"[config.mode]", "7"}};
+        for (String[] line : refused) {
+            String text = "[domain]\tmobile\n[main_action]\tvc_call_dial\n" + line[0] + "\t" + line[1] + "\n";
+            expectEq(-104, NativeInterface.nativeSetPrevSentenceInfo(b(text)), line[0] + " " + line[1]);
+            String state = NativeInterface.nativeGetPrevSentenceInfo();
+            expect(state.contains(line[0] + "\t0\n"), line[0] + " " + line[1] + " reads as 0: " + state);
+        }
+        expectEq(-104, NativeInterface.nativeSetDomain(99999), "as the domain setter refuses it");
+        String good = "[domain]\tmobile\n[main_action]\tvc_call_dial\n[config.domain]\t4\n[config.main_action]\t1011\n";
+        expectEq(0, NativeInterface.nativeSetPrevSentenceInfo(b(good)), "known ids");
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
@@ -350,6 +444,171 @@ public class DialogueTurns {
         }
     }
 
+    /**
+     * Two application threads at once, as a UI thread reading getters while a worker runs
+     * a turn: each thread runs whole turns and reads every getter between them. The
+     * engine serialises the calls; which thread's turn a getter sees is not fixed, so
+     * only the codes and the shape of what comes back are checked.
+     */
+    static void hammer(Runnable create, Search search, String... utterances) throws Exception {
+        create.run();
+        NativeInterface.nativeSetDialConfirm(0);
+        final int rounds = 200;
+        java.util.concurrent.CyclicBarrier start = new java.util.concurrent.CyclicBarrier(2);
+        ExecutorService pool = Executors.newFixedThreadPool(2);
+        try {
+            java.util.List<java.util.concurrent.Future<Integer>> done = new java.util.ArrayList<>();
+            for (int t = 0; t < 2; ++t) {
+                final int offset = t;
+                done.add(pool.submit(() -> {
+                    start.await();
+                    int bad = 0;
+                    for (int i = 0; i < rounds; ++i) {
+                        String u = utterances[(i + offset) % utterances.length];
+                        int code = turn(search, u);
+                        if (code != 0 && code > -100) ++bad;
+                        NativeInterface.nativeBackupSentence();
+                        NativeInterface.nativeSetMode(0);
+                        bad += readEverything() ? 0 : 1;
+                    }
+                    return bad;
+                }));
+            }
+            for (java.util.concurrent.Future<Integer> f : done) expectEq(0, f.get(), "odd results under two threads");
+        } finally {
+            pool.shutdown();
+        }
+        // The engine still answers one thread as before; the first utterance is a call.
+        expectEq(0, turn(search, utterances[0]), "a turn after the two threads");
+        expectEq(1011, NativeInterface.nativeGetMainAction(), "the call is understood");
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
+    /** Every getter of the output; false when one gives what no output holds. */
+    static boolean readEverything() {
+        boolean ok = NativeInterface.nativeGetUserUtterence() != null && NativeInterface.nativeGetSystemUtterence() != null
+                && NativeInterface.nativeGetUserPostag() != null && NativeInterface.nativeGetPrevSentenceInfo() != null
+                && NativeInterface.nativeGetQuestionList() != null;
+        int n = NativeInterface.nativeGetNENum();
+        for (int i = 0; i < n; ++i) {
+            NativeInterface.nativeGetNeName(i);
+            NativeInterface.nativeGetNeTxt(i);
+            NativeInterface.nativeGetNeAnnot(i);
+            NativeInterface.nativeGetNeAttr(i);
+        }
+        int m = NativeInterface.nativeGetSelectNum();
+        for (int i = 0; i < m; ++i) {
+            NativeInterface.nativeGetSelectName(i);
+            NativeInterface.nativeGetSelectTxt(i);
+            NativeInterface.nativeGetSelectAnnot(i);
+            NativeInterface.nativeGetSelectAttr(i);
+        }
+        int[] ints = {NativeInterface.nativeGetMode(), NativeInterface.nativeGetDialogMode(), NativeInterface.nativeGetDomain(),
+                      NativeInterface.nativeGetClassifyType(), NativeInterface.nativeGetMainAction(),
+                      NativeInterface.nativeGetDialogAct(), NativeInterface.nativeGetSystemAction(),
+                      NativeInterface.nativeGetSelectType(), NativeInterface.nativeGetSelectIndex(),
+                      NativeInterface.nativeGetTmChangeAction(), NativeInterface.nativeGetTmDuplication(),
+                      NativeInterface.nativeGetTmError(), NativeInterface.nativeGetTmChangeDomain(),
+                      NativeInterface.nativeGetTmChangeMainAction(), NativeInterface.nativeGetTmBeforeDomain(),
+                      NativeInterface.nativeGetTmBeforeMainAction(), NativeInterface.nativeGetSlotCount(),
+                      NativeInterface.nativeGetFilledCount(), NativeInterface.nativeGetSlotInfo(),
+                      NativeInterface.nativeGetOneshot(), NativeInterface.nativeGetSameQuestionCount(),
+                      NativeInterface.nativeGetNLGFlag(), NativeInterface.nativeGetInAppFlag()};
+        return ok && n >= 0 && m >= 0 && ints[0] >= 0;
+    }
+
+    static void threads(String root) throws Exception {
+        hammer(() -> create(root), new Search(2, "Juan Pérez"), "llama a juan pérez", "borra la alarma", "hola",
+               "manda un mensaje a ana gómez", "pon una alarma mañana a las siete", "que tiempo hace en valencia");
+    }
+
+    static int openFiles() {
+        String[] fds = new java.io.File("/proc/self/fd").list();
+        return fds == null ? -1 : fds.length;
+    }
+
+    /**
+     * The application creating the engine again while it lives: each create succeeds,
+     * holds no more files than the first, and leaves a working engine.
+     */
+    static void recreate(Runnable create, Runnable turnWorks) {
+        create.run();
+        turnWorks.run();
+        final int files = openFiles();
+        for (int i = 0; i < 100; ++i) create.run();
+        expectEq(files, openFiles(), "open files after 100 more creates");
+        turnWorks.run();
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+        expectEq(-101, NativeInterface.nativeTerminate(), "one terminate ends the engine");
+    }
+
+    static void recreate(String root) {
+        recreate(() -> create(root), () -> {
+            NativeInterface.nativeSetDialConfirm(0);
+            expectEq(0, turn(new Search(2, "Juan Pérez"), "llama a juan pérez"), "a call");
+            expectEq(1011, NativeInterface.nativeGetMainAction(), "the call is understood");
+        });
+    }
+
+    /**
+     * A copy of root whose files link to root's, but for name under db/locale/, which is
+     * left out ("missing"), cut to its first cut bytes ("cut:N" with N < 0 counting from
+     * the end), or has its first 16 bytes set to 0xFF ("garbled").
+     */
+    static java.nio.file.Path damagedRoot(String root, String locale, String name, String damage) throws Exception {
+        java.nio.file.Path from = java.nio.file.Paths.get(root);
+        java.nio.file.Path to = java.nio.file.Files.createTempDirectory("dialogue-root");
+        java.nio.file.Path target = from.resolve("db").resolve(locale).resolve(name);
+        try (java.util.stream.Stream<java.nio.file.Path> all = java.nio.file.Files.walk(from)) {
+            for (java.nio.file.Path p : (Iterable<java.nio.file.Path>) all::iterator) {
+                java.nio.file.Path copy = to.resolve(from.relativize(p).toString());
+                if (java.nio.file.Files.isDirectory(p)) {
+                    java.nio.file.Files.createDirectories(copy);
+                } else if (!p.equals(target)) {
+                    java.nio.file.Files.createSymbolicLink(copy, p.toAbsolutePath());
+                } else if (!damage.equals("missing")) {
+                    byte[] bytes = java.nio.file.Files.readAllBytes(p);
+                    if (damage.startsWith("cut:")) {
+                        int n = Integer.parseInt(damage.substring(4));
+                        bytes = Arrays.copyOf(bytes, n < 0 ? bytes.length + n : n);
+                    } else {
+                        Arrays.fill(bytes, 0, Math.min(16, bytes.length), (byte) 0xFF);
+                    }
+                    java.nio.file.Files.write(copy, bytes);
+                }
+            }
+        }
+        return to;
+    }
+
+    static void removeTree(java.nio.file.Path tree) throws Exception {
+        try (java.util.stream.Stream<java.nio.file.Path> all = java.nio.file.Files.walk(tree)) {
+            for (java.nio.file.Path p : (Iterable<java.nio.file.Path>) all.sorted(java.util.Comparator.reverseOrder())::iterator) {
+                java.nio.file.Files.delete(p);
+            }
+        }
+    }
+
+    /** Each damage {file, how} of the root's databases fails creation with the resource code; the whole root creates. */
+    static void brokenResources(String root, String locale, String[][] damages) throws Exception {
+        for (String[] d : damages) {
+            java.nio.file.Path broken = damagedRoot(root, locale, d[0], d[1]);
+            try {
+                expectEq(-100, NativeInterface.nativeCreate(b(broken + "/")), d[0] + " " + d[1]);
+                NativeInterface.nativeTerminate();
+            } finally {
+                removeTree(broken);
+            }
+        }
+        java.nio.file.Path whole = damagedRoot(root, locale, "none", "missing");
+        try {
+            expectEq(0, NativeInterface.nativeCreate(b(whole + "/")), "the undamaged copy");
+            expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+        } finally {
+            removeTree(whole);
+        }
+    }
+
     /** One conversation case over a resource root. */
     interface Case {
         void run(String root) throws Exception;
@@ -369,8 +628,19 @@ public class DialogueTurns {
     }
 
     public static void main(String[] args) throws Exception {
-        run(args, java.util.Map.of("dial", DialogueTurns::dial, "alarm", DialogueTurns::alarm, "message", DialogueTurns::message,
-                "weather", DialogueTurns::weather, "cancel", DialogueTurns::cancel, "cached", DialogueTurns::cached,
-                "state", DialogueTurns::stateText, "bounds", DialogueTurns::bounds, "many", DialogueTurns::manyTurns));
+        run(args, java.util.Map.ofEntries(
+                java.util.Map.entry("dial", (Case) DialogueTurns::dial),
+                java.util.Map.entry("alarm", (Case) DialogueTurns::alarm),
+                java.util.Map.entry("message", (Case) DialogueTurns::message),
+                java.util.Map.entry("weather", (Case) DialogueTurns::weather),
+                java.util.Map.entry("cancel", (Case) DialogueTurns::cancel),
+                java.util.Map.entry("cached", (Case) DialogueTurns::cached),
+                java.util.Map.entry("state", (Case) DialogueTurns::stateText),
+                java.util.Map.entry("bounds", (Case) DialogueTurns::bounds),
+                java.util.Map.entry("many", (Case) DialogueTurns::manyTurns),
+                java.util.Map.entry("threads", (Case) DialogueTurns::threads),
+                java.util.Map.entry("recreate", (Case) DialogueTurns::recreate),
+                java.util.Map.entry("lists", (Case) DialogueTurns::lists),
+                java.util.Map.entry("instead", (Case) DialogueTurns::instead)));
     }
 }
