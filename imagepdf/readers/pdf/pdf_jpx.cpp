@@ -388,7 +388,11 @@ void PDFJPXDecoder::FreeAll() {
 }
 
 bool PDFJPXDecoder::ReadBoxes(const uint8_t* data, long length, bool params_only, int32_t* bits, int32_t* mode,
-                              bool nested) {
+                              int depth) {
+    if (depth > kJPXMaxBoxNesting) {
+        KlSetLastError(kKlErrorInvalid);
+        return false;
+    }
     long pos = 0;
     while (length - pos >= 8) {
         uint64_t size = Be32(data + pos);
@@ -412,7 +416,7 @@ bool PDFJPXDecoder::ReadBoxes(const uint8_t* data, long length, bool params_only
         pos += static_cast<long>(size);
         switch (type) {
         case Box("jp2h"):
-            if (!ReadBoxes(p, n, params_only, bits, mode, true)) return false;
+            if (!ReadBoxes(p, n, params_only, bits, mode, depth + 1)) return false;
             break;
         case Box("ihdr"): {
             if (n < 14 || p[11] != 7) return false;
@@ -550,7 +554,7 @@ bool PDFJPXDecoder::ReadBoxes(const uint8_t* data, long length, bool params_only
         default: break;
         }
     }
-    return nested || params_only;
+    return depth > 0 || params_only;
 }
 
 bool PDFJPXDecoder::ReadCodestream(const uint8_t* data, long length) {
@@ -616,7 +620,7 @@ void PDFJPXDecoder::Reset() {
     bool ok = false;
     if (data && length >= 2) {
         int32_t unused_bits, unused_mode;
-        ok = data[0] == 0xFF ? ReadCodestream(data, length) : ReadBoxes(data, length, false, &unused_bits, &unused_mode, false);
+        ok = data[0] == 0xFF ? ReadCodestream(data, length) : ReadBoxes(data, length, false, &unused_bits, &unused_mode, 0);
     }
     PDFFree(input_);
     input_ = nullptr;
@@ -652,7 +656,7 @@ void PDFJPXDecoder::ImageParams(int32_t* bits, int32_t* colour_space) {
             }
         } else {
             b = -1;
-            ReadBoxes(data, length, true, &b, &m, false);
+            ReadBoxes(data, length, true, &b, &m, 0);
             if (b > 0) *bits = b;
             if (m) *colour_space = m;
         }

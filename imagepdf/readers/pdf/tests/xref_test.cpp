@@ -2,11 +2,14 @@
 // streams, linearized, damaged copies, an incremental update and a hybrid section) read
 // object for object as qpdf reads them, the structural cases of the table, and the
 // bounds on what a file may ask for.
+#include "jpx_writer.h"
 #include "pdf_fixture.h"
 #include "reader_support.h"
 
+#include <klcommon/kl_engine.h>
 #include <klcommon/kl_file.h>
 #include <klcommon/kl_try.h>
+#include <klimage/kl_error.h>
 #include <pdf4/pdf_writer.h>
 #include <platform/clock.h>
 
@@ -233,6 +236,8 @@ struct OpenJob {
     const char* path;
     int num;
     int fetched = 0;
+    long bytes = -1;     // decoded bytes when the object is a stream
+    int32_t error = 0;   // the last error after the fetch and the read
 };
 
 // Opens the document on the job task and fetches its last object. Nothing with a
@@ -243,17 +248,29 @@ int OpenOnTask(OpenJob* job, KlScheduler* owner, KlJobEvent* event) {
     PDFFileStream* volatile base = nullptr;
     PDFXRef* volatile xref = nullptr;
     void* volatile block = nullptr;
+    const int32_t running = KlLastError;   // the engine's own mark while a job runs
     KlTryFrame frame;
     bib_try(frame) {
         base = PDFNew<PDFFileStream>(file, 0, false, 0, nullptr);
         block = PDFMalloc(sizeof(PDFXRef));
         xref = new (block) PDFXRef(base);
         PDFObject o;
+        KlLastError = 0;
         xref->Fetch(job->num, 0, &o);
         job->fetched = o.IsInt() ? o.GetInt() : -1;
+        if (o.IsStream()) {
+            PDFStream* s = o.GetStream();
+            s->Reset();
+            for (job->bytes = 0; s->NextByte() >= 0; ++job->bytes) {
+            }
+            s->Close();
+        }
+        job->error = KlLastError;
+        KlLastError = running;
         o.Free();
     }
     bib_catch(frame) {
+        KlLastError = running;
         // A table whose constructor did not return has freed its contents already.
         if (xref) PDFDelete(xref);
         else PDFFree(block);
@@ -318,6 +335,45 @@ TEST_F(XRef, DeepNestingOnATaskStack) {
         ASSERT_FALSE(host::Calls().empty());
         EXPECT_EQ(host::Calls().back().type, kKlCbSaveDone) << num;
         EXPECT_EQ(job.fetched, -1) << num;
+    }
+}
+
+// Streams whose decoding would nest without end, read on a task's stack: a Filter array of
+// 10,000 entries and a JP2 file of 1,000 superboxes inside each other are refused as
+// invalid data, while a chain at the limit still decodes.
+TEST_F(XRef, HostileStreamNestingOnATaskStack) {
+    std::string filters = "/Filter [";
+    for (int i = 0; i < 10000; ++i) filters += "/AHx ";
+    std::string boxes;
+    for (int i = 0; i < 1000; ++i) boxes = jpxw::Box("jp2h", boxes);
+    std::string deflated = "sixteen times", fl = "/Filter [";
+    for (int i = 0; i < kPDFMaxFilters; ++i) {
+        deflated = pdffix::Zlib(deflated);
+        fl += "/Fl ";
+    }
+    struct Case {
+        const char* what;
+        std::string stream;
+        long bytes;
+        int32_t error;
+    } cases[] = {
+        {"filter chain", pdffix::Stream(filters + "]", "414243>"), 0, kKlErrorInvalid},
+        {"nested boxes", pdffix::Stream("/Filter /JPXDecode", jpxw::Jp2(boxes, "")), 0, kKlErrorInvalid},
+        {"chain at the limit", pdffix::Stream(fl + "]", deflated), 13, 0},
+    };
+    for (const Case& c : cases) {
+        std::string path = Path("hostile.pdf");
+        pdftest::WriteText(path, pdffix::Classic({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [] /Count 0 >>", c.stream}));
+        OpenJob job{path.c_str(), 3};
+        host::Clear();
+        host::SetJob([&job](KlTask*, KlScheduler* owner, KlJobEvent* event) { return OpenOnTask(&job, owner, event); });
+        ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
+        host::TickUntilSaved(1000);
+        ASSERT_FALSE(host::Calls().empty()) << c.what;
+        EXPECT_EQ(host::Calls().back().type, kKlCbSaveDone) << c.what;
+        EXPECT_EQ(job.bytes, c.bytes) << c.what;
+        EXPECT_EQ(job.error, c.error) << c.what;
     }
 }
 

@@ -68,7 +68,8 @@ public:
 
 private:
     void FreeAll();
-    bool ReadBoxes(const uint8_t* data, long length, bool params_only, int32_t* bits, int32_t* mode, bool nested);
+    // depth: superboxes around these boxes (0 for the file itself).
+    bool ReadBoxes(const uint8_t* data, long length, bool params_only, int32_t* bits, int32_t* mode, int depth);
     bool ReadCodestream(const uint8_t* data, long length);
     int Sample(int32_t c, int32_t x, int32_t y) const;
     bool Refill();
