@@ -38,7 +38,7 @@ PDFObjectParser* ParserAt(PDFXRef* xref, PDFBaseStream* base, long position, boo
 
 }  // namespace
 
-// The last object stream read: its numbers and parsed objects.
+// An object stream read: its numbers and parsed objects, and its place among the kept ones.
 class PDFObjectStream {
 public:
     ~PDFObjectStream() {
@@ -50,6 +50,8 @@ public:
     int32_t count = 0;
     int32_t* numbers = nullptr;
     PDFObject* objects = nullptr;
+    long bytes = 0;                    // about what it holds, for the cache's bound
+    PDFObjectStream* next = nullptr;
 };
 
 PDFXRef::PDFXRef() { trailer_.InitNone(); }
@@ -92,6 +94,32 @@ void PDFXRef::ReleaseAll() {
     visited_count_ = 0;
     PDFDelete(object_stream_);
     object_stream_ = nullptr;
+    while (kept_streams_) {
+        PDFObjectStream* next = kept_streams_->next;
+        PDFDelete(kept_streams_);
+        kept_streams_ = next;
+    }
+    kept_bytes_ = 0;
+}
+
+void PDFXRef::KeepObjectStream(PDFObjectStream* os) {
+    if (!os) return;
+    os->next = kept_streams_;
+    kept_streams_ = os;
+    kept_bytes_ += os->bytes;
+    // The least recent go first; the one just kept always stays.
+    PDFObjectStream** tail = &kept_streams_->next;
+    long total = os->bytes;
+    while (*tail && total + (*tail)->bytes <= kPDFObjectStreamCacheBytes) {
+        total += (*tail)->bytes;
+        tail = &(*tail)->next;
+    }
+    while (*tail) {
+        PDFObjectStream* drop = *tail;
+        *tail = drop->next;
+        kept_bytes_ -= drop->bytes;
+        PDFDelete(drop);
+    }
 }
 
 bool PDFXRef::Grow(int64_t size) {
@@ -566,11 +594,23 @@ PDFObject* PDFXRef::Fetch(int32_t num, int32_t gen, PDFObject* to) {
         int32_t stream_num = static_cast<int32_t>(e.offset);
         int32_t index = e.generation;
         if (!object_stream_ || object_stream_->num != stream_num) {
-            // An object stream is never read from inside another one.
-            if (reading_object_stream_) return to->InitNull();
-            PDFDelete(object_stream_);
-            object_stream_ = nullptr;
-            if (!ReadObjectStream(stream_num)) return to->InitNull();
+            // An earlier stream kept parsed comes back to the front.
+            PDFObjectStream** at = &kept_streams_;
+            while (*at && (*at)->num != stream_num) at = &(*at)->next;
+            if (*at) {
+                PDFObjectStream* found = *at;
+                *at = found->next;
+                kept_bytes_ -= found->bytes;
+                found->next = nullptr;
+                KeepObjectStream(object_stream_);
+                object_stream_ = found;
+            } else {
+                // An object stream is never read from inside another one.
+                if (reading_object_stream_) return to->InitNull();
+                KeepObjectStream(object_stream_);
+                object_stream_ = nullptr;
+                if (!ReadObjectStream(stream_num)) return to->InitNull();
+            }
         }
         PDFObjectStream* os = object_stream_;
         if (index < 0 || index >= os->count || os->numbers[index] != num) return to->InitNull();
@@ -580,6 +620,7 @@ PDFObject* PDFXRef::Fetch(int32_t num, int32_t gen, PDFObject* to) {
 }
 
 bool PDFXRef::ReadObjectStream(int32_t num) {
+    ++object_stream_parses_;
     ++reading_object_stream_;
     PDFObject stream;
     Fetch(num, 0, &stream);
@@ -620,6 +661,13 @@ bool PDFXRef::ReadObjectStream(int32_t num) {
                 if (ok) {
                     os->numbers[i] = n.GetInt();
                     offsets[i] = off.GetInt();
+                } else if (i > 0 && n.IsEOF()) {
+                    // N says more than the header holds: the pairs there are the objects.
+                    count = i;
+                    ok = true;
+                    n.Free();
+                    off.Free();
+                    break;
                 }
                 n.Free();
                 off.Free();
@@ -657,6 +705,8 @@ bool PDFXRef::ReadObjectStream(int32_t num) {
                 position += window;
             }
             os->count = count;
+            os->bytes = static_cast<long>(sizeof(PDFObjectStream)) + first + position +
+                        count * static_cast<long>(sizeof(PDFObject) + sizeof(int32_t));
         }
         PDFFree(offsets);
     }

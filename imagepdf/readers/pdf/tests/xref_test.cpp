@@ -224,6 +224,38 @@ TEST_F(XRef, BoundsOnWhatAFileAsks) {
     }
 }
 
+// Two object streams whose objects alternate by number: fetching every object in turn
+// parses each stream once (not once per object), and a stream whose N claims more
+// objects than its header lists still gives the ones it holds.
+TEST_F(XRef, InterleavedObjectStreamsParsedOnce) {
+    const int per_stream = 400;
+    std::string head[2], body[2];
+    std::vector<pdffix::Entry> entries = {{0, 0, 255}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    for (int i = 0; i < 2 * per_stream; ++i) {
+        const int num = 5 + i, s = i % 2;
+        head[s] += std::to_string(num) + " " + std::to_string(body[s].size()) + " ";
+        body[s] += "(object " + std::to_string(num) + ") ";
+        entries.push_back({2, 3 + s, i / 2});
+    }
+    auto objstm = [](const std::string& h, const std::string& b, int n) {
+        return pdffix::Stream("/Type /ObjStm /N " + std::to_string(n) + " /First " + std::to_string(h.size()), h + b);
+    };
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                                        objstm(head[0], body[0], per_stream), objstm(head[1], body[1], per_stream + 7)};
+    std::string probe = pdffix::WithXRefStream(objects, "[1 4 2]", {});
+    for (int k = 1; k <= 4; ++k) entries[k].f2 = pdffix::OffsetOf(probe, k);
+    Document d(pdffix::WithXRefStream(objects, "[1 4 2]", entries));
+    ASSERT_TRUE(d->IsOk());
+    for (int num = 5; num < 5 + 2 * per_stream; ++num) {
+        PDFObject o;
+        d->Fetch(num, 0, &o);
+        ASSERT_TRUE(o.IsString()) << num;
+        EXPECT_EQ(std::string(o.GetString()->Text(), o.GetString()->Length()), "object " + std::to_string(num));
+        o.Free();
+    }
+    EXPECT_EQ(d->ObjectStreamParses(), 2);
+}
+
 // Each time slice ends at the next yield.
 class YieldStepClock : public platform::Clock {
 public:

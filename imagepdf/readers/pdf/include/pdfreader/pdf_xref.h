@@ -14,6 +14,9 @@ class PDFOutStream;
 constexpr int32_t kPDFMaxEntries = 67108862;
 constexpr int kPDFMaxNesting = 200;        // arrays and dictionaries inside each other
 constexpr int kPDFMaxPrevChain = 4096;     // sections followed through Prev
+// Object streams parsed before the last one stay parsed up to about this many bytes, so
+// that objects of streams read in turn are parsed once each.
+constexpr long kPDFObjectStreamCacheBytes = 8L << 20;
 
 enum PDFXRefType : int32_t { kPDFEntryFree = 0, kPDFEntryInUse = 1, kPDFEntryCompressed = 2 };
 
@@ -74,6 +77,8 @@ public:
     PDFBaseStream* Base() { return base_; }
     // Fetches in progress, weighted so that they count against the nesting bound.
     int Nesting() const { return nesting_; }
+    // Object streams parsed so far (each parse reads and decodes a whole stream).
+    int32_t ObjectStreamParses() const { return object_stream_parses_; }
     long DocumentStart() const { return start_; }
 
 private:
@@ -87,6 +92,7 @@ private:
     bool AddStreamEnd(long position);
     void TakeTrailer(PDFObject* dict);
     bool ReadObjectStream(int32_t num);
+    void KeepObjectStream(PDFObjectStream* os);
 
     PDFBaseStream* base_ = nullptr;
     long start_ = 0;
@@ -101,6 +107,9 @@ private:
     int32_t stream_end_count_ = 0;
     int32_t stream_end_capacity_ = 0;
     PDFObjectStream* object_stream_ = nullptr;
+    PDFObjectStream* kept_streams_ = nullptr;   // earlier ones, most recent first
+    long kept_bytes_ = 0;
+    int32_t object_stream_parses_ = 0;
     int32_t reading_object_stream_ = 0;
     int nesting_ = 0;
     long file_size_ = 0;
