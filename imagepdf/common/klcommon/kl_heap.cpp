@@ -110,13 +110,17 @@ void IndexFree(void* p) {
     if (!IsStartStorage(p)) BFree(p);
 }
 
-// A grown copy of an index array (count entries kept); null when the system refuses.
-void* IndexGrow(void* array, uint32_t count, uint32_t capacity, size_t entry) {
-    void* grown = BMalloc(static_cast<int>(capacity * entry));
-    if (!grown) return nullptr;
-    memcpy(grown, array, count * entry);
-    IndexFree(array);
-    return grown;
+// Room for one more entry in a sorted index array; false when the system refuses it.
+template <typename T>
+bool ReserveSorted(T*** array, uint32_t count, uint32_t* capacity) {
+    if (count < *capacity) return true;
+    auto** grown = static_cast<T**>(BMalloc(static_cast<int>(*capacity * 2 * sizeof(T*))));
+    if (!grown) return false;
+    memcpy(grown, *array, count * sizeof(T*));
+    IndexFree(*array);
+    *array = grown;
+    *capacity *= 2;
+    return true;
 }
 Region* g_large_pool = nullptr;
 Region* g_small_pool = nullptr;
@@ -186,14 +190,7 @@ bool ReserveRegion() {
         uint32_t capacity = g_index.live * 2 < g_index.capacity ? g_index.capacity : g_index.capacity * 2;
         if (capacity > (1u << 26) || !RebuildRing(capacity)) return false;
     }
-    if (g_index.region_count == g_index.region_capacity) {
-        uint32_t capacity = g_index.region_capacity * 2;
-        auto* grown = static_cast<Region**>(IndexGrow(g_index.regions, g_index.region_count, capacity, sizeof(Region*)));
-        if (!grown) return false;
-        g_index.regions = grown;
-        g_index.region_capacity = capacity;
-    }
-    return true;
+    return ReserveSorted(&g_index.regions, g_index.region_count, &g_index.region_capacity);
 }
 
 // The first place in a sorted pointer array whose entry is not below p.
@@ -248,16 +245,6 @@ Region* FirstFitting(uint32_t r) {
     uint32_t i = 1;
     while (i < g_index.capacity) i = g_index.best[2 * i] >= r ? 2 * i : 2 * i + 1;
     return g_index.slots[i - g_index.capacity];
-}
-
-bool ReserveLarge() {
-    if (g_index.large_count < g_index.large_capacity) return true;
-    uint32_t capacity = g_index.large_capacity * 2;
-    auto* grown = static_cast<LargeHeader**>(IndexGrow(g_index.larges, g_index.large_count, capacity, sizeof(LargeHeader*)));
-    if (!grown) return false;
-    g_index.larges = grown;
-    g_index.large_capacity = capacity;
-    return true;
 }
 
 // ---- region free lists: doubly linked, ascending size ----
@@ -473,7 +460,7 @@ LargeHeader* LargeOf(const void* p) {
 void* LargeAlloc(uint32_t r) {
     int64_t total = int64_t{r} + static_cast<int64_t>(sizeof(LargeHeader));
     if (g_heap->taken + total > g_heap->limit || total > INT_MAX) return nullptr;
-    if (!ReserveLarge()) return nullptr;
+    if (!ReserveSorted(&g_index.larges, g_index.large_count, &g_index.large_capacity)) return nullptr;
     LargeHeader* h = static_cast<LargeHeader*>(BMallocEx(static_cast<int>(total)));
     if (!h) return nullptr;
     h->total = static_cast<uint32_t>(total);
