@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <random>
 #include <string>
 
 namespace {
@@ -129,7 +133,8 @@ TEST_F(XRef, StructuralCases) {
     const Case cases[] = {
         {"from one", from_one, true, 3, "(three)"},
         {"W 0 2 1", w021, true, 3, "(three)"},
-        {"W 1 2 5", w125, false, 0, ""},   // a failed stream section is rebuilt: no trailer
+        // A failed stream section is rebuilt: the stream's own dictionary names the root.
+        {"W 1 2 5", w125, true, 3, "(three)"},
         {"N 1", in_stream("1"), true, 4, "(x)"},
         {"N 100001", in_stream("100001"), true, 4, "null"},
         {"short Length", short_length, true, 3, "<< /Length 8>>"},
@@ -254,6 +259,112 @@ TEST_F(XRef, InterleavedObjectStreamsParsedOnce) {
         o.Free();
     }
     EXPECT_EQ(d->ObjectStreamParses(), 2);
+}
+
+// The page count a damaged file gives through its catalogue; -1 when the table, the
+// catalogue or its page tree cannot be had.
+int PageCount(const std::string& bytes) {
+    Document d(bytes);
+    if (!d->IsOk()) return -1;
+    PDFObject catalog, pages, count;
+    d->Catalog(&catalog);
+    if (catalog.IsDict()) catalog.DictLookup("Pages", &pages);
+    else pages.InitNull();
+    if (pages.IsDict()) pages.DictLookup("Count", &count);
+    else count.InitNull();
+    int n = count.IsInt() ? count.GetInt() : -1;
+    count.Free();
+    pages.Free();
+    catalog.Free();
+    return n;
+}
+
+// Files of several makers damaged in the ways files are damaged (cut short, offsets
+// wrong, junk lines, bytes lost or changed, an object stream's N too large): the reader
+// opens at least as many of them as mutool does, with the same page count, and each
+// kind the rebuild must handle is opened.
+TEST_F(XRef, DamagedFilesOpenAsOftenAsMutoolOpensThem) {
+    std::string writer = WriterPdf(3);
+    std::string png = Path("in.png");
+    ASSERT_EQ(imgtest::Run("convert -size 40x30 plasma:fractal -depth 8 " + png), 0);
+    std::string img2pdf = Path("img2pdf.pdf"), tiff = Path("in.tif"), tiff2pdf = Path("tiff2pdf.pdf");
+    ASSERT_EQ(imgtest::Run("img2pdf " + png + " " + png + " -o " + img2pdf), 0);
+    ASSERT_EQ(imgtest::Run("convert " + png + " " + png + " " + png + " -depth 8 " + tiff), 0);
+    ASSERT_EQ(imgtest::Run("tiff2pdf -o " + tiff2pdf + " " + tiff), 0);
+    const std::string sources[] = {
+        writer, Qpdf("--object-streams=disable", writer, "classic.pdf"),
+        Qpdf("--object-streams=generate", writer, "objstm.pdf"), img2pdf, tiff2pdf,
+        Qpdf("--linearize", writer, "linear.pdf"),
+    };
+    struct Damaged {
+        std::string what;
+        std::string bytes;
+        bool must_open;   // a kind the rebuild is there for
+    };
+    std::vector<Damaged> corpus;
+    for (const std::string& source : sources) {
+        const std::string bytes = pdftest::ReadText(source), name = source.substr(source.rfind('/') + 1);
+        for (int keep : {99, 95, 90, 75, 50})
+            corpus.push_back({name + " cut to " + std::to_string(keep) + "%", bytes.substr(0, bytes.size() * keep / 100),
+                              keep >= 95});
+        // The page tree's entry in a classic table pointing a few bytes off.
+        size_t at = bytes.find("/Pages ");
+        size_t table = bytes.rfind("\nxref");
+        if (at != std::string::npos && table != std::string::npos && bytes[at + 7] >= '0' && bytes[at + 7] <= '9') {
+            int num = atoi(bytes.c_str() + at + 7);
+            size_t entry = bytes.find('\n', table + 5);               // after "xref"
+            entry = bytes.find('\n', entry + 1) + 1 + 20 * num;       // after "0 N"
+            std::string off = bytes;
+            if (entry + 10 < off.size()) {
+                off.replace(entry, 10, std::string(10 - std::to_string(pdffix::OffsetOf(bytes, num) + 5).size(), '0') +
+                                           std::to_string(pdffix::OffsetOf(bytes, num) + 5));
+                corpus.push_back({name + " page tree offset", off, true});
+            }
+        }
+        // A junk object line in front of everything: every offset is off, and, with the
+        // end cut too, the rebuild meets a number far beyond the file's.
+        std::string junk = bytes;
+        junk.insert(bytes.find('\n') + 1, "67108000 0 obj\n");
+        corpus.push_back({name + " junk line", junk, true});
+        corpus.push_back({name + " junk line, cut", junk.substr(0, junk.size() * 98 / 100), true});
+        // The table's keyword spoilt, so its section cannot be read.
+        std::string keyword = bytes;
+        size_t x = keyword.rfind("startxref");
+        if (x != std::string::npos) keyword.replace(x, 9, "startxreF");
+        corpus.push_back({name + " no startxref", keyword, true});
+        // N past what an object stream's header lists.
+        size_t n = bytes.find("/N ");
+        if (bytes.find("/ObjStm") != std::string::npos && n != std::string::npos) {
+            std::string more = bytes;
+            more.replace(n, 4, "/N 9");
+            corpus.push_back({name + " ObjStm N", more, false});
+        }
+        // Bytes changed, and a run of bytes lost, at places of a seeded draw.
+        std::mt19937 rng(static_cast<unsigned>(bytes.size()));
+        for (int k = 0; k < 4; ++k) {
+            std::string flipped = bytes, lost = bytes;
+            for (int i = 0; i < 12; ++i) flipped[rng() % flipped.size()] ^= static_cast<char>(1 + rng() % 255);
+            size_t from = rng() % lost.size();
+            lost.erase(from, std::min<size_t>(lost.size() - from, 1 + rng() % 200));
+            corpus.push_back({name + " bytes changed " + std::to_string(k), flipped, false});
+            corpus.push_back({name + " bytes lost " + std::to_string(k), lost, false});
+        }
+    }
+    int ours = 0, theirs = 0;
+    for (const Damaged& d : corpus) {
+        std::string path = Path("damaged.pdf");
+        pdftest::WriteText(path, d.bytes);
+        std::string shown = pdftest::Shell("mutool show " + path + " trailer/Root/Pages/Count 2>/dev/null");
+        int peer = !shown.empty() && isdigit(static_cast<unsigned char>(shown[0])) ? atoi(shown.c_str()) : -1;
+        int count = PageCount(d.bytes);
+        ours += count >= 0;
+        theirs += peer >= 0;
+        if (peer >= 0 && count >= 0) EXPECT_EQ(count, peer) << d.what;
+        if (d.must_open) EXPECT_GE(count, 0) << d.what;
+        if (peer >= 0 && count < 0) printf("mutool alone opens: %s\n", d.what.c_str());
+    }
+    printf("damaged files opened: ours %d, mutool %d, of %zu\n", ours, theirs, corpus.size());
+    EXPECT_GE(ours, theirs);
 }
 
 // Each time slice ends at the next yield.
