@@ -106,7 +106,8 @@ void Dump(Request* r) {
     PDFXRef* xref = base ? PDFNew<PDFXRef>(base) : nullptr;
     if (!xref || !xref->IsOk()) {
         fprintf(stderr, "pdf_dump: the file cannot be read (error %d)\n", xref ? xref->ErrorCode() : -1);
-    } else if (PDFOpenSecurity(xref, r->owner_password, r->user_password, nullptr) != kPDFSecurityRefused) {
+    } else if (int security = PDFOpenSecurity(xref, r->owner_password, r->user_password, nullptr);
+               security == kPDFSecurityNone || security == kPDFSecurityOpened) {
         FILE* out = stdout;
         fputs("{\"qpdf\": [{\"jsonversion\": 2}, {\n", out);
         for (int32_t i = 1; i < xref->Size(); ++i) {

@@ -77,6 +77,10 @@ public:
     const uint8_t* FileKey() const { return encrypted_ ? file_key_ : nullptr; }
     int KeyLength() const { return key_length_; }
     int Algorithm() const { return algorithm_; }
+    // False when the security dictionary says EncryptMetadata false: metadata streams are
+    // then stored in clear and read without decryption.
+    void SetEncryptMetadata(bool encrypted) { encrypt_metadata_ = encrypted; }
+    bool EncryptMetadata() const { return encrypt_metadata_; }
 
     PDFBaseStream* Base() { return base_; }
     // Fetches in progress, weighted so that they count against the nesting bound.
@@ -138,6 +142,7 @@ private:
     int version_ = 0;
     int revision_ = 0;
     int algorithm_ = 0;
+    bool encrypt_metadata_ = true;
     int32_t encrypt_num_ = -1;
 };
 
