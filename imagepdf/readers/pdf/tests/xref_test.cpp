@@ -367,6 +367,20 @@ TEST_F(XRef, DamagedFilesOpenAsOftenAsMutoolOpensThem) {
     EXPECT_GE(ours, theirs);
 }
 
+// pdf_dump, the tool the comparisons with qpdf rest on: names with spaces, quotes,
+// backslashes and control bytes as qpdf writes them, and a dictionary of 30,000 keys,
+// some repeated (the last one counts), as qpdf reads it.
+TEST_F(XRef, DumpWritesNamesAndRepeatedKeysAsQpdf) {
+    std::string many = "<< /Type /Big";
+    for (int i = 0; i < 30000; ++i) many += " /K" + std::to_string(i % 25000) + " " + std::to_string(i);
+    many += " >>";
+    std::string path = Path("names.pdf");
+    pdftest::WriteText(path, pdffix::Classic({"<< /Type /Catalog /Pages 2 0 R /Odd 3 0 R /Big 4 0 R >>",
+                                              "<< /Type /Pages /Kids [] /Count 0 >>",
+                                              "<< /A#20B /C#22D /E#5cF /G#09H /I#01J /K#23L /A#20B /Again >>", many}));
+    EXPECT_EQ(pdftest::CompareWithQpdf(dir_, path), "");
+}
+
 // Each time slice ends at the next yield.
 class YieldStepClock : public platform::Clock {
 public:
