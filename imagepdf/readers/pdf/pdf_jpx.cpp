@@ -364,7 +364,7 @@ void PDFJPXDecoder::FreeAll() {
     PDFFree(planes_);
     planes_ = nullptr;
     PDFFree(plane_width_);
-    plane_width_ = plane_height_ = sub_x_ = sub_y_ = nullptr;
+    plane_width_ = plane_height_ = sub_x_ = sub_y_ = origin_x_ = origin_y_ = nullptr;
     PDFFree(depth_);
     depth_ = nullptr;
     PDFFree(header_depths_);
@@ -583,8 +583,10 @@ bool PDFJPXDecoder::ReadCodestream(const uint8_t* data, long length) {
         plane_height_ = plane_width_ + components_;
         sub_x_ = plane_width_ + 2 * components_;
         sub_y_ = plane_width_ + 3 * components_;
-        int32_t* origin_x = plane_width_ + 4 * components_;
-        int32_t* origin_y = plane_width_ + 5 * components_;
+        int32_t* origin_x = origin_x_ = plane_width_ + 4 * components_;
+        int32_t* origin_y = origin_y_ = plane_width_ + 5 * components_;
+        image_x0_ = im.x0;
+        image_y0_ = im.y0;
         int64_t total = 0;
         for (int32_t c = 0; c < components_; ++c) {
             origin_x[c] = static_cast<int32_t>(JPXCeilDiv(im.x0, im.dx[c]));
@@ -669,10 +671,17 @@ void PDFJPXDecoder::ImageParams(int32_t* bits, int32_t* colour_space) {
 }
 
 int PDFJPXDecoder::Sample(int32_t c, int32_t x, int32_t y) const {
-    int32_t px = sub_x_[c] == 1 ? x : x / sub_x_[c], py = sub_y_[c] == 1 ? y : y / sub_y_[c];
+    // A pixel takes the sample that stands at or before it on the reference grid (the
+    // first sample also covers the pixels before it when the offset is not a multiple of
+    // the subsampling).
+    int64_t px = x, py = y;
+    if (sub_x_[c] != 1) px = (int64_t{image_x0_} + x) / sub_x_[c] - origin_x_[c];
+    if (sub_y_[c] != 1) py = (int64_t{image_y0_} + y) / sub_y_[c] - origin_y_[c];
+    if (px < 0) px = 0;
+    if (py < 0) py = 0;
     if (px >= plane_width_[c]) px = plane_width_[c] - 1;
     if (py >= plane_height_[c]) py = plane_height_[c] - 1;
-    return planes_[c][static_cast<int64_t>(py) * plane_width_[c] + px];
+    return planes_[c][py * plane_width_[c] + px];
 }
 
 bool PDFJPXDecoder::Refill() {

@@ -401,6 +401,40 @@ TEST_F(Jpx, SubsampledComponentsAndImageOffset) {
     Options o;
     o.tile_w = 40, o.tile_h = 30, o.tile_x0 = 3, o.tile_y0 = 2;
     EXPECT_TRUE(Same(DecodeJpx(jpxw::Codestream(shifted, o)), jpxw::Packed(shifted)));
+    // Subsampled components under an offset that is not a multiple of their subsampling:
+    // each pixel takes the sample at or before it on the grid, as opj_decompress
+    // -upsample places them. Before a component's first sample opj_decompress writes 0
+    // where the decoder repeats that sample; the peer's rows and columns there are
+    // filled the same way before comparing.
+    for (auto [x0, y0] : {std::pair{13u, 7u}, std::pair{1u, 2u}, std::pair{6u, 3u}}) {
+        Image odd;
+        odd.width = src.width, odd.height = src.height, odd.x0 = x0, odd.y0 = y0;
+        odd.comps.resize(3);
+        for (int c = 0; c < 3; ++c) {
+            odd.comps[c].dx = c ? 2 : 1;
+            odd.comps[c].dy = c == 2 ? 2 : 1;
+            for (int i = 0; i < odd.CompWidth(c) * odd.CompHeight(c); ++i)
+                odd.comps[c].samples.push_back(src.comps[c].samples[static_cast<size_t>(i)]);
+        }
+        Options plain;
+        plain.mct = false;
+        const std::string cs = jpxw::Codestream(odd, plain);
+        std::ofstream(Path("odd.j2k"), std::ios::binary) << cs;
+        ASSERT_EQ(imgtest::Run("opj_decompress -upsample -i " + Path("odd.j2k") + " -o " + Path("peer.raw") + " >/dev/null"), 0);
+        Image peer = src;
+        peer.x0 = x0, peer.y0 = y0;
+        ASSERT_TRUE(FromRawPlanes(ReadFile(Path("peer.raw")), &peer));
+        for (int c = 1; c < 3; ++c) {
+            const int dx = odd.comps[c].dx, dy = odd.comps[c].dy;
+            const int fx = static_cast<int>((x0 + dx - 1) / dx * dx - x0), fy = static_cast<int>((y0 + dy - 1) / dy * dy - y0);
+            std::vector<int32_t>& v = peer.comps[c].samples;
+            for (int y = 0; y < static_cast<int>(src.height); ++y)
+                for (int x = 0; x < static_cast<int>(src.width); ++x)
+                    v[y * src.width + x] = v[std::max(y, fy) * src.width + std::max(x, fx)];
+        }
+        EXPECT_TRUE(Same(DecodeJpx(cs), jpxw::Packed(peer))) << x0 << "," << y0;
+        EXPECT_TRUE(Same(DecodeJpx(cs), jpxw::Packed(odd))) << x0 << "," << y0;
+    }
 }
 
 TEST_F(Jpx, IrreversibleStreamsStayCloseToTheSource) {

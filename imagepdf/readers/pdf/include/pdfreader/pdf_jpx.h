@@ -93,6 +93,9 @@ private:
     int32_t* plane_height_ = nullptr;
     int32_t* sub_x_ = nullptr;
     int32_t* sub_y_ = nullptr;
+    int32_t* origin_x_ = nullptr;   // each plane's first sample on the component's grid
+    int32_t* origin_y_ = nullptr;
+    uint32_t image_x0_ = 0, image_y0_ = 0;   // the image offset on the reference grid
     uint8_t* depth_ = nullptr;
 
     // Output cursor.
