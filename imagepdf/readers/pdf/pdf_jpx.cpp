@@ -33,7 +33,7 @@ int ModeOfSpace(uint32_t s) {
     switch (s) {
     case 0: case 17: return 1;
     case 12: return 3;
-    case 16: case 20: case 21: return 2;
+    case 16: case 18: case 20: case 21: return 2;   // sYCC (18) comes out as RGB
     default: return 0;
     }
 }
@@ -324,7 +324,12 @@ bool Codestream::Read(const uint8_t* data, long length) {
             saw_tile_ = true;
             break;
         }
-        default: break;   // markers that are not applied, skipped by their length
+        case kJPXRGN: case kJPXPOC: case kJPXPPM: case kJPXPPT:
+            // They change what the packets mean: decoded without them, the samples would
+            // be wrong with nothing to say so.
+            KlSetLastError(kKlErrorInvalid);
+            return false;
+        default: break;   // markers that change nothing decoded here, skipped by their length
         }
         if (!ok) return false;
         pos += static_cast<long>(seg);
@@ -632,6 +637,8 @@ void PDFJPXDecoder::Reset() {
     }
     x_ = y_ = c_ = 0;
     done_ = false;
+    // sYCC samples go out as RGB, as the colour space says they should be shown.
+    sycc_ = colour_.method == 1 && colour_.space == 18 && components_ >= 3 && !has_pclr_;
 }
 
 void PDFJPXDecoder::Close() {
@@ -684,10 +691,26 @@ int PDFJPXDecoder::Sample(int32_t c, int32_t x, int32_t y) const {
     return planes_[c][py * plane_width_[c] + px];
 }
 
+// The first three samples of a pixel from sYCC to RGB (IEC 61966-2-1 annex G, as
+// OpenJPEG's decoder converts them), each clamped to its component's range.
+void PDFJPXDecoder::SyccToRgb() {
+    const int32_t y = Sample(0, x_, y_);
+    const int32_t cb = Sample(1, x_, y_) - (1 << (depth_[1] - 1)), cr = Sample(2, x_, y_) - (1 << (depth_[2] - 1));
+    const int32_t rgb[3] = {y + static_cast<int32_t>(1.402f * static_cast<float>(cr)),
+                            y - static_cast<int32_t>(0.344f * static_cast<float>(cb) + 0.714f * static_cast<float>(cr)),
+                            y + static_cast<int32_t>(1.772f * static_cast<float>(cb))};
+    for (int c = 0; c < 3; ++c) {
+        const int32_t top = (1 << depth_[c]) - 1;
+        rgb_[c] = rgb[c] < 0 ? 0 : rgb[c] > top ? top : rgb[c];
+    }
+}
+
 bool PDFJPXDecoder::Refill() {
     while (bit_count_ < 8 && !done_) {
         const int d = depth_[c_];
-        bit_buffer_ = bit_buffer_ << d | static_cast<uint32_t>(Sample(c_, x_, y_));
+        if (sycc_ && c_ == 0) SyccToRgb();
+        const int32_t sample = sycc_ && c_ < 3 ? rgb_[c_] : Sample(c_, x_, y_);
+        bit_buffer_ = bit_buffer_ << d | static_cast<uint32_t>(sample);
         bit_count_ += d;
         if (++c_ == components_) {
             c_ = 0;

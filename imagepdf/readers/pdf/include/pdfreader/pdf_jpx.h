@@ -2,7 +2,7 @@
 // at reset and delivered as packed samples in image order (pixel by pixel, the components
 // of a pixel in order, each with its own bit depth, most significant bit first). A bad
 // header value, a bad box or memory running out leaves the stream with no data; data that
-// ends early decodes what arrived.
+// ends early decodes what arrived. sYCC images come out as RGB.
 #pragma once
 
 #include "pdfreader/pdf_stream.h"
@@ -72,6 +72,7 @@ private:
     bool ReadBoxes(const uint8_t* data, long length, bool params_only, int32_t* bits, int32_t* mode, int depth);
     bool ReadCodestream(const uint8_t* data, long length);
     int Sample(int32_t c, int32_t x, int32_t y) const;
+    void SyccToRgb();
     bool Refill();
 
     uint8_t* input_ = nullptr;   // the gathered stream while its headers are read
@@ -100,6 +101,8 @@ private:
 
     // Output cursor.
     int32_t x_ = 0, y_ = 0, c_ = 0;
+    bool sycc_ = false;      // the first three components are sYCC, delivered as RGB
+    int32_t rgb_[3] = {};    // the pixel in hand, converted
     uint32_t bit_buffer_ = 0;
     int bit_count_ = 0;
     int next_ = -1;   // the byte PeekByte saw
