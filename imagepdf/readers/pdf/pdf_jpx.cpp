@@ -6,6 +6,8 @@
 #include "pdfreader/pdf_jpx_format.h"
 
 #include <klcommon/kl_heap.h>
+#include <klcommon/kl_task.h>
+#include <klcommon/kl_try.h>
 #include <klimage/kl_error.h>
 
 #include <cstring>
@@ -338,6 +340,7 @@ bool Codestream::Read(const uint8_t* data, long length) {
 
 bool Codestream::DecodeInto(const JPXPlanes& out) {
     for (int32_t t = 0; t < image.tiles_x * image.tiles_y; ++t) {
+        KlTaskYield();
         const JPXStyle* st = tiles_[t].style ? tiles_[t].style : &main_;
         for (int32_t c = 0; c < image.components; ++c)
             if (!st->quant[c].set) return false;
@@ -568,52 +571,63 @@ bool PDFJPXDecoder::ReadCodestream(const uint8_t* data, long length) {
         KlSetLastError(kKlErrorMemory);
         return false;
     }
-    bool ok = cs->Read(data, length);
-    // The tiles hold their own copies now: the whole file need not stay beside them.
-    PDFFree(input_);
-    input_ = nullptr;
-    const JPXImage& im = cs->image;
-    if (ok) {
-        components_ = im.components;
-        width_ = static_cast<int32_t>(im.x1 - im.x0);
-        height_ = static_cast<int32_t>(im.y1 - im.y0);
-        planes_ = static_cast<uint16_t**>(PDFMallocN(components_, sizeof(uint16_t*)));
-        plane_width_ = static_cast<int32_t*>(PDFMallocN(components_, 6 * sizeof(int32_t)));
-        depth_ = static_cast<uint8_t*>(PDFMalloc(components_));
-        ok = planes_ && plane_width_ && depth_;
-        if (!ok) KlSetLastError(kKlErrorMemory);
-    }
-    if (ok) {
-        memset(planes_, 0, sizeof(uint16_t*) * static_cast<size_t>(components_));
-        plane_height_ = plane_width_ + components_;
-        sub_x_ = plane_width_ + 2 * components_;
-        sub_y_ = plane_width_ + 3 * components_;
-        int32_t* origin_x = origin_x_ = plane_width_ + 4 * components_;
-        int32_t* origin_y = origin_y_ = plane_width_ + 5 * components_;
-        image_x0_ = im.x0;
-        image_y0_ = im.y0;
-        int64_t total = 0;
-        for (int32_t c = 0; c < components_; ++c) {
-            origin_x[c] = static_cast<int32_t>(JPXCeilDiv(im.x0, im.dx[c]));
-            origin_y[c] = static_cast<int32_t>(JPXCeilDiv(im.y0, im.dy[c]));
-            plane_width_[c] = static_cast<int32_t>(JPXCeilDiv(im.x1, im.dx[c])) - origin_x[c];
-            plane_height_[c] = static_cast<int32_t>(JPXCeilDiv(im.y1, im.dy[c])) - origin_y[c];
-            sub_x_[c] = im.dx[c];
-            sub_y_[c] = im.dy[c];
-            depth_[c] = im.depth[c];
-            total += 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
-        }
-        // The planes must leave the heap room for a tile's coefficients.
-        ok = total <= KlHeapGetSize() / 2;
-        for (int32_t c = 0; ok && c < components_; ++c) {
-            const int64_t bytes = 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
-            ok = bytes < 0x7FFFFFFF && (planes_[c] = static_cast<uint16_t*>(PDFMalloc(static_cast<int>(bytes))));
+    // Decoding yields; a cancel there leaves through this scope, which frees the
+    // codestream and its tiles (the planes go with the reset's handler).
+    volatile bool ok = false;
+    KlTryFrame frame;
+    bib_try(frame) {
+        ok = cs->Read(data, length);
+        // The tiles hold their own copies now: the whole file need not stay beside them.
+        PDFFree(input_);
+        input_ = nullptr;
+        const JPXImage& im = cs->image;
+        if (ok) {
+            components_ = im.components;
+            width_ = static_cast<int32_t>(im.x1 - im.x0);
+            height_ = static_cast<int32_t>(im.y1 - im.y0);
+            planes_ = static_cast<uint16_t**>(PDFMallocN(components_, sizeof(uint16_t*)));
+            plane_width_ = static_cast<int32_t*>(PDFMallocN(components_, 6 * sizeof(int32_t)));
+            depth_ = static_cast<uint8_t*>(PDFMalloc(components_));
+            ok = planes_ && plane_width_ && depth_;
             if (!ok) KlSetLastError(kKlErrorMemory);
-            else memset(planes_[c], 0, static_cast<size_t>(bytes));
         }
-        JPXPlanes out{planes_, plane_width_, plane_height_, origin_x, origin_y};
-        if (ok) ok = cs->DecodeInto(out);
+        if (ok) {
+            memset(planes_, 0, sizeof(uint16_t*) * static_cast<size_t>(components_));
+            plane_height_ = plane_width_ + components_;
+            sub_x_ = plane_width_ + 2 * components_;
+            sub_y_ = plane_width_ + 3 * components_;
+            int32_t* origin_x = origin_x_ = plane_width_ + 4 * components_;
+            int32_t* origin_y = origin_y_ = plane_width_ + 5 * components_;
+            image_x0_ = im.x0;
+            image_y0_ = im.y0;
+            int64_t total = 0;
+            for (int32_t c = 0; c < components_; ++c) {
+                origin_x[c] = static_cast<int32_t>(JPXCeilDiv(im.x0, im.dx[c]));
+                origin_y[c] = static_cast<int32_t>(JPXCeilDiv(im.y0, im.dy[c]));
+                plane_width_[c] = static_cast<int32_t>(JPXCeilDiv(im.x1, im.dx[c])) - origin_x[c];
+                plane_height_[c] = static_cast<int32_t>(JPXCeilDiv(im.y1, im.dy[c])) - origin_y[c];
+                sub_x_[c] = im.dx[c];
+                sub_y_[c] = im.dy[c];
+                depth_[c] = im.depth[c];
+                total += 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
+            }
+            // The planes must leave the heap room for a tile's coefficients.
+            ok = total <= KlHeapGetSize() / 2;
+            for (int32_t c = 0; ok && c < components_; ++c) {
+                const int64_t bytes = 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
+                ok = bytes < 0x7FFFFFFF && (planes_[c] = static_cast<uint16_t*>(PDFMalloc(static_cast<int>(bytes))));
+                if (!ok) KlSetLastError(kKlErrorMemory);
+                else memset(planes_[c], 0, static_cast<size_t>(bytes));
+            }
+            JPXPlanes out{planes_, plane_width_, plane_height_, origin_x, origin_y};
+            if (ok) ok = cs->DecodeInto(out);
+        }
     }
+    bib_catch(frame) {
+        PDFDelete(cs);
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
     PDFDelete(cs);
     return ok;
 }
@@ -624,10 +638,22 @@ void PDFJPXDecoder::Reset() {
     long length = 0;
     input_ = PDFGatherBytes(source_, &length);
     const uint8_t* data = input_;
-    bool ok = false;
+    volatile bool ok = false;
     if (data && length >= 2) {
-        int32_t unused_bits, unused_mode;
-        ok = data[0] == 0xFF ? ReadCodestream(data, length) : ReadBoxes(data, length, false, &unused_bits, &unused_mode, 0);
+        // A cancel at one of decoding's yields: what the decoder holds goes back first.
+        KlTryFrame frame;
+        bib_try(frame) {
+            int32_t unused_bits, unused_mode;
+            ok = data[0] == 0xFF ? ReadCodestream(data, length)
+                                 : ReadBoxes(data, length, false, &unused_bits, &unused_mode, 0);
+        }
+        bib_catch(frame) {
+            PDFFree(input_);
+            input_ = nullptr;
+            FreeAll();
+            KlRethrow(frame.owner);
+        }
+        KlTryEnd(&frame);
     }
     PDFFree(input_);
     input_ = nullptr;

@@ -405,6 +405,7 @@ int OpenOnTask(OpenJob* job, KlScheduler* owner, KlJobEvent* event) {
     PDFFileStream* volatile base = nullptr;
     PDFXRef* volatile xref = nullptr;
     void* volatile block = nullptr;
+    PDFStream* volatile stream = nullptr;   // the fetched stream's reference, while read
     const int32_t running = KlLastError;   // the engine's own mark while a job runs
     KlTryFrame frame;
     bib_try(frame) {
@@ -416,11 +417,14 @@ int OpenOnTask(OpenJob* job, KlScheduler* owner, KlJobEvent* event) {
         xref->Fetch(job->num, 0, &o);
         job->fetched = o.IsInt() ? o.GetInt() : -1;
         if (o.IsStream()) {
-            PDFStream* s = o.GetStream();
-            s->Reset();
-            for (job->bytes = 0; s->NextByte() >= 0; ++job->bytes) {
+            stream = o.GetStream();
+            o.InitNone();
+            stream->Reset();
+            for (job->bytes = 0; stream->NextByte() >= 0; ++job->bytes) {
             }
-            s->Close();
+            stream->Close();
+            PDFStreamRelease(stream);
+            stream = nullptr;
         }
         job->error = KlLastError;
         KlLastError = running;
@@ -428,6 +432,7 @@ int OpenOnTask(OpenJob* job, KlScheduler* owner, KlJobEvent* event) {
     }
     bib_catch(frame) {
         KlLastError = running;
+        PDFStreamRelease(stream);
         // A table whose constructor did not return has freed its contents already.
         if (xref) PDFDelete(xref);
         else PDFFree(block);
@@ -444,8 +449,38 @@ int OpenOnTask(OpenJob* job, KlScheduler* owner, KlJobEvent* event) {
     return 0;
 }
 
-// A host that cancels while a long classic table is read, at each of its yields in turn:
-// every cancel gives the heap back, and the same open then succeeds.
+// Runs the job to its end, then again cancelled at each of its yields in turn: every
+// cancel gives the heap back, and the job then runs to the same end. The yields seen.
+int CancelAtEachYield(OpenJob* job) {
+    host::SetJob([job](KlTask*, KlScheduler* owner, KlJobEvent* event) { return OpenOnTask(job, owner, event); });
+    YieldStepClock clock;
+    platform::SetClockForTesting(&clock);
+    const std::vector<std::string> paths = {job->path};
+    EXPECT_EQ(host::Convert(paths, "/dev/null"), kKlAccepted);
+    const int ticks = host::TickUntilSaved(1000);
+    const OpenJob whole = *job;
+    const int64_t baseline = KlHeapBytesTaken();
+    for (int k = 1; k < ticks; ++k) {
+        host::Clear();
+        job->fetched = 0;
+        job->bytes = -1;
+        EXPECT_EQ(host::Convert(paths, "/dev/null"), kKlAccepted);
+        for (int i = 0; i < k; ++i) host::Simple(kKlEventTimer);
+        host::Simple(kKlEventCancel);
+        for (const host::Callback& c : host::Calls()) EXPECT_NE(c.type, kKlCbSaveDone) << k;
+        EXPECT_EQ(KlHeapBytesTaken(), baseline) << "after a cancel at yield " << k;
+        if (KlHeapBytesTaken() != baseline) break;
+    }
+    host::Clear();
+    EXPECT_EQ(host::Convert(paths, "/dev/null"), kKlAccepted);
+    host::TickUntilSaved(1000);
+    EXPECT_EQ(job->fetched, whole.fetched);
+    EXPECT_EQ(job->bytes, whole.bytes);
+    platform::SetClockForTesting(&host::Clock());
+    return ticks;
+}
+
+// A host that cancels while a long classic table is read, at each of its yields in turn.
 TEST_F(XRef, CancelAtEveryYieldWhileReadingTheTable) {
     const int objects = 12000;
     std::vector<std::string> bodies = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
@@ -453,28 +488,26 @@ TEST_F(XRef, CancelAtEveryYieldWhileReadingTheTable) {
     std::string path = Path("long.pdf");
     pdftest::WriteText(path, pdffix::Classic(bodies));
     OpenJob job{path.c_str(), objects};
-    host::SetJob([&job](KlTask*, KlScheduler* owner, KlJobEvent* event) { return OpenOnTask(&job, owner, event); });
-    YieldStepClock clock;
-    platform::SetClockForTesting(&clock);
-    ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
-    int ticks = host::TickUntilSaved(1000);
-    ASSERT_EQ(job.fetched, objects);
-    ASSERT_GE(ticks, objects / 2501);
-    const int64_t baseline = KlHeapBytesTaken();
-    for (int k = 1; k < ticks; ++k) {
-        host::Clear();
-        job.fetched = 0;
-        ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
-        for (int i = 0; i < k; ++i) host::Simple(kKlEventTimer);
-        host::Simple(kKlEventCancel);
-        for (const host::Callback& c : host::Calls()) ASSERT_NE(c.type, kKlCbSaveDone) << k;
-        ASSERT_EQ(KlHeapBytesTaken(), baseline) << "after a cancel at yield " << k;
-    }
-    host::Clear();
-    ASSERT_EQ(host::Convert({path}, "/dev/null"), kKlAccepted);
-    host::TickUntilSaved(1000);
+    EXPECT_GE(CancelAtEachYield(&job), objects / 2501);
     EXPECT_EQ(job.fetched, objects);
-    platform::SetClockForTesting(&host::Clock());
+}
+
+// ... and while a JPX image decodes: it yields per tile and per row of code-blocks.
+TEST_F(XRef, CancelAtEveryYieldWhileDecodingAJpxImage) {
+    jpxw::Image im;
+    im.width = 48, im.height = 40;
+    im.comps.resize(3);
+    for (int c = 0; c < 3; ++c)
+        for (uint32_t i = 0; i < im.width * im.height; ++i) im.comps[c].samples.push_back(static_cast<int32_t>((i * 7 + c * 50) % 256));
+    jpxw::Options o;
+    o.cb_width = o.cb_height = 3;
+    o.tile_w = 32, o.tile_h = 32;
+    std::string path = Path("jpx.pdf");
+    pdftest::WriteText(path, pdffix::Classic({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>",
+                                              pdffix::Stream("/Filter /JPXDecode", jpxw::Codestream(im, o))}));
+    OpenJob job{path.c_str(), 3};
+    EXPECT_GE(CancelAtEachYield(&job), 8);
+    EXPECT_EQ(job.bytes, 48 * 40 * 3);
 }
 
 // Deep nesting fetched on a task's own 64 KB stack ends as error objects, not an overflow.
