@@ -1,8 +1,9 @@
 // Speed of the JBIG2 decoder (run.sh): bench_jbig2 <page.jb2> [globals.jb2] decodes an
 // embedded stream through the JBIG2Decode filter and prints the page's byte count; with
-// --write <dir> it first makes the A4 test streams there: a 300 dpi text page as a symbol
-// dictionary with a text region (text.jb2) and the same page as one generic region
-// (generic.jb2).
+// --write <dir> it first makes the A4 test streams there, at 300 and at 600 dpi: a text
+// page as a symbol dictionary with a text region (text<dpi>.jb2), the same page as one
+// generic region (generic<dpi>.jb2), and a halftone page of 4 x 4 patterns over a smooth
+// picture (halftone<dpi>.jb2).
 #include "../../fuzz/imagepdf_heap.h"
 #include "../../fuzz/pdf_drain.h"
 
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kWidth = 2480, kHeight = 3508;
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary);
@@ -27,7 +27,8 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(f);
 }
 
-int Write(const std::string& dir) {
+int WritePages(const std::string& dir, int dpi) {
+    const int kWidth = 2480 * dpi / 300, kHeight = 3508 * dpi / 300;
     // Seventy glyphs of one body size, set in lines of text with word gaps.
     std::vector<jbig2w::Image> glyphs;
     for (int i = 0; i < 70; ++i) glyphs.push_back(jbig2w::Pattern(14 + i % 9, 24 + (i % 3) * 4, i));
@@ -49,8 +50,30 @@ int Write(const std::string& dir) {
                            jbig2w::Segment(2, 6, {1}, 1,
                                            jbig2w::TextRegion(kWidth, kHeight, 0, 0, 0, glyphs, text, {}));
     std::string generic = info + jbig2w::Segment(1, 38, {}, 1, jbig2w::GenericRegion(page, 0, 0, 0, {}));
-    return WriteFile(dir + "/text.jb2", textpage) && WriteFile(dir + "/generic.jb2", generic) ? 0 : 1;
+    // Sixteen 4 x 4 patterns, darker by one pixel each, drawn from a smooth picture.
+    std::vector<jbig2w::Image> patterns;
+    for (int g = 0; g < 16; ++g) {
+        jbig2w::Image p = jbig2w::Blank(4, 4);
+        for (int k = 0; k < g; ++k) p.Set((k * 5) % 4, k / 4, 1);
+        patterns.push_back(p);
+    }
+    const int gw = kWidth / 4, gh = kHeight / 4;
+    std::vector<uint32_t> gray(static_cast<size_t>(gw) * gh);
+    for (int m = 0; m < gh; ++m)
+        for (int n = 0; n < gw; ++n) gray[static_cast<size_t>(m) * gw + n] = static_cast<uint32_t>((n * 16 / gw + m * 16 / gh) / 2 % 16);
+    jbig2w::HalftoneOptions o{};
+    o.vx = 4 << 8;
+    std::string halftone = info + jbig2w::Segment(1, 16, {}, 1, jbig2w::PatternDict(patterns, 0)) +
+                           jbig2w::Segment(2, 22, {1}, 1,
+                                           jbig2w::HalftoneRegion(kWidth, kHeight, 0, 0, 0, gw, gh, gray, 16, 4, 4, o));
+    const std::string suffix = std::to_string(dpi) + ".jb2";
+    return WriteFile(dir + "/text" + suffix, textpage) && WriteFile(dir + "/generic" + suffix, generic) &&
+                   WriteFile(dir + "/halftone" + suffix, halftone)
+               ? 0
+               : 1;
 }
+
+int Write(const std::string& dir) { return WritePages(dir, 300) || WritePages(dir, 600); }
 
 std::vector<uint8_t> ReadFile(const char* path) {
     std::ifstream f(path, std::ios::binary);

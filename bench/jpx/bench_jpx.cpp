@@ -1,6 +1,7 @@
 // Speed of the JPX decoder (run.sh): bench_jpx <file> decodes a JPEG 2000 file through the
 // JPXDecode filter and prints the byte count; with --write <image.ppm> <dir> it first
-// encodes the image there as 97.j2k (irreversible, 5 levels) and 53.j2k (reversible);
+// encodes the image there as 97.j2k (irreversible, 5 levels) and 53.j2k (reversible),
+// and a 16 x 16 image of 4,096 components as components.j2k;
 // --seeds <dir> writes the fuzz target's small seed streams.
 #include "../../fuzz/imagepdf_heap.h"
 #include "../../fuzz/pdf_drain.h"
@@ -33,8 +34,18 @@ int Write(const char* ppm, const std::string& dir) {
     lossy.step = 1.0 / 4;
     jpxw::Options lossless;
     lossless.levels = 5;
+    // 4,096 small components: the decoder's heap holds tens of thousands of live blocks.
+    jpxw::Image many;
+    many.width = many.height = 16;
+    many.comps.resize(4096);
+    for (size_t c = 0; c < many.comps.size(); ++c)
+        for (int i = 0; i < 256; ++i) many.comps[c].samples.push_back(static_cast<int32_t>((i * 13 + c * 7) % 256));
+    jpxw::Options flat;
+    flat.levels = 2;
+    flat.mct = false;
     return WriteFile(dir + "/97.j2k", jpxw::Codestream(im, lossy)) &&
-                   WriteFile(dir + "/53.j2k", jpxw::Codestream(im, lossless))
+                   WriteFile(dir + "/53.j2k", jpxw::Codestream(im, lossless)) &&
+                   WriteFile(dir + "/components.j2k", jpxw::Codestream(many, flat))
                ? 0
                : 1;
 }

@@ -49,7 +49,7 @@ struct Region {
     uint32_t free_head;     // smallest free block, kNil when none
     uint32_t largest_free;  // size of the last free-list entry, 0 when none
     uint32_t free_total;    // sum of the free blocks' sizes
-    uint32_t unused;
+    uint32_t slot;          // place in the ring index, kNil outside it (pools)
     Region* prev;           // ring links (regions only)
     Region* next;
 };
@@ -76,7 +76,52 @@ struct HeapControl {
     uint32_t region_size;    // kKlRegionSize
 };
 
+// Indexes beside the ring and the large-block list, so that no call walks either (their
+// cost grows with the live blocks): the ring in its order with a max tree of each
+// region's largest free block, and regions and large blocks sorted by address. Kept in
+// system memory like the control record, outside the bytes taken.
+struct HeapIndex {
+    Region** slots;        // ring order from the ring's region; null where one was released
+    uint32_t* best;        // max tree over slots: best[capacity + i] is slot i's largest free
+    uint32_t capacity;     // a power of two
+    uint32_t used;         // slots filled so far (live or released)
+    uint32_t live;
+    Region** regions;      // by area address
+    uint32_t region_count, region_capacity;
+    LargeHeader** larges;  // by address
+    uint32_t large_count, large_capacity;
+};
+
 HeapControl* g_heap = nullptr;
+HeapIndex g_index = {};
+// The indexes start in these, so that engine start asks the system for nothing more than
+// before; only a heap of more than 64 regions or large blocks grows them.
+constexpr uint32_t kIndexStart = 64;
+Region* g_first_slots[kIndexStart];
+uint32_t g_first_best[2 * kIndexStart];
+Region* g_first_regions[kIndexStart];
+LargeHeader* g_first_larges[kIndexStart];
+
+bool IsStartStorage(const void* p) {
+    return p == g_first_slots || p == g_first_best || p == g_first_regions || p == g_first_larges;
+}
+
+void IndexFree(void* p) {
+    if (!IsStartStorage(p)) BFree(p);
+}
+
+// Room for one more entry in a sorted index array; false when the system refuses it.
+template <typename T>
+bool ReserveSorted(T*** array, uint32_t count, uint32_t* capacity) {
+    if (count < *capacity) return true;
+    auto** grown = static_cast<T**>(BMalloc(static_cast<int>(*capacity * 2 * sizeof(T*))));
+    if (!grown) return false;
+    memcpy(grown, *array, count * sizeof(T*));
+    IndexFree(*array);
+    *array = grown;
+    *capacity *= 2;
+    return true;
+}
 Region* g_large_pool = nullptr;
 Region* g_small_pool = nullptr;
 int64_t g_prepared = 0;           // host heap minus the pool reserve
@@ -96,6 +141,112 @@ bool Contains(Region* g, const void* p) {
     return g && c >= g->area && c < g->area + g->usable;
 }
 
+// ---- the indexes ----
+
+void TreeSet(uint32_t slot, uint32_t value) {
+    uint32_t i = g_index.capacity + slot;
+    g_index.best[i] = value;
+    for (i /= 2; i >= 1; i /= 2) {
+        uint32_t m = g_index.best[2 * i] > g_index.best[2 * i + 1] ? g_index.best[2 * i] : g_index.best[2 * i + 1];
+        if (g_index.best[i] == m) break;
+        g_index.best[i] = m;
+    }
+}
+
+void IndexLargestFree(Region* g) {
+    if (g->slot != kNil) TreeSet(g->slot, g->largest_free);
+}
+
+// Refills slots and tree from the live regions in ring order, in `capacity` slots.
+bool RebuildRing(uint32_t capacity) {
+    Region** slots = static_cast<Region**>(BMalloc(static_cast<int>(capacity * sizeof(Region*))));
+    uint32_t* best = static_cast<uint32_t*>(BMalloc(static_cast<int>(2 * capacity * sizeof(uint32_t))));
+    if (!slots || !best) {
+        BFree(slots);
+        BFree(best);
+        return false;
+    }
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < g_index.used; ++i)
+        if (g_index.slots[i]) slots[n++] = g_index.slots[i];
+    IndexFree(g_index.slots);
+    IndexFree(g_index.best);
+    g_index.slots = slots;
+    g_index.best = best;
+    g_index.capacity = capacity;
+    g_index.used = g_index.live = n;
+    memset(best, 0, 2 * capacity * sizeof(uint32_t));
+    for (uint32_t i = 0; i < n; ++i) {
+        slots[i]->slot = i;
+        best[capacity + i] = slots[i]->largest_free;
+    }
+    for (uint32_t i = capacity - 1; i >= 1; --i) best[i] = best[2 * i] > best[2 * i + 1] ? best[2 * i] : best[2 * i + 1];
+    return true;
+}
+
+// Room for one more region in every index; false when the system refuses it.
+bool ReserveRegion() {
+    if (g_index.used == g_index.capacity) {
+        uint32_t capacity = g_index.live * 2 < g_index.capacity ? g_index.capacity : g_index.capacity * 2;
+        if (capacity > (1u << 26) || !RebuildRing(capacity)) return false;
+    }
+    return ReserveSorted(&g_index.regions, g_index.region_count, &g_index.region_capacity);
+}
+
+// The first place in a sorted pointer array whose entry is not below p.
+template <typename T>
+uint32_t LowerBound(T* const* array, uint32_t count, const void* p) {
+    uint32_t lo = 0, hi = count;
+    while (lo < hi) {
+        uint32_t mid = (lo + hi) / 2;
+        if (reinterpret_cast<uintptr_t>(array[mid]) < reinterpret_cast<uintptr_t>(p)) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+template <typename T>
+void SortedInsert(T** array, uint32_t* count, T* item) {
+    uint32_t at = LowerBound(array, *count, item);
+    memmove(array + at + 1, array + at, (*count - at) * sizeof(T*));
+    array[at] = item;
+    ++*count;
+}
+
+template <typename T>
+void SortedRemove(T** array, uint32_t* count, const void* item) {
+    uint32_t at = LowerBound(array, *count, item);
+    if (at == *count || static_cast<const void*>(array[at]) != item) return;
+    memmove(array + at, array + at + 1, (*count - at - 1) * sizeof(T*));
+    --*count;
+}
+
+// A region at the end of the ring order (room reserved beforehand).
+void IndexAddRegion(Region* g) {
+    g->slot = g_index.used++;
+    g_index.slots[g->slot] = g;
+    ++g_index.live;
+    TreeSet(g->slot, g->largest_free);
+    SortedInsert(g_index.regions, &g_index.region_count, g);
+}
+
+void IndexRemoveRegion(Region* g) {
+    if (g->slot == kNil) return;
+    TreeSet(g->slot, 0);
+    g_index.slots[g->slot] = nullptr;
+    g->slot = kNil;
+    if (--g_index.live == 0) g_index.used = 0;
+    SortedRemove(g_index.regions, &g_index.region_count, g);
+}
+
+// The first region in ring order whose largest free block holds r, or null.
+Region* FirstFitting(uint32_t r) {
+    if (g_index.best[1] < r) return nullptr;
+    uint32_t i = 1;
+    while (i < g_index.capacity) i = g_index.best[2 * i] >= r ? 2 * i : 2 * i + 1;
+    return g_index.slots[i - g_index.capacity];
+}
+
 // ---- region free lists: doubly linked, ascending size ----
 
 void FreeInsert(Region* g, uint32_t off) {
@@ -110,6 +261,7 @@ void FreeInsert(Region* g, uint32_t off) {
     if (prev == kNil) g->free_head = off; else Links(g, prev)->next = off;
     if (cur != kNil) Links(g, cur)->prev = off; else g->largest_free = size;
     g->free_total += size;
+    IndexLargestFree(g);
 }
 
 void FreeRemove(Region* g, uint32_t off) {
@@ -118,6 +270,7 @@ void FreeRemove(Region* g, uint32_t off) {
     if (l->next != kNil) Links(g, l->next)->prev = l->prev;
     else g->largest_free = l->prev == kNil ? 0 : SizeOf(g, l->prev);
     g->free_total -= SizeOf(g, off);
+    IndexLargestFree(g);
 }
 
 uint32_t FreeSearch(Region* g, uint32_t r) {
@@ -134,6 +287,7 @@ Region* SetupArea(void* memory, uint32_t size) {
     g->free_head = kNil;
     g->largest_free = 0;
     g->free_total = 0;
+    g->slot = kNil;
     g->prev = g->next = g;
     Header(g, 0)->prev = kNil;
     Header(g, 0)->size = g->usable - kHeader;
@@ -225,12 +379,12 @@ void SealArea(Region* g) {
 
 Region* RegionOf(const void* p) {
     if (!g_heap || !g_heap->ring) return nullptr;
-    Region* g = g_heap->ring;
-    do {
-        if (Contains(g, p)) return g;
-        g = g->next;
-    } while (g != g_heap->ring);
-    return nullptr;
+    // The region with the greatest address not above p is the only one that may hold it.
+    uint32_t at = LowerBound(g_index.regions, g_index.region_count, p);
+    if (at < g_index.region_count && static_cast<const void*>(g_index.regions[at]) == p) ++at;
+    if (at == 0) return nullptr;
+    Region* g = g_index.regions[at - 1];
+    return Contains(g, p) ? g : nullptr;
 }
 
 void ReleaseRegion(Region* g) {
@@ -243,6 +397,7 @@ void ReleaseRegion(Region* g) {
         if (g_heap->ring == g) g_heap->ring = g->next;
     }
     g_heap->taken -= g->region_size;
+    IndexRemoveRegion(g);
     OpenArea(g);
     BFreeEx(g);
 }
@@ -259,6 +414,7 @@ void MakeFirstRegion() {
         if (memory) {
             g_heap->ring = SetupArea(memory, g_heap->region_size);
             FreeInsert(g_heap->ring, 0);
+            IndexAddRegion(g_heap->ring);
             SealArea(g_heap->ring);
             g_heap->region_present = 1;
             g_heap->taken += g_heap->region_size;
@@ -277,6 +433,7 @@ Region* NewRegion(uint32_t r, Region* start) {
     int64_t size = need > g_heap->region_size ? need : g_heap->region_size;
     if (size > room) size = room;
     if (size < static_cast<int64_t>(sizeof(Region)) + 2 * kHeader || size > INT_MAX) return nullptr;
+    if (!ReserveRegion()) return nullptr;
     void* memory = BMallocEx(static_cast<int>(size));
     if (!memory) return nullptr;
     Region* g = SetupArea(memory, static_cast<uint32_t>(size));
@@ -286,21 +443,24 @@ Region* NewRegion(uint32_t r, Region* start) {
     start->prev->next = g;
     start->prev = g;
     g_heap->taken += size;
+    IndexAddRegion(g);
     return g;
 }
 
 // ---- large blocks ----
 
 LargeHeader* LargeOf(const void* p) {
-    if (!g_heap) return nullptr;
-    for (LargeHeader* h = g_heap->large; h; h = h->next)
-        if (h + 1 == p) return h;
+    if (!g_heap || !g_index.large_count) return nullptr;
+    const char* header = static_cast<const char*>(p) - sizeof(LargeHeader);
+    uint32_t at = LowerBound(g_index.larges, g_index.large_count, header);
+    if (at < g_index.large_count && static_cast<const void*>(g_index.larges[at]) == header) return g_index.larges[at];
     return nullptr;
 }
 
 void* LargeAlloc(uint32_t r) {
     int64_t total = int64_t{r} + static_cast<int64_t>(sizeof(LargeHeader));
     if (g_heap->taken + total > g_heap->limit || total > INT_MAX) return nullptr;
+    if (!ReserveSorted(&g_index.larges, g_index.large_count, &g_index.large_capacity)) return nullptr;
     LargeHeader* h = static_cast<LargeHeader*>(BMallocEx(static_cast<int>(total)));
     if (!h) return nullptr;
     h->total = static_cast<uint32_t>(total);
@@ -310,12 +470,14 @@ void* LargeAlloc(uint32_t r) {
     if (h->next) h->next->prev = h;
     g_heap->large = h;
     g_heap->taken += total;
+    SortedInsert(g_index.larges, &g_index.large_count, h);
     return h + 1;
 }
 
 void LargeUnlink(LargeHeader* h) {
     if (h->prev) h->prev->next = h->next; else g_heap->large = h->next;
     if (h->next) h->next->prev = h->prev;
+    SortedRemove(g_index.larges, &g_index.large_count, h);
 }
 
 void LargeFree(LargeHeader* h) {
@@ -343,8 +505,12 @@ void* ReallocLarge(LargeHeader* h, int n, uint32_t r) {
         LargeHeader* prev = h->prev;
         LargeHeader* next = h->next;
         uint32_t old_total = h->total;
+        const uintptr_t old_address = reinterpret_cast<uintptr_t>(h);
         LargeHeader* moved = static_cast<LargeHeader*>(BRealloc(h, static_cast<int>(total)));
         if (moved) {
+            // The entry just freed makes room for the new address.
+            SortedRemove(g_index.larges, &g_index.large_count, reinterpret_cast<const void*>(old_address));
+            SortedInsert(g_index.larges, &g_index.large_count, moved);
             if (prev) prev->next = moved; else g_heap->large = moved;
             if (next) next->prev = moved;
             moved->total = static_cast<uint32_t>(total);
@@ -449,6 +615,14 @@ void KlHeapCreate() {
     heap->large_threshold = kKlLargeRequest;
     heap->region_size = kKlRegionSize;
     heap->limit = g_prepared;
+    HeapIndex index = {};
+    index.capacity = index.region_capacity = index.large_capacity = kIndexStart;
+    index.slots = g_first_slots;
+    index.best = g_first_best;
+    index.regions = g_first_regions;
+    index.larges = g_first_larges;
+    memset(g_first_best, 0, sizeof g_first_best);
+    g_index = index;
     g_heap = heap;
 }
 
@@ -475,6 +649,11 @@ void KlHeapReleaseAll() {
 void KlHeapDestroy() {
     BFree(g_heap);
     g_heap = nullptr;
+    IndexFree(g_index.slots);
+    IndexFree(g_index.best);
+    IndexFree(g_index.regions);
+    IndexFree(g_index.larges);
+    g_index = HeapIndex{};
 }
 
 bool KlHeapExists() { return g_heap != nullptr; }
@@ -508,18 +687,15 @@ void* KlHeapAlloc(int n) {
     if (r >= static_cast<uint32_t>(g_heap->large_threshold))
         if (void* p = LargeAlloc(r)) return p;
 
+    // The first region from the ring's that can serve r, as a walk of the ring finds it.
     Region* start = g_heap->ring;
-    Region* g = start;
-    do {
-        if (g->largest_free >= r) {
-            OpenArea(g);
-            uint32_t off = FreeSearch(g, r);
-            void* p = off != kNil ? Carve(g, off, r) : nullptr;
-            SealArea(g);
-            if (p) return p;
-        }
-        g = g->next;
-    } while (g != start);
+    if (Region* g = FirstFitting(r)) {
+        OpenArea(g);
+        uint32_t off = FreeSearch(g, r);
+        void* p = off != kNil ? Carve(g, off, r) : nullptr;
+        SealArea(g);
+        if (p) return p;
+    }
 
     if (Region* fresh = NewRegion(r, start)) {
         uint32_t off = FreeSearch(fresh, r);

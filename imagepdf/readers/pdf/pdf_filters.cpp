@@ -107,6 +107,13 @@ PDFStream* PDFMakeFilters(PDFStream* source, PDFDict* dict) {
     }
     if (filter.IsName()) {
         chain = PDFMakeFilter(filter.GetName(), chain, &params);
+    } else if (filter.IsArray() && filter.ArrayGetLength() > kPDFMaxFilters) {
+        KlSetLastError(kKlErrorInvalid);
+        chain = PDFNew<PDFEndStream>(chain);
+        if (!chain) {
+            KlSetLastError(-1);
+            PDFStreamRelease(source);
+        }
     } else if (filter.IsArray()) {
         for (int i = 0; chain && i < filter.ArrayGetLength(); ++i) {
             PDFObject name, p;

@@ -51,7 +51,11 @@ PDFJBIG2Bitmap* PDFJBIG2NewBitmap(int32_t width, int32_t height) {
 }
 
 PDFJBIG2Bitmap::PDFJBIG2Bitmap(uint32_t number, int32_t width, int32_t height)
-    : PDFJBIG2Segment(number, kPDFJBIG2Bitmap), width_(width), height_(height), line_((width + 7) / 8) {
+    : PDFJBIG2Segment(number, kPDFJBIG2Bitmap),
+      width_(width),
+      height_(height),
+      // In 64 bits: the width is checked only below, and 0x7FFFFFFF + 7 passes an int.
+      line_(static_cast<int32_t>((int64_t{width} + 7) / 8)) {
     if (width < 1 || width > 2147483640 || height < 1 || height >= 2147483646 / line_) return;
     data_ = static_cast<uint8_t*>(PDFMalloc(height * line_ + 1));
     if (!data_) {
@@ -202,6 +206,7 @@ PDFJBIG2Segment* PDFJBIG2Decoder::Find(uint32_t number) {
 
 void PDFJBIG2Decoder::Reset() {
     FreePage();
+    failed_ = false;
     FreeSegments(&global_segments_);
     FreeSegments(&page_segments_);
     for (auto [block, size] : {std::pair{&generic_contexts_, 1 << 16}, std::pair{&refinement_contexts_, 1 << 13},
@@ -218,6 +223,7 @@ void PDFJBIG2Decoder::Reset() {
     }
     source_->Reset();
     ReadSegments(source_, &page_segments_);
+    if (failed_) FreePage();
     read_ = 0;
     end_ = page_ && page_->HasData() ? static_cast<long>(page_->height_) * page_->line_ : 0;
 }

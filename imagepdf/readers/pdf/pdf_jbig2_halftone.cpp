@@ -57,16 +57,39 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
         dict->count_ == 0)
         return;
     const int32_t pw = dict->items_[0]->width_, ph = dict->items_[0]->height_;
-    // Each grid point draws a pattern: the grid may cover the region a few times over, or
-    // be as large as its data could code, no more.
-    if (!PDFJBIG2CountFits(cells, length - 38) &&
-        cells * static_cast<uint64_t>(pw) * static_cast<uint64_t>(ph) > 4 * static_cast<uint64_t>(w) * ht)
-        return;
-    PDFJBIG2Bitmap* region = PDFJBIG2NewBitmap(static_cast<int32_t>(w), static_cast<int32_t>(ht));
-    if (!region) return;
-    if (default_pixel) region->Fill();
+    int bpp = 0;
+    while ((static_cast<uint64_t>(1) << bpp) < dict->count_) ++bpp;
     auto grid_x = [&](int64_t m, int64_t n) { return (gx + m * vy + n * vx) >> 8; };
     auto grid_y = [&](int64_t m, int64_t n) { return (gy + m * vx - n * vy) >> 8; };
+    // The region's real work: every cell is visited, a cell whose pattern lands inside
+    // is coded in each plane (all cells when nothing is skipped) and draws the rows of
+    // its pattern that fall inside. Counted before anything is decoded or allocated.
+    uint64_t work = cells;
+    const uint64_t pattern_step = (static_cast<uint64_t>(pw) + 7) / 8 + 1;
+    for (uint64_t m = 0; m < gh && work <= kPDFJBIG2MaxRegionWork; ++m)
+        for (uint64_t n = 0; n < gw; ++n) {
+            const int64_t x = grid_x(static_cast<int64_t>(m), static_cast<int64_t>(n));
+            const int64_t y = grid_y(static_cast<int64_t>(m), static_cast<int64_t>(n));
+            const bool inside = !(x + pw <= 0 || x >= w || y + ph <= 0 || y >= ht);
+            if (inside || !use_skip || mmr) work += static_cast<uint64_t>(bpp);
+            if (inside) {
+                const int64_t rows = (y + ph < static_cast<int64_t>(ht) ? y + ph : static_cast<int64_t>(ht)) -
+                                     (y > 0 ? y : 0);
+                work += static_cast<uint64_t>(rows) * pattern_step;
+            }
+        }
+    if (work > kPDFJBIG2MaxRegionWork) {
+        KlSetLastError(kKlErrorInvalid);
+        failed_ = true;
+        return;
+    }
+    PDFJBIG2Bitmap* region = PDFJBIG2NewBitmap(static_cast<int32_t>(w), static_cast<int32_t>(ht));
+    if (!region) {
+        KlSetLastError(kKlErrorMemory);
+        failed_ = true;
+        return;
+    }
+    if (default_pixel) region->Fill();
     const auto gw32 = static_cast<int32_t>(gw), gh32 = static_cast<int32_t>(gh);
     PDFJBIG2Bitmap* skip = nullptr;
     bool ok = true;
@@ -81,8 +104,6 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
                 if (x + pw <= 0 || x >= w || y + ph <= 0 || y >= ht) skip->SetPixel(n, m);
             }
     }
-    int bpp = 0;
-    while ((static_cast<uint64_t>(1) << bpp) < dict->count_) ++bpp;
     auto* gray = ok ? static_cast<uint32_t*>(PDFMallocN(static_cast<int>(cells), sizeof(uint32_t))) : nullptr;
     if (ok && !gray) KlSetLastError(kKlErrorMemory);
     ok = gray != nullptr;
@@ -126,6 +147,11 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
         }
     PDFFree(gray);
     PDFDelete(skip);
-    if (ok) PlaceRegion(h, region, rx, ry, op);
-    else PDFDelete(region);
+    if (ok) {
+        PlaceRegion(h, region, rx, ry, op);
+    } else {
+        PDFDelete(region);
+        KlSetLastError(kKlErrorMemory);
+        failed_ = true;
+    }
 }

@@ -6,6 +6,8 @@
 #include "pdfreader/pdf_jpx_format.h"
 
 #include <klcommon/kl_heap.h>
+#include <klcommon/kl_task.h>
+#include <klcommon/kl_try.h>
 #include <klimage/kl_error.h>
 
 #include <cstring>
@@ -33,7 +35,7 @@ int ModeOfSpace(uint32_t s) {
     switch (s) {
     case 0: case 17: return 1;
     case 12: return 3;
-    case 16: case 20: case 21: return 2;
+    case 16: case 18: case 20: case 21: return 2;   // sYCC (18) comes out as RGB
     default: return 0;
     }
 }
@@ -324,7 +326,12 @@ bool Codestream::Read(const uint8_t* data, long length) {
             saw_tile_ = true;
             break;
         }
-        default: break;   // markers that are not applied, skipped by their length
+        case kJPXRGN: case kJPXPOC: case kJPXPPM: case kJPXPPT:
+            // They change what the packets mean: decoded without them, the samples would
+            // be wrong with nothing to say so.
+            KlSetLastError(kKlErrorInvalid);
+            return false;
+        default: break;   // markers that change nothing decoded here, skipped by their length
         }
         if (!ok) return false;
         pos += static_cast<long>(seg);
@@ -333,6 +340,7 @@ bool Codestream::Read(const uint8_t* data, long length) {
 
 bool Codestream::DecodeInto(const JPXPlanes& out) {
     for (int32_t t = 0; t < image.tiles_x * image.tiles_y; ++t) {
+        KlTaskYield();
         const JPXStyle* st = tiles_[t].style ? tiles_[t].style : &main_;
         for (int32_t c = 0; c < image.components; ++c)
             if (!st->quant[c].set) return false;
@@ -364,7 +372,7 @@ void PDFJPXDecoder::FreeAll() {
     PDFFree(planes_);
     planes_ = nullptr;
     PDFFree(plane_width_);
-    plane_width_ = plane_height_ = sub_x_ = sub_y_ = nullptr;
+    plane_width_ = plane_height_ = sub_x_ = sub_y_ = origin_x_ = origin_y_ = nullptr;
     PDFFree(depth_);
     depth_ = nullptr;
     PDFFree(header_depths_);
@@ -388,7 +396,11 @@ void PDFJPXDecoder::FreeAll() {
 }
 
 bool PDFJPXDecoder::ReadBoxes(const uint8_t* data, long length, bool params_only, int32_t* bits, int32_t* mode,
-                              bool nested) {
+                              int depth) {
+    if (depth > kJPXMaxBoxNesting) {
+        KlSetLastError(kKlErrorInvalid);
+        return false;
+    }
     long pos = 0;
     while (length - pos >= 8) {
         uint64_t size = Be32(data + pos);
@@ -412,7 +424,7 @@ bool PDFJPXDecoder::ReadBoxes(const uint8_t* data, long length, bool params_only
         pos += static_cast<long>(size);
         switch (type) {
         case Box("jp2h"):
-            if (!ReadBoxes(p, n, params_only, bits, mode, true)) return false;
+            if (!ReadBoxes(p, n, params_only, bits, mode, depth + 1)) return false;
             break;
         case Box("ihdr"): {
             if (n < 14 || p[11] != 7) return false;
@@ -550,7 +562,7 @@ bool PDFJPXDecoder::ReadBoxes(const uint8_t* data, long length, bool params_only
         default: break;
         }
     }
-    return nested || params_only;
+    return depth > 0 || params_only;
 }
 
 bool PDFJPXDecoder::ReadCodestream(const uint8_t* data, long length) {
@@ -559,50 +571,63 @@ bool PDFJPXDecoder::ReadCodestream(const uint8_t* data, long length) {
         KlSetLastError(kKlErrorMemory);
         return false;
     }
-    bool ok = cs->Read(data, length);
-    // The tiles hold their own copies now: the whole file need not stay beside them.
-    PDFFree(input_);
-    input_ = nullptr;
-    const JPXImage& im = cs->image;
-    if (ok) {
-        components_ = im.components;
-        width_ = static_cast<int32_t>(im.x1 - im.x0);
-        height_ = static_cast<int32_t>(im.y1 - im.y0);
-        planes_ = static_cast<uint16_t**>(PDFMallocN(components_, sizeof(uint16_t*)));
-        plane_width_ = static_cast<int32_t*>(PDFMallocN(components_, 6 * sizeof(int32_t)));
-        depth_ = static_cast<uint8_t*>(PDFMalloc(components_));
-        ok = planes_ && plane_width_ && depth_;
-        if (!ok) KlSetLastError(kKlErrorMemory);
-    }
-    if (ok) {
-        memset(planes_, 0, sizeof(uint16_t*) * static_cast<size_t>(components_));
-        plane_height_ = plane_width_ + components_;
-        sub_x_ = plane_width_ + 2 * components_;
-        sub_y_ = plane_width_ + 3 * components_;
-        int32_t* origin_x = plane_width_ + 4 * components_;
-        int32_t* origin_y = plane_width_ + 5 * components_;
-        int64_t total = 0;
-        for (int32_t c = 0; c < components_; ++c) {
-            origin_x[c] = static_cast<int32_t>(JPXCeilDiv(im.x0, im.dx[c]));
-            origin_y[c] = static_cast<int32_t>(JPXCeilDiv(im.y0, im.dy[c]));
-            plane_width_[c] = static_cast<int32_t>(JPXCeilDiv(im.x1, im.dx[c])) - origin_x[c];
-            plane_height_[c] = static_cast<int32_t>(JPXCeilDiv(im.y1, im.dy[c])) - origin_y[c];
-            sub_x_[c] = im.dx[c];
-            sub_y_[c] = im.dy[c];
-            depth_[c] = im.depth[c];
-            total += 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
-        }
-        // The planes must leave the heap room for a tile's coefficients.
-        ok = total <= KlHeapGetSize() / 2;
-        for (int32_t c = 0; ok && c < components_; ++c) {
-            const int64_t bytes = 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
-            ok = bytes < 0x7FFFFFFF && (planes_[c] = static_cast<uint16_t*>(PDFMalloc(static_cast<int>(bytes))));
+    // Decoding yields; a cancel there leaves through this scope, which frees the
+    // codestream and its tiles (the planes go with the reset's handler).
+    volatile bool ok = false;
+    KlTryFrame frame;
+    bib_try(frame) {
+        ok = cs->Read(data, length);
+        // The tiles hold their own copies now: the whole file need not stay beside them.
+        PDFFree(input_);
+        input_ = nullptr;
+        const JPXImage& im = cs->image;
+        if (ok) {
+            components_ = im.components;
+            width_ = static_cast<int32_t>(im.x1 - im.x0);
+            height_ = static_cast<int32_t>(im.y1 - im.y0);
+            planes_ = static_cast<uint16_t**>(PDFMallocN(components_, sizeof(uint16_t*)));
+            plane_width_ = static_cast<int32_t*>(PDFMallocN(components_, 6 * sizeof(int32_t)));
+            depth_ = static_cast<uint8_t*>(PDFMalloc(components_));
+            ok = planes_ && plane_width_ && depth_;
             if (!ok) KlSetLastError(kKlErrorMemory);
-            else memset(planes_[c], 0, static_cast<size_t>(bytes));
         }
-        JPXPlanes out{planes_, plane_width_, plane_height_, origin_x, origin_y};
-        if (ok) ok = cs->DecodeInto(out);
+        if (ok) {
+            memset(planes_, 0, sizeof(uint16_t*) * static_cast<size_t>(components_));
+            plane_height_ = plane_width_ + components_;
+            sub_x_ = plane_width_ + 2 * components_;
+            sub_y_ = plane_width_ + 3 * components_;
+            int32_t* origin_x = origin_x_ = plane_width_ + 4 * components_;
+            int32_t* origin_y = origin_y_ = plane_width_ + 5 * components_;
+            image_x0_ = im.x0;
+            image_y0_ = im.y0;
+            int64_t total = 0;
+            for (int32_t c = 0; c < components_; ++c) {
+                origin_x[c] = static_cast<int32_t>(JPXCeilDiv(im.x0, im.dx[c]));
+                origin_y[c] = static_cast<int32_t>(JPXCeilDiv(im.y0, im.dy[c]));
+                plane_width_[c] = static_cast<int32_t>(JPXCeilDiv(im.x1, im.dx[c])) - origin_x[c];
+                plane_height_[c] = static_cast<int32_t>(JPXCeilDiv(im.y1, im.dy[c])) - origin_y[c];
+                sub_x_[c] = im.dx[c];
+                sub_y_[c] = im.dy[c];
+                depth_[c] = im.depth[c];
+                total += 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
+            }
+            // The planes must leave the heap room for a tile's coefficients.
+            ok = total <= KlHeapGetSize() / 2;
+            for (int32_t c = 0; ok && c < components_; ++c) {
+                const int64_t bytes = 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
+                ok = bytes < 0x7FFFFFFF && (planes_[c] = static_cast<uint16_t*>(PDFMalloc(static_cast<int>(bytes))));
+                if (!ok) KlSetLastError(kKlErrorMemory);
+                else memset(planes_[c], 0, static_cast<size_t>(bytes));
+            }
+            JPXPlanes out{planes_, plane_width_, plane_height_, origin_x, origin_y};
+            if (ok) ok = cs->DecodeInto(out);
+        }
     }
+    bib_catch(frame) {
+        PDFDelete(cs);
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
     PDFDelete(cs);
     return ok;
 }
@@ -613,10 +638,22 @@ void PDFJPXDecoder::Reset() {
     long length = 0;
     input_ = PDFGatherBytes(source_, &length);
     const uint8_t* data = input_;
-    bool ok = false;
+    volatile bool ok = false;
     if (data && length >= 2) {
-        int32_t unused_bits, unused_mode;
-        ok = data[0] == 0xFF ? ReadCodestream(data, length) : ReadBoxes(data, length, false, &unused_bits, &unused_mode, false);
+        // A cancel at one of decoding's yields: what the decoder holds goes back first.
+        KlTryFrame frame;
+        bib_try(frame) {
+            int32_t unused_bits, unused_mode;
+            ok = data[0] == 0xFF ? ReadCodestream(data, length)
+                                 : ReadBoxes(data, length, false, &unused_bits, &unused_mode, 0);
+        }
+        bib_catch(frame) {
+            PDFFree(input_);
+            input_ = nullptr;
+            FreeAll();
+            KlRethrow(frame.owner);
+        }
+        KlTryEnd(&frame);
     }
     PDFFree(input_);
     input_ = nullptr;
@@ -626,6 +663,8 @@ void PDFJPXDecoder::Reset() {
     }
     x_ = y_ = c_ = 0;
     done_ = false;
+    // sYCC samples go out as RGB, as the colour space says they should be shown.
+    sycc_ = colour_.method == 1 && colour_.space == 18 && components_ >= 3 && !has_pclr_;
 }
 
 void PDFJPXDecoder::Close() {
@@ -652,7 +691,7 @@ void PDFJPXDecoder::ImageParams(int32_t* bits, int32_t* colour_space) {
             }
         } else {
             b = -1;
-            ReadBoxes(data, length, true, &b, &m, false);
+            ReadBoxes(data, length, true, &b, &m, 0);
             if (b > 0) *bits = b;
             if (m) *colour_space = m;
         }
@@ -665,16 +704,39 @@ void PDFJPXDecoder::ImageParams(int32_t* bits, int32_t* colour_space) {
 }
 
 int PDFJPXDecoder::Sample(int32_t c, int32_t x, int32_t y) const {
-    int32_t px = sub_x_[c] == 1 ? x : x / sub_x_[c], py = sub_y_[c] == 1 ? y : y / sub_y_[c];
+    // A pixel takes the sample that stands at or before it on the reference grid (the
+    // first sample also covers the pixels before it when the offset is not a multiple of
+    // the subsampling).
+    int64_t px = x, py = y;
+    if (sub_x_[c] != 1) px = (int64_t{image_x0_} + x) / sub_x_[c] - origin_x_[c];
+    if (sub_y_[c] != 1) py = (int64_t{image_y0_} + y) / sub_y_[c] - origin_y_[c];
+    if (px < 0) px = 0;
+    if (py < 0) py = 0;
     if (px >= plane_width_[c]) px = plane_width_[c] - 1;
     if (py >= plane_height_[c]) py = plane_height_[c] - 1;
-    return planes_[c][static_cast<int64_t>(py) * plane_width_[c] + px];
+    return planes_[c][py * plane_width_[c] + px];
+}
+
+// The first three samples of a pixel from sYCC to RGB (IEC 61966-2-1 annex G, as
+// OpenJPEG's decoder converts them), each clamped to its component's range.
+void PDFJPXDecoder::SyccToRgb() {
+    const int32_t y = Sample(0, x_, y_);
+    const int32_t cb = Sample(1, x_, y_) - (1 << (depth_[1] - 1)), cr = Sample(2, x_, y_) - (1 << (depth_[2] - 1));
+    const int32_t rgb[3] = {y + static_cast<int32_t>(1.402f * static_cast<float>(cr)),
+                            y - static_cast<int32_t>(0.344f * static_cast<float>(cb) + 0.714f * static_cast<float>(cr)),
+                            y + static_cast<int32_t>(1.772f * static_cast<float>(cb))};
+    for (int c = 0; c < 3; ++c) {
+        const int32_t top = (1 << depth_[c]) - 1;
+        rgb_[c] = rgb[c] < 0 ? 0 : rgb[c] > top ? top : rgb[c];
+    }
 }
 
 bool PDFJPXDecoder::Refill() {
     while (bit_count_ < 8 && !done_) {
         const int d = depth_[c_];
-        bit_buffer_ = bit_buffer_ << d | static_cast<uint32_t>(Sample(c_, x_, y_));
+        if (sycc_ && c_ == 0) SyccToRgb();
+        const int32_t sample = sycc_ && c_ < 3 ? rgb_[c_] : Sample(c_, x_, y_);
+        bit_buffer_ = bit_buffer_ << d | static_cast<uint32_t>(sample);
         bit_count_ += d;
         if (++c_ == components_) {
             c_ = 0;

@@ -8,6 +8,9 @@
 constexpr int kJPXMaxLevels = 32;
 constexpr int kJPXMaxBands = 3 * kJPXMaxLevels + 1;
 constexpr int kJPXMaxComponents = 16384;
+// Superboxes inside each other: a real file has one level (jp2h); deeper nesting fails the
+// image with kKlErrorInvalid before it can exhaust a task's stack.
+constexpr int kJPXMaxBoxNesting = 4;
 constexpr int kJPXMaxDepth = 16;       // what the packed output and the planes hold
 constexpr int kJPXMaxBitPlanes = 30;   // magnitudes (with one fraction bit) stay in 31 bits
 

@@ -8,6 +8,8 @@
 #include <klcommon/kl_heap.h>
 #include <klimage/kl_error.h>
 #include <klcommon/kl_engine.h>
+#include <klcommon/kl_task.h>
+#include <klcommon/kl_try.h>
 #include <pdf4/pdf_object.h>
 
 #include <algorithm>
@@ -577,6 +579,8 @@ bool Tile::DecodeComponent(int c) {
                 JPXDecodeBlock(in, block_out_, block_flags_);
                 PDFFree(cb.data);
                 cb.data = nullptr;
+                // A cancel may land after each row of code-blocks (JPXDecodeTile frees the tile).
+                if (k % pb.cw == pb.cw - 1) KlTaskYield();
                 for (int32_t y = 0; y < in.height; ++y) {
                     const size_t row = static_cast<size_t>(band.buffer_y + cb.y0 - band.y0 + y) * stride +
                                        static_cast<size_t>(band.buffer_x + cb.x0 - band.x0);
@@ -666,10 +670,23 @@ bool JPXDecodeTile(const JPXImage& image, const JPXStyle& style, int32_t tile, u
         PDFFree(data);
         return false;
     }
-    bool ok = t->Build();
-    if (ok) ok = t->ReadPackets(data, length);
-    PDFFree(data);
-    if (ok) ok = t->Decode(out);
+    // Decoding yields: a cancel there leaves through this scope, which frees the tile.
+    uint8_t* volatile pending = data;
+    volatile bool ok = false;
+    KlTryFrame frame;
+    bib_try(frame) {
+        ok = t->Build();
+        if (ok) ok = t->ReadPackets(data, length);
+        PDFFree(data);
+        pending = nullptr;
+        if (ok) ok = t->Decode(out);
+    }
+    bib_catch(frame) {
+        PDFFree(pending);
+        PDFDelete(t);
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
     PDFDelete(t);
     return ok;
 }

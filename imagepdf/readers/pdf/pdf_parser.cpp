@@ -512,6 +512,7 @@ PDFStream* PDFObjectParser::MakeStream(PDFObject* dict, const uint8_t* key, int 
     PDFBaseStream* window = base->SubStream(start, true, length, &own);
     if (!window) return nullptr;
     PDFStream* chain = window;
+    if (key && xref_ && !xref_->EncryptMetadata() && dict->IsDict("Metadata")) key = nullptr;
     if (key) {
         chain = PDFNew<PDFDecryptStream>(window, key, algorithm, key_length, num, gen);
         if (!chain) {

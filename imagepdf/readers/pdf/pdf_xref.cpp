@@ -9,6 +9,7 @@
 #include <klcommon/kl_try.h>
 #include <klimage/kl_error.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,7 +39,7 @@ PDFObjectParser* ParserAt(PDFXRef* xref, PDFBaseStream* base, long position, boo
 
 }  // namespace
 
-// The last object stream read: its numbers and parsed objects.
+// An object stream read: its numbers and parsed objects, and its place among the kept ones.
 class PDFObjectStream {
 public:
     ~PDFObjectStream() {
@@ -50,6 +51,8 @@ public:
     int32_t count = 0;
     int32_t* numbers = nullptr;
     PDFObject* objects = nullptr;
+    long bytes = 0;                    // about what it holds, for the cache's bound
+    PDFObjectStream* next = nullptr;
 };
 
 PDFXRef::PDFXRef() { trailer_.InitNone(); }
@@ -89,9 +92,42 @@ void PDFXRef::ReleaseAll() {
     stream_end_count_ = stream_end_capacity_ = 0;
     PDFFree(visited_);
     visited_ = nullptr;
+    PDFFree(scanned_);
+    scanned_ = nullptr;
+    scanned_count_ = 0;
     visited_count_ = 0;
+    DropObjectStreams();
+}
+
+void PDFXRef::DropObjectStreams() {
     PDFDelete(object_stream_);
     object_stream_ = nullptr;
+    while (kept_streams_) {
+        PDFObjectStream* next = kept_streams_->next;
+        PDFDelete(kept_streams_);
+        kept_streams_ = next;
+    }
+    kept_bytes_ = 0;
+}
+
+void PDFXRef::KeepObjectStream(PDFObjectStream* os) {
+    if (!os) return;
+    os->next = kept_streams_;
+    kept_streams_ = os;
+    kept_bytes_ += os->bytes;
+    // The least recent go first; the one just kept always stays.
+    PDFObjectStream** tail = &kept_streams_->next;
+    long total = os->bytes;
+    while (*tail && total + (*tail)->bytes <= kPDFObjectStreamCacheBytes) {
+        total += (*tail)->bytes;
+        tail = &(*tail)->next;
+    }
+    while (*tail) {
+        PDFObjectStream* drop = *tail;
+        *tail = drop->next;
+        kept_bytes_ -= drop->bytes;
+        PDFDelete(drop);
+    }
 }
 
 bool PDFXRef::Grow(int64_t size) {
@@ -435,14 +471,17 @@ bool PDFXRef::AddStreamEnd(long position) {
     return true;
 }
 
-bool PDFXRef::Rebuild() {
-    for (int32_t i = 0; i < size_; ++i) entries_[i].cached.Free();
-    PDFFree(entries_);
-    entries_ = nullptr;
-    size_ = 0;
-    stream_end_count_ = 0;
-    trailer_.Free();
-    bool found = false;
+// One "N G obj" the scan found: in file order, later ones win.
+struct PDFScanRecord {
+    int32_t num;
+    int32_t gen;
+    long offset;
+};
+
+bool PDFXRef::Scan(bool rebuild, PDFScanRecord** records, int32_t* count) {
+    *records = nullptr;
+    *count = 0;
+    int32_t capacity = 0;
     base_->Reset();
     char line[256];
     for (;;) {
@@ -457,7 +496,7 @@ bool PDFXRef::Rebuild() {
             const char* end = strstr(piece, "endobj");
             int piece_length = end ? static_cast<int>(end - piece) : length - p;
             long position = line_position + p;
-            if (strncmp(piece, "trailer", 7) == 0) {
+            if (rebuild && strncmp(piece, "trailer", 7) == 0) {
                 long resume = base_->Tell();
                 PDFObjectParser* parser = ParserAt(this, base_, position + 7, false);
                 if (parser) {
@@ -470,7 +509,6 @@ bool PDFXRef::Rebuild() {
                         trailer_.Free();
                         trailer_ = dict;
                         dict.InitNone();
-                        found = true;
                     }
                     root.Free();
                     dict.Free();
@@ -487,26 +525,186 @@ bool PDFXRef::Rebuild() {
                 while (ok && i < piece_length && piece[i] >= '0' && piece[i] <= '9' && gen < 100000000) gen = gen * 10 + (piece[i++] - '0');
                 spaces = i;
                 while (ok && i < piece_length && IsWhite(static_cast<uint8_t>(piece[i]))) ++i;
-                ok = ok && i > spaces && strncmp(piece + i, "obj", 3) == 0 && num > 0;
+                ok = ok && i > spaces && strncmp(piece + i, "obj", 3) == 0 && num > 0 && num < kPDFMaxEntries;
                 if (ok) {
-                    int64_t wanted = (num + 256) / 256 * 256;
-                    if (wanted > kPDFMaxEntries - 1) return false;
-                    if (num >= size_ && !Grow(wanted)) return false;
-                    PDFXRefEntry& e = entries_[num];
-                    if (!(e.type == kPDFEntryInUse && e.generation > gen)) {
-                        e.offset = position - start_;
-                        e.generation = static_cast<int32_t>(gen);
-                        e.type = kPDFEntryInUse;
+                    if (*count == capacity) {
+                        const int32_t grown_capacity = capacity ? 2 * capacity : 256;
+                        auto* grown = static_cast<PDFScanRecord*>(
+                            PDFReallocN(*records, grown_capacity, sizeof(PDFScanRecord)));
+                        if (!grown) {
+                            KlSetLastError(-1);
+                            return false;
+                        }
+                        *records = grown;
+                        capacity = grown_capacity;
                     }
+                    (*records)[(*count)++] = {static_cast<int32_t>(num), static_cast<int32_t>(gen), position - start_};
                 }
-            } else if (strncmp(piece, "endstream", 9) == 0) {
+            } else if (rebuild && strncmp(piece, "endstream", 9) == 0) {
                 if (!AddStreamEnd(position)) return false;
             }
             if (!end) break;
             p += piece_length + 6;
         }
     }
-    return found;
+    return true;
+}
+
+bool PDFXRef::Rebuild() {
+    for (int32_t i = 0; i < size_; ++i) entries_[i].cached.Free();
+    PDFFree(entries_);
+    entries_ = nullptr;
+    size_ = 0;
+    stream_end_count_ = 0;
+    trailer_.Free();
+    // Streams parsed under the table that failed may name other objects.
+    DropObjectStreams();
+    PDFScanRecord* found = nullptr;
+    int32_t count = 0;
+    if (!Scan(true, &found, &count)) {
+        PDFFree(found);
+        return false;
+    }
+    // The table covers the numbers the objects found could need, not a stray line's
+    // number far beyond them ("67108000 0 obj" in a stream's data).
+    const int64_t bound = int64_t{count} * kPDFRebuildSpread > 1024 ? int64_t{count} * kPDFRebuildSpread : 1024;
+    int64_t top = 0;
+    for (int32_t k = 0; k < count; ++k)
+        if (found[k].num < bound && found[k].num > top) top = found[k].num;
+    bool ok = Grow((top + 256) / 256 * 256);
+    for (int32_t k = 0; ok && k < count; ++k) {
+        if (found[k].num >= size_) continue;
+        PDFXRefEntry& e = entries_[found[k].num];
+        if (!(e.type == kPDFEntryInUse && e.generation > found[k].gen)) {
+            e.offset = found[k].offset;
+            e.generation = found[k].gen;
+            e.type = kPDFEntryInUse;
+        }
+    }
+    PDFFree(found);
+    if (!ok) return false;
+    IndexScannedObjects();
+    PDFObject root;
+    if (trailer_.IsDict()) trailer_.DictLookupNF("Root", &root);
+    else root.InitNull();
+    bool rooted = root.IsRef();
+    root.Free();
+    return rooted;
+}
+
+void PDFXRef::IndexScannedObjects() {
+    // Objects inside the object streams found, where no plain object has their number.
+    const int32_t plain = size_;
+    int32_t catalog = -1;
+    for (int32_t num = 1; num < plain; ++num) {
+        if (entries_[num].type != kPDFEntryInUse) continue;
+        PDFObject o;
+        Fetch(num, entries_[num].generation, &o);
+        if (o.IsDict("Catalog")) catalog = num;
+        if (o.IsStream("XRef") && !trailer_.IsDict() && o.GetStream()->Dict()->LookupRef("Root").num > 0) {
+            // A cross-reference stream's dictionary serves as the trailer it stands for.
+            PDFObject copy;
+            copy.InitDict(o.GetStream()->Dict());
+            TakeTrailer(&copy);
+        }
+        const bool objects = o.IsStream("ObjStm");
+        o.Free();
+        if (!objects) continue;
+        KeepObjectStream(object_stream_);
+        object_stream_ = nullptr;
+        if (!ReadObjectStream(num)) continue;
+        for (int32_t k = 0; k < object_stream_->count; ++k) {
+            const int32_t inner = object_stream_->numbers[k];
+            if (inner <= 0 || inner >= size_ || entries_[inner].type != kPDFEntryFree) continue;
+            entries_[inner].type = kPDFEntryCompressed;
+            entries_[inner].offset = num;
+            entries_[inner].generation = k;
+            if (catalog < 0 && object_stream_->objects[k].IsDict("Catalog")) catalog = inner;
+        }
+    }
+    if (trailer_.IsDict() || catalog < 0) return;
+    // No trailer survived: one that names the catalogue the scan found.
+    PDFObject trailer, root;
+    char* key = PDFCopyString("Root");
+    if (!key || trailer.InitNewDict(nullptr)->IsNone()) {
+        PDFFree(key);
+        return;
+    }
+    root.InitRef(catalog, entries_[catalog].type == kPDFEntryInUse ? entries_[catalog].generation : 0);
+    trailer.DictAdd(key, &root);
+    trailer_ = trailer;
+}
+
+bool PDFXRef::FetchAt(int32_t num, int32_t gen, long offset, PDFObject* to) {
+    PDFObjectParser* parser = ParserAt(this, base_, start_ + offset, true);
+    if (!parser) {
+        to->InitNull();
+        return false;
+    }
+    nesting_ += 8;
+    bool held = true;
+    PDFObject a, b, c;
+    parser->NextObject(&a);
+    parser->NextObject(&b);
+    parser->NextObject(&c);
+    if (a.IsInt() && a.GetInt() == num && b.IsInt() && b.GetInt() == gen && IsCmd(c, "obj")) {
+        // The security dictionary itself is never encrypted.
+        const uint8_t* key = num == encrypt_num_ ? nullptr : FileKey();
+        parser->NextObject(to, key, algorithm_, key_length_, num, gen);
+        if (key && to->IsStream("XRef")) {
+            // Nor is a cross-reference stream: read it again as it stands.
+            to->Free();
+            PDFDelete(parser);
+            parser = ParserAt(this, base_, start_ + offset, true);
+            if (parser) {
+                for (int i = 0; i < 3; ++i) {
+                    PDFObject skip;
+                    parser->NextObject(&skip);
+                    skip.Free();
+                }
+                parser->NextObject(to);
+            } else {
+                to->InitNull();
+            }
+        }
+    } else if (c.IsCmd() && strncmp(c.GetCmd(), "obj", 3) == 0 && c.GetCmd()[3] != '\0') {
+        // "obj" run together with a number.
+        const char* digits = c.GetCmd() + 3;
+        char* end = nullptr;
+        long v = strtol(digits, &end, 0);
+        if (end && *end == '\0') to->InitInt(static_cast<int32_t>(v));
+        else to->InitNull();
+    } else {
+        to->InitNull();
+        held = false;
+    }
+    a.Free();
+    b.Free();
+    c.Free();
+    nesting_ -= 8;
+    PDFDelete(parser);
+    return held;
+}
+
+long PDFXRef::ScannedOffset(int32_t num, int32_t gen) {
+    if (!scanned_done_) {
+        scanned_done_ = true;
+        if (!Scan(false, &scanned_, &scanned_count_)) {
+            PDFFree(scanned_);
+            scanned_ = nullptr;
+            scanned_count_ = 0;
+        }
+        // By number, each number's records still in file order.
+        std::stable_sort(scanned_, scanned_ + scanned_count_,
+                         [](const PDFScanRecord& a, const PDFScanRecord& b) { return a.num < b.num; });
+    }
+    const PDFScanRecord* first = std::lower_bound(
+        scanned_, scanned_ + scanned_count_, num, [](const PDFScanRecord& r, int32_t n) { return r.num < n; });
+    // The last one in the file wins, as in a rebuild.
+    long offset = -1;
+    for (; first < scanned_ + scanned_count_ && first->num == num; ++first)
+        if (first->gen == gen) offset = first->offset;
+    return offset;
 }
 
 PDFObject* PDFXRef::Fetch(int32_t num, int32_t gen, PDFObject* to) {
@@ -517,48 +715,12 @@ PDFObject* PDFXRef::Fetch(int32_t num, int32_t gen, PDFObject* to) {
     if (nesting_ >= kPDFMaxNesting) return to->InitNull();
     if (e.type == kPDFEntryInUse) {
         if (e.generation != gen || e.offset < 0) return to->InitNull();
-        PDFObjectParser* parser = ParserAt(this, base_, start_ + e.offset, true);
-        if (!parser) return to->InitNull();
-        nesting_ += 8;
-        PDFObject a, b, c;
-        parser->NextObject(&a);
-        parser->NextObject(&b);
-        parser->NextObject(&c);
-        if (a.IsInt() && a.GetInt() == num && b.IsInt() && b.GetInt() == gen && IsCmd(c, "obj")) {
-            // The security dictionary itself is never encrypted.
-            const uint8_t* key = num == encrypt_num_ ? nullptr : FileKey();
-            parser->NextObject(to, key, algorithm_, key_length_, num, gen);
-            if (key && to->IsStream("XRef")) {
-                // Nor is a cross-reference stream: read it again as it stands.
-                to->Free();
-                PDFDelete(parser);
-                parser = ParserAt(this, base_, start_ + e.offset, true);
-                if (parser) {
-                    for (int i = 0; i < 3; ++i) {
-                        PDFObject skip;
-                        parser->NextObject(&skip);
-                        skip.Free();
-                    }
-                    parser->NextObject(to);
-                } else {
-                    to->InitNull();
-                }
-            }
-        } else if (c.IsCmd() && strncmp(c.GetCmd(), "obj", 3) == 0 && c.GetCmd()[3] != '\0') {
-            // "obj" run together with a number.
-            const char* digits = c.GetCmd() + 3;
-            char* end = nullptr;
-            long v = strtol(digits, &end, 0);
-            if (end && *end == '\0') to->InitInt(static_cast<int32_t>(v));
-            else to->InitNull();
-        } else {
-            to->InitNull();
-        }
-        a.Free();
-        b.Free();
-        c.Free();
-        nesting_ -= 8;
-        PDFDelete(parser);
+        const long offset = e.offset;
+        if (FetchAt(num, gen, offset, to)) return to;
+        // The offset does not hold the object it names: where a scan of the file finds it.
+        const long found = ScannedOffset(num, gen);
+        if (found < 0 || found == offset || !FetchAt(num, gen, found, to)) return to->InitNull();
+        entries_[num].offset = found;
         return to;
     }
     if (e.type == kPDFEntryCompressed) {
@@ -566,11 +728,23 @@ PDFObject* PDFXRef::Fetch(int32_t num, int32_t gen, PDFObject* to) {
         int32_t stream_num = static_cast<int32_t>(e.offset);
         int32_t index = e.generation;
         if (!object_stream_ || object_stream_->num != stream_num) {
-            // An object stream is never read from inside another one.
-            if (reading_object_stream_) return to->InitNull();
-            PDFDelete(object_stream_);
-            object_stream_ = nullptr;
-            if (!ReadObjectStream(stream_num)) return to->InitNull();
+            // An earlier stream kept parsed comes back to the front.
+            PDFObjectStream** at = &kept_streams_;
+            while (*at && (*at)->num != stream_num) at = &(*at)->next;
+            if (*at) {
+                PDFObjectStream* found = *at;
+                *at = found->next;
+                kept_bytes_ -= found->bytes;
+                found->next = nullptr;
+                KeepObjectStream(object_stream_);
+                object_stream_ = found;
+            } else {
+                // An object stream is never read from inside another one.
+                if (reading_object_stream_) return to->InitNull();
+                KeepObjectStream(object_stream_);
+                object_stream_ = nullptr;
+                if (!ReadObjectStream(stream_num)) return to->InitNull();
+            }
         }
         PDFObjectStream* os = object_stream_;
         if (index < 0 || index >= os->count || os->numbers[index] != num) return to->InitNull();
@@ -580,6 +754,7 @@ PDFObject* PDFXRef::Fetch(int32_t num, int32_t gen, PDFObject* to) {
 }
 
 bool PDFXRef::ReadObjectStream(int32_t num) {
+    ++object_stream_parses_;
     ++reading_object_stream_;
     PDFObject stream;
     Fetch(num, 0, &stream);
@@ -620,6 +795,13 @@ bool PDFXRef::ReadObjectStream(int32_t num) {
                 if (ok) {
                     os->numbers[i] = n.GetInt();
                     offsets[i] = off.GetInt();
+                } else if (i > 0 && n.IsEOF()) {
+                    // N says more than the header holds: the pairs there are the objects.
+                    count = i;
+                    ok = true;
+                    n.Free();
+                    off.Free();
+                    break;
                 }
                 n.Free();
                 off.Free();
@@ -657,6 +839,8 @@ bool PDFXRef::ReadObjectStream(int32_t num) {
                 position += window;
             }
             os->count = count;
+            os->bytes = static_cast<long>(sizeof(PDFObjectStream)) + first + position +
+                        count * static_cast<long>(sizeof(PDFObject) + sizeof(int32_t));
         }
         PDFFree(offsets);
     }

@@ -10,6 +10,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -292,6 +293,53 @@ TEST_F(Heap, BufferKinds) {
         EXPECT_EQ(b->kind, 0);
     }
     EXPECT_EQ(KlHeapBytesTaken(), 0);
+}
+
+// A heap of hundreds of regions and large blocks (past what the heap's indexes start
+// with): a request still goes to the first region in ring order that can hold it, a free
+// finds its block among all of them, and freeing everything gives every byte back.
+TEST_F(Heap, ManyRegionsKeepRingOrderAndGiveEverythingBack) {
+    Destroy();
+    Create(64);
+    std::vector<char*> blocks, larges;
+    for (int i = 0; i < 300 * 16; ++i) {
+        blocks.push_back(Alloc(4000));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    for (int i = 0; i < 150; ++i) {
+        larges.push_back(Alloc(20000 + 8 * i));
+        ASSERT_NE(larges.back(), nullptr);
+    }
+    const int regions = KlHeapRegionCount();
+    EXPECT_GE(regions, 300);
+    // Room in two regions, an early one and a late one: the next block of that size goes
+    // into the early one (the first a walk of the ring reaches), and no region is added.
+    const size_t early = 40 * 16 + 3, late = 250 * 16 + 5;
+    KlHeapFree(blocks[late]);
+    KlHeapFree(blocks[early]);
+    char* again = Alloc(4000);
+    EXPECT_EQ(again, blocks[early]);
+    blocks[early] = again;
+    EXPECT_EQ(Alloc(4000), blocks[late]);
+    EXPECT_EQ(KlHeapRegionCount(), regions);
+    // A pointer inside a block (not its start) and one past every region are ignored.
+    const int64_t taken = KlHeapBytesTaken();
+    KlHeapFree(blocks[100] + 8);
+    KlHeapFree(larges[7] + 8);
+    EXPECT_EQ(KlHeapBytesTaken(), taken);
+    // A large block resized in place or moved is still found by its new address.
+    larges[3] = static_cast<char*>(KlHeapRealloc(larges[3], 400000));
+    ASSERT_NE(larges[3], nullptr);
+    // Freed in an order unlike the allocation order.
+    for (size_t i = 0; i < blocks.size(); i += 2) KlHeapFree(blocks[i]);
+    for (size_t i = larges.size(); i-- > 0;) KlHeapFree(larges[i]);
+    for (size_t i = 1; i < blocks.size(); i += 2) KlHeapFree(blocks[i]);
+    EXPECT_EQ(KlHeapRegionCount(), 0);
+    EXPECT_EQ(KlHeapBytesTaken(), 0);
+    // The emptied heap starts again from a first region.
+    char* p = Alloc(16);
+    EXPECT_EQ(KlHeapRegionCount(), 1);
+    KlHeapFree(p);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "pdf_fixture.h"
 #include "reader_support.h"
 
+#include <klcommon/kl_engine.h>
+#include <klimage/kl_error.h>
 #include <pdfreader/pdf_jbig2.h>
 
 #include <gtest/gtest.h>
@@ -553,6 +555,33 @@ TEST_F(Jbig2, HalftoneRegionsDecodeToTheirPages) {
     EXPECT_EQ(DecodeJbig2(page).size(), size_t{7 * 44});
 }
 
+// A page-sized region under a grid much larger than the page, its cells outside skipped:
+// far more cells than its few kilobytes could code one by one, yet a valid stream.
+TEST_F(Jbig2, PageSizedHalftoneWithSkippedCells) {
+    std::vector<Image> patterns;
+    for (int g = 0; g < 4; ++g) {
+        Image p = jbig2w::Blank(8, 8);
+        for (int k = 0; k < g * 16; ++k) p.Set(k % 8, (k * 3 / 8) % 8, 1);
+        patterns.push_back(p);
+    }
+    const int gw = 814, gh = 814, w = 1700, h = 2200;
+    std::vector<uint32_t> gray(gw * gh);
+    for (int m = 0; m < gh; ++m)
+        for (int n = 0; n < gw; ++n) gray[m * gw + n] = static_cast<uint32_t>((m / 40 + n / 40) % 4);
+    jbig2w::HalftoneOptions o{};
+    o.skip = true;
+    o.gx = -(40 << 8);
+    o.vx = 8 << 8;
+    Image want = jbig2w::Blank(w, h);
+    for (int m = 0; m < gh; ++m)
+        for (int n = 0; n < gw; ++n) CombineInto(&want, patterns[gray[m * gw + n]], (o.gx >> 8) + n * 8, m * 8, 0);
+    std::string region = jbig2w::HalftoneRegion(w, h, 0, 0, 0, gw, gh, gray, 4, 8, 8, o);
+    ASSERT_LT(region.size(), size_t{gw} * gh / 128);
+    ExpectPage(Segment(0, 48, {}, 1, PageInfo(w, h, 0)) + Segment(1, 16, {}, 1, jbig2w::PatternDict(patterns, 0)) +
+                   Segment(2, 22, {1}, 1, region),
+               "", want, "page-sized halftone");
+}
+
 TEST(Jbig2Tables, StandardTablesAreCompleteAndContiguous) {
     // Each table's codes fill the code space exactly (no gap, no overlap), and its ranges
     // join up from the lower range line to the upper one.
@@ -628,9 +657,24 @@ TEST_F(Jbig2, OversizedCountsAreRefusedAndReadingGoesOn) {
         {"instances", dict + Segment(2, 6, {1}, 1, many_instances)},
         {"table lines", Segment(3, 53, {}, 1, long_table)},
         {"patterns", Segment(4, 16, {}, 1, many_patterns)},
-        {"grid", patterns + Segment(6, 22, {5}, 1, huge_grid)},
     };
     for (const Case& c : cases) EXPECT_EQ(DecodeJbig2(Page(im, c.segments + good)), Inverted(im)) << c.what;
+    // A halftone grid whose work passes the bound fails the stream with an error rather
+    // than leaving its page without the region; a page as wide as its field allows has
+    // no data (and its row length does not overflow on the way there).
+    struct Refused {
+        const char* what;
+        std::string stream;
+        int32_t error;
+    } refused[] = {
+        {"grid", Page(im, patterns + Segment(6, 22, {5}, 1, huge_grid) + good), kKlErrorInvalid},
+        {"page width", Segment(0, 48, {}, 1, PageInfo(0x7FFFFFFF, 1, 0)) + good, 0},
+    };
+    for (const Refused& r : refused) {
+        KlLastError = 0;
+        EXPECT_EQ(DecodeJbig2(r.stream), "") << r.what;
+        EXPECT_EQ(KlLastError, r.error) << r.what;
+    }
 }
 
 TEST_F(Jbig2, WriterProgramMakesStreamsFromPbm) {

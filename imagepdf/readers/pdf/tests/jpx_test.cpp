@@ -7,6 +7,8 @@
 #include "pdf_fixture.h"
 #include "reader_support.h"
 
+#include <klcommon/kl_engine.h>
+#include <klimage/kl_error.h>
 #include <pdfreader/pdf_jpx.h>
 
 #include <gtest/gtest.h>
@@ -401,6 +403,40 @@ TEST_F(Jpx, SubsampledComponentsAndImageOffset) {
     Options o;
     o.tile_w = 40, o.tile_h = 30, o.tile_x0 = 3, o.tile_y0 = 2;
     EXPECT_TRUE(Same(DecodeJpx(jpxw::Codestream(shifted, o)), jpxw::Packed(shifted)));
+    // Subsampled components under an offset that is not a multiple of their subsampling:
+    // each pixel takes the sample at or before it on the grid, as opj_decompress
+    // -upsample places them. Before a component's first sample opj_decompress writes 0
+    // where the decoder repeats that sample; the peer's rows and columns there are
+    // filled the same way before comparing.
+    for (auto [x0, y0] : {std::pair{13u, 7u}, std::pair{1u, 2u}, std::pair{6u, 3u}}) {
+        Image odd;
+        odd.width = src.width, odd.height = src.height, odd.x0 = x0, odd.y0 = y0;
+        odd.comps.resize(3);
+        for (int c = 0; c < 3; ++c) {
+            odd.comps[c].dx = c ? 2 : 1;
+            odd.comps[c].dy = c == 2 ? 2 : 1;
+            for (int i = 0; i < odd.CompWidth(c) * odd.CompHeight(c); ++i)
+                odd.comps[c].samples.push_back(src.comps[c].samples[static_cast<size_t>(i)]);
+        }
+        Options plain;
+        plain.mct = false;
+        const std::string cs = jpxw::Codestream(odd, plain);
+        std::ofstream(Path("odd.j2k"), std::ios::binary) << cs;
+        ASSERT_EQ(imgtest::Run("opj_decompress -upsample -i " + Path("odd.j2k") + " -o " + Path("peer.raw") + " >/dev/null"), 0);
+        Image peer = src;
+        peer.x0 = x0, peer.y0 = y0;
+        ASSERT_TRUE(FromRawPlanes(ReadFile(Path("peer.raw")), &peer));
+        for (int c = 1; c < 3; ++c) {
+            const int dx = odd.comps[c].dx, dy = odd.comps[c].dy;
+            const int fx = static_cast<int>((x0 + dx - 1) / dx * dx - x0), fy = static_cast<int>((y0 + dy - 1) / dy * dy - y0);
+            std::vector<int32_t>& v = peer.comps[c].samples;
+            for (int y = 0; y < static_cast<int>(src.height); ++y)
+                for (int x = 0; x < static_cast<int>(src.width); ++x)
+                    v[y * src.width + x] = v[std::max(y, fy) * src.width + std::max(x, fx)];
+        }
+        EXPECT_TRUE(Same(DecodeJpx(cs), jpxw::Packed(peer))) << x0 << "," << y0;
+        EXPECT_TRUE(Same(DecodeJpx(cs), jpxw::Packed(odd))) << x0 << "," << y0;
+    }
 }
 
 TEST_F(Jpx, IrreversibleStreamsStayCloseToTheSource) {
@@ -422,6 +458,26 @@ TEST_F(Jpx, IrreversibleStreamsStayCloseToTheSource) {
     o.derived_steps = true;
     o.step = 1.0 / 32;
     EXPECT_GE(Psnr(im, DecodeJpx(jpxw::Codestream(im, o))), 30.0);
+}
+
+// A JP2 file whose colour space is sYCC comes out as RGB, as opj_decompress converts it,
+// and says RGB to ImageParams.
+TEST_F(Jpx, SyccComesOutAsRgb) {
+    Image im = Render(45, 33, 8, false, 6);
+    Options o;
+    o.mct = false;
+    const std::string jp2 = jpxw::Jp2(jpxw::HeaderBox(im, 18), jpxw::Codestream(im, o));
+    std::ofstream(Path("sycc.jp2"), std::ios::binary) << jp2;
+    ASSERT_EQ(imgtest::Run("opj_decompress -i " + Path("sycc.jp2") + " -o " + Path("peer.ppm") + " >/dev/null"), 0);
+    Image peer;
+    ASSERT_TRUE(jpxw::ReadPnm(Path("peer.ppm"), &peer));
+    const std::string got = DecodeJpx(jp2);
+    EXPECT_TRUE(Same(got, jpxw::Packed(peer)));
+    EXPECT_FALSE(WithinOne(got, jpxw::Packed(im)));
+    Direct d(jp2);
+    int32_t bits = 0, mode = 0;
+    d.decoder->ImageParams(&bits, &mode);
+    EXPECT_EQ(mode, 2);
 }
 
 TEST_F(Jpx, Jp2FileAndBareCodestreamAgree) {
@@ -583,6 +639,33 @@ TEST_F(Jpx, BadHeaderValuesGiveNoData) {
     for (const Case& c : cases) {
         ASSERT_FALSE(c.stream.empty()) << c.what;
         EXPECT_TRUE(Same(DecodeJpx(c.stream), "")) << c.what;
+    }
+    // Regions of interest, progression changes and packed packet headers are not read:
+    // a stream with one of them is refused as invalid, in the main header or, for the
+    // tile-part markers, after SOT (whose tile-part length then covers it).
+    auto with = [&](uint16_t marker, const std::string& body, bool in_tile) {
+        std::string segment{static_cast<char>(0xFF), static_cast<char>(marker & 0xFF)};
+        segment += std::string{0, static_cast<char>(body.size() + 2)} + body;
+        std::string out = cs;
+        if (!in_tile) return out.insert(out.find("\xFF\x52"), segment);
+        const size_t sot = out.find("\xFF\x90");
+        uint32_t psot = 0;
+        for (int i = 0; i < 4; ++i) psot = psot << 8 | static_cast<uint8_t>(out[sot + 6 + i]);
+        psot += static_cast<uint32_t>(segment.size());
+        out.replace(sot + 6, 4, std::string{static_cast<char>(psot >> 24), static_cast<char>(psot >> 16),
+                                            static_cast<char>(psot >> 8), static_cast<char>(psot)});
+        return out.insert(sot + 12, segment);
+    };
+    const Case unread[] = {
+        {"RGN", with(0xFF5E, std::string{0, 0, 3}, false)},
+        {"POC", with(0xFF5F, std::string{0, 0, 0, 1, 5, 0, 1}, false)},
+        {"PPM", with(0xFF60, std::string{0, 0, 0, 0, 1, 0}, false)},
+        {"PPT", with(0xFF61, std::string{0, 0}, true)},
+    };
+    for (const Case& c : unread) {
+        KlLastError = 0;
+        EXPECT_TRUE(Same(DecodeJpx(c.stream), "")) << c.what;
+        EXPECT_EQ(KlLastError, kKlErrorInvalid) << c.what;
     }
 }
 

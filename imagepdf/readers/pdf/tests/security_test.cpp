@@ -80,6 +80,51 @@ TEST_F(Security, QpdfFilesOpenWithEitherPassword) {
     }
 }
 
+// qpdf's --cleartext-metadata leaves the XMP stream unencrypted (EncryptMetadata false):
+// it reads as written while every other stream is still decrypted. AES-256 files are
+// refused as a handler this reader does not have, not as a wrong password.
+TEST_F(Security, ClearMetadataAndUnsupportedRevisions) {
+    const std::string xmp = "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/><?xpacket end=\"r\"?>";
+    std::string plain = Path("plain.pdf");
+    pdftest::WriteText(plain, pdffix::Classic({"<< /Type /Catalog /Pages 2 0 R /Metadata 3 0 R /Extra 4 0 R >>",
+                                               "<< /Type /Pages /Kids [] /Count 0 >>",
+                                               pdffix::Stream("/Type /Metadata /Subtype /XML", xmp),
+                                               pdffix::Stream("", "secret text")}));
+    struct Case {
+        const char* name;
+        const char* args;
+        int result;
+    } cases[] = {
+        {"rc4", "--allow-weak-crypto --encrypt u o 128 --use-aes=n --cleartext-metadata --", kPDFSecurityOpened},
+        {"aes", "--encrypt u o 128 --use-aes=y --cleartext-metadata --", kPDFSecurityOpened},
+        {"aes256", "--encrypt u o 256 --", kPDFSecurityUnsupported},
+    };
+    for (const Case& c : cases) {
+        std::string enc = Path(std::string(c.name) + ".pdf");
+        ASSERT_EQ(imgtest::Run(std::string("qpdf ") + c.args + " " + plain + " " + enc), 0) << c.name;
+        pdftest::Document d(pdftest::ReadText(enc));
+        ASSERT_TRUE(d->IsOk()) << c.name;
+        ASSERT_EQ(PDFOpenSecurity(d.xref(), nullptr, "u", nullptr), c.result) << c.name;
+        if (c.result != kPDFSecurityOpened) continue;
+        PDFObject catalog, metadata;
+        d->Catalog(&catalog)->DictLookupNF("Metadata", &metadata);
+        ASSERT_TRUE(metadata.IsRef()) << c.name;
+        EXPECT_EQ(pdftest::StreamData(d.xref(), metadata.GetRefNum()), xmp) << c.name;
+        EXPECT_EQ(pdftest::QpdfStream(enc, metadata.GetRefNum(), "u"), xmp) << c.name;
+        // The other stream is still decrypted.
+        int others = 0;
+        for (int num = 1; num < d->Size(); ++num) {
+            std::string data = pdftest::StreamData(d.xref(), num);
+            if (num == metadata.GetRefNum() || data == "<none>") continue;
+            EXPECT_EQ(data, "secret text") << c.name;
+            ++others;
+        }
+        EXPECT_EQ(others, 1) << c.name;
+        metadata.Free();
+        catalog.Free();
+    }
+}
+
 TEST_F(Security, CipherEdges) {
     // Object keys: a 5-byte file key gives 10 bytes, a 16-byte key 16.
     const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

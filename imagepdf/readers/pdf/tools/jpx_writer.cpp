@@ -832,7 +832,9 @@ std::string Packed(const Image& im) {
             for (size_t c = 0; c < im.comps.size(); ++c) {
                 const Component& k = im.comps[c];
                 const int cw = im.CompWidth(static_cast<int>(c)), ch = im.CompHeight(static_cast<int>(c));
-                const int px = std::min<int>(static_cast<int>(x) / k.dx, cw - 1), py = std::min<int>(static_cast<int>(y) / k.dy, ch - 1);
+                // The sample at or before the pixel on the reference grid.
+                const int px = std::clamp<int>(static_cast<int>((im.x0 + x) / k.dx - CeilDiv(im.x0, k.dx)), 0, cw - 1);
+                const int py = std::clamp<int>(static_cast<int>((im.y0 + y) / k.dy - CeilDiv(im.y0, k.dy)), 0, ch - 1);
                 acc = acc << k.depth | (static_cast<uint32_t>(k.samples[static_cast<size_t>(py) * cw + px]) & ((1u << k.depth) - 1));
                 n += k.depth;
                 while (n >= 8) {

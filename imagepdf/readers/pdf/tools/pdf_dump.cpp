@@ -10,9 +10,12 @@
 
 #include <pdfreader/pdf_xref.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,12 +33,23 @@ void PrintString(FILE* out, const PDFString* s) {
     fputc('"', out);
 }
 
+// As qpdf writes names: the bytes themselves, with JSON's escapes where JSON needs them.
 void PrintName(FILE* out, const char* name) {
     fputs("\"/", out);
     for (const char* p = name; *p; ++p) {
         auto c = static_cast<uint8_t>(*p);
-        if (c < 0x21 || c > 0x7e || c == '#' || c == '"' || c == '\\') fprintf(out, "#%02x", c);
-        else fputc(c, out);
+        switch (c) {
+        case '"': fputs("\\\"", out); break;
+        case '\\': fputs("\\\\", out); break;
+        case '\b': fputs("\\b", out); break;
+        case '\f': fputs("\\f", out); break;
+        case '\n': fputs("\\n", out); break;
+        case '\r': fputs("\\r", out); break;
+        case '\t': fputs("\\t", out); break;
+        default:
+            if (c < 0x20) fprintf(out, "\\u%04x", c);
+            else fputc(c, out);
+        }
     }
     fputc('"', out);
 }
@@ -58,12 +72,18 @@ void PrintValue(FILE* out, const PDFObject& o) {
     case kPDFDict: {
         fputc('{', out);
         const PDFDict* d = o.GetDict();
+        // The last entry of a key is the one that counts: entries ordered by key (each
+        // key's in file order) show which are followed by one of the same key.
+        std::vector<int> order(static_cast<size_t>(d->count_));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [d](int a, int b) { return strcmp(d->entries_[a].key, d->entries_[b].key) < 0; });
+        std::vector<bool> later(order.size(), false);
+        for (size_t k = 0; k + 1 < order.size(); ++k)
+            later[static_cast<size_t>(order[k])] = strcmp(d->entries_[order[k]].key, d->entries_[order[k + 1]].key) == 0;
         bool any = false;
         for (int i = 0; i < d->count_; ++i) {
-            // The last entry of a key is the one that counts.
-            bool later = false;
-            for (int j = i + 1; j < d->count_; ++j) later = later || strcmp(d->entries_[i].key, d->entries_[j].key) == 0;
-            if (later) continue;
+            if (later[static_cast<size_t>(i)]) continue;
             if (any) fputs(", ", out);
             any = true;
             PrintName(out, d->entries_[i].key);
@@ -106,7 +126,8 @@ void Dump(Request* r) {
     PDFXRef* xref = base ? PDFNew<PDFXRef>(base) : nullptr;
     if (!xref || !xref->IsOk()) {
         fprintf(stderr, "pdf_dump: the file cannot be read (error %d)\n", xref ? xref->ErrorCode() : -1);
-    } else if (PDFOpenSecurity(xref, r->owner_password, r->user_password, nullptr) != kPDFSecurityRefused) {
+    } else if (int security = PDFOpenSecurity(xref, r->owner_password, r->user_password, nullptr);
+               security == kPDFSecurityNone || security == kPDFSecurityOpened) {
         FILE* out = stdout;
         fputs("{\"qpdf\": [{\"jsonversion\": 2}, {\n", out);
         for (int32_t i = 1; i < xref->Size(); ++i) {

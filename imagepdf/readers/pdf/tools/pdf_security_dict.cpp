@@ -43,6 +43,11 @@ int PDFOpenSecurity(PDFXRef* xref, const char* owner_password, const char* user_
     int revision = IntEntry(&encrypt, "R", 2), version = IntEntry(&encrypt, "V", 1);
     int length = IntEntry(&encrypt, "Length", 40) / 8;
     int32_t permissions = IntEntry(&encrypt, "P", 0);
+    if (version > 4 || revision > 4 || revision < 2) {
+        encrypt.Free();
+        fprintf(stderr, "the encryption (V %d, R %d) is not supported\n", version, revision);
+        return kPDFSecurityUnsupported;
+    }
     bool metadata = true;
     int algorithm = 0;
     PDFObject flag;
@@ -88,6 +93,7 @@ int PDFOpenSecurity(PDFXRef* xref, const char* owner_password, const char* user_
         return kPDFSecurityRefused;
     }
     xref->SetEncryption(key, length, version, revision, algorithm);
+    xref->SetEncryptMetadata(metadata);
     if (info) {
         memcpy(info->key, key, static_cast<size_t>(length));
         info->key_length = length;

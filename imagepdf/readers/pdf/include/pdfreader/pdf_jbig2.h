@@ -1,13 +1,22 @@
 // The JBIG2Decode filter: the embedded JBIG2 stream of one page (and the segments of its
 // JBIG2Globals stream) decoded into a 1-bit page bitmap whose rows are delivered inverted,
 // black as 0. Damaged or short data never raises: a segment that cannot be decoded is
-// abandoned and the page holds what was decoded before it.
+// abandoned and the page holds what was decoded before it. A halftone region whose work
+// passes kPDFJBIG2MaxRegionWork, or whose memory the engine heap refuses, fails the whole
+// stream instead (no page, last error kKlErrorInvalid or -1): its page would come out
+// without it, short or blank where it stood.
 #pragma once
 
 #include "pdfreader/pdf_mq.h"
 #include "pdfreader/pdf_stream.h"
 
 #include <cstdint>
+
+// Steps a halftone region may take: a step per grid cell, per coded cell of each gray
+// plane and per byte row of a pattern drawn inside the region. Cells skipped or drawn
+// wholly outside cost next to nothing; a 1,200 dpi page-sized grid of 4 x 4 patterns in
+// eight planes takes under a third of it.
+constexpr uint64_t kPDFJBIG2MaxRegionWork = uint64_t{1} << 28;
 
 // Segment type codes of the objects a decoder keeps.
 enum PDFJBIG2SegmentType : int32_t {
@@ -181,6 +190,7 @@ private:
     SegmentList* current_ = nullptr;
     PDFJBIG2Bitmap* page_ = nullptr;
     uint32_t page_height_ = 0;   // as given: 0xFFFFFFFF for a striped page that grows
+    bool failed_ = false;        // a region was refused: the stream gives no page
     int default_pixel_ = 0;
     int default_op_ = 0;
     PDFMQDecoder mq_;

@@ -2,7 +2,7 @@
 // at reset and delivered as packed samples in image order (pixel by pixel, the components
 // of a pixel in order, each with its own bit depth, most significant bit first). A bad
 // header value, a bad box or memory running out leaves the stream with no data; data that
-// ends early decodes what arrived.
+// ends early decodes what arrived. sYCC images come out as RGB.
 #pragma once
 
 #include "pdfreader/pdf_stream.h"
@@ -68,9 +68,11 @@ public:
 
 private:
     void FreeAll();
-    bool ReadBoxes(const uint8_t* data, long length, bool params_only, int32_t* bits, int32_t* mode, bool nested);
+    // depth: superboxes around these boxes (0 for the file itself).
+    bool ReadBoxes(const uint8_t* data, long length, bool params_only, int32_t* bits, int32_t* mode, int depth);
     bool ReadCodestream(const uint8_t* data, long length);
     int Sample(int32_t c, int32_t x, int32_t y) const;
+    void SyccToRgb();
     bool Refill();
 
     uint8_t* input_ = nullptr;   // the gathered stream while its headers are read
@@ -92,10 +94,15 @@ private:
     int32_t* plane_height_ = nullptr;
     int32_t* sub_x_ = nullptr;
     int32_t* sub_y_ = nullptr;
+    int32_t* origin_x_ = nullptr;   // each plane's first sample on the component's grid
+    int32_t* origin_y_ = nullptr;
+    uint32_t image_x0_ = 0, image_y0_ = 0;   // the image offset on the reference grid
     uint8_t* depth_ = nullptr;
 
     // Output cursor.
     int32_t x_ = 0, y_ = 0, c_ = 0;
+    bool sycc_ = false;      // the first three components are sYCC, delivered as RGB
+    int32_t rgb_[3] = {};    // the pixel in hand, converted
     uint32_t bit_buffer_ = 0;
     int bit_count_ = 0;
     int next_ = -1;   // the byte PeekByte saw

@@ -13,6 +13,10 @@ enum PDFJPXMarker : uint32_t {
     kJPXCOC = 0xFF53,   // coding style of one component
     kJPXQCD = 0xFF5C,   // quantisation default
     kJPXQCC = 0xFF5D,   // quantisation of one component
+    kJPXRGN = 0xFF5E,   // region of interest
+    kJPXPOC = 0xFF5F,   // progression order change
+    kJPXPPM = 0xFF60,   // packed packet headers, main header
+    kJPXPPT = 0xFF61,   // packed packet headers, tile-part header
     kJPXSOT = 0xFF90,   // start of tile-part: Isot 2, Psot 4 (from the marker), TPsot 1, TNsot 1
     kJPXSOP = 0xFF91,   // start of packet: length 4, Nsop 2
     kJPXEPH = 0xFF92,   // end of packet header

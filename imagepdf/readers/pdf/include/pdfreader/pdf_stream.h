@@ -53,6 +53,11 @@ public:
     int32_t refs_ = 1;
 };
 
+// The most filters one stream dictionary may stack. Every read goes down the whole chain
+// on the task's stack, and a real file never needs more than a handful: a longer Filter
+// array gives a stream without data and sets the last error to kKlErrorInvalid.
+constexpr int kPDFMaxFilters = 16;
+
 // Drops one reference; the last one destroys the stream. Null is ignored.
 void PDFStreamRelease(PDFStream* stream);
 // Every byte a stream gives from where it stands, on the engine heap; null (length 0)

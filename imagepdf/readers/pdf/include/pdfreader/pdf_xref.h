@@ -14,6 +14,12 @@ class PDFOutStream;
 constexpr int32_t kPDFMaxEntries = 67108862;
 constexpr int kPDFMaxNesting = 200;        // arrays and dictionaries inside each other
 constexpr int kPDFMaxPrevChain = 4096;     // sections followed through Prev
+// A rebuild makes entries for numbers up to this many times the objects it found (at
+// least 1,024): a stray "N 0 obj" far beyond them is not an object of the file.
+constexpr int64_t kPDFRebuildSpread = 8;
+// Object streams parsed before the last one stay parsed up to about this many bytes, so
+// that objects of streams read in turn are parsed once each.
+constexpr long kPDFObjectStreamCacheBytes = 8L << 20;
 
 enum PDFXRefType : int32_t { kPDFEntryFree = 0, kPDFEntryInUse = 1, kPDFEntryCompressed = 2 };
 
@@ -26,6 +32,7 @@ struct PDFXRefEntry {
 };
 
 class PDFObjectStream;
+struct PDFScanRecord;
 
 class PDFXRef {
 public:
@@ -70,10 +77,16 @@ public:
     const uint8_t* FileKey() const { return encrypted_ ? file_key_ : nullptr; }
     int KeyLength() const { return key_length_; }
     int Algorithm() const { return algorithm_; }
+    // False when the security dictionary says EncryptMetadata false: metadata streams are
+    // then stored in clear and read without decryption.
+    void SetEncryptMetadata(bool encrypted) { encrypt_metadata_ = encrypted; }
+    bool EncryptMetadata() const { return encrypt_metadata_; }
 
     PDFBaseStream* Base() { return base_; }
     // Fetches in progress, weighted so that they count against the nesting bound.
     int Nesting() const { return nesting_; }
+    // Object streams parsed so far (each parse reads and decodes a whole stream).
+    int32_t ObjectStreamParses() const { return object_stream_parses_; }
     long DocumentStart() const { return start_; }
 
 private:
@@ -84,9 +97,18 @@ private:
     bool ReadClassic(class PDFObjectParser* parser, long* next, bool* has_next);
     bool ReadStreamSection(PDFObject* stream, long* next, bool* has_next);
     bool Rebuild();
+    // Every "N G obj" of the file in order (with rebuild also its trailers and stream
+    // ends); false when memory runs out.
+    bool Scan(bool rebuild, PDFScanRecord** records, int32_t* count);
+    void IndexScannedObjects();
+    // The object whose "num gen obj" stands at offset; false when it does not.
+    bool FetchAt(int32_t num, int32_t gen, long offset, PDFObject* to);
+    long ScannedOffset(int32_t num, int32_t gen);
     bool AddStreamEnd(long position);
     void TakeTrailer(PDFObject* dict);
     bool ReadObjectStream(int32_t num);
+    void KeepObjectStream(PDFObjectStream* os);
+    void DropObjectStreams();
 
     PDFBaseStream* base_ = nullptr;
     long start_ = 0;
@@ -101,10 +123,16 @@ private:
     int32_t stream_end_count_ = 0;
     int32_t stream_end_capacity_ = 0;
     PDFObjectStream* object_stream_ = nullptr;
+    PDFObjectStream* kept_streams_ = nullptr;   // earlier ones, most recent first
+    long kept_bytes_ = 0;
+    int32_t object_stream_parses_ = 0;
     int32_t reading_object_stream_ = 0;
     int nesting_ = 0;
     long file_size_ = 0;
     long startxref_ = 0;
+    PDFScanRecord* scanned_ = nullptr;   // a scan made when an offset failed
+    int32_t scanned_count_ = 0;
+    bool scanned_done_ = false;
     long* visited_ = nullptr;   // section offsets already read through Prev
     int32_t visited_count_ = 0;
 
@@ -114,6 +142,7 @@ private:
     int version_ = 0;
     int revision_ = 0;
     int algorithm_ = 0;
+    bool encrypt_metadata_ = true;
     int32_t encrypt_num_ = -1;
 };
 
