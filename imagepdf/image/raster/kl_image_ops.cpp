@@ -227,7 +227,7 @@ bool KlImage::EncodeToFile(const char* path, int32_t type) {
     if (!bitmap || !path) return false;
     int ok = 0;
     switch (type) {
-    case kKlTypeJpeg: ok = KlJpegEncodeToFile(path, bitmap); break;
+    case kKlTypeJpeg: ok = KlJpegEncodeToFile(path, bitmap, mask); break;
     case kKlTypePng: ok = KlPngEncodeToFile(path, bitmap, -1, mask); break;
     case kKlTypeBmp: ok = KlBmpEncodeToFile(path, bitmap); break;
     default: return false;

@@ -349,8 +349,20 @@ void ReleaseEncode(EncodeContext* c) {
     c->created = false;
 }
 
+// Puts each pixel over white by its opacity, as a viewer shows a transparent picture.
+void OverWhite(uint8_t* rgb, const uint8_t* opacity, int width) {
+    for (int x = 0; x < width; ++x) {
+        int a = opacity[x];
+        if (a == 255) continue;
+        for (int k = 0; k < 3; ++k) {
+            uint8_t& v = rgb[3 * x + k];
+            v = static_cast<uint8_t>((v * a + 255 * (255 - a) + 127) / 255);
+        }
+    }
+}
+
 int EncodeBody(EncodeContext* c, KlOutputStream* out, const KlBitmap* b, const uint8_t* pixels,
-               int stride, int quality) {
+               int stride, int quality, const KlBitmap* mask) {
     jpeg_compress_struct* ci = &c->cinfo;
     jpeg_create_compress(ci);
     c->created = true;
@@ -374,9 +386,12 @@ int EncodeBody(EncodeContext* c, KlOutputStream* out, const KlBitmap* b, const u
         return 0;
     }
     const uint8_t* src = pixels;
+    // A mask of another size belongs to another picture: it is left out.
+    if (mask && (mask->bit_count != 8 || mask->width != b->width || KlBitmapRows(mask) < b->height)) mask = nullptr;
     for (int y = 0; y < b->height; ++y, src += stride) {
         if (MayYield()) KlTaskYield();
         RowToRgb(b, src, c->row);
+        if (mask) OverWhite(c->row, KlBitmapPixels(mask) + static_cast<size_t>(y) * KlBitmapRowBytes(mask, 8), b->width);
         JSAMPROW row = c->row;
         if (jpeg_write_scanlines(ci, &row, 1) == 0) {
             KlHeapFree(c->row);
@@ -504,7 +519,8 @@ KlBitmap* KlJpegDecode(KlInputStream* stream, int width, int height, const KlIma
     return result;
 }
 
-int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pixels, int quality) {
+int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pixels, int quality,
+                 const KlBitmap* mask) {
     if (!out || !pixels || !bitmap || bitmap->width <= 0 || bitmap->height <= 0) return 0;
     int stride = KlBitmapRowBytes(bitmap, 8);
     EncodeContext c{};
@@ -514,7 +530,7 @@ int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pix
     KlTryFrame frame;
     bib_try(frame) {
         if (setjmp(c.err.jump) == 0) {
-            result = EncodeBody(&c, out, bitmap, pixels, stride, quality);
+            result = EncodeBody(&c, out, bitmap, pixels, stride, quality, mask);
         } else {
             ReleaseEncode(&c);
             KlSetLastError(kKlErrorMemory);
@@ -536,29 +552,31 @@ int KlJpegEncodeBitmap(KlOutputStream* out, const KlBitmap* bitmap, int quality)
 
 namespace {
 
-int EncodeJob(KlOutputStream* out, const KlEncodeJob* j) { return KlJpegEncode(out, j->bitmap, j->pixels, j->quality); }
+int EncodeJob(KlOutputStream* out, const KlEncodeJob* j) {
+    return KlJpegEncode(out, j->bitmap, j->pixels, j->quality, j->mask);
+}
 
 // Encodes into a new memory stream and hands its buffer out; a cancel at one of the
 // encoder's row yields frees the buffer (otherwise every cancel during an encode would
 // lose it).
-uint8_t* EncodeIntoMemory(const KlBitmap* bitmap, const uint8_t* pixels, int* size) {
-    return KlEncodeIntoMemory({EncodeJob, bitmap, pixels, -1, nullptr, 80}, kMemoryStart, size);
+uint8_t* EncodeIntoMemory(const KlBitmap* bitmap, const uint8_t* pixels, int* size, const KlBitmap* mask) {
+    return KlEncodeIntoMemory({EncodeJob, bitmap, pixels, -1, mask, 80}, kMemoryStart, size);
 }
 
 }  // namespace
 
-uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size) {
+uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size, const KlBitmap* mask) {
     if (size) *size = 0;
-    return bitmap ? EncodeIntoMemory(bitmap, KlBitmapPixels(bitmap), size) : nullptr;
+    return bitmap ? EncodeIntoMemory(bitmap, KlBitmapPixels(bitmap), size, mask) : nullptr;
 }
 
-int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap) {
-    return KlEncodeIntoFile(path, {EncodeJob, bitmap, KlBitmapPixels(bitmap), -1, nullptr, 80});
+int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap, const KlBitmap* mask) {
+    return KlEncodeIntoFile(path, {EncodeJob, bitmap, KlBitmapPixels(bitmap), -1, mask, 80});
 }
 
 uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t* pixels, int* size) {
     if (size) *size = 0;
     if (!pixels || bits < 9) return nullptr;
     KlBitmap h = KlRawHeader(width, height, bits);
-    return EncodeIntoMemory(&h, pixels, size);
+    return EncodeIntoMemory(&h, pixels, size, nullptr);
 }
