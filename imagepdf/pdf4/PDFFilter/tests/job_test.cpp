@@ -178,6 +178,15 @@ protected:
         return -1;
     }
 
+    // qpdf's check of the document and pdfinfo's page lines (runs of spaces squeezed); the
+    // document has that many pages.
+    std::string CheckedInfo(const std::string& pdf, int pages) {
+        EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
+        std::string info = Capture("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + pdf + "' | tr -s ' '");
+        EXPECT_NE(info.find("Pages: " + std::to_string(pages)), std::string::npos) << info;
+        return info;
+    }
+
     std::string Rendered(const std::string& pdf, int page) {
         std::string base = Real("/d/page" + std::to_string(page));
         imgtest::Run("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf +
@@ -521,9 +530,7 @@ TEST_F(ImageToPdf, LargePhotosAreDecodedSmallerAndKeepTheirPages) {
     }
     ASSERT_EQ(Convert(paths, "/d/photos.pdf"), 1);
     std::string pdf = Real("/d/photos.pdf");
-    EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
-    std::string info = Capture("pdfinfo -f 1 -l 4 '" + pdf + "' | tr -s ' '");
-    EXPECT_NE(info.find("Pages: 4"), std::string::npos) << info;
+    std::string info = CheckedInfo(pdf, 4);
     EXPECT_NE(info.find("Page 1 size: 5000 x 4000 pts"), std::string::npos) << info;
     EXPECT_NE(info.find("Page 3 size: 8660 x 5774 pts"), std::string::npos) << info;
     std::string list = Capture("pdfimages -list '" + pdf + "'");
@@ -671,9 +678,7 @@ TEST_F(ImageToPdf, HugeDeclaredSizesKeepEveryPageWithinTheLimit) {
     std::vector<std::string> paths = {good, "/d/huge.png", "/d/huge.tif", "/d/huge.pcx", "/d/screen.gif", good};
     ASSERT_EQ(Convert(paths, "/d/huge.pdf"), 1);
     std::string pdf = Real("/d/huge.pdf");
-    EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
-    std::string info = Capture("pdfinfo -f 1 -l 6 '" + pdf + "' | tr -s ' '");
-    EXPECT_NE(info.find("Pages: 6"), std::string::npos) << info;
+    std::string info = CheckedInfo(pdf, 6);
     EXPECT_NE(info.find("Page 1 size: 64 x 48 pts"), std::string::npos) << info;
     for (int page = 2; page <= 5; ++page)
         EXPECT_NE(info.find("Page " + std::to_string(page) + " size: 14400 x 14400 pts"), std::string::npos) << info;
