@@ -90,8 +90,10 @@ PageSize FitPage(int32_t w, int32_t h) {
 // The picture at its page size, or smaller while the heap cannot hold it there with room
 // for its JPEG (the rule the JPEG decoder keeps by itself, here for every codec): it is
 // decoded again at half the size and drawn at the page's. The last page's bitmap goes
-// first, so that it takes no room from this one.
+// first, so that it takes no room from this one; a picture that decoded once is never
+// lost to a smaller try that fails.
 bool DecodePage(KlImage* image, const char* path, int32_t w, int32_t h, KlImageEffects* options) {
+    int32_t good_w = 0, good_h = 0;
     for (;;) {
         image->Clear(true);
         KlLastError = 1;
@@ -101,6 +103,10 @@ bool DecodePage(KlImage* image, const char* path, int32_t w, int32_t h, KlImageE
         if (decoded) {
             const KlBitmap* b = image->bitmap;
             if (small || room >= static_cast<int64_t>(b->width) * KlBitmapRows(b)) return true;
+            good_w = w, good_h = h;
+        } else if (good_w) {
+            image->Clear(true);
+            return image->Decode(path, 0, good_w, good_h, 0, options, nullptr);
         } else if (small || KlLastError != -1 || static_cast<int64_t>(w) * h * 4 <= room) {
             return false;
         }

@@ -705,6 +705,42 @@ TEST_F(ImageToPdf, HugeDeclaredSizesKeepEveryPageWithinTheLimit) {
     EXPECT_GT(Psnr(imgtest::ReadPnm(Rendered(pdf, 6)), picture), 30);
 }
 
+// A real PNG and TIFF too large for the office host's 32 MB heap at their page size are
+// decoded at half the size (a quarter for the TIFF's strips of RGBA) and fill their pages.
+TEST_F(ImageToPdf, LargePngAndTiffAreDecodedSmallerAndFillTheirPages) {
+    const std::string png = Real("/d/large.png"), tif = Real("/d/large.tif");
+    ASSERT_EQ(imgtest::Run("convert -size 5000x3500 gradient:red-blue -quality 10 PNG24:'" + png + "'"), 0);
+    ASSERT_EQ(imgtest::Run("convert -size 5000x3500 gradient:red-blue -compress lzw TIFF:'" + tif + "'"), 0);
+    ASSERT_EQ(Convert({"/d/large.png", "/d/large.tif"}, "/d/large.pdf"), 1);
+    std::string pdf = Real("/d/large.pdf");
+    std::string info = CheckedInfo(pdf, 2);
+    EXPECT_NE(info.find("Page 1 size: 5000 x 3500 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 2 size: 5000 x 3500 pts"), std::string::npos) << info;
+    std::istringstream rows(Capture("pdfimages -list '" + pdf + "'"));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_TRUE(std::getline(rows, line));
+        std::istringstream f(line);
+        int p, num, w, h;
+        std::string type;
+        f >> p >> num >> type >> w >> h;
+        EXPECT_LT(w, 5000) << line;
+        EXPECT_GE(w, 1250) << line;
+        EXPECT_EQ(w * 7, h * 10) << line;
+        std::string base = Real("/d/lr" + std::to_string(page));
+        imgtest::Run("pdftoppm -r 2 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" +
+                     pdf + "' '" + base + "'");
+        Raster shown = imgtest::ReadPnm(base + ".ppm");
+        ASSERT_GT(shown.width, 0);
+        // Red at the top, blue at the bottom: the picture, not a white page.
+        EXPECT_GT(shown.pixels[0], 200);
+        EXPECT_LT(shown.pixels[2], 60);
+        EXPECT_GT(shown.pixels[shown.pixels.size() - 1], 200);
+    }
+}
+
 // Transparent parts of a splash PNG, a GIF with a transparent index, a 32-bit BMP with
 // alpha and an RGBA TIFF show white on their pages, as ImageMagick puts them over white;
 // the colour stored under them (black) never shows.
