@@ -652,7 +652,7 @@ uint8_t* KlImage::EncodeToMemory(int32_t type, int* size) {
     if (size) *size = 0;
     if (!bitmap) return nullptr;
     switch (type) {
-    case kKlTypeJpeg: return KlJpegEncodeToMemory(bitmap, size);
+    case kKlTypeJpeg: return KlJpegEncodeToMemory(bitmap, size, mask);
     case kKlTypePng: return KlPngEncodeToMemory(bitmap, -1, size, mask);
     case kKlTypeBmp: return KlBmpEncodeToMemory(bitmap, size);
     case kKlTypeDib: return KlDibEncodeToMemory(bitmap, size);

@@ -90,11 +90,11 @@ bool KlWbmpDetect(const uint8_t* bytes, int count, int64_t total) {
     int type = s.ReadByte();
     s.ReadByte();
     if (type != 0) return false;
-    // No WBMP is larger than 320 rows of 40 bytes and its header; a bound on the total
-    // keeps the sum below from overflowing for whatever size a caller reports.
-    if (total < 0 || total > 320 * 40 + 6) return false;
+    // A bound on the total keeps the sum below from overflowing for whatever size a
+    // caller reports.
+    if (total < 0 || total > kKlWbmpMaxSide * (kKlWbmpMaxSide / 8) + 6) return false;
     int64_t w = KlWbmpReadInt(&s), h = KlWbmpReadInt(&s);
-    if (w > 320 || h > 320) return false;
+    if (w > kKlWbmpMaxSide || h > kKlWbmpMaxSide) return false;
     return total + (w < 128) + (h < 128) == h * ((w + 7) / 8) + 6;
 }
 

@@ -95,8 +95,12 @@ int KlGaussPass(const KlGaussKernel* k, KlBitmap* dst, const KlBitmap* src, int3
         const uint16_t* s = spix + (horizontal ? static_cast<size_t>(l) * sstride : static_cast<size_t>(l));
         uint16_t* d = dpix + (horizontal ? static_cast<size_t>(l) * dstride : static_cast<size_t>(l));
         for (int j = 0; j < len; ++j) {
-            int from = std::max(0, j - r), to = std::min(len - 1, j + r);
-            bool edge = from != j - r || to != j + r || !whole;
+            // The first and last r outputs take r + (distance from their end) pixels: the
+            // window cut at the line's end and one short on the inside.
+            int from = j - r, to = j + r;
+            if (j < r) from = 0, to = j + r - 1;
+            else if (j > len - 1 - r) from = j - r + 1, to = len - 1;
+            bool edge = j < r || j > len - 1 - r || !whole;
             const uint16_t* sp = s + static_cast<std::ptrdiff_t>(from) * sstep;
             uint16_t out = KlGaussSample(k, sp, to - from + 1, sstep, centre + (from - j), edge);
             uint16_t here = s[static_cast<std::ptrdiff_t>(j) * sstep];

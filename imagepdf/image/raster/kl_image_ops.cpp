@@ -227,7 +227,7 @@ bool KlImage::EncodeToFile(const char* path, int32_t type) {
     if (!bitmap || !path) return false;
     int ok = 0;
     switch (type) {
-    case kKlTypeJpeg: ok = KlJpegEncodeToFile(path, bitmap); break;
+    case kKlTypeJpeg: ok = KlJpegEncodeToFile(path, bitmap, mask); break;
     case kKlTypePng: ok = KlPngEncodeToFile(path, bitmap, -1, mask); break;
     case kKlTypeBmp: ok = KlBmpEncodeToFile(path, bitmap); break;
     default: return false;
@@ -282,8 +282,8 @@ uint32_t Word(const uint8_t* p) {
     return v;
 }
 
-// A block of 12, compressed length, uncompressed length and the deflated bytes.
-uint8_t* Compress(const KlBitmap* b) {
+// The bitmap block deflated at level 1 behind `head` free bytes; null when it cannot be.
+uint8_t* Deflate(const KlBitmap* b, int head, int* packed, int* plain) {
     int64_t n = KlBitmapTotalBytes(b, 8);
     const uint8_t* from = reinterpret_cast<const uint8_t*>(b);
     if (KlBitmapExternalPixels(b) || n <= 0) return nullptr;
@@ -292,24 +292,32 @@ uint8_t* Compress(const KlBitmap* b) {
     z.zfree = ZFree;
     if (deflateInit(&z, 1) != Z_OK) return nullptr;
     uLong bound = deflateBound(&z, static_cast<uLong>(n));
-    uint8_t* out = HeapBytes(static_cast<int64_t>(bound) + 12);
+    uint8_t* out = HeapBytes(static_cast<int64_t>(bound) + head);
     bool ok = out != nullptr;
     if (ok) {
         z.next_in = const_cast<Bytef*>(from);
         z.avail_in = static_cast<uInt>(n);
-        z.next_out = out + 12;
+        z.next_out = out + head;
         z.avail_out = static_cast<uInt>(bound);
         ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
     }
-    if (ok) {
-        uint32_t head[3] = {12, static_cast<uint32_t>(z.total_out), static_cast<uint32_t>(n)};
-        memcpy(out, head, 12);
-    }
+    *packed = static_cast<int>(z.total_out);
+    *plain = static_cast<int>(n);
     deflateEnd(&z);
     if (!ok) {
         KlHeapFree(out);
         return nullptr;
     }
+    return out;
+}
+
+// A block of 12, compressed length, uncompressed length and the deflated bytes.
+uint8_t* Compress(const KlBitmap* b) {
+    int packed = 0, plain = 0;
+    uint8_t* out = Deflate(b, 12, &packed, &plain);
+    if (!out) return nullptr;
+    uint32_t head[3] = {12, static_cast<uint32_t>(packed), static_cast<uint32_t>(plain)};
+    memcpy(out, head, 12);
     return out;
 }
 
@@ -342,6 +350,19 @@ KlBitmap* Inflate(const uint8_t* block) {
 }
 
 }  // namespace
+
+uint8_t* KlImage::CompressedBitmap(int* length) const {
+    if (length) *length = 0;
+    if (!bitmap) return nullptr;
+    int packed = 0, plain = 0;
+    uint8_t* out = Deflate(bitmap, 0, &packed, &plain);
+    if (out && length) *length = packed;
+    return out;
+}
+
+int KlImage::StubOne() const { return 1; }
+int KlImage::StubZero() const { return 0; }
+int32_t KlImage::StubPass(int32_t value) const { return value; }
 
 KlImage::Snapshot::~Snapshot() {
     KlHeapFree(bitmap);

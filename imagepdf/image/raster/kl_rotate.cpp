@@ -333,3 +333,21 @@ int KlBitmapFlip(KlBitmap* bitmap, bool top_to_bottom, bool left_to_right) {
     KlHeapFree(buffer);
     return 1;
 }
+
+// ---------------------------------------------------------------- stored orientations
+
+KlBitmap* KlBitmapOrient(KlBitmap* bitmap, int orientation) {
+    if (!bitmap || bitmap->bit_count < 8 || orientation < 2 || orientation > 8) return bitmap;
+    switch (orientation) {
+    case 2: KlBitmapFlip(bitmap, false, true); return bitmap;
+    case 3: KlBitmapFlip(bitmap, true, true); return bitmap;
+    case 4: KlBitmapFlip(bitmap, true, false); return bitmap;
+    default: break;
+    }
+    // 5 and 7 are the quarter turns 6 and 8 seen in a mirror.
+    KlBitmap* turned = KlQuarterTurnNew(bitmap, orientation == 5 || orientation == 6 ? 90 : 270);
+    if (!turned) return bitmap;
+    if (orientation == 5 || orientation == 7) KlBitmapFlip(turned, false, true);
+    KlBitmapFree(bitmap, false);
+    return turned;
+}

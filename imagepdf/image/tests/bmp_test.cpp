@@ -1,5 +1,6 @@
-// BMP and DIB through KlImage against bmptopnm (ImageMagick for RLE): 1 to 32 bits,
-// core headers, bit fields, top-down rows, RLE8 and RLE4, DIBs and zlib wraps, reduced
+// BMP and DIB through KlImage against bmptopnm (ImageMagick for RLE and bit fields): 1 to
+// 32 bits, core, version 4 and 5 headers, bit fields in any order, top-down rows, RLE8 and
+// RLE4 with the pixels a line leaves out, DIBs and zlib wraps, reduced
 // decodes; headers whose sizes, counts or offsets cannot be a picture; and the three
 // encoders read back by bmptopnm and by the decoder.
 #include "codec_support.h"
@@ -28,7 +29,7 @@ void Put32(Bytes& b, size_t at, uint32_t v) { Put16(b, at, v & 0xFFFF); Put16(b,
 struct BmpSpec {
     int width = 8, height = 6, bits = 16;
     uint32_t compression = 0;
-    std::vector<uint32_t> masks;     // with compression 3
+    std::vector<uint32_t> masks;     // with compression 3 (at 40 in a longer header)
     std::vector<uint32_t> palette;   // 0x00RRGGBB
     Bytes data;                      // pixel data as stored; empty: a pattern
     uint32_t header_size = 40;
@@ -54,9 +55,14 @@ Bytes WriteBmp(const BmpSpec& s) {
     Put16(b, 28, static_cast<uint32_t>(s.bits));
     Put32(b, 30, s.compression);
     Put32(b, 46, s.colours_used);
-    for (uint32_t m : s.masks) {
+    // A longer header carries its masks at 40; a 40-byte one has them after it.
+    for (size_t i = 0; i < s.masks.size(); ++i) {
+        if (s.header_size > 40) {
+            Put32(b, 14 + 40 + 4 * i, s.masks[i]);
+            continue;
+        }
         b.resize(b.size() + 4);
-        Put32(b, b.size() - 4, m);
+        Put32(b, b.size() - 4, s.masks[i]);
     }
     for (uint32_t c : s.palette) {
         b.resize(b.size() + 4);
@@ -100,6 +106,10 @@ TEST_F(Bmp, DecodesAtFullSizeAsBmptopnmShows) {
         {"bits32", "-alpha set -define bmp3:alpha=true bmp3:", 32, 16, false},
         {"core", "-colors 200 -type palette -compress none bmp2:", 8, 8, false},
         {"rle8", "-colors 200 -type palette -compress RLE bmp3:", 8, 8, true},
+        // ImageMagick's default form: version 5 headers (its colours as the reference).
+        {"v5", "-type truecolor bmp:", 24, 16, true},
+        {"v5palette", "-colors 200 -type palette -compress none bmp:", 8, 8, true},
+        {"v5alpha", "-alpha set -channel A -fx 'i/w' +channel bmp:", 32, 16, true},
     };
     KlImageEffects none;
     for (const Case& c : cases) {
@@ -146,20 +156,69 @@ TEST_F(Bmp, BitFieldsTopDownRle4AndWrappedForms) {
     // A run of 5 (alternating 1 and 2), an absolute run of 3, end of line; a full row;
     // a delta of 3 across and 1 up, a run, end of bitmap.
     rle4.data = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 8, 0x77, 0, 0, 0, 2, 3, 1, 3, 0xAB, 0, 1};
+    // RLE8 with deltas: a full line; a run, a delta of 2 across, a run; an absolute line; a
+    // delta of 2 lines up, a run of 4, end of bitmap.
+    BmpSpec rle8 = rle4;
+    rle8.bits = 8;
+    rle8.compression = 1;
+    rle8.colours_used = 16;
+    rle8.data = {8, 1, 0, 0, 3, 2, 0, 2, 2, 0, 3, 3, 0, 0, 0, 8, 4, 5, 4, 5, 4, 5, 4, 5, 0, 0,
+                 0, 2, 0, 2, 4, 6, 0, 1};
+    // 32-bit bit fields in any order: red in the top byte after a 40-byte header (no alpha,
+    // as the fourth byte is red's); red, green, blue, alpha bytes in a version 5 header.
+    BmpSpec rgbx;
+    rgbx.bits = 32;
+    rgbx.compression = 3;
+    rgbx.masks = {0xFF000000, 0xFF0000, 0xFF00};
+    BmpSpec v5 = rgbx;
+    v5.header_size = 124;
+    v5.masks = {0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+    BmpSpec v4 = v5;
+    v4.header_size = 108;
+    v4.masks = {0x3FF00000, 0xFFC00, 0x3FF, 0};   // 10 bits a channel, no alpha
+    // Pixels an RLE line leaves out keep what the line before held there (ImageMagick
+    // shows index 0 at them): column, row from the top, palette index.
+    struct Carried { int x, y, index; };
+    std::vector<Carried> rle4_carried, rle8_carried = {{3, 4, 1}, {4, 4, 1}};
+    for (int x = 0; x < 8; ++x) {
+        rle4_carried.push_back({x, 3, 7});
+        if (x < 3 || x > 5) rle4_carried.push_back({x, 2, 7});
+        rle8_carried.push_back({x, 2, 4 + x % 2});
+        rle8_carried.push_back({x, 1, 4 + x % 2});
+        if (x > 3) rle8_carried.push_back({x, 0, 4 + x % 2});
+    }
     // bmptopnm reads no bit fields after a 40-byte header, nor RLE4: ImageMagick is the
     // reference for those.
-    struct Reference { const char* name; BmpSpec spec; int tolerance; bool magick; };
-    const Reference cases[] = {{"f565", f565, imgtest::kRgb565Tolerance, true},
-                               {"f555", f555, imgtest::kRgb565Tolerance, true},
-                               {"plain16", plain16, imgtest::kRgb565Tolerance, false},
-                               {"top", top, imgtest::kRgb565Tolerance, false},
-                               {"rle4", rle4, 0, true}};
+    struct Reference { const char* name; BmpSpec spec; int tolerance; bool magick; std::vector<Carried> carried; };
+    const Reference cases[] = {{"f565", f565, imgtest::kRgb565Tolerance, true, {}},
+                               {"f555", f555, imgtest::kRgb565Tolerance, true, {}},
+                               {"plain16", plain16, imgtest::kRgb565Tolerance, false, {}},
+                               {"top", top, imgtest::kRgb565Tolerance, false, {}},
+                               {"rgbx", rgbx, imgtest::kRgb565Tolerance, true, {}},
+                               {"v5", v5, imgtest::kRgb565Tolerance, true, {}},
+                               {"v4", v4, imgtest::kRgb565Tolerance, true, {}},
+                               {"rle4", rle4, 0, true, rle4_carried},
+                               {"rle8", rle8, 0, true, rle8_carried}};
     for (const Reference& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bmp = Save(std::string(c.name) + ".bmp", WriteBmp(c.spec));
         KlImage image;
         ASSERT_TRUE(image.Decode(bmp.c_str(), 0, 0, 0, 0, &none, nullptr));
-        imgtest::ExpectPixels(image.bitmap, c.magick ? Magick(bmp) : Ref(bmp), c.tolerance);
+        Pnm want = c.magick ? Magick(bmp) : Ref(bmp);
+        ASSERT_EQ(want.width, c.spec.width);
+        for (const Carried& k : c.carried) {
+            uint32_t colour = c.spec.palette[k.index];
+            int* px = &want.samples[(static_cast<size_t>(k.y) * want.width + k.x) * 3];
+            EXPECT_EQ(px[1], 0xA0) << k.x << "," << k.y;   // index 0, left out by ImageMagick
+            px[0] = colour >> 16 & 0xFF, px[1] = colour >> 8 & 0xFF, px[2] = colour & 0xFF;
+        }
+        imgtest::ExpectPixels(image.bitmap, want, c.tolerance);
+        if (c.spec.header_size == 124) {
+            ASSERT_NE(image.mask, nullptr);
+            imgtest::ExpectMask(image.mask, imgtest::PeerPnm("convert " + Quote(bmp) + " -alpha extract pgm:-"));
+        } else if (c.spec.bits == 32) {
+            EXPECT_EQ(image.mask, nullptr);
+        }
     }
     // Swapped 5-6-5 has no reader outside; it must equal the unswapped file's picture.
     KlImage a, b;
@@ -245,7 +304,7 @@ TEST_F(Bmp, HeadersThatCannotBeAPictureAreRefused) {
         {"INT_MIN height", with([](BmpSpec& s) { s.height = INT_MIN; s.data = {1, 2}; }), false},
         {"width x bits past 32 bits", with([](BmpSpec& s) { s.width = 0x7FFFFFF0; s.bits = 32; s.data = {1}; }), false},
         {"odd depth", with([](BmpSpec& s) { s.bits = 3; }), false},
-        {"v5 header", with([](BmpSpec& s) { s.header_size = 124; }), false},
+        {"64-byte header", with([](BmpSpec& s) { s.header_size = 64; }), false},
         {"offset past the file", with([](BmpSpec& s) { s.pixel_offset = 1 << 30; }), false, true},
         {"colours past 2^bits", with([](BmpSpec& s) { s.bits = 8; s.colours_used = 100000; s.palette = {0xFF0000}; }), true},
         {"colours past the file", with([](BmpSpec& s) { s.bits = 8; s.colours_used = 250; s.data = {1, 2, 3}; }), true},

@@ -40,7 +40,7 @@ TEST_F(Gauss, KernelSizes) {
     KlGaussKernelRelease(&k);
 }
 
-TEST_F(Gauss, PassEqualsCorrelate1dWithTheEdgeDivision) {
+TEST_F(Gauss, PassTakesTheEdgeWindowsAndDividesByWhatTheyUsed) {
     KlBitmap* src = Bitmap16(Pattern(64, 12, 3));
     KlBitmap* dst = KlBitmapCreateEngine(64, 12, 16);
     KlGaussKernel k;
@@ -53,6 +53,18 @@ TEST_F(Gauss, PassEqualsCorrelate1dWithTheEdgeDivision) {
         Model("gauss_pass " + Path("src.u16") + " 64 12 " + kernel + " " + Path("want.u16"));
         EXPECT_EQ(Pixels16(dst), Load16(Path("want.u16"))) << s;
     }
+    // A line shorter than the kernel: 9 pixels under 21 taps, k = 4.
+    KlBitmap* narrow = Bitmap16(Pattern(9, 5, 3));
+    KlBitmap* ndst = KlBitmapCreateEngine(9, 5, 16);
+    ASSERT_EQ(KlGaussKernelMake(&k, 4.0f), 1);
+    ASSERT_EQ(KlGaussPass(&k, ndst, narrow, -1, true), 1);
+    std::string wide;
+    for (int i = 0; i < k.taps; ++i) wide += (i ? "," : "") + std::to_string(k.weights[i]);
+    Dump16(narrow, Path("narrow.u16"));
+    Model("gauss_pass " + Path("narrow.u16") + " 9 5 " + wide + " " + Path("nwant.u16"));
+    EXPECT_EQ(Pixels16(ndst), Load16(Path("nwant.u16")));
+    KlHeapFree(narrow);
+    KlHeapFree(ndst);
     // The vertical pass is the horizontal pass of the turned picture.
     KlBitmap* turned = KlQuarterTurnNew(src, 90);
     KlBitmap* tdst = KlBitmapCreateEngine(12, 64, 16);

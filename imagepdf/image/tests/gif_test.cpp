@@ -5,6 +5,7 @@
 #include "codec_support.h"
 
 #include "klimage/kl_gif.h"
+#include "klimage/kl_stream.h"
 
 #include <cstring>
 
@@ -209,6 +210,54 @@ TEST_F(Gif, MalformedStreamsFailCutStreamsKeepTheirRows) {
             imgtest::PixelRgb(image.bitmap, x, 2, rgb);
             EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 0) << x;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Gif, PackingAndSkippingAnImage) {
+    // Two indexes a byte, the first high, an odd last one alone; eight bits a byte, the
+    // first at the top, the last byte padded with zero bits.
+    const uint8_t idx[] = {1, 2, 3, 0xF4, 5, 1, 0, 1, 1, 0xFE, 1};
+    uint8_t four[6] = {}, one[2] = {};
+    KlGifPack4(four, idx, 5);
+    EXPECT_EQ(Bytes(four, four + 3), Bytes({0x12, 0x34, 0x50}));
+    KlGifPack1(one, idx, 11);
+    EXPECT_EQ(Bytes(one, one + 2), Bytes({0xAD, 0xA0}));   // 1 0 1 0 1 1 0 1 | 1 0 1
+
+    // ImageMagick's two-frame animation: skipping the first image's data leaves the
+    // stream at the second frame's blocks.
+    std::string anim = Path("anim.gif");
+    ASSERT_EQ(imgtest::Run("convert -size 9x7 xc:red xc:blue -loop 0 " + Quote(anim)), 0);
+    Bytes a = imgtest::ReadFile(anim);
+    size_t at = 13 + ((a[10] & 0x80) ? 3 * (2u << (a[10] & 7)) : 0);
+    while (at < a.size() && a[at] == 0x21) {
+        at += 2;
+        while (at < a.size() && a[at]) at += a[at] + 1;
+        ++at;
+    }
+    ASSERT_LT(at + 10, a.size());
+    ASSERT_EQ(a[at], 0x2C);
+    int w = a[at + 5] | a[at + 6] << 8, h = a[at + 7] | a[at + 8] << 8;
+    at += 10 + ((a[at + 9] & 0x80) ? 3 * (2u << (a[at + 9] & 7)) : 0);
+    KlMemoryInputStream s;
+    ASSERT_TRUE(s.Init(a.data(), static_cast<long>(at), static_cast<long>(a.size())));
+    EXPECT_EQ(KlGifSkipImage(&s, w, h), 1);
+    int next = s.ReadByte();
+    EXPECT_TRUE(next == 0x21 || next == 0x2C) << next;
+
+    // Hand-made data: whole, ending early, and a code ahead of the table.
+    Bytes whole = HandGif(3, 2, PlainCodes({1, 2, 3, 0, 1, 2}));
+    struct Case { Bytes gif; int w, h, result; };
+    const Case cases[] = {{whole, 3, 2, 1}, {whole, 3, 5, 0},
+                          {HandGif(2, 2, {4, 1, 7, 5}), 2, 2, 0}};
+    for (const Case& c : cases) {
+        KlMemoryInputStream m;
+        ASSERT_TRUE(m.Init(c.gif.data(), 35, static_cast<long>(c.gif.size())));
+        EXPECT_EQ(KlGifSkipImage(&m, c.w, c.h), c.result) << c.w << "x" << c.h;
+        if (c.result) EXPECT_EQ(m.ReadByte(), 0x3B);
     }
 }
 

@@ -202,6 +202,31 @@ TEST_F(ImageOps, SnapshotRestoresBitmapAndMask) {
     EXPECT_FALSE(image.RestoreSnapshot(snap));
     EXPECT_EQ(Block(image.bitmap), inverted);
     delete snap;
+
+    // The copy without the header: the same level-1 stream as a snapshot's, which zlib's
+    // inflater (here qpdf's zlib-flate) gives back as the block.
+    KlImage::Snapshot* again = image.TakeSnapshot(true);
+    ASSERT_NE(again, nullptr);
+    int length = 0;
+    uint8_t* bare = image.CompressedBitmap(&length);
+    ASSERT_NE(bare, nullptr);
+    uint32_t packed[3];
+    memcpy(packed, again->bitmap, 12);
+    ASSERT_EQ(static_cast<uint32_t>(length), packed[1]);
+    EXPECT_EQ(memcmp(bare, again->bitmap + 12, length), 0);
+    std::string z = Path("bitmap.z");
+    imgtest::WriteFile(z, std::vector<uint8_t>(bare, bare + length));
+    ASSERT_EQ(imgtest::Run("{ zlib-flate -uncompress < " + Quote(z) + " > " + Quote(z + ".out") + "; }"), 0);
+    EXPECT_EQ(imgtest::ReadFile(z + ".out"), inverted);
+    KlHeapFree(bare);
+    delete again;
+    KlImage empty;
+    EXPECT_EQ(empty.CompressedBitmap(&length), nullptr);
+    EXPECT_EQ(length, 0);
+    // The three stubs of the old interface.
+    EXPECT_EQ(image.StubOne(), 1);
+    EXPECT_EQ(image.StubZero(), 0);
+    EXPECT_EQ(image.StubPass(-77), -77);
 }
 
 TEST_F(ImageOps, EncodedFilesPassOutsideReaders) {

@@ -3,6 +3,7 @@
 // and cut-off files, failures that leave the image usable for a blank page, encoding at
 // quality 80 checked byte for byte against cjpeg, palette pictures, density, short
 // writes, and engine exceptions raised while a decode has its file open.
+#include "codec_support.h"
 #include "image_support.h"
 
 #include "klimage/kl_convert.h"
@@ -111,6 +112,40 @@ TEST_F(Jpeg, InfoThenDecodeAtPageSizesMatchesDjpeg) {
     // The percentage scales the target: 50 % of 64 x 48 is 32 x 24, which is N = 5.
     ASSERT_TRUE(image.Decode(jpg.c_str(), 0, 64, 48, 50, &none, nullptr));
     EXPECT_EQ(image.width, 40);
+}
+
+// A photo's Exif orientation turns it as ImageMagick's auto-orient does: information at
+// the shown size, pixels those of djpeg's turned by pnmflip, also when reduced toward a
+// page of the shown shape.
+TEST_F(Jpeg, ExifOrientationShowsThePhotoAsAutoOrientDoes) {
+    std::string base = MakeJpeg(imgtest::Pattern(48, 32, 3), "-quality 95", "upright");
+    const char* flips[] = {"", "-lr", "-r180", "-tb", "-xy", "-r270", "-r90 -lr", "-r90"};
+    KlImageEffects none;
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        std::string jpg = Path("exif" + std::to_string(o) + ".jpg");
+        ASSERT_EQ(imgtest::Run("cp '" + base + "' '" + jpg + "' && exiftool -q -n -overwrite_original -Orientation=" +
+                               std::to_string(o) + " '" + jpg + "'"), 0);
+        imgtest::Pnm magick = imgtest::PeerPnm("convert '" + jpg + "' -auto-orient -depth 8 ppm:-");
+        KlImageInfo info{};
+        ASSERT_TRUE(KlImage::GetInfo(jpg.c_str(), &info));
+        EXPECT_EQ(info.width, magick.width);
+        EXPECT_EQ(info.height, magick.height);
+        KlImage image;
+        ASSERT_TRUE(image.Decode(jpg.c_str(), 0, 0, 0, 0, &none, nullptr));
+        imgtest::ExpectPixels(image.bitmap,
+                              imgtest::PeerPnm("djpeg -dct fast -nosmooth -pnm '" + jpg + "' | pnmflip " + flips[o - 1]),
+                              imgtest::kRgb565Tolerance);
+        // The pnmflip turns are auto-orient's: ImageMagick's upright picture turned by them is
+        // its auto-oriented one.
+        imgtest::Pnm turned = imgtest::PeerPnm("convert '" + base + "' -depth 8 ppm:- | pnmflip " + flips[o - 1]);
+        EXPECT_EQ(turned.width, magick.width);
+        EXPECT_TRUE(turned.samples == magick.samples);
+        // Reduced toward half the shown size: 5/8 (the next eighth up) either way up.
+        ASSERT_TRUE(image.Decode(jpg.c_str(), 0, info.width / 2, info.height / 2, 0, &none, nullptr));
+        EXPECT_EQ(image.width, (info.width * 5 + 7) / 8);
+        EXPECT_EQ(image.height, (info.height * 5 + 7) / 8);
+    }
 }
 
 TEST_F(Jpeg, LargePageTargetGivesFiveEighths) {

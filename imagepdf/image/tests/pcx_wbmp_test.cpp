@@ -166,6 +166,19 @@ TEST_F(PcxWbmp, PcxPalettesRunsAndShortScanlines) {
 TEST_F(PcxWbmp, WbmpDecodesAsWbmptopbmShowsAndChecksItsSize) {
     std::string src = Path("w.ppm"), wbmp = Path("w.wbmp");
     imgtest::WritePnm(src, imgtest::Pattern(150, 33, 3));
+    // Wider than the phones' 320 pixels, as netpbm writes it: read, not a white page.
+    std::string wide = Path("wide.wbmp");
+    imgtest::WritePnm(Path("wide.ppm"), imgtest::Pattern(700, 45, 3));
+    ASSERT_EQ(imgtest::Run("{ ppmtopgm < " + Quote(Path("wide.ppm")) + " | pgmtopbm | pbmtowbmp > " + Quote(wide) +
+                           "; }"), 0);
+    {
+        KlImageInfo w{};
+        ASSERT_TRUE(KlImage::GetInfo(wide.c_str(), &w));
+        EXPECT_EQ(w.width, 700);
+        KlImage image;
+        ASSERT_NE(Decode(&image, wide), nullptr);
+        imgtest::ExpectPixels(image.bitmap, imgtest::PeerPnm("wbmptopbm " + Quote(wide)), 0);
+    }
     ASSERT_EQ(imgtest::Run("{ ppmtopgm < " + Quote(src) + " | pgmtopbm | pbmtowbmp > " + Quote(wbmp) + "; }"), 0);
     KlImageInfo info{};
     ASSERT_TRUE(KlImage::GetInfo(wbmp.c_str(), &info));
@@ -178,13 +191,15 @@ TEST_F(PcxWbmp, WbmpDecodesAsWbmptopbmShowsAndChecksItsSize) {
     imgtest::ExpectPixels(image.bitmap, imgtest::PeerPnm("wbmptopbm " + Quote(wbmp)), 0);
 
     // Valid exactly when the file holds its rows: 100 x 10 in 134 bytes, 200 x 10 (a
-    // two-byte width) in 255; nothing wider than 320.
+    // two-byte width) in 255, 640 x 3 in 5 + 3 x 80; nothing wider than 4096.
     struct Case { int w, h; size_t size; bool valid; };
     const Case cases[] = {{100, 10, 134, true}, {100, 10, 133, false}, {100, 10, 135, false},
-                          {200, 10, 255, true}, {321, 2, 5 + 2 * 41, false}, {8, 0, 4, false}};
+                          {200, 10, 255, true}, {640, 3, 5 + 3 * 80, true}, {4097, 2, 5 + 2 * 513, false},
+                          {8, 0, 4, false}};
     for (const Case& c : cases) {
         Bytes b = {0, 0};
-        if (c.w >= 128) b.push_back(static_cast<uint8_t>(0x80 | c.w >> 7));
+        if (c.w >= 16384) b.push_back(static_cast<uint8_t>(0x80 | c.w >> 14));
+        if (c.w >= 128) b.push_back(static_cast<uint8_t>(0x80 | (c.w >> 7 & 0x7F)));
         b.push_back(static_cast<uint8_t>(c.w & 0x7F));
         b.push_back(static_cast<uint8_t>(c.h));
         b.resize(c.size, 0xAA);

@@ -5,6 +5,9 @@
 #include "codec_support.h"
 
 #include "klimage/kl_png.h"
+#include "klimage/kl_stream.h"
+
+#include <png.h>
 
 #include <platform/test_support.h>
 
@@ -183,6 +186,49 @@ TEST_F(Png, EncodedFilesPassPngcheckAndReadBack) {
         imgtest::ExpectPixels(image.bitmap, Ref(out), 0);
         if (c.with_mask) imgtest::ExpectMask(image.mask, Alpha(out));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The transparent palette entry of ImageMagick's palette PNG is painted light grey; a
+// sub-sampling stream gets the alpha-colour key instead and leaves the palette.
+TEST_F(Png, MarkTransparentEntryPaintsTheKeyedColour) {
+    std::string png = Path("keyed.png");
+    ASSERT_EQ(imgtest::Run("convert -size 6x4 xc:red -fill blue -draw 'point 1,1' -transparent red PNG8:" +
+                           imgtest::Quote(png)), 0);
+    FILE* f = fopen(png.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    png_structp read = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(read);
+    png_init_io(read, f);
+    png_read_info(read, info);
+    KlBitmap* b = KlBitmapCreateEngine(6, 4, 8);
+    memset(KlBitmapPalette(b), 0, 4 * 256);
+    KlMemoryInputStream s;
+    uint8_t byte = 0;
+    ASSERT_TRUE(s.Init(&byte, 0, 1));
+    s.fx = 2, s.fy = 1;
+    EXPECT_EQ(KlPngMarkTransparentEntry(read, info, &s, b), kKlKeyAlphaColour);
+    EXPECT_EQ(KlBitmapPalette(b)[0], 0);
+    s.fx = s.fy = 1;
+    int32_t key = KlPngMarkTransparentEntry(read, info, &s, b);
+    ASSERT_NE(key, -1);
+    EXPECT_NE(key & kKlKeyIndexed, 0);
+    const uint8_t* pal = KlBitmapPalette(b);
+    for (int i = 0; i < 256; ++i) {
+        int want = i == (key & 0xFF) ? 252 : 0;
+        ASSERT_EQ(pal[4 * i], want) << i;
+        ASSERT_EQ(pal[4 * i + 2], want) << i;
+    }
+    // Pictures deeper than 8 bits keep their pixels.
+    KlBitmap* deep = KlBitmapCreateEngine(6, 4, 16);
+    EXPECT_EQ(KlPngMarkTransparentEntry(read, info, &s, deep), key);
+    png_destroy_read_struct(&read, &info, nullptr);
+    fclose(f);
+    KlHeapFree(b);
+    KlHeapFree(deep);
 }
 
 }  // namespace

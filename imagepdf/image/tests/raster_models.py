@@ -140,14 +140,29 @@ def area(args):
 
 
 def gauss_pass(args):
-    """One horizontal pass: correlate1d of each channel with the integer kernel, divided
-    by the weights that fell inside the line."""
+    """One horizontal pass with k = min(line / 2, taps / 2) and the centre 2k + 1 taps:
+    output j of the first k takes the k + j pixels from the line's start (the taps from
+    k - j on), output j of the last k the k + j pixels to the line's end, the others the
+    2k + 1 pixels around them; each is divided by the weights it used."""
     src, w, h, kernel, out = args
-    p = load16(src, int(w), int(h))
+    w, h = int(w), int(h)
+    p = load16(src, w, h)
     k = np.array([int(v) for v in kernel.split(",")], dtype=np.int64)
     b, g, r = unpack(p)
-    used = ndimage.correlate1d(np.ones_like(p), k, axis=1, mode="constant", cval=0)
-    ch = [ndimage.correlate1d(v, k, axis=1, mode="constant", cval=0) // used for v in (r, g, b)]
+    half = len(k) // 2
+    kk = min(w // 2, half)
+    centre = k[half - kk:half + kk + 1]
+    ch = [np.zeros_like(v) for v in (r, g, b)]
+    for j in range(w):
+        if j < kk:
+            lo, hi = 0, j + kk
+        elif j > w - 1 - kk:
+            lo, hi = j - kk + 1, w
+        else:
+            lo, hi = j - kk, j + kk + 1
+        taps = centre[lo - j + kk:hi - j + kk]
+        for o, v in zip(ch, (r, g, b)):
+            o[:, j] = (v[:, lo:hi].astype(np.int64) * taps).sum(axis=1) // taps.sum()
     save(out, pack(*ch), "<u2")
 
 

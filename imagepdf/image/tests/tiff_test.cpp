@@ -9,6 +9,8 @@
 
 #include <platform/test_support.h>
 
+#include <tiffio.h>
+
 namespace {
 
 using imgtest::Pnm;
@@ -24,6 +26,11 @@ public:
         std::string out = Path(name + ".tif");
         EXPECT_EQ(imgtest::Run("tiffcp " + options + " " + Quote(base) + " " + Quote(out)), 0) << options;
         return out;
+    }
+    // ImageMagick's view of the first page: oriented, on white.
+    Pnm Shown(const std::string& tif) {
+        return imgtest::PeerPnm("convert " + Quote(tif + "[0]") + " -auto-orient -background white -alpha remove "
+                                "-alpha off -depth 8 ppm:-");
     }
     // libtiff's own RGBA reading of the first page.
     Pnm Ref(const std::string& tif) {
@@ -46,6 +53,8 @@ TEST_F(Tiff, DecodesFirstPagesAsTiff2rgbaShows) {
         {"strips16", Tiffcp(base, "strips16", "-r 16"), 16},
         {"separate", Tiffcp(base, "separate", "-p separate"), 16},
         {"tiled", Tiffcp(base, "tiled", "-c lzw -t -w 16 -l 16"), 16},
+        {"tilednone", Tiffcp(base, "tilednone", "-c none -t -w 16 -l 32"), 16},
+        {"tiledplanes", Tiffcp(base, "tiledplanes", "-c none -p separate -t -w 32 -l 16"), 16},
         {"grey8", Tiffcp(grey, "grey8", "-c lzw"), 8},
         {"grey4", Magick("grey4", "-colorspace gray -depth 4"), 4},
         {"grey2", Magick("grey2", "-colorspace gray -depth 2"), 16},
@@ -53,24 +62,70 @@ TEST_F(Tiff, DecodesFirstPagesAsTiff2rgbaShows) {
         {"palette", Magick("palette", "-colors 50 -type palette -depth 8"), 8},
         {"deep", Magick("deep", "-depth 16"), 16},
         {"cmyk", Magick("cmyk", "-colorspace CMYK"), 16},
-        {"rgba", Magick("rgba", "-alpha set -channel A -fx 'i/w' +channel"), 16},
     };
     // A bilevel fax page from fax2tiff.
     std::string g3 = imgtest::MagickFixture(*this, "fax", "-monochrome fax:", 64, 40, ".g3");
     std::string fax = Path("fax.tif");
     ASSERT_EQ(imgtest::Run("fax2tiff -X 64 -o " + Quote(fax) + " " + Quote(g3)), 0);
     cases.push_back({"fax", fax, 1});
+    // Transparent parts show what a viewer shows under them: white.
+    std::string rgba = Magick("rgba", "-alpha set -channel A -fx 'i/w' +channel");
+    cases.push_back({"rgba", rgba, 16});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KlImageInfo info{};
         ASSERT_TRUE(KlImage::GetInfo(c.path.c_str(), &info));
         EXPECT_EQ(info.type, 9);
+        if (c.path == rgba) {
+            KlImage image;
+            KlImageEffects none;
+            ASSERT_TRUE(image.Decode(c.path.c_str(), 0, 0, 0, 0, &none, nullptr));
+            imgtest::ExpectPixels(image.bitmap, Shown(c.path), imgtest::kRgb565Tolerance);
+            continue;
+        }
         KlImage image;
         KlImageEffects none;
         ASSERT_TRUE(image.Decode(c.path.c_str(), 0, 0, 0, 0, &none, nullptr));
         EXPECT_EQ(image.bitmap->bit_count, c.bits);
         imgtest::ExpectPixels(image.bitmap, Ref(c.path), c.bits == 16 ? imgtest::kRgb565Tolerance : 0);
     }
+}
+
+// Every orientation, in one strip, in strips of one and of several rows, and in tiles: the
+// page shows the picture as ImageMagick's auto-orient does, at its shown size, also when
+// reduced toward a page of that shape.
+TEST_F(Tiff, EveryOrientationShowsAsAutoOrientDoes) {
+    std::string base = Magick("obase", "", 37, 22);
+    std::string grey = Magick("ogrey", "-colorspace gray", 37, 22);
+    struct Layout { const char* name; std::string from, options; };
+    const Layout layouts[] = {{"one", base, "-r 22"}, {"rows1", base, "-r 1"}, {"rows5", base, "-c lzw -r 5"},
+                              {"tiles", base, "-t -w 16 -l 16"}, {"grey", grey, "-r 3"}};
+    for (const Layout& l : layouts) {
+        for (int o = 1; o <= 8; ++o) {
+            std::string name = std::string(l.name) + std::to_string(o);
+            SCOPED_TRACE(name);
+            std::string tif = Tiffcp(l.from, name, l.options);
+            ASSERT_EQ(imgtest::Run("tiffset -s 274 " + std::to_string(o) + " " + Quote(tif)), 0);
+            Pnm shown = Shown(tif);
+            KlImageInfo info{};
+            ASSERT_TRUE(KlImage::GetInfo(tif.c_str(), &info));
+            EXPECT_EQ(info.width, shown.width);
+            EXPECT_EQ(info.height, shown.height);
+            KlImage image;
+            KlImageEffects none;
+            ASSERT_TRUE(image.Decode(tif.c_str(), 0, 0, 0, 0, &none, nullptr));
+            imgtest::ExpectPixels(image.bitmap, shown, imgtest::kRgb565Tolerance);
+        }
+    }
+    // Reduced toward a page of the shown shape: 2 x 2 blocks of the shown picture.
+    std::string big = Tiffcp(Magick("obig", "", 60, 40), "obig6", "-r 7");
+    ASSERT_EQ(imgtest::Run("tiffset -s 274 6 " + Quote(big)), 0);
+    KlImage image;
+    KlImageEffects none;
+    ASSERT_TRUE(image.Decode(big.c_str(), 0, 20, 30, 0, &none, nullptr));
+    EXPECT_EQ(image.width, 20);
+    EXPECT_EQ(image.height, 30);
+    imgtest::ExpectBlockMeans(image.bitmap, Shown(big), 2, 2, imgtest::kRgb565Tolerance);
 }
 
 TEST_F(Tiff, InformationPagesResolutionAndReducedDecodes) {
@@ -133,12 +188,32 @@ TEST_F(Tiff, FilesLibtiffCannotOpenAreRefused) {
         KlImageEffects none;
         KlLastError = 1;
         EXPECT_FALSE(image.Decode(path.c_str(), 0, 0, 0, 0, &none, nullptr));
-        EXPECT_EQ(KlLastError, -4);
+        EXPECT_EQ(KlLastError, -1);   // the one code a failed TIFF decode gives
         EXPECT_TRUE(image.CreateBlank(8, 8, 16));
     }
     KlImage image;
     KlImageEffects none;
     image.Decode(tornfile.c_str(), 0, 0, 0, 0, &none, nullptr);   // either way, nothing overruns
+}
+
+}  // namespace
+
+namespace {
+
+// ImageMagick's palette TIFF stores 16-bit colour-map values; a map of bytes is 8 bits.
+TEST_F(Tiff, ColormapDepthTellsWideMaps) {
+    std::string palette = Magick("cmap", "-colors 50 -type palette -depth 8");
+    TIFF* tif = TIFFOpen(palette.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b));
+    EXPECT_EQ(KlTiffColormapDepth(256, r, g, b), 16);
+    TIFFClose(tif);
+    uint16_t bytes[4] = {0, 17, 255, 3}, wide[4] = {0, 17, 255, 256};
+    EXPECT_EQ(KlTiffColormapDepth(4, bytes, bytes, bytes), 8);
+    EXPECT_EQ(KlTiffColormapDepth(4, bytes, bytes, wide), 16);
+    EXPECT_EQ(KlTiffColormapDepth(3, bytes, bytes, wide), 8);   // only count entries are read
+    EXPECT_EQ(KlTiffColormapDepth(0, nullptr, nullptr, nullptr), 8);
 }
 
 }  // namespace

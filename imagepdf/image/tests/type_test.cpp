@@ -107,8 +107,8 @@ TEST_F(Detection, WbmpHeaderMustMatchTheTotalSize) {
     // width 200 takes two bytes (0x81 0x48): 6 + 3 x 25 - 1 (h < 128) = 80
     std::vector<uint8_t> wide = Bytes({0, 0, 0x81, 0x48, 3}, 80);
     EXPECT_EQ(Detect(wide, 80), kKlTypeWbmp);
-    std::vector<uint8_t> huge = Bytes({0, 0, 0x82, 0x48, 3}, 80);   // width 328 > 320
-    EXPECT_FALSE(KlWbmpDetect(huge.data(), 80, 6 + 3 * 41 - 1));
+    std::vector<uint8_t> huge = Bytes({0, 0, 0xA0, 0x01, 3}, 80);   // width 4097 > 4096
+    EXPECT_FALSE(KlWbmpDetect(huge.data(), 80, 6 + 3 * 513 - 1));
     KlMemoryInputStream s;
     const uint8_t run[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     s.Init(run, 0, 6);

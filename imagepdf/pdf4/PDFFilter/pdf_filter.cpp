@@ -10,6 +10,7 @@
 #include <klcommon/kl_string.h>
 #include <klcommon/kl_task.h>
 #include <klcommon/kl_try.h>
+#include <klimage/kl_bitmap.h>
 #include <klimage/kl_image.h>
 
 #include <cstdio>
@@ -71,6 +72,62 @@ struct PageSize {
     int32_t width;
     int32_t height;
 };
+
+// PDF viewers take no page side above 14,400 units; a larger picture's page keeps its
+// shape within that.
+constexpr int32_t kMaxPageSide = 14400;
+
+PageSize FitPage(int32_t w, int32_t h) {
+    if (w <= kMaxPageSide && h <= kMaxPageSide) return {w, h};
+    int64_t side = w > h ? w : h;
+    PageSize p{static_cast<int32_t>(int64_t{w} * kMaxPageSide / side),
+               static_cast<int32_t>(int64_t{h} * kMaxPageSide / side)};
+    if (p.width < 1) p.width = 1;
+    if (p.height < 1) p.height = 1;
+    return p;
+}
+
+// The picture at its page size, or smaller while the heap cannot hold it there with room
+// for its JPEG (the rule the JPEG decoder keeps by itself, here for every codec): it is
+// decoded again at half the size and drawn at the page's. The last page's bitmap goes
+// first, so that it takes no room from this one; a picture that decoded once is never
+// lost to a smaller try that fails.
+bool DecodePage(KlImage* image, const char* path, int32_t w, int32_t h, KlImageEffects* options) {
+    int32_t good_w = 0, good_h = 0;
+    for (;;) {
+        image->Clear(true);
+        KlLastError = 1;
+        bool decoded = image->Decode(path, 0, w, h, 0, options, nullptr);
+        int64_t room = KlHeapGetSize() - KlHeapBytesTaken();
+        bool small = w <= 64 && h <= 64;
+        if (decoded) {
+            const KlBitmap* b = image->bitmap;
+            if (small || room >= static_cast<int64_t>(b->width) * KlBitmapRows(b)) return true;
+            good_w = w, good_h = h;
+        } else if (good_w) {
+            image->Clear(true);
+            return image->Decode(path, 0, good_w, good_h, 0, options, nullptr);
+        } else if (small || KlLastError != -1 || static_cast<int64_t>(w) * h * 4 <= room) {
+            return false;
+        }
+        w = w > 1 ? (w + 1) / 2 : 1;
+        h = h > 1 ? (h + 1) / 2 : 1;
+    }
+}
+
+// The white page of a picture that cannot be read: at the page's size, or smaller when
+// that would take more than a quarter of the heap left (white shows the same at any size).
+void BlankPage(KlImage* image, int32_t w, int32_t h) {
+    image->Clear(true);
+    int64_t room = KlHeapGetSize() - KlHeapBytesTaken();
+    auto halve = [&] {
+        w = w > 1 ? (w + 1) / 2 : 1;
+        h = h > 1 ? (h + 1) / 2 : 1;
+    };
+    while (static_cast<int64_t>(w) * h * 2 > room / 4 && (w > 1 || h > 1)) halve();
+    while (!image->CreateBlank(w, h, 16) && (w > 1 || h > 1)) halve();
+    image->Fill(0xFFFFFF, 255);
+}
 
 }  // namespace
 
@@ -181,12 +238,14 @@ int16_t PDFFilterImagesToPDF(const char* destination, int count, const char* pat
                             static_cast<int32_t>(r * static_cast<float>(info.height))};
             }
         } else {
-            sizes[i] = readable ? PageSize{info.width, info.height} : PageSize{S, L};
-            if (readable && info.height > L && info.width > S) {
-                S = info.width;
-                L = info.height;
+            PageSize shown = readable ? FitPage(info.width, info.height) : PageSize{S, L};
+            sizes[i] = shown;
+            if (readable && shown.height > L && shown.width > S) {
+                S = shown.width;
+                L = shown.height;
             }
         }
+        sizes[i] = FitPage(sizes[i].width, sizes[i].height);
         // A page side of 0 would make an empty image; the smallest page is 1 x 1.
         if (sizes[i].width < 1) sizes[i].width = 1;
         if (sizes[i].height < 1) sizes[i].height = 1;
@@ -203,10 +262,7 @@ int16_t PDFFilterImagesToPDF(const char* destination, int count, const char* pat
             for (int i = 0; i < count && added; ++i) {
                 const char* path = paths + static_cast<size_t>(i) * kKlPathSlot;
                 int32_t w = sizes[i].width, h = sizes[i].height;
-                if (!image->Decode(path, 0, w, h, 0, options.get(), nullptr)) {
-                    image->CreateBlank(w, h, 16);
-                    image->Fill(0xFFFFFF, 255);
-                }
+                if (!DecodePage(image, path, w, h, options.get())) BlankPage(image, w, h);
                 int32_t page_rect[4], image_rect[4];
                 if (fixed) {
                     int32_t x = (W - w) / 2, y = (H - h) / 2;

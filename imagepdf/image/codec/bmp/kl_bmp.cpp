@@ -13,6 +13,7 @@
 #include <klcommon/kl_heap.h>
 #include <klcommon/kl_try.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -30,7 +31,8 @@ struct Header {
     long start;            // stream position of the first byte
     bool file_header;      // "BM"
     uint32_t pixel_offset; // from the first byte
-    uint32_t header_size;  // 40 or 12
+    uint32_t header_size;  // 40, 52, 56, 108, 124 or 12
+    uint32_t masks[4];     // red, green, blue, alpha, from a header longer than 40 bytes
     int width, height;     // height made positive
     bool top_first;
     int bits;
@@ -42,7 +44,7 @@ struct Header {
 };
 
 // Reads the file header and the information header; false (KlLastError -4) for a header
-// that is neither 40 nor 12 bytes or sizes no bitmap can have.
+// of none of the known lengths or sizes no bitmap can have.
 bool ReadHeader(KlInputStream* s, Header* h) {
     *h = Header{};
     h->start = s->Tell();
@@ -51,11 +53,20 @@ bool ReadHeader(KlInputStream* s, Header* h) {
     h->file_header = got == 14 && f[0] == 'B' && f[1] == 'M';
     if (h->file_header) h->pixel_offset = U32(f + 10);
     else s->Seek(h->start, 0);
-    uint8_t b[40] = {};
+    uint8_t b[56] = {};
     got = s->Read(b, 40);
     h->header_size = U32(b);
+    // The longer headers (52 and 56 bytes, version 4 of 108, version 5 of 124) begin with
+    // the 40 bytes and carry the bit-field masks at 40; colour spaces and profiles after
+    // them do not change the pixels.
+    bool longer = h->header_size == 52 || h->header_size == 56 || h->header_size == 108 || h->header_size == 124;
+    if (longer && got == 40) {
+        got += s->Read(b + 40, static_cast<int>(h->header_size == 52 ? 12 : 16));
+        for (int i = 0; i < 4; ++i) h->masks[i] = U32(b + 40 + 4 * i);
+        if (h->header_size == 52) h->masks[3] = 0;
+    }
     int64_t w, hh;
-    if (h->header_size == 40 && got == 40) {
+    if ((h->header_size == 40 && got == 40) || (longer && got >= 52)) {
         w = static_cast<int32_t>(U32(b + 4));
         int32_t raw = static_cast<int32_t>(U32(b + 8));
         // INT_MIN has no positive twin: refused with the other impossible heights.
@@ -84,7 +95,7 @@ bool ReadHeader(KlInputStream* s, Header* h) {
     h->width = static_cast<int>(w);
     h->height = static_cast<int>(hh);
     int unpadded = (h->bits * h->width + 7) / 8;
-    if (h->header_size == 40) h->padded = static_cast<int64_t>(h->image_size) != static_cast<int64_t>(unpadded) * h->height;
+    if (h->header_size != 12) h->padded = static_cast<int64_t>(h->image_size) != static_cast<int64_t>(unpadded) * h->height;
     return true;
 }
 
@@ -114,11 +125,42 @@ uint16_t Fix16(uint16_t v, bool is555, bool swap) {
     return static_cast<uint16_t>(hi << 11 | (g << 1 | 1) << 5 | lo);
 }
 
+// Where one 32-bit pixel keeps a channel: the mask's lowest bit and its width.
+struct Field {
+    int shift = 0, width = 0;
+    explicit Field(uint32_t mask = 0) {
+        if (!mask) return;
+        while (!(mask >> shift & 1)) ++shift;
+        while (width < 32 - shift && (mask >> (shift + width) & 1)) ++width;
+    }
+    uint8_t Of(uint32_t v) const {
+        if (!width) return 255;
+        uint32_t x = (v >> shift) & ((width >= 32 ? 0 : 1u << width) - 1);
+        if (width >= 8) return static_cast<uint8_t>(x >> (width - 8));
+        return static_cast<uint8_t>(x * 255 / ((1u << width) - 1));
+    }
+};
+
 struct Plan {
     int bits, out_width, out_height;
     int src_row, out_row;
     bool top_first, is555, swap, alpha;
+    bool remap;              // 32-bit pixels whose masks are not blue, green, red, alpha bytes
+    Field fields[4];         // red, green, blue, alpha
+    int width;               // source pixels a row
 };
+
+// 32-bit pixels of any masks rewritten in place as blue, green, red, alpha bytes.
+void RemapRow(uint8_t* row, const Plan& p) {
+    for (int x = 0; x < p.width; ++x) {
+        uint8_t* px = row + 4 * x;
+        uint32_t v = U32(px);
+        px[0] = p.fields[2].Of(v);
+        px[1] = p.fields[1].Of(v);
+        px[2] = p.fields[0].Of(v);
+        px[3] = p.fields[3].Of(v);
+    }
+}
 
 bool PlainRows(Decode* c, KlInputStream* s, const Plan& p) {
     int fx = s->fx, fy = s->fy;
@@ -147,6 +189,8 @@ bool PlainRows(Decode* c, KlInputStream* s, const Plan& p) {
             continue;
         }
         s->Read(c->band, p.src_row * fy);
+        if (p.remap)
+            for (int k = 0; k < fy; ++k) RemapRow(c->band + static_cast<size_t>(k) * p.src_row, p);
         uint16_t* o = reinterpret_cast<uint16_t*>(out);
         switch (p.bits) {
         case 1: KlConvert1BitRow(s, m, o, c->band, p.src_row, p.out_width, fx, fy); break;
@@ -184,23 +228,37 @@ struct ChunkReader {
 };
 
 // RLE8 and RLE4 (paletted, never reduced): runs, absolute runs, deltas, end of line and
-// end of bitmap, all cut at the row's end and the bitmap's top; rows bottom first.
+// end of bitmap, all cut at the row's end and the bitmap's top; rows bottom first. Lines
+// are drawn in one band row that is cleared only once, so the pixels a line leaves out
+// (after a delta, or before an early end of line) keep what the line before held there;
+// each finished line is copied to its bitmap row.
 bool RleRows(Decode* c, KlInputStream* s, const Plan& p) {
     c->chunk = static_cast<uint8_t*>(KlHeapAlloc(kChunk));
-    if (!c->chunk) return false;
+    c->band = static_cast<uint8_t*>(KlHeapAlloc(p.out_row > 0 ? p.out_row : 1));
+    if (!c->chunk || !c->band) return false;
+    memset(c->band, 0, p.out_row > 0 ? p.out_row : 1);
     ChunkReader in{s, c->chunk};
     bool four = p.bits == 4;
     int W = p.out_width;
+    uint8_t* band = c->band;
     uint8_t* pixels = KlBitmapPixels(c->bitmap);
     uint8_t* mask = c->mask ? KlBitmapPixels(c->mask) : nullptr;
     int row = p.out_height - 1, x = 0;
     auto put = [&](int v) {
-        if (x >= W || row < 0) return;
-        uint8_t* r = pixels + static_cast<size_t>(row) * p.out_row;
-        if (four) r[x / 2] = static_cast<uint8_t>(x % 2 ? (r[x / 2] & 0xF0) | v : (r[x / 2] & 0x0F) | v << 4);
-        else r[x] = static_cast<uint8_t>(v);
-        if (mask && KlIndexTransparent(s, v)) mask[static_cast<size_t>(row) * W + x] = 0;
+        if (x >= W) return;
+        if (four) band[x / 2] = static_cast<uint8_t>(x % 2 ? (band[x / 2] & 0xF0) | v : (band[x / 2] & 0x0F) | v << 4);
+        else band[x] = static_cast<uint8_t>(v);
         ++x;
+    };
+    auto finish = [&]() {
+        if (row < 0) return;
+        memcpy(pixels + static_cast<size_t>(row) * p.out_row, band, p.out_row);
+        if (mask)
+            for (int i = 0; i < W; ++i) {
+                int v = four ? (band[i / 2] >> (i % 2 ? 0 : 4)) & 0x0F : band[i];
+                if (KlIndexTransparent(s, v)) mask[static_cast<size_t>(row) * W + i] = 0;
+            }
+        --row;
     };
     while (row >= 0) {
         int n = in.Next(), v = in.Next();
@@ -210,15 +268,16 @@ bool RleRows(Decode* c, KlInputStream* s, const Plan& p) {
             continue;
         }
         if (v == 0) {
-            --row;
+            finish();
             x = 0;
         } else if (v == 1) {
+            finish();
             break;
         } else if (v == 2) {
             int dx = in.Next(), dy = in.Next();
             if (dx < 0 || dy < 0) break;
             x = x + dx > W ? W : x + dx;
-            row -= dy;
+            for (int k = 0; k < dy && row >= 0; ++k) finish();
         } else {
             int bytes = four ? (v + 1) / 2 : v;
             int b = 0;
@@ -257,9 +316,11 @@ KlBitmap* DecodeBody(Decode* c, KlInputStream* s, int tw, int th, const KlImageE
     }
     c->bitmap->x_pels_per_meter = h.x_ppm;
     c->bitmap->y_pels_per_meter = h.y_ppm;
-    bool alpha = h.bits == 32 && h.compression == 3;
+    bool fields = h.compression == 3 || h.compression == 6;
     int32_t key = effects && (effects->flags & kKlEffectTransparent) ? effects->transparent_colour : -1;
-    if (alpha || key != -1) {
+    // A 40-byte header's masks follow it, after the palette a 32-bit picture seldom has.
+    bool alpha_possible = h.bits == 32 && fields;
+    if (alpha_possible || key != -1) {
         c->mask = KlMaskCreate(out.width, out.height, true);
         if (!c->mask) {
             KlSetLastError(kKlErrorMemory);
@@ -290,25 +351,46 @@ KlBitmap* DecodeBody(Decode* c, KlInputStream* s, int tw, int th, const KlImageE
     }
     KlSetTransparency(s, -1, key, -1);
     bool is555 = h.bits == 16, swap = false;
-    if (h.compression == 3) {
-        uint8_t m[12] = {};
-        s->Read(m, 12);
-        uint32_t r = U32(m), g = U32(m + 4), b = U32(m + 8);
+    uint32_t m4[4] = {h.masks[0], h.masks[1], h.masks[2], h.masks[3]};
+    if (fields && h.header_size == 40) {
+        uint8_t m[16] = {};
+        s->Read(m, h.compression == 6 ? 16 : 12);
+        for (int i = 0; i < 4; ++i) m4[i] = U32(m + 4 * i);
+        // Three masks: the fourth byte is the alpha, when no colour takes it.
+        if (h.compression == 3) m4[3] = (m4[0] | m4[1] | m4[2]) & 0xFF000000u ? 0 : 0xFF000000u;
+    }
+    if (fields) {
+        uint32_t r = m4[0], g = m4[1], b = m4[2];
         is555 = (r | g | b) == 0x7FFF;
         swap = (is555 && r == 0x1F && g == 0x3E0 && b == 0x7C00) || (r == 0x1F && g == 0x7E0 && b == 0xF800);
     }
+    bool alpha = h.bits == 32 && fields && m4[3] != 0;
+    if (!alpha && key == -1 && c->mask) {
+        KlBitmapFree(c->mask, false);
+        c->mask = nullptr;
+    }
+    bool remap = h.bits == 32 && fields &&
+                 !(m4[0] == 0xFF0000u && m4[1] == 0xFF00u && m4[2] == 0xFFu && (!alpha || m4[3] == 0xFF000000u));
     if (h.file_header) s->Seek(h.start + static_cast<long>(h.pixel_offset), 0);
     else if (h.colours_used) s->Seek(palette_at + 4 * static_cast<long>(h.colours_used), 0);
     else if (h.header_size == 12) s->Seek(palette_at + count * entry, 0);
 
     Plan plan{h.bits, out.width, out.height,
               h.padded ? (h.bits * h.width + 31) / 32 * 4 : (h.bits * h.width + 7) / 8,
-              KlBitmapRowBytes(c->bitmap, 8), h.top_first, is555, swap, alpha};
+              KlBitmapRowBytes(c->bitmap, 8), h.top_first, is555, swap, alpha, remap,
+              {Field(m4[0]), Field(m4[1]), Field(m4[2]), Field(alpha ? m4[3] : 0)}, h.width};
     bool rle = (h.compression == 2 && h.bits == 4) || (h.compression == 1 && h.bits == 8);
     bool ok = rle ? RleRows(c, s, plan) : PlainRows(c, s, plan);
     if (!ok) {
         KlSetLastError(kKlErrorMemory);
         return nullptr;
+    }
+    // Writers that leave the fourth byte 0 mean no alpha: a picture that would be wholly
+    // transparent is shown opaque, as viewers show it.
+    if (alpha && key == -1 && c->mask) {
+        const uint8_t* m = KlBitmapPixels(c->mask);
+        size_t n = static_cast<size_t>(out.width) * out.height;
+        if (std::all_of(m, m + n, [](uint8_t v) { return v == 0; })) memset(KlBitmapPixels(c->mask), 255, n);
     }
     return c->bitmap;
 }

@@ -287,11 +287,8 @@ KlBitmap* DecodeFrame(Decode* c, KlInputStream* s, const Frame& f) {
         for (int y = 0; y < f.height; ++y) {
             const uint8_t* in = c->indexes + static_cast<size_t>(y) * f.width;
             uint8_t* o = out + static_cast<size_t>(y) * out_stride;
-            memset(o, 0, out_stride);
-            for (int x = 0; x < f.width; ++x) {
-                if (depth == 4) o[x / 2] = static_cast<uint8_t>(o[x / 2] | (in[x] & 0x0F) << (x % 2 ? 0 : 4));
-                else o[x / 8] = static_cast<uint8_t>(o[x / 8] | (in[x] & 1) << (7 - x % 8));
-            }
+            if (depth == 4) KlGifPack4(o, in, f.width);
+            else KlGifPack1(o, in, f.width);
         }
     }
     return c->bitmap;
@@ -474,5 +471,42 @@ KlBitmap* KlGifDecode(KlInputStream* stream, int width, int height, const KlImag
     }
     if (mask_out) *mask_out = c.mask;
     else KlBitmapFree(c.mask, false);
+    return result;
+}
+
+void KlGifPack1(uint8_t* out, const uint8_t* indexes, int count) {
+    for (int x = 0; x < count; x += 8) {
+        uint8_t b = 0;
+        for (int k = 0; k < 8 && x + k < count; ++k) b = static_cast<uint8_t>(b | (indexes[x + k] & 1) << (7 - k));
+        out[x / 8] = b;
+    }
+}
+
+void KlGifPack4(uint8_t* out, const uint8_t* indexes, int count) {
+    for (int x = 0; x < count; x += 2)
+        out[x / 2] = static_cast<uint8_t>((indexes[x] & 0x0F) << 4 | (x + 1 < count ? indexes[x + 1] & 0x0F : 0));
+}
+
+int KlGifSkipImage(KlInputStream* stream, int width, int height) {
+    if (!stream || width < 0 || height < 0) return 0;
+    Lzw* volatile z = static_cast<Lzw*>(KlHeapAlloc(sizeof(Lzw)));
+    if (!z) return 0;
+    volatile int result = 0;
+    KlTryFrame frame;
+    bib_try(frame) {
+        if (setjmp(z->fail) == 0 && LzwInit(z, stream, stream->ReadByte())) {
+            int64_t n = int64_t{width} * height, k = 0;
+            while (k < n && LzwNext(z) >= 0) ++k;
+            // The end code and the trailing sub-blocks, as after a decoded image.
+            if (k == n) LzwNext(z);
+            result = k == n;
+        }
+    }
+    bib_catch(frame) {
+        KlHeapFree(z);
+        KlRethrow(frame.owner);
+    }
+    KlTryEnd(&frame);
+    KlHeapFree(z);
     return result;
 }

@@ -8,6 +8,7 @@
 #include "klimage/kl_convert.h"
 #include "klimage/kl_error.h"
 #include "klimage/kl_image.h"
+#include "klimage/kl_rotate.h"
 #include "klimage/kl_stream.h"
 
 #include <klcommon/kl_engine.h>
@@ -20,6 +21,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -160,6 +162,7 @@ struct DecodeContext {
     KlBitmap* mask;
     uint8_t* row;
     bool own_row;
+    int orientation;   // Exif, 1 when stored as shown
 };
 
 void ReleaseDecode(DecodeContext* c, bool keep_pictures) {
@@ -175,12 +178,42 @@ void ReleaseDecode(DecodeContext* c, bool keep_pictures) {
     }
 }
 
+// The orientation tag (0x112) of the first Exif APP1 marker's first directory, 1 when
+// there is none. Every offset and count is checked against the marker's length.
+int ExifOrientation(jpeg_decompress_struct* ci) {
+    for (jpeg_saved_marker_ptr m = ci->marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 || memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+        const uint8_t* t = m->data + 6;
+        size_t n = m->data_length - 6;
+        bool big = t[0] == 'M' && t[1] == 'M';
+        if (!big && !(t[0] == 'I' && t[1] == 'I')) return 1;
+        auto u16 = [&](size_t at) { return big ? t[at] << 8 | t[at + 1] : t[at] | t[at + 1] << 8; };
+        auto u32 = [&](size_t at) {
+            return big ? uint32_t{t[at]} << 24 | t[at + 1] << 16 | t[at + 2] << 8 | t[at + 3]
+                       : t[at] | t[at + 1] << 8 | t[at + 2] << 16 | uint32_t{t[at + 3]} << 24;
+        };
+        uint32_t ifd = u32(4);
+        if (ifd > n - 2) return 1;
+        int entries = u16(ifd);
+        for (int i = 0; i < entries; ++i) {
+            size_t e = ifd + 2 + static_cast<size_t>(i) * 12;
+            if (e + 12 > n) return 1;
+            if (u16(e) != 0x112) continue;
+            int v = u16(e + 8);   // a SHORT, left-justified in the value field
+            return v >= 1 && v <= 8 ? v : 1;
+        }
+        return 1;
+    }
+    return 1;
+}
+
 // The bitmap for the largest scale N/8, from `wanted` down to 1/8, that the engine heap
 // can hold with room left for the page's JPEG (a photograph at quality 80 stays well
 // under a byte per pixel). A photo too large for the heap at its page size thus still
 // becomes its page, decoded smaller and drawn at the page's size; null when even 1/8
-// does not fit. Leaves scale_num and the output size at the chosen scale.
-KlBitmap* CreateBitmapThatFits(jpeg_decompress_struct* ci, int wanted) {
+// does not fit. A photo to be turned also keeps room for its turned copy (two bytes a
+// pixel). Leaves scale_num and the output size at the chosen scale.
+KlBitmap* CreateBitmapThatFits(jpeg_decompress_struct* ci, int wanted, bool turned) {
     for (int n = wanted; n >= 1; --n) {
         ci->scale_num = static_cast<unsigned>(n);
         jpeg_calc_output_dimensions(ci);
@@ -188,7 +221,7 @@ KlBitmap* CreateBitmapThatFits(jpeg_decompress_struct* ci, int wanted) {
         KlBitmap* bitmap = KlJpegCreateBitmap(ow, oh, ci->out_color_space == JCS_GRAYSCALE);
         if (!bitmap) continue;
         int64_t room = KlHeapGetSize() - KlHeapBytesTaken();
-        if (n == 1 || room >= static_cast<int64_t>(ow) * oh) return bitmap;
+        if (n == 1 || room >= static_cast<int64_t>(ow) * oh * (turned ? 3 : 1)) return bitmap;
         KlBitmapFree(bitmap, false);
     }
     return nullptr;
@@ -204,7 +237,11 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
     // so a header that asks for gigabytes fails as a libjpeg error instead.
     ci->mem->max_memory_to_use = static_cast<long>(KlHeapGetSize());
     InstallSource(ci, s);
+    jpeg_save_markers(ci, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(ci, TRUE);
+    // A photo stored sideways (Exif orientation 5 to 8) is sized for its page turned.
+    c->orientation = ExifOrientation(ci);
+    if (c->orientation >= 5) std::swap(tw, th);
     ci->dct_method = JDCT_IFAST;
     ci->do_fancy_upsampling = FALSE;
     ci->do_block_smoothing = FALSE;
@@ -216,7 +253,7 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
     float rw = static_cast<float>(sub.width) / static_cast<float>(static_cast<unsigned>(W));
     float rh = static_cast<float>(sub.height) / static_cast<float>(static_cast<unsigned>(H));
     ci->scale_denom = 8;
-    c->bitmap = CreateBitmapThatFits(ci, KlJpegScaleNumerator(rw > rh ? rw : rh));
+    c->bitmap = CreateBitmapThatFits(ci, KlJpegScaleNumerator(rw > rh ? rw : rh), c->orientation >= 5);
     if (!c->bitmap) {
         ReleaseDecode(c, false);
         KlSetLastError(kKlErrorMemory);
@@ -276,6 +313,10 @@ KlBitmap* DecodeBody(DecodeContext* c, KlInputStream* s, int tw, int th, const K
     jpeg_finish_decompress(ci);
     jpeg_destroy_decompress(ci);
     c->created = false;
+    // Shown as a photo viewer shows it. The turned copy needs the bitmap's size again;
+    // without that room the photo stays as stored.
+    if (c->mask) c->mask = KlBitmapOrient(c->mask, c->orientation);
+    c->bitmap = KlBitmapOrient(c->bitmap, c->orientation);
     return c->bitmap;
 }
 
@@ -349,8 +390,20 @@ void ReleaseEncode(EncodeContext* c) {
     c->created = false;
 }
 
+// Puts each pixel over white by its opacity, as a viewer shows a transparent picture.
+void OverWhite(uint8_t* rgb, const uint8_t* opacity, int width) {
+    for (int x = 0; x < width; ++x) {
+        int a = opacity[x];
+        if (a == 255) continue;
+        for (int k = 0; k < 3; ++k) {
+            uint8_t& v = rgb[3 * x + k];
+            v = static_cast<uint8_t>((v * a + 255 * (255 - a) + 127) / 255);
+        }
+    }
+}
+
 int EncodeBody(EncodeContext* c, KlOutputStream* out, const KlBitmap* b, const uint8_t* pixels,
-               int stride, int quality) {
+               int stride, int quality, const KlBitmap* mask) {
     jpeg_compress_struct* ci = &c->cinfo;
     jpeg_create_compress(ci);
     c->created = true;
@@ -374,9 +427,12 @@ int EncodeBody(EncodeContext* c, KlOutputStream* out, const KlBitmap* b, const u
         return 0;
     }
     const uint8_t* src = pixels;
+    // A mask of another size belongs to another picture: it is left out.
+    if (mask && (mask->bit_count != 8 || mask->width != b->width || KlBitmapRows(mask) < b->height)) mask = nullptr;
     for (int y = 0; y < b->height; ++y, src += stride) {
         if (MayYield()) KlTaskYield();
         RowToRgb(b, src, c->row);
+        if (mask) OverWhite(c->row, KlBitmapPixels(mask) + static_cast<size_t>(y) * KlBitmapRowBytes(mask, 8), b->width);
         JSAMPROW row = c->row;
         if (jpeg_write_scanlines(ci, &row, 1) == 0) {
             KlHeapFree(c->row);
@@ -420,9 +476,12 @@ int KlJpegReadInfo(KlInputStream* stream, KlImageInfo* info) {
     }
     jpeg_create_decompress(&c.cinfo);
     InstallSource(&c.cinfo, stream);
+    jpeg_save_markers(&c.cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&c.cinfo, TRUE);
-    info->width = static_cast<int32_t>(c.cinfo.image_width);
-    info->height = static_cast<int32_t>(c.cinfo.image_height);
+    // The size as the photo is shown.
+    bool turned = ExifOrientation(&c.cinfo) >= 5;
+    info->width = static_cast<int32_t>(turned ? c.cinfo.image_height : c.cinfo.image_width);
+    info->height = static_cast<int32_t>(turned ? c.cinfo.image_width : c.cinfo.image_height);
     info->type = 1;
     info->transparent = -1;
     info->bits_per_pixel = c.cinfo.num_components == 1 ? 8 : 24;
@@ -504,7 +563,8 @@ KlBitmap* KlJpegDecode(KlInputStream* stream, int width, int height, const KlIma
     return result;
 }
 
-int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pixels, int quality) {
+int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pixels, int quality,
+                 const KlBitmap* mask) {
     if (!out || !pixels || !bitmap || bitmap->width <= 0 || bitmap->height <= 0) return 0;
     int stride = KlBitmapRowBytes(bitmap, 8);
     EncodeContext c{};
@@ -514,7 +574,7 @@ int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pix
     KlTryFrame frame;
     bib_try(frame) {
         if (setjmp(c.err.jump) == 0) {
-            result = EncodeBody(&c, out, bitmap, pixels, stride, quality);
+            result = EncodeBody(&c, out, bitmap, pixels, stride, quality, mask);
         } else {
             ReleaseEncode(&c);
             KlSetLastError(kKlErrorMemory);
@@ -536,29 +596,31 @@ int KlJpegEncodeBitmap(KlOutputStream* out, const KlBitmap* bitmap, int quality)
 
 namespace {
 
-int EncodeJob(KlOutputStream* out, const KlEncodeJob* j) { return KlJpegEncode(out, j->bitmap, j->pixels, j->quality); }
+int EncodeJob(KlOutputStream* out, const KlEncodeJob* j) {
+    return KlJpegEncode(out, j->bitmap, j->pixels, j->quality, j->mask);
+}
 
 // Encodes into a new memory stream and hands its buffer out; a cancel at one of the
 // encoder's row yields frees the buffer (otherwise every cancel during an encode would
 // lose it).
-uint8_t* EncodeIntoMemory(const KlBitmap* bitmap, const uint8_t* pixels, int* size) {
-    return KlEncodeIntoMemory({EncodeJob, bitmap, pixels, -1, nullptr, 80}, kMemoryStart, size);
+uint8_t* EncodeIntoMemory(const KlBitmap* bitmap, const uint8_t* pixels, int* size, const KlBitmap* mask) {
+    return KlEncodeIntoMemory({EncodeJob, bitmap, pixels, -1, mask, 80}, kMemoryStart, size);
 }
 
 }  // namespace
 
-uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size) {
+uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size, const KlBitmap* mask) {
     if (size) *size = 0;
-    return bitmap ? EncodeIntoMemory(bitmap, KlBitmapPixels(bitmap), size) : nullptr;
+    return bitmap ? EncodeIntoMemory(bitmap, KlBitmapPixels(bitmap), size, mask) : nullptr;
 }
 
-int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap) {
-    return KlEncodeIntoFile(path, {EncodeJob, bitmap, KlBitmapPixels(bitmap), -1, nullptr, 80});
+int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap, const KlBitmap* mask) {
+    return KlEncodeIntoFile(path, {EncodeJob, bitmap, KlBitmapPixels(bitmap), -1, mask, 80});
 }
 
 uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t* pixels, int* size) {
     if (size) *size = 0;
     if (!pixels || bits < 9) return nullptr;
     KlBitmap h = KlRawHeader(width, height, bits);
-    return EncodeIntoMemory(&h, pixels, size);
+    return EncodeIntoMemory(&h, pixels, size, nullptr);
 }

@@ -93,6 +93,23 @@ int32_t TransparencyKey(png_structp png, png_infop info) {
     return (colour->red >> shift) | (colour->green >> shift) << 8 | (colour->blue >> shift) << 16;
 }
 
+}  // namespace
+
+int32_t KlPngMarkTransparentEntry(png_struct_def* png, png_info_def* info, const KlInputStream* stream,
+                                  KlBitmap* bitmap) {
+    if (stream && stream->fx * stream->fy > 1) return kKlKeyAlphaColour;
+    if (!png || !info) return -1;
+    int32_t key = TransparencyKey(png, info);
+    if (key == -1 || key == kKlKeyAlphaColour || !bitmap || bitmap->bit_count > 8) return key;
+    int index = key & 0xFF;
+    if (!(key & kKlKeyIndexed) || index >= KlBitmapPaletteCount(bitmap)) return key;
+    uint8_t* entry = KlBitmapPalette(bitmap) + 4 * index;
+    entry[0] = entry[1] = entry[2] = 252;
+    return key;
+}
+
+namespace {
+
 int ReadInfoBody(PngRead* c, KlInputStream* s, KlImageInfo* info) {
     png_set_read_fn(c->png, s, ReadData);
     png_read_info(c->png, c->info);

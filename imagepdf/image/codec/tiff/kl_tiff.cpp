@@ -8,16 +8,19 @@
 #include "klimage/kl_convert.h"
 #include "klimage/kl_error.h"
 #include "klimage/kl_image.h"
+#include "klimage/kl_rotate.h"
 #include "klimage/kl_stream.h"
 
 #include <klcommon/kl_heap.h>
 #include <klcommon/kl_try.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <tiffio.h>
 
@@ -72,7 +75,7 @@ struct Decode {
     KlBitmap* bitmap;
     uint8_t* strip;
     uint32_t* raster;
-    uint32_t* tile;
+    uint8_t* tile;
     uint8_t* band;
     TIFFRGBAImage img;
     bool img_begun;
@@ -85,8 +88,8 @@ void ReleaseDecode(Decode* c, bool keep) {
     KlHeapFree(c->raster);
     KlHeapFree(c->tile);
     KlHeapFree(c->band);
-    c->strip = c->band = nullptr;
-    c->raster = c->tile = nullptr;
+    c->strip = c->band = c->tile = nullptr;
+    c->raster = nullptr;
     if (c->tif) TIFFClose(c->tif);
     c->tif = nullptr;
     if (!keep) KlBitmapFree(c->bitmap, false);
@@ -125,7 +128,7 @@ KlBitmap* DecodeIndexed(Decode* c, KlInputStream* s, uint32_t W, uint32_t H, int
     tmsize_t strip_size = TIFFStripSize(tif);
     // A row shorter than what is copied from it would read past the strip.
     if (scanline < row_bytes || strip_size <= 0 || strip_size > INT_MAX) {
-        KlSetLastError(kKlErrorInvalid);
+        KlSetLastError(kKlErrorMemory);
         return nullptr;
     }
     c->bitmap = KlCodecBitmap(static_cast<int>(W), static_cast<int>(H), bits);
@@ -149,7 +152,7 @@ KlBitmap* DecodeIndexed(Decode* c, KlInputStream* s, uint32_t W, uint32_t H, int
         tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, row, 0), c->strip,
                                             static_cast<tmsize_t>(n) * scanline);
         if (got < 0) {
-            KlSetLastError(kKlErrorInvalid);
+            KlSetLastError(kKlErrorMemory);
             return nullptr;
         }
         uint32_t whole = static_cast<uint32_t>(got / scanline);
@@ -160,32 +163,52 @@ KlBitmap* DecodeIndexed(Decode* c, KlInputStream* s, uint32_t W, uint32_t H, int
     return c->bitmap;
 }
 
-// One row of tiles into raster rows, top first: libtiff's whole-width RGBA read of tiled
-// images fails on some uncompressed ones, while its tile read (the one tiff2rgba uses)
-// does not. A tile's raster is stored bottom row first.
-bool ReadTileRow(Decode* c, uint32_t W, uint32_t row, uint32_t n, uint32_t tw, uint32_t th) {
+// One row of tiles into raster rows in file order: each tile read whole and handed to the
+// reader's own pixel routine, as its tile reader does. libtiff's RGBA tile reading itself
+// fails on uncompressed tiles when nothing is memory-mapped (it asks for the size of
+// its RGBA buffer, not the tile's).
+bool ReadTileRow(Decode* c, uint32_t W, uint32_t row, uint32_t n, uint32_t tw) {
+    TIFFRGBAImage* img = &c->img;
+    tmsize_t bytes = TIFFTileSize(c->tif);
     for (uint32_t col = 0; col < W; col += tw) {
-        if (!TIFFReadRGBATile(c->tif, col, row, c->tile)) return false;
         uint32_t span = tw < W - col ? tw : W - col;
-        for (uint32_t k = 0; k < n; ++k)
-            memcpy(c->raster + static_cast<size_t>(k) * W + col, c->tile + static_cast<size_t>(th - 1 - k) * tw,
-                   span * 4);
+        uint32_t* to = c->raster + col;
+        int32_t fromskew = static_cast<int32_t>(tw - span), toskew = static_cast<int32_t>(W - span);
+        if (img->isContig) {
+            if (TIFFReadTile(c->tif, c->tile, col, row, 0, 0) < 0) return false;
+            img->put.contig(img, to, col, row, span, n, fromskew, toskew, c->tile);
+            continue;
+        }
+        bool grey = img->photometric == PHOTOMETRIC_MINISWHITE || img->photometric == PHOTOMETRIC_MINISBLACK ||
+                    img->photometric == PHOTOMETRIC_PALETTE;
+        int colours = grey ? 1 : 3;
+        uint8_t* plane[4] = {c->tile, c->tile + bytes, c->tile + 2 * bytes, c->tile + 3 * bytes};
+        for (int k = 0; k < colours + (img->alpha ? 1 : 0); ++k)
+            if (TIFFReadTile(c->tif, plane[k], col, row, 0, static_cast<uint16_t>(k)) < 0) return false;
+        uint8_t* g = grey ? plane[0] : plane[1];
+        uint8_t* b = grey ? plane[0] : plane[2];
+        img->put.separate(img, to, col, row, span, n, fromskew, toskew, plane[0], g, b,
+                          img->alpha ? plane[colours] : nullptr);
     }
     return true;
 }
 
-// Every other kind through libtiff's RGBA reader, fetched a strip (or tile row) at a time,
-// then reduced in groups of fy rows.
+// Every other kind through libtiff's RGBA reader, fetched a strip (or tile row) at a time
+// in file order, composited on white (libtiff hands alpha premultiplied) and reduced in
+// groups of fy rows; the orientation is applied to the whole picture at the end, since
+// libtiff's own flip works only within each request.
 KlBitmap* DecodeRgba(Decode* c, KlInputStream* s, uint32_t W, uint32_t H, int tw, int th, int p) {
     TIFF* tif = c->tif;
     char message[1024] = "";
     if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&c->img, tif, 0, message)) {
         fprintf(stderr, "%s.\n", message);
-        KlSetLastError(kKlErrorInvalid);
+        KlSetLastError(kKlErrorMemory);
         return nullptr;
     }
     c->img_begun = true;
-    c->img.req_orientation = ORIENTATION_TOPLEFT;
+    int orientation = c->img.orientation;
+    c->img.req_orientation = c->img.orientation;   // no flips: rows and columns as stored
+    if (orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT) std::swap(tw, th);   // the target is the shown page
     KlSize size = KlComputeDecodeSize(s, static_cast<int>(W), static_cast<int>(H), tw, th, 32, p, nullptr);
     int fx = s->fx, fy = s->fy;
     c->bitmap = KlCodecBitmap(size.width, size.height, 16);
@@ -200,11 +223,16 @@ KlBitmap* DecodeRgba(Decode* c, KlInputStream* s, uint32_t W, uint32_t H, int tw
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
         if (tile_w == 0 || tile_h == 0 || static_cast<int64_t>(tile_w) * tile_h * 4 > kRasterBytes ||
             static_cast<int64_t>(W) * tile_h * 4 > kRasterBytes) {
-            KlSetLastError(kKlErrorInvalid);
+            KlSetLastError(kKlErrorMemory);
             return nullptr;
         }
         chunk = tile_h;
-        c->tile = static_cast<uint32_t*>(KlHeapAlloc(static_cast<int>(tile_w * tile_h * 4)));
+        int64_t planes = c->img.isContig ? 1 : 4, tile_bytes = TIFFTileSize(tif);
+        if (tile_bytes <= 0 || tile_bytes * planes > kRasterBytes) {
+            KlSetLastError(kKlErrorMemory);
+            return nullptr;
+        }
+        c->tile = static_cast<uint8_t*>(KlHeapAlloc(static_cast<int>(tile_bytes * planes)));
         if (!c->tile) {
             KlSetLastError(kKlErrorMemory);
             return nullptr;
@@ -229,18 +257,20 @@ KlBitmap* DecodeRgba(Decode* c, KlInputStream* s, uint32_t W, uint32_t H, int tw
         uint32_t n = chunk < H - row ? chunk : H - row;
         c->img.row_offset = static_cast<int>(row);
         c->img.col_offset = 0;
-        bool ok = tiled ? ReadTileRow(c, W, row, n, tile_w, tile_h) : TIFFRGBAImageGet(&c->img, c->raster, W, n) != 0;
+        bool ok = tiled ? ReadTileRow(c, W, row, n, tile_w) : TIFFRGBAImageGet(&c->img, c->raster, W, n) != 0;
         if (!ok) {
-            KlSetLastError(kKlErrorInvalid);
+            KlSetLastError(kKlErrorMemory);
             return nullptr;
         }
         for (uint32_t k = 0; k < n && made < size.height; ++k) {
             const uint32_t* px = c->raster + static_cast<size_t>(k) * W;
             uint8_t* rgb = c->band + static_cast<size_t>(filled) * W * 3;
             for (uint32_t x = 0; x < W; ++x) {
-                rgb[3 * x] = static_cast<uint8_t>(TIFFGetR(px[x]));
-                rgb[3 * x + 1] = static_cast<uint8_t>(TIFFGetG(px[x]));
-                rgb[3 * x + 2] = static_cast<uint8_t>(TIFFGetB(px[x]));
+                // Associated alpha stored larger than its colour would overflow: held at 255.
+                uint32_t under = 255 - TIFFGetA(px[x]);
+                rgb[3 * x] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetR(px[x]) + under));
+                rgb[3 * x + 1] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetG(px[x]) + under));
+                rgb[3 * x + 2] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetB(px[x]) + under));
             }
             if (++filled < fy) continue;
             KlConvertRgbRow(s, nullptr, reinterpret_cast<uint16_t*>(out + static_cast<size_t>(made) * stride),
@@ -250,13 +280,14 @@ KlBitmap* DecodeRgba(Decode* c, KlInputStream* s, uint32_t W, uint32_t H, int tw
         }
         KlCodecStep();
     }
+    c->bitmap = KlBitmapOrient(c->bitmap, orientation);
     return c->bitmap;
 }
 
 KlBitmap* DecodeBody(Decode* c, KlInputStream* s, int tw, int th, int p) {
     c->tif = KlTiffStreamOpen(s, "r");
     if (!c->tif) {
-        KlSetLastError(kKlErrorInvalid);
+        KlSetLastError(kKlErrorMemory);
         return nullptr;
     }
     TIFF* tif = c->tif;
@@ -270,10 +301,12 @@ KlBitmap* DecodeBody(Decode* c, KlInputStream* s, int tw, int th, int p) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     if (!KlCodecSizeFits(W, H, 32)) {
-        KlSetLastError(kKlErrorInvalid);
+        KlSetLastError(kKlErrorMemory);
         return nullptr;
     }
-    bool indexed = !TIFFIsTiled(tif) && planar == PLANARCONFIG_CONTIG && spp == 1 &&
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    bool indexed = orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(tif) && planar == PLANARCONFIG_CONTIG && spp == 1 &&
                    (bps == 1 || bps == 4 || bps == 8) && compression != COMPRESSION_OJPEG &&
                    (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
                     photometric == PHOTOMETRIC_PALETTE);
@@ -319,8 +352,11 @@ int KlTiffReadInfo(KlInputStream* stream, KlImageInfo* info) {
     TIFFGetField(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
     TIFFGetField(tif, TIFFTAG_XRESOLUTION, &xres);
     TIFFGetField(tif, TIFFTAG_YRESOLUTION, &yres);
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    if (orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT) std::swap(w, h);
     info->type = 9;
-    info->width = static_cast<int32_t>(w);
+    info->width = static_cast<int32_t>(w);   // as the page shows it
     info->height = static_cast<int32_t>(h);
     info->bits_per_pixel = bps * spp;
     info->page_count = TIFFNumberOfDirectories(tif);
@@ -340,6 +376,12 @@ int KlTiffInfoFromMemory(const uint8_t* data, int length, KlImageInfo* info) {
 }
 int KlTiffInfoFromStorage(CompoundStream* stream, int length, int start, KlImageInfo* info) {
     return KlCodecInfoFromStorage(stream, length, start, info, KlTiffReadInfo);
+}
+
+int KlTiffColormapDepth(int count, const uint16_t* red, const uint16_t* green, const uint16_t* blue) {
+    for (int i = 0; i < count; ++i)
+        if ((red && red[i] > 255) || (green && green[i] > 255) || (blue && blue[i] > 255)) return 16;
+    return 8;
 }
 
 KlBitmap* KlTiffDecode(KlInputStream* stream, int width, int height, int percent) {

@@ -1,5 +1,5 @@
 // The WBMP decoder (see kl_pcx.h): type 0 only, one bit a pixel, 1 white; the header is
-// valid only when the file holds exactly its rows, up to 320 x 320 pixels. Fed by the
+// valid only when the file holds exactly its rows, up to kKlWbmpMaxSide on each side. Fed by the
 // image object's WBMP entries; feeds bitmaps.
 #include "klimage/kl_pcx.h"
 
@@ -13,15 +13,13 @@
 
 namespace {
 
-constexpr uint32_t kMaxSide = 320;
-
 bool ReadHeader(KlInputStream* s, uint32_t* w, uint32_t* h) {
     int type = s->ReadByte();
     s->ReadByte();
     if (type != 0) return false;
     *w = KlWbmpReadInt(s);
     *h = KlWbmpReadInt(s);
-    if (*w == 0 || *h == 0 || *w > kMaxSide || *h > kMaxSide) return false;
+    if (*w == 0 || *h == 0 || *w > kKlWbmpMaxSide || *h > kKlWbmpMaxSide) return false;
     int64_t expected = static_cast<int64_t>(*h) * ((*w + 7) / 8) + 6;
     return s->GetSize() + (*w < 128) + (*h < 128) == expected;
 }

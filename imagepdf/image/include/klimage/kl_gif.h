@@ -25,3 +25,12 @@ int KlGifInfoFromStorage(CompoundStream* stream, int length, int start, KlImageI
 // (file transparency or the effects' key colour) goes to *mask, null when none.
 KlBitmap* KlGifDecode(KlInputStream* stream, int width, int height, const KlImageEffects* effects,
                       int percent, KlBitmap** mask);
+
+// Index bytes packed into bitmap bytes, first pixel in the high bits: the lowest bit of
+// each (1) or its low nibble (4); a last partial byte is padded with zero bits.
+void KlGifPack1(uint8_t* out, const uint8_t* indexes, int count);
+void KlGifPack4(uint8_t* out, const uint8_t* indexes, int count);
+// Decodes and drops one image's data (the code-size byte and its sub-blocks) from the
+// stream's position: 1 when width x height values came, 0 when the data ended early or
+// cannot be LZW.
+int KlGifSkipImage(KlInputStream* stream, int width, int height);

@@ -278,6 +278,13 @@ public:
     Snapshot* TakeSnapshot(bool without_mask);
     // Replaces bitmap and mask with the snapshot's; false (unchanged) on damage.
     bool RestoreSnapshot(const Snapshot* snapshot);
+    // The bitmap block zlib-compressed (level 1) without the snapshot's header, on the
+    // engine heap (the caller frees it); *length its size. Null without a bitmap.
+    uint8_t* CompressedBitmap(int* length) const;
+    // Kept for the callers of the old interface: they answer 1, 0 and their argument.
+    int StubOne() const;
+    int StubZero() const;
+    int32_t StubPass(int32_t value) const;
 
     uint8_t flags = 0;            // bit 0 bitmap not owned, bit 2 mask not owned, bit 3 take mask
     int16_t width = 0;            // of the adopted bitmap

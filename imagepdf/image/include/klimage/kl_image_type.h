@@ -30,6 +30,10 @@ enum KlImageType : int32_t {
 int32_t KlImageTypeFromData(const uint8_t* bytes, int count, int64_t total);
 int32_t KlImageTypeFromExtension(const char* path);
 int32_t KlImageTypeFromPath(const char* path);
+// The widest and tallest WBMP read. The format's own phones made 320 x 320 at most, but
+// other writers (netpbm's pbmtowbmp, ImageMagick) make any size, and a one-bit picture
+// of this side still takes only 2 MB.
+constexpr int64_t kKlWbmpMaxSide = 4096;
 bool KlWbmpDetect(const uint8_t* bytes, int count, int64_t total);
 // One WBMP multi-byte integer; a stream without more bytes ends it.
 uint32_t KlWbmpReadInt(KlInputStream* stream);

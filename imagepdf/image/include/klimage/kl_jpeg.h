@@ -36,10 +36,13 @@ KlBitmap* KlJpegCreateBitmap(int width, int height, bool greyscale);
 //   24, 32   blue first (the bitmap model's order), reordered to red, green, blue;
 //   1, 4, 8  each pixel through the palette (entries blue, green, red, 0); an index past
 //            the palette reads as black.
+// A mask of the bitmap's size (8 bits, 255 opaque) puts every pixel over white by its
+// opacity first, as a viewer shows the picture; JPEG itself keeps no transparency.
 // 1 on success, 0 on failure (KlLastError -1 for libjpeg errors and short writes).
-int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pixels, int quality);
+int KlJpegEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pixels, int quality,
+                 const KlBitmap* mask = nullptr);
 int KlJpegEncodeBitmap(KlOutputStream* out, const KlBitmap* bitmap, int quality);
 // Quality 80 into a new engine-heap buffer that belongs to the caller; null on failure.
-uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size);
-int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap);
+uint8_t* KlJpegEncodeToMemory(const KlBitmap* bitmap, int* size, const KlBitmap* mask = nullptr);
+int KlJpegEncodeToFile(const char* path, const KlBitmap* bitmap, const KlBitmap* mask = nullptr);
 uint8_t* KlJpegEncodeRawToMemory(int width, int height, int bits, const uint8_t* pixels, int* size);

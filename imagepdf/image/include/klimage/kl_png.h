@@ -15,6 +15,8 @@ class KlInputStream;
 class KlOutputStream;
 struct KlFile;
 struct KlImageInfo;
+struct png_info_def;
+struct png_struct_def;
 
 // Transparency keys of the information record.
 constexpr int32_t kKlKeyIndexed = INT32_MIN;          // or-ed with a palette index or grey level
@@ -42,3 +44,9 @@ int KlPngEncode(KlOutputStream* out, const KlBitmap* bitmap, const uint8_t* pixe
 uint8_t* KlPngEncodeToMemory(const KlBitmap* bitmap, int32_t key, int* size, const KlBitmap* mask);
 uint8_t* KlPngEncodeRawToMemory(int width, int height, int bits, const uint8_t* pixels, int* size);
 int KlPngEncodeToFile(const char* path, const KlBitmap* bitmap, int32_t key, const KlBitmap* mask);
+
+// After the header was read: 0x1000F7BE when the stream sub-samples (factors whose product
+// exceeds 1); otherwise the transparency key, with the transparent palette entry of a
+// bitmap of 8 bits or fewer painted (252, 252, 252).
+int32_t KlPngMarkTransparentEntry(png_struct_def* png, png_info_def* info, const KlInputStream* stream,
+                                  KlBitmap* bitmap);

@@ -51,3 +51,8 @@ int KlQuarterTurnInPlace(KlBitmap* bitmap, int angle, KlBitmap* work);
 // Mirror top to bottom and/or left to right, 8 bits and above; 0 when both flags are
 // off, for shallower bitmaps or when the row buffer cannot be had.
 int KlBitmapFlip(KlBitmap* bitmap, bool top_to_bottom, bool left_to_right);
+// The picture stored in one of the eight orientations of TIFF and EXIF (1: row 0 at the
+// top, column 0 at the left; 5 to 8 transposed) as it is meant to be seen, 8 bits and
+// above: flipped in place, or turned into a new bitmap and the old one freed. The bitmap
+// to use; when the turned copy cannot be made the picture stays as it was stored.
+KlBitmap* KlBitmapOrient(KlBitmap* bitmap, int orientation);

@@ -178,6 +178,15 @@ protected:
         return -1;
     }
 
+    // qpdf's check of the document and pdfinfo's page lines (runs of spaces squeezed); the
+    // document has that many pages.
+    std::string CheckedInfo(const std::string& pdf, int pages) {
+        EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
+        std::string info = Capture("pdfinfo -f 1 -l " + std::to_string(pages) + " '" + pdf + "' | tr -s ' '");
+        EXPECT_NE(info.find("Pages: " + std::to_string(pages)), std::string::npos) << info;
+        return info;
+    }
+
     std::string Rendered(const std::string& pdf, int page) {
         std::string base = Real("/d/page" + std::to_string(page));
         imgtest::Run("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf +
@@ -521,9 +530,7 @@ TEST_F(ImageToPdf, LargePhotosAreDecodedSmallerAndKeepTheirPages) {
     }
     ASSERT_EQ(Convert(paths, "/d/photos.pdf"), 1);
     std::string pdf = Real("/d/photos.pdf");
-    EXPECT_EQ(imgtest::Run("qpdf --check '" + pdf + "'"), 0);
-    std::string info = Capture("pdfinfo -f 1 -l 4 '" + pdf + "' | tr -s ' '");
-    EXPECT_NE(info.find("Pages: 4"), std::string::npos) << info;
+    std::string info = CheckedInfo(pdf, 4);
     EXPECT_NE(info.find("Page 1 size: 5000 x 4000 pts"), std::string::npos) << info;
     EXPECT_NE(info.find("Page 3 size: 8660 x 5774 pts"), std::string::npos) << info;
     std::string list = Capture("pdfimages -list '" + pdf + "'");
@@ -629,6 +636,154 @@ TEST_F(ImageToPdf, EveryDecodedFormatBecomesItsPage) {
         } else {
             EXPECT_GT(Psnr(shown, picture), 28);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void Put32Be(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
+}
+
+// Sizes past what any page or heap holds: a PNG declaring 65535 x 65535, a TIFF declaring
+// 100000 x 100000, a PCX of 65536 x 65536 and a GIF whose screen declares 65535 x 65535
+// around a 320 x 240 frame. Each becomes a page within PDF's 14,400 units (its picture,
+// or white when it cannot be read), and the good pages around them are kept.
+TEST_F(ImageToPdf, HugeDeclaredSizesKeepEveryPageWithinTheLimit) {
+    Raster picture = Smooth(64, 48);
+    std::string good = Picture("good.jpg", picture);
+    std::string pnm = Real("/d/small.ppm");
+    imgtest::WritePnm(pnm, Smooth(320, 240));
+    ASSERT_EQ(imgtest::Run("convert '" + pnm + "' PNG24:'" + Real("/d/huge.png") + "'"), 0);
+    std::vector<uint8_t> png = imgtest::ReadFile(Real("/d/huge.png"));
+    Put32Be(png, 16, 65535);
+    Put32Be(png, 20, 65535);
+    Put32Be(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)));
+    imgtest::WriteFile(Real("/d/huge.png"), png);
+    ASSERT_EQ(imgtest::Run("convert '" + pnm + "' -compress none TIFF:'" + Real("/d/huge.tif") + "' && tiffset -s 256 "
+                           "100000 '" + Real("/d/huge.tif") + "' && tiffset -s 257 100000 '" + Real("/d/huge.tif") + "'"),
+              0);
+    ASSERT_EQ(imgtest::Run("{ ppmtopcx -24bit '" + pnm + "' > '" + Real("/d/huge.pcx") + "'; }"), 0);
+    std::vector<uint8_t> pcx = imgtest::ReadFile(Real("/d/huge.pcx"));
+    pcx[4] = pcx[5] = pcx[6] = pcx[7] = 0;
+    pcx[8] = pcx[9] = pcx[10] = pcx[11] = 0xFF;
+    imgtest::WriteFile(Real("/d/huge.pcx"), pcx);
+    ASSERT_EQ(imgtest::Run("convert '" + pnm + "' -colors 100 GIF:'" + Real("/d/screen.gif") + "'"), 0);
+    std::vector<uint8_t> gif = imgtest::ReadFile(Real("/d/screen.gif"));
+    gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
+    imgtest::WriteFile(Real("/d/screen.gif"), gif);
+
+    std::vector<std::string> paths = {good, "/d/huge.png", "/d/huge.tif", "/d/huge.pcx", "/d/screen.gif", good};
+    ASSERT_EQ(Convert(paths, "/d/huge.pdf"), 1);
+    std::string pdf = Real("/d/huge.pdf");
+    std::string info = CheckedInfo(pdf, 6);
+    EXPECT_NE(info.find("Page 1 size: 64 x 48 pts"), std::string::npos) << info;
+    for (int page = 2; page <= 5; ++page)
+        EXPECT_NE(info.find("Page " + std::to_string(page) + " size: 14400 x 14400 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 6 size: 64 x 48 pts"), std::string::npos) << info;
+    // The GIF's frame is its picture; the good pages are the photo.
+    std::istringstream rows(Capture("pdfimages -list '" + pdf + "'"));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    for (int page = 1; page <= 6; ++page) {
+        ASSERT_TRUE(std::getline(rows, line));
+        std::istringstream f(line);
+        int p, num, w, h;
+        std::string type;
+        f >> p >> num >> type >> w >> h;
+        EXPECT_LE(w, 14400) << line;
+        EXPECT_LE(h, 14400) << line;
+        if (page == 5) {
+            EXPECT_EQ(w, 320) << line;
+            EXPECT_EQ(h, 240) << line;
+        }
+    }
+    EXPECT_GT(Psnr(imgtest::ReadPnm(Rendered(pdf, 1)), picture), 30);
+    EXPECT_GT(Psnr(imgtest::ReadPnm(Rendered(pdf, 6)), picture), 30);
+}
+
+// A real PNG and TIFF too large for the office host's 32 MB heap at their page size are
+// decoded at half the size (a quarter for the TIFF's strips of RGBA) and fill their pages.
+TEST_F(ImageToPdf, LargePngAndTiffAreDecodedSmallerAndFillTheirPages) {
+    const std::string png = Real("/d/large.png"), tif = Real("/d/large.tif");
+    ASSERT_EQ(imgtest::Run("convert -size 5000x3500 gradient:red-blue -quality 10 PNG24:'" + png + "'"), 0);
+    ASSERT_EQ(imgtest::Run("convert -size 5000x3500 gradient:red-blue -compress lzw TIFF:'" + tif + "'"), 0);
+    ASSERT_EQ(Convert({"/d/large.png", "/d/large.tif"}, "/d/large.pdf"), 1);
+    std::string pdf = Real("/d/large.pdf");
+    std::string info = CheckedInfo(pdf, 2);
+    EXPECT_NE(info.find("Page 1 size: 5000 x 3500 pts"), std::string::npos) << info;
+    EXPECT_NE(info.find("Page 2 size: 5000 x 3500 pts"), std::string::npos) << info;
+    std::istringstream rows(Capture("pdfimages -list '" + pdf + "'"));
+    std::string line;
+    std::getline(rows, line);
+    std::getline(rows, line);
+    for (int page = 1; page <= 2; ++page) {
+        ASSERT_TRUE(std::getline(rows, line));
+        std::istringstream f(line);
+        int p, num, w, h;
+        std::string type;
+        f >> p >> num >> type >> w >> h;
+        EXPECT_LT(w, 5000) << line;
+        EXPECT_GE(w, 1250) << line;
+        EXPECT_EQ(w * 7, h * 10) << line;
+        std::string base = Real("/d/lr" + std::to_string(page));
+        imgtest::Run("pdftoppm -r 2 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" +
+                     pdf + "' '" + base + "'");
+        Raster shown = imgtest::ReadPnm(base + ".ppm");
+        ASSERT_GT(shown.width, 0);
+        // Red at the top, blue at the bottom: the picture, not a white page.
+        EXPECT_GT(shown.pixels[0], 200);
+        EXPECT_LT(shown.pixels[2], 60);
+        EXPECT_GT(shown.pixels[shown.pixels.size() - 1], 200);
+    }
+}
+
+// Transparent parts of a splash PNG, a GIF with a transparent index, a 32-bit BMP with
+// alpha and an RGBA TIFF show white on their pages, as ImageMagick puts them over white;
+// the colour stored under them (black) never shows.
+TEST_F(ImageToPdf, TransparentPartsShowWhiteOnThePage) {
+    Raster picture = Smooth(120, 80);
+    std::string pnm = Real("/d/picture.ppm");
+    imgtest::WritePnm(pnm, picture);
+    // Opaque in the middle, fading to fully transparent at the corners, where the colour
+    // stored under the transparency is black.
+    const std::string alpha = " \\( -size 120x80 radial-gradient:white-black -level 0,70% \\) -alpha off -compose "
+                              "copy_opacity -composite -background black -alpha background ";
+    struct Format { const char* name; std::string command; };
+    const Format formats[] = {
+        {"splash.png", "convert '" + pnm + "'" + alpha + "PNG32:OUT"},
+        {"splash.bmp", "convert '" + pnm + "'" + alpha + "BMP:OUT"},
+        {"splash.tif", "convert '" + pnm + "'" + alpha + "-compress lzw TIFF:OUT"},
+        {"splash.gif", "convert '" + pnm + "'" + alpha + "-channel A -threshold 50% +channel +dither -colors 64 GIF:OUT"},
+    };
+    std::vector<std::string> paths;
+    for (const Format& f : formats) {
+        std::string device = std::string("/d/") + f.name, command = f.command;
+        command.replace(command.find("OUT"), 3, "'" + Real(device) + "'");
+        ASSERT_EQ(imgtest::Run("{ " + command + "; }"), 0) << command;
+        paths.push_back(device);
+    }
+    ASSERT_EQ(Convert(paths, "/d/splash.pdf"), 1);
+    std::string pdf = Real("/d/splash.pdf");
+    for (size_t page = 1; page <= paths.size(); ++page) {
+        SCOPED_TRACE(paths[page - 1]);
+        std::string shown = Real("/d/shown" + std::to_string(page) + ".ppm");
+        ASSERT_EQ(imgtest::Run("/usr/bin/convert '" + Real(paths[page - 1]) + "' -background white -alpha remove "
+                               "-alpha off -depth 8 '" + shown + "'"), 0);
+        Raster want = imgtest::ReadPnm(shown);
+        Raster page_shown = imgtest::ReadPnm(Rendered(pdf, static_cast<int>(page)));
+        // The page's own JPEG read by djpeg (no renderer's decoding counts): what a JPEG of
+        // quality 80 and the 16-bit page bitmap lose, never a black background (< 15 dB).
+        std::string n = std::to_string(page), own = Real("/d/own" + n);
+        ASSERT_EQ(imgtest::Run("{ pdfimages -j -f " + n + " -l " + n + " '" + pdf + "' '" + own + "' && djpeg '" + own +
+                               "-000.jpg' > '" + own + ".ppm'; }"), 0);
+        EXPECT_GT(Psnr(imgtest::ReadPnm(own + ".ppm"), want), 30);
+        // The corner is transparent: white, not the black under it.
+        ASSERT_EQ(page_shown.width, 120);
+        EXPECT_GT(page_shown.pixels[0] + page_shown.pixels[1] + page_shown.pixels[2], 3 * 240);
     }
 }
 
