@@ -132,7 +132,11 @@ TEST(WriterBoxTest, ThreeMpeg4FramesGiveTheFixedBoxSizesAndTables) {
     Bytes mdhd = FindBox(file, {"moov", "trak", "mdia", "mdhd"});
     EXPECT_EQ(Be32(&mdhd[24]), 400u);
     EXPECT_EQ(Be32(&mdhd[12]), Be32(&FindBox(file, {"moov", "mvhd"})[12]));
-    EXPECT_EQ(Be32(&FindBox(file, {"moov", "trak", "tkhd"})[28]), 400u);
+    // The track header counts on the movie's clock (1,000) and carries the picture's size.
+    Bytes tkhd = FindBox(file, {"moov", "trak", "tkhd"});
+    EXPECT_EQ(Be32(&tkhd[28]), 27u);  // 400 / 15,000 s
+    EXPECT_EQ(Be32(&tkhd[84]), 176u << 16);
+    EXPECT_EQ(Be32(&tkhd[88]), 144u << 16);
 }
 
 TEST(WriterBoxTest, LongDecoderConfigurationUsesTwoByteLengths) {
