@@ -4,6 +4,8 @@
 // closing. Every sample reaches the file at once; only the tables stay in memory.
 #include <mp4/mp4_writer.h>
 
+#include <android/log.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -244,7 +246,10 @@ int DRS_SKMMixer_AddMP4VideoFrame(MP4FileInfo* info, const unsigned char* frame,
     const unsigned char* payload = frame + header;
     uint32_t payloadLength = length - header;
     int rc = AddSample(info, true, payload, payloadLength, duration, key == 1);
-    if (rc == kMp4Ok && (payloadLength < 4 || payload[3] != 0xB6)) std::fputs("wrong frame\r", stdout);
+    // Kept, but reported: standard output is the host's, not the library's.
+    if (rc == kMp4Ok && (payloadLength < 4 || payload[3] != 0xB6))
+        __android_log_print(ANDROID_LOG_WARN, "[KRV]", "wrong frame: sample %u has no VOP start code",
+                            static_cast<unsigned>(info->videoFrameCount - 1));
     return rc;
 }
 

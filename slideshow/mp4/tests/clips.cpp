@@ -39,6 +39,11 @@ std::string Recipe(const std::string& name) {
                            "-video_track_timescale 90000 -t 4 -f mp4"},
         {"xvid_600.mp4", "-f lavfi -i testsrc=size=176x144:rate=30000/1001 -c:v libxvid -bf 0 -g 10 "
                          "-movie_timescale 600 -video_track_timescale 30000 -t 4 -f mp4"},
+        // A second audio track (8 kHz stereo) after the first (22,050 Hz mono).
+        {"two_audio.mp4", v + kAudio + "-f lavfi -i sine=frequency=880:sample_rate=8000 -map 0:v -map 1:a -map 2:a "
+                          "-c:v libxvid -bf 0 -c:a aac -ac:a:0 1 -ac:a:1 2 -t 2 -f mp4"},
+        {"aac.mov", va + "-c:v libxvid -bf 0 -t 2 -f mov"},
+        {"xvid_frag.mp4", v + "-c:v libxvid -bf 0 -movflags frag_keyframe+empty_moov -t 2 -f mp4"},
         {"bars.mp4", "-f lavfi -i smptebars=size=176x144:rate=15 -c:v libxvid -bf 0 -q:v 2 -t 1 -f mp4"},
         {"mpeg4_bf.mp4", v + "-c:v mpeg4 -bf 2 -g 12 -t 2 -f mp4"},
         {"noise32.mp4", "-f lavfi -i testsrc2=size=32x32:rate=15 -vf noise=alls=100:allf=t -c:v mpeg4 -q:v 1 -g 1 "

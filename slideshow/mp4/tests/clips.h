@@ -19,7 +19,9 @@ using testsupport::Bytes;
 // decoder's 40,960-byte input), "yuv" (raw 176x144 4:2:0 frames), "pgmyuv" (9 such frames
 // as YUV in PGM), "xvid_ts1000.mp4" (video timescale 1,000), "xvid_12800.mp4",
 // "xvid_90000.mp4", "xvid_600.mp4" (movie/video timescales 1000/12800, 1000/90000,
-// 600/30000), "bars.mp4" (colour bars), "mpeg4_bf.mp4" (two B-frames between references), "noise32.mp4" (32x32 key
+// 600/30000), "bars.mp4" (colour bars), "mpeg4_bf.mp4" (two B-frames between references),
+// "two_audio.mp4" (two audio tracks), "aac.mov" (QuickTime sound description version 1),
+// "xvid_frag.mp4" (fragmented, samples in movie fragments only), "noise32.mp4" (32x32 key
 // frames larger than a picture's 1,536 bytes); elementary streams "xvid.m4v", "h263.h263", "x264.h264" (x264's SEI
 // before the first picture), "x264_slices.h264" (four slices a picture), "x264_odd.h264"
 // (174x98 4:4:4, 7:5 samples), "x264_interlaced.h264" (250x140 fields, 16:11), "x264_high.h264"

@@ -3,6 +3,7 @@
 // esds, the notice and the next track ID; and the tables of a few hand-made samples.
 #include <mp4/mp4_writer.h>
 
+#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -137,6 +138,29 @@ TEST(WriterBoxTest, ThreeMpeg4FramesGiveTheFixedBoxSizesAndTables) {
     EXPECT_EQ(Be32(&tkhd[28]), 27u);  // 400 / 15,000 s
     EXPECT_EQ(Be32(&tkhd[84]), 176u << 16);
     EXPECT_EQ(Be32(&tkhd[88]), 144u << 16);
+}
+
+// A frame without a VOP start code is kept; the library reports it in its log, never on
+// the host's standard output.
+TEST(WriterBoxTest, FrameWithoutVopStartCodeIsKeptAndLogged) {
+    testsupport::ScratchDir dir;
+    std::vector<std::string> logged;
+    android_log_set_capture(
+        [](int, const char*, const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+        &logged);
+    testing::internal::CaptureStdout();
+    Bytes odd = Bytes{0, 0, 1, 0xB3, 7, 7, 7, 7};
+    Bytes file = WriteAndRead(dir.Path("odd.mp4"), mp4test::OutputInfo("mp4v", nullptr), 7003, [&](MP4FileInfo* info) {
+        EXPECT_EQ(DRS_SKMMixer_AddVideoFrame(info, Vop(40, 1).data(), 40, 100, 1), kMp4Ok);
+        EXPECT_EQ(DRS_SKMMixer_AddVideoFrame(info, odd.data(), uint32_t(odd.size()), 100, 2), kMp4Ok);
+    });
+    std::string out = testing::internal::GetCapturedStdout();
+    android_log_set_capture(nullptr, nullptr);
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("wrong frame"), std::string::npos);
+    EXPECT_EQ(mp4test::TableWords(FindBox(file, {"moov", "trak", "mdia", "minf", "stbl", "stsz"}), 12),
+              (std::vector<unsigned>{0, 2, 40, unsigned(odd.size())}));
 }
 
 TEST(WriterBoxTest, LongDecoderConfigurationUsesTwoByteLengths) {
