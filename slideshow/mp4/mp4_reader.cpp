@@ -506,6 +506,8 @@ void FreeSyncChunkTables(SkmTrack& t) {
     t.stco.offsets = nullptr;
     std::free(t.stsc.entries);
     t.stsc.entries = nullptr;
+    std::free(t.stsc.runStarts);
+    t.stsc.runStarts = nullptr;
 }
 
 // Sample rate of an AudioSpecificConfig, with the sync extension's rate when it has one.
@@ -931,6 +933,8 @@ uint32_t read_descr_len(BSFile* bs) {
 int DRS_SetMp4FileInfo(MP4FileInfo* info) {
     skm_file* rec = info->boxRecord;
     if (!rec) return kMp4Refused;
+    mp4::IndexRuns(rec->video);
+    mp4::IndexRuns(rec->audio);
     const SkmTrack& v = rec->video;
     const SkmTrack& a = rec->audio;
     info->movieTimescale = rec->mvhd.timescale;

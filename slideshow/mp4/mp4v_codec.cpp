@@ -5,6 +5,8 @@
 
 #include <krv/krv_limits.h>
 
+#include <android/log.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -494,11 +496,14 @@ int mp4vEnc(const char* inPath, const char* outPath, int width, int height, floa
             auto start = std::chrono::steady_clock::now();
             int length = EncodeFrame(have ? picture : nullptr, out, &stats, &flags);
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%5d: key=%i, time= %6.0f, len= %7d", have ? frames : -1, (flags & XVID_KEYFRAME) ? 1 : 0,
-                        ms, length);
+            // A line per frame is for whoever debugs the encoder, not the host's output.
             if (stats.type > 0)
-                std::printf(" | type=%s, quant= %2d, len= %7d", TypeName(stats.type), stats.quant, stats.length);
-            std::printf("\n");
+                __android_log_print(ANDROID_LOG_DEBUG, "[KRV]", "%5d: key=%i, time= %6.0f, len= %7d | type=%s, quant= %2d, len= %7d",
+                                    have ? frames : -1, (flags & XVID_KEYFRAME) ? 1 : 0, ms, length,
+                                    TypeName(stats.type), stats.quant, stats.length);
+            else
+                __android_log_print(ANDROID_LOG_DEBUG, "[KRV]", "%5d: key=%i, time= %6.0f, len= %7d", have ? frames : -1,
+                                    (flags & XVID_KEYFRAME) ? 1 : 0, ms, length);
             if (length < 0) {
                 failed = have;  // draining ends with the library's end code
                 break;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../internal.h"
 #include "clips.h"
 
 namespace {
@@ -184,13 +185,19 @@ TEST(SampleTest, TableCases) {
     struct Pos {
         uint32_t n, offset;
     };
-    for (Pos p : {Pos{0, 1000}, Pos{4, 2100}, Pos{6, 3000}, Pos{9, 4100}, Pos{10, 0}, Pos{5000, 0}}) {
-        uint32_t offset = 1;
-        DRS_SKMHandler_GetVideoFramePosInFile(&t.info, p.n, &offset);
-        EXPECT_EQ(offset, p.offset) << p.n;
-        EXPECT_EQ(DRS_SKMHandler_GetAudioSamplePosInFile(&t.info, p.n, &offset), p.n < 10 ? kMp4Ok : kMp4PastSamples);
-        EXPECT_EQ(offset, p.offset) << p.n;
+    // The runs walked, and found by their index (as the reader builds it for the video).
+    for (bool indexed : {false, true}) {
+        if (indexed) mp4::IndexRuns(t.record.video);
+        for (Pos p : {Pos{0, 1000}, Pos{4, 2100}, Pos{6, 3000}, Pos{9, 4100}, Pos{10, 0}, Pos{5000, 0}}) {
+            uint32_t offset = 1;
+            DRS_SKMHandler_GetVideoFramePosInFile(&t.info, p.n, &offset);
+            EXPECT_EQ(offset, p.offset) << p.n << " " << indexed;
+            EXPECT_EQ(DRS_SKMHandler_GetAudioSamplePosInFile(&t.info, p.n, &offset), p.n < 10 ? kMp4Ok : kMp4PastSamples);
+            EXPECT_EQ(offset, p.offset) << p.n;
+        }
     }
+    std::free(t.record.video.stsc.runStarts);
+    t.record.video.stsc.runStarts = nullptr;
     uint32_t size = 7;
     EXPECT_EQ(DRS_SKMHandler_GetVideoFrameSize(&t.info, 10, &size), kMp4PastSamples);
     EXPECT_EQ(size, 0u);
@@ -215,9 +222,13 @@ TEST(SampleTest, TableCases) {
     t.stsc = {{0, 5, 1}, {2, 0, 1}, {3, 4, 1}};
     t.stco = {1000};
     t.Fill(t.record.video);
-    uint32_t offset = 1;
-    DRS_SKMHandler_GetVideoFramePosInFile(&t.info, 0, &offset);
-    EXPECT_EQ(offset, 0u);
+    for (bool indexed : {false, true}) {
+        if (indexed) mp4::IndexRuns(t.record.video);
+        uint32_t offset = 1;
+        DRS_SKMHandler_GetVideoFramePosInFile(&t.info, 0, &offset);
+        EXPECT_EQ(offset, 0u);
+    }
+    std::free(t.record.video.stsc.runStarts);
 }
 
 TEST(SampleTest, SamplesAreReadAsDecodersWantThem) {

@@ -94,10 +94,11 @@ TEST(WriterBoxTest, ThreeMpeg4FramesGiveTheFixedBoxSizesAndTables) {
                       kMp4Ok);
         }
     });
+    // One media data box holds the three samples (the VOS header went to the esds).
     auto boxes = mp4test::TopBoxes(file);
-    ASSERT_EQ(boxes.size(), 5u);
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].size(), 24u);
-    EXPECT_EQ(boxes[1].size(), 1008u);  // the VOS header went to the esds
+    EXPECT_EQ(boxes[1].size(), 8u + 1000 + 501 + 502);
     const char* stbl[] = {"moov", "trak", "mdia", "minf", "stbl"};
     Bytes table = FindBox(file, {stbl[0], stbl[1], stbl[2], stbl[3], stbl[4]});
     ASSERT_FALSE(table.empty());
@@ -123,13 +124,9 @@ TEST(WriterBoxTest, ThreeMpeg4FramesGiveTheFixedBoxSizesAndTables) {
     EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stss"})), (std::vector<unsigned>{2, 1, 2}));
     EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stsz"}), 12),
               (std::vector<unsigned>{0, 3, 1000, 501, 502}));
-    EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stsc"})),
-              (std::vector<unsigned>{3, 1, 1, 1, 2, 1, 1, 3, 1, 1}));
-    std::vector<unsigned> chunks = mp4test::TableWords(FindBox(table, {"stbl", "stco"}));
-    ASSERT_EQ(chunks.size(), 4u);
-    EXPECT_EQ(chunks[1], 24u + 8);
-    EXPECT_EQ(chunks[2], 24u + 1008 + 8);
-    EXPECT_EQ(chunks[3], 24u + 1008 + 509 + 8);
+    // and one chunk: a run of one chunk of three samples.
+    EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stsc"})), (std::vector<unsigned>{1, 1, 3, 1}));
+    EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stco"})), (std::vector<unsigned>{1, 24u + 8}));
     Bytes mdhd = FindBox(file, {"moov", "trak", "mdia", "mdhd"});
     EXPECT_EQ(Be32(&mdhd[24]), 400u);
     EXPECT_EQ(Be32(&mdhd[12]), Be32(&FindBox(file, {"moov", "mvhd"})[12]));
