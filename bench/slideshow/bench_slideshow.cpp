@@ -1,8 +1,9 @@
 // Playback speed of one transition: a content of two pictures, the second coming in over
-// the first through the named transition, prepared at 640 x 480 and drawn frame after
-// frame through the transition's span (progress 0 to 99, again and again), as the
-// application's player does. run.sh times the whole process beside ffmpeg's xfade.
-// Usage: bench_slideshow first.png second.png effect-id frames
+// the first through the named transition, prepared at 640 x 480 (or the size given) and
+// drawn frame after frame through the transition's span (progress 0 to 99, again and
+// again), as the application's player does. run.sh times the whole process beside
+// ffmpeg's xfade.
+// Usage: bench_slideshow first.png second.png effect-id frames [width height]
 #include <api/krv_api.h>
 #include <krv/krv_error.h>
 
@@ -14,7 +15,8 @@
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kSpan = 10000;  // ms of the transition
+constexpr int kSpan = 10000;  // ms of the transition
+int g_width = 640, g_height = 480;
 
 int AddClip(int content, int start, int duration, const char* path) {
     intptr_t clip[KRV_CLIP_WORDS] = {};
@@ -27,12 +29,16 @@ int AddClip(int content, int start, int duration, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s first.png second.png effect-id frames\n", argv[0]);
+    if (argc != 5 && argc != 7) {
+        std::fprintf(stderr, "usage: %s first.png second.png effect-id frames [width height]\n", argv[0]);
         return 2;
     }
+    if (argc == 7) {
+        g_width = std::atoi(argv[5]);
+        g_height = std::atoi(argv[6]);
+    }
     int frames = std::atoi(argv[4]);
-    int built = KRV_SetContent(1, "bench", kWidth, kHeight, nullptr);
+    int built = KRV_SetContent(1, "bench", g_width, g_height, nullptr);
     int rc = built > 0 ? AddClip(built, 0, 1000, argv[1]) : built;
     int second = rc > 0 ? AddClip(built, 1000, kSpan, argv[2]) : rc;
     if (second > 0) {
@@ -45,12 +51,12 @@ int main(int argc, char** argv) {
         rc = second;
     }
     int content = rc > 0 ? KRV_EncodeContent(built, nullptr) : rc;
-    rc = content > 0 ? KRV_InitPlayer(content, kWidth, kHeight, 0) : content;
+    rc = content > 0 ? KRV_InitPlayer(content, g_width, g_height, 0) : content;
     if (rc < 0) {
         std::fprintf(stderr, "bench_slideshow: %s (%d)\n", KRV_GetErrorString(rc), rc);
         return 1;
     }
-    std::vector<unsigned char> frame(54 + static_cast<size_t>(kWidth) * kHeight * 4);
+    std::vector<unsigned char> frame(54 + static_cast<size_t>(g_width) * g_height * 4);
     auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         rc = KRV_GetFrame(content, 1000 + (i % 100) * kSpan / 100, 0, frame.data());

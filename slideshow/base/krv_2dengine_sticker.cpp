@@ -107,6 +107,14 @@ void Krv_2DEngineDrawSticker(unsigned int* sheet, unsigned int* under, unsigned 
                              int frameHeight, int sheetWidth, int sheetHeight, int width, int height, int centreX,
                              int centreY, int drawnWidth, int drawnHeight, unsigned short colour, int,
                              int freePlacement, int level) {
+    krv::DrawSticker32(sheet, under, out, frame, frameWidth, frameHeight, sheetWidth, sheetHeight, width, height,
+                       centreX, centreY, drawnWidth, drawnHeight, colour, freePlacement, level);
+}
+
+void krv::DrawSticker32(unsigned int* sheet, unsigned int* under, unsigned int* out, int frame, int frameWidth,
+                        int frameHeight, int sheetWidth, int sheetHeight, int width, int height, int centreX,
+                        int centreY, int drawnWidth, int drawnHeight, unsigned int colour, int freePlacement,
+                        int level) {
     if (sheet == nullptr || under == nullptr || out == nullptr) return;
     unsigned int key = sheet[0] & 0xFFFF;
     int x, y;
@@ -116,7 +124,7 @@ void Krv_2DEngineDrawSticker(unsigned int* sheet, unsigned int* under, unsigned 
                  s))
         return;
     Walk(s, [&](int64_t to, int64_t from) {
-        if ((sheet[from] & 0xFFFF) != key) out[to] = Krv_2DEngineBlendColor(under[to], static_cast<unsigned int>(colour), level);
+        if ((sheet[from] & 0xFFFF) != key) out[to] = Krv_2DEngineBlendColor(under[to], colour, level);
     });
 }
 

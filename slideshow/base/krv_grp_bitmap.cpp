@@ -48,10 +48,20 @@ CKrvGrpBitmap::CKrvGrpBitmap(const CKrvGrpBitmap& other) : CKrvGrpBitmap() {
 }
 
 CKrvGrpBitmap& CKrvGrpBitmap::operator=(const CKrvGrpBitmap& other) {
-    if (this != &other) {
-        Release();
-        CopyFrom(other);
+    if (this == &other) return *this;
+    // A player assigns a picture of the same size every frame: the block is reused, not
+    // freed and made again (a fresh block of a frame's size comes from the kernel page by
+    // page, which costs more than the copy).
+    if (m_pBuffer != nullptr && other.m_pBuffer != nullptr && other.m_nLength > 0 && m_nLength == other.m_nLength) {
+        std::memcpy(m_pBuffer, other.m_pBuffer, other.m_nLength);
+        m_nWidth = other.m_nWidth;
+        m_nHeight = other.m_nHeight;
+        m_nBitsPerPixel = other.m_nBitsPerPixel;
+        m_nBpl = other.m_nBpl;
+        return *this;
     }
+    Release();
+    CopyFrom(other);
     return *this;
 }
 
@@ -600,17 +610,42 @@ int CKrvGrpBitmap::DrawSticker(CKrvGrpBitmap* dst, int x, int row, int frameWidt
     return 0;
 }
 
+namespace {
+
+// BlendPixel with its weight already worked out, on the red and blue bytes at once and then
+// the green one: each lane's d x (256 - a) + c x a stays below 65,536, so no lane carries
+// into the next, and a weight of 0 gives the base unchanged. The same bytes as BlendPixel.
+inline unsigned int BlendWeighted(unsigned int over, unsigned int base, unsigned int a) {
+    unsigned int keep = 256 - a;
+    unsigned int rb = (((base & 0x00FF00FFu) * keep + (over & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu;
+    unsigned int g = (((base & 0x0000FF00u) * keep + (over & 0x0000FF00u) * a) >> 8) & 0x0000FF00u;
+    return a == 255 ? over : (base & 0xFF000000u) | rb | g;
+}
+
+}  // namespace
+
 int CKrvGrpBitmap::BlendBitmap(CKrvGrpBitmap* dst, int centreX, int centreY, unsigned char opacity) {
     if (dst == nullptr || !dst->Holds32() || !Holds32()) return KRV_ERR_NO_PICTURE;
     int left = centreX - m_nWidth / 2, top = centreY - m_nHeight / 2;
+    // One pass over both pictures: the weight of each alpha value once per call, each
+    // row cut to the columns that land in the destination.
+    unsigned char weight[256];
+    for (int a = 0; a < 256; ++a) weight[a] = static_cast<unsigned char>((((opacity * 100) / 255 * a) / 100) & 0xFF);
+    int first = left < 0 ? -left : 0;
+    int last = dst->m_nWidth - left < m_nWidth ? dst->m_nWidth - left : m_nWidth;
     for (int r = 0; r < m_nHeight; ++r) {
         int y = top + r;
         if (y < 0 || y >= dst->m_nHeight) continue;
         const unsigned int* s = m_pBuffer + static_cast<long>(m_nHeight - 1 - r) * m_nWidth;
         unsigned int* d = dst->m_pBuffer + static_cast<long>(dst->m_nHeight - 1 - y) * dst->m_nWidth;
-        for (int k = 0; k < m_nWidth; ++k) {
-            int x = left + k;
-            if (x >= 0 && x < dst->m_nWidth) d[x] = BlendPixel(s[k], d[x], opacity);
+        // A row of opaque pixels (a photograph's) has one weight, and its loop vectorises.
+        unsigned int opaque = 0xFF000000u;
+        for (int k = first; k < last; ++k) opaque &= s[k];
+        if (opaque == 0xFF000000u) {
+            unsigned int a = weight[255];
+            for (int k = first; k < last; ++k) d[left + k] = BlendWeighted(s[k], d[left + k], a);
+        } else {
+            for (int k = first; k < last; ++k) d[left + k] = BlendWeighted(s[k], d[left + k], weight[s[k] >> 24]);
         }
     }
     return 0;

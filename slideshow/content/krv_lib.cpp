@@ -10,6 +10,8 @@
 
 #include "content_io.h"
 
+#include <android/log.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -45,14 +47,36 @@ bool IsImage(const char* type) {
     return type != nullptr && (std::strcmp(type, "image/jpeg") == 0 || std::strcmp(type, "image/png") == 0);
 }
 bool IsMovie(const char* type) { return type != nullptr && std::strcmp(type, "video/MPEG4") == 0; }
-// A clip's medium: a still image or a movie (kind 1 or 2), else null with -5006.
-unsigned char* ReadClipMedium(const char* path, int* length, const char** type, int* kind, int* code) {
+
+// Whether the content's read will be able to use the medium: the picture decoded, or the
+// movie opened, as the conversion from the file model does it. 0 or that step's code. A
+// medium that fails here would make the whole saved content fail to open later.
+int CheckUsable(unsigned char* bytes, int length, const char* type, int kind) {
+    if (kind == KRV_MEDIUM_IMAGE) {
+        char mediumType[sizeof CClip::m_szMediumType] = {};
+        std::strncpy(mediumType, type, sizeof mediumType - 1);
+        CKrvGrpBitmap picture;
+        int result = picture.Decode(bytes, length, mediumType);
+        return result < 0 ? result : 0;
+    }
+    int rate = 0, frames = 0, width = 0, height = 0;
+    int handle = Krv_ImportMp4Init(bytes, length, &rate, &frames, &width, &height);
+    if (handle <= 0) return KRV_ERR_MEDIA_TYPE;
+    Krv_Mp4DestroyDecode(handle);
+    return 0;
+}
+
+// A clip's medium: a still image or a movie (kind 1 or 2), else null with -5006; a medium
+// the content could not decode later is refused now with its decoder's code, the clip
+// (index, counted as the application counts visible clips) named in the log.
+unsigned char* ReadClipMedium(const char* path, int index, int* length, const char** type, int* kind, int* code) {
     unsigned char* bytes = ReadMedium(path, length, type, code);
     if (bytes == nullptr) return nullptr;
     *kind = IsImage(*type) ? KRV_MEDIUM_IMAGE : IsMovie(*type) ? KRV_MEDIUM_MOVIE : 0;
-    if (*kind == 0) {
+    *code = *kind == 0 ? KRV_ERR_MEDIA_TYPE : CheckUsable(bytes, *length, *type, *kind);
+    if (*code != 0) {
+        __android_log_print(ANDROID_LOG_WARN, "[KRV]", "clip %d refused: its medium cannot be decoded (%d)", index, *code);
         std::free(bytes);
-        *code = KRV_ERR_MEDIA_TYPE;
         return nullptr;
     }
     return bytes;
@@ -217,7 +241,7 @@ intptr_t CKrvLib::SetClip(int start, int duration, const char* path, int loopFro
     if (path == nullptr || std::strlen(path) >= 256) return KRV_ERR_NAME;
     int length = 0, code = 0, kind = 0;
     const char* type = nullptr;
-    unsigned char* bytes = ReadClipMedium(path, &length, &type, &kind, &code);
+    unsigned char* bytes = ReadClipMedium(path, GetClipCount(), &length, &type, &kind, &code);
     if (bytes == nullptr) return code;
     auto* clip = new CKrvClip();
     CopyField(clip->m_szName, path);
@@ -247,9 +271,10 @@ int CKrvLib::SetBackgroundClip(const char* path) {
     const char* type = nullptr;
     unsigned char* bytes = ReadMedium(path, &length, &type, &code);
     if (bytes == nullptr) return code;
-    if (!IsImage(type)) {
+    code = IsImage(type) ? CheckUsable(bytes, length, type, KRV_MEDIUM_IMAGE) : KRV_ERR_MEDIA_TYPE;
+    if (code != 0) {
         std::free(bytes);
-        return KRV_ERR_MEDIA_TYPE;
+        return code;
     }
     auto* slot = new CKrvClip();
     CopyField(slot->m_szName, KRV_BACKGROUND_NAME);
@@ -320,7 +345,7 @@ int CKrvLib::ReplaceClip(int index, const char* path) {
     if (path == nullptr || std::strlen(path) >= kKrvNameSize) return KRV_ERR_NAME;
     int length = 0, code = 0, kind = 0;
     const char* type = nullptr;
-    unsigned char* bytes = ReadClipMedium(path, &length, &type, &kind, &code);
+    unsigned char* bytes = ReadClipMedium(path, index, &length, &type, &kind, &code);
     if (bytes == nullptr) return code;
     CKrvClip* clip = Clip(slotIndex);
     CopyField(clip->m_szName, path);

@@ -5,6 +5,7 @@
 #include "transition.h"  // the class table
 
 #include <krv/krv_2dengine.h>
+#include <krv/krv_limits.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,7 +63,7 @@ class CChannelShift : public CScreenEffect {
     using CScreenEffect::CScreenEffect;
     void Draw(CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         int s = 100 - ((std::abs(p - 50) * 16) / 10 + 20);
-        int gx = s * w / 100, gy = s * h / 100;
+        int gx = KrvPercentOf(s, w), gy = KrvPercentOf(s, h);
         work->Clear(0xFF000000u);
         for (int row = 0; row < h; ++row) {
             Pixel* out = Row(work, row);
@@ -204,7 +205,7 @@ class CCornerExchange : public CScreenEffect {
     void Draw(CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         work->Clear(0u);
         int k = p <= 50 ? 2 * p : (100 - p) * 2;
-        int ch = k * h / 100, cw = k * w / 100;
+        int ch = KrvPercentOf(k, h), cw = KrvPercentOf(k, w);
         auto add = [&](int x, int row, Pixel v) {
             Pixel& d = Row(work, row)[x];
             d = CKrvGrpBitmap::MixPixel(d, v);

@@ -30,7 +30,8 @@ class CCrossFade : public CTransition {
 };
 
 // T000000200 and T000000201: the outgoing picture fades to the colour, then the incoming
-// one fades in from it. The colour's alpha is 0, so every blended pixel is transparent.
+// one fades in from it. The colour is opaque (a blend takes its alpha), so every frame of
+// the fade is too.
 template <Pixel kThrough>
 class CFadeThrough : public CTransition {
     using CTransition::CTransition;
@@ -83,7 +84,7 @@ class CErase : public CTransition {
 class COpen : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
-        int f = w / 2 - w * p / 200;
+        int f = w / 2 - static_cast<int>(int64_t{w} * p / 200);
         int a = p * 255 / 100;
         for (int y = 0; y < h; ++y) {
             const Pixel* fr = Row(from, y);
@@ -217,8 +218,8 @@ class CTiledZoom : public CTransition {
 
 const TransitionEntry kEntries[] = {
     {"T000000220", MakeTransition<CCrossFade>},
-    {"T000000200", MakeTransition<CFadeThrough<0x00000000u>>},
-    {"T000000201", MakeTransition<CFadeThrough<0x00FFFFFFu>>},
+    {"T000000200", MakeTransition<CFadeThrough<0xFF000000u>>},
+    {"T000000201", MakeTransition<CFadeThrough<0xFFFFFFFFu>>},
     {"T000000210", MakeTransition<CDrawIn<false>>},
     {"T000000211", MakeTransition<CDrawIn<true>>},
     {"T000000410", MakeTransition<CErase<false>>},

@@ -2,6 +2,8 @@
 // of grid cells in a fixed order, triangles, circles, a heart, a turning or rolling disc,
 // a checkerboard, random squares, random lines, spray blots and footprints. Lines i count
 // from the top (buffer row h - 1 - i).
+#include <krv/krv_limits.h>
+
 #include "effect_classes.h"
 #include "transition.h"
 
@@ -117,7 +119,7 @@ class CCircles : public CTransition {
 class CHeart : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
-        int r = w * p / 100;
+        int r = KrvPercentOf(p, w);
         for (int i = 0; i < h; ++i) {
             int y = h - h * 2 / 5 - i;
             const Pixel* f = Row(from, h - 1 - i);

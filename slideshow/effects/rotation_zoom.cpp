@@ -7,6 +7,7 @@
 #include "transition.h"
 
 #include <krv/krv_2dengine.h>
+#include <krv/krv_limits.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -120,8 +121,8 @@ class CZoomInset : public CTransition {
         // outgoing picture rather than what an earlier effect left in work.
         *work = *from;
         from->MultiImage(work, z, z);
-        int iw = std::max(p * w / 100, 1), ih = std::max(p * h / 100, 1);
-        int x0 = (w - p * w / 100) / 2, y0 = (h - p * h / 100) / 2;
+        int iw = std::max(KrvPercentOf(p, w), 1), ih = std::max(KrvPercentOf(p, h), 1);
+        int x0 = (w - KrvPercentOf(p, w)) / 2, y0 = (h - KrvPercentOf(p, h)) / 2;
         int stepX = w * 100 / iw, stepY = h * 100 / ih;
         for (int i = 0, accY = 0; i < ih; ++i, accY += stepY) {
             const Pixel* src = Row(to, accY / 100);
@@ -300,7 +301,7 @@ class CBookPage : public CTransition {
             }
         } else {
             *work = *to;
-            int pw = w * (p - 50) / 50, s = w * (p - 50) / 100;
+            int pw = KrvPercentOf(2 * (p - 50), w), s = KrvPercentOf(p - 50, w);
             Krv_2DEngineResample(page, to->GetBuffer(), w, h, pw, h, 0);
             for (int i = 0; i < h; ++i) {
                 Pixel* line = page + static_cast<long>(i) * pw;

@@ -7,6 +7,7 @@
 #include "transition.h"  // the class table and class generators
 
 #include <krv/krv_2dengine.h>
+#include <krv/krv_limits.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -42,12 +43,11 @@ bool Resampled(std::vector<unsigned char>& scratch, const unsigned char* mask, i
 }
 
 // The shape as a tinting mask over the picture: the 32-bit sprite stamp of the drawing
-// engine, whose colour argument is 16 bits wide.
+// engine, with the whole colour.
 void Tint(CKrvGrpBitmap& shape, Pixel* under, Pixel* out, int frame, int frameWidth, int w, int h, int cx, int cy,
           int outW, int outH, unsigned colour, int freePlacement, int level) {
-    Krv_2DEngineDrawSticker(shape.GetBuffer(), under, out, frame, frameWidth, shape.GetHeight(), shape.GetWidth(),
-                            shape.GetHeight(), w, h, cx, cy, outW, outH, static_cast<unsigned short>(colour), 0,
-                            freePlacement, level);
+    krv::DrawSticker32(shape.GetBuffer(), under, out, frame, frameWidth, shape.GetHeight(), shape.GetWidth(),
+                       shape.GetHeight(), w, h, cx, cy, outW, outH, colour, freePlacement, level);
 }
 
 struct Particle {
@@ -234,7 +234,7 @@ class CGhost : public CScreenEffect {
         if (!Decoded(m_Ghost) || !Decoded(m_Companion)) return;
         Point g = m_GhostPath[p * 45 / 100];
         int gw = m_Ghost.GetWidth(), gh = m_Ghost.GetHeight();
-        m_Ghost.BlendBitmap(to, g.x + (gw - gw * p / 100) / 2, g.y + (gh - gh * p / 100) / 2, static_cast<unsigned char>(p));
+        m_Ghost.BlendBitmap(to, g.x + (gw - KrvPercentOf(p, gw)) / 2, g.y + (gh - KrvPercentOf(p, gh)) / 2, static_cast<unsigned char>(p));
         Point c = m_CompanionPath[p * 38 / 100];
         m_Companion.BlendBitmap(to, c.x, c.y, static_cast<unsigned char>(2 * p));
     }

@@ -1,10 +1,12 @@
 // The wipe and slide transitions: the incoming picture (to) moves in, or the outgoing one
 // (from) moves out, by copying rows, columns and spans. Rows are buffer rows (row 0 is
-// the bottom line as shown). All arithmetic is 32-bit integer, left to right.
+// the bottom line as shown). All arithmetic is 32-bit integer, left to right, but for the
+// percentages of a size (64-bit: a wide picture times 100 passes 32 bits).
 #include "effect_classes.h"
 #include "transition.h"
 
 #include <krv/krv_grp_bitmap.h>
+#include <krv/krv_limits.h>
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +26,7 @@ class CNone : public CTransition {
 class CSlideIn : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
-        int k = p * w / 100;
+        int k = KrvPercentOf(p, w);
         for (int y = 0; y < h; ++y) {
             Span(work, 0, y, to, w - k, y, k);
             Span(work, k, y, from, k, y, w - k);
@@ -37,7 +39,7 @@ class CSlideIn : public CTransition {
 class CPush : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
-        int k = p * w / 100;
+        int k = KrvPercentOf(p, w);
         CKrvGrpBitmap a, b;
         bool haveA = w - k > 0 && a.Create(w - k, h, 32) == 0 && from->Resample(&a, KRV_INTERPOLATION_NEAREST) == 0;
         bool haveB = k > 0 && b.Create(k, h, 32) == 0 && to->Resample(&b, KRV_INTERPOLATION_NEAREST) == 0;
@@ -77,7 +79,7 @@ class CBounceIn : public CTransition {
 class CShuffle : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
-        int k = p * w / 100;
+        int k = KrvPercentOf(p, w);
         for (int y = 0; y < h; ++y) {
             if (p < 50) {
                 Span(work, k, y, from, 0, y, w - k);
@@ -99,7 +101,7 @@ class CShuffle : public CTransition {
 class CLinePairs : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
-        int k = p * w / 100;
+        int k = KrvPercentOf(p, w);
         for (int y = 0; y < h; ++y) {
             if (y % 4 < 2) Span(from, 0, y, to, 0, y, k);
             else Span(from, w - k, y, to, w - k, y, k);
@@ -113,8 +115,8 @@ class CBands : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
         int band = h / 9 + 1;
-        int n = p * w / 100;
-        int right = w * (100 - p) / 100;
+        int n = KrvPercentOf(p, w);
+        int right = KrvPercentOf(100 - p, w);
         *work = *from;
         for (int y = 0; y < h; ++y) {
             if ((y / band) % 2 == 0) Span(work, 0, y, to, 0, y, n);
@@ -128,7 +130,7 @@ class CBands : public CTransition {
 class CHalves : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
-        int k = p * h / 100;
+        int k = KrvPercentOf(p, h);
         int half = w / 2;
         *work = *from;
         for (int i = 0; i < k; ++i) {
@@ -143,7 +145,7 @@ class CHalves : public CTransition {
 class CBandPush : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
-        int k = p * w / 100;
+        int k = KrvPercentOf(p, w);
         int band = h / 9 + 1;
         for (int y = 0; y < h; ++y) {
             if ((y / band) % 2 == 0) {
@@ -162,7 +164,7 @@ class CBandPush : public CTransition {
 class CComeDown : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap* work, int p, int w, int h) override {
-        int k = h * p / 100;
+        int k = KrvPercentOf(p, h);
         *work = *from;
         for (int i = 0; i < k; ++i) Span(work, 0, h - k + i, to, 0, i, w);
         *to = *work;
@@ -209,7 +211,7 @@ class CFall : public CTransition {
 class CBrush : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
-        int k = p * w / 100;
+        int k = KrvPercentOf(p, w);
         unsigned char a = static_cast<unsigned char>(p * 255 / 100);
         for (int y = 0; y < h; ++y) {
             const Pixel* t = Row(to, y);

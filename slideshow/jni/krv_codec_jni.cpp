@@ -239,10 +239,13 @@ JNIEXPORT jint JNICALL Java_com_draso_krv_KrvCodec_KRVGetFrame(JNIEnv* env, jobj
     CKrvLib* lib = krv::ContentOf(content);
     int64_t need = lib != nullptr ? lib->GetFrameSize() : 0;
     if (lib != nullptr && need > 0 && env->GetArrayLength(buffer) < need) return KRV_ERR_JAVA_ARRAY;
-    jbyte* bytes = env->GetByteArrayElements(buffer, nullptr);
+    // The frame is drawn straight into the application's array: elements taken for
+    // writing would be a copy of the array in and the whole frame out again each frame.
+    // Drawing calls nothing of the JVM, as a critical region requires.
+    void* bytes = env->GetPrimitiveArrayCritical(buffer, nullptr);
     if (bytes == nullptr) return KRV_ERR_JAVA_ARRAY;
-    int rc = KRV_GetFrame(content, time, loop, reinterpret_cast<unsigned char*>(bytes));
-    env->ReleaseByteArrayElements(buffer, bytes, 0);
+    int rc = KRV_GetFrame(content, time, loop, static_cast<unsigned char*>(bytes));
+    env->ReleasePrimitiveArrayCritical(buffer, bytes, 0);
     return rc;
 }
 

@@ -52,13 +52,14 @@ void Reposition(BSFile* bs, int64_t target) {
 }
 
 // Puts the file's position at off when it is elsewhere.
-void PlaceFile(FILE* file, uint32_t off) {
-    if (std::ftell(file) != static_cast<long>(off)) std::fseek(file, static_cast<long>(off), SEEK_SET);
+// Moves the file to off; false when it cannot: a seek first writes out what the stream
+// holds, and a disk that is full fails there, not in the write that follows.
+bool PlaceFile(FILE* file, uint32_t off) {
+    return std::ftell(file) == static_cast<long>(off) || std::fseek(file, static_cast<long>(off), SEEK_SET) == 0;
 }
 
 int DirectByte(BSFile* bs, uint8_t value) {
-    if (!bs->file) return 0;
-    PlaceFile(bs->file, bs->bufferOffset);
+    if (!bs->file || !PlaceFile(bs->file, bs->bufferOffset)) return 0;
     if (std::fputc(value, bs->file) == EOF) return 0;
     ++bs->bufferOffset;
     return 1;
@@ -198,8 +199,8 @@ int fillBSFileBuffer(BSFile* bs) {
 int flushBSFileBuffer(BSFile* bs, uint32_t keep) {
     if (bs->mode != kBSFileModeFile || !bs->file || !bs->buffer) return 100;
     uint32_t toWrite = bs->bufPos > keep ? bs->bufPos - keep : 0;
-    PlaceFile(bs->file, bs->bufferOffset);
-    uint32_t written = static_cast<uint32_t>(std::fwrite(bs->buffer, 1, toWrite, bs->file));
+    uint32_t written =
+        PlaceFile(bs->file, bs->bufferOffset) ? static_cast<uint32_t>(std::fwrite(bs->buffer, 1, toWrite, bs->file)) : 0;
     bs->bufferOffset += written;
     // What was not written, and the kept bytes after it, move to the front.
     uint32_t end = bs->bufPos + keep;
@@ -260,7 +261,7 @@ int write_u64(BSFile* bs, int32_t value, int direct) {
 
 uint32_t write_data(BSFile* bs, const unsigned char* data, uint32_t length, int direct) {
     if (bs->mode == kBSFileModeFile && direct && bs->file) {
-        PlaceFile(bs->file, bs->bufferOffset);
+        if (!PlaceFile(bs->file, bs->bufferOffset)) return 0;
         uint32_t written = static_cast<uint32_t>(std::fwrite(data, 1, length, bs->file));
         bs->bufferOffset += written;
         return written;

@@ -47,6 +47,10 @@ T* NewTable(uint32_t count) {
     return static_cast<T*>(std::calloc(capacity, sizeof(T)));
 }
 
+// Builds the track's run starts (SkmStsc::runStarts) once its tables are read; without
+// memory the look-ups walk the runs instead.
+void IndexRuns(SkmTrack& t);
+
 // Frees the box record with every table and copy it owns (reader and writer alike).
 void FreeBoxRecord(MP4FileInfo* info);
 

@@ -1,6 +1,6 @@
 // The movie-clip decoder behind the content engine's movie clips: opens a clip in memory
 // through the reader, feeds the MPEG-4 decoder one VOS header and sample per call, and
-// converts the picture into the clip's 32-bit bitmap with the codec's integer formula.
+// converts the picture into the clip's 32-bit bitmap in fixed-point BT.601 colours.
 #include <mp4/krv_mp4.h>
 
 #include <krv/krv_limits.h>
@@ -17,8 +17,6 @@ platform::TypedHandleTable<CDecodeData>& Clips() {
     static platform::TypedHandleTable<CDecodeData> table;
     return table;
 }
-
-uint8_t Clamp255(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 bool DecodableVideo(const MP4FileInfo& info) {
     return info.boxRecord && info.boxRecord->mdat.count > 0 && info.videoCodec == Mp4Code("mp4v");
@@ -112,6 +110,31 @@ int GetFrameOfMS(CDecodeData* record, int timeMs, MP4FileInfo* info, CKrvGrpBitm
     return GetFrame(&record->decodeParam, static_cast<int>(record->frameCounter), info, bitmap);
 }
 
+namespace {
+
+// Feeds the decoder sample frameCounter: true when the bytes went in (whether or not a
+// picture came out), false when the sample could not be read or was refused. The counter
+// moves past the sample either way: bytes that failed once fail on every later call.
+bool FeedSample(CDecodeData* d, MP4FileInfo* info) {
+    DecodeParam* param = &d->decodeParam;
+    // The input grows for a VOS header and sample larger than the codec's input buffer.
+    uint32_t sampleSize = 0;
+    DRS_SKMHandler_GetVideoFrameSize(info, d->frameCounter, &sampleSize);
+    uint64_t need = static_cast<uint64_t>(d->vosHeaderSize) + sampleSize;
+    uint32_t count = 0, key = 0;
+    bool read = need <= info->stream.fileSize + static_cast<uint64_t>(d->vosHeaderSize) &&
+                mp4vDec_ReserveInput(param, need) &&
+                DRS_SKMHandler_GetVideoFrame(info, d->frameCounter, param->inputBuffer, &count, &key) == kMp4Ok;
+    ++d->frameCounter;
+    if (!read) return false;
+    param->inputPos = param->inputBuffer;
+    param->inputLeft = static_cast<int32_t>(count);
+    param->inputTotal += static_cast<int32_t>(count);
+    return mp4vDec_Decoding(param) == 0;
+}
+
+}  // namespace
+
 int GetFrame(DecodeParam* param, int, MP4FileInfo* info, CKrvGrpBitmap* bitmap) {
     CDecodeData* d = RecordOf(param);
     if (!DecodableVideo(*info) || info->width == 0 || info->height == 0) return kClipRefused;
@@ -121,30 +144,25 @@ int GetFrame(DecodeParam* param, int, MP4FileInfo* info, CKrvGrpBitmap* bitmap) 
     if (bitmap->GetWidth() != width || bitmap->GetHeight() != height || !bitmap->GetBuffer()) {
         if (bitmap->Create(width, height, 32) != 0) return -1;
     }
-    if (d->frameCounter >= d->frameCount) d->frameCounter = 0;
-
-    // The input grows for a VOS header and sample larger than the codec's input buffer.
-    uint32_t sampleSize = 0;
-    DRS_SKMHandler_GetVideoFrameSize(info, d->frameCounter, &sampleSize);
-    uint64_t need = static_cast<uint64_t>(d->vosHeaderSize) + sampleSize;
-    uint32_t count = 0, key = 0;
-    if (need > info->stream.fileSize + static_cast<uint64_t>(d->vosHeaderSize) ||
-        !mp4vDec_ReserveInput(param, need) ||
-        DRS_SKMHandler_GetVideoFrame(info, d->frameCounter, param->inputBuffer, &count, &key) != kMp4Ok) {
-        // A sample that lies outside the file can never be read: move past it.
-        ++d->frameCounter;
-        return kClipOk;
+    // A stream with B-frames holds its reference picture back: a call that took a sample
+    // and gave no picture goes on with the next sample, and past the last sample the held
+    // picture is drained, so call i shows picture i. The bound keeps a clip that never
+    // yields a picture from spinning.
+    bool picture = false;
+    for (uint32_t tries = 0; !picture && tries <= d->frameCount + 1; ++tries) {
+        if (d->frameCounter >= d->frameCount) {
+            if (d->frameCount > 0 && mp4vDec_Drain(param)) {
+                picture = true;
+                break;
+            }
+            d->frameCounter = 0;
+        }
+        if (!FeedSample(d, info)) return kClipOk;
+        picture = param->decodeStats.type > 0;
     }
-    param->inputPos = param->inputBuffer;
-    param->inputLeft = static_cast<int32_t>(count);
-    param->inputTotal += static_cast<int32_t>(count);
-    // A sample the decoder refuses is passed over: the same bytes would fail again on
-    // every later call and hold the clip on its last picture for good.
-    ++d->frameCounter;
-    if (mp4vDec_Decoding(param) != 0) return kClipOk;
     // Only a picture of the sample entry's size is converted; the bitmap keeps its last
     // picture otherwise.
-    if (!param->outputBuffer || param->picWidth != width || param->picHeight != height) return kClipOk;
+    if (!picture || !param->outputBuffer || param->picWidth != width || param->picHeight != height) return kClipOk;
     YUV_to_RGB32(param->outputBuffer, bitmap->GetBuffer(), width, height);
     return kClipOk;
 }
@@ -189,20 +207,34 @@ int GetMoiveClipImageByFile(char* path, int timeMs, CKrvGrpBitmap* bitmap) {
     return rc;
 }
 
+// The decoder's streams are coded in BT.601 colours over video range (luma 16 to 235,
+// chroma 16 to 240): 16 fractional bits, truncated after a bias of 1/64 that brings luma
+// 235 to a full 255 (players' converters truncate too). The chroma terms are worked out
+// once per pair of pixels. An odd width or height has no chroma sample for its last column or row:
+// those take the one before, so an exact-size buffer is never read past.
 int YUV_to_RGB32(const unsigned char* yuv, unsigned int* dst, int width, int height) {
-    const unsigned char* first = yuv + static_cast<size_t>(width) * height;
-    const unsigned char* second = yuv + static_cast<size_t>(width) * height + static_cast<size_t>(width) * height / 4;
+    if (!yuv || !dst || width <= 0 || height <= 0) return 0;
+    const size_t luma = static_cast<size_t>(width) * height;
+    const int cw = width / 2, ch = height / 2;
+    const unsigned char* first = yuv + luma;
+    const unsigned char* second = first + static_cast<size_t>(cw) * ch;
+    constexpr int kY = 76309, kRv = 104597, kGu = 25675, kGv = 53279, kBu = 132201, kBias = 1 << 10;
+    auto clamp = [](int v) { return static_cast<unsigned int>(v < 0 ? 0 : v > 255 ? 255 : v); };
     for (int y = height - 1; y >= 0; --y) {
-        const unsigned char* luma = yuv + static_cast<size_t>(y) * width;
-        size_t chromaRow = static_cast<size_t>(y / 2) * (width / 2);
-        for (int x = 0; x < width; ++x) {
-            int Y = luma[x] * 1024;
-            int A = first[chromaRow + x / 2];
-            int B = second[chromaRow + x / 2];
-            unsigned int p0 = Clamp255((Y + 1436 * A - 183789) >> 10);
-            unsigned int p1 = Clamp255((Y + 138711 - 352 * B - 731 * A) >> 10);
-            unsigned int p2 = Clamp255((Y + 1815 * B - 232260) >> 10);
-            *dst++ = 0xFF000000u | (p2 << 16) | (p1 << 8) | p0;
+        const unsigned char* row = yuv + static_cast<size_t>(y) * width;
+        const int cy = y / 2 < ch ? y / 2 : ch - 1;
+        const unsigned char* u = cw > 0 && cy >= 0 ? first + static_cast<size_t>(cy) * cw : nullptr;
+        const unsigned char* v = cw > 0 && cy >= 0 ? second + static_cast<size_t>(cy) * cw : nullptr;
+        for (int x = 0; x < width; x += 2) {
+            const int cx = x / 2 < cw ? x / 2 : cw - 1;
+            const int U = u ? u[cx] - 128 : 0, V = v ? v[cx] - 128 : 0;
+            const int r = kRv * V + kBias, g = kBias - kGu * U - kGv * V, b = kBu * U + kBias;
+            const int pixels = x + 1 < width ? 2 : 1;
+            for (int i = 0; i < pixels; ++i) {
+                const int Y = kY * (row[x + i] - 16);
+                *dst++ = 0xFF000000u | (clamp((Y + r) >> 16) << 16) | (clamp((Y + g) >> 16) << 8) |
+                         clamp((Y + b) >> 16);
+            }
         }
     }
     return 0;
@@ -220,12 +252,30 @@ int RGB16_to_RGB24(const unsigned short* src, unsigned char* dst, int width, int
     return 0;
 }
 
+// The frame shown at timeMs on the video track's own clock, walking its time-to-sample
+// runs (each frame keeps its own duration); frame numbers truncate. A time at or past the
+// track's end gives the frame count, as the end of the movie does. Without a time table
+// the movie's length (its own timescale) is spread evenly over the frames.
 uint32_t MS2FrameNum(int timeMs, MP4FileInfo* info) {
     if (timeMs < 1 || !info) return 0;
-    uint64_t duration = info->movieDuration;
-    uint64_t seconds = info->videoTimescale ? duration / info->videoTimescale : 0;
-    uint64_t divisor = seconds * 1000;
-    if (divisor == 0) return 0;
-    uint64_t time = static_cast<uint64_t>(timeMs) < duration ? static_cast<uint64_t>(timeMs) : duration;
-    return static_cast<uint32_t>(time * info->videoFrameCount / divisor);
+    const uint32_t frames = info->videoFrameCount;
+    const SkmStts* stts = info->boxRecord ? &info->boxRecord->video.stts : nullptr;
+    if (stts && stts->entries && stts->entryCount && info->videoTimescale) {
+        const uint64_t ticks = static_cast<uint64_t>(timeMs) * info->videoTimescale / 1000;
+        uint64_t start = 0, frame = 0;
+        for (uint32_t i = 0; i < stts->entryCount && frame < frames; ++i) {
+            uint64_t count = stts->entries[i].sampleCount;
+            if (count > frames - frame) count = frames - frame;
+            const uint64_t delta = stts->entries[i].sampleDelta;
+            if (delta && ticks < start + count * delta) return static_cast<uint32_t>(frame + (ticks - start) / delta);
+            start += count * delta;
+            frame += count;
+        }
+        return frames;
+    }
+    if (!info->movieTimescale) return 0;
+    const uint64_t durationMs = static_cast<uint64_t>(info->movieDuration) * 1000 / info->movieTimescale;
+    if (durationMs == 0) return 0;
+    const uint64_t time = static_cast<uint64_t>(timeMs) < durationMs ? static_cast<uint64_t>(timeMs) : durationMs;
+    return static_cast<uint32_t>(time * frames / durationMs);
 }

@@ -87,8 +87,9 @@ void FillCommonTrack(MP4FileInfo* info, SkmTrack& t, bool video) {
     t.tkhd.duration = video ? info->videoDuration : info->audioDuration;
     t.tkhd.volume = video ? 0 : 0x0100;
     std::memcpy(t.tkhd.matrix, kMatrix, sizeof kMatrix);
-    t.tkhd.width = video ? 0x00B00000 : 0;
-    t.tkhd.height = video ? 0x00900000 : 0;
+    // The display size players shape the picture by (16.16): the picture's own.
+    t.tkhd.width = video ? static_cast<uint32_t>(static_cast<uint16_t>(info->width)) << 16 : 0;
+    t.tkhd.height = video ? static_cast<uint32_t>(static_cast<uint16_t>(info->height)) << 16 : 0;
     t.mdia.type = Mp4Code("mdia");
     t.mdhd.size = 32;
     t.mdhd.type = Mp4Code("mdhd");
@@ -324,7 +325,12 @@ void WriteTrack(mp4::Out& o, const MP4FileInfo* info, const SkmTrack& t, bool vi
     WriteTime(o, h.version, h.modificationTime);
     o.U32(h.trackId);
     o.U32(0);
-    WriteTime(o, h.version, h.duration);
+    // The record mirrors the media's duration; the box counts on the movie's clock.
+    uint32_t movieScale = info->boxRecord->mvhd.timescale;
+    uint64_t duration = h.duration;
+    if (t.mdhd.timescale && movieScale && t.mdhd.timescale != movieScale)
+        duration = (duration * movieScale + t.mdhd.timescale / 2) / t.mdhd.timescale;
+    WriteTime(o, h.version, duration > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(duration));
     o.Zeros(8);
     o.U32(0);
     o.U16(h.volume);

@@ -4,6 +4,8 @@
 // closing. Every sample reaches the file at once; only the tables stay in memory.
 #include <mp4/mp4_writer.h>
 
+#include <android/log.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -36,8 +38,8 @@ bool ReserveSample(skm_file* rec, SkmTrack& t, bool key) {
            mp4::GrowTable(&t.stco.offsets, t.stco.entryCount);
 }
 
-// A new media data box header at the output's end; the list keeps only the newest entries
-// (its count is 16-bit), with the box's position in the word nothing else reads.
+// A new media data box header at the output's end, its position in the word nothing else
+// reads.
 void StartMediaBox(MP4FileInfo* info, uint32_t size) {
     SkmMdatList& list = info->boxRecord->mdat;
     if (list.count == 0xFFFF) list.count = 0;
@@ -56,14 +58,67 @@ void GrowMediaBox(MP4FileInfo* info, uint32_t extra) {
     mp4::RewriteU32(info, e.unused, e.size);
 }
 
+// The file's media data: one box that opens with the first sample and grows by every
+// later one, so a reader walks one box and not one per sample. A box that no longer ends
+// where the output does (the track copy wrote its own after it) is not grown: a new one
+// starts. The list keeps only the newest entries (its count is 16-bit), with the box's
+// position in the word nothing else reads.
+void PlaceInMediaBox(MP4FileInfo* info, uint32_t bytes) {
+    SkmMdatList& list = info->boxRecord->mdat;
+    if (list.count) {
+        const SkmMdatEntry& e = list.entries[list.count - 1];
+        if (static_cast<uint64_t>(e.unused) + e.size == mp4::WritePos(info) && e.size <= UINT32_MAX - bytes) {
+            GrowMediaBox(info, bytes);
+            return;
+        }
+    }
+    StartMediaBox(info, bytes + 8);
+}
+
+// A sample of a track goes into the track's last chunk while the samples before it there
+// were written just before it and the chunk holds fewer than this; then a new chunk.
+constexpr uint32_t kChunkSamples = 64;
+
+bool LastChunkOpen(const MP4FileInfo* info, const SkmTrack& t) {
+    if (t.stco.entryCount == 0 || t.stsc.entryCount == 0) return false;
+    uint32_t inChunk = t.stsc.entries[t.stsc.entryCount - 1].samplesPerChunk;
+    if (inChunk >= kChunkSamples || inChunk > t.stsz.sampleCount) return false;
+    uint64_t end = t.stco.offsets[t.stco.entryCount - 1];
+    for (uint32_t s = t.stsz.sampleCount - inChunk; s < t.stsz.sampleCount; ++s) end += t.stsz.sizes[s];
+    return end == mp4::WritePos(info);
+}
+
+// The sample-to-chunk runs, kept run-length: a run covers chunks of one sample count up
+// to the next run's first chunk.
+void MergeLastRun(SkmStsc& stsc) {
+    if (stsc.entryCount >= 2 &&
+        stsc.entries[stsc.entryCount - 2].samplesPerChunk == stsc.entries[stsc.entryCount - 1].samplesPerChunk)
+        --stsc.entryCount;
+}
+
+void AddChunk(SkmTrack& t, uint32_t offset) { t.stco.offsets[t.stco.entryCount++] = offset; }
+
+// The newest chunk (already in the offsets) holds one sample.
+void AddChunkEntry(SkmTrack& t) {
+    SkmStsc& stsc = t.stsc;
+    if (stsc.entryCount && stsc.entries[stsc.entryCount - 1].samplesPerChunk == 1) return;
+    stsc.entries[stsc.entryCount++] = {t.stco.entryCount, 1, 1};
+}
+
+// The newest chunk takes one more sample; its run splits off when it shared one.
+void GrowLastChunk(SkmTrack& t) {
+    SkmStsc& stsc = t.stsc;
+    SkmStscEntry& run = stsc.entries[stsc.entryCount - 1];
+    if (run.firstChunk == t.stco.entryCount) ++run.samplesPerChunk;
+    else stsc.entries[stsc.entryCount++] = {t.stco.entryCount, run.samplesPerChunk + 1, 1};
+    MergeLastRun(stsc);
+}
+
 void AddTimeStep(SkmTrack& t, uint32_t duration) {
     SkmStts& s = t.stts;
     if (s.entryCount && s.entries[s.entryCount - 1].sampleDelta == duration) ++s.entries[s.entryCount - 1].sampleCount;
     else s.entries[s.entryCount++] = {1, duration};
 }
-
-void AddChunk(SkmTrack& t, uint32_t offset) { t.stco.offsets[t.stco.entryCount++] = offset; }
-void AddChunkEntry(SkmTrack& t) { t.stsc.entries[t.stsc.entryCount] = {t.stsc.entryCount + 1, 1, 1}, ++t.stsc.entryCount; }
 
 void UpdatePeak(MP4FileInfo* info, bool video, uint32_t bytes) {
     skm_file* rec = info->boxRecord;
@@ -88,14 +143,19 @@ int AddSample(MP4FileInfo* info, bool video, const unsigned char* payload, uint3
     skm_file* rec = info->boxRecord;
     SkmTrack& t = video ? rec->video : rec->audio;
     if (!Fits(info, 8ull + length) || !ReserveSample(rec, t, video && key)) return kMp4Refused;
-    StartMediaBox(info, length + 8);
+    bool sameChunk = LastChunkOpen(info, t);
+    PlaceInMediaBox(info, length);
     AddTimeStep(t, duration);
     uint32_t& count = video ? info->videoFrameCount : info->audioSampleCount;
     if (video && key) t.stss.samples[t.stss.entryCount++] = count + 1;
+    if (sameChunk) {
+        GrowLastChunk(t);
+    } else {
+        AddChunk(t, mp4::WritePos(info));
+        AddChunkEntry(t);
+    }
     t.stsz.sizes[t.stsz.sampleCount++] = length;
     UpdatePeak(info, video, length);
-    AddChunkEntry(t);
-    AddChunk(t, mp4::WritePos(info));
     GrowDuration(t, duration);
     mp4::Out(info, 1).Bytes(payload, length);
     ++count;
@@ -244,7 +304,10 @@ int DRS_SKMMixer_AddMP4VideoFrame(MP4FileInfo* info, const unsigned char* frame,
     const unsigned char* payload = frame + header;
     uint32_t payloadLength = length - header;
     int rc = AddSample(info, true, payload, payloadLength, duration, key == 1);
-    if (rc == kMp4Ok && (payloadLength < 4 || payload[3] != 0xB6)) std::fputs("wrong frame\r", stdout);
+    // Kept, but reported: standard output is the host's, not the library's.
+    if (rc == kMp4Ok && (payloadLength < 4 || payload[3] != 0xB6))
+        __android_log_print(ANDROID_LOG_WARN, "[KRV]", "wrong frame: sample %u has no VOP start code",
+                            static_cast<unsigned>(info->videoFrameCount - 1));
     return rc;
 }
 
@@ -289,7 +352,7 @@ int DRS_SKMMixer_AddAVCVideoFrame(MP4FileInfo* info, const unsigned char* unit, 
         GrowMediaBox(info, added);
         t.stsz.sizes[t.stsz.sampleCount] += added;
     } else {
-        StartMediaBox(info, added + 8);
+        PlaceInMediaBox(info, added);
         AddChunk(t, mp4::WritePos(info));
         t.stsz.sizes[t.stsz.sampleCount] = added;
     }

@@ -5,6 +5,8 @@
 // left before a table is made; an inconsistent box fails the open.
 #include <mp4/mp4_file.h>
 
+#include <android/log.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -412,6 +414,17 @@ int ReadStsd(MP4FileInfo* info, SkmTrack& t, bool video) {
     if (!video && head.type == Mp4Code("mp4a")) {
         setHead(&t.mp4a);
         ReadAudioEntry(bs, &t.mp4a);
+        // A QuickTime sound description of version 1 or 2 (the version in the first
+        // reserved word) has more fields and keeps its decoder configuration in a "wave"
+        // box: the reader does not know that layout, so the entry is refused (no audio
+        // codec) instead of being read as garbage.
+        if (t.mp4a.reserved2[0] >> 16) {
+            __android_log_print(ANDROID_LOG_WARN, "[KRV]", "QuickTime sound description version %u: audio not read",
+                                static_cast<unsigned>(t.mp4a.reserved2[0] >> 16));
+            t.mp4a.type = 0;
+            SeekTo(bs, static_cast<uint64_t>(start) + head.size);
+            return kMp4Ok;
+        }
         return ReadEsds(info, &t.mp4a.esds);
     }
     if (!video && (head.type == Mp4Code("sevc") || head.type == Mp4Code("sqcp"))) {
@@ -456,11 +469,18 @@ int ReadTrakByHandler(MP4FileInfo* info) {
         }
         SeekTo(bs, Pos(info) + 8ull);
         uint32_t handler = read_u32(bs);
-        if (handler == Mp4Code("vide")) {
+        // The first track of each kind is the file's; later ones (a second language, a
+        // commentary) are passed over rather than written over it.
+        bool video = handler == Mp4Code("vide"), audio = handler == Mp4Code("soun");
+        if ((video && Video(info).trak.type) || (audio && Audio(info).trak.type)) {
+            SeekTo(bs, span.end);
+            return kMp4Ok;
+        }
+        if (video) {
             SeekTo(bs, span.start);
             return DRS_ReadVidTrakAtom(info);
         }
-        if (handler == Mp4Code("soun")) {
+        if (audio) {
             SeekTo(bs, span.start);
             return DRS_ReadAudTrakAtom(info);
         }
@@ -486,6 +506,8 @@ void FreeSyncChunkTables(SkmTrack& t) {
     t.stco.offsets = nullptr;
     std::free(t.stsc.entries);
     t.stsc.entries = nullptr;
+    std::free(t.stsc.runStarts);
+    t.stsc.runStarts = nullptr;
 }
 
 // Sample rate of an AudioSpecificConfig, with the sync extension's rate when it has one.
@@ -671,10 +693,35 @@ int DRS_ReadFtypAtom(MP4FileInfo* info) {
     return kMp4Ok;
 }
 
+namespace {
+
+// A fragmented movie keeps its samples in movie fragments, which the reader does not read:
+// its tables are empty (or hold only the start), so it is refused rather than opened with
+// nothing in it. Only a real movie-extends box counts (its first child a "trex" or "mehd"):
+// the scan also stops on those four letters inside other data.
+int RefuseFragments(MP4FileInfo* info) {
+    BSFile* bs = Stream(info);
+    uint32_t start = Pos(info);
+    uint32_t size = read_u32(bs);
+    read_u32(bs);
+    uint32_t childSize = read_u32(bs);
+    uint32_t child = read_u32(bs);
+    if (size >= 16 && childSize >= 8 && childSize <= size - 8 && start + static_cast<uint64_t>(size) <= bs->fileSize &&
+        (child == Mp4Code("trex") || child == Mp4Code("mehd"))) {
+        __android_log_print(ANDROID_LOG_ERROR, "[KRV]", "fragmented movie: its samples are not read");
+        return kMp4Refused;
+    }
+    SeekTo(bs, start + 5ull);  // on past the letters, as the scan goes
+    return kMp4Ok;
+}
+
+}  // namespace
+
 int DRS_ReadMoovAtom(MP4FileInfo* info) {
     static const Child kChildren[] = {{Mp4Code("mvhd"), DRS_ReadMvhdAtom},
                                       {Mp4Code("trak"), ReadTrakByHandler},
-                                      {Mp4Code("udta"), DRS_ReadUdtaAtom}};
+                                      {Mp4Code("udta"), DRS_ReadUdtaAtom},
+                                      {Mp4Code("mvex"), RefuseFragments}};
     return ScanContainer(info, &info->boxRecord->moov, kChildren);
 }
 
@@ -886,6 +933,8 @@ uint32_t read_descr_len(BSFile* bs) {
 int DRS_SetMp4FileInfo(MP4FileInfo* info) {
     skm_file* rec = info->boxRecord;
     if (!rec) return kMp4Refused;
+    mp4::IndexRuns(rec->video);
+    mp4::IndexRuns(rec->audio);
     const SkmTrack& v = rec->video;
     const SkmTrack& a = rec->audio;
     info->movieTimescale = rec->mvhd.timescale;

@@ -1,10 +1,13 @@
 // Re-encoding and cropping jobs: a source opened through the reader, an output of kind
 // 7001 opened through the writer, and the video samples copied one at a time through one
-// frame buffer, a sync sample after the first taking a second VOS header in front.
+// frame buffer with their own durations, a sync sample after the first taking a second
+// VOS header in front.
 #include <mp4/mp4_reencode.h>
 
 #include <mp4/krv_mp4.h>
 #include <mp4/mp4_writer.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,11 +48,51 @@ int OpenSourceMemory(const unsigned char* bytes, int size, MP4FileInfo* source) 
     return HasMp4Video(*source) ? 0 : kMp4Refused;
 }
 
+// Walks the video track's time-to-sample runs alongside the copy, so each frame keeps its
+// own duration without a search from the start per frame.
+class DurationCursor {
+public:
+    explicit DurationCursor(const SkmStts& stts) : stts_(stts) {}
+    // Duration of sample n; n never goes back.
+    uint32_t At(uint32_t n) {
+        while (run_ < stts_.entryCount && stts_.entries && n >= end_ + stts_.entries[run_].sampleCount)
+            end_ += stts_.entries[run_++].sampleCount;
+        return stts_.entries && run_ < stts_.entryCount ? stts_.entries[run_].sampleDelta : 0;
+    }
+
+private:
+    const SkmStts& stts_;
+    uint32_t run_ = 0;
+    uint64_t end_ = 0;  // samples before run_
+};
+
+// A failed job leaves no half-written movie behind; only a regular file is removed (the
+// output may be a device).
+void RemoveOutput(const char* path) {
+    struct stat st {};
+    if (path && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) std::remove(path);
+}
+
+// The first sample of a crop: the key frame at or before startFrame, so that no picture of
+// the output refers to one the output lacks. A track without a sync table is all key frames.
+uint32_t CropStart(MP4FileInfo* source, uint32_t startFrame) {
+    if (!source->boxRecord || source->boxRecord->video.stss.entryCount == 0) return startFrame;
+    uint32_t key = 0;
+    DRS_SKMHandler_GetPrevVideoKeyFrameNum(source, startFrame, &key);
+    return key;
+}
+
 // The job over an opened source; crop false encodes the whole track.
 int RunJob(MP4FileInfo* source, const char* outputPath, bool crop, int startMs, int endMs) {
     MP4FileInfo output{};
     uint32_t startFrame = 0, endFrame = 0;
-    if (SetEncodeFile(outputPath, source, &output, startMs, endMs, &startFrame, &endFrame, crop) != 0) return -1;
+    if (SetEncodeFile(outputPath, source, &output, startMs, endMs, &startFrame, &endFrame, crop) != 0) {
+        if (output.boxRecord) {
+            DRS_SKMMixer_Finalize(&output);
+            RemoveOutput(outputPath);
+        }
+        return -1;
+    }
 
     InputParam in{};
     EncodeParam enc{};
@@ -57,6 +100,7 @@ int RunJob(MP4FileInfo* source, const char* outputPath, bool crop, int startMs, 
     if (EncInit(source, &output, &in, &enc, &encoderActive) != 0) {
         if (encoderActive) mp4vEnc_ReleaseEnc(&enc);
         DRS_SKMMixer_Finalize(&output);
+        RemoveOutput(outputPath);
         return -1;
     }
     DecodeParam dec{};
@@ -71,31 +115,38 @@ int RunJob(MP4FileInfo* source, const char* outputPath, bool crop, int startMs, 
     bool ok = vos && frame;
     if (ok) DRS_SKMHandler_GetMP4VideoVOSHdr(source, vos, &vosLength);
 
-    if (ok && !crop) {
-        for (uint32_t n = 0;; ++n)
-            if (CopyFrame(source, &output, &frame, &capacity, vos, vosLength, n, &enc, source->videoFrameCount,
-                          &encoderActive) != 0)
-                break;
-    } else if (ok) {
-        // The output opens with the source's first frame and its configuration.
-        uint32_t size = 0, count = 0, key = 2;
-        DRS_SKMHandler_GetVideoFrameSize(source, 0, &size);
-        ok = mp4vDec_ReserveInput(&dec, static_cast<uint64_t>(vosLength) + size) &&
-             DRS_SKMHandler_GetVideoFrame(source, 0, dec.inputBuffer, &count, &key) == kMp4Ok &&
-             DRS_SKMMixer_AddVideoFrame(&output, dec.inputBuffer, count, 0, static_cast<int>(key)) == kMp4Ok;
-        for (uint32_t n = startFrame; ok && n <= endFrame; ++n)
-            if (CopyFrame(source, &output, &frame, &capacity, vos, vosLength, n, &enc, endFrame - startFrame,
-                          &encoderActive) != 0)
-                break;
+    // Whole track, or from the key frame before the range to its end frame inclusive.
+    uint32_t first = crop ? CropStart(source, startFrame) : 0;
+    uint32_t last = crop ? endFrame : UINT32_MAX;
+    uint32_t copied = 0;
+    uint64_t ticks = 0;
+    DurationCursor durations(source->boxRecord->video.stts);
+    for (uint32_t n = first; ok && n <= last; ++n) {
+        uint32_t duration = durations.At(n);
+        if (CopyFrame(source, &output, &frame, &capacity, vos, vosLength, n, &enc, duration, &encoderActive) != 0)
+            break;
+        ++copied;
+        ticks += duration;
+        if (n == UINT32_MAX) break;
+    }
+    // A copy that stopped on a failed write leaves the writer marked; a job that copied
+    // nothing made no movie.
+    if (copied == 0) ok = false;
+    if (ok && source->videoTimescale) {
+        // The movie lasts as long as its frames, on the movie's own clock.
+        uint64_t movie = (ticks * output.movieTimescale + source->videoTimescale / 2) / source->videoTimescale;
+        output.movieDuration = movie > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(movie);
+        output.boxRecord->mvhd.duration = output.movieDuration;
     }
     if (encoderActive) mp4vEnc_ReleaseEnc(&enc);
     mp4vDec_Release(&dec);
     std::free(vos);
     std::free(frame);
-    // An add that failed on a write leaves the writer marked, and the header then refuses.
     int header = ok ? DRS_SKMMixer_WriteHeader(&output) : kMp4Refused;
     int finish = DRS_SKMMixer_Finalize(&output);
-    return header == kMp4Ok && finish == kMp4Ok ? result : -1;
+    if (header == kMp4Ok && finish == kMp4Ok) return result;
+    RemoveOutput(outputPath);
+    return -1;
 }
 
 }  // namespace
@@ -114,7 +165,11 @@ int SetEncodeFile(const char* outputPath, MP4FileInfo* source, MP4FileInfo* outp
         if (endMs < startMs || (startMs == 0 && endMs == 0)) return -1;
         *startFrame = MS2FrameNum(startMs, source);
         *endFrame = MS2FrameNum(endMs, source);
-        output->movieDuration = static_cast<uint32_t>((endMs - startMs) / 1000) * output->movieTimescale;
+        // A range that starts at or past the last frame holds nothing to copy.
+        if (*startFrame >= source->videoFrameCount) return -1;
+        // The range's length on the movie's clock, until the frames copied give the real one.
+        output->movieDuration =
+            static_cast<uint32_t>(static_cast<uint64_t>(endMs - startMs) * output->movieTimescale / 1000);
     }
     return DRS_SKMMixer_Init(output, outputPath, kOutputBufferSize, kMp4ModeFile, kMp4KindSkm) == kMp4Ok ? 0 : -1;
 }
@@ -135,7 +190,7 @@ int EncInit(MP4FileInfo* source, MP4FileInfo*, InputParam* in, EncodeParam* enc,
 }
 
 int CopyFrame(MP4FileInfo* source, MP4FileInfo* output, unsigned char** buffer, uint32_t* capacity,
-              const unsigned char* vos, uint32_t vosLength, uint32_t n, EncodeParam* enc, uint32_t divisor,
+              const unsigned char* vos, uint32_t vosLength, uint32_t n, EncodeParam* enc, uint32_t duration,
               int* encoderActive) {
     uint32_t size = 0;
     if (DRS_SKMHandler_GetVideoFrameSize(source, n, &size) != kMp4Ok) return -1;
@@ -151,8 +206,6 @@ int CopyFrame(MP4FileInfo* source, MP4FileInfo* output, unsigned char** buffer, 
             *encoderActive = 0;
         }
     }
-    // Two ends on one frame would divide by zero; one frame then takes the whole span.
-    uint32_t duration = output->movieDuration / (divisor ? divisor : 1) + 1;
     return DRS_SKMMixer_AddVideoFrame(output, *buffer, count, duration, static_cast<int>(key)) == kMp4Ok ? 0 : -1;
 }
 

@@ -6,6 +6,7 @@
 // 2001); a sample whose bytes would leave the file is never read.
 #include <mp4/mp4_file.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,32 +18,44 @@ namespace {
 constexpr uint32_t kSplitBufferStart = 20480;
 constexpr uint32_t kAdtsHeaderSize = 7;
 
+// Chunks of run i of the sample-to-chunk table (0 for a run that cannot hold samples).
+int64_t RunChunks(const SkmTrack& t, uint32_t i) {
+    const SkmStscEntry& run = t.stsc.entries[i];
+    int64_t chunks = i + 1 < t.stsc.entryCount ? static_cast<int64_t>(t.stsc.entries[i + 1].firstChunk) - run.firstChunk
+                                               : static_cast<int64_t>(t.stco.entryCount) - run.firstChunk + 1;
+    return chunks <= 0 || run.samplesPerChunk == 0 || run.firstChunk == 0 ? 0 : chunks;
+}
+
 // Offset of sample n of a track from its sample-to-chunk runs, chunk offsets and sizes;
 // 0 when no run or no chunk holds it. The caller has checked n against the sample count.
+// The run is found by a binary search over the run starts when the reader built them.
 uint32_t SampleOffset(const SkmTrack& t, uint32_t n) {
-    uint64_t first = 0;
     const SkmStsc& stsc = t.stsc;
     const SkmStco& stco = t.stco;
     if (!stsc.entries || !stco.offsets || n >= t.stsz.sampleCount) return 0;
-    for (uint32_t i = 0; i < stsc.entryCount; ++i) {
-        const SkmStscEntry& run = stsc.entries[i];
-        int64_t chunks = i + 1 < stsc.entryCount
-                             ? static_cast<int64_t>(stsc.entries[i + 1].firstChunk) - run.firstChunk
-                             : static_cast<int64_t>(stco.entryCount) - run.firstChunk + 1;
-        if (chunks <= 0 || run.samplesPerChunk == 0 || run.firstChunk == 0) continue;
-        uint64_t samples = static_cast<uint64_t>(chunks) * run.samplesPerChunk;
-        if (n >= first + samples) {
+    uint32_t i = 0;
+    uint64_t first = 0;
+    if (stsc.runStarts) {
+        const uint64_t* starts = stsc.runStarts;
+        const uint64_t* after = std::upper_bound(starts, starts + stsc.entryCount + 1, static_cast<uint64_t>(n));
+        if (after == starts || after == starts + stsc.entryCount + 1) return 0;  // past every run
+        i = static_cast<uint32_t>(after - starts - 1);
+        first = starts[i];
+    } else {
+        for (; i < stsc.entryCount; ++i) {
+            uint64_t samples = static_cast<uint64_t>(RunChunks(t, i)) * stsc.entries[i].samplesPerChunk;
+            if (n < first + samples) break;
             first += samples;
-            continue;
         }
-        uint64_t chunk = (n - first) / run.samplesPerChunk;
-        uint64_t index = run.firstChunk + chunk - 1;
-        if (index >= stco.entryCount) return 0;
-        uint64_t offset = stco.offsets[index];
-        for (uint64_t s = n - (n - first) % run.samplesPerChunk; s < n; ++s) offset += t.stsz.sizes[s];
-        return offset > UINT32_MAX ? 0 : static_cast<uint32_t>(offset);
+        if (i == stsc.entryCount) return 0;
     }
-    return 0;
+    const SkmStscEntry& run = stsc.entries[i];
+    uint64_t chunk = (n - first) / run.samplesPerChunk;
+    uint64_t index = run.firstChunk + chunk - 1;
+    if (index >= stco.entryCount) return 0;
+    uint64_t offset = stco.offsets[index];
+    for (uint64_t s = n - (n - first) % run.samplesPerChunk; s < n; ++s) offset += t.stsz.sizes[s];
+    return offset > UINT32_MAX ? 0 : static_cast<uint32_t>(offset);
 }
 
 uint32_t SampleSize(const SkmTrack& t, uint32_t n) {
@@ -65,6 +78,22 @@ bool InFile(const MP4FileInfo* info, uint32_t offset, uint64_t size) {
 }
 
 }  // namespace
+
+void mp4::IndexRuns(SkmTrack& t) {
+    SkmStsc& stsc = t.stsc;
+    std::free(stsc.runStarts);
+    stsc.runStarts = nullptr;
+    if (!stsc.entries || !t.stco.offsets) return;
+    auto* starts = static_cast<uint64_t*>(std::malloc((static_cast<size_t>(stsc.entryCount) + 1) * sizeof(uint64_t)));
+    if (!starts) return;
+    uint64_t first = 0;
+    for (uint32_t i = 0; i < stsc.entryCount; ++i) {
+        starts[i] = first;
+        first += static_cast<uint64_t>(RunChunks(t, i)) * stsc.entries[i].samplesPerChunk;
+    }
+    starts[stsc.entryCount] = first;
+    stsc.runStarts = starts;
+}
 
 int DRS_SKMHandler_GetVideoFramePosInFile(MP4FileInfo* info, uint32_t n, uint32_t* offset) {
     *offset = info->boxRecord ? SampleOffset(info->boxRecord->video, n) : 0;

@@ -5,6 +5,8 @@
 
 #include <krv/krv_limits.h>
 
+#include <android/log.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,12 +17,18 @@ namespace {
 constexpr unsigned kPlainCodePaths = XVID_CPU_FORCE;  // no processor-specific paths
 constexpr int kMaxDrainCalls = 16;
 
-void InitLibrary(int debug) {
-    xvid_gbl_init_t init = {};
-    init.version = kXvidInterfaceVersion;
-    init.cpu_flags = kPlainCodePaths;
-    init.debug = debug;
-    xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
+// The library's global set-up fills process-wide tables: it runs once, and clips opened
+// on two threads wait for it rather than write the tables at the same time.
+void InitLibrary() {
+    static const bool done = [] {
+        xvid_gbl_init_t init = {};
+        init.version = kXvidInterfaceVersion;
+        init.cpu_flags = kPlainCodePaths;
+        init.debug = 1;
+        xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr);
+        return true;
+    }();
+    (void)done;
 }
 
 // One decode call on (position, length) into the output buffer.
@@ -62,7 +70,7 @@ bool SizeUsable(int width, int height) { return width >= 1 && width <= 4095 && h
 
 // Creates the process-wide encoder; the library's result (0 when it worked).
 int CreateEncoder(int profile) {
-    InitLibrary(0);
+    InitLibrary();
     xvid_plugin_single_t single = {};
     single.version = kXvidInterfaceVersion;
     single.bitrate = g_encoder.bitRate;
@@ -200,7 +208,7 @@ int mp4vDec_SetDecParam(DecodeParam* param) {
     if (!param->inputBuffer) return -1;
     param->inputCapacity = kMp4vInputBufferSize;
     param->lastUsed = kMp4vInputBufferSize;
-    InitLibrary(1);
+    InitLibrary();
     xvid_dec_create_t create = {};
     create.version = kXvidInterfaceVersion;
     create.width = 0;
@@ -261,6 +269,11 @@ int mp4vDec_Decoding(DecodeParam* param) {
     if (param->inputLeft < 0) return -1;
     param->lastUsed = kMp4vInputBufferSize - param->inputLeft;
     return 0;
+}
+
+bool mp4vDec_Drain(DecodeParam* param) {
+    if (!param->decoder || !param->outputBuffer) return false;
+    return DecodeOnce(param, nullptr, -1) >= 0;
 }
 
 int mp4vDec_Release(DecodeParam* param) {
@@ -483,11 +496,14 @@ int mp4vEnc(const char* inPath, const char* outPath, int width, int height, floa
             auto start = std::chrono::steady_clock::now();
             int length = EncodeFrame(have ? picture : nullptr, out, &stats, &flags);
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%5d: key=%i, time= %6.0f, len= %7d", have ? frames : -1, (flags & XVID_KEYFRAME) ? 1 : 0,
-                        ms, length);
+            // A line per frame is for whoever debugs the encoder, not the host's output.
             if (stats.type > 0)
-                std::printf(" | type=%s, quant= %2d, len= %7d", TypeName(stats.type), stats.quant, stats.length);
-            std::printf("\n");
+                __android_log_print(ANDROID_LOG_DEBUG, "[KRV]", "%5d: key=%i, time= %6.0f, len= %7d | type=%s, quant= %2d, len= %7d",
+                                    have ? frames : -1, (flags & XVID_KEYFRAME) ? 1 : 0, ms, length,
+                                    TypeName(stats.type), stats.quant, stats.length);
+            else
+                __android_log_print(ANDROID_LOG_DEBUG, "[KRV]", "%5d: key=%i, time= %6.0f, len= %7d", have ? frames : -1,
+                                    (flags & XVID_KEYFRAME) ? 1 : 0, ms, length);
             if (length < 0) {
                 failed = have;  // draining ends with the library's end code
                 break;

@@ -298,6 +298,36 @@ TEST(Copies, CropPasteAndBlockCopy) {
     EXPECT_EQ(dst.GetPixel(1, 1), 0u);
 }
 
+// The whole-picture blend is the pixel blend, pixel for pixel: every weight, alphas of
+// every kind, and pictures placed partly outside the destination on each side.
+TEST(Copies, PictureBlendIsThePixelBlendEverywhere) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (bool photo : {false, true})  // alphas of every kind, or opaque throughout
+    for (int opacity : {0, 1, 77, 128, 200, 254, 255}) {
+        for (auto [cx, cy] : {std::pair{8, 6}, std::pair{2, 3}, std::pair{13, 10}, std::pair{-20, 0}}) {
+            CKrvGrpBitmap over, base, expected;
+            over.Create(16, 12, 32);
+            base.Create(16, 12, 32);
+            for (int i = 0; i < 16 * 12; ++i) {
+                unsigned int alpha = photo || i % 4 == 0 ? 0xFF000000u : i % 4 == 1 ? 0u : next() & 0xFF000000u;
+                over.SetPixel(i, alpha | (next() & 0xFFFFFF));
+                base.SetPixel(i, next());
+            }
+            expected = base;
+            for (int r = 0; r < 12; ++r)
+                for (int k = 0; k < 16; ++k) {
+                    int x = cx - 8 + k, y = cy - 6 + r;
+                    if (x < 0 || x >= 16 || y < 0 || y >= 12) continue;
+                    unsigned int o = over.GetPixel(k, 11 - r), b = expected.GetPixel(x, 11 - y);
+                    expected.SetPixel(x, 11 - y, CKrvGrpBitmap::BlendPixel(o, b, static_cast<unsigned char>(opacity)));
+                }
+            ASSERT_EQ(over.BlendBitmap(&base, cx, cy, static_cast<unsigned char>(opacity)), 0);
+            for (int i = 0; i < 16 * 12; ++i) ASSERT_EQ(base.GetPixel(i), expected.GetPixel(i)) << opacity << " " << cx << " " << i;
+        }
+    }
+}
+
 TEST(Copies, StickersAndMasks) {
     CKrvGrpBitmap strip;  // three 2 x 2 frames side by side
     Fill(strip, 6, 2);

@@ -554,6 +554,54 @@ TEST(ContentModelTest, SlotsClipsAndEffectsAsBuilt) {
     }
 }
 
+// A medium the content could not decode when it is read back is refused when it is set,
+// so that one bad picture never makes the whole saved content unreadable.
+TEST(ContentModelTest, UndecodableMediaAreRefusedWhenSet) {
+    ScratchDir dir;
+    Bytes jpg = contenttest::MagickImage("-size 16x8 xc:red", "jpg");
+    Bytes png = contenttest::MagickImage("-size 16x8 xc:blue", "png");
+    Bytes fragmented = mp4test::Clip("xvid_frag.mp4");
+    struct Bad {
+        const char* name;
+        Bytes bytes;
+        int code;  // 0: any error
+    };
+    Bytes brokenJpg(jpg.begin(), jpg.begin() + 4);
+    brokenJpg.resize(600, 0x5A);
+    Bytes brokenPng(png.begin(), png.begin() + 8);
+    brokenPng.resize(600, 0x5A);
+    const Bad bad[] = {{"broken.jpg", brokenJpg, 0},
+                       {"broken.png", brokenPng, 0},
+                       {"cmyk.jpg", contenttest::MagickImage("-size 16x8 xc:red -colorspace CMYK", "jpg"), -5011},
+                       {"frag.mp4", fragmented, KRV_ERR_MEDIA_TYPE}};
+    ASSERT_TRUE(WriteFile(dir.Path("good.jpg"), jpg));
+    CKrvLib lib;
+    lib.SetContent(64, 32, KRV_CONTENT_SLIDESHOW, nullptr);
+    ASSERT_GT(lib.SetClip(0, 1000, dir.Path("good.jpg").c_str(), 0, 0), 0);
+    for (const Bad& b : bad) {
+        ASSERT_TRUE(WriteFile(dir.Path(b.name), b.bytes));
+        intptr_t rc = lib.SetClip(1000, 1000, dir.Path(b.name).c_str(), 0, 0);
+        EXPECT_LT(rc, 0) << b.name;
+        if (b.code) {
+            EXPECT_EQ(rc, b.code) << b.name;
+        }
+        EXPECT_LT(lib.ReplaceClip(0, dir.Path(b.name).c_str()), 0) << b.name;
+    }
+    EXPECT_EQ(lib.GetClipCount(), 1);
+    EXPECT_STREQ(lib.Clip(1)->m_szName, dir.Path("good.jpg").c_str());
+    // What was accepted saves and opens again.
+    ASSERT_GE(lib.Encode(dir.Path("c.krv").c_str(), ""), 0);
+    Bytes file = ReadFile(dir.Path("c.krv"));
+    CKrvLib read;
+    EXPECT_EQ(read.Decode(file.data(), int(file.size())), 0);
+    EXPECT_EQ(read.GetClipCount(), 1);
+
+    CKrvLib background;
+    background.SetContent(64, 32, KRV_CONTENT_BACKGROUND, nullptr);
+    EXPECT_LT(background.SetBackgroundClip(dir.Path("broken.png").c_str()), 0);
+    EXPECT_EQ(background.SetBackgroundClip(dir.Path("good.jpg").c_str()), 0);
+}
+
 TEST(ContentFileTest, DamagedFilesAreRefusedWithinTheBuffer) {
     contenttest::FileSpec spec;
     spec.version = kVersion;

@@ -44,15 +44,15 @@ TEST(DissolveFade, DissolvesDecideByTheBlueByte) {
               (std::vector<unsigned int>{kRed, 0xFF000000u, kRed}));
 }
 
-TEST(DissolveFade, FadesThroughAColourAreTransparentOnceTheyBlend) {
+TEST(DissolveFade, FadesThroughAColourStayOpaque) {
     for (const char* id : {"T000000200", "T000000201"}) {
         for (unsigned int v : TransitionFrame(id, 0, Filled(3, 2, kGrey), Filled(3, 2, kRed))) EXPECT_EQ(v, kGrey) << id;
         for (int p : {1, 49, 51, 99})
-            for (unsigned int v : TransitionFrame(id, p, Filled(3, 2, kGrey), Filled(3, 2, kRed))) EXPECT_EQ(v >> 24, 0u) << id << p;
+            for (unsigned int v : TransitionFrame(id, p, Filled(3, 2, kGrey), Filled(3, 2, kRed))) EXPECT_EQ(v >> 24, 0xFFu) << id << p;
     }
     // Half way is the fade colour itself.
-    for (unsigned int v : TransitionFrame("T000000200", 50, Filled(2, 2, kGrey), Filled(2, 2, kRed))) EXPECT_EQ(v, 0u);
-    for (unsigned int v : TransitionFrame("T000000201", 50, Filled(2, 2, kGrey), Filled(2, 2, kRed))) EXPECT_EQ(v, 0x00FFFFFFu);
+    for (unsigned int v : TransitionFrame("T000000200", 50, Filled(2, 2, kGrey), Filled(2, 2, kRed))) EXPECT_EQ(v, 0xFF000000u);
+    for (unsigned int v : TransitionFrame("T000000201", 50, Filled(2, 2, kGrey), Filled(2, 2, kRed))) EXPECT_EQ(v, 0xFFFFFFFFu);
 }
 
 TEST(DissolveFade, SmallProgressOfTheOpeningAndTheWind) {

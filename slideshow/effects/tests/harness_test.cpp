@@ -53,7 +53,7 @@ const std::map<std::string, unsigned int> kTileFlips = {
 // one darkened towards black, and the black the box leaves where no face lands.
 const std::set<std::string> kShaded = {"T000000520", "T000000260"};
 // Fades through a colour: every channel lies between an input's and that colour's.
-const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0x00000000u}, {"T000000201", 0x00FFFFFFu}};
+const std::map<std::string, unsigned int> kFadesThrough = {{"T000000200", 0xFF000000u}, {"T000000201", 0xFFFFFFFFu}};
 // Screen effects that leave a picture of one colour as it is (a mirror, a blur), and
 // those that recolour it (the corner panes add up where they overlap).
 // Rolls, shakes, tilings, magnifications and openings only move or blend the picture
@@ -278,6 +278,22 @@ TEST(WipeSlide, FramesOfTheFormulas) {
             EXPECT_EQ(shown, std::string(20, 'T') + std::string(176, 'F')) << c.id;
         }
     }
+}
+
+// A picture as wide as the codec holds: 99 percent of its width times 100 passes 32 bits,
+// and the slide still splits it where the percentage says.
+TEST(WipeSlide, PicturesWhosePercentagesPass32Bits) {
+    CKrvEffectMgr mgr;
+    CKrvEffectProtoType* e = mgr.GetEffect(KRV_EFFECT_TRANSITION, "T000000050");
+    ASSERT_NE(e, nullptr);
+    const int w = 22000000;
+    CKrvGrpBitmap from = Filled(w, 1, kFrom), to = Filled(w, 1, kTo), work = Filled(w, 1, 0);
+    e->Render(&from, &to, &work, 99 * 100, 10000);
+    const int k = int(int64_t{99} * w / 100);
+    EXPECT_EQ(to.GetPixel(0, 0), kTo);
+    EXPECT_EQ(to.GetPixel(k - 1, 0), kTo);
+    EXPECT_EQ(to.GetPixel(k, 0), kFrom);
+    EXPECT_EQ(to.GetPixel(w - 1, 0), kFrom);
 }
 
 }  // namespace

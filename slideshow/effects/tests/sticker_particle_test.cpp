@@ -41,17 +41,18 @@ std::set<unsigned int> ChangedPixels(const char* id, int w, int h, const std::se
 }
 
 TEST(StickerAnim, StarsShowThreeFramesAtFallingOpacity) {
-    // Stars a hundred columns apart never overlap; each is tinted towards its colour's
-    // low 16 bits (the sprite stamp's colour is 16 bits wide) at 150, 100 and 50.
+    // Stars a hundred columns apart never overlap; each is tinted towards its whole colour
+    // (opaque, red included) at 150, 100 and 50.
     std::set<unsigned int> allowed;
     for (unsigned int colour : {0xFFFAFA8Cu, 0xFFFAF500u, 0xFFFAB900u})
-        for (int level : {150, 100, 50}) allowed.insert(Krv_2DEngineBlendColor(kGrey, colour & 0xFFFF, level));
+        for (int level : {150, 100, 50}) allowed.insert(Krv_2DEngineBlendColor(kGrey, colour, level));
     std::set<unsigned int> seen = ChangedPixels("ES00000003", 1500, 200, allowed);
     std::set<int> levels;
     for (unsigned int colour : {0xFFFAFA8Cu, 0xFFFAF500u, 0xFFFAB900u})
         for (int level : {150, 100, 50})
-            if (seen.count(Krv_2DEngineBlendColor(kGrey, colour & 0xFFFF, level))) levels.insert(level);
+            if (seen.count(Krv_2DEngineBlendColor(kGrey, colour, level))) levels.insert(level);
     EXPECT_EQ(levels, (std::set<int>{150, 100, 50}));
+    for (unsigned int v : seen) EXPECT_EQ(v >> 24, 0xFFu);
 }
 
 TEST(StickerAnim, BurstsAreSolidThenLetThePictureThroughAt85And170) {

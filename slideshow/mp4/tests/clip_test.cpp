@@ -1,11 +1,12 @@
 // The movie-clip interface as the content engine drives it: one decode call per picture,
-// each bitmap equal to the integer colour formula over ffmpeg's planes (top row last),
+// each bitmap within 2 of ffmpeg's RGB picture (top row last),
 // wrapping to frame 0 after the last; clips without MPEG-4 video, damaged clips, stale
 // handles and files by path.
 #include <mp4/krv_mp4.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "clips.h"
@@ -14,30 +15,26 @@ namespace {
 
 using mp4test::Bytes;
 
-// The colour formula written out once more, independently, from its table.
-unsigned int Expected(const Bytes& planes, size_t frame, int w, int h, int x, int y) {
-    const unsigned char* p = planes.data() + frame * size_t(w) * h * 3 / 2;
-    int Y = p[y * w + x];
-    int A = p[w * h + (y / 2) * (w / 2) + x / 2];
-    int B = p[w * h + w * h / 4 + (y / 2) * (w / 2) + x / 2];
-    auto clamp = [](int v) { return unsigned(v < 0 ? 0 : v > 255 ? 255 : v); };
-    unsigned blue = clamp((Y * 1024 + 1436 * A - 183789) >> 10);
-    unsigned green = clamp((Y * 1024 + 138711 - 352 * B - 731 * A) >> 10);
-    unsigned red = clamp((Y * 1024 + 1815 * B - 232260) >> 10);
-    return 0xFF000000u | (red << 16) | (green << 8) | blue;
-}
-
-int Mismatches(CKrvGrpBitmap& bmp, const Bytes& planes, size_t frame) {
+// Pixels of the bitmap (bottom-up rows, 0xAARRGGBB) that are not opaque or differ by more
+// than 2 in a channel from ffmpeg's RGB picture (top row first).
+int Mismatches(CKrvGrpBitmap& bmp, const Bytes& rgb, size_t frame) {
     int w = bmp.GetWidth(), h = bmp.GetHeight(), bad = 0;
+    const unsigned char* p = rgb.data() + frame * size_t(w) * h * 3;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            bad += bmp.GetBuffer()[size_t(h - 1 - y) * w + x] != Expected(planes, frame, w, h, x, y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            unsigned int px = bmp.GetBuffer()[size_t(h - 1 - y) * w + x];
+            int channels[3] = {int(px >> 16 & 0xFF), int(px >> 8 & 0xFF), int(px & 0xFF)};
+            bool near = (px >> 24) == 0xFF;
+            for (int c = 0; c < 3; ++c) near = near && std::abs(channels[c] - p[c]) <= 2;
+            bad += !near;
+        }
     return bad;
 }
 
-TEST(ClipTest, EveryPictureIsTheFormulaOverFfmpegsPlanesAndTheClipWraps) {
+TEST(ClipTest, EveryPictureIsFfmpegsColoursAndTheClipWraps) {
     std::vector<std::string> clips = mp4test::Mpeg4Clips();
-    clips.push_back("big.mp4");
+    // Colour bars, and a stream whose decoder holds each reference picture back.
+    for (const char* more : {"big.mp4", "bars.mp4", "mpeg4_bf.mp4"}) clips.push_back(more);
     for (const std::string& name : clips) {
         Bytes bytes = mp4test::Clip(name);
         auto probe = mp4test::Probe(mp4test::ClipPath(name));
@@ -48,8 +45,8 @@ TEST(ClipTest, EveryPictureIsTheFormulaOverFfmpegsPlanesAndTheClipWraps) {
         EXPECT_EQ(std::to_string(height), probe["streams.stream.0.height"]) << name;
         EXPECT_EQ(std::to_string(count), probe["streams.stream.0.nb_frames"]) << name;
         EXPECT_EQ(rate, name == "big.mp4" ? 50 : 150) << name;
-        Bytes planes = mp4test::DecodedPlanes(name);
-        ASSERT_EQ(planes.size(), size_t(width) * height * 3 / 2 * count);
+        Bytes rgb = mp4test::DecodedRgb(name);
+        ASSERT_EQ(rgb.size(), size_t(width) * height * 3 * count);
 
         CKrvGrpBitmap bmp;  // of another size: re-created at the clip's
         ASSERT_EQ(bmp.Create(8, 8, 32), 0);
@@ -58,7 +55,7 @@ TEST(ClipTest, EveryPictureIsTheFormulaOverFfmpegsPlanesAndTheClipWraps) {
             ASSERT_EQ(Krv_ImportMp4Decode(handle, bytes.data(), int(bytes.size()), 0, &bmp), kClipOk) << name;
             ASSERT_EQ(bmp.GetWidth(), width);
             ASSERT_EQ(bmp.GetHeight(), height);
-            EXPECT_EQ(Mismatches(bmp, planes, n % count), 0) << name << " picture " << n;
+            EXPECT_EQ(Mismatches(bmp, rgb, n % count), 0) << name << " picture " << n;
         }
         EXPECT_EQ(Krv_Mp4DestroyDecode(handle), kClipOk);
     }
@@ -120,7 +117,7 @@ TEST(ClipTest, UnknownAndClosedHandlesAreRefused) {
 
 TEST(ClipTest, DamagedClipsDecodeWhatIsLeft) {
     Bytes whole = mp4test::Clip("mpeg4_aac_fast.3gp");  // moov first: cuts keep the tables
-    Bytes planes = mp4test::DecodedPlanes("mpeg4_aac_fast.3gp");
+    Bytes planes = mp4test::DecodedRgb("mpeg4_aac_fast.3gp");
     struct Damage {
         const char* name;
         size_t keep;       // bytes kept from the start
@@ -150,7 +147,7 @@ TEST(ClipTest, DamagedClipsDecodeWhatIsLeft) {
 
 TEST(ClipTest, ASampleTheDecoderRefusesIsPassedOver) {
     Bytes bytes = mp4test::Clip("xvid.mp4");
-    Bytes planes = mp4test::DecodedPlanes("xvid.mp4");
+    Bytes planes = mp4test::DecodedRgb("xvid.mp4");
     {
         MP4FileInfo info{};
         ASSERT_EQ(DRS_SKMHandler_MemRead_Init(&info, bytes.data(), bytes.size(), kMp4ModeMemory), kMp4Ok);
@@ -177,7 +174,7 @@ TEST(ClipTest, ASampleTheDecoderRefusesIsPassedOver) {
 }
 
 TEST(ClipTest, FirstPictureOfAMovieFile) {
-    Bytes planes = mp4test::DecodedPlanes("xvid_aac.mp4");
+    Bytes planes = mp4test::DecodedRgb("xvid_aac.mp4");
     CKrvGrpBitmap bmp;
     std::string path = mp4test::ClipPath("xvid_aac.mp4");
     EXPECT_EQ(Krv_Mp4GetMoiveClipImageByFile(path.data(), 5000, &bmp), kClipOk);
@@ -198,23 +195,42 @@ TEST(ClipTest, FirstPictureOfAMovieFile) {
 }
 
 TEST(ClipTest, ColourConversionCases) {
+    // Video range: luma 16 is black, 235 white; chroma 128 is grey. Red, green and blue of
+    // BT.601 at full strength, as ffmpeg codes them.
     struct Case {
-        unsigned char y, first, second;
+        unsigned char y, u, v;
         unsigned int pixel;
     };
-    for (Case c : {Case{128, 128, 128, 0xFF808080u}, Case{0, 128, 128, 0xFF000000u}, Case{255, 128, 128, 0xFFFFFFFFu},
-                   Case{76, 85, 255, 0xFFFF3F0Fu}}) {
-        unsigned char yuv[6] = {c.y, c.y, c.y, c.y, c.first, c.second};
+    for (Case c : {Case{16, 128, 128, 0xFF000000u}, Case{235, 128, 128, 0xFFFFFFFFu}, Case{126, 128, 128, 0xFF808080u},
+                   Case{0, 128, 128, 0xFF000000u}, Case{255, 128, 128, 0xFFFFFFFFu}, Case{81, 90, 240, 0xFFFF0000u},
+                   Case{145, 54, 34, 0xFF00FF00u}, Case{41, 240, 110, 0xFF0000FFu}}) {
+        unsigned char yuv[6] = {c.y, c.y, c.y, c.y, c.u, c.v};
         unsigned int out[4] = {};
         EXPECT_EQ(YUV_to_RGB32(yuv, out, 2, 2), 0);
-        for (unsigned int p : out) EXPECT_EQ(p, c.pixel) << int(c.y) << " " << int(c.first) << " " << int(c.second);
+        for (unsigned int p : out) {
+            for (int shift : {0, 8, 16})
+                EXPECT_NEAR(int(p >> shift & 0xFF), int(c.pixel >> shift & 0xFF), 1)
+                    << int(c.y) << " " << int(c.u) << " " << int(c.v) << " channel " << shift;
+            EXPECT_EQ(p >> 24, 0xFFu);
+        }
     }
     // The picture's top row lands in the buffer's last row.
-    unsigned char rows[2 * 4 + 2 + 2] = {255, 255, 0, 0, 0, 0, 0, 0, 128, 128, 128, 128};
+    unsigned char rows[2 * 4 + 2 + 2] = {235, 235, 16, 16, 16, 16, 16, 16, 128, 128, 128, 128};
     unsigned int out[8] = {};
     YUV_to_RGB32(rows, out, 2, 4);
     EXPECT_EQ(out[6], 0xFFFFFFFFu);
     EXPECT_EQ(out[0], 0xFF000000u);
+
+    // Odd sizes with buffers of exactly the planes' size (a sanitizer sees any read past):
+    // the last column and row take the chroma before them.
+    for (auto [w, h] : {std::pair{3, 3}, std::pair{5, 1}, std::pair{1, 1}, std::pair{1, 4}, std::pair{7, 2}}) {
+        size_t luma = size_t(w) * h, chroma = size_t(w / 2) * (h / 2);
+        std::vector<unsigned char> yuv(luma + 2 * chroma, 128);
+        for (size_t i = 0; i < luma; ++i) yuv[i] = 235;
+        std::vector<unsigned int> pixels(luma);
+        EXPECT_EQ(YUV_to_RGB32(yuv.data(), pixels.data(), w, h), 0);
+        for (unsigned int p : pixels) EXPECT_EQ(p, 0xFFFFFFFFu) << w << "x" << h;
+    }
 
     const unsigned short rgb16[] = {0xF800, 0x07E0, 0x001F};
     unsigned char rgb24[9] = {};

@@ -32,6 +32,20 @@ std::string Recipe(const std::string& name) {
         {"yuv", v + "-pix_fmt yuv420p -t 2 -f rawvideo"},
         {"pgmyuv", v + "-t 0.6 -c:v pgmyuv -f image2pipe"},
         {"xvid_ts1000.mp4", v + "-c:v libxvid -bf 0 -video_track_timescale 1000 -t 10 -f mp4"},
+        // Movie and video timescales of ffmpeg's defaults (1000/12800 at 25 fps), of
+        // cameras (1000/90000) and of QuickTime (600/30000 at NTSC rate); key frames every 10.
+        {"xvid_12800.mp4", "-f lavfi -i testsrc=size=176x144:rate=25 -c:v libxvid -bf 0 -g 10 -t 4 -f mp4"},
+        {"xvid_90000.mp4", "-f lavfi -i testsrc=size=176x144:rate=30 -c:v libxvid -bf 0 -g 10 "
+                           "-video_track_timescale 90000 -t 4 -f mp4"},
+        {"xvid_600.mp4", "-f lavfi -i testsrc=size=176x144:rate=30000/1001 -c:v libxvid -bf 0 -g 10 "
+                         "-movie_timescale 600 -video_track_timescale 30000 -t 4 -f mp4"},
+        // A second audio track (8 kHz stereo) after the first (22,050 Hz mono).
+        {"two_audio.mp4", v + kAudio + "-f lavfi -i sine=frequency=880:sample_rate=8000 -map 0:v -map 1:a -map 2:a "
+                          "-c:v libxvid -bf 0 -c:a aac -ac:a:0 1 -ac:a:1 2 -t 2 -f mp4"},
+        {"aac.mov", va + "-c:v libxvid -bf 0 -t 2 -f mov"},
+        {"xvid_frag.mp4", v + "-c:v libxvid -bf 0 -movflags frag_keyframe+empty_moov -t 2 -f mp4"},
+        {"bars.mp4", "-f lavfi -i smptebars=size=176x144:rate=15 -c:v libxvid -bf 0 -q:v 2 -t 1 -f mp4"},
+        {"mpeg4_bf.mp4", v + "-c:v mpeg4 -bf 2 -g 12 -t 2 -f mp4"},
         {"noise32.mp4", "-f lavfi -i testsrc2=size=32x32:rate=15 -vf noise=alls=100:allf=t -c:v mpeg4 -q:v 1 -g 1 "
                         "-bf 0 -t 1 -f mp4"},
         // Elementary streams the writer cuts into samples.
@@ -128,14 +142,23 @@ std::vector<std::string> FrameMd5(const std::string& input, const std::string& a
     return md5s;
 }
 
-Bytes DecodedPlanes(const std::string& name) {
+namespace {
+
+// Every frame of the clip's video decoded with the xvid IDCT into one pixel format.
+Bytes Decoded(const std::string& name, const char* pixelFormat) {
     testsupport::ScratchDir dir;
-    std::string out = dir.Path("planes.yuv");
+    std::string out = dir.Path("frames");
     EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -idct xvid -i '" + ClipPath(name) +
-                                      "' -map 0:v -f rawvideo -pix_fmt yuv420p '" + out + "'"),
+                                      "' -map 0:v -f rawvideo -pix_fmt " + pixelFormat + " '" + out + "'"),
               0);
     return testsupport::ReadFile(out);
 }
+
+}  // namespace
+
+Bytes DecodedPlanes(const std::string& name) { return Decoded(name, "yuv420p"); }
+
+Bytes DecodedRgb(const std::string& name) { return Decoded(name, "rgb24"); }
 
 std::vector<std::string> Md5Of(const std::vector<Bytes>& blocks) {
     testsupport::ScratchDir dir;

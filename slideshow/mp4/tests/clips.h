@@ -17,7 +17,11 @@ using testsupport::Bytes;
 // The clips: "xvid.mp4", "xvid_aac.mp4", "xvid_aac_fast.mp4", "mpeg4.3gp", "mpeg4_aac.3gp",
 // "mpeg4_aac_fast.3gp", "h263.3gp", "avc.mp4", "audio.3gp", "big.mp4" (samples above the
 // decoder's 40,960-byte input), "yuv" (raw 176x144 4:2:0 frames), "pgmyuv" (9 such frames
-// as YUV in PGM), "xvid_ts1000.mp4" (video timescale 1,000), "noise32.mp4" (32x32 key
+// as YUV in PGM), "xvid_ts1000.mp4" (video timescale 1,000), "xvid_12800.mp4",
+// "xvid_90000.mp4", "xvid_600.mp4" (movie/video timescales 1000/12800, 1000/90000,
+// 600/30000), "bars.mp4" (colour bars), "mpeg4_bf.mp4" (two B-frames between references),
+// "two_audio.mp4" (two audio tracks), "aac.mov" (QuickTime sound description version 1),
+// "xvid_frag.mp4" (fragmented, samples in movie fragments only), "noise32.mp4" (32x32 key
 // frames larger than a picture's 1,536 bytes); elementary streams "xvid.m4v", "h263.h263", "x264.h264" (x264's SEI
 // before the first picture), "x264_slices.h264" (four slices a picture), "x264_odd.h264"
 // (174x98 4:4:4, 7:5 samples), "x264_interlaced.h264" (250x140 fields, 16:11), "x264_high.h264"
@@ -45,6 +49,10 @@ std::vector<std::string> FrameMd5(const std::string& input, const std::string& a
 
 // Every frame of the clip's video as ffmpeg decodes it with the xvid IDCT: planar YUV 4:2:0.
 Bytes DecodedPlanes(const std::string& name);
+
+// Every frame of the clip's video as ffmpeg decodes it (xvid IDCT) and converts it to
+// 8-bit RGB: three bytes a pixel, top row first.
+Bytes DecodedRgb(const std::string& name);
 
 // The MD5 of each block, computed by md5sum.
 std::vector<std::string> Md5Of(const std::vector<Bytes>& blocks);

@@ -107,6 +107,7 @@ TEST(CodecTest, EncoderEntryWritesStreamsFfmpegReads) {
         std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(printed.rfind("mp4v_encraw - raw mpeg4 bitstream encoder ", 0), 0u);
         EXPECT_NE(printed.find("Tot: enctime(ms) ="), std::string::npos);
+        EXPECT_EQ(printed.find(": key="), std::string::npos);  // frames are logged at debug level
         Probed p = ProbeElementaryStream(out);
         EXPECT_EQ(p.width, "176");
         EXPECT_EQ(p.height, "144");

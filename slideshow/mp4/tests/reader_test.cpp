@@ -285,6 +285,45 @@ TEST(ReaderTest, AacSampleRateFromTheConfiguration) {
     }
 }
 
+TEST(ReaderTest, FirstAudioTrackAndSoundDescriptionsItCannotRead) {
+    // The first audio track is the file's, as ffprobe numbers them.
+    std::string two = mp4test::ClipPath("two_audio.mp4");
+    auto probe = mp4test::Probe(two);
+    ASSERT_EQ(probe["streams.stream.2.sample_rate"], "8000");
+    Opened first(mp4test::Clip("two_audio.mp4"));
+    ASSERT_EQ(first.rc, kMp4Ok);
+    EXPECT_EQ(std::to_string(first.info.audioSampleRate), probe["streams.stream.1.sample_rate"]);
+    EXPECT_EQ(std::to_string(first.info.audioChannels), probe["streams.stream.1.channels"]);
+    EXPECT_EQ(std::to_string(first.info.audioSampleCount), probe["streams.stream.1.nb_frames"]);
+    EXPECT_EQ(std::to_string(first.info.audioTrackId), probe["streams.stream.1.id"].substr(2));
+
+    // QuickTime's version-1 sound description: no audio rather than a wrong one; the video
+    // is read as ever.
+    std::string mov = mp4test::ClipPath("aac.mov");
+    Opened quicktime(mp4test::Clip("aac.mov"));
+    ASSERT_EQ(quicktime.rc, kMp4Ok);
+    EXPECT_EQ(quicktime.info.audioCodec, 0u);
+    EXPECT_EQ(quicktime.info.videoCodec, Mp4Code("mp4v"));
+    EXPECT_EQ(std::to_string(quicktime.info.videoFrameCount), mp4test::Probe(mov)["streams.stream.0.nb_frames"]);
+}
+
+TEST(ReaderTest, FragmentedMoviesAreRefused) {
+    // ffprobe finds the pictures in the fragments; the reader does not read fragments and
+    // says so instead of opening a movie with no samples.
+    std::string path = mp4test::ClipPath("xvid_frag.mp4");
+    EXPECT_EQ(mp4test::Probe(path)["streams.stream.0.codec_tag_string"], "mp4v");
+    Bytes bytes = mp4test::Clip("xvid_frag.mp4");
+    Opened memory(bytes);
+    EXPECT_EQ(memory.rc, kMp4Failed);
+    Opened file(path, uint32_t(bytes.size()));
+    EXPECT_EQ(file.rc, kMp4Refused);
+    // The letters of the box inside other data are no fragment.
+    Bytes marked = Cat({mp4test::Ftyp(), Box("moov", Box("skip", Cat({U32(20), Text("mvex"), U32(12), Text("junk")}))),
+                        Box("mdat", Bytes(16, 0))});
+    Opened notFragmented(marked);
+    EXPECT_EQ(notFragmented.rc, kMp4Ok);
+}
+
 TEST(ReaderTest, ReopeningLeavesNothingBehind) {
     Bytes bytes = mp4test::Clip("avc.mp4");
     MP4FileInfo info{};

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../internal.h"
 #include "clips.h"
 
 namespace {
@@ -184,13 +185,19 @@ TEST(SampleTest, TableCases) {
     struct Pos {
         uint32_t n, offset;
     };
-    for (Pos p : {Pos{0, 1000}, Pos{4, 2100}, Pos{6, 3000}, Pos{9, 4100}, Pos{10, 0}, Pos{5000, 0}}) {
-        uint32_t offset = 1;
-        DRS_SKMHandler_GetVideoFramePosInFile(&t.info, p.n, &offset);
-        EXPECT_EQ(offset, p.offset) << p.n;
-        EXPECT_EQ(DRS_SKMHandler_GetAudioSamplePosInFile(&t.info, p.n, &offset), p.n < 10 ? kMp4Ok : kMp4PastSamples);
-        EXPECT_EQ(offset, p.offset) << p.n;
+    // The runs walked, and found by their index (as the reader builds it for the video).
+    for (bool indexed : {false, true}) {
+        if (indexed) mp4::IndexRuns(t.record.video);
+        for (Pos p : {Pos{0, 1000}, Pos{4, 2100}, Pos{6, 3000}, Pos{9, 4100}, Pos{10, 0}, Pos{5000, 0}}) {
+            uint32_t offset = 1;
+            DRS_SKMHandler_GetVideoFramePosInFile(&t.info, p.n, &offset);
+            EXPECT_EQ(offset, p.offset) << p.n << " " << indexed;
+            EXPECT_EQ(DRS_SKMHandler_GetAudioSamplePosInFile(&t.info, p.n, &offset), p.n < 10 ? kMp4Ok : kMp4PastSamples);
+            EXPECT_EQ(offset, p.offset) << p.n;
+        }
     }
+    std::free(t.record.video.stsc.runStarts);
+    t.record.video.stsc.runStarts = nullptr;
     uint32_t size = 7;
     EXPECT_EQ(DRS_SKMHandler_GetVideoFrameSize(&t.info, 10, &size), kMp4PastSamples);
     EXPECT_EQ(size, 0u);
@@ -215,9 +222,13 @@ TEST(SampleTest, TableCases) {
     t.stsc = {{0, 5, 1}, {2, 0, 1}, {3, 4, 1}};
     t.stco = {1000};
     t.Fill(t.record.video);
-    uint32_t offset = 1;
-    DRS_SKMHandler_GetVideoFramePosInFile(&t.info, 0, &offset);
-    EXPECT_EQ(offset, 0u);
+    for (bool indexed : {false, true}) {
+        if (indexed) mp4::IndexRuns(t.record.video);
+        uint32_t offset = 1;
+        DRS_SKMHandler_GetVideoFramePosInFile(&t.info, 0, &offset);
+        EXPECT_EQ(offset, 0u);
+    }
+    std::free(t.record.video.stsc.runStarts);
 }
 
 TEST(SampleTest, SamplesAreReadAsDecodersWantThem) {
@@ -297,23 +308,33 @@ TEST(SampleTest, ConfigurationPartAndFrameNumbers) {
     EXPECT_EQ(GetMP4VHeader(stream, 9), 9);
     EXPECT_EQ(GetMP4VHeader(stream, 0), 0);
 
-    MP4FileInfo info{};
-    info.movieDuration = 10000;  // 10 s at a movie timescale of 1,000
-    info.videoTimescale = 1000;
-    info.videoFrameCount = 150;
+    // Times become frames on the video track's own clock, whatever the movie's: the frame
+    // shown at that time (ffmpeg's timescales, a camera's, QuickTime's, and 1,000 for both).
     struct Case {
+        const char* clip;
         int ms;
         uint32_t frame;
     };
-    for (Case c : {Case{0, 0}, Case{-5, 0}, Case{1000, 15}, Case{9999, 149}, Case{10000, 150}, Case{50000, 150}})
-        EXPECT_EQ(MS2FrameNum(c.ms, &info), c.frame) << c.ms;
-    // A long clip: the product of time and frame count passes 32 bits.
-    info.movieDuration = 3600000;
+    for (Case c : {Case{"xvid_12800.mp4", 1000, 25}, Case{"xvid_12800.mp4", 2500, 62}, Case{"xvid_12800.mp4", 3999, 99},
+                   Case{"xvid_12800.mp4", 4000, 100}, Case{"xvid_12800.mp4", 50000, 100},
+                   Case{"xvid_90000.mp4", 1000, 30}, Case{"xvid_90000.mp4", 2999, 89}, Case{"xvid_600.mp4", 1000, 29},
+                   Case{"xvid_600.mp4", 1001, 30}, Case{"xvid_ts1000.mp4", 1000, 15}, Case{"xvid_ts1000.mp4", 0, 0},
+                   Case{"xvid_ts1000.mp4", -5, 0}, Case{"xvid_ts1000.mp4", 9999, 149}}) {
+        Bytes bytes = mp4test::Clip(c.clip);
+        MP4FileInfo info{};
+        ASSERT_EQ(DRS_SKMHandler_MemRead_Init(&info, bytes.data(), uint32_t(bytes.size()), kMp4ModeMemory), kMp4Ok);
+        EXPECT_EQ(MS2FrameNum(c.ms, &info), c.frame) << c.clip << " " << c.ms;
+        DRS_SKMHandler_Finalize(&info);
+    }
+    // Without a time table the movie's length is spread over the frames; a long clip's
+    // product of time and frame count passes 32 bits.
+    MP4FileInfo info{};
+    info.movieTimescale = 600;
+    info.movieDuration = 3600 * 600;
     info.videoFrameCount = 90000;
     EXPECT_EQ(MS2FrameNum(3600000, &info), 90000u);
-    info.videoTimescale = 0;
-    EXPECT_EQ(MS2FrameNum(5000, &info), 0u);
-    info.videoTimescale = 10000000;  // under one second of video time
+    EXPECT_EQ(MS2FrameNum(1800000, &info), 45000u);
+    info.movieTimescale = 0;
     EXPECT_EQ(MS2FrameNum(5000, &info), 0u);
 }
 

@@ -3,6 +3,7 @@
 // esds, the notice and the next track ID; and the tables of a few hand-made samples.
 #include <mp4/mp4_writer.h>
 
+#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -93,10 +94,11 @@ TEST(WriterBoxTest, ThreeMpeg4FramesGiveTheFixedBoxSizesAndTables) {
                       kMp4Ok);
         }
     });
+    // One media data box holds the three samples (the VOS header went to the esds).
     auto boxes = mp4test::TopBoxes(file);
-    ASSERT_EQ(boxes.size(), 5u);
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].size(), 24u);
-    EXPECT_EQ(boxes[1].size(), 1008u);  // the VOS header went to the esds
+    EXPECT_EQ(boxes[1].size(), 8u + 1000 + 501 + 502);
     const char* stbl[] = {"moov", "trak", "mdia", "minf", "stbl"};
     Bytes table = FindBox(file, {stbl[0], stbl[1], stbl[2], stbl[3], stbl[4]});
     ASSERT_FALSE(table.empty());
@@ -122,17 +124,40 @@ TEST(WriterBoxTest, ThreeMpeg4FramesGiveTheFixedBoxSizesAndTables) {
     EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stss"})), (std::vector<unsigned>{2, 1, 2}));
     EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stsz"}), 12),
               (std::vector<unsigned>{0, 3, 1000, 501, 502}));
-    EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stsc"})),
-              (std::vector<unsigned>{3, 1, 1, 1, 2, 1, 1, 3, 1, 1}));
-    std::vector<unsigned> chunks = mp4test::TableWords(FindBox(table, {"stbl", "stco"}));
-    ASSERT_EQ(chunks.size(), 4u);
-    EXPECT_EQ(chunks[1], 24u + 8);
-    EXPECT_EQ(chunks[2], 24u + 1008 + 8);
-    EXPECT_EQ(chunks[3], 24u + 1008 + 509 + 8);
+    // and one chunk: a run of one chunk of three samples.
+    EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stsc"})), (std::vector<unsigned>{1, 1, 3, 1}));
+    EXPECT_EQ(mp4test::TableWords(FindBox(table, {"stbl", "stco"})), (std::vector<unsigned>{1, 24u + 8}));
     Bytes mdhd = FindBox(file, {"moov", "trak", "mdia", "mdhd"});
     EXPECT_EQ(Be32(&mdhd[24]), 400u);
     EXPECT_EQ(Be32(&mdhd[12]), Be32(&FindBox(file, {"moov", "mvhd"})[12]));
-    EXPECT_EQ(Be32(&FindBox(file, {"moov", "trak", "tkhd"})[28]), 400u);
+    // The track header counts on the movie's clock (1,000) and carries the picture's size.
+    Bytes tkhd = FindBox(file, {"moov", "trak", "tkhd"});
+    EXPECT_EQ(Be32(&tkhd[28]), 27u);  // 400 / 15,000 s
+    EXPECT_EQ(Be32(&tkhd[84]), 176u << 16);
+    EXPECT_EQ(Be32(&tkhd[88]), 144u << 16);
+}
+
+// A frame without a VOP start code is kept; the library reports it in its log, never on
+// the host's standard output.
+TEST(WriterBoxTest, FrameWithoutVopStartCodeIsKeptAndLogged) {
+    testsupport::ScratchDir dir;
+    std::vector<std::string> logged;
+    android_log_set_capture(
+        [](int, const char*, const char* text, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(text); },
+        &logged);
+    testing::internal::CaptureStdout();
+    Bytes odd = Bytes{0, 0, 1, 0xB3, 7, 7, 7, 7};
+    Bytes file = WriteAndRead(dir.Path("odd.mp4"), mp4test::OutputInfo("mp4v", nullptr), 7003, [&](MP4FileInfo* info) {
+        EXPECT_EQ(DRS_SKMMixer_AddVideoFrame(info, Vop(40, 1).data(), 40, 100, 1), kMp4Ok);
+        EXPECT_EQ(DRS_SKMMixer_AddVideoFrame(info, odd.data(), uint32_t(odd.size()), 100, 2), kMp4Ok);
+    });
+    std::string out = testing::internal::GetCapturedStdout();
+    android_log_set_capture(nullptr, nullptr);
+    EXPECT_EQ(out, "");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("wrong frame"), std::string::npos);
+    EXPECT_EQ(mp4test::TableWords(FindBox(file, {"moov", "trak", "mdia", "minf", "stbl", "stsz"}), 12),
+              (std::vector<unsigned>{0, 2, 40, unsigned(odd.size())}));
 }
 
 TEST(WriterBoxTest, LongDecoderConfigurationUsesTwoByteLengths) {

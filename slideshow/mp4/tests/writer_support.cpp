@@ -83,7 +83,7 @@ std::vector<Bytes> CutAdts(const Bytes& s) {
 
 std::vector<ProbedPacket> ProbePackets(const std::string& path, const std::string& stream) {
     std::string out = testsupport::CommandOutput("ffprobe -v error -select_streams " + stream +
-                                                 " -show_entries packet=size,duration,flags -of compact=p=0 '" +
+                                                 " -show_entries packet=pts,size,duration,flags -of compact=p=0 '" +
                                                  path + "'");
     std::vector<ProbedPacket> packets;
     std::istringstream lines(out);
@@ -96,6 +96,7 @@ std::vector<ProbedPacket> ProbePackets(const std::string& path, const std::strin
             size_t eq = field.find('=');
             if (eq == std::string::npos) continue;
             std::string key = field.substr(0, eq), value = field.substr(eq + 1);
+            if (key == "pts") p.pts = std::atoll(value.c_str());
             if (key == "size") p.size = std::atoll(value.c_str());
             if (key == "duration") p.duration = std::atoll(value.c_str());
             if (key == "flags") p.key = !value.empty() && value[0] == 'K';

@@ -38,10 +38,10 @@ uint32_t Code4(const char* c);
 // An output record for the codecs, with the summary fields the writer takes.
 MP4FileInfo OutputInfo(const char* video, const char* audio);
 
-// One packet of a stream as ffprobe lists it: size, duration in the track's timescale,
-// key flag.
+// One packet of a stream as ffprobe lists it: presentation time and duration in the
+// track's timescale, size, key flag.
 struct ProbedPacket {
-    long long size = -1, duration = -1;
+    long long pts = -1, size = -1, duration = -1;
     bool key = false;
 };
 std::vector<ProbedPacket> ProbePackets(const std::string& path, const std::string& stream);

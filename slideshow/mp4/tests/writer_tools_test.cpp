@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <functional>
 
@@ -189,10 +192,21 @@ std::vector<Bytes> SourceSamples(MP4FileInfo* info, const std::vector<uint32_t>&
     return samples;
 }
 
+// The movie's length as ffprobe reads it from the header, and the track's, in seconds.
+std::pair<double, double> ProbedDurations(const std::string& path) {
+    auto probe = mp4test::Probe(path);
+    return {std::atof(probe["format.duration"].c_str()), std::atof(probe["streams.stream.0.duration"].c_str())};
+}
+
+// Clips whose movie and video timescales differ (and one where they agree).
+const char* const kTimescaleClips[] = {"xvid_12800.mp4", "xvid_90000.mp4", "xvid_600.mp4", "xvid_ts1000.mp4"};
+
 TEST(ReencodeTest, EncodingCopiesEverySampleIntoAVideoOnlySkmFile) {
     mp4test::FixedClock clock;
     testsupport::ScratchDir dir;
-    for (const char* clip : {"xvid_aac.mp4", "noise32.mp4"}) {
+    std::vector<std::string> clips = {"xvid_aac.mp4", "noise32.mp4"};
+    clips.insert(clips.end(), std::begin(kTimescaleClips), std::end(kTimescaleClips));
+    for (const std::string& clip : clips) {
         std::string source = mp4test::ClipPath(clip);
         std::string byFile = dir.Path("byfile.skm"), byMem = dir.Path("bymem.skm");
         ASSERT_EQ(Krv_Mp4EncodingByFile(source.data(), byFile.data()), 0) << clip;
@@ -206,49 +220,76 @@ TEST(ReencodeTest, EncodingCopiesEverySampleIntoAVideoOnlySkmFile) {
         EXPECT_EQ(probe["format.tags.major_brand"], "skm3") << clip;
         EXPECT_EQ(probe["format.nb_streams"], "1") << clip;
         EXPECT_EQ(probe["streams.stream.0.codec_tag_string"], "mp4v") << clip;
+        EXPECT_EQ(probe["streams.stream.0.time_base"], mp4test::Probe(source)["streams.stream.0.time_base"]) << clip;
         std::vector<uint32_t> all(frames);
         for (uint32_t n = 0; n < frames; ++n) all[n] = n;
         EXPECT_EQ(PacketMd5s(byFile), mp4test::Md5Of(SourceSamples(&src.info, all))) << clip;
+        // Every frame keeps the duration it had, and the header says how long they last.
         auto packets = mp4test::ProbePackets(byFile, "v");
+        auto original = mp4test::ProbePackets(source, "v");
         ASSERT_EQ(packets.size(), frames) << clip;
-        long long expected = src.info.movieDuration / frames + 1;
-        for (const auto& p : packets) ASSERT_EQ(p.duration, expected) << clip;
+        ASSERT_EQ(original.size(), frames) << clip;
+        for (uint32_t n = 0; n < frames; ++n) ASSERT_EQ(packets[n].duration, original[n].duration) << clip << " " << n;
+        auto [movie, track] = ProbedDurations(byFile);
+        EXPECT_NEAR(movie, ProbedDurations(source).second, 0.002) << clip;
+        EXPECT_NEAR(movie, track, 0.002) << clip;
         EXPECT_EQ(mp4test::FrameMd5("-i '" + byFile + "'", ""), mp4test::FrameMd5("-i '" + source + "'", "-map 0:v"))
             << clip;
     }
 }
 
-TEST(ReencodeTest, CroppingTakesTheFramesOfTheRangeAfterTheFirst) {
+TEST(ReencodeTest, CroppingTakesTheFramesOfTheRangeFromTheKeyFrameBefore) {
+    mp4test::FixedClock clock;
     testsupport::ScratchDir dir;
-    std::string source = mp4test::ClipPath("xvid_ts1000.mp4");
-    Reader src(source);
-    ASSERT_EQ(src.info.videoFrameCount, 150u);
-    ASSERT_EQ(src.info.movieDuration, 10000u);
-    struct Case {
+    struct Range {
         int start, end;
-        uint32_t first, last;
-        uint32_t duration;
     };
-    for (Case c : {Case{2000, 4000, 30, 60, 2000 / 30 + 1}, Case{2000, 2010, 30, 30, 1}, Case{0, 10000, 0, 150, 67}}) {
-        std::string out = dir.Path("crop.skm");
-        Bytes bytes = mp4test::Clip("xvid_ts1000.mp4");
-        ASSERT_EQ(Krv_Mp4CropByMem(bytes.data(), int(bytes.size()), out.data(), c.start, c.end), 0) << c.start;
-        std::vector<uint32_t> numbers = {0};
-        for (uint32_t n = c.first; n <= c.last && n < 150; ++n) numbers.push_back(n);
-        EXPECT_EQ(PacketMd5s(out), mp4test::Md5Of(SourceSamples(&src.info, numbers))) << c.start << "-" << c.end;
-        // The first frame comes with no duration of its own (readers stretch it to the next).
-        Bytes stts = FindBox(testsupport::ReadFile(out), {"moov", "trak", "mdia", "minf", "stbl", "stts"});
-        EXPECT_EQ(mp4test::TableWords(stts), (std::vector<unsigned>{2, 1, 0, unsigned(numbers.size() - 1), c.duration}))
-            << c.start << "-" << c.end;
-        Reader cropped(out);
-        EXPECT_EQ(cropped.info.movieDuration, uint32_t((c.end - c.start) / 1000 * 1000));
-        std::string file = dir.Path("cropfile.skm");
-        ASSERT_EQ(Krv_Mp4CropByFile(source.data(), file.data(), c.start, c.end), 0);
+    for (const char* clip : kTimescaleClips) {
+        std::string source = mp4test::ClipPath(clip);
+        Bytes bytes = mp4test::Clip(clip);
+        Reader src(source);
+        auto packets = mp4test::ProbePackets(source, "v");
+        ASSERT_EQ(packets.size(), src.info.videoFrameCount) << clip;
+        long long timescale = std::atoll(mp4test::Probe(source)["streams.stream.0.time_base"].substr(2).c_str());
+        std::vector<std::string> decoded = mp4test::FrameMd5("-i '" + source + "'", "-map 0:v");
+        ASSERT_EQ(decoded.size(), packets.size()) << clip;
+        for (Range r : {Range{1000, 2500}, Range{2000, 2010}, Range{0, 10000}, Range{3950, 3999}}) {
+            SCOPED_TRACE(std::string(clip) + " " + std::to_string(r.start) + "-" + std::to_string(r.end));
+            // The frames ffprobe shows at the range's ends; the copy starts at the key frame
+            // at or before the first, so that every picture it holds decodes as it did.
+            auto shownAt = [&](int ms) {
+                size_t n = 0;
+                while (n + 1 < packets.size() && packets[n + 1].pts * 1000 <= ms * timescale) ++n;
+                return n;
+            };
+            size_t first = shownAt(r.start), last = shownAt(r.end);
+            while (first > 0 && !packets[first].key) --first;
+            std::string out = dir.Path("crop.skm");
+            ASSERT_EQ(Krv_Mp4CropByMem(bytes.data(), int(bytes.size()), out.data(), r.start, r.end), 0);
+            std::vector<uint32_t> numbers;
+            long long ticks = 0;
+            for (size_t n = first; n <= last; ++n) numbers.push_back(uint32_t(n)), ticks += packets[n].duration;
+            EXPECT_EQ(PacketMd5s(out), mp4test::Md5Of(SourceSamples(&src.info, numbers)));
+            auto cropped = mp4test::ProbePackets(out, "v");
+            ASSERT_EQ(cropped.size(), numbers.size());
+            EXPECT_TRUE(cropped[0].key);
+            for (size_t i = 0; i < cropped.size(); ++i) EXPECT_EQ(cropped[i].duration, packets[first + i].duration) << i;
+            auto [movie, track] = ProbedDurations(out);
+            EXPECT_NEAR(track, double(ticks) / timescale, 1e-6);
+            EXPECT_NEAR(movie, track, 0.002);
+            EXPECT_EQ(mp4test::FrameMd5("-i '" + out + "'", ""),
+                      std::vector<std::string>(decoded.begin() + first, decoded.begin() + last + 1));
+            std::string file = dir.Path("cropfile.skm");
+            ASSERT_EQ(Krv_Mp4CropByFile(source.data(), file.data(), r.start, r.end), 0);
+            EXPECT_EQ(testsupport::ReadFile(file), testsupport::ReadFile(out));
+        }
     }
-    for (auto [start, end] : {std::pair{0, 0}, std::pair{3000, 2000}}) {
+    std::string source = mp4test::ClipPath("xvid_ts1000.mp4");
+    // Empty ranges, and a range that starts past the last frame: no file at all.
+    for (auto [start, end] : {std::pair{0, 0}, std::pair{3000, 2000}, std::pair{20000, 30000}}) {
         std::string none = dir.Path("none.skm");
-        EXPECT_EQ(Krv_Mp4CropByFile(source.data(), none.data(), start, end), -1);
-        EXPECT_NE(access(none.c_str(), F_OK), 0);
+        EXPECT_EQ(Krv_Mp4CropByFile(source.data(), none.data(), start, end), -1) << start;
+        EXPECT_NE(access(none.c_str(), F_OK), 0) << start;
     }
 }
 
@@ -271,6 +312,20 @@ TEST(ReencodeTest, RefusalsAndFailures) {
     char full[] = "/dev/full";
     EXPECT_EQ(Krv_Mp4EncodingByFile(source.data(), full), -1);
     EXPECT_EQ(Krv_Mp4CropByFile(source.data(), full, 1000, 3000), -1);
+    // A write that fails half-way through a regular file leaves no half-written movie.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string partial = dir.Path("partial.skm");
+    int encoded = Krv_Mp4EncodingByFile(source.data(), partial.data());
+    int cropped = Krv_Mp4CropByFile(source.data(), partial.data(), 0, 9000);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_EQ(encoded, -1);
+    EXPECT_EQ(cropped, -1);
+    EXPECT_NE(access(partial.c_str(), F_OK), 0);
 }
 
 TEST(WriterHostTest, DiskFullIsReportedFromTheFirstFailedWriteOn) {

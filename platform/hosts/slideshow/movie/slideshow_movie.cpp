@@ -98,6 +98,9 @@ int Mux(const char* in, const char* out, int width, int height, int fps) {
                                         static_cast<uint32_t>(1000 / fps), static_cast<int>(key));
         offset = last + 1;
     }
+    // The length is known once every frame is in: the movie lasts as long as its track.
+    info.movieDuration = info.boxRecord->video.mdhd.duration;
+    info.boxRecord->mvhd.duration = info.movieDuration;
     if (rc == kMp4Ok) rc = DRS_SKMMixer_WriteHeader(&info);
     if (DRS_SKMMixer_Finalize(&info) != kMp4Ok || rc != kMp4Ok) return std::fprintf(stderr, "%s: not written\n", out), 1;
     std::printf("%d samples\n", frames);

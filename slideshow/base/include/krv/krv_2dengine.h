@@ -169,6 +169,13 @@ void Krv_2DEngineDrawSticker(unsigned int* sheet, unsigned int* under, unsigned 
                              int frameHeight, int sheetWidth, int sheetHeight, int width, int height, int centreX,
                              int centreY, int drawnWidth, int drawnHeight, unsigned short colour, int ignored,
                              int freePlacement, int level);
+namespace krv {
+// The 32-bit stamp with a colour as wide as its pixels (0xAARRGGBB): the effects tint with
+// their full colours, which the 16-bit colour argument above would cut to its low half.
+void DrawSticker32(unsigned int* sheet, unsigned int* under, unsigned int* out, int frame, int frameWidth,
+                   int frameHeight, int sheetWidth, int sheetHeight, int width, int height, int centreX, int centreY,
+                   int drawnWidth, int drawnHeight, unsigned int colour, int freePlacement, int level);
+}  // namespace krv
 void Krv_2DEngineDrawSticker(unsigned short* sheet, unsigned short* under, unsigned short* out, int frame,
                              int frameWidth, int frameHeight, int sheetWidth, int sheetHeight, int width, int height,
                              int centreX, int centreY, int drawnWidth, int drawnHeight, unsigned short colour,

@@ -26,3 +26,8 @@ inline bool KrvImportFits(int64_t width, int64_t height) {
     return width >= 0 && height >= 0 && width <= INT32_MAX && height <= INT32_MAX &&
            width * height <= kKrvMaxImportPixels;
 }
+
+// part percent of a size (p x w / 100, truncating): in 64 bits, since a picture as wide as
+// the codec can hold times 100 passes 32 bits. Sizes and percentages here are never
+// negative or above 100 percent of a size that fits, so the result fits an int.
+inline int KrvPercentOf(int64_t part, int64_t size) { return static_cast<int>(part * size / 100); }

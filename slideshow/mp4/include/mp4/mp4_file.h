@@ -260,6 +260,10 @@ struct SkmStscEntry {
 struct SkmStsc : SkmFullBox {
     uint32_t entryCount;
     SkmStscEntry* entries;
+    // Reader only: the sample number each run starts at (entryCount + 1 values, the last
+    // one the track's total), so that a sample's run is found by a binary search. Owned;
+    // null when not built.
+    uint64_t* runStarts;
 };
 
 struct SkmStco : SkmFullBox {

@@ -21,8 +21,9 @@ int MP4CropByMem(const unsigned char* bytes, int size, const char* outputPath, i
 int SetEncodeFile(const char* outputPath, MP4FileInfo* source, MP4FileInfo* output, int startMs, int endMs,
                   uint32_t* startFrame, uint32_t* endFrame, int crop);
 int EncInit(MP4FileInfo* source, MP4FileInfo* output, InputParam* in, EncodeParam* enc, int* encoderActive);
-// buffer and its capacity grow when a key frame with two VOS headers does not fit.
+// Sample n goes to the output with duration (video-timescale ticks). buffer and its
+// capacity grow when a key frame with two VOS headers does not fit.
 int CopyFrame(MP4FileInfo* source, MP4FileInfo* output, unsigned char** buffer, uint32_t* capacity,
-              const unsigned char* vos, uint32_t vosLength, uint32_t n, EncodeParam* enc, uint32_t divisor,
+              const unsigned char* vos, uint32_t vosLength, uint32_t n, EncodeParam* enc, uint32_t duration,
               int* encoderActive);
 #pragma GCC visibility pop

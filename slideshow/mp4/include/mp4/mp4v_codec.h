@@ -39,6 +39,9 @@ int mp4vDec_Decoding(DecodeParam* param);
 // Makes room for bytes of input and the zeroed padding after them (the content kept);
 // false when memory runs out. Call it before each decode with the input's length.
 bool mp4vDec_ReserveInput(DecodeParam* param, uint64_t bytes);
+// Hands out the picture a stream with B-frames holds back, into the output buffer: true
+// when one came out (the decoder then starts afresh), false when none was held.
+bool mp4vDec_Drain(DecodeParam* param);
 int mp4vDec_Release(DecodeParam* param);
 
 struct InputParam {
