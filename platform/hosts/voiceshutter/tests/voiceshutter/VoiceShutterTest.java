@@ -40,7 +40,11 @@ public final class VoiceShutterTest {
     }
 
     private static void run(String... command) throws IOException, InterruptedException {
-        Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
+        ProcessBuilder b = new ProcessBuilder(command).redirectErrorStream(true);
+        // The sanitizer runtimes this JVM may be given are not for the tools (espeak-ng
+        // hangs under them).
+        b.environment().remove("LD_PRELOAD");
+        Process p = b.start();
         String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         if (p.waitFor() != 0) throw new IOException(String.join(" ", command) + ": " + out);
     }
@@ -196,7 +200,39 @@ public final class VoiceShutterTest {
         check(at16[1].contains("Done"), "close logs Done");
 
         headers(models);
+        trained(models);
         hooks();
+    }
+
+    /** Samples of the text in a voice the trained model never heard, between stretches of quiet noise. */
+    private static WaveReader heldOut(String name, String text) throws Exception {
+        Path said = tmp.resolve(name + ".said.wav");
+        run("espeak-ng", "-v", "en-029", "-w", said.toString(), text);
+        Path noise = tmp.resolve(name + ".noise.wav");
+        run("sox", "-n", "-r", "16000", "-b", "16", "-c", "1", noise.toString(), "synth", "1.0", "pinknoise", "vol",
+            "0.01");
+        Path speech = tmp.resolve(name + ".16k.wav");
+        run("sox", said.toString(), "-r", "16000", "-b", "16", "-c", "1", speech.toString());
+        Path whole = tmp.resolve(name + ".wav");
+        run("sox", noise.toString(), speech.toString(), noise.toString(), whole.toString());
+        return WaveReader.read(whole);
+    }
+
+    /** The trained English pair spots "hello genie" said by a held-out voice, and nothing in other speech. */
+    private static void trained(String models) throws Exception {
+        Console console = new Console();
+        long h = console.phrasespotInit(models, 1, 1);
+        check(h > 0, "language 1 phrase 1 opens the trained hello_genie pair");
+        WaveReader phrase = heldOut("genie", "hello genie");
+        check(VoiceShutter.spot(console, h, phrase.samples, 16000, true, -1).equals(List.of("hello_genie")),
+              "a held-out voice saying hello genie, at the recorder's pace");
+        WaveReader other = heldOut("other", "the licensor grants you a worldwide, royalty free, non exclusive licence"
+                                            + " to reproduce the work and to share it with others");
+        check(VoiceShutter.spot(console, h, other.samples, 16000, false, -1).isEmpty(), "other speech: nothing");
+        console.phrasespotClose(h);
+        String[] run = host(models, tmp.resolve("genie.wav").toString(), "1", "1");
+        check(run[0].contains("SPOTTED hello_genie") && run[0].contains("SPOTTED COUNT 1"),
+              "the host spots the held-out hello genie");
     }
 
     /** A mono 16-bit WAVE file of 0.1 s of silence with the rate and fmt length given. */
