@@ -37,6 +37,7 @@ def spot(build, models, language, phrase, files):
 
 
 def pocketsphinx(files, keyphrase, threshold):
+    """Detections per file; each run loads the model, so the negatives go as one file."""
     counts, start = {}, time.time()
     for path in files:
         wav = path + ".wav"
@@ -57,9 +58,9 @@ def main():
     ap.add_argument("--language", default="english")
     ap.add_argument("--phrase", default="hello_genie")
     ap.add_argument("--negatives", type=int, default=10)
-    ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30,1e-40")
+    ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
     args = ap.parse_args()
-    models = args.models or os.path.join(args.build, "phrasespot", "trained")
+    models = args.models or os.path.join(args.build, "phrasespot", "models")
     rng = np.random.default_rng(29)
     voices = ts.VOICES[args.language]["held_out"]
     texts = ts.PHRASES[(args.language, args.phrase)]
@@ -113,17 +114,24 @@ def main():
             total_ours += t_ours
             if args.language == "english" and args.phrase in KEYPHRASE and args.sphinx_thresholds:
                 best = None
+                joined = os.path.join(work, "negatives.raw")
+                with open(joined, "wb") as out:
+                    for f in files_n:
+                        with open(f, "rb") as part:
+                            out.write(part.read())
                 for th in args.sphinx_thresholds.split(","):
-                    sp, t_sp = pocketsphinx(files_p + files_n, KEYPHRASE[args.phrase], th)
+                    sp, t_sp = pocketsphinx(files_p + [joined], KEYPHRASE[args.phrase], th)
                     total_sphinx += t_sp
                     sh = sum(1 for f in files_p if sp[f] > 0)
-                    sf = sum(sp[f] for f in files_n)
+                    sf = sp[joined]
                     if best is None or (sf <= fa and (best[1] > fa or sh > best[0])):
                         best = (sh, sf, th)
                 row += " %9d/%-4d %10.1f (threshold %s)" % (best[0], len(files_p), best[1] / neg_seconds * 3600, best[2])
             print(row, flush=True)
             for f in files_p + files_n:
                 os.remove(f)
+            if os.path.exists(os.path.join(work, "negatives.raw")):
+                os.remove(os.path.join(work, "negatives.raw"))
         print("real-time factor: ours %.4f%s" % (total_ours / total_audio,
                                                  ", pocketsphinx %.4f" % (total_sphinx / total_audio /
                                                                           len(args.sphinx_thresholds.split(",")))
