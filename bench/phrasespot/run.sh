@@ -20,3 +20,5 @@ for net in small large; do
     full=$(ir 20 $arg); none=$(ir 0 $arg)
     echo "$net network: $(awk -v a="$full" -v b="$none" 'BEGIN { printf "%.0f", (a - b) / 2000 }') instructions per frame"
 done
+# The trained models on held-out voices and texts, clean and in noise, beside pocketsphinx.
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/heldout.py" --build "$BUILD"

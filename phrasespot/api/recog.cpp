@@ -19,6 +19,13 @@ struct RawRecord {  // "raw"
     int32_t length;
 };
 
+// The first bytes of a raw object, as many as fit `size`; an empty object has no data
+// at all and copies nothing.
+void CopyRaw(void* destination, size_t size, const RawRecord* raw) {
+    if (raw->data == nullptr || raw->length <= 0) return;
+    memcpy(destination, raw->data, static_cast<size_t>(raw->length) < size ? static_cast<size_t>(raw->length) : size);
+}
+
 size_t FileRead(void* destination, size_t size, size_t count, void* user, int* status) {
     FILE* f = static_cast<FILE*>(user);
     size_t n = fread(destination, size, count, f);
@@ -81,9 +88,14 @@ zqvRecog* Build(zqvSession* s, const char* function, zqvFrontDesc* d, uint32_t m
     if (d->acousticModel == nullptr) return fail("No acoustic model or dtwsv model found");
     // The period sizes the frame slots and the endpointer: a file's NaN or absurd value
     // is no feature object.
-    if (d->features == nullptr || !featObCCheck(d->features) || !(d->features->framePeriod >= 1.0f) ||
-        !(d->features->framePeriod <= 1000.0f) || d->features->sampleRate == 0)
-        return fail("No feature object found");
+    if (d->features == nullptr) return fail("No feature object found");
+    if (const char* fault = featObCFault(d->features)) {
+        char reason[96];
+        snprintf(reason, sizeof reason, "Damaged feature object: %s", fault);
+        return fail(reason);
+    }
+    if (!(d->features->framePeriod >= 1.0f) || !(d->features->framePeriod <= 1000.0f) || d->features->sampleRate == 0)
+        return fail("Damaged feature object: frame period or rate out of range");
     if (d->acousticModel->numInputs != 40 || d->features->numCepstra * 3 != 39)
         return fail("Incompatible acoustic model");
     r->acoustic = cnnInit(d->acousticModel);
@@ -201,7 +213,7 @@ zqvRecog* zqvRecogCreateFromFunc(zqvSession* s, zqvReadFunc read, void* user, ui
                     const int32_t len = raw->length;
                     if (raws == 0) {
                         float v[6] = {0, 0, 0, 0, 0, 0};
-                        memcpy(v, raw->data, static_cast<size_t>(len < 24 ? (len > 0 ? len : 0) : 24));
+                        CopyRaw(v, sizeof v, raw);
                         for (int i = 0; i < 3; ++i) d->param[i] = v[i];
                         for (int i = 0; i < 3; ++i) {
                             float f = v[3 + i];
@@ -362,7 +374,7 @@ zqvSearch* zqvSearchCreateFromFunc(zqvSession* s, zqvRecog* r, zqvReadFunc read,
                     auto* raw = static_cast<RawRecord*>(o->record);
                     float v[5] = {0, 0, 0, 0, 0};
                     const int32_t len = raw->length;
-                    memcpy(v, raw->data, static_cast<size_t>(len < 20 ? (len > 0 ? len : 0) : 20));
+                    CopyRaw(v, sizeof v, raw);
                     if (len >= 4) overstay = v[0];
                     if (len > 4) r->delay = static_cast<uint16_t>(!(v[1] >= 0) ? 0 : v[1] > 65535 ? 65535 : v[1]);
                     if (len > 16) {

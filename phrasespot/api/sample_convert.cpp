@@ -172,7 +172,13 @@ int sampleConvert(zqvSession* s, SampleConverter** state, uint32_t outputRate, u
             if (*state == nullptr || (*state)->inputRate != inputRate) {
                 sampleConverterFree(*state);
                 *state = Build(outputRate, inputRate);
-                if (*state == nullptr) return 0;
+                if (*state == nullptr) {
+                    char text[128];
+                    snprintf(text, sizeof text, "zqvRecogSampleConvert failed: no converter from %u Hz to %u Hz",
+                             inputRate, outputRate);
+                    zqvSetError(s, text);
+                    return 0;
+                }
             }
             return Convert(*state, samples, count, out, outCount);
         },

@@ -161,10 +161,16 @@ int ReadWave(GS_Result* r, FILE* file, float startMs, float endMs, int16_t** sam
         GS_AppendResult(r, "\nwaveform audio file has no \"data\" chunk.", nullptr);
         return 1;
     }
-    if (data.length < 1 || data.length > kMaxChunkLength) {
-        Replace(r, "RIFF chunk length out of range");
+    // A streamed file (length 0xFFFFFFFF, written before its end was known) and one whose
+    // recorder stopped short both end with the file: read the samples that are there.
+    uint32_t length = data.length;
+    const uint64_t there = BytesFrom(file, data.position);
+    if (length == 0xFFFFFFFFu || length > there) length = static_cast<uint32_t>(there < kMaxChunkLength ? there : kMaxChunkLength);
+    if (length < 1) {
+        Replace(r, data.length < 1 ? "RIFF chunk length out of range" : "truncated \"data\" chunk");
         return 1;
     }
+    data.length = length;
     if (samples == nullptr) {
         if (h.tag == WAVE_TAG_PCM || h.tag == WAVE_TAG_ULAW) {
             if (h.channels == 0 || h.bits < 8) {
@@ -182,10 +188,6 @@ int ReadWave(GS_Result* r, FILE* file, float startMs, float endMs, int16_t** sam
         return 1;
     }
 
-    if (BytesFrom(file, data.position) < data.length) {
-        Replace(r, "truncated \"data\" chunk");
-        return 1;
-    }
     DBBuffer<uint8_t> bytes(static_cast<uint8_t*>(DBMalloc(data.length)));
     for (uint32_t done = 0; done < data.length;) {
         size_t piece = data.length - done < kReadPiece ? data.length - done : kReadPiece;
@@ -264,6 +266,13 @@ int riffFindChunk(GS_Result* r, FILE* file, RiffChunk* chunk, const RiffChunk* p
             }
             if (fseeko(file, static_cast<off_t>(length), SEEK_CUR) != 0) return EndOfSearch(r, file, mode);
             position += static_cast<uint64_t>(length) + 8;
+            // An odd chunk is followed by a pad byte of 0; a writer that left it out has
+            // the next chunk's id there instead, and ids never start with 0.
+            if (length & 1) {
+                const int pad = fgetc(file);
+                if (pad == 0) ++position;
+                else if (pad != EOF) ungetc(pad, file);
+            }
         }
         if (parent != nullptr && position >= end) {
             Replace(r, mode == RIFF_FIND_SUBCHUNK ? "RIFF chunk not found" : "RIFF form type not found");

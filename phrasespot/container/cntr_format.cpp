@@ -44,24 +44,33 @@ namespace {
 zqvObject* ReadObject(zqvSession* s, zqvObject* object, const Cntr_Input* input, size_t* position) {
     int32_t word = 0;
     size_t at = *position;
-    if (Cntr_ReadInt(s, &word, input, &at) != CNTR_OK) return nullptr;
-    uint32_t length = static_cast<uint32_t>(word);
+    uint32_t length = 0;
+    if (Cntr_ReadInt(s, &word, input, &at) == CNTR_OK) length = static_cast<uint32_t>(word);
     // The object may not reach past its own L bytes, nor past the input.
-    if (length < CNTR_NAME_TRAILER + 1 || length > input->size - at) return nullptr;
+    if (length < CNTR_NAME_TRAILER + 1 || length > input->size - at) {
+        zqvFail(s, "objReadFunc", "Invalid object length field");
+        return nullptr;
+    }
     Cntr_Input bounded = {input->data, at + length};
     const char* name = reinterpret_cast<const char*>(input->data + at);
     size_t nameLength = strnlen(name, length);
-    if (nameLength + CNTR_NAME_TRAILER > length) return nullptr;  // no 0 within the object
+    if (nameLength + CNTR_NAME_TRAILER > length) {  // no 0 within the object
+        zqvFail(s, "objReadFunc", "object type name is not terminated");
+        return nullptr;
+    }
     zqvTypeSchema* type = nullptr;
-    if (Cntr_FindType(s, name, &type) != CNTR_OK) return nullptr;
+    if (Cntr_FindType(s, name, &type) != CNTR_OK) return nullptr;  // its text names the type
     at += nameLength + CNTR_NAME_TRAILER;
 
     zqvObject* obj = object != nullptr ? object : static_cast<zqvObject*>(DBCalloc(sizeof(zqvObject)));
     obj->type = type;
     obj->destroyHook = type->destroyHook;
     obj->userWord = type->userWord;
+    // The record readers name some faults themselves; the rest are told by the type.
+    s->errorText[0] = '\0';
     void* record = Cntr_ReadRecord(s, type, nullptr, &bounded, &at);
     if (record == nullptr) {
+        if (s->errorText[0] == '\0') zqvFail(s, "objReadFunc", "damaged object of type", type->name);
         if (object == nullptr) DBFree(obj);
         return nullptr;
     }

@@ -17,6 +17,8 @@ constexpr int kLogTable = 180;
 constexpr int kLn2Entries = 24;
 constexpr double kPowerStep = 1.126098090464291;
 constexpr int kMaxClipRun = 59;
+constexpr int kQ8 = 256;                 // 1.0 in the twiddle and DCT tables
+constexpr uint32_t kMaxUsedFilters = 255;  // 255 x 32767 x 256 < 2^31
 
 int16_t Clip16(int64_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : v < -32767 ? -32767 : v); }
 int RoundHalfUp(double v) { return static_cast<int>(floor(v + 0.5)); }
@@ -384,29 +386,46 @@ void featObCFree(featObC* c) {
     DBFree(c);
 }
 
-bool featObCCheck(const featObC* c) {
-    if (c == nullptr) return false;
+const char* featObCFault(const featObC* c) {
+    if (c == nullptr) return "no feature object";
     const uint32_t F = c->fftSize, N = c->windowSamples, M = c->numFilters;
-    if (F < 8 || (F & (F - 1)) != 0 || N == 0 || N > F || c->frameShift == 0 || c->frameShift > N) return false;
+    if (F < 8 || (F & (F - 1)) != 0 || N == 0 || N > F || c->frameShift == 0 || c->frameShift > N)
+        return "frame sizes out of range";
     if (c->numCepstra == 0 || (c->deltaWindow != 3 && c->deltaWindow != 5 && c->deltaWindow != 7 && c->deltaWindow != 9))
-        return false;
-    if (c->firstFilter >= c->lastFilter || c->lastFilter > M || c->edgeCount < M + 1 || c->pairCount < 2 * M) return false;
+        return "cepstra or delta window out of range";
+    if (c->firstFilter >= c->lastFilter || c->lastFilter > M || c->edgeCount < M + 1 || c->pairCount < 2 * M)
+        return "filter counts out of range";
     const uint32_t used = c->lastFilter - c->firstFilter;
     if (c->dctSize != static_cast<int32_t>(used * c->numCepstra) || c->logTableSize != kLogTable ||
         c->cosineCount != F / 4 + 1 || c->ln2Count < kLn2Entries)
-        return false;
+        return "table sizes disagree with the counts";
     const void* arrays[] = {c->window, c->dct, c->logTable, c->powerTable, c->lifter, c->cosine,
                             c->filterFirstBin, c->filterPairs, c->weights, c->ln2Table};
     for (const void* a : arrays)
-        if (a == nullptr) return false;
+        if (a == nullptr) return "a table is missing";
     for (uint32_t k = 1; k < kLogTable; ++k)
-        if (static_cast<uint32_t>(c->powerTable[k]) < static_cast<uint32_t>(c->powerTable[k - 1])) return false;
+        if (static_cast<uint32_t>(c->powerTable[k]) < static_cast<uint32_t>(c->powerTable[k - 1]))
+            return "power table not ascending";
     for (uint32_t m = c->firstFilter; m < c->lastFilter; ++m) {
         const uint32_t a = static_cast<uint16_t>(c->filterPairs[2 * m]), b = static_cast<uint16_t>(c->filterPairs[2 * m + 1]);
-        if (a > b || b >= c->weightCount || static_cast<uint16_t>(c->filterFirstBin[m]) >= F / 2) return false;
+        if (a > b || b >= c->weightCount || static_cast<uint16_t>(c->filterFirstBin[m]) >= F / 2)
+            return "filter weights out of range";
     }
-    return true;
+    // The 32-bit arithmetic of a frame holds only for tables in the ranges the builder
+    // makes: Q8 twiddles and DCT rows (an FFT stage then grows by at most 3x before its
+    // halving check), filter weights of at most 1.0, and few enough filters that a DCT
+    // sum of 16-bit logs cannot pass 2^31.
+    for (uint32_t k = 0; k < c->cosineCount; ++k)
+        if (c->cosine[k] < -kQ8 || c->cosine[k] > kQ8) return "cosine table out of range";
+    for (uint32_t k = 0; k < used * c->numCepstra; ++k)
+        if (c->dct[k] < -kQ8 || c->dct[k] > kQ8) return "DCT table out of range";
+    if (used > kMaxUsedFilters) return "too many filters";
+    for (uint32_t k = 0; k < c->weightCount; ++k)
+        if (static_cast<uint16_t>(c->weights[k]) > 32768) return "filter weights above 1.0";
+    return nullptr;
 }
+
+bool featObCCheck(const featObC* c) { return featObCFault(c) == nullptr; }
 
 featOb* imfccddInit(const featObC* c) {
     if (!featObCCheck(c)) return nullptr;

@@ -54,7 +54,9 @@ struct featOb {
 featObC* featObCBuild(float framePeriodMs, float windowLengthMs, uint16_t sampleRate, uint16_t numFilters,
                       uint16_t numCepstra, uint16_t deltaWindow);
 void featObCFree(featObC* c);
-// True when the counts and tables agree, so no frame can index past them.
+// Null when the counts and tables agree and their values lie in the ranges the frame
+// arithmetic holds for, so no frame can index past them or overflow; else what is wrong.
+const char* featObCFault(const featObC* c);
 bool featObCCheck(const featObC* c);
 
 // Null for a null or inconsistent settings record.

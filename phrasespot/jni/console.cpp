@@ -7,6 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "android/log.h"
 #include "android/log_personal.h"
 #include "api/recog.h"
@@ -29,6 +32,10 @@ struct PhrasespotHandle {
     zqvSession* session;
     zqvRecog* recog;
     zqvSearch* search;
+    // One call at a time works on the recogniser: the app's recorder thread and its UI
+    // thread (pause) may both reach the handle.
+    std::mutex call;
+    int users = 0;  // calls that hold the record; guarded by HandlesLock()
 };
 
 struct AudioBuffer {
@@ -83,9 +90,54 @@ void Teardown(PhrasespotHandle* h) {
     h->session = nullptr;
 }
 
-PhrasespotHandle* Lookup(jlong handle) {
+// Taking a reference and removing a handle happen under one lock, so a close either sees
+// the reference and waits for it or comes first and the call finds nothing.
+std::mutex& HandlesLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::condition_variable& HandlesIdle() {
+    static std::condition_variable idle;
+    return idle;
+}
+
+// A call's hold on a handle: a reference that keeps the record alive and the record's
+// call lock, both for the length of the call.
+class HandleUse {
+public:
+    explicit HandleUse(jlong handle) {
+        if (handle <= 0 || handle > INT32_MAX) return;
+        {
+            std::lock_guard<std::mutex> g(HandlesLock());
+            h_ = Handles().Get(static_cast<int32_t>(handle));
+            if (h_ == nullptr) return;
+            ++h_->users;
+        }
+        h_->call.lock();
+    }
+    ~HandleUse() {
+        if (h_ == nullptr) return;
+        h_->call.unlock();
+        std::lock_guard<std::mutex> g(HandlesLock());
+        if (--h_->users == 0) HandlesIdle().notify_all();
+    }
+    HandleUse(const HandleUse&) = delete;
+    HandleUse& operator=(const HandleUse&) = delete;
+    PhrasespotHandle* get() const { return h_; }
+
+private:
+    PhrasespotHandle* h_ = nullptr;
+};
+
+// Forgets the handle and waits until no call holds its record; the record is then the
+// caller's to free.
+PhrasespotHandle* RemoveWhenIdle(jlong handle) {
     if (handle <= 0 || handle > INT32_MAX) return nullptr;
-    return Handles().Get(static_cast<int32_t>(handle));
+    std::unique_lock<std::mutex> g(HandlesLock());
+    PhrasespotHandle* h = Handles().Remove(static_cast<int32_t>(handle));
+    if (h != nullptr) HandlesIdle().wait(g, [h] { return h->users == 0; });
+    return h;
 }
 
 }  // namespace
@@ -151,7 +203,7 @@ JNIEXPORT jlong JNICALL Java_com_qze_orvadyne_library_Console_phrasespotInit(JNI
         zqvSessionDestroy(session);
         return 0;
     }
-    auto* h = new PhrasespotHandle{session, recog, search};
+    auto* h = new PhrasespotHandle{session, recog, search, {}, 0};
     const int32_t id = Handles().Add(h);
     if (id <= 0) {
         Teardown(h);
@@ -163,7 +215,8 @@ JNIEXPORT jlong JNICALL Java_com_qze_orvadyne_library_Console_phrasespotInit(JNI
 
 JNIEXPORT jstring JNICALL Java_com_qze_orvadyne_library_Console_phrasespotPipe(JNIEnv* env, jobject, jlong handle,
                                                                                jobject buffer, jlong rate) {
-    PhrasespotHandle* h = Lookup(handle);
+    HandleUse use(handle);
+    PhrasespotHandle* h = use.get();
     if (h == nullptr || h->session == nullptr || h->recog == nullptr || buffer == nullptr) return nullptr;
     auto* samples = static_cast<int16_t*>(env->GetDirectBufferAddress(buffer));
     const jlong capacity = env->GetDirectBufferCapacity(buffer);
@@ -227,8 +280,7 @@ JNIEXPORT jstring JNICALL Java_com_qze_orvadyne_library_Console_phrasespotPipe(J
 }
 
 JNIEXPORT void JNICALL Java_com_qze_orvadyne_library_Console_phrasespotClose(JNIEnv*, jobject, jlong handle) {
-    if (handle <= 0 || handle > INT32_MAX) return;
-    PhrasespotHandle* h = Handles().Remove(static_cast<int32_t>(handle));
+    PhrasespotHandle* h = RemoveWhenIdle(handle);
     if (h == nullptr) return;
     zqvRecogDestroy(h->recog);
     h->recog = nullptr;

@@ -376,20 +376,22 @@ TEST(CntrBounds, HugeLengthsFailAsTruncatedBeforeAnyAllocation) {
 
 TEST(CntrBounds, BadHeadersAreRefused) {
     Session ss;
-    struct Case { const char* what; Bytes bytes; };
+    // Each refusal leaves a text that names what is wrong.
+    struct Case { const char* what; Bytes bytes; const char* text; };
     const Case cases[] = {
-        {"L below 3", {0, 0, 0, 2, 'r', 0}},
-        {"L past the input", {0, 0, 0, 40, 'r', 'a', 'w', 0, 0x0A, 0, 0, 0, 0}},
-        {"no 0 within L", {0, 0, 0, 4, 'r', 'a', 'w', 'x', 0, 0x0A}},
-        {"unknown type", {0, 0, 0, 9, 'x', 'y', 'z', 0, 0x0A, 0, 0, 0, 0}},
-        {"length word cut", {0, 0, 0}},
-        {"body reaches past L", {0, 0, 0, 9, 'r', 'a', 'w', 0, 0x0A, 0, 0, 0, 3, 'a', 'b', 'c'}},
+        {"L below 3", {0, 0, 0, 2, 'r', 0}, "Invalid object length field"},
+        {"L past the input", {0, 0, 0, 40, 'r', 'a', 'w', 0, 0x0A, 0, 0, 0, 0}, "Invalid object length field"},
+        {"no 0 within L", {0, 0, 0, 4, 'r', 'a', 'w', 'x', 0, 0x0A}, "object type name is not terminated"},
+        {"unknown type", {0, 0, 0, 9, 'x', 'y', 'z', 0, 0x0A, 0, 0, 0, 0}, "container \"xyz\" not found"},
+        {"length word cut", {0, 0, 0}, "Invalid object length field"},
+        {"body reaches past L", {0, 0, 0, 9, 'r', 'a', 'w', 0, 0x0A, 0, 0, 0, 3, 'a', 'b', 'c'}, "\"raw\""},
     };
     for (const Case& c : cases) {
         size_t pos = 0;
+        ss.s->errorText[0] = '\0';
         EXPECT_EQ(ReadObject(ss.s, c.bytes, &pos), nullptr) << c.what;
+        EXPECT_NE(strstr(ss.s->errorText, c.text), nullptr) << c.what << ": " << ss.s->errorText;
     }
-    EXPECT_NE(strstr(ss.s->errorText, "container \"xyz\" not found"), nullptr);
 }
 
 TEST(CntrRecords, KeepFlagKeepsOrReleasesArraysByTheirLength) {

@@ -130,6 +130,9 @@ TEST(SampleConvert, FailuresFreeTheState) {
     // 1 Hz into 16 kHz would need 2,592,000 taps.
     EXPECT_EQ(cv.Run(1, buffer.data(), 100), 0);
     EXPECT_EQ(cv.state, nullptr);
+    // 192 kHz needs 1,944: refused, and the text says what was asked.
+    EXPECT_EQ(cv.Run(192000, buffer.data(), 100), 0);
+    EXPECT_STREQ(zqvGetLastError(cv.s), "zqvRecogSampleConvert failed: no converter from 192000 Hz to 16000 Hz");
     int16_t* out = nullptr;
     EXPECT_EQ(sampleConvert(cv.s, &cv.state, 16000, 8000, buffer.data(), 10, &out, nullptr), 0);
     // A buffer far larger than the history converts in one call.

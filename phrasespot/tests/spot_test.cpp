@@ -18,6 +18,8 @@
 #include "api/zqv_session.h"
 #include "audio/riff_wave.h"
 #include "container/cntr.h"
+#include "frontend/frontend.h"
+#include "support/ps_support.h"
 #include "platform/test_support.h"
 #include "spot_audio.h"
 #include "spotter.h"
@@ -92,6 +94,29 @@ TEST(Spotting, OnlyThePhraseInItsOrderIsSpottedAndSpottingGoesOnAfterEachReset) 
     }
     // One pipe call with the whole phrase reports it once and keeps the rest unreported.
     EXPECT_EQ(sp.Spot(sa::Sox(sa::Phrase()), 65535), kOnce);
+}
+
+// A caller that does not reset after a report (the glue does) still hears each phrase
+// once, with the delay as with the as-soon-as-possible mode.
+TEST(Spotting, EachPhraseIsReportedOnceWithoutAReset) {
+    const char* longB = "synth 1.5 sine 1500 vol 0.5";
+    const std::vector<int16_t> audio = sa::Sox({sa::kNoise, sa::kToneA, longB, sa::kNoise, sa::kToneA,
+                                                longB, sa::kNoise, sa::kNoise});
+    for (const float delay : {100.0f, 65534.0f}) {
+        SCOPED_TRACE(delay);
+        Spotter sp;
+        ASSERT_EQ(zqvPhrasespotConfigSet(sp.s, sp.r, sp.search, 3, delay), 1) << zqvGetLastError(sp.s);
+        std::vector<size_t> reports;
+        for (size_t at = 0; at < audio.size(); at += 320) {
+            int16_t status = -1;
+            const uint32_t n = static_cast<uint32_t>(std::min<size_t>(320, audio.size() - at));
+            ASSERT_EQ(zqvRecogPipe(sp.s, sp.r, n, audio.data() + at, 2, &status), 1) << zqvGetLastError(sp.s);
+            if (status == 3) reports.push_back(at / 16);
+        }
+        ASSERT_EQ(reports.size(), 2u) << "first report at " << (reports.empty() ? 0 : reports[0]) << " ms";
+        EXPECT_LT(reports[0], 2800u);
+        EXPECT_GT(reports[1], 2800u);
+    }
 }
 
 TEST(Spotting, FrameSlotsBoundEachPipeCall) {
@@ -375,6 +400,99 @@ TEST(Recogniser, BadModelFilesFailWithTheirTexts) {
     EXPECT_STREQ(zqvGetLastError(s), "zqvSearchCreateFromFile failed: Initialization 2: Search incompatible with language pack");
     zqvObjListFree(s, list);
     zqvRecogDestroy(r);
+    zqvSessionDestroy(s);
+}
+
+// The model files' objects, with the first of one type changed by `edit`, written to `to`.
+template <class Record, class Edit>
+std::string Edited(zqvSession* s, const std::string& from, const std::string& to, const char* type, Edit edit) {
+    zqvObjList* list = zqvObjRead(s, from.c_str());
+    EXPECT_NE(list, nullptr);
+    for (zqvObjList* node = list; node != nullptr; node = node->next)
+        if (strcmp(Cntr_TypeName(node->object->type), type) == 0) {
+            edit(static_cast<Record*>(node->object->record));
+            break;
+        }
+    EXPECT_EQ(zqvObjWrite(s, list, to.c_str()), 0);
+    zqvObjListFree(s, list);
+    return to;
+}
+
+struct RawSettings {  // the "raw" record
+    uint8_t* data;
+    int32_t length;
+};
+
+TEST(Recogniser, DamagedModelFilesAreRefusedWithWhatIsWrong) {
+    ScratchDir dir;
+    zqvSession* s = zqvSessionCreate();
+    const std::string net = sa::ModelDir() + "qz_mobile_english_net.raw";
+    const std::string search = sa::ModelDir() + "qz_mobile_english_search.raw";
+
+    // Front-end tables whose values would overflow the frame arithmetic.
+    struct Table { const char* what; void (*edit)(featObC*); };
+    const Table tables[] = {
+        {"cosine table out of range", [](featObC* c) { c->cosine[1] = 32767; }},
+        {"DCT table out of range", [](featObC* c) { c->dct[3] = -30000; }},
+        {"filter weights above 1.0", [](featObC* c) { c->weights[0] = static_cast<int16_t>(40000); }},
+    };
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.what);
+        const std::string path = Edited<featObC>(s, net, dir.Path("net.raw"), "mfccdd/iconstant5", t.edit);
+        EXPECT_EQ(zqvRecogCreateFromFile(s, path.c_str(), 65535, 65535, 1), nullptr);
+        EXPECT_EQ(std::string(zqvGetLastError(s)),
+                  std::string("zqvRecogCreateFromFunc failed: Damaged feature object: ") + t.what);
+    }
+
+    // Empty settings objects carry no data at all: both files still load and spot.
+    auto empty = [](RawSettings* raw) {
+        DBFree(raw->data);
+        raw->data = nullptr;
+        raw->length = 0;
+    };
+    const std::string emptyNet = Edited<RawSettings>(s, net, dir.Path("empty_net.raw"), "raw", empty);
+    const std::string emptySearch = Edited<RawSettings>(s, search, dir.Path("empty_search.raw"), "raw", empty);
+    {
+        Spotter sp(true, true, net, emptySearch);
+        EXPECT_EQ(sp.Spot(sa::Sox(sa::Phrase())), kOnce);
+    }
+    {
+        zqvRecog* r = zqvRecogCreateFromFile(s, emptyNet.c_str(), 65535, 65535, 1);
+        EXPECT_NE(r, nullptr) << zqvGetLastError(s);
+        zqvRecogDestroy(r);
+    }
+
+    // Bytes damaged at random: whatever is refused says why.
+    for (const bool searchFile : {false, true}) {
+        FILE* f = fopen((searchFile ? search : net).c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        std::vector<uint8_t> good;
+        for (int c; (c = fgetc(f)) != EOF;) good.push_back(static_cast<uint8_t>(c));
+        fclose(f);
+        uint32_t seed = 12345;
+        auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+        int refused = 0;
+        for (int trial = 0; trial < 150; ++trial) {
+            std::vector<uint8_t> bad = good;
+            for (uint32_t k = 0, flips = 1 + next() % 4; k < flips; ++k) bad[next() % bad.size()] = next() & 255;
+            const std::string path = dir.Path("damaged.raw");
+            f = fopen(path.c_str(), "wb");
+            ASSERT_EQ(fwrite(bad.data(), 1, bad.size(), f), bad.size());
+            fclose(f);
+            zqvResetLastError(s);
+            zqvRecog* r = zqvRecogCreateFromFile(s, (searchFile ? net : path).c_str(), 65535, 65535, 1);
+            ASSERT_TRUE(searchFile ? r != nullptr : true);
+            zqvSearch* found = r != nullptr && searchFile ? zqvSearchCreateFromFile(s, r, path.c_str(), 1) : nullptr;
+            if (searchFile ? found == nullptr : r == nullptr) {
+                ++refused;
+                const std::string why = zqvGetLastError(s);
+                EXPECT_TRUE(!why.empty() && why.back() != ' ') << "trial " << trial << ": \"" << why << "\"";
+            }
+            zqvSearchDestroy(found);
+            zqvRecogDestroy(r);
+        }
+        EXPECT_GT(refused, 10);
+    }
     zqvSessionDestroy(s);
 }
 

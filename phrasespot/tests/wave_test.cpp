@@ -92,6 +92,41 @@ Bytes MakeWave(uint16_t tag, uint16_t channels, uint16_t bits, const Bytes& data
     return file;
 }
 
+// A file with a 3-byte chunk between "fmt " and "data", padded as RIFF asks or not.
+Bytes OddChunkFirst(const Bytes& samples, bool pad) {
+    Bytes plain = MakeWave(1, 1, 16, samples);
+    Bytes odd;
+    PutId(odd, "LIST");
+    PutLe(odd, 3, 4);
+    odd.insert(odd.end(), {'a', 'b', 'c'});
+    if (pad) odd.push_back(0);
+    const size_t fmtEnd = 12 + 8 + 16;
+    plain.insert(plain.begin() + fmtEnd, odd.begin(), odd.end());
+    const uint32_t riff = static_cast<uint32_t>(plain.size() - 8);
+    for (int i = 0; i < 4; ++i) plain[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    return plain;
+}
+
+// Files other recorders leave: ffmpeg writing to a pipe (lengths of 0xFFFFFFFF), and a
+// recording cut short, which sox itself decodes as far as it goes.
+TEST(WaveRead, StreamedAndCutShortFilesReadAsFarAsTheyGo) {
+    ScratchDir dir;
+    const std::string source = dir.Path("source.wav"), streamed = dir.Path("streamed.wav"), cut = dir.Path("cut.wav");
+    ASSERT_EQ(RunCommand("sox -D -n -r 16000 -b 16 -c 1 " + source + " synth 0.5 sine 300-2000 2>/dev/null"), 0);
+    ASSERT_EQ(RunCommand("ffmpeg -loglevel error -i " + source + " -f wav - > " + streamed), 0);
+    const std::string head = testsupport::CommandOutput("head -c 4096 " + streamed + " | od -An -tx1 | tr -d ' \n'");
+    ASSERT_NE(head.find("64617461ffffffff"), std::string::npos) << "ffmpeg wrote a data length after all";
+    Wave w = Read(streamed);
+    ASSERT_EQ(w.rc, 0) << w.error;
+    EXPECT_EQ(w.samples, SoxDecode(source));
+
+    ASSERT_EQ(RunCommand("head -c 10001 " + source + " > " + cut), 0);
+    w = Read(cut);
+    ASSERT_EQ(w.rc, 0) << w.error;
+    EXPECT_EQ(w.samples, SoxDecode(cut));
+    EXPECT_EQ(w.count, (10001u - 44u) / 2);
+}
+
 TEST(WaveRead, SoxMadeFilesReadAsSoxDecodesThem) {
     ScratchDir dir;
     struct Case { const char* what; const char* options; int channels; };
@@ -334,11 +369,13 @@ TEST(WaveRead, HeaderCasesAndDamage) {
          "WAVE header has no channels or fewer than 8 bits per sample"},
         {"4-bit PCM, size only", MakeWave(1, 1, 4, stereo16), 0, true, 1, {},
          "WAVE header has no channels or fewer than 8 bits per sample"},
-        {"data longer than the file", MakeWave(1, 1, 16, stereo16, 16, 0xFFFF0000u), 0, false, 1, {},
-         "truncated \"data\" chunk"},
+        {"data longer than the file: what is there", MakeWave(1, 1, 16, stereo16, 16, 0xFFFF0000u), 0, false, 0,
+         {100, -101, -3, 0}, ""},
+        {"streamed data length", MakeWave(1, 1, 16, stereo16, 16, 0xFFFFFFFFu), 0, false, 0, {100, -101, -3, 0}, ""},
+        {"odd chunk and its pad before data", OddChunkFirst(stereo16, true), 0, false, 0, {100, -101, -3, 0}, ""},
+        {"odd chunk whose writer left out the pad", OddChunkFirst(stereo16, false), 0, false, 0, {100, -101, -3, 0}, ""},
+        {"data length but no data", MakeWave(1, 1, 16, {}, 16, 8), 0, false, 1, {}, "truncated \"data\" chunk"},
         {"fmt longer than the file", MakeWave(1, 1, 16, {}, 0xFFFF0000u), 0, false, 1, {}, "fmt chunk read failed."},
-        {"data length out of range", MakeWave(1, 1, 16, stereo16, 16, 0xFFFFFFF0u), 0, false, 1, {},
-         "RIFF chunk length out of range"},
         {"not RIFF", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, 0, false, 1, {},
          "RIFF form type not found\nnot a RIFF waveform audio file"},
     };
@@ -357,11 +394,15 @@ TEST(WaveRead, HeaderCasesAndDamage) {
     ASSERT_TRUE(WriteFile(dir.Path("g.wav"), MakeWave(64, 1, 4, g721)));
     EXPECT_EQ(Read(dir.Path("g.wav")).count, 20u);
     EXPECT_EQ(Read(dir.Path("g.wav"), 0, -1, -1, true).count, 20u);
-    // Every shorter prefix of a good file fails cleanly.
+    // Every shorter prefix of a good file fails cleanly until its data begins; from then
+    // on the whole frames there are read.
     Bytes good = MakeWave(1, 2, 16, stereo16);
+    const size_t header = good.size() - stereo16.size();
     for (size_t cut = 0; cut < good.size(); ++cut) {
         ASSERT_TRUE(WriteFile(dir.Path("cut.wav"), Bytes(good.begin(), good.begin() + cut)));
-        EXPECT_EQ(Read(dir.Path("cut.wav")).rc, 1) << cut;
+        Wave w = Read(dir.Path("cut.wav"));
+        EXPECT_EQ(w.rc, cut <= header ? 1 : 0) << cut;
+        if (cut > header) EXPECT_EQ(w.count, (cut - header) / 4) << cut;
     }
 }
 

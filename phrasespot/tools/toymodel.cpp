@@ -26,9 +26,13 @@
 #include "nn/names.h"
 #include "search/search_net.h"
 #include "support/ps_support.h"
+#include "tools/model_writer.h"
 #include "tools/spot_search.h"
 
 namespace {
+
+using modelwriter::FloatNet;
+using modelwriter::Sigmoid;
 
 constexpr int kRate = 16000, kShift = 160, kWindow = 400;
 constexpr int kInputs = 39, kHidden = 12, kUnits = 3;  // units: 0 silence, 1 tone A, 2 tone B
@@ -99,14 +103,6 @@ bool AddStream(const featObC* c, const std::vector<Piece>& pieces, std::vector<E
     return true;
 }
 
-double Sigmoid(double x) { return 1.0 / (1.0 + exp(-x)); }
-double LogSigmoid(double x) { return x < 0 ? x - log1p(exp(x)) : -log1p(exp(-x)); }
-
-struct FloatNet {
-    std::vector<double> w1;  // kHidden rows of kInputs + 1
-    std::vector<double> w2;  // kUnits rows of kHidden
-};
-
 // Fits the network with Adam on independent logistic outputs, inputs standardised; the
 // standardisation is folded back into the first layer at the end.
 FloatNet Train(const std::vector<Example>& data) {
@@ -121,6 +117,9 @@ FloatNet Train(const std::vector<Example>& data) {
     std::mt19937 rng(7);
     std::normal_distribution<double> init(0, 0.3);
     FloatNet n;
+    n.inputs = I;
+    n.hidden = kHidden;
+    n.outputs = kUnits;
     n.w1.resize(kHidden * I);
     n.w2.resize(kUnits * kHidden);
     for (double& w : n.w1) w = init(rng);
@@ -190,48 +189,6 @@ FloatNet Train(const std::vector<Example>& data) {
     return n;
 }
 
-// One row as bytes and a scale: value = byte x scale / 65536.
-void QuantiseRow(const double* w, int n, int8_t* bytes, int16_t* scale) {
-    double most = 1e-9;
-    for (int i = 0; i < n; ++i) most = fabs(w[i]) > most ? fabs(w[i]) : most;
-    double s = ceil(most * 65536.0 / 127.0);
-    if (s > 32767) s = 32767;
-    if (s < 1) s = 1;
-    *scale = static_cast<int16_t>(s);
-    for (int i = 0; i < n; ++i) {
-        double q = floor(w[i] * 65536.0 / s + 0.5);
-        bytes[i] = static_cast<int8_t>(q > 127 ? 127 : q < -127 ? -127 : q);
-    }
-}
-
-CnnC* Quantise(const FloatNet& f) {
-    const int I = kInputs + 1;
-    auto* c = static_cast<CnnC*>(DBCalloc(sizeof(CnnC)));
-    c->numInputs = I;
-    c->numHidden = kHidden;
-    c->numOutputs = kUnits;
-    c->tableSize = CNN_TABLE_ENTRIES;
-    c->numScales = kHidden + kUnits;
-    c->numWeightBytes = kHidden * I + kUnits * kHidden;
-    c->sigmoidTable = static_cast<int16_t*>(DBMalloc(sizeof(int16_t) * CNN_TABLE_ENTRIES));
-    c->logSigmoidTable = static_cast<int16_t*>(DBMalloc(sizeof(int16_t) * CNN_TABLE_ENTRIES));
-    // Entry k stands for the pre-activation (k - 32) x 565 / 4096 (hidden) and
-    // (k - 32) x 356 / 4096 (outputs). The evaluation weighs two neighbours by 565 (356)
-    // and divides by 4096 (1024), so the entries carry that ratio's inverse.
-    for (int k = 0; k < CNN_TABLE_ENTRIES; ++k) {
-        c->sigmoidTable[k] =
-            static_cast<int16_t>(floor(4096.0 * 4096.0 / 565.0 * Sigmoid((k - 32) * 565 / 4096.0) + 0.5));
-        c->logSigmoidTable[k] =
-            static_cast<int16_t>(floor(1024.0 * 1024.0 / 356.0 * LogSigmoid((k - 32) * 356 / 4096.0) + 0.5));
-    }
-    c->rowScales = static_cast<int16_t*>(DBMalloc(sizeof(int16_t) * c->numScales));
-    c->weights = static_cast<int8_t*>(DBMalloc(c->numWeightBytes));
-    for (int j = 0; j < kHidden; ++j) QuantiseRow(&f.w1[j * I], I, c->weights + j * I, &c->rowScales[j]);
-    for (int o = 0; o < kUnits; ++o)
-        QuantiseRow(&f.w2[o * kHidden], kHidden, c->weights + kHidden * I + o * kHidden, &c->rowScales[kHidden + o]);
-    return c;
-}
-
 // The share of examples whose own unit scores above the garbage path, and of the others
 // that score below it, through the integer evaluation the recogniser runs.
 double Agreement(const CnnC* net, const std::vector<Example>& data) {
@@ -250,41 +207,6 @@ double Agreement(const CnnC* net, const std::vector<Example>& data) {
     return static_cast<double>(good) / data.size();
 }
 
-// Phones: silence, tone A and tone B with their own units, and the garbage phone "gb"
-// scored by the first shared unit (the recogniser's fixed score 0).
-Names3* MakeNames() {
-    static const char* const kPhoneNames[] = {"sil", "toneA", "toneB", "gb"};
-    constexpr int kPhones = 4;
-    auto* names = static_cast<Names3*>(DBCalloc(sizeof(Names3)));
-    std::string pool;
-    std::vector<int32_t> phoneAt, unitAt;
-    for (const char* p : kPhoneNames) {
-        phoneAt.push_back(static_cast<int32_t>(pool.size()));
-        pool.append(p).push_back('\0');
-    }
-    for (int u = 0; u < kUnits; ++u) {
-        unitAt.push_back(static_cast<int32_t>(pool.size()));
-        pool.append(kPhoneNames[u]).append("-S:1").push_back('\0');
-    }
-    names->phoneCount = kPhones;
-    names->phones = static_cast<NamesTriphone*>(DBCalloc(sizeof(NamesTriphone) * kPhones));
-    for (int i = 0; i < kPhones; ++i) {
-        NamesTriphone& ph = names->phones[i];
-        ph.values[0] = 3;   // default durations
-        ph.values[1] = 30;
-        ph.values[2] = static_cast<int16_t>(i);  // own unit; gb's is the first shared one
-        ph.word = phoneAt[i];
-    }
-    names->value6 = 0;  // the pause phone: silence
-    names->nameCount = kUnits;
-    names->nameOffsets = DBDup(unitAt.data(), static_cast<int64_t>(unitAt.size()));
-    names->textLength = static_cast<int32_t>(pool.size());
-    names->text = reinterpret_cast<uint8_t*>(DBDup(pool.data(), static_cast<int64_t>(pool.size())));
-    names->firstTiedId = kUnits;  // the unit count: no aliases follow
-    names->extraCount = 3;        // the recogniser's three fixed scores
-    return names;
-}
-
 // The search, compiled from its grammar: the phrase (tone A, then tone B) or a garbage
 // loop scored by fixed score 0; the phrase's prior puts its entry threshold at -960,
 // below the garbage's -640.
@@ -292,36 +214,6 @@ SearchNetwork* MakeSearch(Names3* names) {
     static const char kGrammar[] = "qz_mobile = qz_mobile | <_garbage_> ;\nprior: $qz_mobile/qz_mobile -320;";
     return spotsearch::Compile(kGrammar, {{"toneA,80,600 toneB,80,600", "qz_mobile"}, {"gb,10,2550", "_garbage_"}},
                                names, -640);
-}
-
-zqvObject* Raw(zqvSession* s, const void* data, int32_t length) {
-    zqvTypeSchema* t = nullptr;
-    if (Cntr_FindType(s, "raw", &t) != CNTR_OK) return nullptr;
-    struct RawRecord {
-        uint8_t* data;
-        int32_t length;
-    };
-    auto* r = static_cast<RawRecord*>(DBCalloc(sizeof(RawRecord)));
-    r->length = length;
-    r->data = static_cast<uint8_t*>(DBMalloc(length > 0 ? length : 1));
-    memcpy(r->data, data, length);
-    return Cntr_ObjectNew(s, t, r);
-}
-
-zqvObject* Typed(zqvSession* s, const char* type, void* record) {
-    zqvTypeSchema* t = nullptr;
-    if (Cntr_FindType(s, type, &t) != CNTR_OK) return nullptr;
-    return Cntr_ObjectNew(s, t, record);
-}
-
-bool Write(zqvSession* s, const std::vector<zqvObject*>& objects, const std::string& path) {
-    std::vector<zqvObjList> nodes(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i) nodes[i] = {objects[i], i + 1 < objects.size() ? &nodes[i + 1] : nullptr};
-    if (zqvObjWrite(s, nodes.empty() ? nullptr : &nodes[0], path.c_str()) != 0) {
-        fprintf(stderr, "toymodel: %s\n", zqvGetLastError(s));
-        return false;
-    }
-    return true;
 }
 
 std::vector<std::vector<Piece>> TrainingStreams() {
@@ -376,7 +268,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     FloatNet trained = Train(data);
-    CnnC* net = Quantise(trained);
+    CnnC* net = modelwriter::Quantise(trained);
     const double agreement = Agreement(net, data);
     fprintf(stderr, "toymodel: %zu training frames, %.1f%% scored on the right side of the garbage path\n",
             data.size(), 100 * agreement);
@@ -386,7 +278,7 @@ int main(int argc, char** argv) {
         featObCFree(features);
         return 1;
     }
-    Names3* names = MakeNames();
+    Names3* names = modelwriter::MakeNames({"sil", "toneA", "toneB"});
     SearchNetwork* search = MakeSearch(names);
     if (search == nullptr) {
         namesFree(names);
@@ -403,14 +295,14 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const std::string& language : languages) {
         std::vector<zqvObject*> netObjects = {
-            Typed(s, "mfccdd/iconstant5", featObCBuild(10.0f, 25.0f, kRate, 24, 13, 5)),
-            Typed(s, "nn/descript3", namesCopy(names)), Typed(s, "nn/cnnC", Quantise(trained)), Raw(s, params, sizeof params), Raw(s, &labelCount, sizeof labelCount),
-            Raw(s, labels, sizeof labels - 1), Raw(s, labels, sizeof labels - 1)};
+            modelwriter::Typed(s, "mfccdd/iconstant5", featObCBuild(10.0f, 25.0f, kRate, 24, 13, 5)),
+            modelwriter::Typed(s, "nn/descript3", namesCopy(names)), modelwriter::Typed(s, "nn/cnnC", modelwriter::Quantise(trained)), modelwriter::Raw(s, params, sizeof params), modelwriter::Raw(s, &labelCount, sizeof labelCount),
+            modelwriter::Raw(s, labels, sizeof labels - 1), modelwriter::Raw(s, labels, sizeof labels - 1)};
         const float searchSettings[1] = {0.05f};
-        std::vector<zqvObject*> searchObjects = {Typed(s, "usearch/searchfC14", cloneSearch(search)),
-                                                 Raw(s, searchSettings, sizeof searchSettings)};
-        ok &= Write(s, netObjects, dir + "qz_mobile_" + language + "_net.raw");
-        ok &= Write(s, searchObjects, dir + "qz_mobile_" + language + "_search.raw");
+        std::vector<zqvObject*> searchObjects = {modelwriter::Typed(s, "usearch/searchfC14", cloneSearch(search)),
+                                                 modelwriter::Raw(s, searchSettings, sizeof searchSettings)};
+        ok &= modelwriter::Write(s, netObjects, dir + "qz_mobile_" + language + "_net.raw", "toymodel");
+        ok &= modelwriter::Write(s, searchObjects, dir + "qz_mobile_" + language + "_search.raw", "toymodel");
         for (zqvObject* o : netObjects) Cntr_ObjectFree(s, o);
         for (zqvObject* o : searchObjects) Cntr_ObjectFree(s, o);
     }

@@ -42,6 +42,7 @@ public final class VoiceShutter {
 
         @Override
         public void run() {
+            if (rate < 50) throw new IllegalArgumentException("sample rate " + rate + " Hz: less than one sample in 20 ms");
             final int per = rate / 50;  // 20 ms
             final long start = System.nanoTime();
             int sent = 0;
@@ -79,9 +80,13 @@ public final class VoiceShutter {
                 System.out.println("SPOTTED " + text + " " + atMs);
             }
         });
+        Throwable[] failed = new Throwable[1];
         Thread t = new Thread(recorder, "recorder");
+        t.setUncaughtExceptionHandler((thread, e) -> failed[0] = e);
         t.start();
         t.join();
+        // What failed on the recorder thread fails the spotting, never a count of 0.
+        if (failed[0] != null) throw new IllegalStateException("recorder thread failed: " + failed[0], failed[0]);
         return new ArrayList<>(found);
     }
 
@@ -99,7 +104,14 @@ public final class VoiceShutter {
         }
         if (rest.size() > 0) language = Long.parseLong(rest.get(0));
         if (rest.size() > 1) phrase = Long.parseLong(rest.get(1));
-        WaveReader wave = WaveReader.read(Path.of(args[1]));
+        WaveReader wave;
+        try {
+            wave = WaveReader.read(Path.of(args[1]));
+        } catch (java.io.IOException e) {
+            System.err.println("VoiceShutter: " + e.getMessage());
+            System.exit(1);
+            return;
+        }
         Console console = new Console();
         long handle = console.phrasespotInit(args[0], language, phrase);
         if (handle == 0) {

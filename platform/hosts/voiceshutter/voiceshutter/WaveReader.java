@@ -6,8 +6,12 @@ import java.nio.ByteOrder;
 import java.nio.file.Files;
 import java.nio.file.Path;
 
-/** The 16-bit PCM samples of a WAVE file (the first channel of several). */
+/** The 16-bit PCM samples of a WAVE file, its channels mixed into one. */
 public final class WaveReader {
+    /** The rates a phone's recorder gives and the recogniser's converter takes. */
+    public static final int MIN_RATE = 8000;
+    public static final int MAX_RATE = 96000;
+
     public final short[] samples;
     public final int rate;
 
@@ -21,26 +25,37 @@ public final class WaveReader {
         if (b.remaining() < 12 || b.getInt(0) != 0x46464952 || b.getInt(8) != 0x45564157) {
             throw new IOException(path + ": not a RIFF WAVE file");
         }
-        int at = 12, rate = 0, channels = 0, bits = 0;
+        int at = 12, channels = 0, bits = 0;
+        long rate = -1;
         while (at + 8 <= b.limit()) {
             int id = b.getInt(at);
             long size = b.getInt(at + 4) & 0xFFFFFFFFL;
             int body = at + 8;
             long end = body + size;
             if (end > b.limit()) end = b.limit();
-            if (id == 0x20746d66 && size >= 16) {  // "fmt "
+            if (id == 0x20746d66) {  // "fmt "
+                if (size < 16 || body + 16 > b.limit()) throw new IOException(path + ": truncated fmt chunk");
                 if (b.getShort(body) != 1) throw new IOException(path + ": not PCM");
-                channels = b.getShort(body + 2);
-                rate = b.getInt(body + 4);
-                bits = b.getShort(body + 14);
+                channels = b.getShort(body + 2) & 0xFFFF;
+                rate = b.getInt(body + 4) & 0xFFFFFFFFL;
+                bits = b.getShort(body + 14) & 0xFFFF;
+                if (rate < MIN_RATE || rate > MAX_RATE) {
+                    throw new IOException(path + ": sample rate " + rate + " Hz outside " + MIN_RATE + " to " + MAX_RATE
+                                          + " Hz");
+                }
             } else if (id == 0x61746164) {  // "data"
+                if (rate < 0) throw new IOException(path + ": data before its fmt chunk");
                 if (bits != 16 || channels < 1) throw new IOException(path + ": not 16-bit PCM");
                 int frames = (int) ((end - body) / (2L * channels));
                 short[] s = new short[frames];
-                for (int i = 0; i < frames; ++i) s[i] = b.getShort(body + i * 2 * channels);
-                return new WaveReader(s, rate);
+                for (int i = 0; i < frames; ++i) {
+                    long sum = 0;
+                    for (int c = 0; c < channels; ++c) sum += b.getShort(body + (i * channels + c) * 2);
+                    s[i] = (short) (sum / channels);
+                }
+                return new WaveReader(s, (int) rate);
             }
-            at = (int) (end + (size & 1));
+            at = (int) Math.min(end + (size & 1), Integer.MAX_VALUE);
         }
         throw new IOException(path + ": no data chunk");
     }

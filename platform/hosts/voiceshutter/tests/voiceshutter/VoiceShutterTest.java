@@ -12,6 +12,10 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Comparator;
 import java.util.List;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.stream.Stream;
 
@@ -36,7 +40,11 @@ public final class VoiceShutterTest {
     }
 
     private static void run(String... command) throws IOException, InterruptedException {
-        Process p = new ProcessBuilder(command).redirectErrorStream(true).start();
+        ProcessBuilder b = new ProcessBuilder(command).redirectErrorStream(true);
+        // The sanitizer runtimes this JVM may be given are not for the tools (espeak-ng
+        // hangs under them).
+        b.environment().remove("LD_PRELOAD");
+        Process p = b.start();
         String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
         if (p.waitFor() != 0) throw new IOException(String.join(" ", command) + ": " + out);
     }
@@ -75,8 +83,8 @@ public final class VoiceShutterTest {
         File err = tmp.resolve("host.err").toFile();
         Process p = new ProcessBuilder(cmd).redirectError(err).start();
         String out = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
-        p.waitFor();
-        return new String[] {out, Files.readString(err.toPath())};
+        int code = p.waitFor();
+        return new String[] {out, Files.readString(err.toPath()), Integer.toString(code)};
     }
 
     public static void main(String[] args) throws Exception {
@@ -166,6 +174,8 @@ public final class VoiceShutterTest {
         check(VoiceShutter.spot(console, dead, phrase.samples, 16000, false, -1).isEmpty(), "dead handle spots nothing");
         console.phrasespotClose(dead);
 
+        threads(models, phrase);
+
         // Languages and directories.
         long korean = console.phrasespotInit(models, 7, 3);
         check(korean > 0, "language 7 opens the Korean qz_mobile pair");
@@ -189,7 +199,136 @@ public final class VoiceShutterTest {
         check(!at16[1].contains("Converted samplerate"), "no conversion at the recogniser's own rate");
         check(at16[1].contains("Done"), "close logs Done");
 
+        headers(models);
+        trained(models);
         hooks();
+    }
+
+    /** Samples of the text in a voice the trained model never heard, between stretches of quiet noise. */
+    private static WaveReader heldOut(String name, String text) throws Exception {
+        Path said = tmp.resolve(name + ".said.wav");
+        run("espeak-ng", "-v", "en-029", "-w", said.toString(), text);
+        Path noise = tmp.resolve(name + ".noise.wav");
+        run("sox", "-n", "-r", "16000", "-b", "16", "-c", "1", noise.toString(), "synth", "1.0", "pinknoise", "vol",
+            "0.01");
+        Path speech = tmp.resolve(name + ".16k.wav");
+        run("sox", said.toString(), "-r", "16000", "-b", "16", "-c", "1", speech.toString());
+        Path whole = tmp.resolve(name + ".wav");
+        run("sox", noise.toString(), speech.toString(), noise.toString(), whole.toString());
+        return WaveReader.read(whole);
+    }
+
+    /** The trained English pair spots "hello genie" said by a held-out voice, and nothing in other speech. */
+    private static void trained(String models) throws Exception {
+        Console console = new Console();
+        long h = console.phrasespotInit(models, 1, 1);
+        check(h > 0, "language 1 phrase 1 opens the trained hello_genie pair");
+        WaveReader phrase = heldOut("genie", "hello genie");
+        check(VoiceShutter.spot(console, h, phrase.samples, 16000, true, -1).equals(List.of("hello_genie")),
+              "a held-out voice saying hello genie, at the recorder's pace");
+        WaveReader other = heldOut("other", "the licensor grants you a worldwide, royalty free, non exclusive licence"
+                                            + " to reproduce the work and to share it with others");
+        check(VoiceShutter.spot(console, h, other.samples, 16000, false, -1).isEmpty(), "other speech: nothing");
+        console.phrasespotClose(h);
+        String[] run = host(models, tmp.resolve("genie.wav").toString(), "1", "1");
+        check(run[0].contains("SPOTTED hello_genie") && run[0].contains("SPOTTED COUNT 1"),
+              "the host spots the held-out hello genie");
+    }
+
+    /** A mono 16-bit WAVE file of 0.1 s of silence with the rate and fmt length given. */
+    private static Path badWave(String name, long rate, int fmtLength) throws IOException {
+        int samples = 1600;
+        ByteBuffer b = ByteBuffer.allocate(12 + 8 + Math.max(fmtLength, 0) + 8 + samples * 2).order(ByteOrder.LITTLE_ENDIAN);
+        b.putInt(0x46464952).putInt(b.capacity() - 8).putInt(0x45564157);
+        b.putInt(0x20746d66).putInt(fmtLength);
+        ByteBuffer fmt = ByteBuffer.allocate(16).order(ByteOrder.LITTLE_ENDIAN);
+        fmt.putShort((short) 1).putShort((short) 1).putInt((int) rate).putInt((int) (rate * 2)).putShort((short) 2)
+            .putShort((short) 16);
+        b.put(fmt.array(), 0, Math.min(fmtLength, 16));
+        if (fmtLength < 16) {
+            // The file ends inside the fmt chunk.
+            Path path = tmp.resolve(name);
+            Files.write(path, Arrays.copyOf(b.array(), b.position()));
+            return path;
+        }
+        b.putInt(0x61746164).putInt(samples * 2);
+        Path path = tmp.resolve(name);
+        Files.write(path, b.array());
+        return path;
+    }
+
+    /** The host refuses what it cannot pace or read, with a reason and a failing exit code; it mixes channels. */
+    private static void headers(String models) throws Exception {
+        Object[][] cases = {
+            {"rate 20", badWave("r20.wav", 20, 16), "sample rate 20 Hz"},
+            {"rate 49", badWave("r49.wav", 49, 16), "sample rate 49 Hz"},
+            {"rate 0", badWave("r0.wav", 0, 16), "sample rate 0 Hz"},
+            {"rate 0xFFFFFFFF", badWave("rmax.wav", 0xFFFFFFFFL, 16), "sample rate 4294967295 Hz"},
+            {"truncated fmt", badWave("fmt10.wav", 16000, 10), "truncated fmt chunk"},
+        };
+        for (Object[] c : cases) {
+            String[] got = host(models, c[1].toString());
+            check(!got[2].equals("0") && got[1].contains((String) c[2]) && !got[0].contains("SPOTTED COUNT")
+                      && !got[1].contains("Exception in thread"),
+                  "the host refuses a WAVE file with " + c[0] + ": exit " + got[2] + ", " + got[1].trim());
+        }
+        run("sox", tmp.resolve("phrase.wav").toString(), "-r", "192000", tmp.resolve("phrase192.wav").toString());
+        String[] at192 = host(models, tmp.resolve("phrase192.wav").toString());
+        check(!at192[2].equals("0") && at192[1].contains("sample rate 192000 Hz"),
+              "192 kHz is refused with its reason: exit " + at192[2]);
+
+        // The phrase in the second channel only, noise in the first: heard once the channels are mixed.
+        run("sox", "-M", tmp.resolve("noise.wav").toString(), tmp.resolve("phrase.wav").toString(),
+            tmp.resolve("stereo.wav").toString(), "trim", "0", "2.6");
+        String[] stereo = host(models, tmp.resolve("stereo.wav").toString());
+        check(stereo[0].contains("SPOTTED COUNT 1") && stereo[2].equals("0"), "the phrase in the second channel");
+    }
+
+    /** Pipes the phrase through the handle, buffer by buffer, until stop is set; the phrases spotted. */
+    private static int pipeLoop(Console console, long h, short[] s, AtomicBoolean stop, CountDownLatch piped) {
+        int found = 0;
+        while (!stop.get()) {
+            for (int at = 0; at < s.length && !stop.get(); at += 320) {
+                if (console.phrasespotPipe(h, direct(s, at, Math.min(320, s.length - at)), 16000) != null) ++found;
+                piped.countDown();
+            }
+        }
+        return found;
+    }
+
+    /** The app's pause path closes the handle while the recorder pipes; two threads pipe one handle. */
+    private static void threads(String models, WaveReader phrase) throws Exception {
+        Console console = new Console();
+        for (int round = 0; round < 20; ++round) {
+            long h = console.phrasespotInit(models, 1, 0);
+            AtomicBoolean stop = new AtomicBoolean();
+            CountDownLatch piped = new CountDownLatch(1 + round * 7);
+            Thread recorder = new Thread(() -> pipeLoop(console, h, phrase.samples, stop, piped));
+            recorder.start();
+            check(piped.await(60, TimeUnit.SECONDS), "the recorder pipes");
+            console.phrasespotClose(h);
+            boolean after = console.phrasespotPipe(h, direct(phrase.samples, 0, 320), 16000) == null;
+            stop.set(true);
+            recorder.join();
+            if (!after || round == 19) check(after, "closed while the recorder pipes, 20 rounds: later pipes give null");
+        }
+
+        long h = console.phrasespotInit(models, 1, 0);
+        AtomicBoolean stop = new AtomicBoolean();
+        CountDownLatch both = new CountDownLatch(2 * 3 * phrase.samples.length / 320);
+        AtomicInteger spotted = new AtomicInteger();
+        Thread[] pipers = new Thread[2];
+        for (int i = 0; i < pipers.length; ++i) {
+            pipers[i] = new Thread(() -> spotted.addAndGet(pipeLoop(console, h, phrase.samples, stop, both)));
+            pipers[i].start();
+        }
+        check(both.await(120, TimeUnit.SECONDS), "two threads pipe one handle");
+        stop.set(true);
+        for (Thread t : pipers) t.join();
+        // Interleaved, the two streams are not speech in order; the handle still works.
+        check(VoiceShutter.spot(console, h, phrase.samples, 16000, false, -1).equals(List.of("qz_mobile")),
+              "the handle spots after two threads shared it");
+        console.phrasespotClose(h);
     }
 
     private static String args0(String models) {

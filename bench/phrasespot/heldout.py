@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+"""Hits and false alarms of a trained phrase model on voices its training never heard,
+clean and in white, pink and babble noise at 20 and 10 dB, beside pocketsphinx keyword
+spotting on the same audio (English), with the real-time factor of each.
+
+  heldout.py --build <build tree> [--language english] [--phrase hello_genie]
+             [--models <dir>] [--negatives <sentences a voice>]
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "phrasespot", "tools"))
+import train_spotter as ts  # noqa: E402
+
+CONDITIONS = [("clean", None, None)] + [("%s %d dB" % (k, d), k, d) for k in ("white", "pink", "babble")
+                                         for d in (20, 10)]
+KEYPHRASE = {"hello_genie": "hello genie"}
+
+
+def spot(build, models, language, phrase, files):
+    base = os.path.join(models, "%s_%s" % (phrase, language))
+    out = subprocess.run([os.path.join(build, "out", "bin", "spot_files"), base + "_net.raw", base + "_search.raw"],
+                         input="\n".join(files).encode(), stdout=subprocess.PIPE, check=True,
+                         env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.decode()
+    counts, seconds = {}, 0.0
+    for line in out.splitlines():
+        path, n, t = line.rsplit(" ", 2)
+        counts[path] = int(n)
+        seconds += float(t)
+    return counts, seconds
+
+
+def pocketsphinx(files, keyphrase, threshold):
+    """Detections per file; each run loads the model, so the negatives go as one file."""
+    counts, start = {}, time.time()
+    for path in files:
+        wav = path + ".wav"
+        subprocess.run(["sox", "-t", "raw", "-r", "16000", "-e", "signed-integer", "-b", "16", "-c", "1", path, wav],
+                       check=True)
+        out = subprocess.run(["pocketsphinx_continuous", "-infile", wav, "-keyphrase", keyphrase, "-kws_threshold",
+                              threshold, "-logfn", "/dev/null"],
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+        counts[path] = out.count(keyphrase)
+        os.remove(wav)
+    return counts, time.time() - start
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", required=True)
+    ap.add_argument("--models")
+    ap.add_argument("--language", default="english")
+    ap.add_argument("--phrase", default="hello_genie")
+    ap.add_argument("--negatives", type=int, default=10)
+    ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
+    args = ap.parse_args()
+    models = args.models or os.path.join(args.build, "phrasespot", "models")
+    rng = np.random.default_rng(29)
+    voices = ts.VOICES[args.language]["held_out"]
+    texts = ts.PHRASES[(args.language, args.phrase)]
+    with tempfile.TemporaryDirectory() as work:
+        tmp = os.path.join(work, "s.wav")
+        positives, negatives, babble = [], [], []
+        for kind, voice in voices:
+            for text in texts:
+                ts.synthesise(kind, voice, text, tmp)
+                positives.append(ts.to_samples(tmp))
+        # Other speech: held-out voices speaking sentences the training never used.
+        pool = ts.sentences(len(voices) * args.negatives + 6, np.random.default_rng(101), held_out=True)
+        for vi, (kind, voice) in enumerate(voices):
+            for text in pool[vi * args.negatives:(vi + 1) * args.negatives]:
+                ts.synthesise(kind, voice, text, tmp)
+                x = ts.to_samples(tmp)
+                negatives.append(x)
+        babble_voice = ts.VOICES[args.language]["train"][0]
+        for text in pool[-6:]:
+            ts.synthesise(babble_voice[0], babble_voice[1], text, tmp)
+            babble.append(ts.to_samples(tmp))
+        babble = np.concatenate(babble)
+        # Babble: three talkers at once.
+        babble = babble + np.roll(babble, len(babble) // 3) + np.roll(babble, 2 * len(babble) // 3)
+        neg_seconds = sum(len(x) for x in negatives) / ts.RATE
+        print("%s %s: %d phrases from %d held-out voices; %.1f minutes of other speech" %
+              (args.language, args.phrase, len(positives), len(voices), neg_seconds / 60))
+        print("%-14s %12s %10s %14s %10s" % ("condition", "ours hits", "ours FA/h", "sphinx hits", "sphinx FA/h"))
+        total_audio = total_ours = total_sphinx = 0.0
+        for name, kind, snr in CONDITIONS:
+            files_p, files_n = [], []
+            for i, x in enumerate(positives):
+                pad = np.zeros(int(0.5 * ts.RATE))
+                y = np.concatenate([pad, x, pad])
+                if kind:
+                    y = ts.mix(y, snr, kind, rng, babble)
+                path = os.path.join(work, "p%03d.raw" % i)
+                ts.clip16(y).tofile(path)
+                files_p.append(path)
+            for i, x in enumerate(negatives):
+                y = ts.mix(x, snr, kind, rng, babble) if kind else x
+                path = os.path.join(work, "n%03d.raw" % i)
+                ts.clip16(y).tofile(path)
+                files_n.append(path)
+            ours, t_ours = spot(args.build, models, args.language, args.phrase, files_p + files_n)
+            hits = sum(1 for f in files_p if ours[f] > 0)
+            fa = sum(ours[f] for f in files_n)
+            row = "%-14s %7d/%-4d %10.1f" % (name, hits, len(files_p), fa / neg_seconds * 3600)
+            audio = (sum(len(x) + ts.RATE for x in positives) + neg_seconds * ts.RATE) / ts.RATE
+            total_audio += audio
+            total_ours += t_ours
+            if args.language == "english" and args.phrase in KEYPHRASE and args.sphinx_thresholds:
+                best = None
+                joined = os.path.join(work, "negatives.raw")
+                with open(joined, "wb") as out:
+                    for f in files_n:
+                        with open(f, "rb") as part:
+                            out.write(part.read())
+                for th in args.sphinx_thresholds.split(","):
+                    sp, t_sp = pocketsphinx(files_p + [joined], KEYPHRASE[args.phrase], th)
+                    total_sphinx += t_sp
+                    sh = sum(1 for f in files_p if sp[f] > 0)
+                    sf = sp[joined]
+                    if best is None or (sf <= fa and (best[1] > fa or sh > best[0])):
+                        best = (sh, sf, th)
+                row += " %9d/%-4d %10.1f (threshold %s)" % (best[0], len(files_p), best[1] / neg_seconds * 3600, best[2])
+            print(row, flush=True)
+            for f in files_p + files_n:
+                os.remove(f)
+            if os.path.exists(os.path.join(work, "negatives.raw")):
+                os.remove(os.path.join(work, "negatives.raw"))
+        print("real-time factor: ours %.4f%s" % (total_ours / total_audio,
+                                                 ", pocketsphinx %.4f" % (total_sphinx / total_audio /
+                                                                          len(args.sphinx_thresholds.split(",")))
+                                                 if total_sphinx else ""))
+
+
+if __name__ == "__main__":
+    main()
