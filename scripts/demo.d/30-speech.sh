@@ -18,4 +18,5 @@ say() {  # country variant wave
     echo "speech: heard \"$(pocketsphinx_continuous -infile "$dir/speech_16k.wav" -logfn /dev/null | tr '\n' ' ' | sed 's/ *$//')\""
 }
 say USA FEMALE1 "$OUT/speech_en_us.wav"
+say USA "" "$OUT/speech_en_us_default.wav"
 say GBR "" "$OUT/speech_en_gb.wav"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace nven {
 
@@ -50,5 +51,13 @@ void FixRequestRate();
 // Replaces the synthesis timer's period (0 restores the voice's period), so a test can
 // drive many sentences through the real timer thread quickly.
 void SetTimerPeriodForTesting(int period_ms);
+
+// The voice actor the settings would store for this language when asked for actor.
+int StoredActor(int language, int actor);
+// The rate code a request of this language would run at with the current rate setting.
+int RateCodeFor(int language);
+// The parametric model file a request of this language and voice actor opens: what the
+// host can check for before it calls a voice available.
+std::string ModelFileName(int language, int actor);
 
 }  // namespace nven

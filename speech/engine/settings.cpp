@@ -26,20 +26,8 @@ bool IsEmotionalKorean() { return IsKorean() && g_nTTS_VoiceActor == 2; }
 
 // The voice-actor rule without the emotion side effect: the stored actor, 1 if accepted.
 int CheckActor(int actor) {
-    int accepted;
-    int fallback;
-    if (IsKorean()) {
-        accepted = actor == 0 || actor == 1 || actor == 2 || actor == 5;
-        fallback = 0;
-    } else if (g_nTTS_Language == TTS_LANG_US_ENGLISH) {
-        accepted = actor == 0 || actor == 1;
-        fallback = 1;
-    } else {
-        accepted = actor == 0;
-        fallback = 0;
-    }
-    g_nTTS_VoiceActor = accepted ? actor : fallback;
-    return accepted;
+    g_nTTS_VoiceActor = nven::StoredActor(g_nTTS_Language, actor);
+    return g_nTTS_VoiceActor == actor;
 }
 
 int ReadSetting(const int32_t& setting) {
@@ -53,6 +41,13 @@ void SetEmotion(int emotion, int use_mode) {
 }
 
 }  // namespace
+
+int nven::StoredActor(int language, int actor) {
+    if (language == TTS_LANG_KOREAN)
+        return actor == 0 || actor == 1 || actor == 2 || actor == 5 ? actor : 0;
+    if (language == TTS_LANG_US_ENGLISH) return actor == 0 || actor == 1 ? actor : 1;
+    return 0;
+}
 
 int nVen_SetTTS_VoiceActor(int actor) {
     auto lock = nven::LockEngine();

@@ -90,6 +90,11 @@ std::recursive_mutex& nven::EngineMutex() {
     return mutex;
 }
 
+int nven::RateCodeFor(int language) {
+    auto lock = LockEngine();
+    return ResolveRate(g_nTTS_SmplRate, language);
+}
+
 void nven::FixRequestRate() {
     auto lock = LockEngine();
     s_nRequestRate = ResolveRate(g_nTTS_SmplRate, g_stTTSVar->cLanguage);

@@ -9,6 +9,7 @@
 
 #include "engine_config.h"
 #include "engine_internal.h"
+#include "platform/clock.h"
 #include "speech/nven.h"
 
 namespace {
@@ -96,6 +97,23 @@ void CountIdleTick(bool may_stop) {
     }
 }
 
+// One tick's synthesis. A sentence takes several steps (extraction, analysis, decode
+// slices), so one step a tick would speak short sentences slower than real time; the tick
+// goes on stepping while the ring keeps its free room, within one decode slice's budget,
+// and stops where a step waits (for the reader, or at its own budget) or the text ends.
+void StepWhileThereIsRoom() {
+    constexpr int kMaxStepsPerTick = 64;  // a step that moves nothing cannot spin the tick
+    const int64_t start = platform::NowMillis();
+    const int budget = nven::DecodeBudgetMs();
+    for (int step = 0; step < kMaxStepsPerTick && RoomForTick(); ++step) {
+        nVen_TTS_CmdProcess(TTS_CMD_SYNTHESIZE);
+        if (!s_registered || g_bTTSSynthEndFlag || bTTSFunctionOutFlag != 1) return;
+        int status = g_nTTS_Status;
+        if (status == TTS_ST_IDLE || status == TTS_ST_WAIT_RING || status == TTS_ST_BUDGET_USED) return;
+        if (platform::NowMillis() - start >= budget) return;
+    }
+}
+
 }  // namespace
 
 namespace nven {
@@ -142,7 +160,7 @@ void nven_TimerClkCB(int, siginfo_t*, void*) {
     if (g_bTTSSynthEndFlag || bTTSFunctionOutFlag != 1 ||
         (g_nTTS_Status == TTS_ST_WAIT_RING && nVen_PlaySpeech_IsBufferCollision()))
         return;
-    if (RoomForTick()) nVen_TTS_CmdProcess(TTS_CMD_SYNTHESIZE);
+    StepWhileThereIsRoom();
     s_idleTicks = 0;
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "engine_config.h"
+#include "engine_internal.h"
 #include "speech/nven.h"
 #include "speech/tts_services.h"
 
@@ -34,7 +35,8 @@ struct VoiceSet {
 };
 
 int RateCode() { return nVen_GetTTS_DBSmplRate(); }
-const char* ModelSuffix() { return RateCode() == TTS_RATE_16K ? "_zq1.dat" : "_zq2.dat"; }
+const char* ModelSuffix(int rate) { return rate == TTS_RATE_16K ? "_zq1.dat" : "_zq2.dat"; }
+const char* ModelSuffix() { return ModelSuffix(RateCode()); }
 
 void SetUnits(VoiceSet& s, const char* stem) {
     std::snprintf(s.unitDB, sizeof s.unitDB, "%s.dat", stem);
@@ -53,23 +55,22 @@ const char* KoreanModelStem(int actor) {
     }
 }
 
-VoiceSet UsSet() {
+VoiceSet UsSet(int actor, int rate) {
     VoiceSet s{};
-    int actor = g_nTTS_VoiceActor;
     std::snprintf(s.dict, sizeof s.dict, "us_dic.dat");
     const char* stem = "us";
     if (actor == 1) stem = "us2";
-    if (actor == 5) stem = RateCode() == TTS_RATE_16K ? "us6" : "us2";
-    std::snprintf(s.model, sizeof s.model, "%s%s", stem, ModelSuffix());
+    if (actor == 5) stem = rate == TTS_RATE_16K ? "us6" : "us2";
+    std::snprintf(s.model, sizeof s.model, "%s%s", stem, ModelSuffix(rate));
     SetUnits(s, actor == 0 ? "us_wq2" : "us2_wq3");
     return s;
 }
 
-VoiceSet PlainSet(int language) {
+VoiceSet PlainSet(int language, int rate) {
     VoiceSet s{};
     const char* p = kPrefix[language];
     std::snprintf(s.dict, sizeof s.dict, "%s_dic.dat", p);
-    std::snprintf(s.model, sizeof s.model, "%s%s", p, ModelSuffix());
+    std::snprintf(s.model, sizeof s.model, "%s%s", p, ModelSuffix(rate));
     if (language <= TTS_LANG_RUSSIAN) {
         char stem[8];
         std::snprintf(stem, sizeof stem, "%s_wq2", p);
@@ -81,11 +82,10 @@ VoiceSet PlainSet(int language) {
     return s;
 }
 
-VoiceSet KoreanSet() {
+VoiceSet KoreanSet(int actor, int rate) {
     VoiceSet s{};
-    int actor = g_nTTS_VoiceActor;
     std::snprintf(s.dict, sizeof s.dict, "kr_dic.dat");
-    std::snprintf(s.model, sizeof s.model, "%s%s", KoreanModelStem(actor), ModelSuffix());
+    std::snprintf(s.model, sizeof s.model, "%s%s", KoreanModelStem(actor), ModelSuffix(rate));
     SetUnits(s, actor == 1 ? "kr2_wq3" : (actor == 2 || actor == 5) ? "kr3_wq3" : "kr_wq3");
     s.korean = true;
     return s;
@@ -228,10 +228,19 @@ bool IsTextProcessingLanguage(int language) {
 
 }  // namespace
 
-int nVen_TTS_OpenDB_US(void) { return OpenSet(UsSet()); }
-int nVen_TTS_OpenDB_French(void) { return OpenSet(PlainSet(TTS_LANG_FRENCH)); }
-int nVen_TTS_OpenDB_UK(void) { return OpenSet(PlainSet(TTS_LANG_UK_ENGLISH)); }
-int nVen_TTS_OpenDB_Kor(void) { return OpenSet(KoreanSet()); }
+int nVen_TTS_OpenDB_US(void) { return OpenSet(UsSet(g_nTTS_VoiceActor, RateCode())); }
+int nVen_TTS_OpenDB_French(void) { return OpenSet(PlainSet(TTS_LANG_FRENCH, RateCode())); }
+int nVen_TTS_OpenDB_UK(void) { return OpenSet(PlainSet(TTS_LANG_UK_ENGLISH, RateCode())); }
+int nVen_TTS_OpenDB_Kor(void) { return OpenSet(KoreanSet(g_nTTS_VoiceActor, RateCode())); }
+
+std::string nven::ModelFileName(int language, int actor) {
+    if (language < 0 || language > kLastLanguage) return "";
+    int rate = RateCodeFor(language);
+    actor = StoredActor(language, actor);
+    if (language == TTS_LANG_KOREAN) return KoreanSet(actor, rate).model;
+    if (language == TTS_LANG_US_ENGLISH) return UsSet(actor, rate).model;
+    return PlainSet(language, rate).model;
+}
 
 int nVen_TTS_OpenDB_MVTP(void) {
     int language = g_stTTSVar->cLanguage;
@@ -239,11 +248,11 @@ int nVen_TTS_OpenDB_MVTP(void) {
         g_stTTSVar->nErrCode = TTS_ERR_DATA_FILE;
         return 0;
     }
-    return OpenSet(PlainSet(language));
+    return OpenSet(PlainSet(language, RateCode()));
 }
 
 int nVen_TTS_OpenDB_ELSE(void) {
-    VoiceSet s = UsSet();
+    VoiceSet s = UsSet(g_nTTS_VoiceActor, RateCode());
     std::snprintf(s.unitDB, sizeof s.unitDB, "sms_etts.dat");
     std::snprintf(s.unitIDX, sizeof s.unitIDX, "sms_etts.idx");
     s.unitSDICT[0] = '\0';

@@ -80,8 +80,12 @@ int main(int argc, char** argv) {
     } else {
         engine->setProperty("rate", argv[5], std::string(argv[5]).size());
         engine->setProperty("pitch", argv[6], std::string(argv[6]).size());
-        if (engine->synthesizeText(argv[7], scratch, sizeof scratch, &c) == android::TTS_SUCCESS && c.done &&
-            WriteWave(argv[8], c)) {
+        bool ok = engine->synthesizeText(argv[7], scratch, sizeof scratch, &c) == android::TTS_SUCCESS;
+        if (ok && argv[7][0] == '\0') {
+            // The plug-in accepts an empty text as spoken, with nothing to hand over.
+            std::printf("%s-%s: nothing to say\n", argv[2], argv[3]);
+            status = 0;
+        } else if (ok && c.done && WriteWave(argv[8], c)) {
             std::printf("%s-%s: %zu samples at %u Hz -> %s\n", argv[2], argv[3], c.pcm.size() / 2, c.rate, argv[8]);
             status = c.pcm.empty() ? 1 : 0;
         } else {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <android/log.h>
 
@@ -176,6 +177,19 @@ int hasResourcesForLanguage(int index) {
     return 1;
 }
 
+// A variant's own voice is installed: the model its voice actor opens (a language's other
+// actors have files of their own) can be read in the system voice directory.
+static bool hasVoiceForVariant(int index, int variant) {
+    if (!ValidIndex(index)) return false;
+    std::string model = nven::ModelFileName(kEngineCodes[index], variant);
+    if (model.empty()) return false;
+    std::string path = platform::MapDevicePath(std::string(QZTTS_SYSTEM_DIR_PATH) + model);
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
 int doCountrySwitch(int index, int& out) {
     if (hasResourcesForLanguage(index)) {
         out = index;
@@ -246,6 +260,8 @@ tts_support_result TtsEngine::isLanguageAvailable(const char* lang, const char* 
     }
     m_CurrVoiceActor = v;
     if (preSetTTSLanguage(matched) != 0) return TTS_LANG_NOT_SUPPORTED;
+    // A variant is available only with its own voice: otherwise every text would fail.
+    if (hasResourcesForLanguage(matched) && !hasVoiceForVariant(matched, v)) return TTS_LANG_MISSING_DATA;
     return byResources(matched, TTS_LANG_COUNTRY_VAR_AVAILABLE);
 }
 
@@ -399,6 +415,10 @@ tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, v
         // Done is said only of a text the engine carried to its end; one it could not
         // start or ended early (an error, its idle guards) is a failure, not a short text.
         bool spoken = started && nven::TextFinished();
+        if (!spoken)
+            __android_log_print(ANDROID_LOG_ERROR, kTag, "the text was not spoken: %s, engine error %d",
+                                started ? "the request ended early" : "the request did not start",
+                                static_cast<int>(g_stTTSVar->nErrCode));
         if (spoken) {
             std::memset(pSilence, 0, static_cast<size_t>(nSilenceBufferSize));
             Deliver(userdata, rate, pSilence, static_cast<size_t>(nSilenceBufferSize), TTS_SYNTH_DONE);

@@ -75,6 +75,8 @@ public final class ServicePlayer {
         @Override
         public void run() {
             startNanos = System.nanoTime();
+            // A refused text never starts the engine, so no end would ever come.
+            if (started != 1) return;
             for (;;) {
                 int total = service.nativeGetTTSTotalSize();
                 int position = service.nativeGetPosition(0);

@@ -32,6 +32,8 @@ struct Accent {
 
 const Accent kUS{"eng USA FEMALE1", {{"us_dic.dat", US_LEXICON_PATH}, {"us_zq2.dat", US_VOICE_PATH}}, US_VOICE_WORK,
                  "--text " US_LEXICON_PATH};
+// The voice a US request without a variant gets: the engine's default US actor (1).
+const Accent kUSDefault{"eng USA ''", {{"us2_zq2.dat", US2_VOICE_PATH}}, US_VOICE_WORK, "--text " US_LEXICON_PATH};
 const Accent kUK{"eng GBR ''",
                  {{"uk_dic.dat", UK_LEXICON_PATH}, {"uk_lts.dat", UK_LTS_PATH}, {"uk_zq2.dat", UK_VOICE_PATH}},
                  UK_VOICE_WORK, "--text-uk " UK_LEXICON_PATH " " UK_LTS_PATH};
@@ -43,7 +45,7 @@ protected:
             ASSERT_TRUE(testsupport::ProgramInstalled(peer)) << peer;
         voices_ = dir_.Path("system/tts/lang_zirovev/");
         std::filesystem::create_directories(voices_);
-        for (const Accent* accent : {&kUS, &kUK})
+        for (const Accent* accent : {&kUS, &kUSDefault, &kUK})
             for (const auto& [name, built] : accent->files) std::filesystem::copy_file(built, voices_ + name);
     }
     // Speaks the text with the accent's first voice; the host's line.
@@ -128,6 +130,24 @@ TEST_F(ParametricHostTest, SpeaksAtTheVoicesRateAndLevel) {
         EXPECT_EQ(Soxi("-s", wav), s.samples) << "'" << s.text << "'";
         EXPECT_EQ(Peak(wav), 0.0) << "'" << s.text << "'";
     }
+}
+
+// Whatever variant a host passes (none, one the table does not know, any of the table's
+// names), a US request speaks: with the actor the name selects, or the default one.
+TEST_F(ParametricHostTest, EveryVariantAHostMayPassSpeaks) {
+    for (const char* variant : {"''", "NOBODY", "FEMALE1", "FEMALE2", "FEMALE3", "NULL2", "NULL3", "MALE1"}) {
+        const std::string wav = dir_.Path("variant.wav");
+        const std::string line = testsupport::CommandOutput("DEVICE_ROOT=" + dir_.path() + " " HOST_PROGRAM " " PLUGIN_LIBRARY
+                                                            " eng USA " + variant + " 100 100 " + Quoted(kSentences) +
+                                                            " " + wav);
+        EXPECT_NE(line.find(" samples at 22050 Hz"), std::string::npos) << variant << ": " << line;
+    }
+}
+
+// An empty text is the plug-in's success with nothing to say, and the host says so.
+TEST_F(ParametricHostTest, AnEmptyTextIsNotAFailure) {
+    const std::string line = Speak("", dir_.Path("empty.wav"));
+    EXPECT_NE(line.find("nothing to say"), std::string::npos) << line;
 }
 
 TEST_F(ParametricHostTest, RateAndPitchChangeTheSpeech) {

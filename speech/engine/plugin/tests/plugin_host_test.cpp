@@ -179,6 +179,9 @@ TEST_F(PluginHost, LanguageQueriesFollowTheInstalledVoices) {
         {"eng", "GBR", "", TTS_LANG_MISSING_DATA},     // uk_zq2.dat is not installed
         {"eng", "AUS", "", TTS_LANG_AVAILABLE},        // answered by the US entry
         {"eng", "USA", "MALE7", TTS_LANG_COUNTRY_AVAILABLE},
+        {"eng", "USA", "FEMALE1", TTS_LANG_COUNTRY_VAR_AVAILABLE},
+        {"eng", "USA", "FEMALE2", TTS_LANG_MISSING_DATA},   // its own voice, us2_zq2.dat, is not installed
+        {"eng", "USA", "MALE1", TTS_LANG_MISSING_DATA},     // the US voices have no actor 5: actor 1's voice
         {"kor", "KOR", "", TTS_LANG_MISSING_DATA},
         {"fra", "", "", TTS_LANG_MISSING_DATA},
     };
@@ -187,11 +190,15 @@ TEST_F(PluginHost, LanguageQueriesFollowTheInstalledVoices) {
             << (c.lang ? c.lang : "null") << "-" << c.country << "-" << c.variant;
     InstallVoice("uk_zq2.dat", "uk_dic.dat");
     EXPECT_EQ(engine_->isLanguageAvailable("eng", "GBR", ""), TTS_LANG_COUNTRY_AVAILABLE);
+    InstallVoice("us2_zq2.dat", "us_dic.dat");
+    EXPECT_EQ(engine_->isLanguageAvailable("eng", "USA", "FEMALE2"), TTS_LANG_COUNTRY_VAR_AVAILABLE);
 }
 
 TEST_F(PluginHost, AVariantSelectsTheVoice) {
     Load(PLUGIN_LIBRARY);
     InstallVoice("kr_zq2.dat", "kr_dic.dat");
+    EXPECT_EQ(engine_->isLanguageAvailable("kor", "KOR", "FEMALE3"), TTS_LANG_MISSING_DATA) << "actor 2 has a model of its own";
+    Install("kr3_zq2.dat");
     EXPECT_EQ(engine_->isLanguageAvailable("kor", "KOR", "FEMALE3"), TTS_LANG_COUNTRY_VAR_AVAILABLE);
     char lang[8], country[8], variant[16];
     engine_->getLanguage(lang, country, variant);
@@ -480,6 +487,38 @@ TEST_F(PluginHost, RealVoiceStopsMidRequest) {
     EXPECT_EQ(rx_.done, 1);
     EXPECT_GT(rx_.pcm.size(), 0u);
     EXPECT_LT(stopped, 30u * 44100) << "the long text was cut short";
+}
+
+// A player at real-time pace over many short sentences, as a dialogue reads them: it
+// takes each chunk once its device buffer (100 ms) has room, and the next chunk must be
+// there before the device has played everything it was given.
+TEST_F(PluginHost, ShortSentencesNeverStallARealTimePlayer) {
+    using Clock = std::chrono::steady_clock;
+    Load(PLUGIN_LIBRARY);
+    InstallUsVoice();
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", "FEMALE1"), TTS_SUCCESS);
+    // At twice the normal rate each sentence is short work for the engine's steps, and
+    // the text runs past what the first burst fills before the timer takes over.
+    ASSERT_EQ(engine_->setProperty("rate", "200", 3), TTS_SUCCESS);
+    std::string text;
+    for (int i = 0; i < 120; ++i) text += "Hi. ";
+    Clock::time_point start;
+    double queued = 0;  // seconds of audio handed to the device
+    int stalls = 0;
+    rx_.onPending = [&] {
+        const auto now = Clock::now();
+        if (rx_.sizes.size() == 1)
+            start = now;
+        else if (std::chrono::duration<double>(now - start).count() > queued + 0.05)
+            ++stalls;
+        queued += rx_.sizes.back() / (2.0 * 22050);
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, queued - 0.1))));
+    };
+    ASSERT_EQ(Speak(text.c_str()), TTS_SUCCESS);
+    EXPECT_EQ(rx_.done, 1);
+    EXPECT_GT(queued, 120 * 0.1) << "every sentence was spoken";
+    EXPECT_EQ(stalls, 0) << "the player ran dry " << stalls << " times over " << queued << " s";
 }
 
 // A player asking, as it plays each chunk, which word is being heard: the answers walk

@@ -129,6 +129,7 @@ public final class SpeechServiceTest {
                 case "pause" -> pauseAndResume();
                 case "stop" -> stops();
                 case "settings" -> settings();
+                case "refused" -> refusals();
                 default -> check(false, "unknown case " + args[0]);
             }
         } finally {
@@ -370,6 +371,22 @@ public final class SpeechServiceTest {
     }
 
     /** Settings round-trip with the engine's refusals; bad arrays and paths are refused and change nothing. */
+    /** A text the service refuses ends its player at once, reporting the refusal. */
+    private static void refusals() throws Exception {
+        byte[] tooLong = new byte[40000];
+        Arrays.fill(tooLong, (byte) 'a');
+        Object[][] cases = {{DEFAULT_DIR, tooLong, "a text over 32,767 bytes"},
+                            {"/data/empty/", bytes(SHORT), "a data directory without a voice"}};
+        for (Object[] c : cases) {
+            player.setUp((String) c[0]);
+            ServicePlayer.Playback p = player.play((byte[]) c[1], false, new ServicePlayer.Listener() {});
+            p.join();
+            check(p.started != 1 && p.pcm().length == 0, c[2] + " is refused and its player ends");
+        }
+        player.setUp(DEFAULT_DIR);
+        check(player.speak(bytes(SHORT), false).length > 0, "the next text speaks");
+    }
+
     private static void settings() throws Exception {
         var s = player.service;
         check(player.handle > 0 && player.handle < 1 << 20, "the registration is a small positive handle: " + player.handle);
