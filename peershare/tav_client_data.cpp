@@ -674,9 +674,20 @@ int tav_client_data_recv_process(int sock, uint8_t type, const uint8_t* unit, in
     if (type == 13) return 1;
     if (type != 0 && type != 11 && type != 12) return 0;
     if (length < TAV_DATA_UNIT_LEN) return 0;
-    // A datagram unit counts only from the peer of this phone's exchange; a TCP
-    // connection was checked when its first unit came.
-    if (sock < 0 && source != g_xfer.req_info.peer_ip) return 0;
+    // A datagram unit counts only from the peer of this phone's exchange and for its
+    // block; units on a data connection (block after block) only from a peer whose
+    // response this phone took for the content's tag.
+    uint16_t tag = uint16_t(unit[1] << 8 | unit[2]);
+    if (sock < 0) {
+        const tav_req_data_info& ri = g_xfer.req_info;
+        int state = mc.fsm_status.load();
+        bool exchange = type == 11 || type == 12;
+        if (source != ri.peer_ip || (exchange && state != TAVRIN_WAIT_P2P_DATA && state != TAVRIN_P2P_RECV) ||
+            tag != ri.app_tag || unit[3] != ri.block || tav_util_get_be32(unit + 6) != ri.segment)
+            return 0;
+    } else if (!tav_client_is_granted_peer(source, tag)) {
+        return 0;
+    }
     tav_client_mutex_lock_related_meta();
     int r = StoreAndAccount(type, unit, source);
     tav_client_mutex_unlock_related_meta();

@@ -181,6 +181,7 @@ void tav_client_send_tavrin_request_broadcast() {
     } else {
         to = net.brd;
     }
+    g_xfer.last_req_to = to == net.brd ? 0 : to;
     if (to != 0 && tav_util_send_udp_pkt(request, sizeof request, to, IDLS_PORT) != 0) fprintf(stderr, "sendto\n");
     g_xfer.last_req_sent = tav_client_now();
     if (mc.cfg.debug & 0x20) tav_log("send Tavrin Request at %f\n", g_xfer.last_req_sent);

@@ -61,6 +61,7 @@ protected:
         last_unit_ = a.pid_end;
         content_ = AddContent(a);
         ASSERT_NE(content_, nullptr);
+        ExchangeWith("127.0.0.1");
     }
     void TearDown() override {
         mc.stop_flag = 1;

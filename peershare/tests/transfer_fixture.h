@@ -122,6 +122,13 @@ protected:
         tav_api_app_reg_manager_del_all();
         tav_api_app_reg_manager_destroy();
     }
+    // A content this phone receives into the scratch folder.
+    ContentAdd Receiving(const char* name) {
+        ContentAdd a;
+        a.mode = TAV_META_RX;
+        a.path = dir_.Path(name);
+        return a;
+    }
     // Registers the content; its record.
     tav_meta* AddContent(ContentAdd a) {
         std::vector<uint8_t> m = AddContentMessage(a);
@@ -129,6 +136,16 @@ protected:
         for (tav_meta* c = meta_list; c != nullptr; c = c->next)
             if (!c->deleted && c->ctid == a.ctid && c->mode == a.mode) return c;
         return nullptr;
+    }
+    // The state a taken response from peer leaves: its exchange of block b, and its
+    // units welcome on data connections.
+    void ExchangeWith(const char* peer, int b = 0) {
+        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+        g_xfer.req_info.peer_ip = Ip(peer);
+        g_xfer.req_info.app_tag = kTag;
+        g_xfer.req_info.segment = 0;
+        g_xfer.req_info.block = uint8_t(b);
+        g_xfer.granted[0] = {Ip(peer), kTag};
     }
     int Feed(const std::vector<uint8_t>& unit, const char* from) {
         return tav_client_data_recv_process(-1, unit[0], unit.data(), int(unit.size()), Ip(from));

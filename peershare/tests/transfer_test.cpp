@@ -215,15 +215,10 @@ TEST_F(TavrinTransfer, ThirtyOneRequestsWithoutDataReturnToChannelThirteen) {
 
 TEST_F(TavrinTransfer, UnitsOfOneBlockLandInTheFileOnceAndFromThePeerOnly) {
     const testsupport::Bytes data = Pattern(2932, 2);
-    ContentAdd a;
-    a.mode = TAV_META_RX;
-    a.path = dir_.Path("in.bin");
+    ContentAdd a = Receiving("in.bin");
     tav_meta* m = AddContent(a);
     ASSERT_NE(m, nullptr);
-    {
-        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
-        g_xfer.req_info.peer_ip = Ip("127.0.0.1");
-    }
+    ExchangeWith("127.0.0.1");
     mc.fsm_status = TAVRIN_WAIT_P2P_DATA;
     EXPECT_EQ(Feed(Unit(11, data, 0, 0, false), "127.0.0.1"), 0);
     EXPECT_EQ(mc.fsm_status.load(), TAVRIN_P2P_RECV);
@@ -253,6 +248,73 @@ TEST_F(TavrinTransfer, UnitsOfOneBlockLandInTheFileOnceAndFromThePeerOnly) {
     EXPECT_EQ(testsupport::ReadFile(a.path), data);
 }
 
+// What a third host sends to take over a download: responses naming itself or the holder,
+// for the block asked or another, then units by datagram and on a data connection.
+TEST_F(TavrinTransfer, OnlyTheHolderAskedStartsAnExchangeAndSendsItsUnits) {
+    const testsupport::Bytes data = Pattern(2932, 6);
+    ContentAdd a = Receiving("in.bin");
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    auto response = [](uint8_t type, const char* named, int block) {
+        uint8_t p[TAV_IDLS_RESP_LEN] = {type, uint8_t(kTag >> 8), uint8_t(kTag), uint8_t(block)};
+        uint32_t ip = Ip(named);
+        memcpy(p + 8, &ip, 4);
+        memcpy(p + 19, "\0\0\0\0\x01", 5);  // this phone's MAC, bytes 1..5
+        p[24] = 13;
+        return std::vector<uint8_t>(p, p + sizeof p);
+    };
+    auto offer = [&](const std::vector<uint8_t>& p, const char* from) {
+        mc.fsm_status = TAVRIN_INIT;
+        tav_client_process_signaling(p.data(), int(p.size()), Ip(from));
+        return mc.fsm_status.load();
+    };
+    // Before this phone asked for anything.
+    EXPECT_EQ(offer(response(6, "127.0.0.9", 0), "127.0.0.9"), TAVRIN_INIT);
+    EXPECT_EQ(offer(response(6, "127.0.0.1", 0), "127.0.0.1"), TAVRIN_INIT) << "nothing asked yet";
+    tav_client_mutex_lock_related_meta();
+    meta_count = tav_api_sa_meta_manager_get_num(meta_list);
+    meta_cursor = 0;
+    tav_client_send_tavrin_request_broadcast();
+    tav_client_mutex_unlock_related_meta();
+    std::vector<std::vector<uint8_t>> asked = signalling_.Drain(200);
+    ASSERT_EQ(asked.size(), 1u) << "the request goes to the holder";
+    EXPECT_EQ(asked[0][0], 2);
+    struct { uint8_t type; const char* named; const char* from; int block; } refused[] = {
+        {6, "127.0.0.9", "127.0.0.9", 0},   // a host that holds nothing, naming itself
+        {6, "127.0.0.1", "127.0.0.9", 0},   // naming the holder
+        {19, "127.0.0.9", "127.0.0.9", 0},  // broadcast, to this phone
+        {19, "127.0.0.9", "127.0.0.9", 1},  // broadcast, for another requester's block
+        {6, "127.0.0.1", "127.0.0.1", 1},   // the holder, for a block not asked
+    };
+    for (auto r : refused) {
+        std::vector<uint8_t> p = response(r.type, r.named, r.block);
+        if (r.block == 1) memset(p.data() + 19, 0x77, 5);
+        EXPECT_EQ(offer(p, r.from), TAVRIN_INIT) << int(r.type) << " naming " << r.named << " from " << r.from;
+    }
+    EXPECT_TRUE(signalling_.Drain(100).empty()) << "no ack to anyone";
+    // The forged units change nothing once the holder's exchange runs.
+    EXPECT_EQ(offer(response(6, "127.0.0.1", 0), "127.0.0.1"), TAVRIN_WAIT_P2P_DATA);
+    std::vector<std::vector<uint8_t>> ack = signalling_.Drain(200);
+    ASSERT_EQ(ack.size(), 1u);
+    EXPECT_EQ(ack[0][0], 8);
+    const testsupport::Bytes forged(2932, 0xee);
+    for (int u = 0; u < 3; ++u) {
+        EXPECT_EQ(Feed(Unit(12, forged, 0, u, u == 2), "127.0.0.9"), 0);
+        EXPECT_EQ(tav_client_data_recv_process(99, 12, Unit(12, forged, 0, u, u == 2).data(), TAV_DATA_UNIT_LEN,
+                                               Ip("127.0.0.9")), 0);
+    }
+    EXPECT_EQ(m->stats.bytes_recv, 0u);
+    std::vector<uint8_t> other = Unit(11, data, 0, 0, false);
+    other[3] = 1;
+    EXPECT_EQ(Feed(other, "127.0.0.1"), 0) << "a datagram unit of a block not asked";
+    EXPECT_EQ(m->stats.bytes_recv, 0u);
+    for (int u = 0; u < 3; ++u)
+        tav_client_data_recv_process(99, 12, Unit(12, data, 0, u, u == 2).data(), TAV_DATA_UNIT_LEN, Ip("127.0.0.1"));
+    EXPECT_TRUE(m->stats.down_complete);
+    fflush(m->stream);
+    EXPECT_EQ(testsupport::ReadFile(a.path), data);
+}
+
 TEST_F(TavrinTransfer, StreamedContentFillsPartialFilesAndStartsThePlayer) {
     // 51 blocks: two partial files, the second holding one block.
     const size_t size = 51 * TAV_BLOCK_BYTES - 1000;
@@ -271,6 +333,7 @@ TEST_F(TavrinTransfer, StreamedContentFillsPartialFilesAndStartsThePlayer) {
             tav_client_data_recv_process(99, 12, Unit(12, data, b, u, u == n - 1).data(), TAV_DATA_UNIT_LEN,
                                          Ip("127.0.0.1"));
     };
+    ExchangeWith("127.0.0.1");
     for (int b = 0; b < 4; ++b) feed_block(b);
     tav_client_mutex_lock_related_meta();
     meta_cursor = 0;
@@ -343,6 +406,7 @@ TEST_F(TavrinTransfer, DataConnectionsWriteOnlyFromTheContentsHolder) {
     a.path = dir_.Path("in.bin");
     tav_meta* m = AddContent(a);
     ASSERT_NE(m, nullptr);
+    ExchangeWith("127.0.0.1");
     // The same three units from a host that holds nothing, then from the holder.
     for (const char* from : {"10.9.0.7", "127.0.0.1"}) {
         int pair[2];
@@ -379,6 +443,7 @@ TEST_F(TavrinTransfer, UnitsPastFourGibibytesLandAtTheirPlace) {
     unit[4] = a.pid_end;
     unit[5] = 1;
     tav_util_put_be32(unit.data() + 6, a.cid_end);
+    ExchangeWith("127.0.0.1");
     tav_client_data_recv_process(99, 12, unit.data(), int(unit.size()), Ip("127.0.0.1"));
     EXPECT_EQ(m->stats.bytes_recv, 700u);
     EXPECT_EQ(uint64_t(tav_client_content_file_size(m)), size);
@@ -464,10 +529,7 @@ TEST_F(TavrinTransfer, MeasurementKeepsTheAppStatusBitsAndTheDownloadShare) {
     EXPECT_EQ(status(), 2 | 1) << "receiving";
 
     // One block of three in: the receiver is at its second block, all its bytes its own.
-    {
-        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
-        g_xfer.req_info.peer_ip = Ip("127.0.0.1");
-    }
+    ExchangeWith("127.0.0.1");
     for (int u = 0; u < 200; ++u) Feed(Unit(0, data, 0, u, u == 199), "127.0.0.1");
     status();
     EXPECT_NEAR(in->stats.download_percent, 200.0 / 3, 1e-9);
