@@ -369,6 +369,8 @@ void tav_client_send_immediate_neighbor_to_app(uint16_t tag, uint8_t flag) {
 
 void* tav_client_send_auto_neighbor_to_app_thr(void*) {
     while (!mc.stop_flag.load()) {
+        // An app whose process has gone loses its registrations.
+        tav_client_watchdog_all_apps();
         // Probes take seconds: never with the app list held.
         tav_client_check_neighbor_validity();
         {

@@ -39,11 +39,10 @@ void OpenFailed(tav_meta* content, const char* what, const char* path) {
     tav_api_send_engine_warning_alarm(content->app_tag, 9, 'W', id, __func__, __LINE__);
 }
 
-// A received content is the phone owner's alone, and its name never leads through a link
-// to a file elsewhere. An existing file is kept: another record of the content may have
-// received part of it already.
+// A received content's name never leads through a link to a file elsewhere. An existing
+// file is kept: another record of the content may have received part of it already.
 FILE* CreateForReceiving(const char* path) {
-    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     FILE* f = fdopen(fd, "w+");
     if (f == nullptr) close(fd);
@@ -59,10 +58,18 @@ int tav_client_write_to_bitmap(uint8_t* map, int i) {
     return was;
 }
 
+void tav_client_receiving_path(const tav_meta* content, char* out, size_t size) {
+    if (tav_api_sa_meta_manager_is_partial_save(content))
+        snprintf(out, size, "%s/%s", content->folder, content->file_name);
+    else
+        snprintf(out, size, "%s/.%s.part", content->folder, content->file_name);
+}
+
 int tav_client_check_local_availability(tav_meta* content, int receive) {
     char path[2 * TAV_META_PATH_LEN + 16];
     snprintf(path, sizeof path, "%s/%s", content->folder, content->file_name);
     if (receive) {
+        tav_client_receiving_path(content, path, sizeof path);
         FILE* f = CreateForReceiving(path);
         if (f == nullptr) {
             OpenFailed(content, "[RX]CAN NOT OPEN FILE TO WRITE in LIB ", path);
@@ -124,6 +131,30 @@ int tav_client_load_library_file(tav_meta* content, int /*shared*/) {
         }
     }
     return 1;
+}
+
+bool tav_client_take_whole_local_file(tav_meta* content) {
+    if (content->mode != TAV_META_RX || content->total_size == 0 || tav_api_sa_meta_manager_is_partial_save(content))
+        return false;
+    int64_t size = tav_client_content_file_size(content);
+    if (size < 0 || uint64_t(size) != content->total_size) return false;
+    uint32_t segments = tav_api_sa_meta_manager_segments(content);
+    for (uint32_t s = 0; s < segments; ++s) {
+        int blocks = tav_api_sa_meta_manager_blocks_in_segment(content, s);
+        for (int b = 0; b < blocks; ++b) tav_client_write_to_bitmap(content->sbm[s], b);
+    }
+    tav_meta_stats& st = content->stats;
+    st.bytes_recv = content->total_size;
+    st.down_complete = 1;
+    st.all_blocks_complete = 1;
+    st.done_time = tav_client_now();
+    content->completed = 1;
+    content->cur_cid = content->cid_end;
+    content->cur_sid = content->sid_end;
+    tav_api_sa_meta_manager_set_progress(content, st.bytes_recv);
+    tav_log("[RX] already whole here: %s\n", content->file_name);
+    tav_client_send_progress_complete_to_app(content);
+    return true;
 }
 
 /* ---- bitmaps ---- */
@@ -397,6 +428,14 @@ void tav_client_down_close_file_renaming(tav_meta* content) {
             content->stream = nullptr;
             content->fd = -1;
             tav_log("WRITE DONE\n");
+            // Whole now: it takes its final name (replacing, never following, what is there).
+            if (content->mode == TAV_META_RX && content->stats.down_complete &&
+                !tav_api_sa_meta_manager_is_partial_save(content)) {
+                char from[2 * TAV_META_PATH_LEN + 16], to[2 * TAV_META_PATH_LEN + 16];
+                tav_client_receiving_path(content, from, sizeof from);
+                snprintf(to, sizeof to, "%s/%s", content->folder, content->file_name);
+                if (rename(from, to) != 0 && errno != ENOENT) TAV_WARN("[#NG] rename to[%s]", to);
+            }
         }
         for (FILE*& f : content->partial) {
             if (f == nullptr) continue;

@@ -276,7 +276,7 @@ int tav_client_send_one_seg_pkt_data(tav_req_data_info* item, tav_meta* c, uint8
         usleep(100);
         return -1;
     }
-    bool early = false;
+    bool early = false, over = false;
     int lacking = 0;
     for (int u = 0; u < n && !early; ++u) {
         if (BitSet(item->bitmap, u)) continue;
@@ -290,7 +290,9 @@ int tav_client_send_one_seg_pkt_data(tav_req_data_info* item, tav_meta* c, uint8
                 TransferError(c, item->peer_ip, __func__, __LINE__);
                 return -1;
             }
-            if (state != TAVRIN_P2P_SEND) early = true;
+            // The exchange's time running out ends it at this block's end, never inside
+            // the block: the receiver would wait for units that do not come and ask again.
+            if (state != TAVRIN_P2P_SEND) over = true;
         }
         const uint8_t* payload = block_buffer + size_t(u) * TAV_UNIT_PAYLOAD;
         if (item->kind == 1) {
@@ -327,7 +329,9 @@ int tav_client_send_one_seg_pkt_data(tav_req_data_info* item, tav_meta* c, uint8
     }
     if (item->kind != 2) return 0;
     if (early) return 1;
-    if (tav_client_next_item_inc(c, item)) {
+    bool last = tav_client_next_item_inc(c, item) != 0;
+    if (!last && (over || State() != TAVRIN_P2P_SEND)) return 1;
+    if (last) {
         tav_log("STOP SEND DATA : NORMAL FINISH\n");
         // The receiver takes the last units before the connection goes.
         for (int i = 0; i < 10 && !mc.stop_flag.load(); ++i) usleep(100000);

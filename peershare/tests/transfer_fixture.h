@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +147,15 @@ protected:
         g_xfer.req_info.segment = 0;
         g_xfer.req_info.block = uint8_t(b);
         g_xfer.granted[0] = {Ip(peer), kTag};
+    }
+    // The requester's next step, which finishes a content whose blocks are all in.
+    void Finish() {
+        tav_client_mutex_lock_related_meta();
+        meta_count = tav_api_sa_meta_manager_get_num(meta_list);
+        meta_cursor = 0;
+        tav_client_update_cid_sid();
+        tav_client_mutex_unlock_related_meta();
+        tav_client_flush_app_outbox();
     }
     int Feed(const std::vector<uint8_t>& unit, const char* from) {
         return tav_client_data_recv_process(-1, unit[0], unit.data(), int(unit.size()), Ip(from));

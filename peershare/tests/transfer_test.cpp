@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contents.h"
@@ -244,7 +245,42 @@ TEST_F(TavrinTransfer, UnitsOfOneBlockLandInTheFileOnceAndFromThePeerOnly) {
     EXPECT_EQ(progress[0].size(), 6u + 21);
     EXPECT_EQ(progress[0][6 + 10], 0x0b);  // 2932 received
     EXPECT_EQ(progress[0][6 + 11], 0x74);
-    fflush(m->stream);
+    Finish();
+    EXPECT_EQ(testsupport::ReadFile(a.path), data);
+}
+
+// A receiver that stops midway leaves nothing under the content's name; a new one that
+// finds the content there whole reports it complete and asks nobody for it.
+TEST_F(TavrinTransfer, AReceivedContentTakesItsNameWhenWholeAndIsNotFetchedAgain) {
+    const testsupport::Bytes data = Pattern(2932, 7);
+    ContentAdd a = Receiving("in.bin");
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    ExchangeWith("127.0.0.1");
+    mc.fsm_status = TAVRIN_WAIT_P2P_DATA;
+    Feed(Unit(11, data, 0, 0, false), "127.0.0.1");
+    Feed(Unit(11, data, 0, 1, false), "127.0.0.1");
+    EXPECT_NE(access(a.path.c_str(), F_OK), 0) << "two units of three are not the content";
+    Feed(Unit(11, data, 0, 2, true), "127.0.0.1");
+    Finish();
+    EXPECT_EQ(testsupport::ReadFile(a.path), data);
+    EXPECT_NE(access(dir_.Path(".in.bin.part").c_str(), F_OK), 0);
+    EXPECT_EQ(ToApp(138).size(), 1u);
+
+    tav_client_mutex_lock_related_meta();
+    tav_api_sa_meta_manager_del_all(&meta_list);
+    tav_client_mutex_unlock_related_meta();
+    signalling_.Drain(100);
+    m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->completed);
+    EXPECT_EQ(m->stats.bytes_recv, 2932u);
+    EXPECT_EQ(ToApp(138).size(), 2u) << "reported complete at once";
+    Finish();
+    tav_client_mutex_lock_related_meta();
+    tav_client_send_tavrin_request_broadcast();
+    tav_client_mutex_unlock_related_meta();
+    EXPECT_TRUE(signalling_.Drain(200).empty()) << "nothing asked for";
     EXPECT_EQ(testsupport::ReadFile(a.path), data);
 }
 
@@ -311,7 +347,7 @@ TEST_F(TavrinTransfer, OnlyTheHolderAskedStartsAnExchangeAndSendsItsUnits) {
     for (int u = 0; u < 3; ++u)
         tav_client_data_recv_process(99, 12, Unit(12, data, 0, u, u == 2).data(), TAV_DATA_UNIT_LEN, Ip("127.0.0.1"));
     EXPECT_TRUE(m->stats.down_complete);
-    fflush(m->stream);
+    Finish();
     EXPECT_EQ(testsupport::ReadFile(a.path), data);
 }
 
@@ -399,6 +435,46 @@ TEST_F(TavrinTransfer, UdpSenderSendsTheMissingUnitsAndTheLastOneTwice) {
     EXPECT_TRUE(data_.Drain(100).empty());
 }
 
+// The exchange's time running out while a data connection carries a block ends the
+// exchange at that block's end, not inside it.
+TEST_F(TavrinTransfer, DataConnectionSenderEndsAnExchangeOnlyAtABlocksEnd) {
+    const std::string file = dir_.Path("out.bin");
+    ASSERT_TRUE(testsupport::WriteFile(file, Pattern(3 * TAV_BLOCK_BYTES, 8)));
+    ContentAdd a;
+    a.path = file;
+    SetContentSize(&a, 3 * TAV_BLOCK_BYTES);
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    {
+        std::lock_guard<std::mutex> hold(g_content_tcp_mutex);
+        ASSERT_NE(tav_client_insert_tcp_data_sock_for_receiver(&m->tcp_list, pair[0], Ip("127.0.0.1"),
+                                                                TAV_TCP_KIND_SEND_DATA),
+                  nullptr);
+    }
+    tav_req_data_info item{};
+    item.kind = 2;
+    item.peer_ip = Ip("127.0.0.1");
+    item.app_tag = kTag;
+    mc.fsm_status = TAVRIN_P2P_SEND;
+    std::vector<int> blocks;
+    std::thread reader([&] {
+        std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN);
+        while (recv(pair[1], unit.data(), unit.size(), MSG_WAITALL) == ssize_t(unit.size())) {
+            blocks.push_back(unit[3]);
+            // The timer ends the exchange ten units into the block.
+            if (blocks.size() == 10) tav_client_set_fsm_status("test", TAVRIN_IDLS_EXPIRE);
+        }
+    });
+    std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN), block(TAV_BLOCK_BYTES);
+    EXPECT_EQ(tav_client_send_one_seg_pkt_data(&item, m, unit.data(), block.data()), 1);
+    shutdown(pair[0], SHUT_WR);
+    reader.join();
+    close(pair[1]);
+    EXPECT_EQ(blocks, std::vector<int>(200, 0)) << "the whole of block 0, and nothing of block 1";
+}
+
 TEST_F(TavrinTransfer, DataConnectionsWriteOnlyFromTheContentsHolder) {
     const testsupport::Bytes data = Pattern(2932, 5);
     ContentAdd a;
@@ -423,7 +499,7 @@ TEST_F(TavrinTransfer, DataConnectionsWriteOnlyFromTheContentsHolder) {
         EXPECT_EQ(m->stats.bytes_recv, strcmp(from, "127.0.0.1") == 0 ? 2932u : 0u) << from;
     }
     EXPECT_TRUE(m->stats.down_complete);
-    fflush(m->stream);
+    Finish();
     EXPECT_EQ(testsupport::ReadFile(a.path), data);
 }
 
@@ -446,8 +522,13 @@ TEST_F(TavrinTransfer, UnitsPastFourGibibytesLandAtTheirPlace) {
     ExchangeWith("127.0.0.1");
     tav_client_data_recv_process(99, 12, unit.data(), int(unit.size()), Ip("127.0.0.1"));
     EXPECT_EQ(m->stats.bytes_recv, 700u);
-    EXPECT_EQ(uint64_t(tav_client_content_file_size(m)), size);
-    FILE* f = fopen(a.path.c_str(), "rb");
+    char receiving[4200];
+    tav_client_receiving_path(m, receiving, sizeof receiving);
+    fflush(m->stream);
+    struct stat st;
+    ASSERT_EQ(stat(receiving, &st), 0);
+    EXPECT_EQ(uint64_t(st.st_size), size);
+    FILE* f = fopen(receiving, "rb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(fseeko(f, off_t(size - 700), SEEK_SET), 0);
     uint8_t back[700];
