@@ -49,6 +49,30 @@ FILE* CreateForReceiving(const char* path) {
     return f;
 }
 
+// The partial file units of a streamed content go to, opened when first needed; only a
+// few stay open at once (the file mutex held).
+constexpr int kOpenPartials = 4;
+
+FILE* OpenPartial(tav_meta* m, uint64_t part) {
+    if (part >= TAV_MAX_PARTIAL_FILES) return nullptr;
+    if (m->partial[part] != nullptr) return m->partial[part];
+    int open_now = 0;
+    for (FILE* f : m->partial) open_now += f != nullptr;
+    for (uint64_t i = 0; open_now >= kOpenPartials && i < TAV_MAX_PARTIAL_FILES; ++i) {
+        if (m->partial[i] == nullptr) continue;
+        fclose(m->partial[i]);
+        m->partial[i] = nullptr;
+        --open_now;
+    }
+    char path[2 * TAV_META_PATH_LEN + 32];
+    snprintf(path, sizeof path, "%s/%s_p_%d", m->folder, m->file_name, int(part));
+    int fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "r+") : nullptr;
+    if (f == nullptr && fd >= 0) close(fd);
+    m->partial[part] = f;
+    return f;
+}
+
 }  // namespace
 
 int tav_client_write_to_bitmap(uint8_t* map, int i) {
@@ -81,12 +105,14 @@ int tav_client_check_local_availability(tav_meta* content, int receive) {
             int n = tav_api_sa_meta_manager_partial_count(content);
             for (int i = 0; i < n && i < TAV_MAX_PARTIAL_FILES; ++i) {
                 snprintf(path, sizeof path, "%s/%s_p_%d", content->folder, content->file_name, i);
-                content->partial[i] = CreateForReceiving(path);
+                FILE* part = CreateForReceiving(path);
                 // The app's request fails, not the engine.
-                if (content->partial[i] == nullptr) {
+                if (part == nullptr) {
                     OpenFailed(content, "CAN NOT OPEN Partial FILE TO WRITE in LIB ", path);
                     return 0;
                 }
+                // Opened again when units come for it (a long content has hundreds).
+                fclose(part);
             }
         }
         return 1;
@@ -577,7 +603,7 @@ int tav_client_recv_data_pkt(const uint8_t* unit, uint8_t type, int* duplicate, 
         off_t at;
         if (tav_api_sa_meta_manager_is_partial_save(m)) {
             uint64_t part = block_no / TAV_PARTIAL_BLOCKS;
-            FILE* f = part < TAV_MAX_PARTIAL_FILES ? m->partial[part] : nullptr;
+            FILE* f = OpenPartial(m, part);
             if (f == nullptr) {
                 TAV_WARN("PARTIAL_FILE ERROR");
                 return -1;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -395,6 +396,45 @@ TEST_F(TavrinTransfer, StreamedContentFillsPartialFilesAndStartsThePlayer) {
     EXPECT_EQ(first.size(), 14160000u);
     first.insert(first.end(), second.begin(), second.end());
     EXPECT_EQ(first, data);
+}
+
+// A long streamed content has many partial files; only a few are open at a time, and
+// each unit still lands in its own.
+TEST_F(TavrinTransfer, StreamedContentKeepsOnlyAFewPartialFilesOpen) {
+    auto open_files = [] {
+        int n = 0;
+        for (int fd = 0; fd < 4096; ++fd) n += fcntl(fd, F_GETFD) != -1;
+        return n;
+    };
+    ContentAdd a = Receiving("long.ts");
+    a.svckind = 1;
+    SetContentSize(&a, 20 * 50 * uint64_t(TAV_BLOCK_BYTES));  // 20 partial files
+    int before = open_files();
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    EXPECT_LE(open_files(), before + 1) << "the content file alone";
+    ExchangeWith("127.0.0.1");
+    std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN);
+    for (int part = 0; part < 10; ++part) {
+        int block = part * 50;
+        std::fill(unit.begin(), unit.end(), uint8_t(0x40 + part));
+        unit[0] = 12;
+        unit[1] = uint8_t(kTag >> 8);
+        unit[2] = uint8_t(kTag);
+        unit[3] = uint8_t(block % 200);
+        unit[4] = 0;
+        unit[5] = 0;
+        tav_util_put_be32(unit.data() + 6, uint32_t(block / 200));
+        tav_client_data_recv_process(99, 12, unit.data(), TAV_DATA_UNIT_LEN, Ip("127.0.0.1"));
+        EXPECT_LE(open_files(), before + 1 + 4) << part;
+    }
+    for (int part = 0; part < 10; ++part) {
+        testsupport::Bytes got = testsupport::ReadFile(a.path + "_p_" + std::to_string(part));
+        ASSERT_GE(got.size(), size_t(TAV_UNIT_PAYLOAD)) << part;
+        EXPECT_EQ(testsupport::Bytes(got.begin(), got.begin() + TAV_UNIT_PAYLOAD),
+                  testsupport::Bytes(TAV_UNIT_PAYLOAD, uint8_t(0x40 + part)))
+            << part;
+    }
 }
 
 TEST_F(TavrinTransfer, UdpSenderSendsTheMissingUnitsAndTheLastOneTwice) {
