@@ -139,6 +139,10 @@ void RemoveFiles(tav_meta* m) {
     }
     snprintf(path, sizeof path, "%s/%s", m->folder, m->file_name);
     unlink(path);
+    if (m->mode == TAV_META_RX) {
+        tav_client_receiving_path(m, path, sizeof path);
+        unlink(path);
+    }
 }
 
 tav_meta* NewRecord() {
@@ -218,9 +222,14 @@ int ProcessFile(tav_meta* m, bool fresh) {
         return m->stream != nullptr ? 1 : 0;
     }
     if (fresh) {
-        char path[2 * TAV_META_PATH_LEN + 2];
+        // A content already here whole is not fetched again.
+        if (tav_client_take_whole_local_file(m)) return 1;
+        char path[2 * TAV_META_PATH_LEN + 16];
         snprintf(path, sizeof path, "%s/%s", m->folder, m->file_name);
         unlink(path);  // a link in its place goes, never what it points to
+        // What a receiver that stopped midway left is not this content's.
+        tav_client_receiving_path(m, path, sizeof path);
+        unlink(path);
     }
     m->stats.disk_full = 0;
     return tav_client_check_local_availability(m, 1);

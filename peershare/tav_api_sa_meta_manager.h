@@ -196,5 +196,11 @@ int tav_client_check_local_availability(tav_meta* content, int receive);
 int tav_client_load_library_file(tav_meta* content, int shared);
 /* Size of the content's file "%s/%s"; -1 when it cannot be read. */
 int64_t tav_client_content_file_size(const tav_meta* content);
+/* Where a content being received is written until it is whole: its final path for a
+ * streamed content (the player reads it there), else a name of its own beside it. */
+void tav_client_receiving_path(const tav_meta* content, char* out, size_t size);
+/* A content this phone is to receive that its folder already holds whole: marked complete
+ * and reported so; false when it must be fetched. */
+bool tav_client_take_whole_local_file(tav_meta* content);
 /* Bit i of a transfer bitmap; the previous value. */
 int tav_client_write_to_bitmap(uint8_t* map, int i);

@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "android/log.h"
@@ -179,7 +180,9 @@ void tav_client_error_exit(const char* func, const char* file, int line, const c
     va_start(ap, fmt);
     std::string text = Format(fmt, ap);
     va_end(ap);
-    mc.exit_cause = TAV_EXIT_ERROR;
+    // The watchdog's cause (the last app found dead) is what the apps are told; any other
+    // error exit is an error.
+    if (mc.exit_cause.load() != TAV_EXIT_APP_DEAD) mc.exit_cause = TAV_EXIT_ERROR;
     fprintf(stderr, "[ %s():%d ] [#ERROR_EXIT:%s]%s\n", func, line, strerror(err), text.c_str());
     __android_log_print(ANDROID_LOG_ERROR, TAVRIN_LOG_TAG, "[%s:%d][#ERROR EXIT][SYSMSG:%s]\n%s\n", file, line,
                         strerror(err), text.c_str());
@@ -372,12 +375,23 @@ int FailStart() {
 
 }  // namespace
 
+// A process that exits with the engine running (a JVM leaving) runs this before the
+// library's statics go: the engine's threads must not outlive what they use.
+static void StopAtExit() {
+    if (g_state.load() != TAV_ENGINE_RUNNING) return;
+    tav_client_request_stop(SIGTERM);
+    tav_client_wait_stopped(5000);
+}
+
 int tav_client_main(int argc, char** argv) {
     {
         std::lock_guard<std::mutex> hold(g_state_lock);
         if (g_state == TAV_ENGINE_RUNNING || g_state == TAV_ENGINE_STOPPING) return -1;
         g_state = TAV_ENGINE_RUNNING;
     }
+    // Registered after every static of the library is built, so it runs before they go.
+    static std::once_flag at_exit;
+    std::call_once(at_exit, [] { atexit(StopAtExit); });
     // 1. a clean record
     ResetRecord();
     g_stop_signo = 0;

@@ -375,10 +375,15 @@ int tav_client_process_ae_signaling(const uint8_t* message, int length, uint32_t
         tav_log("[### @EVENT ###] short message type %d: %d body bytes\n", type, body);
         return 1;
     }
+    int r;
     if (type == EA_INTF_AUTO_TX_PROGRESS || type == AE_INTF_SCAN_AP_LIST_REQ) {
         // These cases touch the message; work on a copy.
         std::vector<uint8_t> copy(message, message + length);
-        return Dispatch(copy.data(), length, h);
+        r = Dispatch(copy.data(), length, h);
+    } else {
+        r = Dispatch(message, length, h);
     }
-    return Dispatch(message, length, h);
+    // What a request had the engine tell apps goes out after its answer.
+    tav_client_flush_app_outbox();
+    return r;
 }

@@ -9,9 +9,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/clock.h"
 #include "tav_api_app_reg_manager.h"
@@ -39,6 +44,10 @@ std::vector<uint8_t> g_report;  // the periodic report's buffer
 constexpr char kProbing[] = "TAVRIN_NEIGHBOR_PROBING";
 constexpr double kDueWithAddress = 20.0;
 constexpr double kDueWithoutAddress = 50.0;
+// Silent neighbours probed in one pass of the report thread.
+constexpr size_t kProbesPerPass = 8;
+// Records the table keeps; a newcomer beyond them replaces the longest silent one.
+constexpr int kMaxNeighbours = 100;
 constexpr double kNoNeighbourReset = 60.0;
 
 double Now() { return double(platform::NowMillis()) / 1000.0; }
@@ -360,6 +369,10 @@ void tav_client_send_immediate_neighbor_to_app(uint16_t tag, uint8_t flag) {
 
 void* tav_client_send_auto_neighbor_to_app_thr(void*) {
     while (!mc.stop_flag.load()) {
+        // An app whose process has gone loses its registrations.
+        tav_client_watchdog_all_apps();
+        // Probes take seconds: never with the app list held.
+        tav_client_check_neighbor_validity();
         {
             AppHold hold(g_app_list_mutex);
             if (pAM_H == nullptr) {
@@ -372,7 +385,6 @@ void* tav_client_send_auto_neighbor_to_app_thr(void*) {
                     mc.cur_app = a;
                 }
                 if (tav_client_get_bcn_status() == BCN_STAT_READY) tav_client_set_bcn_status(BCN_STAT_START);
-                tav_client_check_neighbor_validity();
                 if (mc.app_count.load() == 0) continue;
                 // The report buffer is rebuilt at its full size before anything is written.
                 tav_client_build_nbr_report(a, tavrin_rx_bye_from_go, g_report);
@@ -504,32 +516,47 @@ int tav_client_Is_live_neighbor(const tav_nbr_node* record) {
 }
 
 void tav_client_check_neighbor_validity() {
+    // The silent records are found under the locks, probed without them (a probe may wait
+    // 3 s, and signalling and app requests need those locks), a few at a time, at once,
+    // and then settled under the locks again, each only if it is still the record probed.
+    struct Due {
+        tav_nbr_node copy;
+        std::atomic<int> alive{0};
+    };
+    std::vector<std::unique_ptr<Due>> due;
+    {
+        NbrHold hold(g_nbr_mutex);
+        double now = Now();
+        for (tav_nbr_node* n = nbr_head; n != nullptr; n = n->next)
+            if (now > n->last_rx + (n->ip != 0 ? kDueWithAddress : kDueWithoutAddress)) {
+                due.push_back(std::make_unique<Due>());
+                due.back()->copy = *n;
+            }
+    }
+    if (due.empty()) return;
+    // The longest silent first, and no more than a pass's worth: the others wait for the
+    // next pass, so made-up neighbours cannot hold the reports up for long.
+    std::stable_sort(due.begin(), due.end(),
+                     [](const auto& a, const auto& b) { return a->copy.last_rx < b->copy.last_rx; });
+    if (due.size() > kProbesPerPass) due.resize(kProbesPerPass);
+    if (!tavrin_rx_bye_from_go) {
+        std::vector<std::thread> probes;
+        for (auto& d : due) probes.emplace_back([&d] { d->alive = tav_client_Is_live_neighbor(&d->copy); });
+        for (auto& t : probes) t.join();
+    }
     bool reset = false;
     {
         AppHold apps(g_app_list_mutex);
         NbrHold hold(g_nbr_mutex);
-        for (tav_nbr_node* n = nbr_head; n != nullptr;) {
-            double now = Now();
-            double due = n->last_rx + (n->ip != 0 ? kDueWithAddress : kDueWithoutAddress);
-            if (now <= due) {
-                n = n->next;
-                continue;
-            }
-            int before = nbr_count;
-            if (!tavrin_rx_bye_from_go && tav_client_Is_live_neighbor(n)) {
+        for (auto& d : due) {
+            tav_nbr_node* n = tav_api_neighbor_manager_find_by_mac_apptag(d->copy.mac, d->copy.app_tag);
+            // Heard again meanwhile, or gone: nothing to settle.
+            if (n == nullptr || n->ip != d->copy.ip || n->last_rx != d->copy.last_rx) continue;
+            if (d->alive && !tavrin_rx_bye_from_go) {
                 n->last_rx = Now();
-                if (nbr_count != before) {
-                    tav_log("[#validity1] nbr-node-count is changed\n");
-                    break;
-                }
-                n = n->next;
                 continue;
             }
             tav_log("find net strange\n");
-            if (nbr_count != before) {
-                tav_log("[#validity2] nbr-node-count is changed\n");
-                break;
-            }
             if (nbr_count < 1 || tavrin_rx_bye_from_go) {
                 TAV_WARN("neighbor ping check delay. neighbor count is zero!!");
                 break;
@@ -537,7 +564,6 @@ void tav_client_check_neighbor_validity() {
             tav_log("[NEBR OUT] TIME_OUT - COUNT[%d]:TAG[0x%x]:IP[0x%x]\n", nbr_count - 1, n->app_tag, n->ip);
             MarkConnectivityAbsent(n->mac, "[#CONNECTIVITY] NBR TIME OUT : UPDATE NODE\n",
                                    "[#CONNECTIVITY] NBR TIME OUT : NOT FOUND. SKIP\n");
-            tav_nbr_node* next = n->next;
             if (n->is_go) {
                 tav_log("=== [#STOP THL]NBR TIME OUT(is GO) ===\n");
                 tav_api_neighbor_manager_del_by_cur_node(n);
@@ -547,7 +573,6 @@ void tav_client_check_neighbor_validity() {
             tav_log("=== [#STOP THL]NBR TIME OUT(is GC) ===\n");
             tav_log("del net-out node1[0x%x]\n", n->ip);
             tav_api_neighbor_manager_del_by_cur_node(n);
-            n = next;
         }
         if (reset && pAM_H != nullptr) {
             // Every app hears that the group owner left before its table is dropped.
@@ -734,6 +759,12 @@ void tav_client_handle_beacon_datagram(uint8_t* data, int length, uint32_t sourc
     // The address a beacon names is answered with beacons and probes: it must be one of
     // the group's too.
     if (!tav_client_is_from_group_net(sender)) return;
+    // A beacon speaks for the phone at the address it came from, and for no other: a
+    // phone's beacons always leave from its own address.
+    if (sender != source) {
+        tav_log("beacon naming 0x%x came from 0x%x\n", sender, source);
+        return;
+    }
     if (data[0] == TAV_BEACON_TYPE && sender != own) tav_client_update_neighbor(data);
 }
 
@@ -763,6 +794,23 @@ void* tav_client_idls_beacon_recv(void*) {
 
 /* ---- neighbour update ---- */
 
+namespace {
+
+// Makes room in a full table: out goes the record heard from longest ago, never the group
+// owner's (the neighbour mutex held).
+void DropLongestSilent() {
+    tav_nbr_node* oldest = nullptr;
+    for (tav_nbr_node* n = nbr_head; n != nullptr; n = n->next)
+        if (!n->is_go && (oldest == nullptr || n->last_rx < oldest->last_rx)) oldest = n;
+    if (oldest == nullptr) return;
+    tav_log("[NEBR OUT] TABLE FULL - TAG[0x%x]:IP[0x%x]\n", oldest->app_tag, oldest->ip);
+    MarkConnectivityAbsent(oldest->mac, "[#CONNECTIVITY] NBR TABLE FULL : UPDATE NODE\n",
+                           "[#CONNECTIVITY] NBR TABLE FULL : NOT FOUND. SKIP\n");
+    tav_api_neighbor_manager_del_by_cur_node(oldest);
+}
+
+}  // namespace
+
 void tav_client_update_neighbor(const uint8_t* b) {
     const uint8_t* mac = b + 32;
     tav_my_net own = tav_client_my_net();
@@ -779,6 +827,12 @@ void tav_client_update_neighbor(const uint8_t* b) {
         AppHold apps(g_app_list_mutex);
         NbrHold hold(g_nbr_mutex);
         tav_nbr_node* n = tav_api_neighbor_manager_find_by_mac_apptag(mac, tag);
+        // The record stays its phone's: a beacon under its MAC from another address
+        // neither moves nor ends it (the record times out if the phone really moved).
+        if (n != nullptr && n->ip != 0 && n->ip != ip) {
+            tav_log("beacon for 0x%x from 0x%x ignored\n", n->ip, ip);
+            return;
+        }
         if (n != nullptr && b[38] == TAV_BEACON_BYE) {
             tav_log("[NEBR OUT] EXIT_OUT - COUNT[%d]:TAG[0x%x]:IP[0x%x]\n", nbr_count - 1, tag, n->ip);
             MarkConnectivityAbsent(mac, "[#CONNECTIVITY] NBR EXIT OUT : UPDATE NODE\n",
@@ -831,6 +885,7 @@ void tav_client_update_neighbor(const uint8_t* b) {
                 memcpy(fresh.app_msg, b + 69, 128);
                 fresh.app_msg[127] = 0;
                 MarkConnectivityPresent(mac);
+                if (nbr_count >= kMaxNeighbours) DropLongestSilent();
                 tav_api_neighbor_manager_add(&fresh);
                 report = true;
                 const uint8_t* a = reinterpret_cast<const uint8_t*>(&ip);

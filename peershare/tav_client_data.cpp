@@ -39,14 +39,37 @@ void OpenFailed(tav_meta* content, const char* what, const char* path) {
     tav_api_send_engine_warning_alarm(content->app_tag, 9, 'W', id, __func__, __LINE__);
 }
 
-// A received content is the phone owner's alone, and its name never leads through a link
-// to a file elsewhere. An existing file is kept: another record of the content may have
-// received part of it already.
+// A received content's name never leads through a link to a file elsewhere. An existing
+// file is kept: another record of the content may have received part of it already.
 FILE* CreateForReceiving(const char* path) {
-    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     FILE* f = fdopen(fd, "w+");
     if (f == nullptr) close(fd);
+    return f;
+}
+
+// The partial file units of a streamed content go to, opened when first needed; only a
+// few stay open at once (the file mutex held).
+constexpr int kOpenPartials = 4;
+
+FILE* OpenPartial(tav_meta* m, uint64_t part) {
+    if (part >= TAV_MAX_PARTIAL_FILES) return nullptr;
+    if (m->partial[part] != nullptr) return m->partial[part];
+    int open_now = 0;
+    for (FILE* f : m->partial) open_now += f != nullptr;
+    for (uint64_t i = 0; open_now >= kOpenPartials && i < TAV_MAX_PARTIAL_FILES; ++i) {
+        if (m->partial[i] == nullptr) continue;
+        fclose(m->partial[i]);
+        m->partial[i] = nullptr;
+        --open_now;
+    }
+    char path[2 * TAV_META_PATH_LEN + 32];
+    snprintf(path, sizeof path, "%s/%s_p_%d", m->folder, m->file_name, int(part));
+    int fd = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    FILE* f = fd >= 0 ? fdopen(fd, "r+") : nullptr;
+    if (f == nullptr && fd >= 0) close(fd);
+    m->partial[part] = f;
     return f;
 }
 
@@ -59,10 +82,18 @@ int tav_client_write_to_bitmap(uint8_t* map, int i) {
     return was;
 }
 
+void tav_client_receiving_path(const tav_meta* content, char* out, size_t size) {
+    if (tav_api_sa_meta_manager_is_partial_save(content))
+        snprintf(out, size, "%s/%s", content->folder, content->file_name);
+    else
+        snprintf(out, size, "%s/.%s.part", content->folder, content->file_name);
+}
+
 int tav_client_check_local_availability(tav_meta* content, int receive) {
     char path[2 * TAV_META_PATH_LEN + 16];
     snprintf(path, sizeof path, "%s/%s", content->folder, content->file_name);
     if (receive) {
+        tav_client_receiving_path(content, path, sizeof path);
         FILE* f = CreateForReceiving(path);
         if (f == nullptr) {
             OpenFailed(content, "[RX]CAN NOT OPEN FILE TO WRITE in LIB ", path);
@@ -74,12 +105,14 @@ int tav_client_check_local_availability(tav_meta* content, int receive) {
             int n = tav_api_sa_meta_manager_partial_count(content);
             for (int i = 0; i < n && i < TAV_MAX_PARTIAL_FILES; ++i) {
                 snprintf(path, sizeof path, "%s/%s_p_%d", content->folder, content->file_name, i);
-                content->partial[i] = CreateForReceiving(path);
+                FILE* part = CreateForReceiving(path);
                 // The app's request fails, not the engine.
-                if (content->partial[i] == nullptr) {
+                if (part == nullptr) {
                     OpenFailed(content, "CAN NOT OPEN Partial FILE TO WRITE in LIB ", path);
                     return 0;
                 }
+                // Opened again when units come for it (a long content has hundreds).
+                fclose(part);
             }
         }
         return 1;
@@ -124,6 +157,30 @@ int tav_client_load_library_file(tav_meta* content, int /*shared*/) {
         }
     }
     return 1;
+}
+
+bool tav_client_take_whole_local_file(tav_meta* content) {
+    if (content->mode != TAV_META_RX || content->total_size == 0 || tav_api_sa_meta_manager_is_partial_save(content))
+        return false;
+    int64_t size = tav_client_content_file_size(content);
+    if (size < 0 || uint64_t(size) != content->total_size) return false;
+    uint32_t segments = tav_api_sa_meta_manager_segments(content);
+    for (uint32_t s = 0; s < segments; ++s) {
+        int blocks = tav_api_sa_meta_manager_blocks_in_segment(content, s);
+        for (int b = 0; b < blocks; ++b) tav_client_write_to_bitmap(content->sbm[s], b);
+    }
+    tav_meta_stats& st = content->stats;
+    st.bytes_recv = content->total_size;
+    st.down_complete = 1;
+    st.all_blocks_complete = 1;
+    st.done_time = tav_client_now();
+    content->completed = 1;
+    content->cur_cid = content->cid_end;
+    content->cur_sid = content->sid_end;
+    tav_api_sa_meta_manager_set_progress(content, st.bytes_recv);
+    tav_log("[RX] already whole here: %s\n", content->file_name);
+    tav_client_send_progress_complete_to_app(content);
+    return true;
 }
 
 /* ---- bitmaps ---- */
@@ -397,6 +454,14 @@ void tav_client_down_close_file_renaming(tav_meta* content) {
             content->stream = nullptr;
             content->fd = -1;
             tav_log("WRITE DONE\n");
+            // Whole now: it takes its final name (replacing, never following, what is there).
+            if (content->mode == TAV_META_RX && content->stats.down_complete &&
+                !tav_api_sa_meta_manager_is_partial_save(content)) {
+                char from[2 * TAV_META_PATH_LEN + 16], to[2 * TAV_META_PATH_LEN + 16];
+                tav_client_receiving_path(content, from, sizeof from);
+                snprintf(to, sizeof to, "%s/%s", content->folder, content->file_name);
+                if (rename(from, to) != 0 && errno != ENOENT) TAV_WARN("[#NG] rename to[%s]", to);
+            }
         }
         for (FILE*& f : content->partial) {
             if (f == nullptr) continue;
@@ -538,7 +603,7 @@ int tav_client_recv_data_pkt(const uint8_t* unit, uint8_t type, int* duplicate, 
         off_t at;
         if (tav_api_sa_meta_manager_is_partial_save(m)) {
             uint64_t part = block_no / TAV_PARTIAL_BLOCKS;
-            FILE* f = part < TAV_MAX_PARTIAL_FILES ? m->partial[part] : nullptr;
+            FILE* f = OpenPartial(m, part);
             if (f == nullptr) {
                 TAV_WARN("PARTIAL_FILE ERROR");
                 return -1;
@@ -674,9 +739,20 @@ int tav_client_data_recv_process(int sock, uint8_t type, const uint8_t* unit, in
     if (type == 13) return 1;
     if (type != 0 && type != 11 && type != 12) return 0;
     if (length < TAV_DATA_UNIT_LEN) return 0;
-    // A datagram unit counts only from the peer of this phone's exchange; a TCP
-    // connection was checked when its first unit came.
-    if (sock < 0 && source != g_xfer.req_info.peer_ip) return 0;
+    // A datagram unit counts only from the peer of this phone's exchange and for its
+    // block; units on a data connection (block after block) only from a peer whose
+    // response this phone took for the content's tag.
+    uint16_t tag = uint16_t(unit[1] << 8 | unit[2]);
+    if (sock < 0) {
+        const tav_req_data_info& ri = g_xfer.req_info;
+        int state = mc.fsm_status.load();
+        bool exchange = type == 11 || type == 12;
+        if (source != ri.peer_ip || (exchange && state != TAVRIN_WAIT_P2P_DATA && state != TAVRIN_P2P_RECV) ||
+            tag != ri.app_tag || unit[3] != ri.block || tav_util_get_be32(unit + 6) != ri.segment)
+            return 0;
+    } else if (!tav_client_is_granted_peer(source, tag)) {
+        return 0;
+    }
     tav_client_mutex_lock_related_meta();
     int r = StoreAndAccount(type, unit, source);
     tav_client_mutex_unlock_related_meta();

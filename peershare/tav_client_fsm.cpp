@@ -70,6 +70,16 @@ tav_meta* FindBlockHolder(uint16_t tag, uint32_t segment, int block, bool receiv
     return nullptr;
 }
 
+void Grant(uint32_t ip, uint16_t tag) {
+    auto& g = g_xfer.granted;
+    int n = int(sizeof g / sizeof g[0]);
+    int at = n - 1;
+    for (int i = 0; i < n; ++i)
+        if (g[i].ip == ip && g[i].tag == tag) at = i;
+    for (int i = at; i > 0; --i) g[i] = g[i - 1];
+    g[0] = {ip, tag};
+}
+
 void CountAckTimeout() {
     ++g_xfer.ack_timeouts;
     if (g_xfer.cur_channel < 14) ++g_xfer.ch_ack_timeouts[g_xfer.cur_channel];
@@ -432,6 +442,30 @@ tav_meta* tav_client_get_pointer_content_from_req_info(uint16_t tag, uint32_t se
     return m;
 }
 
+bool tav_client_is_trusted_response(const uint8_t* p, uint32_t source, const tav_meta* content, bool join) {
+    uint32_t named;
+    memcpy(&named, p + 8, 4);
+    if (named != source || source == 0 || content == nullptr) return false;
+    bool holder = tav_client_is_content_peer(content, source);
+    if (join) return holder;
+    FsmHold hold(g_fsm_mutex);
+    bool answers = Tag(p + 1) == g_xfer.last_tag && Get32(p + 4) == g_xfer.last_segment &&
+                   int(p[3]) == g_xfer.last_block;
+    return answers && ((g_xfer.last_req_to != 0 && source == g_xfer.last_req_to) || holder);
+}
+
+uint32_t tav_client_requester_number(const uint8_t* mac) {
+    return mac[0] + 100u * mac[1] + 1000u * mac[2] + 10000u * mac[3] + 100000u * mac[4] + 1000000u * mac[5];
+}
+
+bool tav_client_is_granted_peer(uint32_t ip, uint16_t tag) {
+    FsmHold hold(g_fsm_mutex);
+    if (ip == 0) return false;
+    for (const auto& g : g_xfer.granted)
+        if (g.ip == ip && g.tag == tag) return true;
+    return false;
+}
+
 /* ---- dispatch ---- */
 
 int tav_client_process_signaling(const uint8_t* packet, int length, uint32_t source) {
@@ -465,11 +499,15 @@ int tav_client_process_signaling(const uint8_t* packet, int length, uint32_t sou
         case 3: case 4:
             tav_client_recv_pkt_idls_req(packet);
             break;
-        case 5: case 6:
-            tav_client_recv_pkt_idls_resp(packet, 0);
-            break;
-        case 18: case 19:
-            if (source != own) tav_client_recv_pkt_idls_resp(packet, 1);
+        case 5: case 6: case 18: case 19:
+            // A response names its sender, who then sends the units: only the sender itself
+            // may name that address.
+            if (memcmp(packet + 8, &source, 4) != 0) {
+                TAV_WARN("response naming 0x%x came from 0x%x", Get32(packet + 8), source);
+                break;
+            }
+            if (type == 5 || type == 6) tav_client_recv_pkt_idls_resp(packet, 0);
+            else if (source != own) tav_client_recv_pkt_idls_resp(packet, 1);
             break;
         case 7: case 8:
             tav_client_recv_pkt_idls_ack(packet, source);
@@ -519,8 +557,7 @@ void tav_client_recv_pkt_req(const uint8_t* r, uint32_t source) {
         tav_meta* m = FindBlockHolder(tag, segment, block, false);
         if (m != nullptr && block < TAV_BLOCKS_PER_SEGMENT &&
             (m->sbm[segment - m->cid_start][block / 8] & (0x80 >> (block % 8)))) {
-            uint32_t number = r[9] + 100u * r[10] + 1000u * r[11] + 10000u * r[12] + 100000u * r[13] +
-                              1000000u * r[14];
+            uint32_t number = tav_client_requester_number(r + 9);
             bool listed = false;
             for (int i = 0; i < m->req_hash_n; ++i) listed = listed || m->req_hash[i] == number;
             // Past 20 requesters the list stops growing; they are still served.
@@ -611,9 +648,15 @@ void tav_client_recv_pkt_idls_resp(const uint8_t* p, int broadcast) {
             complete = content != nullptr && tav_client_do_i_complete(__func__, tag, segment, block);
             ok_content = content != nullptr && !content->paused && tav_client_check_disk_full_and_notify(content) == 0;
             if (broadcast && !to_me && !complete) need = tav_client_do_i_need_to_download(tag, segment, block, nullptr, p + 25);
+            bool join = broadcast && !to_me;
+            if (ok_content && !tav_client_is_trusted_response(p, responder, content, join)) {
+                TAV_WARN("response for %u:%d from 0x%x taken by no exchange here", segment, block, responder);
+                ok_content = false;
+            }
             tav_client_mutex_unlock_related_meta();
         }
         auto take = [&] {
+            Grant(responder, tag);
             tav_req_data_info& ri = g_xfer.req_info;
             ri.counter = 0;
             ri.kind = p[0] == 5 || p[0] == 18 ? 1 : 2;

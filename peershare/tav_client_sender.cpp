@@ -181,6 +181,7 @@ void tav_client_send_tavrin_request_broadcast() {
     } else {
         to = net.brd;
     }
+    g_xfer.last_req_to = to == net.brd ? 0 : to;
     if (to != 0 && tav_util_send_udp_pkt(request, sizeof request, to, IDLS_PORT) != 0) fprintf(stderr, "sendto\n");
     g_xfer.last_req_sent = tav_client_now();
     if (mc.cfg.debug & 0x20) tav_log("send Tavrin Request at %f\n", g_xfer.last_req_sent);
@@ -275,7 +276,7 @@ int tav_client_send_one_seg_pkt_data(tav_req_data_info* item, tav_meta* c, uint8
         usleep(100);
         return -1;
     }
-    bool early = false;
+    bool early = false, over = false;
     int lacking = 0;
     for (int u = 0; u < n && !early; ++u) {
         if (BitSet(item->bitmap, u)) continue;
@@ -289,7 +290,9 @@ int tav_client_send_one_seg_pkt_data(tav_req_data_info* item, tav_meta* c, uint8
                 TransferError(c, item->peer_ip, __func__, __LINE__);
                 return -1;
             }
-            if (state != TAVRIN_P2P_SEND) early = true;
+            // The exchange's time running out ends it at this block's end, never inside
+            // the block: the receiver would wait for units that do not come and ask again.
+            if (state != TAVRIN_P2P_SEND) over = true;
         }
         const uint8_t* payload = block_buffer + size_t(u) * TAV_UNIT_PAYLOAD;
         if (item->kind == 1) {
@@ -326,7 +329,9 @@ int tav_client_send_one_seg_pkt_data(tav_req_data_info* item, tav_meta* c, uint8
     }
     if (item->kind != 2) return 0;
     if (early) return 1;
-    if (tav_client_next_item_inc(c, item)) {
+    bool last = tav_client_next_item_inc(c, item) != 0;
+    if (!last && (over || State() != TAVRIN_P2P_SEND)) return 1;
+    if (last) {
         tav_log("STOP SEND DATA : NORMAL FINISH\n");
         // The receiver takes the last units before the connection goes.
         for (int i = 0; i < 10 && !mc.stop_flag.load(); ++i) usleep(100000);

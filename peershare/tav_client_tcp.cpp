@@ -661,11 +661,10 @@ int tav_client_take_tcpmsg_request(const uint8_t* message, int length) {
                     break;
                 }
             }
+            // The sequence goes on over the kept connection: the earlier message's wait for
+            // a reply ends, and this one is sent on it (refusing it would leave every later
+            // message of the sequence unsendable).
             if (node != nullptr) node->state = TAV_TCP_FINISHED;
-            tav_log("[#DMY NG]EA_INTF_SEND_TO_TCPMSG_ACK\n");
-            hold.unlock();
-            return tav_api_ea_manual_send_com_rslt_resp(message, EA_INTF_SEND_TO_TCPMSG_ACK,
-                                                        TAV_RSLT_TCPMSG_NOT_TAKEN);
         }
     }
     auto* param = static_cast<tav_tcpmsg_param*>(calloc(1, sizeof(tav_tcpmsg_param)));

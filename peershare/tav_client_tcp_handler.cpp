@@ -166,7 +166,16 @@ void ServeUnits(int sock, uint32_t ip, uint8_t* unit, int got) {
             deleted = m->deleted;
             tav_client_mutex_unlock_related_meta();
         }
-        if (mc.stop_flag.load() || tavrin_rx_bye_from_go.load() || deleted) break;
+        if (mc.stop_flag.load() || deleted) break;
+        // The group went with its owner mid-content: the app hears its content broke, as
+        // it does when the connection closes first (which of the two comes first is chance).
+        if (tavrin_rx_bye_from_go.load()) {
+            tav_client_mutex_lock_related_meta();
+            bool whole = m->stats.down_complete != 0;
+            tav_client_mutex_unlock_related_meta();
+            if (!whole) UnitsBroken(m, ip, "[#TCP DATA-RECV CHK]- GROUP OWNER LEFT. recv_siz[%d] try_siz[%d]\n", got);
+            break;
+        }
         int r = tav_client_data_recv_process(sock, unit[0], unit, got, ip);
         tav_client_flush_app_outbox();
         if (r == 1 || r == -2) break;
@@ -201,6 +210,41 @@ void ServeUnits(int sock, uint32_t ip, uint8_t* unit, int got) {
     tav_client_mutex_lock_related_meta();
     tav_api_sa_meta_manager_release(m);
     tav_client_mutex_unlock_related_meta();
+}
+
+// A completion report (app hash, this phone's content id, bytes, 1, the receiver's
+// address) is the receiver's own: it comes from the address it names, that address is
+// the neighbour whose app the hash names, and the content is one this phone shares that
+// the neighbour asked for (or one whose requester list is full).
+bool CompletionFromItsReceiver(const std::vector<uint8_t>& msg, uint16_t tag, uint32_t ip) {
+    constexpr size_t kBody = 34;
+    if (msg.size() < TAV_COM_HEAD_LEN + kBody) return false;
+    const uint8_t* b = msg.data() + TAV_COM_HEAD_LEN;
+    uint32_t named;
+    memcpy(&named, b + 29, 4);
+    if (named != ip) return false;
+    uint8_t mac[6];
+    bool known = false;
+    {
+        std::lock_guard<std::recursive_mutex> hold(g_nbr_mutex);
+        for (tav_nbr_node* n = nbr_head; n != nullptr && !known; n = n->next)
+            if (n->app_tag == tag && n->ip == ip && memcmp(n->app_hash, b, 16) == 0) {
+                memcpy(mac, n->mac, 6);
+                known = true;
+            }
+    }
+    if (!known) return false;
+    uint32_t number = tav_client_requester_number(mac);
+    uint32_t ctid = Get32(b + 16);
+    bool asked = false;
+    tav_client_mutex_lock_related_meta();
+    for (tav_meta* m = meta_list; m != nullptr && !asked; m = m->next) {
+        if (m->deleted || m->mode != TAV_META_TX || m->app_tag != tag || (m->ctid != ctid && m->txid != ctid)) continue;
+        asked = m->req_hash_n >= 20;
+        for (int i = 0; i < m->req_hash_n; ++i) asked = asked || m->req_hash[i] == number;
+    }
+    tav_client_mutex_unlock_related_meta();
+    return asked;
 }
 
 // Reads and serves one message; true when the connection carries more.
@@ -267,6 +311,10 @@ bool ServeOne(int sock, uint32_t ip) {
     turn.unlock();
     tav_log("handle tcp start : #msg_buf[0x%x] #type[0x%x]\n", 0, h.type);
     if (h.type == 140) {
+        if (!CompletionFromItsReceiver(msg, h.app_tag, ip)) {
+            TAV_WARN("completion report from 0x%x that is not its receiver's", ip);
+            return false;
+        }
         if (Deliver(msg, h.app_tag, app.port) != 0) {
             tav_log("[#NG] UDP EA_INTF_REMOTE_PROGRESS_COMPLETED msg send error");
             tav_api_send_engine_warning_alarm(h.app_tag, ERR_DELIVERY, 'W', app.hash, __func__, __LINE__);

@@ -68,10 +68,13 @@ struct tav_xfer_state {
     double ch_time[14];
     int ch_count[14], ch_proposals[14], ch_late_acks[14], ch_ack_timeouts[14], ch_no_data[14];
     int late_acks, ack_timeouts, no_data;
-    /* the last request sent */
+    /* the last request sent, and where it went (0: broadcast) */
     uint16_t last_tag;
     uint32_t last_segment;
     int last_block;
+    uint32_t last_req_to;
+    /* peers whose response this phone took, newest first: only they send it units */
+    struct { uint32_t ip; uint16_t tag; } granted[8];
 };
 
 extern std::recursive_mutex g_fsm_mutex;
@@ -108,6 +111,15 @@ void tav_client_form_idls_ack_data_struct(uint8_t out[TAV_IDLS_ACK_LEN], uint8_t
 uint8_t tav_client_propose_channel(uint8_t kind);
 /* Least length of a peer signalling type; the exact length for the tested ones. */
 int tav_client_signaling_min_len(uint8_t type, bool* exact);
+
+/* True when a response may start an exchange here: it names the address it really came
+ * from, and answers this phone's last request from the peer asked or comes from a
+ * neighbour holding the content (join: only the latter). The content group held. */
+bool tav_client_is_trusted_response(const uint8_t* response, uint32_t source, const tav_meta* content, bool join);
+/* The number a requester is listed by in a content, from its MAC. */
+uint32_t tav_client_requester_number(const uint8_t* mac);
+/* True when units of the tag may come from ip: a peer whose response was taken. */
+bool tav_client_is_granted_peer(uint32_t ip, uint16_t tag);
 
 /* Handlers of the signalling types. */
 void tav_client_recv_pkt_req(const uint8_t* request, uint32_t source);

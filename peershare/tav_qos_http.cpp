@@ -1,5 +1,6 @@
-// The streaming server: one connection at a time, one request per connection, bytes read
-// one unit at a time from the partial files of the content the URL names.
+// The streaming server: a few connections at once (players open a second one while they
+// keep the first), one request per connection, bytes read one unit at a time from the
+// partial files of the content the URL names.
 #include "tav_qos_http.h"
 
 #include <arpa/inet.h>
@@ -12,6 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -33,8 +37,12 @@ constexpr uint64_t kSegment = 56640000;
 constexpr uint64_t kPartial = 14160000;
 constexpr int kRequestLine = 4096;
 constexpr size_t kSendBatch = 32 * kUnit;
-// The server serves one connection at a time: a client that says nothing must not hold it.
+// A client that says nothing, or reads nothing, must not hold its connection's place.
 constexpr int kRequestWaitSeconds = 5;
+constexpr int kWriteTimeoutMs = 20000;
+// Connections served at once; more wait in the listen queue.
+constexpr int kMaxConnections = 8;
+constexpr int kSendQueueBytes = 128 * 1024;
 
 struct QosHttp {
     char folder[1024];
@@ -43,9 +51,18 @@ struct QosHttp {
     qos_http_interface* intf = nullptr;
     float client_version = TAVRIN_STREAMING_CHUNKED_SUPPORT_VERSION;
     float chunked_version = TAVRIN_STREAMING_CHUNKED_SUPPORT_VERSION;
-    uint64_t sent_acc = 0;
-    double stream_start = 0;
+    std::atomic<uint64_t> sent_acc{0};
+    // Connections being served, each on a thread of its own.
+    std::mutex served_mutex;
+    std::condition_variable served_cv;
+    int serving = 0;
 } qos_http;
+
+// One request's view of its client.
+struct Client {
+    int sock;
+    bool chunked;
+};
 
 double Now() {
     timeval t;
@@ -62,17 +79,24 @@ void UnlockMeta() {
     if (qos_http.intf != nullptr) qos_http.intf->unlock_meta();
 }
 
-// Sends all of it, giving up when the engine stops or the player has gone. The socket is
-// only polled when it is full, so a fast player costs one call a unit.
+// Sends all of it, giving up when the engine stops, the player has gone, or it has taken
+// nothing for the write time-out. The socket is only polled when it is full, so a fast
+// player costs one call a unit.
 bool SendAll(int sock, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);
+    auto last = std::chrono::steady_clock::now();
     while (n > 0) {
         if (Stopping()) return false;
         ssize_t s = send(sock, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (s > 0) {
             p += s;
             n -= size_t(s);
+            last = std::chrono::steady_clock::now();
             continue;
+        }
+        if (std::chrono::steady_clock::now() - last > std::chrono::milliseconds(kWriteTimeoutMs)) {
+            tav_log("http client took nothing for %d ms\n", kWriteTimeoutMs);
+            return false;
         }
         if (s < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
         pollfd w{sock, POLLOUT, 0};
@@ -104,7 +128,6 @@ bool IsMp3(const char* name) {
     return dot != nullptr && strcasecmp(dot + 1, "MP3") == 0;
 }
 
-bool Chunked() { return qos_http.client_version >= qos_http.chunked_version; }
 
 std::string CommonLines(const char* name) {
     std::string s = "Server: http_streamer\r\n";
@@ -120,23 +143,25 @@ std::string Format(const char* fmt, uint64_t a, uint64_t b = 0, uint64_t c = 0) 
     return buf;
 }
 
-bool headers(int sock, const char* name, uint64_t total) {
+bool headers(const Client& k, const char* name, uint64_t total) {
     std::string s = "HTTP/1.1 200 OK\r\n" + CommonLines(name);
-    if (Chunked())
+    if (k.chunked)
         s += "Transfer-Encoding: chunked\r\n\r\n" + Format("%" PRIx64 "\r\n", total);
     else
         s += Format("Content-Length: %" PRIu64 "\r\n\r\n", total);
-    return SendText(sock, s);
+    return SendText(k.sock, s);
 }
 
-bool headers206(int sock, const char* name, uint64_t offset, uint64_t total) {
+// The bytes offset..end (inclusive) of a content of total bytes. The range goes with the
+// chunked form too: it is how a player that seeks learns where the content ends.
+bool headers206(const Client& k, const char* name, uint64_t offset, uint64_t end, uint64_t total) {
     std::string s = "HTTP/1.1 206 Partial Content\r\n" + CommonLines(name);
-    if (Chunked())
-        s += "Transfer-Encoding: chunked\r\n\r\n" + Format("%" PRIx64 "\r\n", total - offset);
+    std::string range = Format("Content-Range: bytes %" PRIu64 "-%" PRIu64 "/%" PRIu64 "\r\n", offset, end, total);
+    if (k.chunked)
+        s += range + "Transfer-Encoding: chunked\r\n\r\n" + Format("%" PRIx64 "\r\n", end + 1 - offset);
     else
-        s += Format("Content-Length: %" PRIu64 "\r\n", total - offset) +
-             Format("Content-Range: bytes %" PRIu64 "-%" PRIu64 "/%" PRIu64 "\r\n\r\n", offset, total - 1, total);
-    return SendText(sock, s);
+        s += Format("Content-Length: %" PRIu64 "\r\n", end + 1 - offset) + range + "\r\n";
+    return SendText(k.sock, s);
 }
 
 // An offset at or past the end: nothing to send but where the content ends.
@@ -276,7 +301,10 @@ Wait WaitForBlocks(int sock, const Served& c, uint32_t s, uint8_t b, bool first)
     }
 }
 
-void stream(int sock, const Served& c, uint64_t o) {
+// The bytes from o up to and including end (the content's last byte when the range names
+// none), the head first.
+void stream(const Client& k, const Served& c, uint64_t o, uint64_t end, bool ranged) {
+    const int sock = k.sock;
     const uint64_t total = c.total;
     uint32_t s = c.first_segment + uint32_t(o / kSegment);
     uint8_t b = uint8_t((o / kBlock) % TAV_BLOCKS_PER_SEGMENT);
@@ -287,6 +315,13 @@ void stream(int sock, const Served& c, uint64_t o) {
         range_not_satisfiable(sock, total);
         return;
     }
+    if (end >= total) end = total == 0 ? 0 : total - 1;
+    if (end < o) {
+        range_not_satisfiable(sock, total);
+        return;
+    }
+    // The first byte not sent.
+    const uint64_t stop = total == 0 ? 0 : end + 1;
     bool ok = true;
     if (total > 0 && !BlockComplete(c, s, b)) {
         tav_log("no I have not: ERROR: FIRST SEGMENT REQUESTED HAS NOT RECEIVED\n");
@@ -294,20 +329,20 @@ void stream(int sock, const Served& c, uint64_t o) {
         ok = WaitForBlocks(sock, c, s, b, true) == Wait::Ready;
         if (ok) tav_log("PREV FIRST SEG RECEIVED %u-%d\n", s, b);
     }
-    qos_http.stream_start = Now();
+    const double stream_start = Now();
     PartialReader reader(c.m);
     uint8_t buf[kUnit];
     uint64_t sent = 0, counter = 0;
-    if (ok && o > 0) {
-        size_t n = size_t(std::min<uint64_t>(kUnit - o % kUnit, total - o));
+    if (ok && (o > 0 || ranged)) {
+        size_t n = size_t(std::min<uint64_t>(kUnit - o % kUnit, stop - o));
         ssize_t r = reader.Read(o, buf, n);
-        ok = r == ssize_t(n) && headers206(sock, c.m->file_name, o, total) && SendAll(sock, buf, n);
+        ok = r == ssize_t(n) && headers206(k, c.m->file_name, o, end, total) && SendAll(sock, buf, n);
         if (r != ssize_t(n)) tav_log("read and sent are not equal!! R: %d S:%d\n", int(r), int(n));
         sent = n;
         counter = uint64_t(unit + 1) * kUnit;
         tav_log("Initial acc_b:%d sent:%d\n", int(counter), int(n));
     } else if (ok) {
-        ok = headers(sock, c.m->file_name, total);
+        ok = headers(k, c.m->file_name, total);
     }
     // Units are read one at a time on the unit grid; what was read of a block goes out
     // together, before any wait for the next block.
@@ -321,7 +356,7 @@ void stream(int sock, const Served& c, uint64_t o) {
         out.clear();
         return sent_all;
     };
-    while (ok && o + sent < total) {
+    while (ok && o + sent < stop) {
         if (counter == kBlock) {
             inc_cid_sid(&s, &b);
             counter = 0;
@@ -331,7 +366,7 @@ void stream(int sock, const Served& c, uint64_t o) {
             }
         }
         uint64_t p = o + sent;
-        size_t n = size_t(std::min<uint64_t>(kUnit, total - p));
+        size_t n = size_t(std::min<uint64_t>(kUnit, stop - p));
         ssize_t r = reader.Read(p, buf, n);
         if (r != ssize_t(n)) {
             tav_log("##############################################################\n");
@@ -343,61 +378,73 @@ void stream(int sock, const Served& c, uint64_t o) {
         out.insert(out.end(), buf, buf + n);
         sent += n;
         counter += n;
-        if ((out.size() + kUnit > kSendBatch || counter == kBlock || o + sent >= total) && !flush()) ok = false;
+        if ((out.size() + kUnit > kSendBatch || counter == kBlock || o + sent >= stop) && !flush()) ok = false;
     }
     if (!ok) out.clear();
     // A cut stream ends without the last chunk, so the player sees it cut.
-    if (ok && Chunked()) SendText(sock, "\r\n0\r\n\r\n");
+    if (ok && k.chunked) SendText(sock, "\r\n0\r\n\r\n");
     ClearRequest(c);
-    double seconds = Now() - qos_http.stream_start;
+    double seconds = Now() - stream_start;
     tav_log("END CAT: flobal_sent_acc :%" PRIu64 " offset: %" PRIu64 " sent in this session: %" PRIu64
             " aggr_daterate: %.2f Mbps\n",
-            qos_http.sent_acc, o, sent, seconds > 0 ? double(sent) * 8 / seconds / 1048576.0 : 0.0);
+            qos_http.sent_acc.load(), o, sent, seconds > 0 ? double(sent) * 8 / seconds / 1048576.0 : 0.0);
 }
 
 // The client's Android version from its headers, when they name one.
-void ReadClientVersion(int sock) {
-    qos_http.client_version = qos_http.intf ? qos_http.intf->client_version : TAVRIN_STREAMING_CHUNKED_SUPPORT_VERSION;
+float ReadClientVersion(int sock) {
+    float version = qos_http.intf ? qos_http.intf->client_version : TAVRIN_STREAMING_CHUNKED_SUPPORT_VERSION;
     char peek[1025];
     ssize_t n = recv(sock, peek, 1024, MSG_PEEK | MSG_DONTWAIT);
-    if (n <= 0) return;
+    if (n <= 0) return version;
     peek[n] = '\0';
     const char* a = strstr(peek, "Android");
-    if (a == nullptr || a + 8 > peek + n) return;
+    if (a == nullptr || a + 8 > peek + n) return version;
     char number[32];
     size_t len = 0;
     for (const char* p = a + 8; *p && *p != '\r' && *p != '\n' && *p != ')' && len < 31; ++p) number[len++] = *p;
     number[len] = '\0';
-    qos_http.client_version = float(strtod(number, nullptr));
+    return float(strtod(number, nullptr));
 }
 
-// The start offset of a Range line ("range: bytes=N-"), 0 when it has none.
-uint64_t RangeStart(const char* line) {
+// The decimal number from line[*i] on, UINT64_MAX when it overflows; *i ends past it.
+uint64_t Number(const char* line, size_t* i, bool* any) {
     uint64_t v = 0;
-    size_t len = strlen(line);
-    bool digit = false;
-    for (size_t i = 6; i < len; ++i) {
-        if (isdigit(static_cast<unsigned char>(line[i]))) {
-            digit = true;
-            if (v > (UINT64_MAX - 9) / 10) return UINT64_MAX;
-            v = v * 10 + uint64_t(line[i] - '0');
-        } else if (line[i] == '-' && digit) {
-            break;
-        }
+    *any = false;
+    for (; isdigit(static_cast<unsigned char>(line[*i])); ++*i) {
+        *any = true;
+        if (v > (UINT64_MAX - 9) / 10) v = UINT64_MAX;
+        else v = v * 10 + uint64_t(line[*i] - '0');
     }
     return v;
+}
+
+// A Range line ("range: bytes=N-" or "range: bytes=N-M"): the first byte, from its sixth
+// character on, and the last one (UINT64_MAX when it names none).
+void ParseRange(const char* line, uint64_t* start, uint64_t* end) {
+    size_t len = strlen(line), i = 6;
+    *start = 0;
+    *end = UINT64_MAX;
+    while (i < len && !isdigit(static_cast<unsigned char>(line[i]))) ++i;
+    bool any;
+    *start = Number(line, &i, &any);
+    if (!any || line[i] != '-') return;
+    ++i;
+    uint64_t last = Number(line, &i, &any);
+    if (any) *end = last;
 }
 
 void serve_file(int sock, tav_meta* m, const char* path) {
     Served c{m, m->total_size, m->cid_start, 0};
     c.last_block = m->total_size == 0 ? 0 : (m->total_size - 1) / kBlock;
     tav_log("Now serving file %s file size: %lld\n", path, (long long)c.total);
-    ReadClientVersion(sock);
+    Client k{sock, ReadClientVersion(sock) >= qos_http.chunked_version};
     char line[kRequestLine];
-    uint64_t offset = 0;
+    uint64_t offset = 0, end = UINT64_MAX;
+    bool ranged = false;
     while (get_line(sock, line, sizeof line) > 0 && strcmp(line, "\n") != 0) {
         if (strncasecmp(line, "range", 5) == 0) {
-            offset = RangeStart(line);
+            ParseRange(line, &offset, &end);
+            ranged = true;
             tav_log("bytes from : %" PRIu64 "\n", offset);
         }
     }
@@ -406,7 +453,7 @@ void serve_file(int sock, tav_meta* m, const char* path) {
         not_found(sock);
         return;
     }
-    stream(sock, c, offset);
+    stream(k, c, offset, end, ranged);
     close(fd);
 }
 
@@ -511,11 +558,15 @@ void dec_cid_sid(uint32_t* segment, uint8_t* block) {
 }
 
 void tav_qos_http_serve(int client) {
-    static int served = 0;
+    static std::atomic<int> served{0};
     int id = ++served;
     tav_log("=>>>>>>>>> HTTP THREAD %d launched!\n", id);
     timeval t{kRequestWaitSeconds, 0};
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    // What a player has not taken stays bounded: a stalled one is found by the write
+    // time-out, not by filling memory.
+    int queued = kSendQueueBytes;
+    setsockopt(client, SOL_SOCKET, SO_SNDBUF, &queued, sizeof queued);
     char line[kRequestLine];
     int n = get_line(client, line, sizeof line);
     char method[255] = {}, url[3072] = {};
@@ -550,7 +601,10 @@ void tav_qos_http_serve(int client) {
         return;
     }
     tav_log("Content table for streaming found\n");
-    snprintf(qos_http.folder, sizeof qos_http.folder, "%s", m->folder);
+    {
+        std::lock_guard<std::mutex> hold(qos_http.served_mutex);
+        snprintf(qos_http.folder, sizeof qos_http.folder, "%s", m->folder);
+    }
     char path[2 * TAV_META_PATH_LEN + 2];
     snprintf(path, sizeof path, "%s/%s", m->folder, m->file_name);
     tav_log("PATH: %s\n", path);
@@ -580,6 +634,13 @@ void* tav_qos_http_streaming_server(void*) {
     while (!Stopping()) {
         int ls = qos_http.sock.load();
         if (ls < 0) break;
+        {
+            // At the bound, further players wait in the listen queue for a place.
+            std::unique_lock<std::mutex> hold(qos_http.served_mutex);
+            if (!qos_http.served_cv.wait_for(hold, std::chrono::milliseconds(200),
+                                             [] { return qos_http.serving < kMaxConnections; }))
+                continue;
+        }
         pollfd p{ls, POLLIN, 0};
         if (poll(&p, 1, 200) <= 0) continue;
         sockaddr_in from{};
@@ -594,8 +655,21 @@ void* tav_qos_http_streaming_server(void*) {
         tav_log("##################################################\nHTTP ACCEPTED SOCK: %d ADDR %s port %d\n",
                 client, inet_ntoa(from.sin_addr), ntohs(from.sin_port));
         tav_log("##################################################\n");
-        tav_qos_http_serve(client);
+        {
+            std::lock_guard<std::mutex> hold(qos_http.served_mutex);
+            ++qos_http.serving;
+        }
+        std::thread([client] {
+            tav_qos_http_serve(client);
+            std::lock_guard<std::mutex> hold(qos_http.served_mutex);
+            --qos_http.serving;
+            qos_http.served_cv.notify_all();
+        }).detach();
     }
+    // The engine's records outlive every connection: each ends soon once the stop flag is up.
+    std::unique_lock<std::mutex> hold(qos_http.served_mutex);
+    qos_http.served_cv.wait(hold, [] { return qos_http.serving == 0; });
+    hold.unlock();
     tav_qos_http_destroy();
     return nullptr;
 }

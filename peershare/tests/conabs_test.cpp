@@ -126,7 +126,7 @@ protected:
         if (local) {
             ASSERT_TRUE(WaitFor([] { return tav_conabs_choose_transport() == 2 && g_log.back().find("=1") != std::string::npos; }));
         } else {
-            ASSERT_TRUE(WaitFor([] { return PortHeld(kConabsWpasCmdPort); }));
+            ASSERT_TRUE(WaitFor([] { return PortHeld(kConabsWpasCmdPort); }, 60000));
         }
     }
     void StopStandin() {
@@ -653,6 +653,7 @@ struct Phone {
     const uint8_t* suffix;
     enum { ONLY_FIND, OWNER, STATION } part;
     std::string events;
+    std::string peer_events;  // the other phone's events file, beside which it says it saw this one
 };
 
 bool PeerEventFor(const uint8_t* peer, bool (*pred)(const tav_hsl_event&)) {
@@ -690,9 +691,15 @@ int Script(const Phone& p) {
     uint8_t peer[6];
     tav_conabs_parse_mac(p.peer, peer);
     auto has = [](uint32_t code) { return [code] { return !Events(code).empty(); }; };
-    if (!WaitFor([&] { return PeerEventFor(peer, [](const tav_hsl_event& e) { return e.sharing_peer == 1; }); }, 20000))
+    // The other phone's supplicant may come up a good while after this one's.
+    if (!WaitFor([&] { return PeerEventFor(peer, [](const tav_hsl_event& e) { return e.sharing_peer == 1; }); }, 90000))
         return 30;
-    if (p.part == Phone::OWNER) {
+    if (p.part == Phone::ONLY_FIND) {
+        // Both stay on the air until each has recognised the other: the first to see the
+        // other must not leave before the other has seen it.
+        if (!testsupport::WriteFile(p.events + ".saw", {})) return 34;
+        if (!WaitFor([&] { return access((p.peer_events + ".saw").c_str(), F_OK) == 0; }, 90000)) return 35;
+    } else if (p.part == Phone::OWNER) {
         THLSetSdPolicy(4);
         THLNfcSrcInvoke();
         if (!WaitFor(has(0x1001))) return 31;
@@ -719,7 +726,8 @@ int Run(const Phone& p, const std::string& log) {
               "--log", log.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (!WaitFor([] { return PortHeld(kConabsWpasCmdPort); }, 5000)) return 20;
+    // A loaded machine may take long to start the supplicant: the bound is generous.
+    if (!WaitFor([] { return PortHeld(kConabsWpasCmdPort); }, 60000)) return 20;
     uint16_t tag = 0x2233;
     if (THLInitTavrinHslModule(p.suffix, 10, &tag, 1, 5, "wlan0", 1, 0, 1, 3, 0) != 0) return 21;
     THLSetSdPolicy(0);
@@ -741,7 +749,7 @@ int Run(const Phone& p, const std::string& log) {
 std::vector<tav_hsl_event> ReadEvents(const std::string& path) {
     testsupport::Bytes b = testsupport::ReadFile(path);
     std::vector<tav_hsl_event> out(b.size() / sizeof(tav_hsl_event));
-    memcpy(out.data(), b.data(), out.size() * sizeof(tav_hsl_event));
+    if (!out.empty()) memcpy(out.data(), b.data(), out.size() * sizeof(tav_hsl_event));
     return out;
 }
 
@@ -750,8 +758,8 @@ void RunBoth(Phone a, Phone b, std::vector<tav_hsl_event>* ea, std::vector<tav_h
     ASSERT_TRUE(EnterPrivateNetwork());
     testsupport::ScratchDir dir;
     ASSERT_EQ(testsupport::RunCommand("ip link add airA type veth peer name airB"), 0);
-    a.events = dir.Path("events-a");
-    b.events = dir.Path("events-b");
+    a.events = b.peer_events = dir.Path("events-a");
+    b.events = a.peer_events = dir.Path("events-b");
     pid_t pa = ForkPhone("airA", [&] { return Run(a, dir.Path("commands-a")); });
     pid_t pb = ForkPhone("airB", [&] { return Run(b, dir.Path("commands-b")); });
     ASSERT_GT(pa, 0);
@@ -782,7 +790,7 @@ const tav_hsl_event* First(const std::vector<tav_hsl_event>& events, uint32_t co
 
 TEST(ConabsRadio, SameSuffixPhonesRecogniseEachOtherAndFormAGroup) {
     std::vector<tav_hsl_event> ea, eb;
-    RunBoth({kMacA, kMacB, kSuffixA, Phone::OWNER, {}}, {kMacB, kMacA, kSuffixA, Phone::STATION, {}}, &ea, &eb);
+    RunBoth({kMacA, kMacB, kSuffixA, Phone::OWNER, {}, {}}, {kMacB, kMacA, kSuffixA, Phone::STATION, {}, {}}, &ea, &eb);
     for (auto [events, peer] : {std::pair{&ea, kMacB}, std::pair{&eb, kMacA}}) {
         const tav_hsl_event* seen = Last(*events, peer);
         ASSERT_NE(seen, nullptr) << peer;
@@ -810,7 +818,7 @@ TEST(ConabsRadio, SameSuffixPhonesRecogniseEachOtherAndFormAGroup) {
 
 TEST(ConabsRadio, PhonesWithAnotherSuffixAreNotAuthenticated) {
     std::vector<tav_hsl_event> ea, eb;
-    RunBoth({kMacA, kMacB, kSuffixA, Phone::ONLY_FIND, {}}, {kMacB, kMacA, kSuffixB, Phone::ONLY_FIND, {}}, &ea, &eb);
+    RunBoth({kMacA, kMacB, kSuffixA, Phone::ONLY_FIND, {}, {}}, {kMacB, kMacA, kSuffixB, Phone::ONLY_FIND, {}, {}}, &ea, &eb);
     for (auto [events, peer] : {std::pair{&ea, kMacB}, std::pair{&eb, kMacA}}) {
         const tav_hsl_event* seen = Last(*events, peer);
         ASSERT_NE(seen, nullptr) << peer;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "platform/test_support.h"
 #include "tav_api_app_reg_manager.h"
 #include "tav_api_common_func.h"
+#include "tav_api_native_jni.h"
 #include "tav_client.h"
 #include "wire.h"
 
@@ -43,7 +45,7 @@ protected:
         close(saved_out_);
         close(saved_err_);
         testsupport::Bytes console = testsupport::ReadFile(console_.Path("console"));
-        if (HasFailure()) fwrite(console.data(), 1, console.size(), stdout);
+        if (HasFailure() && !console.empty()) fwrite(console.data(), 1, console.size(), stdout);
     }
     int saved_out_ = -1, saved_err_ = -1;
     int Start(std::vector<std::string> args) {
@@ -170,7 +172,7 @@ TEST_F(TavrinEngine, SignalsStopOnTheStopperThreadAndSigpipeIsHarmless) {
 TEST_F(TavrinEngine, RepeatedDatagramIsAnsweredFromTheQueue) {
     ASSERT_EQ(Start({}), 0);
     ASSERT_TRUE(WaitFor([] { return mc.sock_signaling.load() >= 0; }));
-    SendFrom("127.0.0.1", 11000, Register(0x0707, 4242));
+    SendFrom("127.0.0.1", 11000, Register(0x0707, uint32_t(getpid())));
     ASSERT_TRUE(WaitFor([] { return tav_api_app_reg_manager_find_by_apptag(0x0707) != nullptr; }));
     // 142 makes the app current; undo that behind the queue's back, then repeat the
     // datagram: it is answered from the queue and the case does not run again.
@@ -192,12 +194,12 @@ TEST_F(TavrinEngine, RepeatedDatagramIsAnsweredFromTheQueue) {
 TEST_F(TavrinEngine, AppMessagesAndDestroyFromOtherHostsAreDropped) {
     ASSERT_EQ(Start({}), 0);
     ASSERT_TRUE(WaitFor([] { return mc.sock_signaling.load() >= 0; }));
-    SendFrom("127.0.0.2", 11000, Register(0x0808, 4242));
+    SendFrom("127.0.0.2", 11000, Register(0x0808, uint32_t(getpid())));
     SendFrom("127.0.0.2", 11000, {17, 1});
     usleep(400000);
     EXPECT_EQ(tav_api_app_reg_manager_find_by_apptag(0x0808), nullptr);
     EXPECT_EQ(tav_client_engine_state(), TAV_ENGINE_RUNNING);
-    SendFrom("127.0.0.1", 11000, Register(0x0808, 4242));
+    SendFrom("127.0.0.1", 11000, Register(0x0808, uint32_t(getpid())));
     ASSERT_TRUE(WaitFor([] { return tav_api_app_reg_manager_find_by_apptag(0x0808) != nullptr; }));
 }
 
@@ -223,4 +225,51 @@ TEST_F(TavrinEngine, ShortMessagesAreDropped) {
     std::vector<uint8_t> set = Message(AE_INTF_APP_SETTING_REQ, 2, 0x0909, set_body);
     EXPECT_EQ(tav_client_process_ae_signaling(set.data(), int(set.size())), 0);
     EXPECT_EQ(app->app_port, 5000);
+}
+
+// An app whose process has gone loses its registration; with none left the engine stops,
+// telling why (36).
+TEST_F(TavrinEngine, AppWhoseProcessEndedIsDroppedAndTheEngineStops) {
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    ASSERT_EQ(Start({}), 0);
+    std::vector<uint8_t> live = Register(0x0707, uint32_t(getpid())), dead = Register(0x0808, uint32_t(gone));
+    ASSERT_EQ(tav_client_process_ae_signaling(live.data(), int(live.size())), 0);
+    ASSERT_EQ(tav_client_process_ae_signaling(dead.data(), int(dead.size())), 0);
+    EXPECT_TRUE(WaitFor([] {
+        std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
+        return tav_api_app_reg_manager_find_by_apptag(0x0808) == nullptr;
+    }, 20000));
+    EXPECT_EQ(tav_client_engine_state(), TAV_ENGINE_RUNNING) << "one app is still there";
+    {
+        // The live app's registration now names the ended process too.
+        std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
+        tav_api_app_reg_manager_find_by_apptag(0x0707)->app_pid = uint32_t(gone);
+    }
+    ASSERT_EQ(tav_client_wait_stopped(20000), 1);
+    EXPECT_EQ(mc.exit_cause.load(), TAV_EXIT_APP_DEAD);
+}
+
+// A process that leaves with the engine running (a JVM exiting) stops the engine first.
+TEST_F(TavrinEngine, AProcessExitingWithTheEngineRunningStopsItFirst) {
+    const std::string stopped = console_.Path("stopped");
+    fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        // The engine's exit tells every app it ends (150).
+        tav_api_jni_set_app_sink([stopped](const uint8_t* m, int) {
+            if (m[0] == 150) testsupport::WriteFile(stopped, {});
+        });
+        if (Start({}) != 0) _exit(3);
+        std::vector<uint8_t> reg = Register(0x0707, uint32_t(getpid()));
+        tav_client_process_ae_signaling(reg.data(), int(reg.size()));
+        exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(access(stopped.c_str(), F_OK), 0) << "the engine's exit ran before the process ended";
 }

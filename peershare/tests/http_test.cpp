@@ -44,11 +44,12 @@ protected:
         ASSERT_EQ(pthread_create(&server_, nullptr, tav_qos_http_streaming_server, nullptr), 0);
         started_ = true;
         ASSERT_TRUE(WaitFor([] { return tav_qos_get_port() != 0; }));
-        // A faststart MP4 of several blocks, with video and audio.
+        // An MP4 of several blocks, with video and audio, its index first unless a test
+        // wants it last.
         source_ = dir_.Path("source.mp4");
         ASSERT_EQ(RunCommand("ffmpeg -v error -y -f lavfi -i testsrc2=size=640x480:rate=25 -f lavfi "
-                             "-i sine=frequency=440:sample_rate=22050 -t 3 -c:v mpeg4 -q:v 2 -c:a aac -b:a 64k "
-                             "-movflags +faststart " + source_),
+                             "-i sine=frequency=440:sample_rate=22050 -t 3 -c:v mpeg4 -q:v 2 -c:a aac -b:a 64k " +
+                             std::string(index_first_ ? "-movflags +faststart " : "") + source_),
                   0);
         data_ = testsupport::ReadFile(source_);
         ASSERT_GT(data_.size(), 4 * TAV_BLOCK_BYTES);
@@ -61,6 +62,7 @@ protected:
         last_unit_ = a.pid_end;
         content_ = AddContent(a);
         ASSERT_NE(content_, nullptr);
+        ExchangeWith("127.0.0.1");
     }
     void TearDown() override {
         mc.stop_flag = 1;
@@ -95,6 +97,21 @@ protected:
         return CommandOutput("ffprobe -v error -show_entries packet=stream_index,pts,dts,duration,size,flags -of csv=p=0 " +
                              file);
     }
+    // A socket that asked for the whole content and reads nothing, its receive buffer small.
+    int StalledPlayer() {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        int small = 2048;
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(tav_qos_get_port()));
+        a.sin_addr.s_addr = Ip("127.0.0.1");
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+        const char ask[] = "GET /clip.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        if (write(fd, ask, sizeof ask - 1) != ssize_t(sizeof ask - 1)) return -1;
+        return fd;
+    }
+    bool index_first_ = true;
     pthread_t server_{};
     bool started_ = false;
     std::string source_;
@@ -103,13 +120,17 @@ protected:
     tav_meta* content_ = nullptr;
 };
 
+class TavrinStreamingIndexLast : public TavrinStreaming {
+protected:
+    TavrinStreamingIndexLast() { index_first_ = false; }
+};
+
 }  // namespace
 
 TEST_F(TavrinStreaming, CurlReadsWholeAndFromABlockWhileBlocksArrive) {
     FeedBlock(0);
     const std::string whole = dir_.Path("whole"), tail = dir_.Path("tail");
     Background full("curl -s -o " + whole + " " + Url("clip.mp4"));
-    // Queued behind the first: the server takes one connection at a time.
     Background ranged("curl -s -r 283200- -o " + tail + " " + Url("clip.mp4"));
     usleep(500000);
     EXPECT_FALSE(full.Done()) << "the server waits for the missing blocks";
@@ -172,6 +193,15 @@ TEST_F(TavrinStreaming, AnswersByMethodNameRangeAndClient) {
         if (!c.header.empty()) {
             EXPECT_NE(std::string(h.begin(), h.end()).find(c.header + "\r\n"), std::string::npos);
         }
+    }
+    // A range with an end gets those bytes alone, however the length is told.
+    for (const char* agent : {"Android 2.2", "Android 4.1"}) {
+        const std::string part = dir_.Path("part");
+        ASSERT_EQ(RunCommand("curl -s -r 283000-283999 -A 'x (" + std::string(agent) + ")' -o " + part + " " +
+                             Url("clip.mp4")),
+                  0);
+        EXPECT_EQ(testsupport::ReadFile(part), testsupport::Bytes(data_.begin() + 283000, data_.begin() + 284000))
+            << agent;
     }
     // Only the phone's own player reaches it: the server listens on 127.0.0.1 alone.
     EXPECT_EQ(RunCommand("curl -s -o /dev/null http://127.0.0.2:" + std::to_string(tav_qos_get_port()) + "/clip.mp4"),
@@ -236,4 +266,31 @@ TEST_F(TavrinStreaming, APlayerLeavingOrTheEngineStoppingEndsTheWait) {
     started_ = false;
     EXPECT_NE(waiting.Wait(), 0) << "the stream was cut, and not reported whole";
     EXPECT_FALSE(Held());
+}
+
+// Players keep one connection while they open another, and may stop reading: the others
+// are served meanwhile, and a player that takes nothing is let go.
+TEST_F(TavrinStreaming, ConnectionsAreServedAtOnceAndAStalledPlayerIsLetGo) {
+    for (int b = 0; b < blocks_; ++b) FeedBlock(b);
+    int stalled = StalledPlayer();
+    ASSERT_GE(stalled, 0);
+    ASSERT_TRUE(WaitFor([&] { return Held(); }));
+    const std::string part = dir_.Path("part");
+    EXPECT_EQ(RunCommand("curl -s --max-time 20 -r 0-9999 -o " + part + " " + Url("clip.mp4")), 0);
+    EXPECT_EQ(testsupport::ReadFile(part), testsupport::Bytes(data_.begin(), data_.begin() + 10000));
+    // The stalled one is dropped after the write time-out, well within the bound.
+    EXPECT_TRUE(WaitFor([&] { return !Held(); }, 90000));
+    close(stalled);
+}
+
+TEST_F(TavrinStreamingIndexLast, FfmpegReadsAnIndexAtTheEndOfAContentStillArriving) {
+    FeedBlock(0);
+    const std::string out = dir_.Path("out.mp4");
+    // ffmpeg keeps the first connection while it asks for the index at the end on a second.
+    Background copy("timeout 120 ffmpeg -v error -y -i " + Url("clip.mp4") + " -c copy -f mp4 " + out);
+    FeedRest(1);
+    ASSERT_EQ(copy.Wait(), 0);
+    std::string want = Packets(source_);
+    EXPECT_GT(want.size(), 1000u);
+    EXPECT_EQ(Packets(out), want);
 }

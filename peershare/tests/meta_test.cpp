@@ -124,7 +124,7 @@ TEST_F(TavrinContents, AddRequestsAreCheckedInOrderAndAnsweredOnce) {
     // 199 segments of a sparse file: as many as the bitmaps hold.
     const std::string big = dir_.Path("big.bin");
     ASSERT_EQ(truncate(MakeFile("big.bin", 0).c_str(), off_t((199ull * 40000 + 2) * 1416 + 100)), 0);
-    ASSERT_EQ(mkdir(dir_.Path("taken").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir_.Path(".taken.part").c_str(), 0700), 0);  // where it would be received
     ASSERT_EQ(Send(AddMessage({.ctid = 1, .path = file})), 0);
     struct Case {
         const char* what;
@@ -173,25 +173,30 @@ TEST_F(TavrinContents, ReceivedFilesAreOwnedAndNeverReachedThroughALink) {
     const std::string victim = MakeFile("victim", 10);
     const std::string in = dir_.Path("in.mp3");
     ASSERT_EQ(symlink(victim.c_str(), in.c_str()), 0);
+    const std::string receiving = dir_.Path(".in.mp3.part");
+    ASSERT_EQ(symlink(victim.c_str(), receiving.c_str()), 0);
+    mode_t mask = umask(027);
     ASSERT_EQ(Send(AddMessage({.mode = TAV_META_RX, .ctid = 5, .path = in})), 0);
+    umask(mask);
     EXPECT_EQ(testsupport::ReadFile(victim), testsupport::Bytes(10, 0x3c)) << "the link's target is left alone";
     struct stat st;
-    ASSERT_EQ(lstat(in.c_str(), &st), 0);
+    EXPECT_NE(lstat(in.c_str(), &st), 0) << "nothing under the final name until the content is whole";
+    ASSERT_EQ(lstat(receiving.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "0666 less the umask";
     // Streamed contents get their partial files the same way: 4 blocks, 1 file.
     const std::string stream = dir_.Path("live.ts");
     ASSERT_EQ(Send(AddMessage({.mode = TAV_META_RX, .ctid = 6, .path = stream, .svckind = 1, .cid_start = 3,
                                .cid_end = 3, .sid_end = 3})), 0);
     ASSERT_EQ(lstat((stream + "_p_0").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
     EXPECT_NE(lstat((stream + "_p_1").c_str(), &st), 0);
     // The engine's end removes what was received only in part.
     tav_client_mutex_lock_related_meta();
     tav_api_sa_meta_manager_reserve_del_all(meta_list, 0xffff);
     tav_api_sa_meta_manager_del_all(&meta_list);
     tav_client_mutex_unlock_related_meta();
-    EXPECT_NE(lstat(in.c_str(), &st), 0);
+    EXPECT_NE(lstat(receiving.c_str(), &st), 0);
     EXPECT_NE(lstat((stream + "_p_0").c_str(), &st), 0);
     EXPECT_EQ(lstat(victim.c_str(), &st), 0);
 }

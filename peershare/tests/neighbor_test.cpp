@@ -4,7 +4,14 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <cstring>
 #include <mutex>
@@ -151,6 +158,15 @@ TEST_F(TavrinNeighbours, BeaconsBuildTheTableAndLeavingBeaconsEmptyIt) {
     Feed(Beacon(owner, "10.3.0.1", kTag, 244, ""), "10.3.0.1");
     ASSERT_EQ(tav_api_neighbor_manager_count(), 3);
     EXPECT_NE(LastReportLine(1).find("\tC\tGO\tNULL\n"), std::string::npos);
+    // Another phone speaking for the owner: its leaving beacon from another address,
+    // naming the owner's address or its own, neither ends nor moves the owner's record.
+    struct { const char* named; uint8_t status; } forged[] = {{"10.3.0.1", 255}, {"10.3.0.7", 255}, {"10.3.0.7", 244}};
+    for (auto f : forged) {
+        Feed(Beacon(owner, f.named, kTag, f.status, ""), "10.3.0.7");
+        EXPECT_EQ(tav_api_neighbor_manager_count(), 3) << f.named;
+        EXPECT_EQ(mc.fsm_status.load(), TAVRIN_INIT) << f.named;
+        EXPECT_EQ(tav_api_neighbor_manager_find_by_mac_apptag(owner.b, kTag)->ip, Ip("10.3.0.1")) << f.named;
+    }
     // A member leaving takes only its own record.
     Feed(Beacon(other, "10.3.0.3", kTag, 255, ""), "10.3.0.3");
     EXPECT_EQ(tav_api_neighbor_manager_count(), 2);
@@ -252,4 +268,49 @@ TEST_F(TavrinNeighbours, SilentNeighbourIsProbedAndRemovedOnlyWhenUnreachable) {
     EXPECT_EQ(tav_api_neighbor_manager_count(), 1);
     EXPECT_EQ(mc.fsm_status.load(), TAVRIN_INIT);
     close(engine);
+}
+
+// Made-up neighbours: a full table makes room by dropping the longest silent record, and
+// silent ones are probed a pass's worth at a time with neither the app list nor the table
+// held, so app requests and beacons go on while a probe waits.
+TEST_F(TavrinNeighbours, MadeUpNeighboursNeitherHoldTheLocksNorGrowTheTable) {
+    platform::ManualClock clock(1000000);
+    platform::SetClockForTesting(&clock);
+    auto mac = [](int i) { return Mac{{2, 0x11, 0x22, 0x33, uint8_t(i >> 8), uint8_t(i)}}; };
+    auto address = [](int i) { return "10.3.0." + std::to_string(10 + i); };
+    for (int i = 0; i < 120; ++i) {
+        Feed(Beacon(mac(i), address(i).c_str(), kTag, 244, ""), address(i).c_str());
+        clock.Advance(10);
+    }
+    EXPECT_EQ(tav_api_neighbor_manager_count(), 100);
+    for (int i : {0, 19}) EXPECT_EQ(tav_api_neighbor_manager_find_by_mac_apptag(mac(i).b, kTag), nullptr) << i;
+    EXPECT_NE(tav_api_neighbor_manager_find_by_mac_apptag(mac(20).b, kTag), nullptr);
+
+    // Every record silent now; the probes go to addresses nobody answers behind eth0, and
+    // the first address resolution seen there shows a probe waiting.
+    int arp = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ARP));
+    ASSERT_GE(arp, 0);
+    sockaddr_ll at{};
+    at.sll_family = AF_PACKET;
+    at.sll_protocol = htons(ETH_P_ARP);
+    at.sll_ifindex = int(if_nametoindex("eth0p"));
+    ASSERT_EQ(bind(arp, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    clock.Advance(21000);
+    std::atomic<bool> done{false};
+    std::thread check([&] {
+        tav_client_check_neighbor_validity();
+        done = true;
+    });
+    pollfd p{arp, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1) << "no probe went out";
+    bool apps_free = g_app_list_mutex.try_lock();
+    if (apps_free) g_app_list_mutex.unlock();
+    bool table_free = g_nbr_mutex.try_lock();
+    if (table_free) g_nbr_mutex.unlock();
+    EXPECT_FALSE(done.load()) << "the probe was still waiting";
+    EXPECT_TRUE(apps_free);
+    EXPECT_TRUE(table_free);
+    check.join();
+    close(arp);
+    EXPECT_EQ(tav_api_neighbor_manager_count(), 92) << "one pass probes eight";
 }

@@ -94,6 +94,20 @@ pid_t ForkJoinedPeer(const std::function<int()>& body) {
     return child;
 }
 
+pid_t ForkOnBridge(const std::string& address, const std::string& mac, const std::function<int()>& body) {
+    static int ports = 0;
+    if (ports == 0 && testsupport::RunCommand("ip link add br0 type bridge && ip link set br0 up") != 0) return -1;
+    std::string port = "brport" + std::to_string(ports), end = "brend" + std::to_string(ports);
+    ++ports;
+    if (testsupport::RunCommand("ip link add " + port + " type veth peer name " + end + " && ip link set " + port +
+                                " master br0 && ip link set " + port + " up") != 0)
+        return -1;
+    return ForkIntoNamespaces(CLONE_NEWNET, end,
+                              "ip link set lo up && ip link set " + end + " name eth0 && ip link set eth0 address " +
+                                  mac + " && ip addr add " + address + "/24 brd + dev eth0 && ip link set eth0 up",
+                              body);
+}
+
 pid_t ForkPhone(const std::string& link, const std::function<int()>& body) {
     return ForkIntoNamespaces(CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWPID, link,
                               "ip link set lo up && ip link set " + link + " name wlan0 && ip link set wlan0 up", body);

@@ -23,6 +23,12 @@ pid_t ForkJoinedPeer(const std::function<int()>& body);
 // result (10..13 when its namespaces could not be set up). The child's pid, or -1.
 pid_t ForkPhone(const std::string& link, const std::function<int()>& body);
 
+// Forks a child into a network namespace of its own whose "eth0" (address/24, the given
+// MAC) is a port of the bridge "br0" in the caller's (already private) namespace, made by
+// the first call. Children of one caller share one link. The child runs body and exits
+// with its result (10..12 when its end could not be set up). The child's pid, or -1.
+pid_t ForkOnBridge(const std::string& address, const std::string& mac, const std::function<int()>& body);
+
 // Puts standard output and error back where they went before an engine sent them to its
 // console (saved with dup), and closes the copies.
 void RestoreConsole(int saved_out, int saved_err);

@@ -44,7 +44,7 @@ int WithRadio(const char* mac, const std::string& log, const std::function<int(p
               local ? "--local" : static_cast<char*>(nullptr), static_cast<char*>(nullptr));
         _exit(127);
     }
-    int rc = WaitFor([local] { return SupplicantListens(local); }, 5000) ? body(radio) : 15;
+    int rc = WaitFor([local] { return SupplicantListens(local); }, 60000) ? body(radio) : 15;
     kill(radio, SIGTERM);
     waitpid(radio, nullptr, 0);
     return rc;

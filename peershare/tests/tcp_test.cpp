@@ -388,7 +388,7 @@ TEST(TavrinTcpEngine, AppMessagesReachThePeerByteForByte) {
     expect.insert(expect.end(), data.begin(), data.end());
     EXPECT_EQ(connection(1), expect);
     // A sequence message goes on a kept connection and waits for the reply; a further
-    // sequence message to that peer ends the wait and is refused.
+    // sequence message to that peer ends the wait and goes on the same connection.
     std::vector<uint8_t> seq = TcpMessage(2, kPeerId, "", "first of many");
     EXPECT_EQ(engine.Take(seq), 0);
     EXPECT_TRUE(WaitFor([&] { return connection(2) == as_sent(seq); }, 5000));
@@ -399,11 +399,17 @@ TEST(TavrinTcpEngine, AppMessagesReachThePeerByteForByte) {
         return node == nullptr ? -1 : int(node->state.load());
     };
     EXPECT_EQ(state(), TAV_TCP_WAIT_REPLY);
-    EXPECT_EQ(engine.Take(TcpMessage(3, kPeerId, "", "last")), TAV_RSLT_TCPMSG_NOT_TAKEN);
-    EXPECT_EQ(state(), TAV_TCP_FINISHED);
-    usleep(300000);
+    std::vector<uint8_t> next = TcpMessage(2, kPeerId, "", "second"), last = TcpMessage(3, kPeerId, "", "last");
+    EXPECT_EQ(engine.Take(next), 0);
+    std::vector<uint8_t> both = as_sent(seq), all;
+    std::vector<uint8_t> sent_next = as_sent(next), sent_last = as_sent(last);
+    both.insert(both.end(), sent_next.begin(), sent_next.end());
+    EXPECT_TRUE(WaitFor([&] { return connection(2) == both; }, 5000)) << "the second on the kept connection";
+    EXPECT_EQ(engine.Take(last), 0);
+    all = both;
+    all.insert(all.end(), sent_last.begin(), sent_last.end());
+    EXPECT_TRUE(WaitFor([&] { return connection(2) == all; }, 5000)) << "and the last";
     EXPECT_FALSE(closed(2)) << "the kept connection stays open";
-    EXPECT_EQ(connection(2), as_sent(seq)) << "the refused message is not sent";
 
     // Errors come back as message 244: event 240 and the error number.
     struct Case {

@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -122,6 +123,13 @@ protected:
         tav_api_app_reg_manager_del_all();
         tav_api_app_reg_manager_destroy();
     }
+    // A content this phone receives into the scratch folder.
+    ContentAdd Receiving(const char* name) {
+        ContentAdd a;
+        a.mode = TAV_META_RX;
+        a.path = dir_.Path(name);
+        return a;
+    }
     // Registers the content; its record.
     tav_meta* AddContent(ContentAdd a) {
         std::vector<uint8_t> m = AddContentMessage(a);
@@ -129,6 +137,25 @@ protected:
         for (tav_meta* c = meta_list; c != nullptr; c = c->next)
             if (!c->deleted && c->ctid == a.ctid && c->mode == a.mode) return c;
         return nullptr;
+    }
+    // The state a taken response from peer leaves: its exchange of block b, and its
+    // units welcome on data connections.
+    void ExchangeWith(const char* peer, int b = 0) {
+        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+        g_xfer.req_info.peer_ip = Ip(peer);
+        g_xfer.req_info.app_tag = kTag;
+        g_xfer.req_info.segment = 0;
+        g_xfer.req_info.block = uint8_t(b);
+        g_xfer.granted[0] = {Ip(peer), kTag};
+    }
+    // The requester's next step, which finishes a content whose blocks are all in.
+    void Finish() {
+        tav_client_mutex_lock_related_meta();
+        meta_count = tav_api_sa_meta_manager_get_num(meta_list);
+        meta_cursor = 0;
+        tav_client_update_cid_sid();
+        tav_client_mutex_unlock_related_meta();
+        tav_client_flush_app_outbox();
     }
     int Feed(const std::vector<uint8_t>& unit, const char* from) {
         return tav_client_data_recv_process(-1, unit[0], unit.data(), int(unit.size()), Ip(from));

@@ -4,6 +4,7 @@
 // with the progress, completion reports and their acknowledgements on both sides.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -478,4 +479,188 @@ TEST(TavrinConnectedPhones, UnansweredTargetFailsTheFormationAndALostSupplicantI
     });
     ExpectPhonesPass(a, b, [&] { testsupport::WriteFile(dir.Path("done"), {}); });
     if (::testing::Test::HasFailure()) PrintTails(dir, {"a.console", "b.console", "a.commands", "b.commands"});
+}
+
+// Three phones on one link: the owner (10.9.0.1) and the member (10.9.0.2) run engines; a
+// third (10.9.0.3) sends what would take the member's download over and end it: a leaving
+// beacon in the owner's name, responses naming itself with the units of every block, and
+// completion reports in the member's name to the owner. The member must still end with
+// the owner's bytes and the owner hear one completion, the member's.
+namespace third_phone {
+
+constexpr char kOwnerMac[] = "02:11:11:11:11:01", kMemberMac[] = "02:11:11:11:11:02", kThirdMac[] = "02:11:11:11:11:03";
+constexpr size_t kSize = 2 * 283200 + 500;  // three blocks
+constexpr char kFile[] = "shared.bin";
+
+bool AwaitFlag(const testsupport::ScratchDir& dir, const char* name, int ms = 60000) {
+    return WaitFor([&] { return access(dir.Path(name).c_str(), F_OK) == 0; }, ms);
+}
+
+bool Raise(const testsupport::ScratchDir& dir, const char* name) { return testsupport::WriteFile(dir.Path(name), {}); }
+
+bool Hears(uint8_t hash) {
+    uint8_t h[16];
+    memset(h, hash, 16);
+    return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(kTag, h) != 0;
+}
+
+int Owner(const testsupport::ScratchDir& dir) {
+    Phone phone;
+    if (!phone.Start(kOwner, dir.Path("owner.console"), Options{})) return 20;
+    if (!WaitFor([] { return Hears(kMember); }, 20000)) return 21;
+    if (!AwaitFlag(dir, "member.checked")) return 22;
+    if (phone.Add(Content(TAV_META_TX, 1, dir.Path(kFile), kSize)) != 0) return 23;
+    if (!Raise(dir, "added") || !AwaitFlag(dir, "forged")) return 24;
+    if (!WaitFor([&] { return phone.Completed(140).size() >= 1; }, 60000)) return 25;
+    if (!AwaitFlag(dir, "member.done")) return 26;
+    std::vector<uint32_t> reports = phone.Completed(140);
+    phone.Stop();
+    return reports == std::vector<uint32_t>{1001} ? 0 : 27;
+}
+
+int Member(const testsupport::ScratchDir& dir) {
+    Phone phone;
+    if (!phone.Start(kMember, dir.Path("member.console"), Options{})) return 20;
+    if (!WaitFor([] { return Hears(kOwner); }, 20000)) return 21;
+    if (phone.Add(Content(TAV_META_RX, 1, dir.Path("in/" + std::string(kFile)), kSize)) != 0) return 22;
+    if (!Raise(dir, "member.up") || !AwaitFlag(dir, "attacked")) return 23;
+    // The third phone's datagrams came before its flag; the member has taken none of it.
+    WaitFor([] { return false; }, 500);
+    uint64_t taken = 1;
+    tav_client_mutex_lock_related_meta();
+    for (tav_meta* m = meta_list; m != nullptr; m = m->next)
+        if (m->mode == TAV_META_RX) taken = m->stats.bytes_recv;
+    tav_client_mutex_unlock_related_meta();
+    if (phone.Count(138) != 0) return 29;
+    if (taken != 0) {
+        fprintf(stderr, "member took %llu bytes\n", (unsigned long long)taken);
+        return 24;
+    }
+    if (!Hears(kOwner) || mc.fsm_status.load() == TAVRIN_NOT_ASSOC) return 25;
+    if (!Raise(dir, "member.checked")) return 30;
+    if (!WaitFor([&] { return phone.Completed(138).size() == 1; }, 60000)) return 26;
+    if (testsupport::RunCommand("cmp '" + dir.Path(kFile) + "' '" + dir.Path("in/" + std::string(kFile)) + "'") != 0)
+        return 27;
+    phone.Stop();
+    return Raise(dir, "member.done") ? 0 : 28;
+}
+
+uint32_t Address(const char* text) {
+    in_addr a{};
+    inet_pton(AF_INET, text, &a);
+    return a.s_addr;
+}
+
+void SendUdp(int fd, const std::vector<uint8_t>& d, const char* to, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = Address(to);
+    sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+}
+
+bool SendTcp(const std::vector<uint8_t>& d, const char* to, uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = Address(to);
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+              write(fd, d.data(), d.size()) == ssize_t(d.size());
+    close(fd);
+    return ok;
+}
+
+int Third(const testsupport::ScratchDir& dir) {
+    if (!AwaitFlag(dir, "member.up")) return 20;
+    uint8_t owner_mac[6], member_mac[6], third_mac[6];
+    tav_conabs_parse_mac(kOwnerMac, owner_mac);
+    tav_conabs_parse_mac(kMemberMac, member_mac);
+    tav_conabs_parse_mac(kThirdMac, third_mac);
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    // The owner's leaving beacon, once naming the owner's address and once its own.
+    for (const char* named : {"10.9.0.1", "10.9.0.3"}) {
+        std::vector<uint8_t> b(197);
+        b[0] = 10;
+        memcpy(&b[1], "TAVRIN_NEIGHBOR_PROBING", 23);
+        uint32_t ip = Address(named);
+        memcpy(&b[28], &ip, 4);
+        memcpy(&b[32], owner_mac, 6);
+        b[38] = 255;
+        memcpy(&b[43], "0103", 4);
+        b[51] = uint8_t(kTag >> 8);
+        b[52] = uint8_t(kTag);
+        memset(&b[53], kOwner, 16);
+        tav_util_pkt_bidirection_cryption(b.data(), int(b.size()));
+        for (int i = 0; i < 7; ++i) SendUdp(fd, b, "10.9.0.2", 11002);
+    }
+    // For every block an unasked response naming this phone, then its units.
+    std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN, 0xee);
+    for (int round = 0; round < 5; ++round)
+        for (int block = 0; block < 3; ++block) {
+            std::vector<uint8_t> r(TAV_IDLS_RESP_LEN, 0);
+            r[0] = 6;
+            r[1] = uint8_t(kTag >> 8);
+            r[2] = uint8_t(kTag);
+            r[3] = uint8_t(block);
+            uint32_t ip = Address("10.9.0.3");
+            memcpy(&r[8], &ip, 4);
+            memcpy(&r[12], third_mac, 6);
+            memcpy(&r[19], member_mac + 1, 5);
+            r[24] = 13;
+            SendUdp(fd, r, "10.9.0.2", 11000);
+            usleep(2000);
+            int units = block == 2 ? 1 : 200;
+            for (int u = 0; u < units; ++u) {
+                unit[0] = 11;
+                unit[1] = uint8_t(kTag >> 8);
+                unit[2] = uint8_t(kTag);
+                unit[3] = uint8_t(block);
+                unit[4] = uint8_t(u);
+                unit[5] = u == units - 1;
+                memset(&unit[6], 0, 4);
+                SendUdp(fd, unit, "10.9.0.2", 11001);
+            }
+            usleep(20000);
+        }
+    close(fd);
+    if (!Raise(dir, "attacked") || !AwaitFlag(dir, "added")) return 21;
+    // The member's completion report, from this phone, naming the member's address and
+    // then its own.
+    for (const char* named : {"10.9.0.2", "10.9.0.3"}) {
+        std::vector<uint8_t> body(34, 0);
+        memset(body.data(), kMember, 16);
+        tav_util_put_be32(&body[16], 1001);
+        body[27] = uint8_t(kSize & 0xff);
+        body[28] = 1;
+        uint32_t ip = Address(named);
+        memcpy(&body[29], &ip, 4);
+        if (!SendTcp(AppMessage(140, kTag, body, 0), "10.9.0.1", 12000)) return 22;
+    }
+    return Raise(dir, "forged") ? 0 : 23;
+}
+
+}  // namespace third_phone
+
+TEST(TavrinTransferPhones, AThirdPhoneCannotTakeOverOrEndADownload) {
+    using namespace third_phone;
+    ASSERT_TRUE(EnterPrivateNetwork());
+    ASSERT_TRUE(testsupport::ProgramInstalled("cmp"));
+    testsupport::ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.Path("in").c_str(), 0700), 0);
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path(kFile), SeededBytes(kSize, 3)));
+    pid_t owner = ForkOnBridge("10.9.0.1", kOwnerMac, [&] { return Owner(dir); });
+    pid_t member = ForkOnBridge("10.9.0.2", kMemberMac, [&] { return Member(dir); });
+    pid_t third = ForkOnBridge("10.9.0.3", kThirdMac, [&] { return Third(dir); });
+    ASSERT_GT(owner, 0);
+    ASSERT_GT(member, 0);
+    ASSERT_GT(third, 0);
+    for (auto [pid, who] : {std::pair{third, "third"}, std::pair{member, "member"}, std::pair{owner, "owner"}}) {
+        int status = 0;
+        bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 150000);
+        if (!ended) kill(pid, SIGKILL), waitpid(pid, &status, 0);
+        EXPECT_TRUE(ended) << who;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << who << "'s step that failed: " << WEXITSTATUS(status);
+    }
+    if (::testing::Test::HasFailure()) PrintConsoles(dir);
 }

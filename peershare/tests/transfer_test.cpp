@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "contents.h"
@@ -215,15 +217,10 @@ TEST_F(TavrinTransfer, ThirtyOneRequestsWithoutDataReturnToChannelThirteen) {
 
 TEST_F(TavrinTransfer, UnitsOfOneBlockLandInTheFileOnceAndFromThePeerOnly) {
     const testsupport::Bytes data = Pattern(2932, 2);
-    ContentAdd a;
-    a.mode = TAV_META_RX;
-    a.path = dir_.Path("in.bin");
+    ContentAdd a = Receiving("in.bin");
     tav_meta* m = AddContent(a);
     ASSERT_NE(m, nullptr);
-    {
-        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
-        g_xfer.req_info.peer_ip = Ip("127.0.0.1");
-    }
+    ExchangeWith("127.0.0.1");
     mc.fsm_status = TAVRIN_WAIT_P2P_DATA;
     EXPECT_EQ(Feed(Unit(11, data, 0, 0, false), "127.0.0.1"), 0);
     EXPECT_EQ(mc.fsm_status.load(), TAVRIN_P2P_RECV);
@@ -249,7 +246,109 @@ TEST_F(TavrinTransfer, UnitsOfOneBlockLandInTheFileOnceAndFromThePeerOnly) {
     EXPECT_EQ(progress[0].size(), 6u + 21);
     EXPECT_EQ(progress[0][6 + 10], 0x0b);  // 2932 received
     EXPECT_EQ(progress[0][6 + 11], 0x74);
-    fflush(m->stream);
+    Finish();
+    EXPECT_EQ(testsupport::ReadFile(a.path), data);
+}
+
+// A receiver that stops midway leaves nothing under the content's name; a new one that
+// finds the content there whole reports it complete and asks nobody for it.
+TEST_F(TavrinTransfer, AReceivedContentTakesItsNameWhenWholeAndIsNotFetchedAgain) {
+    const testsupport::Bytes data = Pattern(2932, 7);
+    ContentAdd a = Receiving("in.bin");
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    ExchangeWith("127.0.0.1");
+    mc.fsm_status = TAVRIN_WAIT_P2P_DATA;
+    Feed(Unit(11, data, 0, 0, false), "127.0.0.1");
+    Feed(Unit(11, data, 0, 1, false), "127.0.0.1");
+    EXPECT_NE(access(a.path.c_str(), F_OK), 0) << "two units of three are not the content";
+    Feed(Unit(11, data, 0, 2, true), "127.0.0.1");
+    Finish();
+    EXPECT_EQ(testsupport::ReadFile(a.path), data);
+    EXPECT_NE(access(dir_.Path(".in.bin.part").c_str(), F_OK), 0);
+    EXPECT_EQ(ToApp(138).size(), 1u);
+
+    tav_client_mutex_lock_related_meta();
+    tav_api_sa_meta_manager_del_all(&meta_list);
+    tav_client_mutex_unlock_related_meta();
+    signalling_.Drain(100);
+    m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->completed);
+    EXPECT_EQ(m->stats.bytes_recv, 2932u);
+    EXPECT_EQ(ToApp(138).size(), 2u) << "reported complete at once";
+    Finish();
+    tav_client_mutex_lock_related_meta();
+    tav_client_send_tavrin_request_broadcast();
+    tav_client_mutex_unlock_related_meta();
+    EXPECT_TRUE(signalling_.Drain(200).empty()) << "nothing asked for";
+    EXPECT_EQ(testsupport::ReadFile(a.path), data);
+}
+
+// What a third host sends to take over a download: responses naming itself or the holder,
+// for the block asked or another, then units by datagram and on a data connection.
+TEST_F(TavrinTransfer, OnlyTheHolderAskedStartsAnExchangeAndSendsItsUnits) {
+    const testsupport::Bytes data = Pattern(2932, 6);
+    ContentAdd a = Receiving("in.bin");
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    auto response = [](uint8_t type, const char* named, int block) {
+        uint8_t p[TAV_IDLS_RESP_LEN] = {type, uint8_t(kTag >> 8), uint8_t(kTag), uint8_t(block)};
+        uint32_t ip = Ip(named);
+        memcpy(p + 8, &ip, 4);
+        memcpy(p + 19, "\0\0\0\0\x01", 5);  // this phone's MAC, bytes 1..5
+        p[24] = 13;
+        return std::vector<uint8_t>(p, p + sizeof p);
+    };
+    auto offer = [&](const std::vector<uint8_t>& p, const char* from) {
+        mc.fsm_status = TAVRIN_INIT;
+        tav_client_process_signaling(p.data(), int(p.size()), Ip(from));
+        return mc.fsm_status.load();
+    };
+    // Before this phone asked for anything.
+    EXPECT_EQ(offer(response(6, "127.0.0.9", 0), "127.0.0.9"), TAVRIN_INIT);
+    EXPECT_EQ(offer(response(6, "127.0.0.1", 0), "127.0.0.1"), TAVRIN_INIT) << "nothing asked yet";
+    tav_client_mutex_lock_related_meta();
+    meta_count = tav_api_sa_meta_manager_get_num(meta_list);
+    meta_cursor = 0;
+    tav_client_send_tavrin_request_broadcast();
+    tav_client_mutex_unlock_related_meta();
+    std::vector<std::vector<uint8_t>> asked = signalling_.Drain(200);
+    ASSERT_EQ(asked.size(), 1u) << "the request goes to the holder";
+    EXPECT_EQ(asked[0][0], 2);
+    struct { uint8_t type; const char* named; const char* from; int block; } refused[] = {
+        {6, "127.0.0.9", "127.0.0.9", 0},   // a host that holds nothing, naming itself
+        {6, "127.0.0.1", "127.0.0.9", 0},   // naming the holder
+        {19, "127.0.0.9", "127.0.0.9", 0},  // broadcast, to this phone
+        {19, "127.0.0.9", "127.0.0.9", 1},  // broadcast, for another requester's block
+        {6, "127.0.0.1", "127.0.0.1", 1},   // the holder, for a block not asked
+    };
+    for (auto r : refused) {
+        std::vector<uint8_t> p = response(r.type, r.named, r.block);
+        if (r.block == 1) memset(p.data() + 19, 0x77, 5);
+        EXPECT_EQ(offer(p, r.from), TAVRIN_INIT) << int(r.type) << " naming " << r.named << " from " << r.from;
+    }
+    EXPECT_TRUE(signalling_.Drain(100).empty()) << "no ack to anyone";
+    // The forged units change nothing once the holder's exchange runs.
+    EXPECT_EQ(offer(response(6, "127.0.0.1", 0), "127.0.0.1"), TAVRIN_WAIT_P2P_DATA);
+    std::vector<std::vector<uint8_t>> ack = signalling_.Drain(200);
+    ASSERT_EQ(ack.size(), 1u);
+    EXPECT_EQ(ack[0][0], 8);
+    const testsupport::Bytes forged(2932, 0xee);
+    for (int u = 0; u < 3; ++u) {
+        EXPECT_EQ(Feed(Unit(12, forged, 0, u, u == 2), "127.0.0.9"), 0);
+        EXPECT_EQ(tav_client_data_recv_process(99, 12, Unit(12, forged, 0, u, u == 2).data(), TAV_DATA_UNIT_LEN,
+                                               Ip("127.0.0.9")), 0);
+    }
+    EXPECT_EQ(m->stats.bytes_recv, 0u);
+    std::vector<uint8_t> other = Unit(11, data, 0, 0, false);
+    other[3] = 1;
+    EXPECT_EQ(Feed(other, "127.0.0.1"), 0) << "a datagram unit of a block not asked";
+    EXPECT_EQ(m->stats.bytes_recv, 0u);
+    for (int u = 0; u < 3; ++u)
+        tav_client_data_recv_process(99, 12, Unit(12, data, 0, u, u == 2).data(), TAV_DATA_UNIT_LEN, Ip("127.0.0.1"));
+    EXPECT_TRUE(m->stats.down_complete);
+    Finish();
     EXPECT_EQ(testsupport::ReadFile(a.path), data);
 }
 
@@ -271,6 +370,7 @@ TEST_F(TavrinTransfer, StreamedContentFillsPartialFilesAndStartsThePlayer) {
             tav_client_data_recv_process(99, 12, Unit(12, data, b, u, u == n - 1).data(), TAV_DATA_UNIT_LEN,
                                          Ip("127.0.0.1"));
     };
+    ExchangeWith("127.0.0.1");
     for (int b = 0; b < 4; ++b) feed_block(b);
     tav_client_mutex_lock_related_meta();
     meta_cursor = 0;
@@ -296,6 +396,45 @@ TEST_F(TavrinTransfer, StreamedContentFillsPartialFilesAndStartsThePlayer) {
     EXPECT_EQ(first.size(), 14160000u);
     first.insert(first.end(), second.begin(), second.end());
     EXPECT_EQ(first, data);
+}
+
+// A long streamed content has many partial files; only a few are open at a time, and
+// each unit still lands in its own.
+TEST_F(TavrinTransfer, StreamedContentKeepsOnlyAFewPartialFilesOpen) {
+    auto open_files = [] {
+        int n = 0;
+        for (int fd = 0; fd < 4096; ++fd) n += fcntl(fd, F_GETFD) != -1;
+        return n;
+    };
+    ContentAdd a = Receiving("long.ts");
+    a.svckind = 1;
+    SetContentSize(&a, 20 * 50 * uint64_t(TAV_BLOCK_BYTES));  // 20 partial files
+    int before = open_files();
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    EXPECT_LE(open_files(), before + 1) << "the content file alone";
+    ExchangeWith("127.0.0.1");
+    std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN);
+    for (int part = 0; part < 10; ++part) {
+        int block = part * 50;
+        std::fill(unit.begin(), unit.end(), uint8_t(0x40 + part));
+        unit[0] = 12;
+        unit[1] = uint8_t(kTag >> 8);
+        unit[2] = uint8_t(kTag);
+        unit[3] = uint8_t(block % 200);
+        unit[4] = 0;
+        unit[5] = 0;
+        tav_util_put_be32(unit.data() + 6, uint32_t(block / 200));
+        tav_client_data_recv_process(99, 12, unit.data(), TAV_DATA_UNIT_LEN, Ip("127.0.0.1"));
+        EXPECT_LE(open_files(), before + 1 + 4) << part;
+    }
+    for (int part = 0; part < 10; ++part) {
+        testsupport::Bytes got = testsupport::ReadFile(a.path + "_p_" + std::to_string(part));
+        ASSERT_GE(got.size(), size_t(TAV_UNIT_PAYLOAD)) << part;
+        EXPECT_EQ(testsupport::Bytes(got.begin(), got.begin() + TAV_UNIT_PAYLOAD),
+                  testsupport::Bytes(TAV_UNIT_PAYLOAD, uint8_t(0x40 + part)))
+            << part;
+    }
 }
 
 TEST_F(TavrinTransfer, UdpSenderSendsTheMissingUnitsAndTheLastOneTwice) {
@@ -336,6 +475,46 @@ TEST_F(TavrinTransfer, UdpSenderSendsTheMissingUnitsAndTheLastOneTwice) {
     EXPECT_TRUE(data_.Drain(100).empty());
 }
 
+// The exchange's time running out while a data connection carries a block ends the
+// exchange at that block's end, not inside it.
+TEST_F(TavrinTransfer, DataConnectionSenderEndsAnExchangeOnlyAtABlocksEnd) {
+    const std::string file = dir_.Path("out.bin");
+    ASSERT_TRUE(testsupport::WriteFile(file, Pattern(3 * TAV_BLOCK_BYTES, 8)));
+    ContentAdd a;
+    a.path = file;
+    SetContentSize(&a, 3 * TAV_BLOCK_BYTES);
+    tav_meta* m = AddContent(a);
+    ASSERT_NE(m, nullptr);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    {
+        std::lock_guard<std::mutex> hold(g_content_tcp_mutex);
+        ASSERT_NE(tav_client_insert_tcp_data_sock_for_receiver(&m->tcp_list, pair[0], Ip("127.0.0.1"),
+                                                                TAV_TCP_KIND_SEND_DATA),
+                  nullptr);
+    }
+    tav_req_data_info item{};
+    item.kind = 2;
+    item.peer_ip = Ip("127.0.0.1");
+    item.app_tag = kTag;
+    mc.fsm_status = TAVRIN_P2P_SEND;
+    std::vector<int> blocks;
+    std::thread reader([&] {
+        std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN);
+        while (recv(pair[1], unit.data(), unit.size(), MSG_WAITALL) == ssize_t(unit.size())) {
+            blocks.push_back(unit[3]);
+            // The timer ends the exchange ten units into the block.
+            if (blocks.size() == 10) tav_client_set_fsm_status("test", TAVRIN_IDLS_EXPIRE);
+        }
+    });
+    std::vector<uint8_t> unit(TAV_DATA_UNIT_LEN), block(TAV_BLOCK_BYTES);
+    EXPECT_EQ(tav_client_send_one_seg_pkt_data(&item, m, unit.data(), block.data()), 1);
+    shutdown(pair[0], SHUT_WR);
+    reader.join();
+    close(pair[1]);
+    EXPECT_EQ(blocks, std::vector<int>(200, 0)) << "the whole of block 0, and nothing of block 1";
+}
+
 TEST_F(TavrinTransfer, DataConnectionsWriteOnlyFromTheContentsHolder) {
     const testsupport::Bytes data = Pattern(2932, 5);
     ContentAdd a;
@@ -343,6 +522,7 @@ TEST_F(TavrinTransfer, DataConnectionsWriteOnlyFromTheContentsHolder) {
     a.path = dir_.Path("in.bin");
     tav_meta* m = AddContent(a);
     ASSERT_NE(m, nullptr);
+    ExchangeWith("127.0.0.1");
     // The same three units from a host that holds nothing, then from the holder.
     for (const char* from : {"10.9.0.7", "127.0.0.1"}) {
         int pair[2];
@@ -359,7 +539,7 @@ TEST_F(TavrinTransfer, DataConnectionsWriteOnlyFromTheContentsHolder) {
         EXPECT_EQ(m->stats.bytes_recv, strcmp(from, "127.0.0.1") == 0 ? 2932u : 0u) << from;
     }
     EXPECT_TRUE(m->stats.down_complete);
-    fflush(m->stream);
+    Finish();
     EXPECT_EQ(testsupport::ReadFile(a.path), data);
 }
 
@@ -379,10 +559,16 @@ TEST_F(TavrinTransfer, UnitsPastFourGibibytesLandAtTheirPlace) {
     unit[4] = a.pid_end;
     unit[5] = 1;
     tav_util_put_be32(unit.data() + 6, a.cid_end);
+    ExchangeWith("127.0.0.1");
     tav_client_data_recv_process(99, 12, unit.data(), int(unit.size()), Ip("127.0.0.1"));
     EXPECT_EQ(m->stats.bytes_recv, 700u);
-    EXPECT_EQ(uint64_t(tav_client_content_file_size(m)), size);
-    FILE* f = fopen(a.path.c_str(), "rb");
+    char receiving[4200];
+    tav_client_receiving_path(m, receiving, sizeof receiving);
+    fflush(m->stream);
+    struct stat st;
+    ASSERT_EQ(stat(receiving, &st), 0);
+    EXPECT_EQ(uint64_t(st.st_size), size);
+    FILE* f = fopen(receiving, "rb");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(fseeko(f, off_t(size - 700), SEEK_SET), 0);
     uint8_t back[700];
@@ -464,10 +650,7 @@ TEST_F(TavrinTransfer, MeasurementKeepsTheAppStatusBitsAndTheDownloadShare) {
     EXPECT_EQ(status(), 2 | 1) << "receiving";
 
     // One block of three in: the receiver is at its second block, all its bytes its own.
-    {
-        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
-        g_xfer.req_info.peer_ip = Ip("127.0.0.1");
-    }
+    ExchangeWith("127.0.0.1");
     for (int u = 0; u < 200; ++u) Feed(Unit(0, data, 0, u, u == 199), "127.0.0.1");
     status();
     EXPECT_NEAR(in->stats.download_percent, 200.0 / 3, 1e-9);

@@ -137,6 +137,8 @@ int Member(int to_owner, const std::string& console) {
     if (!phone.Start(console)) return 13;
     int result = 0;
     if (!phone.Heard(Line(0x11, "GO", "hello"))) result = 14;
+    // The owner changes its message only once this phone has heard the first one.
+    if (write(to_owner, "h", 1) != 1) result = 19;
     if (result == 0 && !phone.Heard(Line(0x11, "GO", "changed"))) result = 15;
     // The owner's app then writes to this one over TCP.
     if (result == 0 && !phone.GotOverTcp("over tcp")) result = 18;
@@ -164,10 +166,11 @@ TEST(TavrinTwoPhones, NeighboursHearEachOtherAndTheOwnerLeaving) {
     Phone owner(0x11);
     ASSERT_TRUE(owner.Start(dir.Path("owner")));
     bool heard = owner.Heard(Line(0x22, "GC", "hello"));
+    pollfd p{up[0], POLLIN, 0};
+    bool first = poll(&p, 1, 30000) == 1 && read(up[0], &c, 1) == 1 && c == 'h';
     owner.SetMessage("changed");
     owner.SendOverTcp(0x22, "over tcp");
     // The member says when it has the new message (or gave up); then the owner leaves.
-    pollfd p{up[0], POLLIN, 0};
     bool told = poll(&p, 1, 30000) == 1 && read(up[0], &c, 1) == 1 && c == 'c';
     owner.Unregister();
     int status = 0;
@@ -176,6 +179,7 @@ TEST(TavrinTwoPhones, NeighboursHearEachOtherAndTheOwnerLeaving) {
     owner.Stop();
     RestoreConsole(saved_out, saved_err);
     EXPECT_TRUE(heard);
+    EXPECT_TRUE(first);
     EXPECT_TRUE(told);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status));

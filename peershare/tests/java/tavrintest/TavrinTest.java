@@ -13,7 +13,7 @@ import orbanteka.tavrin.TavrinManager;
 /** Drives libtavrin2_jni as the sharing application does. */
 public class TavrinTest {
     static final int TAG = 0x0102;
-    static final int PID = 4242;
+    static final int PID = (int) ProcessHandle.current().pid();  // a live app: the watchdog keeps it
     static final List<byte[]> received = new ArrayList<>();
     static volatile boolean answeredFromCallback = false;
 
