@@ -21,7 +21,8 @@ for _ in $(seq 1200); do
     kill -0 "$thermlogd" 2>/dev/null || break
     sleep 0.1
 done
-kill -INT "$thermlogd" 2>/dev/null || true
+# SIGTERM: a program started in the background of a script ignores SIGINT.
+kill -TERM "$thermlogd" 2>/dev/null || true
 wait "$thermlogd" || true
 line=$(grep -m 1 PROF_S "$out/thermlogd.txt") || { echo "thermlogd: no sample written"; exit 1; }
 echo "thermlogd: $line"
