@@ -112,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return static_cast<NluInfo*>(calloc(1, sizeof(NluInfo)));
     }();
     if (!info) abort();
-    dialog = {};
-    *info = {};
+    // Cleared in place: "= {}" would build the 5 MB record as a temporary on the stack.
+    std::memset(&dialog, 0, sizeof dialog);
+    std::memset(info, 0, sizeof *info);
     new_dialog_info = &dialog;
     new_nlu_info = info;
     info->mode = data[0] & 0x80 ? 1 : 0;

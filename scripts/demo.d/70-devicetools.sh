@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Device tools: pcmplay plays a sox tone through an ALSA file PCM (no sound card needed)
 # in memory-mapped mode into $OUT/devicetools/played.raw; thermlogd samples a small tree
-# of sensor files under its own DEVICE_ROOT for one period and is stopped.
+# of sensor files under its own DEVICE_ROOT and is stopped once it has written a sample
+# (however long a busy machine takes to get there, up to a generous bound).
 set -euo pipefail
 out="$OUT/devicetools"
 rm -rf "$out"
@@ -13,5 +14,15 @@ HOME="$out" DEVICE_ROOT="$out" "$BUILD/out/bin/pcmplay" -M -D played "$out/tone.
 echo "pcmplay: played $(stat -c %s "$out/played.raw") bytes of PCM -> $out/played.raw"
 echo 41000 > "$out/sys/devices/virtual/thermal/thermal_zone0/temp"
 echo 'Result:38512 Raw:1' > "$out/sys/class/hwmon/hwmon1/device/die_temp"
-DEVICE_ROOT="$out" timeout -s INT 1 "$BUILD/out/bin/thermlogd" > "$out/thermlogd.txt" || true
-grep PROF_S "$out/thermlogd.txt" | head -n 1 | sed 's/^/thermlogd: /'
+DEVICE_ROOT="$out" "$BUILD/out/bin/thermlogd" > "$out/thermlogd.txt" &
+thermlogd=$!
+for _ in $(seq 1200); do
+    grep -q PROF_S "$out/thermlogd.txt" && break
+    kill -0 "$thermlogd" 2>/dev/null || break
+    sleep 0.1
+done
+# SIGTERM: a program started in the background of a script ignores SIGINT.
+kill -TERM "$thermlogd" 2>/dev/null || true
+wait "$thermlogd" || true
+line=$(grep -m 1 PROF_S "$out/thermlogd.txt") || { echo "thermlogd: no sample written"; exit 1; }
+echo "thermlogd: $line"

@@ -27,15 +27,16 @@ constexpr OrderTable SnakeOrder() {
         for (int c = 0; c < 10; ++c) t.cells[r][c] = static_cast<unsigned char>(r % 2 == 0 ? 10 * r + c + 1 : 10 * r + 10 - c);
     return t;
 }
-constexpr OrderTable kSnakeTable = SnakeOrder();
-constexpr const Order& kSnake = kSnakeTable.cells;
-const Order kSpiral = {
+// Whole tables, not their cell arrays, are the template arguments: clang takes no
+// pointer to a subobject there.
+constexpr OrderTable kSnake = SnakeOrder();
+const OrderTable kSpiral = {{
     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},        {36, 37, 38, 39, 40, 41, 42, 43, 44, 11},
     {35, 64, 65, 66, 67, 68, 69, 70, 45, 12}, {34, 63, 84, 85, 86, 87, 88, 71, 46, 13},
     {33, 62, 83, 96, 97, 98, 89, 72, 47, 14}, {32, 61, 82, 95, 100, 99, 90, 73, 48, 15},
     {31, 60, 81, 94, 93, 92, 91, 74, 49, 16}, {30, 59, 80, 79, 78, 77, 76, 75, 50, 17},
     {29, 58, 57, 56, 55, 54, 53, 52, 51, 18}, {28, 27, 26, 25, 24, 23, 22, 21, 20, 19},
-};
+}};
 const Order kStairs = {
     {1, 2, 6, 7, 15, 16, 28, 29, 45, 46},     {3, 5, 8, 14, 17, 27, 30, 44, 47, 64},
     {4, 9, 13, 18, 26, 31, 43, 48, 63, 65},   {10, 12, 19, 25, 32, 42, 49, 62, 66, 79},
@@ -49,7 +50,7 @@ int RoundedUp(int a, int b) { return (a + b - 1) / b; }
 // T000000360 and T000000380: 10 x 10 cells turn one by one in the table's order; lines
 // and columns past the tenth cell keep the outgoing picture. A cell size of 0 (fewer
 // than ten lines or columns) makes the picture one cell that way.
-template <const Order* kOrder>
+template <const OrderTable* kOrder>
 class COrderedCells : public CTransition {
     using CTransition::CTransition;
     void Draw(CKrvGrpBitmap* from, CKrvGrpBitmap* to, CKrvGrpBitmap*, int p, int w, int h) override {
@@ -62,7 +63,7 @@ class COrderedCells : public CTransition {
             for (int x = 0; x < w; ++x) {
                 int c = x / cw;
                 if (c > 9) break;
-                if (p >= (*kOrder)[r][c]) f[x] = t[x];
+                if (p >= kOrder->cells[r][c]) f[x] = t[x];
             }
         }
         *to = *from;

@@ -297,6 +297,15 @@ int SSA_set_Conf_norm(SSA_Conf** out, int setting) {
     return 0;
 }
 
+// Releases a loaded configuration file. Conf_remove keeps an empty table (a file of
+// comments only); it holds no pairs, so its two blocks are released here.
+static void ReleaseConfFile(ConfTable* file) {
+    if (Conf_remove(file) == -2002) {
+        std::free(file->sections);
+        std::free(file);
+    }
+}
+
 int SSA_set_Conf(SSA_Conf** out, const char* path) {
     if (out == nullptr) return -1;
     *out = nullptr;
@@ -304,7 +313,7 @@ int SSA_set_Conf(SSA_Conf** out, const char* path) {
     if (Conf_load(&file, path) != 0) return -2;
     SSA_Conf* c = NewConf();
     if (c == nullptr) {
-        Conf_remove(file);
+        ReleaseConfFile(file);
         return -1;
     }
     if (Conf_IDcheck(file, "POS_TAG") == 1) {
@@ -328,7 +337,7 @@ int SSA_set_Conf(SSA_Conf** out, const char* path) {
     if (Has(Conf_getValue(file, "SH_M", "MAINVERB"), "YES")) AddSent(c, ssa_mark_main_verb);
     if (Has(Conf_getValue(file, "SH_M", "ESSMORPH"), "YES")) AddSent(c, ssa_require_essential_tag);
     if (Has(Conf_getValue(file, "SH_M", "CUTMORPHCNT"), "YES")) AddSent(c, ssa_require_item_count);
-    Conf_remove(file);
+    ReleaseConfFile(file);
     *out = c;
     return 0;
 }

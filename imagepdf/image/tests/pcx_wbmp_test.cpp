@@ -153,6 +153,19 @@ TEST_F(PcxWbmp, PcxPalettesRunsAndShortScanlines) {
     }
     EXPECT_EQ(KlBitmapPixels(image.bitmap)[7], 2);   // the last byte read, repeated
 
+    // Data ending inside the first of many rows: every later row is the last byte.
+    PcxSpec cut;
+    cut.width = 5;
+    cut.height = 40;
+    cut.bytes_per_line = 5;
+    cut.data = {7, 8, 0xC2, 9};
+    b = Decode(&image, Save("cut.pcx", WritePcx(cut)));
+    ASSERT_NE(b, nullptr);
+    const int stride = KlBitmapRowBytes(b, 8);
+    const uint8_t top[5] = {7, 8, 9, 9, 9}, later[5] = {9, 9, 9, 9, 9};
+    EXPECT_EQ(memcmp(KlBitmapPixels(b), top, 5), 0);
+    for (int y = 1; y < cut.height; ++y) EXPECT_EQ(memcmp(KlBitmapPixels(b) + y * stride, later, 5), 0) << y;
+
     // Maxima below minima describe no picture.
     Bytes inverted = WritePcx(PcxSpec{});
     inverted[4] = 9;   // x minimum 9 above x maximum 3

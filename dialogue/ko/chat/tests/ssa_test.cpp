@@ -156,6 +156,19 @@ TEST(SsaConfFile, FileConfiguresListsSwitchesAndHeuristics) {
     EXPECT_EQ(c, nullptr);
 }
 
+// A file of comments only loads as an empty table, which the configuration still releases
+// (LeakSanitizer fails the test otherwise); its analyser has no settings.
+TEST(SsaConfFile, FileOfCommentsOnlyLeavesNothingBehind) {
+    testsupport::ScratchDir dir;
+    const std::string conf = "# nothing set\n";
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("empty.conf"), testsupport::Bytes(conf.begin(), conf.end())));
+    SSA_Conf* c = nullptr;
+    ASSERT_EQ(SSA_set_Conf(&c, dir.Path("empty.conf").c_str()), 0);
+    EXPECT_EQ(c->min_items, 0);
+    EXPECT_EQ(c->use_stop, 0);
+    EXPECT_EQ(SSA_reset_Conf(&c), 0);
+}
+
 class SsaResources : public ChatFixture {};
 
 TEST_F(SsaResources, StopWordsAndSynonymsFromTheirDatabases) {

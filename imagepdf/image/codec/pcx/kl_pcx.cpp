@@ -139,8 +139,14 @@ KlBitmap* DecodeBody(Decode* c, KlInputStream* s) {
     int bpl = h.bytes_per_line;
     uint8_t* rows = KlBitmapPixels(c->bitmap);
     RunReader in{s};
+    // Past the end of the data every scanline is the last byte repeated, the same line
+    // again: a short file declaring long lines and many rows is not refilled per row.
+    bool repeated = false;
     for (int y = 0; y < h.height; ++y) {
-        ReadScanline(&in, c->line, L);
+        if (!repeated) {
+            repeated = s->end_of_data;
+            ReadScanline(&in, c->line, L);
+        }
         uint8_t* row = rows + static_cast<size_t>(y) * R;
         if (h.planes == 3) {
             uint16_t* px = reinterpret_cast<uint16_t*>(row);
