@@ -32,7 +32,8 @@ Writes, little-endian:
                  manual Av and Tv; seven compensations in steps of 0.2; the zone map; a
                  4 x 4 face-weight table; the backlight level and frame time; the flicker
                  control's rates, modes and parameters. AE_BITS in the environment sets
-                 the bit depth (default 14).
+                 the bit depth (default 14), FLK_ROW_RATE the rows sampled per second
+                 for flicker detection (default 640).
 and, with keys drawn afresh, scrambled copies (*.scr: each word XORed with its table's
 key) and keys.bin, the nine words alAwbWrite loads.
 """
@@ -151,7 +152,7 @@ def scrambled(data, key):
 AE_PROGRAM_SEGMENT = 0.25
 
 
-def ae_tuning(bits):
+def ae_tuning(bits, flicker_row_rate=640.0):
     """The AE tuning record of the model sensor, in the order the camera layer reads it."""
     w = [0x4E544541, 1]  # "AETN", version
     w += [16, 16, 8, 8, bits] + [94371] * 16 + [int(q16(0.18)), 13932, 23435, 23435, 4731]
@@ -186,7 +187,7 @@ def ae_tuning(bits):
     face = np.full(16, 0x100, dtype="<u2")
     w += [4, 4] + list(np.frombuffer(face.tobytes(), dtype="<i4"))
     w += [65536, int(q16(33.3))]
-    w += [x for _ in range(22 * 4) for x in (27 * 65536, 640 * 65536)]
+    w += [x for _ in range(22 * 4) for x in (27 * 65536, int(q16(flicker_row_rate)))]
     w += list(range(6))
     w += [30 * 65536, 30 * 65536, 800 * 65536, 30, 18, 27, 13107, 13107, 13107, 13107, 4260, 4260]
     return np.array(w, dtype="<i4")
@@ -211,7 +212,7 @@ def main():
     shading_tables().tofile(os.path.join(out, "shading.bin"))
     asc_sources().tofile(os.path.join(out, "asc_sources.bin"))
     otp_grids().tofile(os.path.join(out, "otp.bin"))
-    ae_tuning(int(os.environ.get("AE_BITS", "14"))).tofile(os.path.join(out, "ae.bin"))
+    ae_tuning(int(os.environ.get("AE_BITS", "14")), float(os.environ.get("FLK_ROW_RATE", "640"))).tofile(os.path.join(out, "ae.bin"))
 
 
 if __name__ == "__main__":
