@@ -150,6 +150,7 @@ uint32_t AeUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
     }
     const auto* scene = static_cast<const AlScnBlock*>(frame != nullptr ? frame->ppvBlockTable[1] : nullptr);
     in.aulDesc[0] = fi != nullptr ? fi->ulFrameCount : 0;
+    in.lZoom = kOne;  // the model lens stays at its widest: the result's Av is the zoom table's f/2.0
     if (AlAeiExec(&h.tAei, &in, scene != nullptr ? scene->pSrc : nullptr, &h.tRes) != 0) return 0x8003;
     h.trace.push_back(ChosenPosition());
     h.trace.push_back(h.tAei.ptCfi->tAeState.tMet.lBrightness);
