@@ -379,6 +379,24 @@ AlAeCfiExp Exposure(const AlAeExpVec& v, int32_t gainOfs, int32_t brightness) {
     return {v.lAv, v.lTv, v.lSv + gainOfs, v.lGv, ev, ev - v.lSv + brightness};
 }
 
+// The lens aperture at the frame's zoom position, linear between the table's points and
+// held at its ends; without a table (or one whose positions do not rise) the AE's own Av.
+int32_t LensAv(const AlAeCfiTuning* t, int32_t zoom, int32_t av) {
+    const AlAeCfiZoom* z = t->ptZoom;
+    const uint32_t n = std::min<uint32_t>(t->ulZoomNum, ALAECFI_ZOOM_MAX);
+    if (z == nullptr || n == 0) return av;
+    for (uint32_t i = 1; i < n; ++i)
+        if (z[i].lZoom <= z[i - 1].lZoom) return av;
+    if (zoom <= z[0].lZoom) return z[0].lAv;
+    for (uint32_t i = 1; i < n; ++i) {
+        if (zoom < z[i].lZoom) {
+            const int64_t span = int64_t{z[i].lZoom} - z[i - 1].lZoom, at = int64_t{zoom} - z[i - 1].lZoom;
+            return static_cast<int32_t>(z[i - 1].lAv + (int64_t{z[i].lAv} - z[i - 1].lAv) * at / span);
+        }
+    }
+    return z[n - 1].lAv;
+}
+
 AlAeCfiExp DeviceExposure(const AlAe* ae, uint32_t set, int32_t gainOfs) {
     const int32_t* d = ae->ptOut->alDev[set];
     return {d[0], d[1], d[2] + gainOfs, d[3], d[0] + d[1], d[0] + d[1] - d[2]};
@@ -404,6 +422,7 @@ void Fill(AlAeCfi* cfi, AlAeCfiResult* r, const Sequence& seq) {
         std::copy(o.alMet, o.alMet + 6, r->alBright);
         for (uint32_t set = 0; set < ALAE_SET_NUM; ++set) {
             r->atExp[set] = Exposure(Vec(cfi, set), ofs, o.lBrightness);
+            r->atExp[set].lAv = LensAv(t, cfi->lZoom, r->atExp[set].lAv);
             r->atDev[set] = dev[set];
             r->atDev[2 + set] = cfi->atPrevDev[set];
             for (uint32_t k = 0; k < 5; ++k)
@@ -534,6 +553,7 @@ uint32_t AlAeCfiExec(AlAeCfi* cfi, const AlAeCfiFrame* frame, AlScnSrc* scene, A
     Apply(cfi);
     OneShotStep(cfi);
     seq.run(cfi, frame, scene);
+    if (frame) cfi->lZoom = frame->lZoom;  // a frame without its record keeps the lens where it was
     Fill(cfi, result, seq);
     return 0;
 }

@@ -49,6 +49,7 @@ uint32_t AeInit(AlAisIif* iif, const void* tuning, const void* calibration, AlPr
     auto* work = static_cast<AeWork*>(AlAisAlocWorkMemory(iif->pInstance, sizeof(AeWork), 1));
     if (work == nullptr) return AL_RES_BAD_ARGUMENT;
     iif->pvIpWork = work;
+    AlFlkCfiForget();
     uint32_t res = AlAisUifInit(iif, tuning, calibration, printer);
     if (res != AL_RES_OK) return res;
     for (int k = 0; k < kAeQueries; ++k) {

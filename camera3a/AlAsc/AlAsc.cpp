@@ -130,6 +130,24 @@ void StoreLe(uint8_t* p, uint32_t n, uint64_t v) {
     for (uint32_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Where value col of row row lies in a table of the record's layout, and its shift
+// within the group (packed layouts).
+uint8_t* ValueAddress(const AlAscSourceRecord* r, const void* table, uint32_t row, uint32_t col, uint32_t* shift) {
+    const uint32_t per = ValuesPerGroup(r->ulFormat);
+    *shift = per == 1 ? 0 : 12 * (col % per);
+    return static_cast<uint8_t*>(const_cast<void*>(table)) + static_cast<size_t>(row) * RowBytes(r) +
+           col / per * GroupBytes(r->ulFormat);
+}
+
+// The value a table holds there (32-bit layout: the blended low half).
+uint32_t ValueAt(const AlAscSourceRecord* r, const void* table, uint32_t row, uint32_t col) {
+    uint32_t shift;
+    const uint8_t* p = ValueAddress(r, table, row, col, &shift);
+    const uint32_t gb = GroupBytes(r->ulFormat);
+    if (ValuesPerGroup(r->ulFormat) == 1) return static_cast<uint32_t>(LoadLe(p, gb == 4 ? 2 : gb));
+    return static_cast<uint32_t>(LoadLe(p, gb) >> shift & 0xFFF);
+}
+
 void MixerStart(Shared* s, int32_t ratio) {
     const bool upper = ratio > ALASC_ONE;
     s->ucMixA = upper ? 1 : 0;
@@ -401,14 +419,13 @@ uint32_t AlAscSetParam(AlAscChannel* channel, uint32_t id, const void* value) {
             const auto* at = static_cast<const uint32_t*>(value);
             const AlAscSourceRecord* r = s->pRec;
             if (at == nullptr || !RecordValid(r) || at[0] >= r->usHeight || at[1] >= r->usWidth) return 0;
-            const uint32_t per = ValuesPerGroup(r->ulFormat), gb = GroupBytes(r->ulFormat);
-            uint8_t* p = static_cast<uint8_t*>(r->pvOut) + static_cast<size_t>(at[0]) * RowBytes(r) + at[1] / per * gb;
-            if (per == 1) {
+            const uint32_t gb = GroupBytes(r->ulFormat);
+            uint32_t shift;
+            uint8_t* p = ValueAddress(r, r->pvOut, at[0], at[1], &shift);
+            if (ValuesPerGroup(r->ulFormat) == 1)
                 StoreLe(p, gb == 4 ? 2 : gb, 0xFFFF);
-            } else {
-                const uint32_t shift = 12 * (at[1] % per);
+            else
                 StoreLe(p, gb, LoadLe(p, gb) | uint64_t{0xFFF} << shift);
-            }
             break;
         }
         default: return 0;
@@ -438,6 +455,31 @@ uint32_t AlAscGetParam(AlAscChannel* channel, uint32_t id, int32_t* out) {
         case ALASC_GET_STAB_STATUS: *out = s->ucState | s->ucOsc << 8; return 1;
         default: return 0;
     }
+}
+
+uint32_t AlAscWrapShdSampling(AlAscChannel* channel, uint32_t rows, uint32_t cols, uint16_t* out) {
+    Shared* s = Usable(channel);
+    if (s == nullptr || out == nullptr || !RecordValid(s->pRec)) return 0;
+    const AlAscSourceRecord* r = s->pRec;
+    if (rows == 0 || cols == 0 || rows > r->usHeight || cols > r->usWidth) return 0;
+    // Evenly spread from the first to the last row and column; one point is the middle.
+    auto place = [](uint32_t i, uint32_t n, uint32_t size) { return n == 1 ? size / 2 : i * (size - 1) / (n - 1); };
+    for (uint32_t i = 0; i < rows; ++i)
+        for (uint32_t j = 0; j < cols; ++j)
+            out[i * cols + j] = static_cast<uint16_t>(ValueAt(r, r->pvOut, place(i, rows, r->usHeight),
+                                                              place(j, cols, r->usWidth)));
+    return rows * cols;
+}
+
+void AlAscWrapDebugPrint(AlAscChannel* channel, AlPrinter printer) {
+    Shared* s = Usable(channel);
+    if (s == nullptr || printer == nullptr) return;
+    const Channel* c = Ch(channel);
+    printer("[asc]ch%d ratio:%d stab:%d", c->ulNumber, static_cast<uint32_t>(s->lRatio),
+            static_cast<uint32_t>(s->lCurrent));
+    printer("[asc]tables %d,%d e:%d", s->ucMixA, s->ucMixB, s->ucMixE);
+    printer("[asc]progress:%d state:%x history:%x", s->ucMixDone, s->ucState | s->ucOsc << 8, c->ulHistory);
+    printer("[asc]error:%x", static_cast<uint32_t>(s->lError), 0, 0);
 }
 
 int32_t AlAscMscQuantise(int32_t v) {

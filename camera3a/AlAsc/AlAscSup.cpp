@@ -27,6 +27,10 @@ void AlAscSupUpdateIvoXy(AlAscSup* sup, int32_t x, int32_t y) {
     if (sup == nullptr) return;
     sup->lX = x;
     sup->lY = y;
+    int32_t ratio = 0;
+    if (sup->pChannel == nullptr || AlAscGetParam(sup->pChannel, ALASC_GET_STAB_RATIO, &ratio) != 1) return;
+    const bool upper = ratio > ALASC_ONE;
+    sup->ulIvoPair = (upper ? 1u << 24 | 2u << 16 : 1u << 16) | AlAscMixWeight(upper ? ratio - ALASC_ONE : ratio);
 }
 
 int32_t AlAscSupGetRatioForOneShot(AlAscSup* sup) {
@@ -40,6 +44,12 @@ int32_t AlAscSupGetRatioForOneShot(AlAscSup* sup) {
     if (!holds) {
         sup->lChosenX = sup->lX;
         sup->lChosenY = sup->lY;
+        // One frame's ratio may be off; the recent ones settle a new choice.
+        if (sup->ulStackNum != 0) {
+            int64_t sum = 0;
+            for (uint32_t k = 0; k < sup->ulStackNum; ++k) sum += sup->alStack[k];
+            ratio = static_cast<int32_t>(sum / sup->ulStackNum);
+        }
         sup->lChosenRatio = ratio;
         sup->ulChosen = 1;
     }
@@ -80,6 +90,13 @@ void AlAscSupGetLog(const AlAscSup* sup, void* log32) {
     memcpy(p, w, 4);
     for (int k = 1; k < 8; ++k)
         for (int i = 0; i < 4; ++i) p[4 * k + i] = static_cast<uint8_t>(static_cast<uint32_t>(w[k]) >> (8 * i));
+}
+
+uint32_t AlAscSupDebugPrintMark(AlAscSup* sup, uint32_t row, uint32_t cols) {
+    if (sup == nullptr || sup->pChannel == nullptr || cols == 0) return 0;
+    const int64_t r = sup->lChosenRatio < 0 ? 0 : sup->lChosenRatio > ALASC_RATIO_MAX ? ALASC_RATIO_MAX : sup->lChosenRatio;
+    const uint32_t at[2] = {row, static_cast<uint32_t>((r * (cols - 1) + ALASC_ONE) / ALASC_RATIO_MAX)};
+    return AlAscSetParam(sup->pChannel, ALASC_PRM_DEBUG_MARK, at);
 }
 
 }  // extern "C"

@@ -332,7 +332,9 @@ void AlFlkJudgement(AlFlk* flk) {
     if (flk->ulModeState != 4) {
         if (flk->ulMode == 4) Start(flk, 0);
         else if (flk->ulMode == 5) Start(flk, 1);
-        else if (l50 != l60) Start(flk, l50 > l60 ? 0 : 1);  // waits for a level to compare
+        // The larger level starts it only once that frequency qualified: a damaged frame
+        // under steady light has levels too, and nothing after it would undo the start.
+        else if (l50 != l60 && (flk->atAna[l50 > l60 ? 0 : 1].ulFlags & 7) == 7) Start(flk, l50 > l60 ? 0 : 1);
         else if (flk->ulModeState != 0) flk->ulModeState = 0, Report(flk, ALFLK_NONE);
         return;
     }

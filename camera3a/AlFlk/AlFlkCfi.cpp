@@ -67,11 +67,14 @@ uint32_t Apply(AlFlkCfi* cfi) {
 
 AlFlkCfi* AlFlkCfiCurrent() { return g_current; }
 
+void AlFlkCfiForget() { g_current = nullptr; }
+
 extern "C" {
 
 void AlAeCfiSetAlGetFlkCanSta2_callback(AlAeFlkCanSta2Func fn) { g_flkCanSta2 = fn ? fn : NoStatus; }
 
 uint32_t AlFlkCfiInit(AlFlkCfi* cfi, AlFlkCfiTuning* tuning, uint32_t, AlPrinter printer) {
+    if (cfi != nullptr && cfi == g_current) g_current = nullptr;  // routed again only once set up
     if (!cfi || !tuning) return 1;
     std::memset(cfi, 0, sizeof *cfi);
     cfi->ptTun = tuning;

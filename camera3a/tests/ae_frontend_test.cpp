@@ -398,6 +398,35 @@ TEST_F(AeCfiFixture, PreviewConvergesLikeTheFloatModel) {
     }
 }
 
+TEST_F(AeCfiFixture, ResultApertureFollowsTheLensZoomTable) {
+    // The writer's lens: f/2.0 at 1x, f/2.4 at 2x, f/2.8 at 3x; held at the ends.
+    const double a1 = 2.0, a2 = 2 * std::log2(2.4), a3 = 2 * std::log2(2.8);
+    ASSERT_EQ(tun.t.ulZoomNum, 3u);
+    struct Case { double zoom, av; };
+    const Case cases[] = {{0.5, a1}, {1.0, a1}, {1.5, (a1 + a2) / 2}, {2.0, a2}, {2.75, a2 + 0.75 * (a3 - a2)},
+                          {3.0, a3}, {8.0, a3}};
+    frame.pulStat = stat.data();
+    for (const Case& c : cases) {
+        frame.lZoom = Q(c.zoom);
+        ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+        for (int set = 0; set < 2; ++set) {
+            EXPECT_NEAR(D(res.atExp[set].lAv), c.av, 1e-4) << "zoom " << c.zoom << ", set " << set;
+            EXPECT_EQ(res.atExp[set].lTv, cfi->tAeState.atVec[set].lTv) << "only the aperture is the lens's";
+        }
+    }
+    // A frame without its record keeps the last zoom position.
+    ASSERT_EQ(AlAeCfiExec(cfi, nullptr, nullptr, &res), 0u);
+    EXPECT_NEAR(D(res.atExp[0].lAv), a3, 1e-4);
+    // Without a table, or with positions that do not rise, the AE's own aperture.
+    const AlAeCfiZoom falling[2] = {{Q(2), Q(3)}, {Q(1), Q(4)}};
+    for (const AlAeCfiZoom* table : {static_cast<const AlAeCfiZoom*>(nullptr), falling}) {
+        tun.t.ptZoom = table, tun.t.ulZoomNum = table ? 2 : 0;
+        frame.lZoom = Q(1.5);
+        ASSERT_EQ(AlAeiExec(&aei, &frame, nullptr, &res), 0u);
+        EXPECT_EQ(res.atExp[0].lAv, cfi->tAeState.atVec[0].lAv);
+    }
+}
+
 TEST_F(AeCfiFixture, FlickerControlRunsAfterAeOnItsExposure) {
     ASSERT_EQ(AlFlkCfiSetModeFlk(aei.ptFlkCfi, 3), 0u);
     char args[160];

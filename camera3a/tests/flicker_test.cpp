@@ -71,6 +71,35 @@ TEST_F(FlkFixture, RowsUnderMainsFlickerGiveTheirFrequency) {
     }
 }
 
+TEST_F(FlkFixture, DamagedFramesDoNotDecideTheAutomaticStart) {
+    // A dark, a saturated or a half-lit frame among rows under steady light or flicker:
+    // the automatic start waits for a frequency that qualifies, so steady light stays
+    // undecided and flicker still finds its frequency.
+    struct Case { double hz; uint32_t damage, want; };
+    const Case cases[] = {{0, 0, ALFLK_NONE}, {0, 0xFFFF, ALFLK_NONE}, {0, 1, ALFLK_NONE},
+                          {100, 0, ALFLK_50HZ}, {120, 0xFFFF, ALFLK_60HZ}};
+    for (const Case& c : cases) {
+        SetUp();
+        Rates(27, 640);
+        AlFlkSetMode(&flk, 3);
+        AlFlkUpdate(&flk);
+        auto frames = Render(c.hz, 27, 640, 75);
+        for (int f : {3, 40}) {
+            for (int i = 0; i < kRows; ++i)
+                frames[f][i] = c.damage == 1 ? (i < kRows / 2 ? frames[f][i] : 0) : c.damage;
+        }
+        SCOPED_TRACE(testing::Message() << c.hz << " Hz, damage " << c.damage);
+        std::vector<uint32_t> result;
+        for (const auto& rows : frames) {
+            ASSERT_EQ(AlFlkMain(&flk, rows.data()), 0u);
+            result.push_back(AlFlkGetInfo(&flk));
+        }
+        if (c.hz == 0)
+            for (size_t f = 0; f < result.size(); ++f) ASSERT_EQ(result[f], uint32_t{ALFLK_NONE}) << "frame " << f;
+        EXPECT_EQ(result.back(), c.want);
+    }
+}
+
 TEST_F(FlkFixture, ExposureOfWholeFlickerPeriodsLeavesNothingToCount) {
     // 1/50 s spans two 100 Hz periods: the rows carry no flicker and nothing qualifies.
     Rates(27, 640);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -318,12 +319,24 @@ TEST(AisCommands, FlickerSamplingGoesToFlickerControlNotTheUif) {
     tun.alPrm[0] = tun.alPrm[1] = 30 << 16, tun.alPrm[2] = 800 << 16;
     tun.alPrm[3] = 30, tun.alPrm[4] = 18, tun.alPrm[5] = 27;
     for (int k = 6; k < 12; ++k) tun.alPrm[k] = 4260;
-    AlFlkCfi cfi{};
-    ASSERT_EQ(AlFlkCfiInit(&cfi, &tun, 0, nullptr), 0u);
+    auto cfi = std::make_unique<AlFlkCfi>();
+    ASSERT_EQ(AlFlkCfiInit(cfi.get(), &tun, 0, nullptr), 0u);
     EXPECT_EQ(AlAisCommand(rig.inst, rec, answer), static_cast<uint32_t>(AL_RES_OK));
-    EXPECT_EQ(cfi.ulLines, 4u);
-    EXPECT_EQ(cfi.ulPeriod, 5u);
+    EXPECT_EQ(cfi->ulLines, 4u);
+    EXPECT_EQ(cfi->ulPeriod, 5u);
     EXPECT_TRUE(Trace().empty());
+    // The camera frees its flicker control with the framework: a new framework's AE IP
+    // does not route to it, nor does a failed set-up of the same record.
+    cfi.reset();
+    Rig again({{&kUif4, 1}});
+    ASSERT_NE(again.Init(), nullptr);
+    EXPECT_EQ(AlAisCommand(again.inst, rec, answer), static_cast<uint32_t>(AL_RES_BAD_ARGUMENT));
+    AlFlkCfi other{};
+    ASSERT_EQ(AlFlkCfiInit(&other, &tun, 0, nullptr), 0u);
+    tun.aucMode[0] = 6;  // a mode the detector cannot mean
+    EXPECT_EQ(AlFlkCfiInit(&other, &tun, 0, nullptr), 1u);
+    EXPECT_EQ(AlAisCommand(again.inst, rec, answer), static_cast<uint32_t>(AL_RES_BAD_ARGUMENT));
+    tun.aucMode[0] = 0;
 }
 
 std::string Tag(const uint8_t* p) { return std::string(reinterpret_cast<const char*>(p), 4); }

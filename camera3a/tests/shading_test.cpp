@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reference_runner.h"
+#include "test_printer.h"
 
 namespace {
 
@@ -351,14 +352,24 @@ TEST(AscIp, AppliesCalibrationOncePerCameraIndex) {
     EXPECT_EQ(tables[0], 200);
 }
 
-TEST(AscSup, OneShotRatioHoldsWhileTheSceneHoldsAndItsLog) {
+// A support instance over a block of w x h u16 tables; the one-shot holds within 0.01 in
+// x and y and 0.1 in ratio.
+struct SupBlock {
     Block b;
-    const std::vector<uint8_t> t[3] = {U16Table(4, 1), U16Table(4, 2), U16Table(4, 3)};
-    b.Tables(ALASC_FMT_U16, 4, 1, 0, t);
     AlAscSup sup;
-    AlAscSupSetup(&sup, b.ch);
-    const int32_t th[3] = {Q(0.01), Q(0.01), Q(0.1)};
-    AlAscSupSetOneShotMixTh(&sup, th);
+    SupBlock(uint16_t w, uint16_t h) {
+        const std::vector<uint8_t> t[3] = {U16Table(w * h, 1), U16Table(w * h, 2), U16Table(w * h, 3)};
+        b.Tables(ALASC_FMT_U16, w, h, 0, t);
+        AlAscSupSetup(&sup, b.ch);
+        const int32_t th[3] = {Q(0.01), Q(0.01), Q(0.1)};
+        AlAscSupSetOneShotMixTh(&sup, th);
+    }
+};
+
+TEST(AscSup, OneShotRatioHoldsWhileTheSceneHoldsAndItsLog) {
+    SupBlock rig(4, 1);
+    Block& b = rig.b;
+    AlAscSup& sup = rig.sup;
     struct Step {
         double x, y, ratio, chosen;
     };
@@ -389,6 +400,80 @@ TEST(AscSup, OneShotRatioHoldsWhileTheSceneHoldsAndItsLog) {
     EXPECT_EQ(w[2], static_cast<uint32_t>(Q(1.22)));
     for (uint32_t k = 3; k < 8; ++k) EXPECT_EQ(w[k], k);
     EXPECT_EQ(log[ALASC_SUP_LOG_BYTES], 0xEE);
+}
+
+TEST(AscSup, RecentRatiosSettleAChoiceAndTheIvoPairFollowsTheRatio) {
+    SupBlock rig(5, 2);
+    Block& b = rig.b;
+    AlAscSup& sup = rig.sup;
+    // A new choice is the recent ratios' mean, not the one frame's.
+    AlAscSupFillRatioStackBuffer(&sup, Q(0.5));
+    AlAscSupUpdateStackBuffer(&sup, Q(0.9));
+    const int32_t one = Q(1.0);
+    ASSERT_EQ(AlAscSetParam(b.ch, ALASC_PRM_FIXED_RATIO_DIRECT, &one), 1u);
+    ASSERT_EQ(AlAscMain(b.ch, Q(0.31), Q(0.33)), 1u);
+    AlAscSupUpdateIvoXy(&sup, Q(0.31), Q(0.33));
+    EXPECT_EQ(AlAscSupGetRatioForOneShot(&sup), (7 * Q(0.5) + Q(0.9)) / 8);
+    // The pair of the stabilised ratio: tables 1 and 2 above 1.0 at ratio - 1.0.
+    struct Pair { double ratio; uint32_t word; };
+    const Pair pairs[] = {{0.25, 1u << 16 | 63}, {1.0, 1u << 16 | 255}, {1.5, 1u << 24 | 2u << 16 | 127},
+                          {2.0, 1u << 24 | 2u << 16 | 255}};
+    for (const Pair& p : pairs) {
+        const int32_t r = Q(p.ratio);
+        ASSERT_EQ(AlAscSetParam(b.ch, ALASC_PRM_FIXED_RATIO_DIRECT, &r), 1u);
+        ASSERT_EQ(AlAscMain(b.ch, Q(0.31), Q(0.33)), 1u);
+        AlAscSupUpdateIvoXy(&sup, Q(0.31), Q(0.33));
+        EXPECT_EQ(sup.ulIvoPair, p.word) << p.ratio;
+    }
+    // The chosen ratio's mark: 0.55 of 2.0 over five columns is column 1, in row 1.
+    ASSERT_EQ(AlAscSupDebugPrintMark(&sup, 1, 5), 1u);
+    uint16_t v;
+    std::memcpy(&v, &b.out[2 * (5 + 1)], 2);
+    EXPECT_EQ(v, 0xFFFF);
+    EXPECT_EQ(AlAscSupDebugPrintMark(&sup, 2, 5), 0u) << "no row 2";
+    EXPECT_EQ(AlAscSupDebugPrintMark(nullptr, 0, 5), 0u);
+}
+
+TEST(AscWrap, SamplingReadsEveryLayoutAndTheDebugPrintSaysTheState) {
+    const Layout layouts[] = {{ALASC_FMT_U8, 1, 1}, {ALASC_FMT_U16, 1, 2}, {ALASC_FMT_U32, 1, 4},
+                              {ALASC_FMT_P12_48, 3, 6}, {ALASC_FMT_P12_64, 5, 8}};
+    const uint16_t w = 15, h = 7;
+    for (const Layout& l : layouts) {
+        const uint32_t bits = l.per == 1 ? (l.bytes == 1 ? 8 : 16) : 12;
+        std::vector<uint32_t> values(w * h);
+        for (uint32_t i = 0; i < values.size(); ++i) values[i] = (i * 2654435761u >> 8) & ((1u << bits) - 1);
+        const std::vector<uint8_t> t[3] = {Pack(l, values, 1), Pack(l, values, 2), Pack(l, values, 3)};
+        Block b;
+        uint16_t got[12];
+        EXPECT_EQ(AlAscWrapShdSampling(b.ch, 3, 4, got), 0u) << "no table yet";
+        b.Tables(l.format, w, h, 0, t);
+        const std::vector<uint8_t> out = Pack(l, values, 5);
+        std::copy(out.begin(), out.end(), b.out.begin());  // the record holds the output's address
+        ASSERT_EQ(AlAscWrapShdSampling(b.ch, 3, 4, got), 12u);
+        const uint32_t rows[3] = {0, 3, 6}, cols[4] = {0, 4, 9, 14};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ(got[i * 4 + j], values[rows[i] * w + cols[j]]) << "format " << l.format << " " << i << "," << j;
+        ASSERT_EQ(AlAscWrapShdSampling(b.ch, 1, 1, got), 1u);
+        EXPECT_EQ(got[0], values[3 * w + 7]) << "one point is the middle";
+        EXPECT_EQ(AlAscWrapShdSampling(b.ch, 0, 4, got), 0u);
+        EXPECT_EQ(AlAscWrapShdSampling(b.ch, 3, w + 1, got), 0u);
+        EXPECT_EQ(AlAscWrapShdSampling(b.ch, 3, 4, nullptr), 0u);
+    }
+    Block b;
+    const std::vector<uint8_t> t[3] = {U16Table(4, 1), U16Table(4, 2), U16Table(4, 3)};
+    b.Tables(ALASC_FMT_U16, 4, 1, 0, t);
+    const int32_t r = Q(1.5);
+    ASSERT_EQ(AlAscSetParam(b.ch, ALASC_PRM_FIXED_RATIO_DIRECT, &r), 1u);
+    ASSERT_EQ(AlAscMain(b.ch, Q(0.31), Q(0.33)), 1u);
+    testprinter::Lines().clear();
+    AlAscWrapDebugPrint(b.ch, testprinter::Print);
+    EXPECT_EQ(testprinter::Lines(),
+              (std::vector<std::string>{"[asc]ch0 ratio:98304 stab:98304", "[asc]tables 1,2 e:127",
+                                        "[asc]progress:1 state:0 history:110f", "[asc]error:0"}));
+    AlAscWrapDebugPrint(b.ch, nullptr);
+    AlAscWrapDebugPrint(AlAscGetChannel(b.mem.data(), 1), testprinter::Print);  // the dummy channel
+    EXPECT_EQ(testprinter::Lines().size(), 4u);
 }
 
 }  // namespace

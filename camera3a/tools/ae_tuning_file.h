@@ -38,6 +38,7 @@ private:
     std::vector<uint8_t> wei_, zone_;
     std::vector<uint16_t> face_;
     std::vector<int32_t> pvp_;
+    AlAeCfiZoom zoom_[ALAECFI_ZOOM_MAX]{};
 
     const int32_t* Take(size_t n) {
         if (n > words_.size() - at_) return nullptr;
@@ -107,7 +108,12 @@ private:
             if (!Word(&v) || v < 0 || v > 5) return false;
             m = static_cast<uint8_t>(v);
         }
-        if (!Words(flk.alPrm, ALFLK_PRM_WORDS) || at_ != words_.size()) return false;
+        if (!Words(flk.alPrm, ALFLK_PRM_WORDS)) return false;
+        // The zoom table: a count, then {zoom, Av} pairs; a record may end before it.
+        if (at_ != words_.size() && (!Count(&t.ulZoomNum, ALAECFI_ZOOM_MAX) || !Words(zoom_, 2 * t.ulZoomNum)))
+            return false;
+        if (at_ != words_.size()) return false;
+        t.ptZoom = t.ulZoomNum != 0 ? zoom_ : nullptr;
         pvp_.assign(pvp, pvp + pvpWords);
         t.pucMetWei = wei_.data(), t.ulMetWeiBytes = static_cast<uint32_t>(bytes);
         t.plPvp = pvp_.data(), t.ulPvpWords = pvpWords;

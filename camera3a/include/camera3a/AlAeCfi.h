@@ -108,6 +108,13 @@ typedef struct AlAeCfiIso {
     int32_t lSv;
 } AlAeCfiIso;
 
+/* One point of the lens's zoom table: the aperture it has at a zoom position. */
+#define ALAECFI_ZOOM_MAX 16
+typedef struct AlAeCfiZoom {
+    int32_t lZoom;  /* zoom position, Q16 (1.0 = the widest), rising through the table */
+    int32_t lAv;    /* lens aperture there, Q16 APEX */
+} AlAeCfiZoom;
+
 typedef struct AlAeCfiTuning {
     AlAeCfiSignal tSig;
     AlAeCfiRange tRng;
@@ -140,6 +147,8 @@ typedef struct AlAeCfiTuning {
     int32_t lBkLevel;                  /* backlight level with a face */
     const AlLedMMITuning* ptLed;       /* null: the LED's built-in map */
     int32_t l1VdTms;                   /* one frame's time, ms Q16 */
+    const AlAeCfiZoom* ptZoom;         /* the result's lens Av by zoom position; null: the AE's Av */
+    uint32_t ulZoomNum;                /* points in it, at most ALAECFI_ZOOM_MAX */
 } AlAeCfiTuning;
 
 /* A frame as the camera layer hands it over. */
@@ -150,6 +159,7 @@ typedef struct AlAeCfiFrame {
     uint32_t aulDesc[3];         /* words of the statistics descriptor */
     int32_t alFace[4];           /* left, top, right, bottom in 1/256 source units */
     const uint32_t* pulFlkRows;  /* row values for flicker detection, or null */
+    int32_t lZoom;               /* the lens's zoom position, Q16 (as the tuning's zoom table) */
 } AlAeCfiFrame;
 
 typedef struct AlAeCfiExp {
@@ -226,6 +236,7 @@ typedef struct AlAeCfi {
     uint32_t ulFlash;
     AlAeCfiExp atPrevDev[ALAE_SET_NUM];
     uint16_t ausVersion[2];
+    int32_t lZoom;                     /* the last frame's zoom position */
 } AlAeCfi;
 
 AL_EXPORT uint32_t AlAeCfiInit(AlAeCfi* cfi, const AlAeCfiTuning* tuning, void* halData, void* halArg,

@@ -149,7 +149,10 @@ AL_EXPORT uint32_t AlAscApplyOtpGain(uint16_t* tables, const int32_t* gains, uin
 
 /* The support layer: the one-shot ratio, the recent ratios and the 32-byte log. The
  * one-shot ratio stays as chosen while the white point stays within (dx, dy) of where it
- * was chosen and the channel's ratio within dratio of it. */
+ * was chosen and the channel's ratio within dratio of it; a new choice is the mean of the
+ * recent ratios when the stack holds any (the channel's ratio otherwise). The IVO update
+ * keeps the white point and the table pair of the channel's stabilised ratio: tables 0
+ * and 1 at weight AlAscMixWeight(ratio) up to 1.0, tables 1 and 2 at ratio - 1.0 above. */
 #define ALASC_SUP_STACK 8
 #define ALASC_SUP_LOG_BYTES 32
 typedef struct AlAscSup {
@@ -160,6 +163,7 @@ typedef struct AlAscSup {
     uint32_t ulChosen;
     int32_t alStack[ALASC_SUP_STACK];
     uint32_t ulStackNum, ulStackNext;
+    uint32_t ulIvoPair;           /* table A << 24 | table B << 16 | blend weight, of the last IVO update */
 } AlAscSup;
 AL_EXPORT void AlAscSupSetup(AlAscSup* sup, AlAscChannel* channel);
 AL_EXPORT void AlAscSupSetOneShotMixTh(AlAscSup* sup, const int32_t* th3);
@@ -170,6 +174,16 @@ AL_EXPORT void AlAscSupFillRatioStackBuffer(AlAscSup* sup, int32_t ratio);
 AL_EXPORT void AlAscSupUpdateStackBuffer(AlAscSup* sup, int32_t ratio);
 AL_EXPORT void AlAscSupGetLogData(const AlAscSup* sup, int32_t* words8);
 AL_EXPORT void AlAscSupGetLog(const AlAscSup* sup, void* log32);
+/* Marks the chosen one-shot ratio in row `row` of the output table: the column at
+ * ratio / 2.0 of `cols` values (0xF001); 1 when drawn. */
+AL_EXPORT uint32_t AlAscSupDebugPrintMark(AlAscSup* sup, uint32_t row, uint32_t cols);
+
+/* The output table sampled on rows x cols points spread evenly over it, first to last row
+ * and column (one point: the middle), row by row into out; the number written, 0 when
+ * refused (no table yet, a count of 0 or beyond the table). */
+AL_EXPORT uint32_t AlAscWrapShdSampling(AlAscChannel* channel, uint32_t rows, uint32_t cols, uint16_t* out);
+/* The channel's ratios, blend and state through the printer, four lines. */
+AL_EXPORT void AlAscWrapDebugPrint(AlAscChannel* channel, AlPrinter printer);
 
 /* The calibration record the shading IP reads: the module's OTP grids, applied to the
  * three tables once per camera index (below 32) when ulFlag is set. */

@@ -19,6 +19,15 @@
 // AE_OFFSET (0 by default; 3 starts 3 EV over); flicker control, automatic, gets the green
 // sums of the block rows. LOG_FILE.ae gets, per frame, the chosen position and the
 // metered brightness (two i32, Q16).
+// Row timing for flicker detection: the detector reads its 32 row values as samples of
+// one frame taken 1/R s apart (row i at i/R after row 0) and the frames 1/F s apart, R
+// and F being the sampling and frame rates of the tuning's flicker entry for the modes
+// in use (ae.bin: 640 rows and 27 frames a second). Row 2k and 2k + 1 are block row k's
+// green sum, so a camera feeding this layer must read its block rows out 2/R s apart;
+// statistics read out at another pace put the flicker on other bins and nothing is
+// detected. At start the layer refuses a tuning whose timing leaves 100 Hz or 120 Hz
+// flicker without a bin of its own (a rate that is a multiple of either, or one that
+// folds both onto the same bin).
 #include <camera3a/AlAeCfi.h>
 #include <camera3a/AlAsc.h>
 #include <camera3a/AlAwb.h>
@@ -89,6 +98,16 @@ uint32_t AeUifInit(AlAisIif*, const void*, const void*, AlPrinter) {
     if (!h.bTuned) return 0x8000;
     const AlAeiHal hal = {&h.tModel.t, &h.tModel.flk, {}, nullptr, Fix(4)};
     if (AlAeiInit(&h.tAei, &hal, nullptr) != 0 || AlFlkCfiSetModeFlk(h.tAei.ptFlkCfi, 3) != 0) return 0x8003;
+    const AlFlk* flk = h.tAei.ptFlkCfi->ptFlk;
+    const uint16_t k100 = flk->atAna[0].usBin, k120 = flk->atAna[1].usBin;
+    if (k100 == ALFLK_NOBIN || k120 == ALFLK_NOBIN || k100 == k120) {
+        std::fprintf(stderr,
+                     "camera_hal: the tuning's flicker timing (%.4g frames, %.4g rows a second) gives 100 Hz bin %d "
+                     "and 120 Hz bin %d: flicker cannot be told apart\n",
+                     flk->alFps[0] / double(kOne), flk->lSmpRate / double(kOne), k100 == ALFLK_NOBIN ? -1 : k100,
+                     k120 == ALFLK_NOBIN ? -1 : k120);
+        return 0x8003;
+    }
     for (AlAeHap& hap : h.tAei.ptCfi->atHap) {
         for (AlAeHapFunc& f : hap.apfFunc) f = Same;
         hap.apfFunc[ALAE_HAP_TV2DEV] = TvToLines;
@@ -131,6 +150,7 @@ uint32_t AeUifProc(AlAisIif*, AlAisFrameRecord* frame, void* info) {
     }
     const auto* scene = static_cast<const AlScnBlock*>(frame != nullptr ? frame->ppvBlockTable[1] : nullptr);
     in.aulDesc[0] = fi != nullptr ? fi->ulFrameCount : 0;
+    in.lZoom = kOne;  // the model lens stays at its widest: the result's Av is the zoom table's f/2.0
     if (AlAeiExec(&h.tAei, &in, scene != nullptr ? scene->pSrc : nullptr, &h.tRes) != 0) return 0x8003;
     h.trace.push_back(ChosenPosition());
     h.trace.push_back(h.tAei.ptCfi->tAeState.tMet.lBrightness);
