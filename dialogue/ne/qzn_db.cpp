@@ -22,6 +22,9 @@ namespace {
 
 bool Is(const char* name, const char* resource) { return strcmp(name, resource) == 0; }
 
+// Attribute entry lines of the load in progress that found no list to go to.
+int g_dropped_attribute_lines = 0;
+
 }  // namespace
 
 int splitByTab(const char* line, char* name, char* value) {
@@ -48,7 +51,7 @@ void QZN_Dispatch_Line(const char* name, char* value) {
     } else if (Is(name, "dict_total.txt") || Is(name, "dict_clue.txt")) {
         loadDictNe(DictHash, value);
     } else if (Is(name, "common_attribute.txt")) {
-        loadAttribute(value, &AttrTable);
+        if (loadAttribute(value, &AttrTable) < 0) ++g_dropped_attribute_lines;
     } else if (Is(name, "ne_norm.txt")) {
         parseNeNorm(neNormHash, value);
     } else if (Is(name, "dict_change.txt")) {
@@ -64,7 +67,10 @@ int DictHash_Load() {
         __android_log_print(ANDROID_LOG_DEBUG, DIALOG_LOG_TAG, "ERROR: Cannot read entry file, %s \n", path.c_str());
         return 0;
     }
-    initNormHash();
+    // A load over an earlier one replaces its tables rather than leaking them.
+    DictHash_UnLoad();
+    g_dropped_attribute_lines = 0;
+    if (initNormHash() < 0) return -1;
     RuleArray = neRule_array_init();
     if (!RuleArray) return -1;
     DictHash = neHT_init();
@@ -97,6 +103,10 @@ int DictHash_Load() {
         trimBlank(value);
         QZN_Dispatch_Line(name, value);
     }
+    if (g_dropped_attribute_lines > 0)
+        __android_log_print(ANDROID_LOG_WARN, DIALOG_LOG_TAG,
+                            "ERROR: %d attribute entry lines before a list header or past the %d lists dropped \n",
+                            g_dropped_attribute_lines, static_cast<int>(ATTR_LISTS_MAX));
     return DictHash->total;
 }
 

@@ -53,6 +53,9 @@ int CheckSimilarity_2(const stTTSVar* sentence);             // 2 or 0
 
 // Parametric labels of the analysed sentence; nonzero on success.
 int Make_HTS_Feature(void);
+// The parametric engine's random state behind its excitation noise; a request starts it
+// at its load value (1), so the same text gives the same noise.
+extern int32_t Global_seed;
 
 // Service build only: 1 when the sentence holds one of the fixed phrases that go to the
 // parametric voice.

@@ -55,7 +55,8 @@ struct stTaggerSentence {
     int16_t nWordCnt;             // slots filled for the sentence
 };
 
-// The current sentence's structure, pointed into the rule buffer by the English front-end.
-extern stTaggerSentence* tSentence;
+// The current sentence itself is the English workspace's tSentence (stEngSentence, of the
+// same layout field for field); the French extraction hands it to the normaliser in this
+// view.
 
 }  // extern "C"

@@ -152,10 +152,10 @@ struct stTTSWord {
     int16_t nPhoneCount;              // phones in acPhone, at most 120
     char cBreak;                      // break mark of the boundary after the word
     int16_t nPosCount;                // part-of-speech codes, at most 3
-    uint8_t acPos[TTS_WORD_POS];      // part-of-speech codes, one byte each as the text-
-                                      // processing bridge writes them; the English and French
-                                      // front-ends and the label builder read the first two
-                                      // as one 16-bit code (TTS_WordPosCode)
+    uint8_t acPos[TTS_WORD_POS];      // part-of-speech codes: the first two bytes the first
+                                      // code as one 16-bit code (TTS_WordPosCode), which the
+                                      // front-ends and the label builder read; the third a
+                                      // second one-byte code
     int16_t nTextStart;               // word's start in the input text
     int16_t nTextEnd;                 // word's end in the input text
     char cPunct;                      // punctuation code after the word (1..4 a mark)
@@ -198,6 +198,14 @@ inline int16_t TTS_WordPosCode(const stTTSWord* word) {
 inline void TTS_SetWordPosCode(stTTSWord* word, int16_t code) {
     word->acPos[0] = static_cast<uint8_t>(code);
     word->acPos[1] = static_cast<uint8_t>(static_cast<uint16_t>(code) >> 8);
+}
+// Stores one-byte codes, as the text-processing library gives them, in that layout: the
+// first as the 16-bit code, the second in the third byte; a third has no place. Returns
+// the codes kept, the word's nPosCount.
+inline int16_t TTS_SetWordPosCodes(stTTSWord* word, const uint8_t* codes, int count) {
+    TTS_SetWordPosCode(word, count > 0 ? codes[0] : 0);
+    word->acPos[2] = count > 1 ? codes[1] : 0;
+    return static_cast<int16_t>(count < 0 ? 0 : count > 2 ? 2 : count);
 }
 
 struct stTTSSyllable {

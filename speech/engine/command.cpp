@@ -11,6 +11,7 @@
 #include "engine_config.h"
 #include "engine_internal.h"
 #include "platform/clock.h"
+#include "speech/frontend_services.h"
 #include "speech/nven.h"
 #include "speech/tts_services.h"
 
@@ -243,6 +244,7 @@ int nVen_TTS_InitGlobalData(void) {
     g_nUnitStepIdleCount = 0;
     s_unLastReadTotal = 0;
     s_nAnalysisFailures = 0;
+    Global_seed = 1;
     return 1;
 }
 

@@ -54,6 +54,14 @@ void Equations(HTS_PStream* pst, int t, const Rows& r, int m) {
         d1 = Sub(d1, Shl(l(r.next, 2), 1));
         d2 = Sub(l(r.next, 2), l(r.next, 1) >> 2);
     }
+    // A frame that no window weighs at all would meet a zero pivot and come out near 0,
+    // which for the gain coefficient is full scale: such a frame takes its state's static
+    // mean instead, through a unit weight (2^16) that yields the mean at every shift.
+    if (d0 == 0) {
+        constexpr int32_t kUnit = 1 << 16;
+        d0 = kUnit;
+        wum = Add(wum, P(kUnit, u(r.cur, 0)));
+    }
     if (mvf && !edge) wum >>= 8;
     if (t == T - 1) d1 = d2 = 0;  // the last row has no off-diagonals
     pst->wum[t] = wum;

@@ -11,9 +11,13 @@
 #include <dialogue/norm_dict.h>
 #include <dialogue/resource_scramble.h>
 
+#include <android/log.h>
+#include <android/log_capture.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "ne_fixture.h"
 
@@ -100,6 +104,35 @@ TEST_F(QznDb, ASecondLoadStartsFromEmptyTables) {
     ASSERT_EQ(DictHash_Load(), kFixtureValues);
     EXPECT_EQ(AttrTable.list_count, 1);  // not appended after the first load's list
     EXPECT_EQ(AttrTable.lists[0].entry_count, 2);
+}
+
+// A load over a loaded file replaces the tables (the leak check of the sanitiser build
+// sees the first load's tables otherwise).
+TEST_F(QznDb, ALoadOverALoadReplacesTheTables) {
+    ASSERT_EQ(DictHash_Load(), kFixtureValues);
+    ASSERT_EQ(DictHash_Load(), kFixtureValues);
+    EXPECT_EQ(AttrTable.list_count, 1);
+    EXPECT_EQ(AttrTable.lists[0].entry_count, 2);
+    EXPECT_EQ(RuleArray->count, 3);
+}
+
+// Attribute entries with no list to go to (here those past the tenth list) are counted
+// and reported once per load, not lost silently; a clean load reports nothing.
+TEST_F(QznDb, AttributeLinesWithoutAListAreReported) {
+    std::vector<std::string> seen;
+    android_log_set_capture([](int prio, const char*, const char* text, void* user) {
+        if (prio >= ANDROID_LOG_WARN && strstr(text, "attribute")) static_cast<std::vector<std::string>*>(user)->push_back(text);
+    }, &seen);
+    ASSERT_EQ(DictHash_Load(), kFixtureValues);
+    EXPECT_TRUE(seen.empty());
+    for (int i = 0; i < ATTR_LISTS_MAX; ++i) Append("common_attribute.txt\t<ne>:lc_city");
+    Append("common_attribute.txt\tlost:+:1");
+    Append("common_attribute.txt\talso lost:+:1");
+    ASSERT_EQ(DictHash_Load(), kFixtureValues);
+    android_log_set_capture(nullptr, nullptr);
+    EXPECT_EQ(AttrTable.list_count, ATTR_LISTS_MAX);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("2 attribute entry lines"), std::string::npos) << seen[0];
 }
 
 TEST_F(QznDb, DamagedRecords) {

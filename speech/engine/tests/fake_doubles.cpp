@@ -214,6 +214,7 @@ int CheckSimilarity_2(const stTTSVar* sentence) {
     return fake::script.similarity2;
 }
 int Make_HTS_Feature(void) { return Op("Make_HTS_Feature"); }
+int32_t Global_seed = 1;
 
 // ---- Front-end loaders ----------------------------------------------------------------------
 int Load_MVTP(void) { return LoadFrom("Load_MVTP", &g_iorec_TagDict, s_mvtp); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fake_services.h"
+#include "speech/frontend_services.h"
 
 namespace {
 
@@ -99,6 +100,16 @@ TEST_F(RequestTest, TextThatFitsTheFirstBurstEndsWithoutATimer) {
     EXPECT_EQ(g_bTTSDBOpened, 0);
     Play(8000);
     EXPECT_EQ(read_, 32000u);
+}
+
+// The excitation noise of a request starts from the load value whatever the requests
+// before it drew, so the same text gives the same sound.
+TEST_F(RequestTest, EveryRequestStartsTheNoiseAfresh) {
+    fake::script.sentences = {{20000}};
+    Global_seed = 777;  // what an earlier request's noise left
+    ASSERT_EQ(nVen_PlayTTS("Short.", nullptr), 1);
+    EXPECT_EQ(Global_seed, 1);
+    Play(8000);
 }
 
 // The first burst runs on the caller's thread only until the play-start fill is written;

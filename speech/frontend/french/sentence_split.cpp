@@ -3,8 +3,10 @@
 // step. The engine's first phase (French) and the text-processing bridge (its languages)
 // call it; French chunks go on to the normaliser.
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 
+#include "english/eng_workspace.h"
 #include "french_internal.h"
 #include "speech/frontend_french.h"
 #include "speech/tts_state.h"
@@ -18,6 +20,31 @@ int32_t SEARCH_END_SPACE = 160;
 }
 
 namespace {
+
+// The normaliser's tagger view of the workspace sentence: the two records must agree
+// field for field.
+#define SAME_FIELD(a, fa, b, fb) \
+    static_assert(offsetof(a, fa) == offsetof(b, fb) && sizeof(a::fa) == sizeof(b::fb), #fa)
+static_assert(sizeof(stTaggerSentence) == sizeof(stEngSentence) && sizeof(stTaggerSlot) == sizeof(stEngChunk) &&
+              sizeof(stTaggerNode) == sizeof(stEngToken) && sizeof(stTaggerWord) == sizeof(stEngTaggedWord) &&
+              sizeof(stTaggerResult) == sizeof(stEngWordList));
+SAME_FIELD(stTaggerSentence, ptSlots, stEngSentence, ptChunk);
+SAME_FIELD(stTaggerSentence, ptNodes, stEngSentence, ptToken);
+SAME_FIELD(stTaggerSentence, ptResult, stEngSentence, ptWordList);
+SAME_FIELD(stTaggerSentence, nWordCnt, stEngSentence, nChunkCount);
+SAME_FIELD(stTaggerSlot, pcText, stEngChunk, szText);
+SAME_FIELD(stTaggerSlot, cFlag, stEngChunk, cWordCount);
+SAME_FIELD(stTaggerSlot, usStart, stEngChunk, nTextStart);
+SAME_FIELD(stTaggerSlot, usEnd, stEngChunk, nTextEnd);
+SAME_FIELD(stTaggerSlot, cNumClass, stEngChunk, cClass);
+SAME_FIELD(stTaggerSlot, cSymbolFlag, stEngChunk, cSubClass);
+SAME_FIELD(stTaggerResult, ptWords, stEngWordList, ptWord);
+SAME_FIELD(stTaggerWord, pcText, stEngTaggedWord, szWord);
+SAME_FIELD(stTaggerWord, cCode, stEngTaggedWord, cTag);
+SAME_FIELD(stTaggerWord, pcPron, stEngTaggedWord, szPron);
+#undef SAME_FIELD
+
+stTaggerSentence* TaggerView(stEngSentence* sentence) { return reinterpret_cast<stTaggerSentence*>(sentence); }
 
 constexpr int kPointWordSize = 10;
 constexpr int kPointWordRows = 105;
@@ -180,7 +207,7 @@ int nVen_ExtractOneSentence_French(void) {
             return 0;
         }
         v->unSentStart = static_cast<uint32_t>(v->nSentEnd);
-        int next = nVen_TextNormalization_French(tSentence, end);
+        int next = nVen_TextNormalization_French(TaggerView(tSentence), end);
         if (v->nWordCnt == 0 && end < v->nTextLen) {
             v->nSentEnd = end;  // a chunk of symbols or blanks is passed over
             continue;

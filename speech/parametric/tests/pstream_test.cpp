@@ -170,6 +170,27 @@ TEST_F(PStreamTest, ZeroDeltaPrecisionsGiveTheStaticMeans) {
     }
 }
 
+// A state without any weight (a pause a model leaves unweighted) must not fall to the zero
+// pivot's value near 0, which for the gain is full scale: the frames no window reaches
+// keep their state's mean, in every stream.
+TEST_F(PStreamTest, FramesWithoutWeightKeepTheirStatesMean) {
+    std::mt19937 rng(9);
+    const int32_t pause = -8 * 65536;
+    for (int stream : {0, 1, 2}) {
+        param_init_HTS();
+        std::vector<int32_t> durations = {4, 7, 4};
+        std::vector<Pdf> states = {RandomPdf(rng), Pdf{{pause, 0, 0}, {0, 0, 0}}, RandomPdf(rng)};
+        std::vector<Pdf> frames;
+        for (size_t s = 0; s < states.size(); ++s) frames.insert(frames.end(), durations[s], states[s]);
+        HTS_PStream p = Stream(stream, stream == 1 ? frames : states, static_cast<int>(frames.size()), 0, 0);
+        HTS_SStreamSet sss{3, 5, durations.data(), 3, static_cast<int32_t>(frames.size())};
+        HTS_PStream_mlpg(&p, &sss, 0);
+        // Frames 5 to 9 lie two frames inside the pause: no delta window of a weighted
+        // frame reaches them.
+        for (int t = 5; t <= 9; ++t) EXPECT_NEAR(p.par[t][0], pause, 65536 / 100) << "stream " << stream << " frame " << t;
+    }
+}
+
 // A band needs two rows: a log F0 stream of one voiced frame is left unvoiced and nothing
 // is read or written past its arrays; an empty stream passes the variance step.
 TEST_F(PStreamTest, StreamsShorterThanTwoFramesAreNotGenerated) {

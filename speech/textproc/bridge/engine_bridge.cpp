@@ -315,7 +315,8 @@ int phrase_callback(MVTP_cbout* cbout, void* state, MVTP_toxspurt* spurt, int32_
         const char* norm = MVTP_toxtoken_getnorm(t);
         if (!norm || !*norm) norm = MVTP_toxtoken_get(t);
         std::strncpy(w.szWord, norm ? norm : "", sizeof w.szWord);
-        w.nPosCount = static_cast<int16_t>(MVTP_cbout_pos(cbout, t, w.acPos, TTS_WORD_POS));
+        uint8_t codes[TTS_WORD_POS] = {};  // a tag without a code reads 0
+        w.nPosCount = TTS_SetWordPosCodes(&w, codes, MVTP_cbout_pos(cbout, t, codes, TTS_WORD_POS));
         w.nSylCount = static_cast<int16_t>(syllables);
         w.cBreak = static_cast<char>(MVTP_cbout_bidx(t));
         w.nPhoneCount = static_cast<int16_t>(MVTP_cbout_phones(cbout, t, w.acPhone, TTS_WORD_PHONES));

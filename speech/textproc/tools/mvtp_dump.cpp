@@ -31,12 +31,19 @@ std::string Codes(const uint8_t* codes, int count) {
     return out.empty() ? "-" : out;
 }
 
+std::string PosCodes(const stTTSWord& word) {
+    if (word.nPosCount <= 0) return "-";
+    std::string out = std::to_string(TTS_WordPosCode(&word));
+    if (word.nPosCount > 1) out += "," + std::to_string(word.acPos[2]);
+    return out;
+}
+
 void PrintRecords(const stTTSVar* v) {
     for (int w = 0; w < v->nWordCnt && w < TTS_MAX_WORDS; ++w) {
         const stTTSWord& word = v->astWord[w];
         const std::string text(word.szWord, strnlen(word.szWord, sizeof word.szWord));
         std::printf("word\t%d\t%s\t%d\t%d\t%c\t%s\t%s\n", w, text.c_str(), word.nTextStart, word.nTextEnd,
-                    word.cBreak ? word.cBreak : '-', Codes(word.acPos, word.nPosCount).c_str(),
+                    word.cBreak ? word.cBreak : '-', PosCodes(word).c_str(),
                     Codes(word.acPhone, word.nPhoneCount).c_str());
         for (int s = 0; word.ptSyllable && s < word.nSylCount; ++s)
             std::printf("syllable\t%d\t%d\t%d\n", w, word.ptSyllable[s].nPhoneNum, word.ptSyllable[s].cSylType);

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../english/eng_workspace.h"
 #include "../french_internal.h"
 #include "speech/frontend_french.h"
 #include "speech/tts_state.h"
@@ -15,7 +16,7 @@
 extern "C" {
 stTTSVar g_stTTSVarBase;
 stTTSVar* const gTI_pVariable = &g_stTTSVarBase;
-stTaggerSentence* tSentence;
+stEngSentence* tSentence;
 }
 
 namespace {
@@ -34,7 +35,8 @@ protected:
         result_.ptWords = words_;
         sentence_.ptSlots = slots_;
         sentence_.ptResult = &result_;
-        tSentence = &sentence_;
+        // The workspace sentence, laid out as the normaliser's tagger view of it.
+        tSentence = reinterpret_cast<stEngSentence*>(&sentence_);
     }
     void Start(const std::string& text, int language = TTS_LANG_FRENCH) {
         text_ = text;

@@ -253,6 +253,36 @@ TEST_F(SpanishBridge, ThePauseOfASilentTokenMovesToTheWordBefore) {
     EXPECT_EQ(v->nPhraseCnt, 1);
 }
 
+// A word the tagger leaves with two tags reaches the records with its first code where
+// the front-ends and the label builder read one (the first two bytes as one code) and
+// its second code after it; a tag without a code reads 0, not the last sentence's byte.
+TEST_F(SpanishBridge, AWordOfTwoTagsKeepsItsFirstCodeForTheLabels) {
+    pipeline_test::Spurts spurts(tpc);
+    spurts.Add();
+    struct Case {
+        const char* pos;
+        int count, first, second;
+    } cases[] = {{"NC VM", 2, 4, 6}, {"DA", 1, 9, 0}, {"VM NC AQ", 2, 6, 4}, {"XX NC", 2, 0, 4}};
+    for (const Case& c : cases) {
+        MVTP_toxtoken* t = spurts.Word("casa");
+        spurts.SetTag(t, "lex", "spron", "k+a1|s+a0|");
+        MVTP_toxtoken_setpos(t, c.pos, -1, nullptr, 0);
+    }
+    stTTSVar* v = gTI_pVariable;
+    v->nWordCnt = v->nPhraseCnt = v->nSylTotal = 0;
+    for (stTTSWord& w : v->astWord) std::memset(w.acPos, 0x77, sizeof w.acPos);
+    int32_t position = 0;
+    uint32_t full = 0;
+    ASSERT_EQ(phrase_callback(tpc->cbout, v, spurts.Spurt(0), &position, &full), 1);
+    ASSERT_EQ(v->nWordCnt, 4);
+    for (int i = 0; i < 4; ++i) {
+        const stTTSWord& w = v->astWord[i];
+        EXPECT_EQ(w.nPosCount, cases[i].count) << cases[i].pos;
+        EXPECT_EQ(TTS_WordPosCode(&w), cases[i].first) << cases[i].pos;
+        EXPECT_EQ(w.acPos[2], cases[i].second) << cases[i].pos;
+    }
+}
+
 // A chunk of symbols only is passed over inside the same call; the end of the text ends
 // the request.
 TEST(BridgeExtraction, ASentenceOfSymbolsOnlyIsSkipped) {

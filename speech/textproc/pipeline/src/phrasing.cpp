@@ -9,10 +9,12 @@
 #include <mvtp/strutil.h>
 
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -412,13 +414,37 @@ void MVTP_phrasing_delete(MVTP_phrasing *p) {
 }
 
 #if !MVTP_OLDER_VERSION
+namespace {
+
+// A copy of a break table through its stored form.
+MVTP_pbreak *CopyOf(const MVTP_pbreak *b) {
+    const int size = MVTP_pbreak_write_sz(b);
+    if (size <= 0) return nullptr;
+    std::vector<char> bytes(static_cast<size_t>(size));
+    if (!MVTP_pbreak_write(b, bytes.data(), nullptr)) return nullptr;
+    FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!file) return nullptr;
+    MVTP_pbreak *copy = MVTP_pbreak_load(file, 0);
+    std::fclose(file);
+    return copy;
+}
+
+}  // namespace
+
 int MVTP_phrasing_add_pbreak(MVTP_phrasing *p, const char *path) {
     if (!p) return 0;
     char *text = MVTP_file_text(path);
     if (!text) return 1;
-    if (!p->pbreak) {
-        p->pbreak = MVTP_pbreak_new(64);
-        p->owns_pbreak = p->pbreak != nullptr;
+    // The database's table serves every controller of the database: a controller's own
+    // rules go into its own copy of it.
+    if (!p->owns_pbreak) {
+        MVTP_pbreak *own = p->pbreak ? CopyOf(p->pbreak) : MVTP_pbreak_new(64);
+        if (!own) {
+            MVTP_free(text);
+            return 0;
+        }
+        p->pbreak = own;
+        p->owns_pbreak = 1;
     }
     MVTP_pbreak_add_rules(p->pbreak, text);
     MVTP_free(text);

@@ -248,6 +248,9 @@ void DeleteModules(MVTP_tpc *c) {
 #endif
 }
 
+// The modules' reset of MVTP_tpc_reset, without emptying the stored reports.
+int ResetModules(MVTP_tpc *c, int reset_flag, const char *jobid);
+
 }  // namespace
 
 MVTP_configsettings *MVTP_tpc_config_settings(const char *path, int *missing) {
@@ -297,7 +300,8 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
 #endif
         if (HasCbout(c->type)) c->cbout = MVTP_cbout_new(c);
     }
-    MVTP_tpc_reset(c, reset_flag, jobid);
+    // The reports of the creation stay for the caller to read: only the modules start afresh.
+    ResetModules(c, reset_flag, jobid);
     return c;
 }
 
@@ -318,10 +322,16 @@ int MVTP_tpc_set_jobid(MVTP_tpc *c, const char *jobid) {
 
 int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (!c) return 0;
+    MVTP_logger_reset(c->logger);
+    return ResetModules(c, reset_flag, jobid);
+}
+
+namespace {
+
+int ResetModules(MVTP_tpc *c, int reset_flag, const char *jobid) {
     c->reset_flag = reset_flag ? 1 : 0;
     // The job id may be the controller's own copy.
     if (jobid != c->jobid) MVTP_tpc_set_jobid(c, jobid);
-    MVTP_logger_reset(c->logger);
     if (c->tokenise) MVTP_tokenise_reset(c->tokenise, c);
     if (c->toxparse) MVTP_toxparse_reset(c->toxparse, c);
     if (c->toxparselite) MVTP_toxparselite_reset(c->toxparselite, c);
@@ -341,6 +351,8 @@ int MVTP_tpc_reset(MVTP_tpc *c, int reset_flag, const char *jobid) {
     c->ready = 1;
     return 1;
 }
+
+}  // namespace
 
 int MVTP_tpc_reset_tpdb(MVTP_tpc *c, MVTP_tpdb *db) {
     if (!c) return 0;

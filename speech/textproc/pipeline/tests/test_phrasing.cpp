@@ -252,6 +252,20 @@ TEST_F(Phrasing, ExtraBreakRulesMergeIntoTheTable) {
     EXPECT_EQ(time, 1000);
     std::string printed = testsupport::CapturedStdout([&] { EXPECT_EQ(MVTP_tpc_add_pbreak(tpc, dir.Path("no").c_str()), 1); });
     EXPECT_EQ(printed, "Can't open file: " + dir.Path("no") + "\n");
+
+    // The rules are the controller's own: another controller of the same database, and one
+    // made after it, keep the database's table.
+    MVTP_tpc *other = MVTP_tpc_newtype(lang->db(), nullptr, 1, "job", MVTP_TPC_SENTENCE);
+    ASSERT_NE(other, nullptr);
+    auto *shared = static_cast<MVTP_phrasing *>(other->phrasing)->pbreak;
+    EXPECT_NE(shared, table);
+    level = time = 0;
+    MVTP_prules_get_break(shared, ":", 1, 0, 0, 0, &level, &time);
+    EXPECT_FALSE(level == 3 && time == 500) << level << " " << time;
+    level = time = 0;
+    MVTP_prules_get_break(shared, "\n\n", 2, 0, 0, 0, &level, &time);
+    EXPECT_FALSE(level == 4 && time == 1000) << level << " " << time;
+    MVTP_tpc_delete(other);
 }
 
 TEST(PhrasingTables, BreakLookupsRaiseAndPunctuationIsSearchedBySubstring) {

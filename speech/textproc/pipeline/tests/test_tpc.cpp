@@ -57,7 +57,19 @@ TEST(Tpc, TypesCreateTheirOutputModuleAndAnUnknownTypeIsReported) {
         EXPECT_EQ(c->cbout != nullptr, type <= MVTP_TPC_SERVER) << type;
         MVTP_tpc_delete(c);
     }
-    // Creation ends with a reset, which empties the stored reports: the report is printed.
+    // The reports of the creation are stored for the caller, as the database's
+    // configuration keeps every report: a missing configuration file and an unknown type.
+    {
+        MVTP_tpc *bad = MVTP_tpc_newtype(lang.db(), nullptr, 1, "job", 9);
+        ASSERT_NE(bad, nullptr);
+        EXPECT_TRUE(Reported(bad, 16, "Invalid channel type"));
+        MVTP_tpc_delete(bad);
+        MVTP_tpc *absent = MVTP_tpc_newtype(lang.db(), dir.Path("absent.xml").c_str(), 1, "job", MVTP_TPC_FULL);
+        ASSERT_NE(absent, nullptr);
+        EXPECT_TRUE(Reported(absent, 11, "tpc config does not exist"));
+        MVTP_tpc_delete(absent);
+    }
+    // They are printed as well when the configuration asks for it.
     std::string file = dir.Path("stdout.xml");
     tpdb_test::WriteText(file, "<tpconfig><log logstdout='True' loglevel='ALL'/></tpconfig>");
     MVTP_tpc *c = nullptr;

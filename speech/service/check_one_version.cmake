@@ -1,0 +1,21 @@
+# Run by the speechservice.definitions test. DEFINITIONS names a file holding the compile
+# definitions of the deliverable's own sources, ';'-separated as CMake gives them: each
+# name must come with one value, or the sources see two versions of the library.
+file(READ ${DEFINITIONS} definitions)
+string(STRIP "${definitions}" definitions)
+set(seen)
+foreach(item IN LISTS definitions)
+    if(item MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.*)$")
+        set(name ${CMAKE_MATCH_1})
+        set(value ${CMAKE_MATCH_2})
+        if(DEFINED value_of_${name} AND NOT value_of_${name} STREQUAL value)
+            message(FATAL_ERROR "${name} is both ${value_of_${name}} and ${value}")
+        endif()
+        set(value_of_${name} ${value})
+        list(APPEND seen ${name})
+    endif()
+endforeach()
+list(FIND seen MVTP_OLDER_VERSION found)
+if(found LESS 0)
+    message(FATAL_ERROR "MVTP_OLDER_VERSION is not set: ${definitions}")
+endif()
