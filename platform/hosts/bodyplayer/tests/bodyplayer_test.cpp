@@ -136,8 +136,9 @@ TEST(BodyPlayer, MpegStreamsComeOutWholeInDisplayOrder) {
 }
 
 // A stream cut inside its last picture (B picture 11 of I0 P3 B1 B2 ... P12 B10 B11): the
-// player reports the failure, and every other picture still comes out whole and in order,
-// the anchor held at the cut included.
+// slices the cut took are concealed, so that picture still comes out with its top slices
+// as coded, and every other picture comes out whole and in order, the anchor held at the
+// cut included.
 TEST(BodyPlayer, MpegStreamCutShortKeepsTheOtherPictures) {
     ScratchDir dir;
     const std::string whole = dir.Path("s.m2v"), cut = dir.Path("cut.m2v");
@@ -151,10 +152,20 @@ TEST(BodyPlayer, MpegStreamCutShortKeepsTheOtherPictures) {
     data.resize(units.back().offset + units.back().length / 2);
     ASSERT_TRUE(WriteFile(cut, data));
     std::string log;
-    EXPECT_NE(PlayMpeg(dir, cut, "0", &log), 0);
-    EXPECT_NE(log.find("frames 13 decoded 12 dropped 0 failed 1"), std::string::npos) << log;
+    EXPECT_EQ(PlayMpeg(dir, cut, "0", &log), 0);
+    EXPECT_NE(log.find("frames 13 decoded 13 dropped 0 failed 0"), std::string::npos) << log;
+    constexpr size_t kFrame = 352 * 288 * 3 / 2, kTopRows = 64 * 352;  // rows well before the cut
+    const Bytes yuv = ReadFile(dir.Path("out.yuv"));
+    ASSERT_EQ(yuv.size(), 13 * kFrame);
+    const Bytes cutPicture(yuv.begin() + long(11 * kFrame), yuv.begin() + long(12 * kFrame));
+    size_t off = 0;
+    for (size_t k = 0; k < kTopRows; ++k) off += std::abs(int(cutPicture[k]) - int(want[11][k])) > 2;
+    EXPECT_EQ(off, 0u) << "the cut picture's top rows are its own, as coded";
+    Bytes others(yuv.begin(), yuv.begin() + long(11 * kFrame));
+    others.insert(others.end(), yuv.begin() + long(12 * kFrame), yuv.end());
+    ASSERT_TRUE(WriteFile(dir.Path("others.yuv"), others));
     want.erase(want.begin() + 11);
-    ExpectFramesMatch(dir.Path("out.yuv"), want, 352, 288);
+    ExpectFramesMatch(dir.Path("others.yuv"), want, 352, 288);
 }
 
 // Time stamps in milliseconds: DTS counts units, PTS follows the temporal references, so
