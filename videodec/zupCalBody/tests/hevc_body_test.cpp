@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +26,18 @@ using testsupport::Bytes;
 using testsupport::ScratchDir;
 
 namespace {
+
+// A frame is given again until it goes in. The component frees its input buffers on its
+// own thread, at whatever pace the machine allows, so the bound is a generous time rather
+// than a count of calls.
+std::chrono::steady_clock::time_point GiveUpAt() { return std::chrono::steady_clock::now() + std::chrono::seconds(60); }
+
+// A short pause before each try; false once the time is up.
+bool Pause(std::chrono::steady_clock::time_point until) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return true;
+}
 
 constexpr uint32_t kReady = ZUPCAL_DEC_READY, kConsumed = ZUPCAL_DEC_CONSUMED, kFailed = ZUPCAL_DEC_FAILED;
 
@@ -124,7 +137,7 @@ struct Body {
         };
         for (const auto& unit : units) {
             uint32_t r = 0;
-            for (int call = 0; call < 2000 && !(r & (kConsumed | kFailed)); ++call) {
+            for (const auto until = GiveUpAt(); !(r & (kConsumed | kFailed)) && Pause(until);) {
                 r = Dec(unit);
                 EXPECT_EQ(r & kFailed, 0u);
                 take(r);
@@ -308,7 +321,7 @@ TEST_F(HevcBody, DrainGivesTheRestThenEndOfStream) {
     // go in (a picture is ready and no input buffer is free yet) is given again.
     for (const auto& unit : clip.stream.units) {
         uint32_t r = 0;
-        for (int call = 0; call < 2000 && !(r & (kConsumed | kFailed)); ++call) r = body.Dec(unit);
+        for (const auto until = GiveUpAt(); !(r & (kConsumed | kFailed)) && Pause(until);) r = body.Dec(unit);
         EXPECT_EQ(r & (kFailed | kConsumed), kConsumed);
     }
     std::vector<Bytes> got;
