@@ -311,9 +311,8 @@ TEST_F(PluginHost, ShortTextComesInChunksOfAtMost8000) {
 }
 
 // More than the ring holds, read by a host that takes every chunk at once: the feed
-// waits for the timer's synthesis instead of ending when it catches up. The first
-// sentence ends 4,000 bytes before the ring's end on its second round, where the reader
-// catches up and waits for the next sentence.
+// waits for the timer's synthesis instead of ending when it catches up, and each round
+// of the ring ends with a chunk cut at the ring's end (1,056,000 bytes: two rounds).
 TEST_F(PluginHost, LongTextWrapsTheRingAndArrivesWhole) {
     LoadFake();
     script_->sentences = {std::vector<int>(239, 4000), std::vector<int>(25, 4000)};
@@ -323,15 +322,12 @@ TEST_F(PluginHost, LongTextWrapsTheRingAndArrivesWhole) {
     ExpectDecoderOutput();
     ExpectChunksWithinRing();
     size_t pos = 0;
-    bool sawRingEnd = false;
+    int ringEnds = 0;
     for (size_t size : rx_.sizes) {
-        if (pos == 476000) {
-            EXPECT_EQ(size, 4000u);
-            sawRingEnd = true;
-        }
+        if (pos + size == kRing) ++ringEnds;
         pos = (pos + size) % kRing;
     }
-    EXPECT_TRUE(sawRingEnd);
+    EXPECT_EQ(ringEnds, 2);
     EXPECT_EQ(rx_.done, 1);
 }
 
