@@ -425,10 +425,15 @@ TEST_F(HevcBody, EveryOutputBufferWithTheBodyGivesReadyWithoutConsumed) {
     uint32_t r = 0;
     size_t i = 0;
     // A slow component thread can also leave a call waiting for a free input buffer with
-    // a picture ready; only the held outputs keep refusing the frame call after call.
-    for (int call = 0, refused = 0; call < 400 && refused < 5; ++call) {
+    // a picture ready; only the held outputs keep refusing the frame for a whole second.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point refusedSince{};
+    for (const auto until = GiveUpAt(); Pause(until);) {
         r = body.Dec(clip.stream.units[i]);
-        refused = (r & kReady) && !(r & kConsumed) ? refused + 1 : 0;
+        const bool refused = (r & kReady) && !(r & kConsumed);
+        if (!refused) refusedSince = Clock::time_point{};
+        else if (refusedSince == Clock::time_point{}) refusedSince = Clock::now();
+        else if (Clock::now() - refusedSince >= std::chrono::seconds(1)) break;
         if (r & kConsumed) i = (i + 1) % clip.stream.units.size();
     }
     EXPECT_EQ(r & (kReady | kConsumed | kFailed), kReady);
