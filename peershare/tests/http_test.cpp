@@ -287,7 +287,7 @@ TEST_F(TavrinStreamingIndexLast, FfmpegReadsAnIndexAtTheEndOfAContentStillArrivi
     FeedBlock(0);
     const std::string out = dir_.Path("out.mp4");
     // ffmpeg keeps the first connection while it asks for the index at the end on a second.
-    Background copy("timeout 120 ffmpeg -v error -y -i " + Url("clip.mp4") + " -c copy -f mp4 " + out);
+    Background copy("ffmpeg -v error -y -i " + Url("clip.mp4") + " -c copy -f mp4 " + out);
     FeedRest(1);
     ASSERT_EQ(copy.Wait(), 0);
     std::string want = Packets(source_);

@@ -2,9 +2,9 @@
 // names object of the phrase's sub-phrase units, the network, parameters and labels) and
 // the search file compiled from the phrase's unit sequence against a garbage loop.
 //
-//   spotmodel <spec> <net file> <search file>
+//   spotmodel <description> <net file> <search file>
 //
-// The spec, written by the trainer, is whitespace-separated: "phrase" word, "units"
+// The description, written by the trainer, is whitespace-separated: "phrase" word, "units"
 // count and names (the first the pause unit), "hidden" count, "w1" and "w2" with their
 // floats (inputs scaled by 1/4096, bias last), "pronunciation" count and "unit,min,max"
 // entries, "garbage" per-frame score, "base" and "prior" entry scores.

@@ -16,11 +16,8 @@ echo 41000 > "$out/sys/devices/virtual/thermal/thermal_zone0/temp"
 echo 'Result:38512 Raw:1' > "$out/sys/class/hwmon/hwmon1/device/die_temp"
 DEVICE_ROOT="$out" "$BUILD/out/bin/thermlogd" > "$out/thermlogd.txt" &
 thermlogd=$!
-for _ in $(seq 1200); do
-    grep -q PROF_S "$out/thermlogd.txt" && break
-    kill -0 "$thermlogd" 2>/dev/null || break
-    sleep 0.1
-done
+# Waits for the sample line itself; the follower ends with thermlogd if it stops first.
+grep -m 1 -q PROF_S < <(tail -n +1 -f --pid="$thermlogd" "$out/thermlogd.txt") || true
 # SIGTERM: a program started in the background of a script ignores SIGINT.
 kill -TERM "$thermlogd" 2>/dev/null || true
 wait "$thermlogd" || true
