@@ -68,6 +68,9 @@ void DualPrime(const Mpeg2Decoder& d, const int dmv[2], int mvx, int mvy, int ou
 }
 
 bool VectorComponent(Mpeg2Decoder& d, int* pmv, int fcode, bool fullPel, bool halve, int* dmv) {
+    // f_code 0 is forbidden and 15 says the picture has no vectors of this kind: a vector
+    // coded with either comes from damaged data, so the macroblock is refused.
+    if (fcode < 1 || fcode > 14) return false;
     bool ok = true;
     int code = VlcMotionCode(d.br, &ok);
     if (!ok) return false;
