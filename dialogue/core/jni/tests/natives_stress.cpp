@@ -1,10 +1,19 @@
 // Two threads call the natives of libspeechdialog_es at once, as an application's worker
 // runs turns while its UI thread reads the getters, with no JVM: a small JNIEnv of our
 // own carries the byte arrays and strings, so ThreadSanitizer sees every access the
-// natives make. Arguments: the resource root. Exits 1 on a failed check.
+// natives make. With "recreate", the app's create is instead called again and again on
+// the live engine, and the heap and open files must stay as they were. Arguments: the
+// resource root, then optionally "recreate". Exits 1 on a failed check.
 #include <com_qze_nlp_engine_NativeInterface.h>
 
+#include <dirent.h>
 #include <jni.h>
+#include <malloc.h>
+#if defined(__has_include)
+#if __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#endif
+#endif
 
 #include <atomic>
 #include <cstdarg>
@@ -166,17 +175,67 @@ void ReadGetters(Env& e) {
     N(nativeGetSelectNum)(&e.env, nullptr);
 }
 
+// Bytes the program holds on its heap now. Under a sanitizer, its allocator's count of live
+// blocks, since freed blocks wait in its quarantine and would look like a leak to mallinfo.
+size_t LiveHeapBytes() {
+#if defined(__SANITIZER_ALLOCATOR_INTERFACE_H)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+int OpenFiles() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+int Create(Env& e, const char* path) {
+    jbyteArray root = e.Bytes(path);
+    const int code = N(nativeCreate)(&e.env, nullptr, root);
+    e.Free(root);
+    return code;
+}
+
+// The app creates its engine on every activity start, so a create on a live engine must
+// give back what the last one took: after a few rounds to settle, a hundred more leave the
+// heap within a small margin and the open files exactly as they were.
+int Recreate(const char* path) {
+    Env e;
+    size_t heap = 0;
+    int files = 0;
+    for (int i = 0; i < 110; ++i) {
+        Expect(Create(e, path) == 0, "a create on the live engine");
+        Expect(Turn(e, "llama a juan pérez") == 0, "a turn after the create");
+        ReadGetters(e);
+        if (i == 9) {
+            heap = LiveHeapBytes();
+            files = OpenFiles();
+        }
+    }
+    const size_t grown = LiveHeapBytes() > heap ? LiveHeapBytes() - heap : 0;
+    std::fprintf(stderr, "100 creates: heap grew by %zu bytes, open files %d -> %d\n", grown,
+                 files, OpenFiles());
+    Expect(grown < 256 * 1024, "the heap stays flat over 100 creates");
+    Expect(OpenFiles() == files, "the open files stay the same over 100 creates");
+    Expect(N(nativeTerminate)(&e.env, nullptr) == 0, "terminate");
+    return g_failures > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[2], "recreate") == 0) return Recreate(argv[1]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s ROOT\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT [recreate]\n", argv[0]);
         return 2;
     }
     Env main_env;
-    jbyteArray root = main_env.Bytes(argv[1]);
-    Expect(N(nativeCreate)(&main_env.env, nullptr, root) == 0, "create");
-    main_env.Free(root);
+    Expect(Create(main_env, argv[1]) == 0, "create");
     jbyteArray contacts = main_env.Bytes("juan pérez\nana gómez\n");
     Expect(N(nativeUserDataStringLoad)(&main_env.env, nullptr, contacts, 0) == 0, "contacts");
     main_env.Free(contacts);
