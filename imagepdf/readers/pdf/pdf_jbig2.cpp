@@ -113,7 +113,15 @@ void CombineRow(uint8_t* row, const uint8_t* src, int64_t x, int64_t first, int6
         return;
     }
     CombineByte<kOp>(row[first_byte], source(first_byte), first_mask);
-    for (int64_t db = first_byte + 1; db < last_byte; ++db) CombineByte<kOp>(row[db], source(db), 0xFF);
+    if ((x & 7) == 0) {
+        // Whole source bytes over whole destination bytes (a page-sized region at 0, 0 or a
+        // glyph on a byte boundary): a plain loop the compiler vectorises.
+        uint8_t* __restrict d = row + first_byte + 1;
+        const uint8_t* __restrict v = src + (first_byte + 1 - (x >> 3));
+        for (int64_t i = 0, n = last_byte - first_byte - 1; i < n; ++i) CombineByte<kOp>(d[i], v[i], 0xFF);
+    } else {
+        for (int64_t db = first_byte + 1; db < last_byte; ++db) CombineByte<kOp>(row[db], source(db), 0xFF);
+    }
     CombineByte<kOp>(row[last_byte], source(last_byte), last_mask);
 }
 
@@ -574,9 +582,12 @@ struct GenericRow {
 // carries no test of which template, which adaptive pixels or whether a skip map is there.
 // The context is kept in three sliding windows over the rows y-2, y-1 and y: bit 0 of the
 // upper two is the pixel 4 to the right, bit 0 of the current one the pixel just decoded;
-// adaptive pixels inside the windows are read from them, others from the bitmap.
+// adaptive pixels inside the windows are read from them, others from the bitmap. The row
+// is decoded a byte of pixels at a time on a copy of the decoder: the byte is stored once
+// when whole, and no store of the row can alias the decoder's registers.
 template <int kTempl, bool kNominal, bool kSkip>
-void DecodeGenericRow(PDFMQDecoder& mq, uint8_t* cx, const GenericRow& r) {
+void DecodeGenericRow(PDFMQDecoder& decoder, uint8_t* cx, const GenericRow& r) {
+    PDFMQDecoder mq = decoder;
     PDFJBIG2Bitmap* b = r.b;
     const int32_t y = r.y, width = b->width_;
     const uint8_t* up1 = y >= 1 ? b->Row(y - 1) : nullptr;
@@ -584,35 +595,39 @@ void DecodeGenericRow(PDFMQDecoder& mq, uint8_t* cx, const GenericRow& r) {
     uint8_t* row = b->Row(y);
     // Padding bits past the width are 0, so only the row's end needs a check.
     const int32_t line = b->line_;
-    auto bit = [line](const uint8_t* from, int64_t c) -> uint32_t {
-        return from && (c >> 3) < line ? from[c >> 3] >> (7 - (c & 7)) & 1 : 0;
-    };
+    auto byte_of = [line](const uint8_t* from, int64_t i) -> uint32_t { return from && i < line ? from[i] : 0; };
     uint32_t w1 = 0, w2 = 0, w0 = 0;   // rows y-1, y-2, y
     for (int c = 0; c <= 4; ++c) {
-        w1 = w1 << 1 | bit(up1, c);
-        w2 = w2 << 1 | bit(up2, c);
+        w1 = w1 << 1 | (byte_of(up1, c >> 3) >> (7 - c) & 1);
+        w2 = w2 << 1 | (byte_of(up2, c >> 3) >> (7 - c) & 1);
     }
     // The bytes of the rows above that hold column x + 5, the next to enter the windows.
-    uint32_t n1 = up1 ? up1[0] : 0, n2 = up2 ? up2[0] : 0;
-    for (int32_t x = 0; x < width; ++x) {
-        if ((x & 4095) == 4095 && mq.Exhausted()) break;
+    uint32_t n1 = byte_of(up1, 0), n2 = byte_of(up2, 0);
+    uint32_t r1 = byte_of(up1, 0) << 8 | byte_of(up1, 1), r2 = byte_of(up2, 0) << 8 | byte_of(up2, 1);
+    // Pixel x = x0 + k, the k-th of its byte; false when the decoder ran dry and the row stops.
+    auto step = [&](int32_t x0, int k, uint32_t& out) __attribute__((always_inline)) {
+        const int32_t x = x0 + k;
+        if (k == 7 && (x0 & 4095) == 4088 && mq.Exhausted()) return false;
         uint32_t c;
         if (kNominal) {
+            // With the nominal adaptive pixels each row's part of the context is one run of
+            // columns, in the order the context's bits take them: x + 3 (row y-1) and x + 2
+            // (row y-2) in the lowest bit of their run, then leftwards.
+            const uint32_t a1 = r1 >> (12 - k), a2 = r2 >> (13 - k);
             if (kTempl == 0)
-                c = (w0 & 0xF) | (w1 >> 1 & 1) << 4 | (w1 >> 2 & 0x1F) << 5 | (w1 >> 7 & 1) << 10 |
-                    (w2 >> 2 & 1) << 11 | (w2 >> 3 & 7) << 12 | (w2 >> 6 & 1) << 15;
+                c = (w0 & 0xF) | (a1 & 0x7F) << 4 | (a2 & 0x1F) << 11;
             else if (kTempl == 1)
-                c = (w0 & 7) | (w1 >> 1 & 1) << 3 | (w1 >> 2 & 0x1F) << 4 | (w2 >> 2 & 0xF) << 9;
+                c = (w0 & 7) | (a1 & 0x3F) << 3 | (a2 & 0xF) << 9;
             else if (kTempl == 2)
-                c = (w0 & 3) | (w1 >> 2 & 1) << 2 | (w1 >> 3 & 0xF) << 3 | (w2 >> 3 & 7) << 7;
+                c = (w0 & 3) | (a1 >> 1 & 0x1F) << 2 | (a2 >> 1 & 7) << 7;
             else
-                c = (w0 & 0xF) | (w1 >> 2 & 1) << 4 | (w1 >> 3 & 0x1F) << 5;
+                c = (w0 & 0xF) | (a1 >> 1 & 0x3F) << 4;
         } else {
             const uint32_t w[3] = {w0, w1, w2};
             uint32_t a[4] = {};
-            for (int k = 0; k < r.n_at; ++k)
-                a[k] = r.at_window[k] >= 0 ? w[r.at_window[k]] >> r.at_shift[k] & 1
-                                           : static_cast<uint32_t>(b->Pixel(x + r.at[2 * k], y + r.at[2 * k + 1]));
+            for (int j = 0; j < r.n_at; ++j)
+                a[j] = r.at_window[j] >= 0 ? w[r.at_window[j]] >> r.at_shift[j] & 1
+                                           : static_cast<uint32_t>(b->Pixel(x + r.at[2 * j], y + r.at[2 * j + 1]));
             if (kTempl == 0)
                 c = (w0 & 0xF) | a[0] << 4 | (w1 >> 2 & 0x1F) << 5 | a[1] << 10 | a[2] << 11 | (w2 >> 3 & 7) << 12 |
                     a[3] << 15;
@@ -624,21 +639,46 @@ void DecodeGenericRow(PDFMQDecoder& mq, uint8_t* cx, const GenericRow& r) {
                 c = (w0 & 0xF) | a[0] << 4 | (w1 >> 3 & 0x1F) << 5;
         }
         uint32_t v = 0;
-        if (!kSkip || !r.skip->Pixel(x, y)) {
-            v = static_cast<uint32_t>(mq.Decode(&cx[c]));
-            if (v) row[x >> 3] = static_cast<uint8_t>(row[x >> 3] | 0x80 >> (x & 7));
-        }
-        const int64_t next = static_cast<int64_t>(x) + 5;
-        if ((next & 7) == 0) {
-            const int64_t i = next >> 3;
-            n1 = up1 && i < line ? up1[i] : 0;
-            n2 = up2 && i < line ? up2[i] : 0;
-        }
-        const int shift = 7 - static_cast<int>(next & 7);
+        if (!kSkip || !r.skip->Pixel(x, y)) v = static_cast<uint32_t>(mq.Decode(&cx[c]));
+        out |= v << (7 - k);
         w0 = w0 << 1 | v;
-        w1 = w1 << 1 | (n1 >> shift & 1);
-        w2 = w2 << 1 | (n2 >> shift & 1);
+        if (!kNominal) {
+            // Column x + 5 is bit (k + 5) & 7 of its byte; at k == 3 that byte is the next one.
+            if (k == 3) {
+                n1 = byte_of(up1, (x0 >> 3) + 1);
+                n2 = byte_of(up2, (x0 >> 3) + 1);
+            }
+            const int shift = 7 - ((k + 5) & 7);
+            w1 = w1 << 1 | (n1 >> shift & 1);
+            w2 = w2 << 1 | (n2 >> shift & 1);
+        }
+        return true;
+    };
+    // The nominal contexts read the rows above from 24-bit runs of the bytes before, at
+    // and after the byte being decoded: column x0 + j is bit 15 - j.
+    auto next_runs = [&](int32_t x0) {
+        r1 = (r1 << 8 | byte_of(up1, (x0 >> 3) + 2)) & 0xFFFFFF;
+        r2 = (r2 << 8 | byte_of(up2, (x0 >> 3) + 2)) & 0xFFFFFF;
+    };
+    const int32_t whole = width & ~7;
+    for (int32_t x0 = 0; x0 < whole; x0 += 8) {
+        uint32_t out = 0;
+        bool more = step(x0, 0, out) && step(x0, 1, out) && step(x0, 2, out) && step(x0, 3, out) &&
+                    step(x0, 4, out) && step(x0, 5, out) && step(x0, 6, out) && step(x0, 7, out);
+        row[x0 >> 3] = static_cast<uint8_t>(row[x0 >> 3] | out);
+        if (!more) {
+            decoder = mq;
+            return;
+        }
+        next_runs(x0);
     }
+    if (whole < width) {
+        uint32_t out = 0;
+        for (int k = 0; k < width - whole; ++k)
+            if (!step(whole, k, out)) break;
+        row[whole >> 3] = static_cast<uint8_t>(row[whole >> 3] | out);
+    }
+    decoder = mq;
 }
 
 using GenericRowDecoder = void (*)(PDFMQDecoder&, uint8_t*, const GenericRow&);

@@ -191,21 +191,25 @@ TEST_F(Jbig2, RefinementRegionsDecodeToTheirImages) {
 
 TEST_F(Jbig2, RegionsCombineIntoThePage) {
     // A page filled with its default pixel, one region laid at an offset and clipped by the
-    // right and bottom edges, combined with each operator.
-    Image base = jbig2w::Pattern(40, 30, 1), region = jbig2w::Pattern(25, 20, 5);
-    const int rx = 22, ry = 16;
-    for (int op = 0; op <= 4; ++op) {
-        Image want = base;
-        for (int y = 0; y < region.height; ++y)
-            for (int x = 0; x < region.width; ++x) {
-                if (rx + x >= want.width || ry + y >= want.height) continue;
-                int d = want.Get(rx + x, ry + y), s = region.Get(x, y);
-                int v = op == 0 ? (d | s) : op == 1 ? (d & s) : op == 2 ? (d ^ s) : op == 3 ? !(d ^ s) : s;
-                want.Set(rx + x, ry + y, v);
-            }
-        std::string regions = Segment(1, 38, {}, 1, jbig2w::GenericRegion(base, 0, 0, 4, {})) +
-                              Segment(2, 39, {}, 1, jbig2w::GenericRegion(region, rx, ry, op, {1, false, {}}));
-        ExpectPage(Page(base, regions, 4), "", want, "operator " + std::to_string(op));
+    // right and bottom edges, combined with each operator; at a column inside a byte and at
+    // one on a byte boundary, where whole bytes are combined at once.
+    Image base = jbig2w::Pattern(64, 30, 1), region = jbig2w::Pattern(50, 20, 5);
+    const int ry = 16;
+    for (int rx : {22, 16}) {
+        for (int op = 0; op <= 4; ++op) {
+            Image want = base;
+            for (int y = 0; y < region.height; ++y)
+                for (int x = 0; x < region.width; ++x) {
+                    if (rx + x >= want.width || ry + y >= want.height) continue;
+                    int d = want.Get(rx + x, ry + y), s = region.Get(x, y);
+                    int v = op == 0 ? (d | s) : op == 1 ? (d & s) : op == 2 ? (d ^ s) : op == 3 ? !(d ^ s) : s;
+                    want.Set(rx + x, ry + y, v);
+                }
+            std::string regions = Segment(1, 38, {}, 1, jbig2w::GenericRegion(base, 0, 0, 4, {})) +
+                                  Segment(2, 39, {}, 1, jbig2w::GenericRegion(region, rx, ry, op, {1, false, {}}));
+            ExpectPage(Page(base, regions, 4), "", want,
+                       "operator " + std::to_string(op) + " at column " + std::to_string(rx));
+        }
     }
 }
 
