@@ -125,6 +125,35 @@ void CombineRow(uint8_t* row, const uint8_t* src, int64_t x, int64_t first, int6
     CombineByte<kOp>(row[last_byte], source(last_byte), last_mask);
 }
 
+// A source at most 25 pixels wide (a halftone pattern, a small glyph): each of its rows is
+// read as one word and laid over the five destination bytes it can touch, with no per-row
+// call. Only the source columns x0..x1-1 are combined; they all land inside the page.
+template <int kOp>
+void CombineNarrow(PDFJBIG2Bitmap* dst, const PDFJBIG2Bitmap* src, int64_t x, int64_t y, int64_t x0, int64_t x1,
+                   int64_t y0, int64_t y1) {
+    const uint32_t columns = static_cast<uint32_t>((~0u >> x0) & ~(x1 >= 32 ? 0u : ~0u >> x1));
+    const int64_t first_byte = x >> 3;   // may be negative: those bytes are masked off
+    const int shift = static_cast<int>(x & 7);
+    const int32_t line = src->line_, dst_line = dst->line_;
+    const uint64_t mask = static_cast<uint64_t>(columns) << 32 >> shift;
+    // The destination bytes the columns touch: i_first..i_last of the five.
+    int i_first = 0, i_last = 4;
+    while (!static_cast<uint8_t>(mask >> (56 - 8 * i_first))) ++i_first;
+    while (!static_cast<uint8_t>(mask >> (56 - 8 * i_last))) --i_last;
+    for (int64_t sy = y0; sy < y1; ++sy) {
+        const uint8_t* s = src->data_ + sy * line;
+        uint32_t bits = static_cast<uint32_t>(s[0]) << 24;
+        if (line > 1) bits |= static_cast<uint32_t>(s[1]) << 16;
+        if (line > 2) bits |= static_cast<uint32_t>(s[2]) << 8;
+        if (line > 3) bits |= s[3];
+        const uint64_t v = static_cast<uint64_t>(bits) << 32 >> shift;
+        uint8_t* row = dst->data_ + (y + sy) * dst_line;
+        for (int i = i_first; i <= i_last; ++i)
+            CombineByte<kOp>(row[first_byte + i], static_cast<uint8_t>(v >> (56 - 8 * i)),
+                             static_cast<uint8_t>(mask >> (56 - 8 * i)));
+    }
+}
+
 }  // namespace
 
 void PDFJBIG2Bitmap::Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, int op) {
@@ -134,6 +163,12 @@ void PDFJBIG2Bitmap::Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, 
     if (static_cast<int64_t>(x) + x1 > width_) x1 = static_cast<int64_t>(width_) - x;
     if (static_cast<int64_t>(y) + y1 > height_) y1 = static_cast<int64_t>(height_) - y;
     if (x0 >= x1 || y0 >= y1) return;
+    if (other->width_ <= 25) {
+        auto* narrow = op == 0 ? CombineNarrow<0> : op == 1 ? CombineNarrow<1> : op == 2 ? CombineNarrow<2>
+                                                  : op == 3 ? CombineNarrow<3> : CombineNarrow<4>;
+        narrow(this, other, x, y, x0, x1, y0, y1);
+        return;
+    }
     const int64_t first = x + x0, last = x + x1 - 1;   // destination columns
     auto* combine_row = op == 0 ? CombineRow<0> : op == 1 ? CombineRow<1> : op == 2 ? CombineRow<2>
                                                 : op == 3 ? CombineRow<3> : CombineRow<4>;

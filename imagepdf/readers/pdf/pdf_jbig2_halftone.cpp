@@ -129,9 +129,12 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
             ok = plane != nullptr;
             if (!ok) break;
             if (previous) plane->Combine(previous, 0, 0, 2);
-            for (int32_t m = 0; m < gh32; ++m)
+            for (int32_t m = 0; m < gh32; ++m) {
+                const uint8_t* bits = plane->Row(m);
+                uint32_t* values = gray + static_cast<size_t>(m) * gw;
                 for (int32_t n = 0; n < gw32; ++n)
-                    gray[static_cast<size_t>(m) * gw + n] |= static_cast<uint32_t>(plane->Pixel(n, m)) << j;
+                    values[n] |= static_cast<uint32_t>(bits[n >> 3] >> (7 - (n & 7)) & 1) << j;
+            }
             PDFDelete(previous);
             previous = plane;
         }
