@@ -41,6 +41,7 @@ int DecodeBlock(Mpeg2Decoder& d, int component, bool intra, int16_t* blk) {
         matrix = d.seq.nonIntraMatrix;
     }
     bool first = !intra;
+    const DctTable table = VlcDctTable(tableOne);
     for (;;) {
         int run, level;
         if (first && BitPeek(br, 1)) {
@@ -49,7 +50,7 @@ int DecodeBlock(Mpeg2Decoder& d, int component, bool intra, int16_t* blk) {
             run = 0;
             level = BitGet(br, 1) ? -1 : 1;
         } else {
-            const DctEntry& e = VlcDct(br, tableOne);
+            const DctEntry& e = VlcDct(br, table);
             if (e.level == 0) return MP2DEC_ERR_PICTURE;
             BitSkip(br, e.len);
             if (e.run == kRunEob) break;

@@ -2,6 +2,10 @@
 // constants, and the stores of its result into a picture.
 #include "Mp2Dec.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mp2 {
 namespace {
 
@@ -111,6 +115,32 @@ void InverseDct(int16_t* block) {
     for (int i = 0; i < 8; ++i) Column(block + i);
 }
 
+#if defined(__SSE2__)
+// Two rows a register; packus clips to 0..255 exactly as ClipPixel does, and the sums of
+// a residual (-256..255) and a pixel stay inside 16 bits.
+void PutBlock(const int16_t* block, uint8_t* dst, int stride) {
+    for (int y = 0; y < 8; y += 2, dst += 2 * stride, block += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8));
+        const __m128i p = _mm_packus_epi16(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_srli_si128(p, 8));
+    }
+}
+
+void AddBlock(const int16_t* block, uint8_t* dst, int stride) {
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < 8; y += 2, dst += 2 * stride, block += 16) {
+        const __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst)), zero);
+        const __m128i p1 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + stride)), zero);
+        const __m128i a = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block)), p0);
+        const __m128i b = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8)), p1);
+        const __m128i p = _mm_packus_epi16(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), p);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_srli_si128(p, 8));
+    }
+}
+#else
 void PutBlock(const int16_t* block, uint8_t* dst, int stride) {
     for (int y = 0; y < 8; ++y, dst += stride, block += 8)
         for (int x = 0; x < 8; ++x) dst[x] = ClipPixel(block[x]);
@@ -120,5 +150,6 @@ void AddBlock(const int16_t* block, uint8_t* dst, int stride) {
     for (int y = 0; y < 8; ++y, dst += stride, block += 8)
         for (int x = 0; x < 8; ++x) dst[x] = ClipPixel(block[x] + dst[x]);
 }
+#endif
 
 }  // namespace mp2

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "ZpMPEG2VideoDecAPI.h"
 
@@ -17,10 +18,42 @@ struct BitReader {
 };
 
 void BitInit(BitReader& br, const uint8_t* data, size_t size);
-uint32_t BitPeek(const BitReader& br, int n);  // n <= 32
-uint32_t BitGet(BitReader& br, int n);
-void BitSkip(BitReader& br, int n);
-bool BitAtEnd(const BitReader& br);
+// The reads sit in every coefficient's path, so they are inline. n <= 32.
+inline uint32_t BitPeek(const BitReader& br, int n) {
+    size_t byte = br.pos >> 3;
+    uint64_t word = 0;
+    if (byte + 8 <= br.size) {
+        // One load: the same 40 bits, with three more bytes below them that fall away.
+        std::memcpy(&word, br.data + byte, 8);
+        word = __builtin_bswap64(word) << (br.pos & 7);
+        return n == 0 ? 0 : uint32_t(word >> (64 - n));
+    }
+    if (byte + 5 <= br.size) {
+        const uint8_t* p = br.data + byte;
+        word = (uint64_t(p[0]) << 32) | (uint64_t(p[1]) << 24) | (uint64_t(p[2]) << 16) | (uint64_t(p[3]) << 8) | p[4];
+    } else {
+        for (int i = 0; i < 5; ++i) {
+            word <<= 8;
+            if (byte + i < br.size) word |= br.data[byte + i];
+        }
+    }
+    word <<= 24 + (br.pos & 7);
+    return n == 0 ? 0 : uint32_t(word >> (64 - n));
+}
+
+inline void BitSkip(BitReader& br, int n) {
+    br.pos += n;
+    if (br.pos > br.size * 8 + 64) br.pos = br.size * 8 + 64;
+}
+
+inline uint32_t BitGet(BitReader& br, int n) {
+    uint32_t v = BitPeek(br, n);
+    BitSkip(br, n);
+    return v;
+}
+
+inline bool BitAtEnd(const BitReader& br) { return br.pos >= br.size * 8; }
+
 void BitAlign(BitReader& br);
 // Aligns and advances to the next start code and consumes it; its last byte, or -1 at
 // the end of the buffer.
@@ -60,7 +93,20 @@ int VlcCbp(BitReader& br);
 int VlcMotionCode(BitReader& br, bool* ok);
 int VlcDmv(BitReader& br);
 int VlcDcSize(BitReader& br, bool chroma);
-const DctEntry& VlcDct(const BitReader& br, bool tableOne);
+// The coefficient tables of one VLC table, which a block looks up once: head is indexed
+// by the next kDctHeadBits bits and sends longer codes (len kDctLonger) on to full,
+// indexed by the next 16.
+enum { kDctHeadBits = 10, kDctLonger = 255 };
+struct DctTable {
+    const DctEntry* head;
+    const DctEntry* full;
+};
+DctTable VlcDctTable(bool tableOne);
+
+inline const DctEntry& VlcDct(const BitReader& br, const DctTable& t) {
+    const DctEntry& e = t.head[BitPeek(br, kDctHeadBits)];
+    return e.len != kDctLonger ? e : t.full[BitPeek(br, 16)];
+}
 
 enum { PIC_TOP = 1, PIC_BOTTOM = 2, PIC_FRAME = 3 };
 enum { MC_FIELD = 1, MC_FRAME = 2, MC_16X8 = 2, MC_DMV = 3 };

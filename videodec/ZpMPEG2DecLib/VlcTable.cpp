@@ -34,22 +34,35 @@ int Decode(BitReader& br, const Lookup& t) {
     return e.value;
 }
 
+// The full table is indexed by 16 bits and is too large to stay in the cache; codes of up
+// to kDctHeadBits bits (nearly every coefficient) are found in the small head table first.
 struct DctLookup {
     std::vector<DctEntry> entries;
+    std::vector<DctEntry> head;
 };
+
+void BuildHead(DctLookup& d) {
+    const int rest = 16 - kDctHeadBits;
+    d.head.assign(size_t(1) << kDctHeadBits, DctEntry{0, 0, kDctLonger});
+    for (size_t i = 0; i < d.head.size(); ++i) {
+        const DctEntry& e = d.entries[i << rest];
+        if (e.level != 0 && e.len <= kDctHeadBits) d.head[i] = e;
+    }
+}
 
 DctLookup BuildDct(const VlcCode* codes, const VlcCode* longCodes) {
     Lookup t = Build(16, codes);
     if (longCodes)
         for (; longCodes->bits; ++longCodes)
             if (strlen(longCodes->bits) >= 14) AddCode(t, longCodes->bits, longCodes->value);
-    DctLookup d{std::vector<DctEntry>(t.entries.size(), DctEntry{0, 0, 0})};
+    DctLookup d{std::vector<DctEntry>(t.entries.size(), DctEntry{0, 0, 0}), {}};
     for (size_t i = 0; i < t.entries.size(); ++i) {
         const VlcEntry& e = t.entries[i];
         if (e.len == 0) continue;
         int run = uint16_t(e.value) >> 8, level = e.value & 255;
         d.entries[i] = {uint8_t(run), uint8_t(run >= kRunEob ? 1 : level), e.len};
     }
+    BuildHead(d);
     return d;
 }
 
@@ -91,9 +104,9 @@ int VlcDmv(BitReader& br) {
 
 int VlcDcSize(BitReader& br, bool chroma) { return Decode(br, chroma ? DcChroma() : DcLuma()); }
 
-const DctEntry& VlcDct(const BitReader& br, bool tableOne) {
+DctTable VlcDctTable(bool tableOne) {
     const DctLookup& t = tableOne ? DctOne() : DctZero();
-    return t.entries[BitPeek(br, 16)];
+    return {t.head.data(), t.entries.data()};
 }
 
 }  // namespace mp2
