@@ -202,6 +202,8 @@ int DecodeMacroblock(Mpeg2Decoder& d, int mbx, int mby);
 
 // The integer inverse DCT, in place.
 void InverseDct(int16_t* block);
+// The plain passes, which the vector ones must equal for any 16-bit input.
+void InverseDctScalar(int16_t* block);
 void PutBlock(const int16_t* block, uint8_t* dst, int stride);
 void AddBlock(const int16_t* block, uint8_t* dst, int stride);
 
