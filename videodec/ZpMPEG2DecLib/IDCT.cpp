@@ -150,7 +150,7 @@ inline void Transpose(__m128i r[8]) {
 // One 8-point pass over four lanes; the inputs are interleaved pairs (0,4), (2,6), (1,7),
 // (5,3) of the lanes' eight values. kRow: the row pass's scaling, else the column pass's.
 template <bool kRow>
-void HalfPass(__m128i p04, __m128i p26, __m128i p17, __m128i p53, __m128i o[8]) {
+inline __attribute__((always_inline)) void HalfPass(__m128i p04, __m128i p26, __m128i p17, __m128i p53, __m128i o[8]) {
     const int dc = kRow ? 2048 : 256;
     const __m128i bias = _mm_set1_epi32(kRow ? 128 : 8192);
     __m128i x8 = _mm_add_epi32(_mm_madd_epi16(p04, Pair(dc, dc)), bias);

@@ -1,5 +1,6 @@
 #include "access_units.h"
 
+#include <cstring>
 #include <utility>
 
 namespace bodyplayer {
@@ -18,11 +19,21 @@ using StartCodes = std::vector<std::pair<size_t, int>>;
 // Offsets of MPEG start codes (the 00 00 01 prefix) and their code bytes.
 StartCodes FindStartCodes(const std::vector<uint8_t>& s) {
     StartCodes out;
-    for (size_t i = 0; i + 3 < s.size(); ++i)
-        if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 1) {
-            out.push_back({i, s[i + 3]});
-            i += 3;
+    // memchr finds each 0x01; a start code is one with two zeros before it and its code
+    // byte after it, beginning after the last code found.
+    const uint8_t* base = s.data();
+    size_t from = 0;  // the earliest start of the next code
+    while (from + 3 < s.size()) {
+        const void* hit = std::memchr(base + from + 2, 1, s.size() - from - 3);
+        if (hit == nullptr) break;
+        const size_t one = size_t(static_cast<const uint8_t*>(hit) - base);
+        if (s[one - 1] == 0 && s[one - 2] == 0) {
+            out.push_back({one - 2, s[one + 1]});
+            from = one + 2;
+        } else {
+            from = one - 1;
         }
+    }
     return out;
 }
 
@@ -59,6 +70,12 @@ double FramePeriodMs(const std::vector<uint8_t>& s, const StartCodes& codes) {
     return 1000.0 / kRates[0];
 }
 
+// The next 0xFF at or after p that has a byte after it, else the last position.
+size_t NextMarkerByte(const std::vector<uint8_t>& data, size_t p) {
+    const void* hit = std::memchr(data.data() + p, 0xFF, data.size() - 1 - p);
+    return hit != nullptr ? size_t(static_cast<const uint8_t*>(hit) - data.data()) : data.size() - 1;
+}
+
 }  // namespace
 
 StreamKind DetectStream(const std::vector<uint8_t>& data) {
@@ -75,7 +92,11 @@ std::vector<AccessUnit> SplitMotionJpeg(const std::vector<uint8_t>& data) {
     size_t p = 0;
     const size_t n = data.size();
     while (p + 1 < n) {
-        if (!(data[p] == 0xFF && data[p + 1] == 0xD8)) {
+        if (data[p] != 0xFF) {
+            p = NextMarkerByte(data, p);
+            continue;
+        }
+        if (data[p + 1] != 0xD8) {
             ++p;
             continue;
         }
@@ -83,7 +104,7 @@ std::vector<AccessUnit> SplitMotionJpeg(const std::vector<uint8_t>& data) {
         p += 2;
         while (p + 1 < n) {
             if (data[p] != 0xFF) {
-                ++p;
+                p = NextMarkerByte(data, p);
                 continue;
             }
             const uint8_t m = data[p + 1];

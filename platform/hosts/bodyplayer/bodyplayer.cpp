@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -213,12 +212,18 @@ int main(int argc, char** argv) {
     }
     const double fps = argc >= 5 ? std::atof(argv[4]) : 0.0;
     const char* timesPath = argc == 6 ? argv[5] : nullptr;
-    std::ifstream in(argv[2], std::ios::binary);
+    // One read of the whole file: a stream iterator takes a byte at a time.
+    std::ifstream in(argv[2], std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> data;
+    if (in) {
+        data.resize(size_t(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+    }
     if (!in) {
         std::fprintf(stderr, "bodyplayer: cannot read %s\n", argv[2]);
         return 1;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const StreamKind kind = bodyplayer::DetectStream(data);
     std::vector<AccessUnit> units;
     if (kind == StreamKind::kMotionJpeg) units = bodyplayer::SplitMotionJpeg(data);
