@@ -41,6 +41,13 @@ int BuildTable(HuffTable* t, const uint8_t counts[16], const uint8_t* values, in
     }
     t->maxCode[17] = 0x7FFFFFFF;
     t->valueOffset[17] = 0;
+    for (int p = 0; p < 256; ++p) {
+        const int len = t->lookLength[p], size = t->lookValue[p] & 15, run = t->lookValue[p] >> 4;
+        t->fastAc[p] = 0;
+        if (len == 0 || size == 0 || len + size > 8) continue;
+        const uint32_t bits = (static_cast<uint32_t>(p) >> (8 - len - size)) & ((1u << size) - 1);
+        t->fastAc[p] = static_cast<int16_t>(Extend(bits, size) * 256 + run * 16 + len + size);
+    }
     return 0;
 }
 

@@ -43,6 +43,9 @@ struct HuffTable {
     int32_t maxCode[18];      // largest code of each length 1..16, -1 when none; [17] sentinel
     int32_t valueOffset[18];  // index of the first value of each length minus its first code
     uint8_t values[256];
+    // An AC code and its value bits that fit in the 8-bit prefix together, decoded:
+    // value << 8 | run << 4 | bits used; 0 when they do not fit (or the code is not one).
+    int16_t fastAc[256];
 };
 
 struct QuantTable {

@@ -18,6 +18,17 @@ int DecodeBlockSequential(ZpJPEGDecContext* c, int16_t* block, int* pred, const 
     block[0] = static_cast<int16_t>(*pred);
     int highest = 0;
     for (int k = 1; k < 64; ++k) {
+        const int fast = ac->fastAc[PeekBits(c, 16) >> 8];
+        if (fast != 0) {
+            // The same code and value bits as below, in one look-up.
+            SkipBits(c, fast & 15);
+            k += (fast >> 4) & 15;
+            if (k < limit) {
+                block[k] = static_cast<int16_t>(fast >> 8);
+                highest = k;
+            }
+            continue;
+        }
         int rs = DecodeHuffman(c, ac);
         if (rs < 0) return c->error;
         int r = rs >> 4;
