@@ -14,7 +14,7 @@ best_of_three() {  # command...; the best elapsed seconds of three runs (output 
     done
     best "${times[@]}"
 }
-goal() {  # label ratio target: the ratio beside the goal it is held to
+goal() {  # label figure target: a figure beside the goal it is held to
     awk -v l="$1" -v r="$2" -v g="$3" \
-        'BEGIN { printf "%s: ratio %.2f, goal >= %.2f: %s\n", l, r, g, (r + 0 >= g + 0 ? "met" : "NOT MET") }'
+        'BEGIN { printf "%s: %.2f, goal >= %.2f: %s\n", l, r, g, (r + 0 >= g + 0 ? "met" : "NOT MET") }'
 }

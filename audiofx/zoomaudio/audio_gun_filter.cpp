@@ -13,6 +13,20 @@
 namespace kxutil {
 
 namespace {
+
+// Running sums in double, so each window's mean is as exact as a direct sum would be.
+void PrefixSums(const std::vector<float>& v, std::vector<double>& prefix) {
+    prefix.assign(v.size() + 1, 0.0);
+    for (size_t i = 0; i < v.size(); ++i) prefix[i + 1] = prefix[i] + v[i];
+}
+
+int SmoothHalfWidth(int w, int size) { return (std::min(w, size) - 1) / 2; }
+
+// The mean of the window of half width h around i, cut at the ends.
+float WindowMean(const std::vector<double>& prefix, int size, int h, int i) {
+    const int lo = std::max(0, i - h), hi = std::min(size - 1, i + h);
+    return static_cast<float>((prefix[hi + 1] - prefix[lo]) / (hi - lo + 1));
+}
 constexpr int kEqualiserSelect = 0;   // 1: A against B, 2: B against A
 constexpr int kDeemphasis = 3;
 constexpr int kTimeSmoothLow = 4, kTimeSmoothHigh = 5;
@@ -196,16 +210,12 @@ float AudioGunFilter::TimeSmooth(float previous, float current, float a, float f
 
 std::vector<float> AudioGunFilter::Smooth(const std::vector<float>& v, int w) {
     if (w < 1 || v.empty()) return v;
+    std::vector<double> prefix;
+    PrefixSums(v, prefix);
     const int size = static_cast<int>(v.size());
-    const int h = (std::min(w, size) - 1) / 2;
-    // Running sums in double, so each mean is as exact as a direct sum would be.
-    std::vector<double> prefix(v.size() + 1, 0.0);
-    for (int i = 0; i < size; ++i) prefix[i + 1] = prefix[i] + v[i];
+    const int h = SmoothHalfWidth(w, size);
     std::vector<float> out(v.size());
-    for (int i = 0; i < size; ++i) {
-        const int lo = std::max(0, i - h), hi = std::min(size - 1, i + h);
-        out[i] = static_cast<float>((prefix[hi + 1] - prefix[lo]) / (hi - lo + 1));
-    }
+    for (int i = 0; i < size; ++i) out[i] = WindowMean(prefix, size, h, i);
     return out;
 }
 
@@ -262,23 +272,36 @@ void AudioGunFilter::Process(float* left, float* right) {
         band_means_[b] = sum / static_cast<float>(bands_[b].second - bands_[b].first);
     }
     const std::vector<float> smoothed_means = Smooth(band_means_, kBandSmoothing);
+    // Neighbouring bins mostly lie in the same bands: their ratio is worked out once.
+    int first = -1, last = -2;
+    float ratio = 0.0f;
     for (int k = 0; k < n_; ++k) {
-        float smoothed = 0.0f, plain = 0.0f;
-        const int count = band_last_[k] - band_first_[k] + 1;
-        for (int b = band_first_[k]; b <= band_last_[k]; ++b) {
-            smoothed += smoothed_means[b];
-            plain += band_means_[b];
+        if (k == 0 || band_first_[k] != first || band_last_[k] != last) {
+            first = band_first_[k];
+            last = band_last_[k];
+            float smoothed = 0.0f, plain = 0.0f;
+            const int count = last - first + 1;
+            for (int b = first; b <= last; ++b) {
+                smoothed += smoothed_means[b];
+                plain += band_means_[b];
+            }
+            ratio = 0.0f;
+            if (count > 0 && plain / count != 0.0f)
+                ratio = (smoothed / count) / (plain / count);
         }
-        float ratio = 0.0f;
-        if (count > 0 && plain / count != 0.0f)
-            ratio = (smoothed / count) / (plain / count);
         coeffs_[k] *= ratio;
     }
 
     ExtendCoeffs(coeffs_);
-    const std::vector<float> low = Smooth(state_, smooth_);
-    const std::vector<float> high = Smooth(state_, smooth_high_);
-    for (int k = 0; k < n_; ++k) gains_[k] = k < d_ ? low[k] : high[k];
+    // Smooth(state_, smooth_) below D and Smooth(state_, smooth_high_) from D up, each
+    // mean taken only where it is used.
+    PrefixSums(state_, prefix_);
+    const int size = static_cast<int>(state_.size());
+    const int h_low = SmoothHalfWidth(smooth_, size), h_high = SmoothHalfWidth(smooth_high_, size);
+    for (int k = 0; k < n_; ++k) {
+        const bool low = k < d_;
+        gains_[k] = (low ? smooth_ : smooth_high_) < 1 ? state_[k] : WindowMean(prefix_, size, low ? h_low : h_high, k);
+    }
     ApplyGain(mid, gains_);
 
     for (int k = 0; k < n_; ++k) {

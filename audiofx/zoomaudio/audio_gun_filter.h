@@ -94,6 +94,7 @@ private:
     std::vector<std::pair<int, int>> bands_;     // (start, end) bins
     std::vector<int> band_first_, band_last_;    // bands covering each bin
     std::vector<float> band_means_;
+    std::vector<double> prefix_;                 // N + 1 running sums of the state
     std::vector<float> mid_;                     // 2N, mid signal and output
     std::vector<float> float_a_, float_b_;       // N, float copies of a 16-bit frame
 };

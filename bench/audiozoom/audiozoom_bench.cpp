@@ -1,6 +1,7 @@
 // Times libzoomaudio on a raw 48 kHz 16-bit stereo file: the whole file goes through
 // kestrindale_process in 10 ms calls, and the real-time factor (audio seconds per
-// processing second) is printed. run.sh feeds it sox-made audio.
+// processing second) is printed. run.sh feeds it sox-made audio. The processed audio can
+// be written out, to check that a faster build gives the same samples.
 #include "kestrindale.h"
 
 #include <chrono>
@@ -11,7 +12,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s input.raw mode [region] [range]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s input.raw mode [region] [range] [output.raw]\n", argv[0]);
         return 2;
     }
     std::ifstream f(argv[1], std::ios::binary | std::ios::ate);
@@ -42,5 +43,13 @@ int main(int argc, char** argv) {
     const double audio = static_cast<double>(frames) / 48000.0;
     std::printf("mode %d: %.1f s of audio in %.3f s, %.0fx real time\n", mode, audio, seconds,
                 audio / seconds);
+    if (argc > 5) {
+        std::ofstream out(argv[5], std::ios::binary);
+        out.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * sizeof(short)));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", argv[5]);
+            return 1;
+        }
+    }
     return 0;
 }

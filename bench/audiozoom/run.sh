@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # libzoomaudio on 60 s of 48 kHz stereo (noise plus a tone, the right channel 11 samples
-# late) on one core: the real-time factor per mode (goal: at least 100x), and callgrind's
-# instructions per stereo frame, from the difference between a 3 s and a 1 s run so the
-# one-time build of the chains drops out.
+# late) on one core: the real-time factor per mode (the zoom, mode 7, is held to 400x),
+# and callgrind's instructions per stereo frame, from the difference between a 3 s and a
+# 1 s run so the one-time build of the chains drops out. The factor depends on the machine
+# and its load; the instruction count does not.
 set -euo pipefail
 : "${BUILD:?BUILD must name the release build folder}"
 bench="$BUILD/bench/audiozoom/audiozoom_bench"
@@ -14,9 +15,12 @@ make_input() {  # seconds file
         synth "$1" whitenoise gain -30 synth "$1" sine mix 700 gain -3 remix 1 1 delay 0 11s
 }
 make_input 60 "$work/60s.raw"
+source "$(dirname "${BASH_SOURCE[0]}")/../timing.sh"
 for mode in 7 4 5 1; do
-    taskset -c 0 "$bench" "$work/60s.raw" "$mode" 1 45
+    taskset -c 0 "$bench" "$work/60s.raw" "$mode" 1 45 | tee "$work/mode-$mode"
 done
+goal "audiozoom mode 7 real-time factor" \
+    "$(sed -n 's/.* \([0-9.]*\)x real time/\1/p' "$work/mode-7")" 400
 
 if command -v valgrind >/dev/null; then
     make_input 1 "$work/1s.raw"

@@ -22,4 +22,4 @@ theirs=$(best_of_three ffmpeg -v quiet -i "$work/rec.ts" -c copy -copyinkf -f nu
 echo "recording: $packets packets ($(( packets * 188 / 1000000 )) MB)"
 echo "dmbplayer: $(fps "$packets" "$ours") packets/s ($ours s)"
 echo "ffmpeg -c copy -copyinkf -f null: $(fps "$packets" "$theirs") packets/s ($theirs s)"
-goal "dmb dmbplayer/ffmpeg" "$(ratio "$theirs" "$ours")" 5
+goal "dmb ratio dmbplayer/ffmpeg" "$(ratio "$theirs" "$ours")" 5

@@ -38,5 +38,5 @@ for size in 1280x720 1920x1080; do
     echo "mjpeg: ffmpeg -threads 1    $ffmpeg_fps fps   ratio body/ffmpeg $(ratio "$body_fps" "$ffmpeg_fps")"
     echo "mjpeg: ffmpeg without SIMD  $ffmpeg_c_fps fps   ratio body/ffmpeg $(ratio "$body_fps" "$ffmpeg_c_fps")"
     echo "mjpeg: djpeg (per process)  $djpeg_fps fps   ratio body/djpeg $(ratio "$body_fps" "$djpeg_fps")"
-    goal "mjpeg $size body/ffmpeg -threads 1" "$(ratio "$body_fps" "$ffmpeg_fps")" 1.2
+    goal "mjpeg $size ratio body/ffmpeg -threads 1" "$(ratio "$body_fps" "$ffmpeg_fps")" 1.2
 done

@@ -28,5 +28,5 @@ for spec in 1920x1080:15M:200 720x576:5M:300; do
     echo "mpeg2: body                 $body_fps fps"
     echo "mpeg2: ffmpeg -threads 1    $ffmpeg_fps fps   ratio body/ffmpeg $(ratio "$body_fps" "$ffmpeg_fps")"
     echo "mpeg2: ffmpeg without SIMD  $ffmpeg_c_fps fps   ratio body/ffmpeg $(ratio "$body_fps" "$ffmpeg_c_fps")"
-    if [ "$size" = 1920x1080 ]; then goal "mpeg2 1080p body/ffmpeg -threads 1" "$(ratio "$body_fps" "$ffmpeg_fps")" 1; fi
+    if [ "$size" = 1920x1080 ]; then goal "mpeg2 1080p ratio body/ffmpeg -threads 1" "$(ratio "$body_fps" "$ffmpeg_fps")" 1; fi
 done
