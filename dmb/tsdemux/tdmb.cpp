@@ -157,7 +157,10 @@ int DMBBitstreamObject::TDMB::refill() {
         return 2;
     }
     const int got = static_cast<int>(std::min<size_t>(mBlockEnd - mBlockPos, kPacketSize));
-    std::memcpy(mPacket.data(), mBlock.data() + mBlockPos, got);
+    // A whole packet is copied with its size known here, which compiles to a few vector
+    // moves instead of a string copy that takes longer to start than to run.
+    if (got == kPacketSize) std::memcpy(mPacket.data(), mBlock.data() + mBlockPos, kPacketSize);
+    else std::memcpy(mPacket.data(), mBlock.data() + mBlockPos, got);
     consume(static_cast<size_t>(got));
     mPacketBytes = got;
     mRefillDue = kPacketSize - got;

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dmbplayer: cannot write %s\n", argv[arg + 1]);
         return 1;
     }
+    // Access units are a few kilobytes: a large buffer makes one write of many of them.
+    // (glibc takes the size only with a buffer given.) It outlives the stream's fclose.
+    static std::vector<char> outBuffer(1 << 20);
+    std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
     const int discovery = player.getDecoderSpecInfo();
     std::printf("config: discovery=%d streams=%d video=%dx%d audio=%d Hz %d ch dsi=", discovery,
                 player.getNumStream(), player.getVideoWidth(), player.getVideoHeight(),
