@@ -252,6 +252,11 @@ int main(int argc, char** argv) {
         dlclose(lib);
         return 1;
     }
+    // Padded pictures go out a row at a time: a buffer of a large picture's size makes
+    // about one write of each (glibc takes the size only with a buffer given). It outlives
+    // the stream's fclose.
+    static std::vector<char> outBuffer(4 << 20);
+    std::setvbuf(out.file, outBuffer.data(), _IOFBF, outBuffer.size());
 
     // Back to back, every call would follow the last decode at once and a body's skip
     // logic would take that for a late stream; rate 0 asks for every frame, so the body
