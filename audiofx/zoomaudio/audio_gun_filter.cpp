@@ -23,7 +23,7 @@ void PrefixSums(const std::vector<float>& v, std::vector<double>& prefix) {
 int SmoothHalfWidth(int w, int size) { return (std::min(w, size) - 1) / 2; }
 
 // The mean of the window of half width h around i, cut at the ends.
-float WindowMean(const std::vector<double>& prefix, int size, int h, int i) {
+inline float WindowMean(const std::vector<double>& prefix, int size, int h, int i) {
     const int lo = std::max(0, i - h), hi = std::min(size - 1, i + h);
     return static_cast<float>((prefix[hi + 1] - prefix[lo]) / (hi - lo + 1));
 }
