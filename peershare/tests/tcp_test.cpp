@@ -564,11 +564,13 @@ TEST(TavrinTcpEngine, PeerMessagesReachTheAppAndFilesLandInItsFolder) {
 
 namespace {
 
-// The peer: an engine whose only app has another tag, until told to stop.
-int EngineWithAnotherApp(const std::string& dir, int quit) {
+// The peer: an engine whose only app has another tag, on its network once it says so,
+// until told to stop.
+int EngineWithAnotherApp(const std::string& dir, int ready, int quit) {
     Engine engine;
     if (!engine.Start(dir + "/peer.console", dir, 0x0999)) return 20;
-    char c;
+    char c = 'r';
+    if (write(ready, &c, 1) != 1) return 22;
     if (read(quit, &c, 1) != 1) return 21;
     engine.Stop();
     return 0;
@@ -589,13 +591,17 @@ std::vector<std::pair<int, uint8_t>> ErrorsFrom(Engine& engine, size_t from) {
 TEST(TavrinTcpEngine, AMessageNoAppTakesIsReportedToTheAppThatSentIt) {
     ASSERT_TRUE(EnterPrivateNetwork());
     testsupport::ScratchDir dir;
-    int quit[2];
+    int ready[2], quit[2];
+    ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(quit), 0);
     const std::string where = dir.path();
-    pid_t peer = ForkJoinedPeer([&] { return EngineWithAnotherApp(where, quit[0]); });
+    pid_t peer = ForkJoinedPeer([&] { return EngineWithAnotherApp(where, ready[1], quit[0]); });
     ASSERT_GT(peer, 0);
     Engine engine;
     ASSERT_TRUE(engine.Start(dir.Path("console"), dir.path()));
+    pollfd up{ready[0], POLLIN, 0};
+    char c;
+    ASSERT_TRUE(poll(&up, 1, 30000) == 1 && read(ready[0], &c, 1) == 1) << "the peer's engine did not start";
     // The peer is still a neighbour of this app's tag, as its beacons made it before its app went.
     AddPeerAsNeighbour();
 
