@@ -24,6 +24,7 @@
 #include "tav_api_connectivity_manager.h"
 #include "tav_api_neighbor_manager.h"
 #include "tav_api_response_func.h"
+#include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
 #include "tav_client_transfer.h"
 #include "tav_conabs.h"
@@ -201,6 +202,16 @@ void ClearOwnIdentity() {
     mc.my_ip = 0;
     mc.my_brd_ip = 0;
     g_my_netmask = 0;
+}
+
+// Members gone (a leaving beacon, or a time-out): their data connections go with them,
+// taken down once the table and app list are no longer held (elsewhere the content locks
+// come first).
+void ShutDownConnectionsTo(const std::vector<uint32_t>& gone) {
+    for (uint32_t ip : gone) {
+        std::lock_guard<std::mutex> hold(g_meta_list_mutex);
+        tav_api_sa_meta_shutdown_all_tcp_sock_by_ip(ip);
+    }
 }
 
 // Off the network, a beacon of a group owner of the last network, from the address it
@@ -611,6 +622,7 @@ void tav_client_check_neighbor_validity() {
         for (auto& t : probes) t.join();
     }
     bool reset = false;
+    std::vector<uint32_t> gone;
     {
         AppHold apps(g_app_list_mutex);
         NbrHold hold(g_nbr_mutex);
@@ -637,6 +649,7 @@ void tav_client_check_neighbor_validity() {
                 break;
             }
             tav_log("=== [#STOP THL]NBR TIME OUT(is GC) ===\n");
+            gone.push_back(n->ip);
             tav_log("del net-out node1[0x%x]\n", n->ip);
             tav_api_neighbor_manager_del_by_cur_node(n);
         }
@@ -650,6 +663,7 @@ void tav_client_check_neighbor_validity() {
             }
         }
     }
+    ShutDownConnectionsTo(gone);
     if (reset) ResetNetworkSerialised();
 }
 
@@ -902,6 +916,7 @@ void tav_client_update_neighbor(const uint8_t* b) {
     uint8_t report_flag = 0;
     bool report = false;
     tav_app_node* answer_with = nullptr;
+    std::vector<uint32_t> gone;
     {
         AppHold apps(g_app_list_mutex);
         NbrHold hold(g_nbr_mutex);
@@ -923,6 +938,7 @@ void tav_client_update_neighbor(const uint8_t* b) {
                 report_flag = 1;
                 reset = true;
             } else {
+                gone.push_back(n->ip);
                 tav_api_neighbor_manager_del_by_cur_node(n);
             }
         } else if (n != nullptr) {
@@ -977,5 +993,6 @@ void tav_client_update_neighbor(const uint8_t* b) {
         if (report) tav_client_send_immediate_neighbor_to_app(tag, report_flag);
         if (answer_with != nullptr) tav_client_idls_send_immediate_neighbor_unicast(ip, answer_with, 0);
     }
+    ShutDownConnectionsTo(gone);
     if (reset) ResetNetworkSerialised();
 }
