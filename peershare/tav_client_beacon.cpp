@@ -24,7 +24,9 @@
 #include "tav_api_connectivity_manager.h"
 #include "tav_api_neighbor_manager.h"
 #include "tav_api_response_func.h"
+#include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
+#include "tav_client_transfer.h"
 #include "tav_conabs.h"
 #include "tav_conabs_drv_ctrl.h"
 #include "tav_peer_tables.h"
@@ -175,13 +177,88 @@ void tav_client_set_my_net(const tav_my_net& net) {
 
 namespace {
 
+// The network this phone was on when it last went off it (its group owner left, or
+// timed out): a link that stayed up still carries that owner's beacons when it comes
+// back, and hearing one is what lets the phone rejoin (see OwnerHeardAgain).
+struct LastNetwork {
+    char ifname[sizeof mc.my_ifname];
+    uint32_t ip, mask;
+};
+LastNetwork g_last_net{};             // under g_my_net_mutex
+std::atomic<uint32_t> g_owner_back{0};  // the owner's address once heard again, else 0
+
 void ClearOwnIdentity() {
     std::lock_guard<std::mutex> hold(g_my_net_mutex);
+    // The cycle read its address from `ifname` (the interface the connection came up on,
+    // or the default one an app's "connected" request takes).
+    if (mc.my_ip != 0 && g_my_netmask != 0) {
+        snprintf(g_last_net.ifname, sizeof g_last_net.ifname, "%s", ifname);
+        g_last_net.ip = mc.my_ip;
+        g_last_net.mask = g_my_netmask;
+    }
+    g_owner_back = 0;
     memset(mc.my_ifname, 0, sizeof mc.my_ifname);
     memset(mc.my_mac, 0, sizeof mc.my_mac);
     mc.my_ip = 0;
     mc.my_brd_ip = 0;
     g_my_netmask = 0;
+}
+
+// Members gone (a leaving beacon, or a time-out): their data connections go with them,
+// taken down once the table and app list are no longer held (elsewhere the content locks
+// come first).
+void ShutDownConnectionsTo(const std::vector<uint32_t>& gone) {
+    for (uint32_t ip : gone) {
+        std::lock_guard<std::mutex> hold(g_meta_list_mutex);
+        tav_api_sa_meta_shutdown_all_tcp_sock_by_ip(ip);
+    }
+}
+
+// Off the network, a beacon of a group owner of the last network, from the address it
+// names, for an app registered here, marks the owner as back. Anything else is dropped,
+// as every beacon is while this phone has no address.
+void NoteOwnerWhileAway(const uint8_t* data, int length, uint32_t source) {
+    if (length != TAV_BEACON_LEN || mc.fsm_status.load() != TAVRIN_NOT_ASSOC || g_owner_back.load() != 0) return;
+    LastNetwork last;
+    {
+        std::lock_guard<std::mutex> hold(g_my_net_mutex);
+        last = g_last_net;
+    }
+    if (last.ifname[0] == 0 || (source & last.mask) != (last.ip & last.mask) || source == last.ip ||
+        !IsGroupOwnerAddress(source))
+        return;
+    uint8_t b[TAV_BEACON_LEN];
+    memcpy(b, data, sizeof b);
+    tav_util_pkt_bidirection_cryption(b, TAV_BEACON_LEN);
+    uint32_t sender;
+    memcpy(&sender, b + 28, 4);
+    if (b[0] != TAV_BEACON_TYPE || sender != source || b[38] == TAV_BEACON_BYE) return;
+    uint16_t tag = uint16_t(b[51] << 8 | b[52]);
+    {
+        AppHold hold(g_app_list_mutex);
+        if (tav_api_app_reg_manager_find_by_apptag(tag) == nullptr) return;
+    }
+    g_owner_back = source;
+}
+
+// The wait for the interface, after the group owner left: when the owner is heard again
+// on the last network's interface, still up with its address, the phone takes that
+// interface as the connection layer would have given it, and its receptions go on.
+bool OwnerHeardAgain(char name[16]) {
+    if (g_owner_back.load() == 0) return false;
+    {
+        std::lock_guard<std::mutex> hold(g_my_net_mutex);
+        if (mc.my_ifname[0] != 0) return false;
+        memcpy(mc.my_ifname, g_last_net.ifname, sizeof mc.my_ifname);
+    }
+    if (tav_client_find_up_interface_name(name)) {
+        tav_log("group owner 0x%x heard again on %s: rejoin\n", g_owner_back.load(), name);
+        return true;
+    }
+    std::lock_guard<std::mutex> hold(g_my_net_mutex);
+    if (strncmp(mc.my_ifname, g_last_net.ifname, sizeof mc.my_ifname) == 0) memset(mc.my_ifname, 0, sizeof mc.my_ifname);
+    g_owner_back = 0;
+    return false;
 }
 
 }  // namespace
@@ -545,6 +622,7 @@ void tav_client_check_neighbor_validity() {
         for (auto& t : probes) t.join();
     }
     bool reset = false;
+    std::vector<uint32_t> gone;
     {
         AppHold apps(g_app_list_mutex);
         NbrHold hold(g_nbr_mutex);
@@ -571,6 +649,7 @@ void tav_client_check_neighbor_validity() {
                 break;
             }
             tav_log("=== [#STOP THL]NBR TIME OUT(is GC) ===\n");
+            gone.push_back(n->ip);
             tav_log("del net-out node1[0x%x]\n", n->ip);
             tav_api_neighbor_manager_del_by_cur_node(n);
         }
@@ -584,6 +663,7 @@ void tav_client_check_neighbor_validity() {
             }
         }
     }
+    ShutDownConnectionsTo(gone);
     if (reset) ResetNetworkSerialised();
 }
 
@@ -664,6 +744,10 @@ int tav_client_find_up_interface_name(char name[16]) {
 
 void* tav_client_idls_beacon_send(void*) {
     uint32_t cycle = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_my_net_mutex);
+        g_last_net = LastNetwork{};  // a network of an earlier run of the engine is not this one's
+    }
     while (!mc.stop_flag.load()) {
         ClearOwnIdentity();
         tav_app_exit_info_reset();
@@ -672,6 +756,7 @@ void* tav_client_idls_beacon_send(void*) {
             std::lock_guard<std::mutex> hold(g_connectivity_mutex);
             tav_api_connectivity_manager_del_all();
         }
+        bool rejoined = false;
         while (mc.fsm_status.load() == TAVRIN_NOT_ASSOC) {
             if (mc.stop_flag.load()) return nullptr;
             // The interface the connection came up on is the one the cycle reads.
@@ -680,10 +765,17 @@ void* tav_client_idls_beacon_send(void*) {
                 mc.fsm_status = TAVRIN_INIT;
                 break;
             }
+            if (OwnerHeardAgain(ifname)) {
+                mc.fsm_status = TAVRIN_INIT;
+                rejoined = true;
+                break;
+            }
             tav_client_wait_for_stop_flag(1000);
         }
         tav_app_exit_info_reset();
         tav_client_read_own_identity();
+        // The contents still arriving ask again at once, not at the idle timer's next turn.
+        if (rejoined) tav_client_immediate_tavrin_request();
         int fd = tav_util_create_udp_sock(1, 1);
         if (fd < 0) return nullptr;
         tav_client_set_bcn_status(BCN_STAT_READY);
@@ -743,6 +835,7 @@ void* tav_client_idls_beacon_send(void*) {
 void tav_client_handle_beacon_datagram(uint8_t* data, int length, uint32_t source) {
     if (tav_client_self_check_net_stat() < 0) {
         TAV_WARN("[#NG]self network check");
+        NoteOwnerWhileAway(data, length, source);
         return;
     }
     if (length != TAV_BEACON_LEN) {
@@ -823,6 +916,7 @@ void tav_client_update_neighbor(const uint8_t* b) {
     uint8_t report_flag = 0;
     bool report = false;
     tav_app_node* answer_with = nullptr;
+    std::vector<uint32_t> gone;
     {
         AppHold apps(g_app_list_mutex);
         NbrHold hold(g_nbr_mutex);
@@ -844,6 +938,7 @@ void tav_client_update_neighbor(const uint8_t* b) {
                 report_flag = 1;
                 reset = true;
             } else {
+                gone.push_back(n->ip);
                 tav_api_neighbor_manager_del_by_cur_node(n);
             }
         } else if (n != nullptr) {
@@ -898,5 +993,6 @@ void tav_client_update_neighbor(const uint8_t* b) {
         if (report) tav_client_send_immediate_neighbor_to_app(tag, report_flag);
         if (answer_with != nullptr) tav_client_idls_send_immediate_neighbor_unicast(ip, answer_with, 0);
     }
+    ShutDownConnectionsTo(gone);
     if (reset) ResetNetworkSerialised();
 }

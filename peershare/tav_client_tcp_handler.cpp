@@ -247,6 +247,47 @@ bool CompletionFromItsReceiver(const std::vector<uint8_t>& msg, uint16_t tag, ui
     return asked;
 }
 
+// The error report a phone without the addressed app sends back to the phone whose app
+// sent the message (its TCP server), laid out as the report to an app (type 244): event
+// type 240, error 168, the message's kind and destination, the sender's id as the message
+// carried it, body byte 18 of the message, 0. Without it the sending app never learns
+// that nobody took its message.
+constexpr uint8_t kPeerErrorType = 244;
+constexpr uint16_t kPeerErrorBody = 22;
+
+void ReportNoAppToSender(const uint8_t msg[kHeadAndSub], uint16_t tag, uint32_t ip) {
+    uint8_t out[TAV_COM_HEAD_LEN + kPeerErrorBody] = {};
+    tav_com_head h{kPeerErrorType, 0, tag, kPeerErrorBody};
+    tav_api_write_com_head(out, &h);
+    uint8_t* b = out + TAV_COM_HEAD_LEN;
+    b[0] = AE_INTF_SEND_TO_TCPMSG_REQ;
+    b[1] = ERR_NO_APP;
+    memcpy(b + 2, msg + 6, 2);
+    memcpy(b + 4, msg + 8, 16);
+    b[20] = msg[24];
+    if (tav_util_send_tcp_pkt(out, int(sizeof out), ip, IDLS_TCP_PORT) != 0)
+        tav_log("[#NG] no-app report to 0x%x not sent\n", ip);
+}
+
+// A peer's report that its phone has no app for a message this phone's app sent: taken
+// only as that report (error 168 to a request 240) and only from a neighbour of the app's
+// tag, and given to the app as its own error report, naming the neighbour by its id.
+void ServePeerError(const std::vector<uint8_t>& msg, uint16_t tag, uint32_t ip) {
+    const uint8_t* b = msg.data() + TAV_COM_HEAD_LEN;
+    if (msg.size() < TAV_COM_HEAD_LEN + kPeerErrorBody || b[0] != AE_INTF_SEND_TO_TCPMSG_REQ || b[1] != ERR_NO_APP) {
+        tav_log("[#TCP EVENT#] handle tcp default case[%d]\n", msg[0]);
+        return;
+    }
+    uint8_t report[25] = {};  // as the app's own request would give its fields back
+    if (tav_api_neighbor_manager_matching_duid_find_one_by_apptag_ip(tag, ip, report + 8) < 0) {
+        TAV_WARN("no-app report from 0x%x, which is no neighbour of app 0x%x", ip, tag);
+        return;
+    }
+    memcpy(report + 6, b + 2, 2);
+    report[24] = b[20];
+    tav_client_send_tcpmsg_error_to_app(report, tag, AE_INTF_SEND_TO_TCPMSG_REQ, ERR_NO_APP);
+}
+
 // Reads and serves one message; true when the connection carries more.
 bool ServeOne(int sock, uint32_t ip) {
     uint8_t head[kHeadAndSub];
@@ -264,9 +305,12 @@ bool ServeOne(int sock, uint32_t ip) {
     if (h.type > 100) {
         app = FindApp(h.app_tag);
         if (!app.found) {
+            uint8_t sent[kHeadAndSub];
+            bool relay = h.type == AE_INTF_SEND_TO_TCPMSG_REQ && Peek(sock, sent, kHeadAndSub) == kHeadAndSub;
             turn.unlock();
             tav_log("not found app[0x%x]\n", h.app_tag);
             tav_client_send_tcpmsg_error_to_app(nullptr, 0xffff, kEventType, ERR_NO_APP);
+            if (relay) ReportNoAppToSender(sent, h.app_tag, ip);
             return false;
         }
     }
@@ -319,6 +363,10 @@ bool ServeOne(int sock, uint32_t ip) {
             tav_log("[#NG] UDP EA_INTF_REMOTE_PROGRESS_COMPLETED msg send error");
             tav_api_send_engine_warning_alarm(h.app_tag, ERR_DELIVERY, 'W', app.hash, __func__, __LINE__);
         }
+        return false;
+    }
+    if (h.type == kPeerErrorType) {
+        ServePeerError(msg, h.app_tag, ip);
         return false;
     }
     if (h.type != AE_INTF_SEND_TO_TCPMSG_REQ) {

@@ -1,9 +1,14 @@
 // One side-by-side figure of the sharing link: two network namespaces joined by a veth
 // pair, a content of the given size on the group owner (10.9.0.1) and the member
 // (10.9.0.2) fetching it.
-//   bench_peershare engine <MB> <bit/s>   the engines, pacing at bit/s; prints MB/s
-//   bench_peershare peers <MB>            iperf3 and curl (python3 -m http.server) over the
-//                                         same link and size; prints both in MB/s
+//   bench_peershare engine <MB> <bit/s> [lossy]   the engines, pacing at bit/s; prints MB/s
+//   bench_peershare peers <MB> [lossy]            iperf3 and curl (python3 -m http.server)
+//                                                 over the same link and size; prints both
+//                                                 in MB/s
+// "lossy" puts the lossy_link relay beside this program between the two in place of the
+// veth pair: 20 ms and 1% loss in the direction the content flows (as netem on the
+// sender's end), none the other way. The engine's content and iperf3's (-R) flow from the
+// holder to the fetcher, as curl's does.
 //   bench_peershare stream <MB>           a completed streamed content read by curl from
 //                                         the engine's player server and from python3 -m
 //                                         http.server on the same bytes, over loopback;
@@ -193,6 +198,51 @@ int Stream(uint64_t size) {
     return 0;
 }
 
+// The relay shaping the lossy link, started once the member's namespace exists; its pid
+// (0 when none) is kept for the end of the run.
+pid_t g_relay = 0;
+
+// The content flows from the owner's namespace to the member's (the engines) or back (the
+// servers on the member).
+bool StartRelay(pid_t member, bool to_member) {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return false;
+    self[n] = 0;
+    std::string dir(self);
+    dir.resize(dir.rfind('/') + 1);
+    std::string relay = dir + "lossy_link", here = "/proc/" + std::to_string(getpid()) + "/ns/net",
+                there = "/proc/" + std::to_string(member) + "/ns/net";
+    int out[2];
+    if (pipe(out) != 0) return false;
+    g_relay = fork();
+    if (g_relay < 0) return false;
+    if (g_relay == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        const char* shaped[] = {"20", "1"};
+        const char* clear[] = {"0", "0"};
+        const char** out_way = to_member ? shaped : clear;
+        const char** back_way = to_member ? clear : shaped;
+        execl(relay.c_str(), relay.c_str(), "eth0", out_way[0], out_way[1], back_way[0], back_way[1], here.c_str(),
+              there.c_str(), nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    char line[8] = {};
+    bool ready = read(out[0], line, 6) == 6 && memcmp(line, "ready\n", 6) == 0;
+    close(out[0]);
+    return ready;
+}
+
+void StopRelay() {
+    if (g_relay <= 0) return;
+    kill(g_relay, SIGTERM);
+    waitpid(g_relay, nullptr, 0);
+    g_relay = 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,17 +253,23 @@ int main(int argc, char** argv) {
     }
     bool engine = strcmp(argv[1], "engine") == 0;
     uint64_t size = uint64_t(atof(argv[2]) * 1e6);
-    double bw = argc > 3 ? atof(argv[3]) : 0;
+    double bw = engine && argc > 3 ? atof(argv[3]) : 0;
+    bool lossy = strcmp(argv[argc - 1], "lossy") == 0;
     if (!EnterPrivateNetwork()) return 3;
     testsupport::ScratchDir dir;
     mkdir(dir.Path("in").c_str(), 0700);
     if (!WriteContent(dir.Path("content.bin"), size)) return 4;
     int there[2], back[2];
     if (pipe(there) != 0 || pipe(back) != 0) return 5;
-    pid_t child = ForkJoinedPeer([&] {
+    std::function<int()> member = [&] {
         return engine ? EngineMember(dir, size, bw, back[1]) : PeersMember(dir, back[1], there[0]);
-    });
-    if (child < 0) return 6;
+    };
+    pid_t child = lossy ? ForkLinkedPeer([&](pid_t c) { return StartRelay(c, engine); }, member)
+                        : ForkJoinedPeer(member);
+    if (child < 0) {
+        StopRelay();
+        return 6;
+    }
     int status = 0;
     if (engine) {
         int saved_out = dup(1), saved_err = dup(2);
@@ -224,6 +280,7 @@ int main(int argc, char** argv) {
         bool got = read(back[0], &seconds, sizeof seconds) == sizeof seconds;
         waitpid(child, &status, 0);
         StopEngine();
+        StopRelay();
         RestoreConsole(saved_out, saved_err);
         if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             fprintf(stderr, "engine run failed (member step %d)\n", WEXITSTATUS(status));
@@ -235,7 +292,7 @@ int main(int argc, char** argv) {
     char c;
     if (read(back[0], &c, 1) != 1) return 7;
     std::string iperf = testsupport::CommandOutput(
-        "iperf3 -c 10.9.0.2 -p 5201 -n " + std::to_string(size) +
+        "iperf3 -R -c 10.9.0.2 -p 5201 -n " + std::to_string(size) +
         " -J | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)[\"end\"][\"sum_received\"]"
         "[\"bits_per_second\"] / 8e6)'");
     std::string curl = testsupport::CommandOutput(
@@ -243,6 +300,7 @@ int main(int argc, char** argv) {
     c = 'd';
     (void)!write(there[1], &c, 1);
     waitpid(child, &status, 0);
+    StopRelay();
     printf("%.2f %.2f\n", atof(iperf.c_str()), atof(curl.c_str()) / 1e6);
     return 0;
 }

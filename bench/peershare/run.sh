@@ -1,31 +1,76 @@
 #!/usr/bin/env bash
-# Transfer speed of the peer-sharing engine between two network namespaces over a veth
-# link, beside iperf3 and curl (from python3 -m http.server) on the same link and size, in
-# one run: the engine at its default pacing (iDLS_SENDING_BW 21 Mbit/s; its units leave
-# 50 at a time with 20 unit intervals between, about 6.5 MB/s at most before their send
-# time) and with the pacing raised to 10 Gbit/s, where the sleep of 1 ms between blocks
-# alone holds it below one block (283,200 bytes) per millisecond.
+# Transfer speed of the peer-sharing engine between two network namespaces, beside iperf3
+# and curl (from python3 -m http.server) moving the same size over the same link, on two
+# links: a plain veth pair, and 20 ms with 1% loss in the direction the content flows (the
+# lossy_link relay, as netem on the sender's end would shape it). On each link:
+#   - the C++ host (bench_peershare) at the pacing the tests set (2 Gbit/s) and at the
+#     default pacing (iDLS_SENDING_BW 21 Mbit/s: units leave 50 at a time with 20 unit
+#     intervals between);
+#   - the Java path: two phones (radio stand-in and TavrinPhone in a JVM over
+#     libtavrin2_jni) in share_two_phones.sh, at the default pacing, timed by the receiving
+#     app from its request to its completion report.
+# The pacing cap is the Part's own limit: 50 units per 20 unit intervals plus the time the
+# engine takes to send them, that time taken from the run at the raised pacing on the
+# plain link. The default-pacing run on the plain link also counts the exchanges that
+# ended inside a block (the receiver's "(P)" lines before the content's last block).
 set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
-MB=${PEERSHARE_MB:-512}
-DEFAULT_MB=${PEERSHARE_DEFAULT_MB:-64}  # at 6.5 MB/s, 512 MB would take 80 s
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+MB=${PEERSHARE_MB:-128}
 bin="$BUILD/out/bin/bench_peershare"
-paced=$("$bin" engine "$DEFAULT_MB" 21000000)
-raised=$("$bin" engine "$MB" 10000000000)
-read -r iperf curl < <("$bin" peers "$MB")
-read -r stream_ours stream_peer < <("$bin" stream "$MB")
-# The pacing's own limit: 50 units of 1,416 bytes per 20 unit intervals (11,328 bits at
-# 21 Mbit/s each) plus their send time. The send time is the engine's own: a block's time
-# with the pacing raised (its units' sends, the block read and the sleep between blocks).
-pauses_only=$(awk 'BEGIN { u = 11328 / 21e6; printf "%.2f", 50 * 1416 / (20 * u) / 1e6 }')
-limit=$(awk -v raised="$raised" 'BEGIN { u = 11328 / 21e6; block = 200 * 1416;
-    printf "%.2f", block / (4 * 20 * u + block / (raised * 1e6)) / 1e6 }')
-echo "content: $MB MB (default pacing: $DEFAULT_MB MB)"
-echo "engine, default pacing: $paced MB/s (pacing limit with the send time $limit MB/s, ratio $(awk -v a="$paced" -v b="$limit" 'BEGIN { printf "%.2f", a / b }'); pauses alone $pauses_only MB/s, ratio $(awk -v a="$paced" -v b="$pauses_only" 'BEGIN { printf "%.2f", a / b }'))"
-echo "engine, pacing 10 Gbit/s: $raised MB/s"
-echo "iperf3 -c: $iperf MB/s"
-echo "curl from python3 -m http.server: $curl MB/s"
-echo "ratio (engine raised / curl): $(awk -v a="$raised" -v b="$curl" 'BEGIN { printf "%.2f", a / b }') (one block per millisecond would be $(awk -v b="$curl" 'BEGIN { printf "%.2f", 283.2 / b }'))"
-echo "stream of a completed content over loopback, curl from the player server: $stream_ours MB/s"
-echo "curl from python3 -m http.server, same bytes: $stream_peer MB/s"
-echo "ratio (player server / http.server): $(awk -v a="$stream_ours" -v b="$stream_peer" 'BEGIN { printf "%.2f", a / b }')"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+if [ -z "${JVM_PRELOAD:-}" ] && grep -q '^SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; then
+    lib=$(dirname "$(gcc -print-file-name=libasan.so)")
+    export JVM_PRELOAD="$lib/libasan.so:$lib/libubsan.so"
+fi
+head -c $((MB * 1000000)) /dev/urandom > "$tmp/content.bin"
+unit=$(awk 'BEGIN { print 11328 / 21e6 }')
+pauses_only=$(awk -v u="$unit" 'BEGIN { printf "%.2f", 50 * 1416 / (20 * u) / 1e6 }')
+
+# The Java path's MB/s over the given link (empty: the veth pair).
+java_rate() {
+    local link=$1 out="$tmp/java-$2"
+    PEERSHARE_LINK="$link" bash "$root/platform/hosts/peershare/share_two_phones.sh" "$BUILD" "$tmp/content.bin" \
+        "$out" > "$out.txt" 2>&1 || { cat "$out.txt" >&2; tail -20 "$out"/phone-*.log >&2; return 1; }
+    local s
+    s=$(grep -ao 'TavrinPhone b received [0-9]* bytes in [0-9.]* s' "$out/phone-b.log" | awk '{ print $(NF - 1) }')
+    rm -rf "$out"
+    awk -v s="$s" -v mb="$MB" 'BEGIN { printf "%.2f", mb / s }'
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f%%", 100 * a / b }'; }
+
+echo "content: $MB MB on each link; build: $BUILD"
+for link in plain lossy; do
+    arg=
+    relay=
+    if [ "$link" = lossy ]; then
+        arg=lossy
+        relay="$BUILD/out/bin/lossy_link wlan0 20 1 0 0"
+    fi
+    raised=$("$bin" engine "$MB" 2000000000 $arg 2>/dev/null)
+    rm -f "$tmp/paced.console"
+    paced=$(TAVRIN_CONSOLE="$tmp/paced.console" "$bin" engine "$MB" 21000000 $arg 2>/dev/null)
+    read -r iperf curl < <("$bin" peers "$MB" $arg 2>/dev/null)
+    java=$(java_rate "$relay" "$link")
+    if [ "$link" = plain ]; then
+        limit=$(awk -v u="$unit" -v raised="$raised" 'BEGIN { block = 200 * 1416;
+            printf "%.2f", block / (4 * 20 * u + block / (raised * 1e6)) / 1e6 }')
+        echo "pacing cap at the default pacing: $limit MB/s (pauses alone $pauses_only MB/s)"
+        blocks=$(grep -c ' ST for ' "$tmp/paced.console" || true)
+        cut_short=$(awk -v total="$((MB * 1000000))" '/ ST for .*\(P\)/ && $7 + 0 < total { n++ } END { print n + 0 }' \
+            "$tmp/paced.console")
+        echo "default pacing, exchanges ended inside a block: $cut_short of $blocks blocks"
+    fi
+    echo "== $link link$([ "$link" = lossy ] && echo ' (20 ms, 1% loss towards the receiver)')"
+    echo "curl from python3 -m http.server: $curl MB/s; iperf3 -R: $iperf MB/s"
+    echo "C++ host, tests' pacing (2 Gbit/s): $raised MB/s, ratio to curl $(ratio "$raised" "$curl")"
+    echo "C++ host, default pacing: $paced MB/s, $(share "$paced" "$limit") of the pacing cap, ratio to curl $(ratio "$paced" "$curl")"
+    echo "Java path (TavrinManager), default pacing: $java MB/s, $(share "$java" "$limit") of the pacing cap, ratio to curl $(ratio "$java" "$curl")"
+done
+read -r stream_ours stream_peer < <("$bin" stream "$MB" 2>/dev/null)
+echo "== stream of a completed content over loopback"
+echo "curl from the player server: $stream_ours MB/s; from python3 -m http.server, same bytes: $stream_peer MB/s; ratio $(ratio "$stream_ours" "$stream_peer")"

@@ -126,7 +126,9 @@ TEST_F(TavrinEngine, SendsPidToLoaderAndStopsOnLoaderCommand) {
         const uint8_t head[8] = {5, 1, 0, 0, uint8_t(pid >> 24), uint8_t(pid >> 16), uint8_t(pid >> 8), uint8_t(pid)};
         EXPECT_EQ(memcmp(msg, head, 8), 0);
         EXPECT_EQ(memcmp(msg + 8, "P2P_PRIVATE_PID", 16), 0);
-        ASSERT_TRUE(WaitFor([] { return mc.sock_loader.load() >= 0; }));
+        // The loader's command becomes a datagram to the signalling port: both must listen
+        // (their threads bind in their own time).
+        ASSERT_TRUE(WaitFor([] { return mc.sock_loader.load() >= 0 && mc.sock_signaling.load() >= 0; }));
         SendFrom("127.0.0.1", 20112, {2, n});
         ASSERT_EQ(tav_client_wait_stopped(10000), 1) << int(n);
         EXPECT_EQ(mc.exit_cause.load(), 26 + n);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <cstring>
@@ -24,7 +25,9 @@
 #include "tav_api_app_reg_manager.h"
 #include "tav_api_native_jni.h"
 #include "tav_api_neighbor_manager.h"
+#include "tav_api_sa_meta_manager.h"
 #include "tav_client.h"
+#include "tav_client_tcp.h"
 #include "tav_peer_tables.h"
 
 namespace {
@@ -86,6 +89,12 @@ protected:
         });
     }
     void TearDown() override {
+        if (content_ != nullptr) {
+            std::lock_guard<std::mutex> hold(g_content_tcp_mutex);
+            tav_client_delete_all_tcp_data_sock_in_one_content(&content_->tcp_list);
+            meta_list = nullptr;
+        }
+        for (int fd : far_ends_) close(fd);
         tav_api_jni_set_app_sink(nullptr);
         platform::SetClockForTesting(nullptr);
         tav_api_neighbor_manager_del_all();
@@ -109,6 +118,34 @@ protected:
         const std::vector<uint8_t>& r = reports_.back();
         return std::string(reinterpret_cast<const char*>(&r[6 + 1 + entry * 170 + 2]));
     }
+    // A content with a data connection to the neighbour at ip; the far end of that
+    // connection, which sees it end.
+    int ConnectionTo(const char* ip) {
+        if (content_ == nullptr) {
+            content_ = std::make_unique<tav_meta>();
+            content_->app_tag = kTag;
+            meta_list = content_.get();
+        }
+        int pair[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return -1;
+        std::lock_guard<std::mutex> hold(g_content_tcp_mutex);
+        tav_client_insert_tcp_data_sock_for_receiver(&content_->tcp_list, pair[0], Ip(ip), TAV_TCP_KIND_RECV_SEQ);
+        far_ends_.push_back(pair[1]);
+        return pair[1];
+    }
+    static bool Ended(int far_end) {
+        pollfd p{far_end, POLLIN, 0};
+        char c;
+        return poll(&p, 1, 0) == 1 && recv(far_end, &c, 1, MSG_DONTWAIT) == 0;
+    }
+    int Connections() {
+        std::lock_guard<std::mutex> hold(g_content_tcp_mutex);
+        int n = 0;
+        for (tav_tcp_data_node* t = content_ ? content_->tcp_list.first : nullptr; t != nullptr; t = t->next) ++n;
+        return n;
+    }
+    std::unique_ptr<tav_meta> content_;
+    std::vector<int> far_ends_;
     tav_app_node* app_ = nullptr;
     std::mutex lock_;
     std::vector<std::vector<uint8_t>> reports_;
@@ -167,9 +204,13 @@ TEST_F(TavrinNeighbours, BeaconsBuildTheTableAndLeavingBeaconsEmptyIt) {
         EXPECT_EQ(mc.fsm_status.load(), TAVRIN_INIT) << f.named;
         EXPECT_EQ(tav_api_neighbor_manager_find_by_mac_apptag(owner.b, kTag)->ip, Ip("10.3.0.1")) << f.named;
     }
-    // A member leaving takes only its own record.
+    // A member leaving takes only its own record, and its data connection goes with it.
+    int to_other = ConnectionTo("10.3.0.3"), to_member = ConnectionTo("10.3.0.2");
     Feed(Beacon(other, "10.3.0.3", kTag, 255, ""), "10.3.0.3");
     EXPECT_EQ(tav_api_neighbor_manager_count(), 2);
+    EXPECT_TRUE(Ended(to_other));
+    EXPECT_FALSE(Ended(to_member));
+    EXPECT_EQ(Connections(), 1);
     EXPECT_NE(tav_api_neighbor_manager_find_by_mac_apptag(member.b, kTag), nullptr);
     // The group owner leaving drops the network.
     Feed(Beacon(owner, "10.3.0.1", kTag, 255, ""), "10.3.0.1");
@@ -250,6 +291,7 @@ TEST_F(TavrinNeighbours, SilentNeighbourIsProbedAndRemovedOnlyWhenUnreachable) {
     add(2, "127.0.0.2");
     add(5, "10.3.0.5");   // behind the silent veth end: no answer
     add(6, nullptr);      // no address yet: due only after 50 s
+    int to_live = ConnectionTo("127.0.0.2"), to_unreachable = ConnectionTo("10.3.0.5");
     clock.Advance(19000);
     tav_client_check_neighbor_validity();
     EXPECT_EQ(tav_api_neighbor_manager_count(), 3);
@@ -262,6 +304,9 @@ TEST_F(TavrinNeighbours, SilentNeighbourIsProbedAndRemovedOnlyWhenUnreachable) {
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->last_rx, double(platform::NowMillis()) / 1000.0);
     EXPECT_EQ(tav_api_neighbor_manager_find_by_mac_apptag(unreachable, kTag), nullptr);
+    // The one that timed out loses its data connection; the live one keeps its own.
+    EXPECT_TRUE(Ended(to_unreachable));
+    EXPECT_FALSE(Ended(to_live));
     clock.Advance(30000);
     tav_client_check_neighbor_validity();
     // The one without an address has no probe to pass.

@@ -31,10 +31,10 @@ bool EnterPrivateNetwork() {
 
 namespace {
 
-// The child unshares `flags`, the caller moves `link` into its network, the child runs
-// `setup` and then body (with CLONE_NEWPID, in a grandchild that is the namespace's first
-// process and sees a /proc of its own).
-pid_t ForkIntoNamespaces(int flags, const std::string& link, const std::string& setup,
+// The child unshares `flags`, the caller gives its network a link (`place`, with the
+// child's pid), the child runs `setup` and then body (with CLONE_NEWPID, in a grandchild
+// that is the namespace's first process and sees a /proc of its own).
+pid_t ForkIntoNamespaces(int flags, const std::function<bool(pid_t)>& place, const std::string& setup,
                          const std::function<int()>& body) {
     int up[2], down[2];
     if (pipe(up) != 0) return -1;
@@ -73,25 +73,39 @@ pid_t ForkIntoNamespaces(int flags, const std::string& link, const std::string& 
     close(up[1]);
     close(down[0]);
     char c = 0;
-    bool ok = read(up[0], &c, 1) == 1 &&
-              testsupport::RunCommand("ip link set " + link + " netns " + std::to_string(child)) == 0;
+    bool ok = read(up[0], &c, 1) == 1 && place(child);
     ok = write(down[1], "m", 1) == 1 && ok;
     close(up[0]);
     close(down[1]);
     return ok ? child : -1;
 }
 
-}  // namespace
+std::function<bool(pid_t)> MoveLink(const std::string& link) {
+    return [link](pid_t child) {
+        return testsupport::RunCommand("ip link set " + link + " netns " + std::to_string(child)) == 0;
+    };
+}
 
-pid_t ForkJoinedPeer(const std::function<int()>& body) {
-    if (testsupport::RunCommand("ip link add eth0 type veth peer name peer0") != 0) return -1;
-    pid_t child = ForkIntoNamespaces(CLONE_NEWNET, "peer0",
-                                     "ip link set lo up && ip link set peer0 name eth0 && ip addr add 10.9.0.2/24"
-                                     " brd + dev eth0 && ip link set eth0 up",
+// The two ends of a peer link: `rename` names the child's end "eth0" first.
+pid_t ForkPeer(const std::function<bool(pid_t)>& link, const std::string& rename, const std::function<int()>& body) {
+    pid_t child = ForkIntoNamespaces(CLONE_NEWNET, link,
+                                     "ip link set lo up && " + rename +
+                                         "ip addr add 10.9.0.2/24 brd + dev eth0 && ip link set eth0 up",
                                      body);
     if (child < 0 || testsupport::RunCommand("ip addr add 10.9.0.1/24 brd + dev eth0 && ip link set eth0 up") != 0)
         return -1;
     return child;
+}
+
+}  // namespace
+
+pid_t ForkJoinedPeer(const std::function<int()>& body) {
+    if (testsupport::RunCommand("ip link add eth0 type veth peer name peer0") != 0) return -1;
+    return ForkPeer(MoveLink("peer0"), "ip link set peer0 name eth0 && ", body);
+}
+
+pid_t ForkLinkedPeer(const std::function<bool(pid_t)>& link, const std::function<int()>& body) {
+    return ForkPeer(link, "", body);
 }
 
 pid_t ForkOnBridge(const std::string& address, const std::string& mac, const std::function<int()>& body) {
@@ -102,14 +116,14 @@ pid_t ForkOnBridge(const std::string& address, const std::string& mac, const std
     if (testsupport::RunCommand("ip link add " + port + " type veth peer name " + end + " && ip link set " + port +
                                 " master br0 && ip link set " + port + " up") != 0)
         return -1;
-    return ForkIntoNamespaces(CLONE_NEWNET, end,
+    return ForkIntoNamespaces(CLONE_NEWNET, MoveLink(end),
                               "ip link set lo up && ip link set " + end + " name eth0 && ip link set eth0 address " +
                                   mac + " && ip addr add " + address + "/24 brd + dev eth0 && ip link set eth0 up",
                               body);
 }
 
 pid_t ForkPhone(const std::string& link, const std::function<int()>& body) {
-    return ForkIntoNamespaces(CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWPID, link,
+    return ForkIntoNamespaces(CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWPID, MoveLink(link),
                               "ip link set lo up && ip link set " + link + " name wlan0 && ip link set wlan0 up", body);
 }
 

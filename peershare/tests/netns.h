@@ -16,6 +16,10 @@ bool EnterPrivateNetwork();
 // with its result (10..12 when its end could not be set up). The child's pid, or -1.
 pid_t ForkJoinedPeer(const std::function<int()>& body);
 
+// As ForkJoinedPeer, but `link` (given the child's pid) makes the device "eth0" in both
+// namespaces, as a relay that shapes the traffic between them does; false fails the fork.
+pid_t ForkLinkedPeer(const std::function<bool(pid_t)>& link, const std::function<int()>& body);
+
 // Forks a phone: a child with network, PID and mount namespaces of its own (its /proc
 // shows only its own processes, numbered from 301 on, so a lookup above 200 finds them),
 // into whose network the caller moves `link`, renamed "wlan0" there and brought up

@@ -193,7 +193,7 @@ public:
         dup2(out_, 1);
         dup2(err_, 2);
     }
-    bool Start(const std::string& console, const std::string& down) {
+    bool Start(const std::string& console, const std::string& down, uint16_t tag = kTag) {
         setenv("TAVRIN_CONSOLE", console.c_str(), 1);
         tav_api_jni_set_app_sink([this](const uint8_t* m, int n) {
             std::lock_guard<std::mutex> hold(lock_);
@@ -207,15 +207,15 @@ public:
         std::vector<uint8_t> reg(661);
         reg[3] = 1;
         memset(reg.data() + 4, 0x11, 16);
-        std::vector<uint8_t> m = Message(AE_INTF_APP_REG_REQ, 1, reg);
+        std::vector<uint8_t> m = ::Message(AE_INTF_APP_REG_REQ, 1, tag, reg);
         if (tav_client_process_ae_signaling(m.data(), int(m.size())) != 0) return false;
         {
             std::lock_guard<std::recursive_mutex> hold(g_app_list_mutex);
-            tav_app_node* app = tav_api_app_reg_manager_find_by_apptag(kTag);
+            tav_app_node* app = tav_api_app_reg_manager_find_by_apptag(tag);
             if (app == nullptr) return false;
             snprintf(app->app_downPath, sizeof app->app_downPath, "%s", down.c_str());
         }
-        m = Message(AE_INTF_CONNECTED_AP_REQ, 2, {});
+        m = ::Message(AE_INTF_CONNECTED_AP_REQ, 2, tag, {});
         if (tav_client_process_ae_signaling(m.data(), int(m.size())) != 0) return false;
         return WaitFor([] { return tav_client_my_net().ip != 0; }, 10000);
     }
@@ -256,6 +256,19 @@ private:
     std::mutex lock_;
     std::vector<std::vector<uint8_t>> sent_;
 };
+
+// The peer (10.9.0.2, id kPeerId) as the neighbour table knows it.
+void AddPeerAsNeighbour() {
+    tav_nbr_node n{};
+    n.app_tag = kTag;
+    memset(n.app_hash, kPeerId, 16);
+    n.mac[5] = 2;
+    n.ip = Ip("10.9.0.2");
+    // Just heard, as a beaconing peer is: a neighbour never heard from is checked again at
+    // the next validity pass, which a slow run reaches, and dropped when that check fails.
+    n.last_rx = double(platform::NowMillis()) / 1000.0;
+    tav_api_neighbor_manager_add(&n);
+}
 
 // What the peer's listener received: one file per connection, "<n>.closed" once the
 // sender ended it.
@@ -353,16 +366,7 @@ TEST(TavrinTcpEngine, AppMessagesReachThePeerByteForByte) {
     ASSERT_TRUE(WaitFor([&] { return access((seen + "/listening").c_str(), F_OK) == 0; }, 10000));
     Engine engine;
     ASSERT_TRUE(engine.Start(dir.Path("console"), dir.Path("down")));
-    // The peer as the neighbour table knows it.
-    tav_nbr_node n{};
-    n.app_tag = kTag;
-    memset(n.app_hash, kPeerId, 16);
-    n.mac[5] = 2;
-    n.ip = Ip("10.9.0.2");
-    // Just heard, as a beaconing peer is: a neighbour never heard from is checked again at
-    // the next validity pass, which a slow run reaches, and dropped when that check fails.
-    n.last_rx = double(platform::NowMillis()) / 1000.0;
-    tav_api_neighbor_manager_add(&n);
+    AddPeerAsNeighbour();
     // What goes out: the message with this app's id in the peer id's place.
     auto as_sent = [](std::vector<uint8_t> m) {
         memset(&m[8], 0x11, 16);
@@ -556,4 +560,72 @@ TEST(TavrinTcpEngine, PeerMessagesReachTheAppAndFilesLandInItsFolder) {
     EXPECT_EQ(errors, (std::vector<int>{33, 15, 9}));
     EXPECT_NE(access(dir.Path("escape.txt").c_str(), F_OK), 0);
     engine.Stop();
+}
+
+namespace {
+
+// The peer: an engine whose only app has another tag, on its network once it says so,
+// until told to stop.
+int EngineWithAnotherApp(const std::string& dir, int ready, int quit) {
+    Engine engine;
+    if (!engine.Start(dir + "/peer.console", dir, 0x0999)) return 20;
+    char c = 'r';
+    if (write(ready, &c, 1) != 1) return 22;
+    if (read(quit, &c, 1) != 1) return 21;
+    engine.Stop();
+    return 0;
+}
+
+// The error reports (244) the app got from index from on: error number and the id named.
+std::vector<std::pair<int, uint8_t>> ErrorsFrom(Engine& engine, size_t from) {
+    std::vector<std::pair<int, uint8_t>> errors;
+    for (size_t i = from; i < engine.Count(); ++i) {
+        std::vector<uint8_t> m = engine.At(int(i));
+        if (m[0] == 244 && m.size() >= 6 + 22) errors.push_back({m[7], m[10]});
+    }
+    return errors;
+}
+
+}  // namespace
+
+TEST(TavrinTcpEngine, AMessageNoAppTakesIsReportedToTheAppThatSentIt) {
+    ASSERT_TRUE(EnterPrivateNetwork());
+    testsupport::ScratchDir dir;
+    int ready[2], quit[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(quit), 0);
+    const std::string where = dir.path();
+    pid_t peer = ForkJoinedPeer([&] { return EngineWithAnotherApp(where, ready[1], quit[0]); });
+    ASSERT_GT(peer, 0);
+    Engine engine;
+    ASSERT_TRUE(engine.Start(dir.Path("console"), dir.path()));
+    pollfd up{ready[0], POLLIN, 0};
+    char c;
+    ASSERT_TRUE(poll(&up, 1, 30000) == 1 && read(ready[0], &c, 1) == 1) << "the peer's engine did not start";
+    // The peer is still a neighbour of this app's tag, as its beacons made it before its app went.
+    AddPeerAsNeighbour();
+
+    // A report of that kind from a phone that is no neighbour of the tag (this one's own
+    // address) is not the app's.
+    {
+        std::vector<uint8_t> forged(22);
+        forged[0] = AE_INTF_SEND_TO_TCPMSG_REQ;
+        forged[1] = 168;
+        std::vector<uint8_t> m = ::Message(244, 0, kTag, forged);
+        int fd = ConnectFrom("10.9.0.1", "10.9.0.1", IDLS_TCP_PORT);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(send(fd, m.data(), m.size(), MSG_NOSIGNAL), ssize_t(m.size()));
+        EXPECT_TRUE(PeerClosed(fd, 8000));
+        close(fd);
+    }
+    size_t from = engine.Count();
+    ASSERT_EQ(engine.Take(TcpMessage(0, kPeerId, "", "anyone there?")), 0);
+    // The peer's engine has no app of the tag: the app that sent hears it, naming the peer.
+    EXPECT_TRUE(WaitFor([&] { return !ErrorsFrom(engine, from).empty(); }, 20000));
+    EXPECT_EQ(ErrorsFrom(engine, 0), (std::vector<std::pair<int, uint8_t>>{{168, kPeerId}}));
+    engine.Stop();
+    ASSERT_EQ(write(quit[1], "q", 1), 1);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(peer, &status, WNOHANG) == peer; }, 30000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the peer's step " << WEXITSTATUS(status);
 }

@@ -40,7 +40,7 @@ constexpr uint8_t kOwner = 0x11, kMember = 0x22;
 
 uint32_t Get32(const uint8_t* p) { return tav_util_get_be32(p); }
 
-enum class Run { Plain, PauseResume, OwnerLeaves };
+enum class Run { Plain, PauseResume, OwnerLeaves, OwnerReturns };
 
 struct Options {
     Run run = Run::Plain;
@@ -178,6 +178,13 @@ int Member(const testsupport::ScratchDir& dir, const std::vector<Shared>& files,
         usleep(1000000);
         phone.Send(Action(AE_INTF_RESUME_META_REQ, 1));
     }
+    if (result == 0 && o.run == Run::OwnerReturns) {
+        // The owner goes mid-transfer and comes back on the same link: this phone, off the
+        // network meanwhile, hears it again and gets the rest without its app asking again.
+        if (write(to_owner, "p", 1) != 1) result = 25;
+        if (result == 0 && !WaitFor([&] { return phone.Count(246) > 0; }, 20000)) result = 26;
+        if (result == 0 && phone.Count(138) != 0) result = 27;
+    }
     if (result == 0 && o.run == Run::OwnerLeaves) {
         // The owner goes mid-transfer: the content is reported broken, never complete,
         // and this phone is ready for the next exchange.
@@ -241,6 +248,13 @@ void Transfer(const std::vector<Shared>& files, const Options& o = {}) {
         if (!left && poll(&p, 1, 0) == 1 && read(leave[0], &c, 1) == 1) {
             owner.Stop();
             left = true;
+            if (o.run == Run::OwnerReturns) {
+                started = owner.Start(kOwner, dir.Path("owner.console"), o);
+                added.clear();
+                for (size_t i = 0; i < files.size(); ++i)
+                    added.push_back(
+                        owner.Add(Content(TAV_META_TX, uint32_t(i + 1), dir.Path(files[i].name), files[i].size)));
+            }
         }
         return waitpid(child, &status, WNOHANG) == child;
     }, 200000);
@@ -254,6 +268,7 @@ void Transfer(const std::vector<Shared>& files, const Options& o = {}) {
         if (::testing::Test::HasFailure()) PrintConsoles(dir);
         return;
     }
+    if (o.run == Run::OwnerReturns) EXPECT_TRUE(left);
     // The owner hears each completion (140) with its own content id.
     bool reported = WaitFor([&] { return owner.Completed(140).size() >= files.size(); }, 5000);
     std::vector<uint32_t> ids = owner.Completed(140);
@@ -293,6 +308,13 @@ TEST(TavrinTransferPhones, OwnerLeavingMidTransferIsReported) {
     o.run = Run::OwnerLeaves;
     o.bw = 21e6;
     Transfer({{"broken.bin", 60 * 283200}}, o);
+}
+
+TEST(TavrinTransferPhones, OwnerLeavingAndComingBackMidTransferIsHeardAndTheContentArrives) {
+    Options o;
+    o.run = Run::OwnerReturns;
+    o.bw = 21e6;
+    Transfer({{"resumed.bin", 60 * 283200 + 5}}, o);
 }
 
 // Two phones that find each other over the radio stand-in and connect on demand: the

@@ -4,7 +4,8 @@
 # JVM that drives libtavrin2_jni through TavrinManager, and has phone A share a file with
 # phone B. Prints the sha256 of both ends; removes the namespaces on the way out. Needs
 # root (network and PID namespaces). JVM_PRELOAD names sanitizer runtimes the JVM loads
-# first when the build is a sanitizer one.
+# first when the build is a sanitizer one; PEERSHARE_LINK names a program that joins the
+# two namespaces in place of the veth pair (the benchmark's lossy link).
 #
 #   share_two_phones.sh BUILD_DIR FILE OUT_DIR
 set -euo pipefail
@@ -29,18 +30,28 @@ rm -f "$out/in/$(basename "$file")"
 size=$(stat -c %s "$file")
 a="tavrin-a-$$"
 b="tavrin-b-$$"
+link_pid=
 cleanup() {
+    [ -z "$link_pid" ] || { kill "$link_pid" 2>/dev/null; wait "$link_pid" 2>/dev/null || true; }
     ip netns del "$a" 2>/dev/null || true
     ip netns del "$b" 2>/dev/null || true
 }
 trap cleanup EXIT
 ip netns add "$a"
 ip netns add "$b"
-ip link add airA netns "$a" type veth peer name airB netns "$b"
-for side in a:airA b:airB; do
-    ns="tavrin-${side%%:*}-$$"
+if [ -n "${PEERSHARE_LINK:-}" ]; then
+    # A link of the caller's: the command, given both namespaces' files, makes "wlan0" in
+    # each, says "ready" and runs until it is sent SIGTERM.
+    coproc LINK { exec $PEERSHARE_LINK "/run/netns/$a" "/run/netns/$b"; }
+    link_pid=$LINK_PID
+    read -r ready <&"${LINK[0]}" && [ "$ready" = ready ] || { echo "share_two_phones: the link did not come up" >&2; exit 1; }
+else
+    ip link add airA netns "$a" type veth peer name airB netns "$b"
+    ip -n "$a" link set airA name wlan0
+    ip -n "$b" link set airB name wlan0
+fi
+for ns in "$a" "$b"; do
     ip -n "$ns" link set lo up
-    ip -n "$ns" link set "${side#*:}" name wlan0
     ip -n "$ns" link set wlan0 up
 done
 

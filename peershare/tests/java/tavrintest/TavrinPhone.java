@@ -231,9 +231,14 @@ public class TavrinPhone {
                 tm.ConnectDevice(connectTo(MAC_A, true));
             }
             joined(5, HASH_A);
+            long asked = System.nanoTime();
             if (!answered(tm.AddMeta(addContent(2, path, size, streamed)), 121, 5000)) fail(7, "receive refused");
             if (streamed) play(Paths.get(path).getParent());
-            if (!waitFor(138, m -> true, 60000)) fail(8, "no completion report");
+            if (!waitFor(138, m -> true, 600000)) fail(8, "no completion report");
+            // From the request to the completion report, as the app sees it (the benchmark reads it).
+            String took = String.format("TavrinPhone b received %d bytes in %.3f s", size, (System.nanoTime() - asked) / 1e9);
+            System.out.println(took);
+            System.out.flush();
             // A leaves once it heard the completion: its group ends and this phone is told.
             if (!waitFor(151, m -> m.length > 0 && m[0] == 26, 30000)) fail(9, "owner leaving not reported");
         }
