@@ -23,19 +23,6 @@ CONDITIONS = [("clean", None, None)] + [("%s %d dB" % (k, d), k, d) for k in ("w
 KEYPHRASE = {"hello_genie": "hello genie"}
 
 
-def spot(build, models, language, phrase, files):
-    base = os.path.join(models, "%s_%s" % (phrase, language))
-    out = subprocess.run([os.path.join(build, "out", "bin", "spot_files"), base + "_net.raw", base + "_search.raw"],
-                         input="\n".join(files).encode(), stdout=subprocess.PIPE, check=True,
-                         env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.decode()
-    counts, seconds = {}, 0.0
-    for line in out.splitlines():
-        path, n, t = line.rsplit(" ", 2)
-        counts[path] = int(n)
-        seconds += float(t)
-    return counts, seconds
-
-
 def pocketsphinx(files, keyphrase, threshold):
     """Detections per file; each run loads the model, so the negatives go as one file."""
     counts, start = {}, time.time()
@@ -57,7 +44,7 @@ def main():
     ap.add_argument("--models")
     ap.add_argument("--language", default="english")
     ap.add_argument("--phrase", default="hello_genie")
-    ap.add_argument("--negatives", type=int, default=10)
+    ap.add_argument("--negatives", type=int, default=30)
     ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
     args = ap.parse_args()
     models = args.models or os.path.join(args.build, "phrasespot", "models")
@@ -72,9 +59,11 @@ def main():
                 ts.synthesise(kind, voice, text, tmp)
                 positives.append(ts.to_samples(tmp))
         # Other speech: held-out voices speaking sentences the training never used.
-        pool = ts.sentences(len(voices) * args.negatives + 6, np.random.default_rng(101), held_out=True)
+        pool = ts.sentences(len(voices) * args.negatives + 6, np.random.default_rng(101), held_out=True,
+                            language=args.language)
         for vi, (kind, voice) in enumerate(voices):
-            for text in pool[vi * args.negatives:(vi + 1) * args.negatives]:
+            # A short corpus comes round again in other voices.
+            for text in [pool[(vi * args.negatives + k) % len(pool)] for k in range(args.negatives)]:
                 ts.synthesise(kind, voice, text, tmp)
                 x = ts.to_samples(tmp)
                 negatives.append(x)
@@ -82,9 +71,7 @@ def main():
         for text in pool[-6:]:
             ts.synthesise(babble_voice[0], babble_voice[1], text, tmp)
             babble.append(ts.to_samples(tmp))
-        babble = np.concatenate(babble)
-        # Babble: three talkers at once.
-        babble = babble + np.roll(babble, len(babble) // 3) + np.roll(babble, 2 * len(babble) // 3)
+        babble = ts.babble_of(babble)
         neg_seconds = sum(len(x) for x in negatives) / ts.RATE
         print("%s %s: %d phrases from %d held-out voices; %.1f minutes of other speech" %
               (args.language, args.phrase, len(positives), len(voices), neg_seconds / 60))
@@ -105,7 +92,8 @@ def main():
                 path = os.path.join(work, "n%03d.raw" % i)
                 ts.clip16(y).tofile(path)
                 files_n.append(path)
-            ours, t_ours = spot(args.build, models, args.language, args.phrase, files_p + files_n)
+            ours, t_ours = ts.spot_counts(os.path.join(args.build, "out", "bin", "spot_files"),
+                                          os.path.join(models, "%s_%s" % (args.phrase, args.language)), files_p + files_n)
             hits = sum(1 for f in files_p if ours[f] > 0)
             fa = sum(ours[f] for f in files_n)
             row = "%-14s %7d/%-4d %10.1f" % (name, hits, len(files_p), fa / neg_seconds * 3600)
