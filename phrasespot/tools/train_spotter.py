@@ -215,7 +215,7 @@ def build_data(args, language, phrase, rng):
         negatives_per_voice = 2
     else:
         widen = WIDEN
-        negatives_per_voice = 6
+        negatives_per_voice = 12
     col = Collector(args.work)
     durations = []
     babble = col.babble
@@ -416,7 +416,7 @@ def tune_garbage(args, write_pair, rng, babble):
     that, as minutes of development speech are far from the hours a user speaks."""
     texts = PHRASES[(args.language, args.phrase)]
     voices = VOICES[args.language]["dev"][:2 if args.size == "ci" else None]
-    per_voice = 6 if args.size == "ci" else 12
+    per_voice = 6 if args.size == "ci" else 20
     dev = os.path.join(args.work, "dev")
     os.makedirs(dev, exist_ok=True)
     tmp = os.path.join(dev, "synth.wav")
@@ -462,7 +462,7 @@ def input_hash(args):
     here = os.path.dirname(os.path.abspath(__file__))
     h = hashlib.sha256()
     for path in (os.path.abspath(__file__), os.path.join(here, "spotmodel.cpp"), os.path.join(here, "spotfeatures.cpp"),
-                 os.path.join(here, "spot_files.cpp"),
+                 os.path.join(here, "spot_files.cpp"), os.path.join(here, "pair_files.h"),
                  os.path.join(here, "model_writer.h"), os.path.join(here, "spot_search.h"),
                  os.path.join(here, "..", "frontend", "frontend.cpp")):
         with open(path, "rb") as f:
