@@ -4,10 +4,14 @@ clean and in white, pink and babble noise at 20 and 10 dB, beside pocketsphinx k
 spotting on the same audio (English), with the real-time factor of each.
 
   heldout.py --build <build tree> [--language english] [--phrase hello_genie]
-             [--models <dir>] [--negatives <sentences a voice>]
+             [--models <dir>] [--negatives <sentences a voice>] [--speakers-only]
+
+It also enrols each held-out voice from three recordings of the phrase through the
+Speaker_* calls (spot_verify) and reports the equal-error rate between those voices.
 """
 import argparse
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -21,19 +25,6 @@ import train_spotter as ts  # noqa: E402
 CONDITIONS = [("clean", None, None)] + [("%s %d dB" % (k, d), k, d) for k in ("white", "pink", "babble")
                                          for d in (20, 10)]
 KEYPHRASE = {"hello_genie": "hello genie"}
-
-
-def spot(build, models, language, phrase, files):
-    base = os.path.join(models, "%s_%s" % (phrase, language))
-    out = subprocess.run([os.path.join(build, "out", "bin", "spot_files"), base + "_net.raw", base + "_search.raw"],
-                         input="\n".join(files).encode(), stdout=subprocess.PIPE, check=True,
-                         env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.decode()
-    counts, seconds = {}, 0.0
-    for line in out.splitlines():
-        path, n, t = line.rsplit(" ", 2)
-        counts[path] = int(n)
-        seconds += float(t)
-    return counts, seconds
 
 
 def pocketsphinx(files, keyphrase, threshold):
@@ -51,20 +42,85 @@ def pocketsphinx(files, keyphrase, threshold):
     return counts, time.time() - start
 
 
+def equal_error_rate(genuine, impostor):
+    """The rate where false acceptances equal false rejections, over every threshold."""
+    best = (2.0, 0.0)
+    for t in sorted(set(genuine + impostor)):
+        fr = sum(1 for g in genuine if g < t) / len(genuine)
+        fa = sum(1 for i in impostor if i >= t) / len(impostor)
+        if abs(fa - fr) < best[0]:
+            best = (abs(fa - fr), (fa + fr) / 2)
+    return best[1]
+
+
+def speaker_trials(build, models, language, phrase, work):
+    """Each held-out voice enrolled from three recordings of the phrase (training voices'
+    recordings as the anti-speaker), then verified against its own other recordings and
+    every other held-out voice's; the equal-error rate of the scores."""
+    voices = ts.VOICES[language]["held_out"]
+    texts = ts.PHRASES[(language, phrase)]
+    tmp = os.path.join(work, "v.wav")
+    said = {}
+    for kind, voice in voices + ts.VOICES[language]["train"][:3]:
+        files = []
+        for tempo in ("1.0", "0.92", "1.08"):
+            for text in texts:
+                ts.synthesise(kind, voice, text, tmp)
+                x = ts.to_samples(tmp, [] if tempo == "1.0" else ["tempo", tempo])
+                path = os.path.join(work, "v%d_%d.raw" % (len(said), len(files)))
+                pad = np.zeros(int(0.3 * ts.RATE))
+                ts.clip16(np.concatenate([pad, x, pad])).tofile(path)
+                files.append(path)
+        said[(kind, voice)] = files
+    commands = []
+    for target in voices:
+        commands += ["reset"] + ["enrol " + f for f in said[target][:3]]
+        commands += ["anti " + f for v in ts.VOICES[language]["train"][:3] for f in said[v][:3]]
+        commands.append("adapt")
+        for v in voices:
+            for f in said[v][3:]:
+                commands.append("test %s %s" % ("genuine" if v == target else "impostor", f))
+    out = subprocess.run([os.path.join(build, "out", "bin", "spot_verify"),
+                          os.path.join(models, "%s_%s_net.raw" % (phrase, language)),
+                          os.path.join(models, "%s_%s_search.raw" % (phrase, language))],
+                         input="\n".join(commands).encode(), stdout=subprocess.PIPE, check=True,
+                         env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.decode()
+    genuine, impostor, unfound = [], [], 0
+    for line in out.splitlines():
+        label, score = line.split()
+        if score == "none":
+            unfound += 1
+            score = "-1"  # a phrase not found is refused
+        (genuine if label == "genuine" else impostor).append(float(score))
+    for files in said.values():
+        for f in files:
+            os.remove(f)
+    return equal_error_rate(genuine, impostor), len(genuine), len(impostor), unfound
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
     ap.add_argument("--models")
     ap.add_argument("--language", default="english")
     ap.add_argument("--phrase", default="hello_genie")
-    ap.add_argument("--negatives", type=int, default=10)
+    ap.add_argument("--negatives", type=int, default=30)
     ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
+    ap.add_argument("--speakers-only", action="store_true", help="only the speaker-verification figure")
     args = ap.parse_args()
     models = args.models or os.path.join(args.build, "phrasespot", "models")
     rng = np.random.default_rng(29)
     voices = ts.VOICES[args.language]["held_out"]
     texts = ts.PHRASES[(args.language, args.phrase)]
+    # A stopped run still removes its recordings.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory() as work:
+        eer, n_genuine, n_impostor, unfound = speaker_trials(args.build, models, args.language, args.phrase, work)
+        print("%s %s speaker verification between held-out voices: equal-error rate %.1f%% (%d genuine, %d impostor"
+              " trials; %d without a phrase found)" % (args.language, args.phrase, 100 * eer, n_genuine, n_impostor,
+                                                       unfound), flush=True)
+        if args.speakers_only:
+            return
         tmp = os.path.join(work, "s.wav")
         positives, negatives, babble = [], [], []
         for kind, voice in voices:
@@ -72,9 +128,11 @@ def main():
                 ts.synthesise(kind, voice, text, tmp)
                 positives.append(ts.to_samples(tmp))
         # Other speech: held-out voices speaking sentences the training never used.
-        pool = ts.sentences(len(voices) * args.negatives + 6, np.random.default_rng(101), held_out=True)
+        pool = ts.sentences(len(voices) * args.negatives + 6, np.random.default_rng(101), held_out=True,
+                            language=args.language)
         for vi, (kind, voice) in enumerate(voices):
-            for text in pool[vi * args.negatives:(vi + 1) * args.negatives]:
+            # A short corpus comes round again in other voices.
+            for text in [pool[(vi * args.negatives + k) % len(pool)] for k in range(args.negatives)]:
                 ts.synthesise(kind, voice, text, tmp)
                 x = ts.to_samples(tmp)
                 negatives.append(x)
@@ -82,9 +140,7 @@ def main():
         for text in pool[-6:]:
             ts.synthesise(babble_voice[0], babble_voice[1], text, tmp)
             babble.append(ts.to_samples(tmp))
-        babble = np.concatenate(babble)
-        # Babble: three talkers at once.
-        babble = babble + np.roll(babble, len(babble) // 3) + np.roll(babble, 2 * len(babble) // 3)
+        babble = ts.babble_of(babble)
         neg_seconds = sum(len(x) for x in negatives) / ts.RATE
         print("%s %s: %d phrases from %d held-out voices; %.1f minutes of other speech" %
               (args.language, args.phrase, len(positives), len(voices), neg_seconds / 60))
@@ -105,7 +161,8 @@ def main():
                 path = os.path.join(work, "n%03d.raw" % i)
                 ts.clip16(y).tofile(path)
                 files_n.append(path)
-            ours, t_ours = spot(args.build, models, args.language, args.phrase, files_p + files_n)
+            ours, t_ours = ts.spot_counts(os.path.join(args.build, "out", "bin", "spot_files"),
+                                          os.path.join(models, "%s_%s" % (args.phrase, args.language)), files_p + files_n)
             hits = sum(1 for f in files_p if ours[f] > 0)
             fa = sum(ours[f] for f in files_n)
             row = "%-14s %7d/%-4d %10.1f" % (name, hits, len(files_p), fa / neg_seconds * 3600)

@@ -9,26 +9,14 @@
 #include "api/recog.h"
 #include "api/zqv_session.h"
 #include "spot_audio.h"
+#include "tools/pair_files.h"
 
-struct ModelPair {
-    zqvSession* s = zqvSessionCreate();
-    zqvRecog* r = nullptr;
-    zqvSearch* search = nullptr;
-    ModelPair() {
-        const std::string dir = spotaudio::ModelDir();
-        r = zqvRecogCreateFromFile(s, (dir + "qz_mobile_english_net.raw").c_str(), 65535, 65535, 0);
-        EXPECT_NE(r, nullptr) << zqvGetLastError(s);
-        if (r == nullptr) return;
-        search = zqvSearchCreateFromFile(s, r, (dir + "qz_mobile_english_search.raw").c_str(), 1);
+struct ModelPair : pairfiles::Pair {
+    ModelPair()
+        : Pair((spotaudio::ModelDir() + "qz_mobile_english_net.raw").c_str(),
+               (spotaudio::ModelDir() + "qz_mobile_english_search.raw").c_str(), 0) {
         EXPECT_NE(search, nullptr) << zqvGetLastError(s);
     }
-    ~ModelPair() {
-        zqvRecogDestroy(r);
-        zqvSearchDestroy(search);
-        zqvSessionDestroy(s);
-    }
-    ModelPair(const ModelPair&) = delete;
-    ModelPair& operator=(const ModelPair&) = delete;
     const featObC* Front() const { return r->desc->features; }
     const CnnC* Net() const { return r->desc->acousticModel; }
 };

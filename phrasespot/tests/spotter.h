@@ -10,29 +10,19 @@
 #include "api/recog.h"
 #include "api/zqv_session.h"
 #include "spot_audio.h"
+#include "tools/pair_files.h"
 
 namespace spotaudio {
 
-struct Spotter {
-    zqvSession* s = zqvSessionCreate();
-    zqvRecog* r = nullptr;
-    zqvSearch* search = nullptr;
+struct Spotter : pairfiles::Pair {
     explicit Spotter(bool endpointer = true, bool init = true,
                      const std::string& netFile = ModelDir() + "qz_mobile_english_net.raw",
-                     const std::string& searchFile = ModelDir() + "qz_mobile_english_search.raw") {
-        r = zqvRecogCreateFromFile(s, netFile.c_str(), 65535, 65535, endpointer);
-        EXPECT_NE(r, nullptr) << zqvGetLastError(s);
-        if (r == nullptr) return;
-        search = zqvSearchCreateFromFile(s, r, searchFile.c_str(), 1);
+                     const std::string& searchFile = ModelDir() + "qz_mobile_english_search.raw")
+        : Pair(netFile.c_str(), searchFile.c_str(), endpointer) {
         EXPECT_NE(search, nullptr) << zqvGetLastError(s);
         if (!init || search == nullptr) return;
         EXPECT_EQ(zqvPhrasespotConfigSet(s, r, search, 3, 100.0f), 1) << zqvGetLastError(s);
         EXPECT_EQ(zqvRecogInit(s, r, search, 3), 1) << zqvGetLastError(s);
-    }
-    ~Spotter() {
-        zqvRecogDestroy(r);
-        zqvSearchDestroy(search);
-        zqvSessionDestroy(s);
     }
     // The phrases reported over the samples piped in 20 ms pieces, resetting after each
     // as the glue does.

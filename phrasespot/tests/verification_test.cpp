@@ -26,6 +26,7 @@
 #include "model_pair.h"
 #include "spot_audio.h"
 #include "support/ps_support.h"
+#include "tools/present_phrase.h"
 
 namespace {
 
@@ -51,28 +52,8 @@ int Store(const Model& m, Speaker* sp, Subject who, const std::vector<int16_t>& 
                                   SPEAKER_SEARCH_PHRASESPOT, audio.data(), static_cast<uint32_t>(audio.size()), 1);
 }
 
-// Makes the phrase of the waveform the speaker's last result, as a host hands in a
-// spotted phrase with its alignment.
 bool Present(const Model& m, Speaker* sp, const std::vector<int16_t>& audio) {
-    int16_t** rows = nullptr;
-    uint32_t n = 0, dim = 0, startMs = 0;
-    AlignmentList* lists[3] = {nullptr, nullptr, nullptr};
-    const int got = getFeatsFromWaveform(m.Front(), m.search->fixedScores, m.Net(), m.search,
-                                         SPEAKER_SEARCH_PHRASESPOT, audio.data(), static_cast<uint32_t>(audio.size()),
-                                         &rows, &n, &dim, lists, &startMs);
-    bool ok = got == 1 && rows != nullptr;
-    if (ok) {
-        const AlignmentList* st = lists[2];
-        std::vector<int16_t> starts(st->count);
-        std::vector<uint16_t> ends(st->endFrame, st->endFrame + st->count), ids(st->id, st->id + st->count);
-        std::vector<float> scores(st->count, 0);
-        for (uint32_t e = 0; e < st->count; ++e) starts[e] = static_cast<int16_t>(st->startFrame[e]);
-        const SpeakerModList list = {st->count, starts.data(), ends.data(), ids.data(), scores.data()};
-        ok = loadFeatBuf(sp, &list, rows, n, static_cast<int>(dim)) == 1;
-    }
-    Speaker_freeRows(rows);
-    for (AlignmentList* l : lists) alignmentFree(l);
-    return ok;
+    return speakertools::PresentPhrase(m.r, m.search, sp, audio.data(), static_cast<uint32_t>(audio.size()));
 }
 
 float Verify(const Model& m, Speaker* sp, Subject who) {

@@ -4,17 +4,18 @@
 Training speech comes from the text-to-speech voices Debian ships (flite, festival,
 espeak-ng with its variants), widened with sox tempo, pitch and reverberation and with
 level changes and noise mixed in; negatives are the same voices speaking other texts
-(Debian's licence texts). The frames are the recogniser's own (spotfeatures runs the
+(Debian's licence texts; for Korean, sentences of our own in korean_sentences.txt). The frames are the recogniser's own (spotfeatures runs the
 engine's front end); the phrase is cut into equal sub-phrase units, and a one-hidden-
 layer network learns them, the pause unit, and "none of them" for all other speech.
 spotmodel then writes the net file and the search file.
 
-  train_spotter.py --tools <dir of spotfeatures and spotmodel> --out <model dir>
+  train_spotter.py --tools <dir of spotfeatures and spotmodel> --spot <spot_files> --out <model dir>
                    --work <scratch dir> [--size full|ci] [--phrase hello_genie]
                    [--language english] [--held-out-list <file>]
 
-Voices listed as held out never reach the training; --held-out-list writes them, one
-"kind voice" a line, for the benchmark and the tests.
+The development voices only choose the garbage score. Voices listed as held out never
+reach the training; --held-out-list writes them, one "kind voice" a line, for the
+benchmark and the tests.
 """
 import argparse
 import glob
@@ -36,6 +37,22 @@ PHRASES = {
     # (language, phrase): the texts a speaker of the language says it as
     ("english", "hello_genie"): ["hello genie", "hello, genie", "hello genie!"],
     ("english", "qz_mobile"): ["Q Z mobile", "Q Z, mobile", "Q Z mobile!"],
+    ("korean", "hello_genie"): ["헬로 지니", "헬로, 지니", "헬로 지니!"],
+    ("korean", "home_boy"): ["홈 보이", "홈보이", "홈 보이!"],
+    ("korean", "genie_ya"): ["지니야", "지니야!", "지니야?"],
+    ("korean", "yubiseo"): ["유비서", "유비서!", "유비서?"],
+    ("korean", "yupiya"): ["유피야", "유피야!", "유피야?"],
+    ("korean", "nabiya"): ["나비야", "나비야!", "나비야?"],
+    ("korean", "aladdin"): ["알라딘", "알라딘!", "알라딘?"],
+}
+
+# Speech near each language's phrases that is not one of them: words of a phrase said
+# alone and the phrases of the table said with other words. A phrase of the list is never
+# a negative for itself.
+CONFUSABLE = {
+    "english": ["hello", "genie", "genie hello", "hello there", "hello everyone", "a genie in a bottle"],
+    "korean": ["지니", "헬로", "나비", "비서", "유피", "알라", "보이", "지니 씨", "안녕 지니", "나비가 날아요",
+               "유비 씨", "홈런", "헬로 지니", "지니야", "나비야", "유피야", "유비서", "알라딘", "홈 보이"],
 }
 
 # Voices by language: (kind, name). The held-out ones are never trained on.
@@ -46,8 +63,21 @@ VOICES = {
                  [("espeak", v + s) for v in ("en-us", "en-gb", "en-gb-scotland", "en-gb-x-rp", "en-gb-x-gbclan",
                                               "en-gb-x-gbcwmd")
                   for s in ("", "+m1", "+m3", "+f1", "+f2", "+f4")],
+        "dev": [("espeak", "en-us-nyc"), ("espeak", "en-gb-x-rp+m7"), ("espeak", "en-us-nyc+f4"),
+                ("espeak", "en-gb-scotland+Annie")],
         "held_out": [("flite", "rms"), ("festival", "cmu_us_slt_arctic_hts"), ("espeak", "en-029"),
                      ("espeak", "en-029+f3"), ("espeak", "en-us+m7"), ("espeak", "en-gb+f5")],
+    },
+    # espeak-ng is the one Korean voice Debian ships; its variants (other pitch, formants
+    # and voicing) stand for the speakers, and whole variants are held out.
+    "korean": {
+        "train": [("espeak", "ko" + s) for s in ("", "+m1", "+m2", "+m3", "+m4", "+m5", "+m6", "+f1", "+f2", "+f4",
+                                                  "+klatt", "+Andy", "+Annie", "+Denis", "+Gene", "+Jacky",
+                                                  "+Michael", "+Steph", "+Zac", "+grandma", "+norbert", "+Alex",
+                                                  "+Adam", "+Antonio")],
+        "dev": [("espeak", "ko+f5"), ("espeak", "ko+m8"), ("espeak", "ko+Robert"), ("espeak", "ko+Mario")],
+        "held_out": [("espeak", "ko+f3"), ("espeak", "ko+m7"), ("espeak", "ko+Alicia"), ("espeak", "ko+Mr_Serious"),
+                     ("espeak", "ko+Edward"), ("espeak", "ko+Linda")],
     },
 }
 
@@ -114,13 +144,27 @@ def mix(x, snr_db, kind, rng, babble=None):
     return x + v * np.sqrt(px / pv / 10 ** (snr_db / 10))
 
 
+def babble_of(speech):
+    """Three talkers at once from a list of recordings of other speech (None for none)."""
+    if not speech:
+        return None
+    b = np.concatenate(speech)
+    return b + np.roll(b, len(b) // 3) + np.roll(b, 2 * len(b) // 3)
+
+
 def clip16(x):
     return np.clip(np.round(x), -32768, 32767).astype("<i2")
 
 
-def sentences(count, rng, held_out=False):
-    """Sentences of 4 to 14 words from Debian's licence texts: every other one for the
-    training, the rest held out for the benchmark."""
+def sentences(count, rng, held_out=False, language="english"):
+    """Sentences of other speech: of 4 to 14 words from Debian's licence texts (English),
+    or our own Korean ones; every other one for the training, the rest held out for the
+    benchmark."""
+    if language == "korean":
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "korean_sentences.txt")) as f:
+            parts = [line.strip() for line in f if line.strip() and not line.startswith("#")]
+        parts = parts[1 if held_out else 0::2]
+        return [parts[i] for i in rng.choice(len(parts), size=min(count, len(parts)), replace=False)]
     text = ""
     for path in sorted(glob.glob("/usr/share/common-licenses/*")):
         if os.path.isfile(path):
@@ -142,6 +186,7 @@ class Collector:
     def __init__(self, work):
         self.work = work
         self.items = []  # (raw path, labels array)
+        self.babble = []  # other speech of the training voices, the babble noise is made of
 
     def add(self, samples, labels):
         path = os.path.join(self.work, "u%06d.raw" % len(self.items))
@@ -170,14 +215,15 @@ def build_data(args, language, phrase, rng):
         negatives_per_voice = 2
     else:
         widen = WIDEN
-        negatives_per_voice = 6
+        negatives_per_voice = 12
     col = Collector(args.work)
     durations = []
-    babble = []
-    neg_texts = sentences(negatives_per_voice * len(voices) + 8, rng)
-    confusable = ["hello", "genie", "genie hello", "hello there", "hello everyone", "a genie in a bottle"]
+    babble = col.babble
+    neg_texts = sentences(negatives_per_voice * len(voices) + 8, rng, language=language)
+    confusable = [c for c in CONFUSABLE[language] if c not in texts]
     tmp = os.path.join(args.work, "synth.wav")
     for vi, (kind, voice) in enumerate(voices):
+        talkers = babble_of(babble)
         for ti, text in enumerate(texts):
             synthesise(kind, voice, text, tmp)
             for effects in widen if ti == 0 else widen[:2]:
@@ -192,10 +238,11 @@ def build_data(args, language, phrase, rng):
                 x = x * 10 ** (rng.uniform(-12, 0) / 20)
                 col.add(x, frame_labels(len(x), span))
                 kind_noise = ["white", "pink", "babble"][rng.integers(0, 3)]
-                col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, np.concatenate(babble) if babble else None),
+                col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers),
                         frame_labels(len(x), span))
-        mine = neg_texts[vi * negatives_per_voice:(vi + 1) * negatives_per_voice]
-        for text in mine + ([confusable[vi % len(confusable)]] if True else []):
+        # A short corpus comes round again in other voices.
+        mine = [neg_texts[(vi * negatives_per_voice + k) % len(neg_texts)] for k in range(negatives_per_voice)]
+        for text in mine + [confusable[(2 * vi + k) % len(confusable)] for k in range(2)]:
             synthesise(kind, voice, text, tmp)
             x = to_samples(tmp)
             babble.append(x)
@@ -209,7 +256,7 @@ def build_data(args, language, phrase, rng):
                 lab[e < e.max() * 1e-3] = 0
             col.add(x * 10 ** (rng.uniform(-12, 0) / 20), lab)
             if sp is not None:
-                col.add(mix(x, rng.choice([20, 10]), ["white", "pink"][rng.integers(0, 2)], rng), lab)
+                col.add(mix(x, rng.choice([20, 10]), ["white", "pink", "babble"][rng.integers(0, 3)], rng, talkers), lab)
     return col, durations
 
 
@@ -278,12 +325,12 @@ def train(x, y, hidden, epochs, rng):
 
 
 # The garbage path's score per frame, in the network's 1/1024 natural-log units: a unit
-# below about e^-1.5 of its sigmoid loses to garbage. Measured on held-out voices
-# (bench/phrasespot/heldout.py): -1024 missed a third of the phrases, -2000 false-alarmed.
-GARBAGE = -1500
+# scoring below the garbage loses to it. Chosen per phrase on the development voices
+# (never the held-out ones) from these, the strictest first.
+GARBAGE = list(range(-1000, -2501, -150))
 
 
-def write_spec(path, phrase, w1, w2, durations):
+def write_spec(path, phrase, w1, w2, durations, garbage):
     d = np.array(durations)
     unit_min = max(10, int(1000 * d.min() / UNITS * 0.5))
     unit_max = int(1000 * d.max() / UNITS * 1.8)
@@ -295,12 +342,13 @@ def write_spec(path, phrase, w1, w2, durations):
         f.write("w1 " + " ".join("%.8g" % v for v in w1.ravel()) + "\n")
         f.write("w2 " + " ".join("%.8g" % v for v in w2.ravel()) + "\n")
         f.write("pronunciation %d %s\n" % (UNITS, " ".join("%s,%d,%d" % (u, unit_min, unit_max) for u in units[1:])))
-        f.write("garbage %d\nbase -640\nprior -320\n" % GARBAGE)
+        f.write("garbage %d\nbase -640\nprior -320\n" % garbage)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tools", required=True)
+    ap.add_argument("--spot", required=True, help="spot_files, which pipes recordings through a model pair")
     ap.add_argument("--out", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--size", choices=["full", "ci"], default="full")
@@ -333,9 +381,14 @@ def main():
           (len(y), pos.sum(), 100 * (o[pos].argmax(axis=1) == y[pos]).mean(),
            100 * (o[y < 0, 1:].max(axis=1) < 0.37).mean()), file=sys.stderr)
     spec = os.path.join(args.work, "spec.txt")
-    write_spec(spec, args.phrase, w1, w2, durations)
-    subprocess.run([os.path.join(args.tools, "spotmodel"), spec, base + "_net.raw", base + "_search.raw"], check=True,
-                   env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+
+    def write_pair(garbage, stem):
+        write_spec(spec, args.phrase, w1, w2, durations, garbage)
+        subprocess.run([os.path.join(args.tools, "spotmodel"), spec, stem + "_net.raw", stem + "_search.raw"],
+                       check=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
+
+    garbage = tune_garbage(args, write_pair, rng, babble_of(col.babble))
+    write_pair(garbage, base)
     write_held_out(args)
     for path, _ in col.items:
         os.remove(path)
@@ -344,23 +397,90 @@ def main():
         f.write(key + "\n")
 
 
+def spot_counts(spot, stem, files):
+    """Reports of the engine for each file of 16 kHz samples, as the app's glue pipes them."""
+    out = subprocess.run([spot, stem + "_net.raw", stem + "_search.raw"], input="\n".join(files).encode(),
+                         stdout=subprocess.PIPE, check=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout
+    counts, seconds = {}, 0.0
+    for line in out.decode().splitlines():
+        path, n, t = line.rsplit(" ", 2)
+        counts[path] = int(n)
+        seconds += float(t)
+    return counts, seconds
+
+
+def tune_garbage(args, write_pair, rng, babble):
+    """The garbage score that hits most of the development voices' phrases, clean and at
+    10 dB pink and babble noise, with no report in their other speech (clean and at 20 dB
+    pink noise); ties go to the stricter score, and the choice is one step stricter than
+    that, as minutes of development speech are far from the hours a user speaks."""
+    texts = PHRASES[(args.language, args.phrase)]
+    voices = VOICES[args.language]["dev"][:2 if args.size == "ci" else None]
+    per_voice = 6 if args.size == "ci" else 20
+    dev = os.path.join(args.work, "dev")
+    os.makedirs(dev, exist_ok=True)
+    tmp = os.path.join(dev, "synth.wav")
+    positives, negatives = [], []
+    others = sentences(per_voice * len(voices), np.random.default_rng(7), language=args.language)
+    for vi, (kind, voice) in enumerate(voices):
+        for text in texts:
+            synthesise(kind, voice, text, tmp)
+            x = to_samples(tmp)
+            pad = np.zeros(int(0.5 * RATE))
+            x = np.concatenate([pad, x, pad])
+            for kind_noise in (None, "pink", "babble"):
+                positives.append(mix(x, 10, kind_noise, rng, babble) if kind_noise else x)
+        for k in range(per_voice):
+            synthesise(kind, voice, others[(vi * per_voice + k) % len(others)], tmp)
+            x = to_samples(tmp)
+            negatives += [x, mix(x, 20, "pink", rng)]
+    files_p, files_n = [], []
+    for name, group, files in (("p", positives, files_p), ("n", negatives, files_n)):
+        for i, x in enumerate(group):
+            files.append(os.path.join(dev, "%s%03d.raw" % (name, i)))
+            clip16(x).tofile(files[-1])
+    stem = os.path.join(dev, "candidate")
+    best = 0
+    for i, g in enumerate(GARBAGE):
+        write_pair(g, stem)
+        counts, _ = spot_counts(args.spot, stem, files_p + files_n)
+        hits = sum(1 for f in files_p if counts[f] > 0)
+        fa = sum(counts[f] for f in files_n)
+        print("train_spotter: garbage %d: development hits %d/%d, false alarms %d in %.1f minutes" %
+              (g, hits, len(files_p), fa, sum(len(x) for x in negatives) / RATE / 60), file=sys.stderr)
+        if fa > 0:
+            break  # a looser score only reports more
+        if i == 0 or hits > best_hits:
+            best, best_hits = i, hits
+    for f in files_p + files_n + [stem + "_net.raw", stem + "_search.raw", tmp]:
+        if os.path.exists(f):
+            os.remove(f)
+    return GARBAGE[max(0, best - 1)]
+
+
 def input_hash(args):
     here = os.path.dirname(os.path.abspath(__file__))
     h = hashlib.sha256()
     for path in (os.path.abspath(__file__), os.path.join(here, "spotmodel.cpp"), os.path.join(here, "spotfeatures.cpp"),
+                 os.path.join(here, "spot_files.cpp"), os.path.join(here, "pair_files.h"),
                  os.path.join(here, "model_writer.h"), os.path.join(here, "spot_search.h"),
                  os.path.join(here, "..", "frontend", "frontend.cpp")):
         with open(path, "rb") as f:
             h.update(f.read())
+    with open(os.path.join(here, "korean_sentences.txt"), "rb") as f:
+        h.update(f.read())
     h.update(("%s %s %s" % (args.size, args.language, args.phrase)).encode())
     return h.hexdigest()
 
 
 def write_held_out(args):
     if args.held_out_list:
-        with open(args.held_out_list, "w") as f:
+        # The pairs of one language are trained side by side and each writes the list.
+        part = "%s.%d" % (args.held_out_list, os.getpid())
+        with open(part, "w") as f:
             for kind, voice in VOICES[args.language]["held_out"]:
                 f.write("%s %s\n" % (kind, voice))
+        os.replace(part, args.held_out_list)
 
 
 if __name__ == "__main__":

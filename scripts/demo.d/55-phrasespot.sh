@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Phrase spotting: a sox-made recording (noise, the test phrase's two tones, noise, the
 # tones again) played at the recorder's pace through libphrasespot by the voice-shutter
-# host; then "hello genie" said by a voice the trained English model never heard, after
-# a sentence of other speech. Prints each spotted phrase with its time.
+# host; then "hello genie" and the Korean "지니야" (genie_ya), each said by a voice its
+# trained model never heard after a sentence of other speech. Prints each spotted phrase
+# with its time.
 set -euo pipefail
 dir="$OUT/phrasespot"
 mkdir -p "$dir"
@@ -12,9 +13,13 @@ sox -n -r 16000 -b 16 -c 1 "$dir/shutter.wav" synth 1.0 whitenoise vol 0.05 : sy
 classes="$BUILD/platform/hosts/voiceshutter/voiceshutter_java.classes:$BUILD/platform/hosts/voiceshutter/console_java.classes"
 java -Djava.library.path="$BUILD/out/lib" -cp "$classes" voiceshutter.VoiceShutter \
     "$BUILD/phrasespot/models/" "$dir/shutter.wav" --paced 2>/dev/null | sed "s/^/phrasespot: /"
-espeak-ng -v en-029 -w "$dir/said.wav" "please open the camera. hello genie"
 sox -n -r 16000 -b 16 -c 1 "$dir/quiet.wav" synth 1.0 pinknoise vol 0.01
-sox "$dir/said.wav" -r 16000 -b 16 -c 1 "$dir/said16k.wav"
-sox "$dir/quiet.wav" "$dir/said16k.wav" "$dir/quiet.wav" "$dir/genie.wav"
-java -Djava.library.path="$BUILD/out/lib" -cp "$classes" voiceshutter.VoiceShutter \
-    "$BUILD/phrasespot/models/" "$dir/genie.wav" 1 1 --paced 2>/dev/null | sed "s/^/phrasespot: /"
+said() {  # name, voice, language index, phrase index, text
+    espeak-ng -v "$2" -w "$dir/$1.said.wav" "$5"
+    sox "$dir/$1.said.wav" -r 16000 -b 16 -c 1 "$dir/$1.16k.wav"
+    sox "$dir/quiet.wav" "$dir/$1.16k.wav" "$dir/quiet.wav" "$dir/$1.wav"
+    java -Djava.library.path="$BUILD/out/lib" -cp "$classes" voiceshutter.VoiceShutter \
+        "$BUILD/phrasespot/models/" "$dir/$1.wav" "$3" "$4" --paced 2>/dev/null | sed "s/^/phrasespot: /"
+}
+said genie en-029 1 1 "please open the camera. hello genie"
+said genie_ya ko+f3 0 3 "사진을 한 장 찍어 주세요. 지니야"

@@ -205,9 +205,12 @@ public final class VoiceShutterTest {
     }
 
     /** Samples of the text in a voice the trained model never heard, between stretches of quiet noise. */
-    private static WaveReader heldOut(String name, String text) throws Exception {
+    private static WaveReader heldOut(String name, String voice, String text) throws Exception {
         Path said = tmp.resolve(name + ".said.wav");
-        run("espeak-ng", "-v", "en-029", "-w", said.toString(), text);
+        // Through a file: a command line's encoding follows the locale, which may not carry Hangul.
+        Path words = tmp.resolve(name + ".txt");
+        Files.writeString(words, text, StandardCharsets.UTF_8);
+        run("espeak-ng", "-v", voice, "-f", words.toString(), "-w", said.toString());
         Path noise = tmp.resolve(name + ".noise.wav");
         run("sox", "-n", "-r", "16000", "-b", "16", "-c", "1", noise.toString(), "synth", "1.0", "pinknoise", "vol",
             "0.01");
@@ -218,21 +221,33 @@ public final class VoiceShutterTest {
         return WaveReader.read(whole);
     }
 
-    /** The trained English pair spots "hello genie" said by a held-out voice, and nothing in other speech. */
+    /**
+     * The trained English and Korean pairs spot their phrase said by a held-out voice, and nothing in other speech
+     * of that voice.
+     */
     private static void trained(String models) throws Exception {
-        Console console = new Console();
-        long h = console.phrasespotInit(models, 1, 1);
-        check(h > 0, "language 1 phrase 1 opens the trained hello_genie pair");
-        WaveReader phrase = heldOut("genie", "hello genie");
-        check(VoiceShutter.spot(console, h, phrase.samples, 16000, true, -1).equals(List.of("hello_genie")),
-              "a held-out voice saying hello genie, at the recorder's pace");
-        WaveReader other = heldOut("other", "the licensor grants you a worldwide, royalty free, non exclusive licence"
-                                            + " to reproduce the work and to share it with others");
-        check(VoiceShutter.spot(console, h, other.samples, 16000, false, -1).isEmpty(), "other speech: nothing");
-        console.phrasespotClose(h);
-        String[] run = host(models, tmp.resolve("genie.wav").toString(), "1", "1");
-        check(run[0].contains("SPOTTED hello_genie") && run[0].contains("SPOTTED COUNT 1"),
-              "the host spots the held-out hello genie");
+        String[][] cases = {
+            // language, phrase index, phrase, held-out voice, the phrase said, other speech
+            {"1", "1", "hello_genie", "en-029", "hello genie",
+             "the licensor grants you a worldwide, royalty free, non exclusive licence to reproduce the work and to"
+                 + " share it with others"},
+            {"0", "3", "genie_ya", "ko+f3", "지니야", "오늘 저녁에는 친구들과 함께 영화를 보러 갈 거예요"},
+        };
+        for (String[] c : cases) {
+            Console console = new Console();
+            long h = console.phrasespotInit(models, Long.parseLong(c[0]), Long.parseLong(c[1]));
+            check(h > 0, "language " + c[0] + " phrase " + c[1] + " opens the trained " + c[2] + " pair");
+            WaveReader phrase = heldOut(c[2], c[3], c[4]);
+            check(VoiceShutter.spot(console, h, phrase.samples, 16000, true, -1).equals(List.of(c[2])),
+                  "a held-out voice saying " + c[2] + ", at the recorder's pace");
+            WaveReader other = heldOut(c[2] + ".other", c[3], c[5]);
+            check(VoiceShutter.spot(console, h, other.samples, 16000, false, -1).isEmpty(),
+                  c[2] + ": other speech gives nothing");
+            console.phrasespotClose(h);
+            String[] run = host(models, tmp.resolve(c[2] + ".wav").toString(), c[0], c[1]);
+            check(run[0].contains("SPOTTED " + c[2]) && run[0].contains("SPOTTED COUNT 1"),
+                  "the host spots the held-out " + c[2]);
+        }
     }
 
     /** A mono 16-bit WAVE file of 0.1 s of silence with the rate and fmt length given. */

@@ -11,16 +11,14 @@
 
 #include "api/recog.h"
 #include "api/zqv_session.h"
+#include "tools/pair_files.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: spot_files <net file> <search file> < list\n");
-        return 2;
-    }
-    zqvSession* s = zqvSessionCreate();
-    zqvRecog* r = zqvRecogCreateFromFile(s, argv[1], 65535, 65535, 1);
-    zqvSearch* search = r != nullptr ? zqvSearchCreateFromFile(s, r, argv[2], 1) : nullptr;
-    if (search == nullptr || !zqvPhrasespotConfigSet(s, r, search, 3, 100.0f) || !zqvRecogInit(s, r, search, 3)) {
+    const auto pair = pairfiles::FromArgs(argc, argv, "spot_files", "list", 1);
+    if (pair == nullptr) return 1;
+    zqvSession* s = pair->s;
+    zqvRecog* r = pair->r;
+    if (!zqvPhrasespotConfigSet(s, r, pair->search, 3, 100.0f) || !zqvRecogInit(s, r, pair->search, 3)) {
         fprintf(stderr, "spot_files: %s\n", zqvGetLastError(s));
         return 1;
     }
@@ -28,13 +26,8 @@ int main(int argc, char** argv) {
     while (fgets(line, sizeof line, stdin) != nullptr) {
         std::string path(line);
         while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-        FILE* f = fopen(path.c_str(), "rb");
-        if (f == nullptr) continue;
         std::vector<int16_t> audio;
-        int16_t b[4096];
-        size_t n;
-        while ((n = fread(b, 2, 4096, f)) > 0) audio.insert(audio.end(), b, b + n);
-        fclose(f);
+        if (!pairfiles::ReadSamples(path, &audio)) continue;
         zqvRecogReset(s, r);
         timespec t0, t1;
         clock_gettime(CLOCK_MONOTONIC, &t0);
@@ -50,8 +43,5 @@ int main(int argc, char** argv) {
         clock_gettime(CLOCK_MONOTONIC, &t1);
         printf("%s %d %.6f\n", path.c_str(), reports, (t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9);
     }
-    zqvRecogDestroy(r);
-    zqvSearchDestroy(search);
-    zqvSessionDestroy(s);
     return 0;
 }
