@@ -26,7 +26,12 @@ import re
 import subprocess
 import sys
 
-import numpy as np
+# One BLAS thread: a threaded sum adds in a different order on every run, and the models
+# must come out the same from the same inputs (the tests and the demo read them).
+for _name in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
+    os.environ.setdefault(_name, "1")
+
+import numpy as np  # noqa: E402
 
 RATE = 16000
 SHIFT, WINDOW = 160, 400
