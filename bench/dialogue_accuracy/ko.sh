@@ -6,15 +6,20 @@
 # median and p95 ms a turn, and the ratios to the baseline.
 # Goals: intent >= 90%, full >= 80%, ahead of the baseline, p95 <= 10 ms a turn.
 #   BUILD=build/asan bench/dialogue_accuracy/ko.sh [ROOT]   (KEEP=dir keeps the turn lines)
+# ROOT defaults to the build's trained root (the dialogue_ko_models target); give the
+# tests' fixture root (BUILD/dialogue/roots/ko/) to measure what the tests' lists do.
 set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source="$here/../.."
-root=${1:-$BUILD/dialogue/roots/ko/}
-[ -n "${1:-}" ] || ctest --test-dir "$BUILD" -R '^dialogue_root_ko$' >/dev/null
+# The trained root, and the training size its classifiers were made with.
+root=${1:-$BUILD/dialogue/models/ko/}
+[ -n "${1:-}" ] || cmake --build "$BUILD" --target dialogue_ko_models >/dev/null
+size=$(sed -n 's/^KO_DIALOGUE_TRAIN_SIZE:STRING=//p' "$BUILD/CMakeCache.txt")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-baseline=$(python3 "$here/ko_prepare.py" "$source/dialogue/ko/data/corpus" "$source/dialogue/core/main_action_rows.inc" "$work")
+baseline=$(python3 "$here/ko_prepare.py" "$source/dialogue/ko/data/corpus" "$source/dialogue/core/main_action_rows.inc" "$work" \
+    "${size:-60}")
 cp "$here/KoTurns.java" "$work/"
 natives="$BUILD/dialogue/core/jni/dialogue_native_interface_java.classes"
 javac -encoding UTF-8 -cp "$natives" -d "$work/classes" "$work/KoTurns.java"

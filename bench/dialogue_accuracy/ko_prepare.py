@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """The Korean held-out turns for KoTurns and the bag-of-words baseline beside them.
 
-usage: ko_prepare.py CORPUS_DIR ACTION_ROWS OUT_DIR
+usage: ko_prepare.py CORPUS_DIR ACTION_ROWS OUT_DIR TRAIN_SIZE
 Writes OUT_DIR/turns.tsv (the held-out utterances with the engine's domain and main
 action ids), OUT_DIR/contacts.txt (the phone's contacts, the contact filler list) and
 prints the baseline's intent accuracy: a multinomial naive Bayes over eojeol and
-syllable bigrams, trained on the training split of the same corpus.
+syllable bigrams, trained on the training split of the same corpus, TRAIN_SIZE utterances
+a template as the engine's classifiers were.
 """
 import collections
 import math
@@ -66,9 +67,9 @@ class NaiveBayes:
 
 
 def main():
-    folder, rows_file, out = sys.argv[1:4]
+    folder, rows_file, out, size = sys.argv[1:5]
     ids = action_ids(rows_file)
-    train = list(corpus.expand(folder, "train"))
+    train = list(corpus.expand(folder, "train", int(size)))
     test = list(corpus.expand(folder, "test"))
     fillers, _ = corpus.parse(folder)
     with open(os.path.join(out, "contacts.txt"), "w", encoding="utf-8") as f:
