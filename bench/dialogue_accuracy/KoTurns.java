@@ -12,7 +12,8 @@ import java.util.List;
  * Held-out Korean utterances through libspeechdialog_ko as the assistant app drives it:
  * CP949 bytes in, each utterance a new dialogue, an answer (yes, no, cancel) said after a
  * call the engine asks to confirm. Reads the turns ko.sh prepared (one a line: id, domain
- * id, main action id, text, then type=text=value entities, tab-separated) and prints one
+ * id, main action id, the action the task manager answers it with, text, then
+ * type=text=value entities, tab-separated) and prints one
  * result line a turn (ok-intent, ok-full, microseconds, what the engine gave) and a total.
  * Arguments: the resource root, the turns file, the contacts file.
  */
@@ -52,6 +53,8 @@ public class KoTurns {
             String got = s(NativeInterface.nativeGetNeTxt(i)).trim();
             String annot = s(NativeInterface.nativeGetNeAnnot(i)).trim();
             if (got.equals(text) || annot.equals(value) || annot.equals(text)) return true;
+            // A web search sends the whole utterance, the query within it.
+            if (type.equals("web_contents") && got.contains(text)) return true;
         }
         return false;
     }
@@ -80,7 +83,8 @@ public class KoTurns {
         try (BufferedReader in = new BufferedReader(new InputStreamReader(new FileInputStream(args[1]), StandardCharsets.UTF_8))) {
             for (String line; (line = in.readLine()) != null;) {
                 String[] f = line.split("\t", -1);
-                int domain = Integer.parseInt(f[1]), action = Integer.parseInt(f[2]);
+                int domain = Integer.parseInt(f[1]), action = Integer.parseInt(f[2]), answer = Integer.parseInt(f[3]);
+                String text = f[4];
                 NativeInterface.nativeDialogInitialize();
                 NativeInterface.nativeSetDialConfirm(1);
                 if (domain == DOMAIN_YESNO) {
@@ -89,16 +93,16 @@ public class KoTurns {
                     NativeInterface.nativeBackupSentence();
                 }
                 long start = System.nanoTime();
-                say(f[3], null);
+                say(text, null);
                 long took = System.nanoTime() - start;
                 times.add(took);
                 int gotDomain = NativeInterface.nativeGetDomain(), gotAction = NativeInterface.nativeGetMainAction();
                 // An answer keeps the waiting call: a yes runs it, a no or cancel drops it.
                 boolean okIntent = domain == DOMAIN_CHAT ? gotDomain == DOMAIN_CHAT
                                    : domain == DOMAIN_YESNO ? NativeInterface.nativeGetSystemAction() == (action == YES ? RUN : CANCEL)
-                                   : gotAction == action;
+                                   : gotAction == action || gotAction == answer;
                 boolean okFull = okIntent;
-                for (int i = 4; okFull && i < f.length; ++i) {
+                for (int i = 5; okFull && i < f.length; ++i) {
                     String[] e = f[i].split("=", 3);
                     okFull = found(e[0], e[1], e[2]);
                 }
@@ -107,7 +111,7 @@ public class KoTurns {
                 if (okFull) ++full;
                 NativeInterface.nativeBackupSentence();
                 System.out.println((okIntent ? 1 : 0) + "\t" + (okFull ? 1 : 0) + "\t" + took / 1000 + "\t" + f[0] + "\t"
-                                   + f[3] + "\t" + gotDomain + "/" + gotAction + "\t" + entities());
+                                   + text + "\t" + gotDomain + "/" + gotAction + "\t" + entities());
             }
         }
         NativeInterface.nativeTerminate();

@@ -3,7 +3,7 @@
 
 usage: ko_prepare.py CORPUS_DIR ACTION_ROWS OUT_DIR TRAIN_SIZE
 Writes OUT_DIR/turns.tsv (the held-out utterances with the engine's domain and main
-action ids), OUT_DIR/contacts.txt (the phone's contacts, the contact filler list) and
+action ids, and the action the task manager answers it with), OUT_DIR/contacts.txt (the phone's contacts, the contact filler list) and
 prints the baseline's intent accuracy: a multinomial naive Bayes over eojeol and
 syllable bigrams, trained on the training split of the same corpus, TRAIN_SIZE utterances
 a template as the engine's classifiers were.
@@ -17,6 +17,10 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../dialogue/core/tools"))
 import corpus  # noqa: E402
 
+# What the task manager makes of an understood action before the app sees it: news is
+# read as a web search in the news category, the call log opens its application.
+TASK_ANSWER = {"news_search_news": "web_search", "news_search_category": "web_search",
+               "vc_call_history_search": "vc_apps_run"}
 DOMAINS = {"unknown": 1, "websearch": 2, "chatting": 3, "mobile": 4, "weather": 5, "news": 6,
            "direction": 13, "local": 9, "music": 14, "yesno": 16}
 
@@ -78,8 +82,9 @@ def main():
     with open(os.path.join(out, "turns.tsv"), "w", encoding="utf-8") as f:
         for row in test:
             entities = ["%s=%s=%s" % (e["type"], e["text"], e["value"]) for e in row["entities"]]
-            f.write("\t".join([row["id"], str(DOMAINS[row["domain"]]), str(ids[row["action"]]), row["text"]]
-                              + entities) + "\n")
+            answer = ids[TASK_ANSWER.get(row["action"], row["action"])]
+            f.write("\t".join([row["id"], str(DOMAINS[row["domain"]]), str(ids[row["action"]]), str(answer),
+                               row["text"]] + entities) + "\n")
     model = NaiveBayes(train)
     right = sum(model.predict(row["text"]) == row["action"] for row in test)
     print("BASELINE\t%d\t%d\t%d" % (len(train), len(test), right))

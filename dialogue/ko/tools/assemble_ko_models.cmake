@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.20)
 # engine's own features of the corpus's training utterances (read with the pattern table
 # emptied, so every turn reaches the support-vector classifiers as an unmatched one does),
 # svm-train's domain, dialog-act and per-domain action models over them, and QZE.db made
-# again with those models. Skipped when the hash of every input is the one the root holds.
+# again with those models and no pattern rows. Skipped when the hash of every input is the one the root holds.
 foreach(var ROOT CORPUS PER_TEMPLATE PYTHON KO_FEATURES KO_RESOURCES ASSEMBLE_ROOT)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "assemble_ko_models: ${var} is not set")
@@ -58,7 +58,8 @@ step(${KO_FEATURES} ${ROOT}/ ${train}/utterances.txt ${train}/features.txt)
 step(${PYTHON} ${KO_RESOURCES} train ${train}/features.txt ${lists}/labels.tsv ${train})
 
 # The hook tests' database for what the corpus does not teach (the expert lists, the
-# sentence-state rules), the turns' patterns, then the trained lists, pools and models.
+# sentence-state rules) without its patterns, which were written for the tests' turns and
+# send any alarm or call word to one action; then the trained lists, pools and models.
 foreach(model domain.model dial_act.model mobile.model pool.txt)
     file(COPY_FILE ${SVM_DIR}/${model} ${train}/fixture_${model})
 endforeach()
@@ -71,7 +72,7 @@ string(REGEX REPLACE "readfile\\('(domain.model|dial_act.model|mobile.model|pool
        fixture_sql "${fixture_sql}")
 file(WRITE ${train}/fixture.sql "${fixture_sql}")
 sqlite(${db}/QZE.db ${train}/fixture.sql ${train})
-sqlite(${db}/QZE.db ${DATA_DIR}/qze_turns_kor.sql ${train})
+sqlite(${db}/QZE.db ${CMAKE_CURRENT_LIST_DIR}/qze_no_patterns.sql ${train})
 sqlite(${db}/QZE.db ${train}/qze.sql ${train})
 file(REMOVE_RECURSE ${train} ${lists})
 file(WRITE ${stamp} "${key}")
