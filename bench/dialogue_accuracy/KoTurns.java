@@ -69,9 +69,19 @@ public class KoTurns {
         return out.toString();
     }
 
+    /** The process's resident or peak kilobytes (VmRSS, VmHWM) from /proc. */
+    static long kilobytes(String field) throws Exception {
+        for (String line : java.nio.file.Files.readAllLines(java.nio.file.Paths.get("/proc/self/status"))) {
+            if (line.startsWith(field + ":")) return Long.parseLong(line.replaceAll("[^0-9]", ""));
+        }
+        return -1;
+    }
+
     public static void main(String[] args) throws Exception {
         String root = args[0];
         System.loadLibrary("speechdialog_ko");
+        System.gc();
+        long before = kilobytes("VmRSS");
         if (NativeInterface.nativeCreate(b(root)) != 0) throw new IllegalStateException("nativeCreate " + root);
         StringBuilder contacts = new StringBuilder();
         for (String line : java.nio.file.Files.readAllLines(java.nio.file.Paths.get(args[2]), StandardCharsets.UTF_8)) {
@@ -114,11 +124,15 @@ public class KoTurns {
                                    + text + "\t" + gotDomain + "/" + gotAction + "\t" + entities());
             }
         }
+        long peak = kilobytes("VmHWM");
         NativeInterface.nativeTerminate();
         long[] sorted = times.stream().mapToLong(Long::longValue).toArray();
         Arrays.sort(sorted);
         double median = sorted.length == 0 ? 0 : sorted[sorted.length / 2] / 1e6;
         double p95 = sorted.length == 0 ? 0 : sorted[Math.min(sorted.length - 1, (int) Math.ceil(sorted.length * 0.95) - 1)] / 1e6;
-        System.out.printf("TOTAL\t%d\t%d\t%d\t%.3f\t%.3f%n", turns, intent, full, median, p95);
+        // The peak over the run less the process before the engine: the engine and what
+        // the JVM grew by meanwhile.
+        System.out.printf("TOTAL\t%d\t%d\t%d\t%.3f\t%.3f\t%.1f%n", turns, intent, full, median, p95,
+                          (peak - before) / 1024.0);
     }
 }

@@ -4,10 +4,12 @@
 # beside a naive-Bayes bag-of-words classifier (eojeol and syllable bigrams) trained on the
 # same training split. Prints intent accuracy, full accuracy (intent and every slot),
 # median and p95 ms a turn, and the ratios to the baseline.
-# Goals: intent >= 90%, full >= 80%, ahead of the baseline, p95 <= 10 ms a turn.
+# Goals: intent >= 90%, full >= 80%, ahead of the baseline, p95 <= 10 ms a turn, and a
+# created engine's peak at most 64 MB above the JVM's own.
 #   BUILD=build/asan bench/dialogue_accuracy/ko.sh [ROOT]   (KEEP=dir keeps the turn lines)
 # ROOT defaults to the build's trained root (the dialogue_ko_models target); give the
-# tests' fixture root (BUILD/dialogue/roots/ko/) to measure what the tests' lists do.
+# tests' fixture root (BUILD/dialogue/roots/ko/) to measure what the tests' lists do, and
+# TRAIN_SIZE the size a ROOT was trained with when it is not the build's setting.
 set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,7 +17,7 @@ source="$here/../.."
 # The trained root, and the training size its classifiers were made with.
 root=${1:-$BUILD/dialogue/models/ko/}
 [ -n "${1:-}" ] || cmake --build "$BUILD" --target dialogue_ko_models >/dev/null
-size=$(sed -n 's/^KO_DIALOGUE_TRAIN_SIZE:STRING=//p' "$BUILD/CMakeCache.txt")
+size=${TRAIN_SIZE:-$(sed -n 's/^KO_DIALOGUE_TRAIN_SIZE:STRING=//p' "$BUILD/CMakeCache.txt")}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 baseline=$(python3 "$here/ko_prepare.py" "$source/dialogue/ko/data/corpus" "$source/dialogue/core/main_action_rows.inc" "$work" \
@@ -33,11 +35,13 @@ env "${env[@]}" java -Djava.library.path="$BUILD/out/lib" -cp "$work/classes:$na
     "$root" "$work/turns.tsv" "$work/contacts.txt" >"$work/turns.out"
 [ -z "${KEEP:-}" ] || cp "$work/turns.out" "$work/turns.tsv" "$KEEP/"
 read -r _ trained held base_right <<<"$baseline"
-read -r _ turns intent full median p95 < <(grep '^TOTAL' "$work/turns.out")
-awk -v t="$turns" -v i="$intent" -v f="$full" -v m="$median" -v p="$p95" -v b="$base_right" -v n="$trained" 'BEGIN {
+read -r _ turns intent full median p95 grown < <(grep '^TOTAL' "$work/turns.out")
+awk -v t="$turns" -v i="$intent" -v f="$full" -v m="$median" -v p="$p95" -v b="$base_right" -v n="$trained" \
+    -v g="$grown" 'BEGIN {
     ei = 100 * i / t; ef = 100 * f / t; bi = 100 * b / t
     printf "ko: %d held-out turns (%d training utterances)\n", t, n
     printf "ko engine: intent %.1f%%, full %.1f%%, median %.2f ms, p95 %.2f ms a turn\n", ei, ef, m, p
+    printf "ko engine: peak memory %.1f MB above the JVM before creation\n", g
     printf "ko naive-Bayes bag of words: intent %.1f%%\n", bi
     printf "ko ratios engine/baseline: intent %.2f, full-vs-baseline-intent %.2f\n", ei / bi, ef / bi
 }'

@@ -2,12 +2,13 @@ cmake_minimum_required(VERSION 3.20)
 # The Korean dialogue resource root trained on the Korean utterance corpus:
 #   cmake -DROOT=dir -DCORPUS=dir -DPER_TEMPLATE=n -DPYTHON=... -DKO_FEATURES=... -DKO_RESOURCES=...
 #         plus every variable assemble_ko_root.cmake takes, -P assemble_ko_models.cmake
-# The root the Korean tests use, with the corpus's entity words in its store; then the
+# The root the Korean tests use, with the corpus's entity words in its store and the
+# requests' morphemes (ANALYSER_WORDS) in its analysis dictionary; then the
 # engine's own features of the corpus's training utterances (read with the pattern table
 # emptied, so every turn reaches the support-vector classifiers as an unmatched one does),
 # svm-train's domain, dialog-act and per-domain action models over them, and QZE.db made
 # again with those models and no pattern rows. Skipped when the hash of every input is the one the root holds.
-foreach(var ROOT CORPUS PER_TEMPLATE PYTHON KO_FEATURES KO_RESOURCES ASSEMBLE_ROOT)
+foreach(var ROOT CORPUS PER_TEMPLATE PYTHON KO_FEATURES KO_RESOURCES ASSEMBLE_ROOT ANALYSER_WORDS)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "assemble_ko_models: ${var} is not set")
     endif()
@@ -16,7 +17,7 @@ endforeach()
 file(GLOB corpus_files ${CORPUS}/*.txt)
 file(GLOB_RECURSE data_files ${DATA_DIR}/* ${SOURCE_DIR}/dialogue/ko/ne/tests/data/*
      ${SOURCE_DIR}/dialogue/ko/understanding/tests/data/*)
-set(inputs ${corpus_files} ${data_files} ${CMAKE_CURRENT_LIST_FILE} ${ASSEMBLE_ROOT} ${KO_RESOURCES}
+set(inputs ${corpus_files} ${data_files} ${CMAKE_CURRENT_LIST_FILE} ${ANALYSER_WORDS} ${ASSEMBLE_ROOT} ${KO_RESOURCES}
     ${SOURCE_DIR}/dialogue/core/tools/corpus.py ${KO_FEATURES} ${KO_STORE_BUILD} ${KO_POSDICT_BUILD}
     ${KO_MORPHEMES} ${QZNZ_BUILD} ${QZRA_BUILD} ${CRF_MODEL_BUILD} ${SVM_DIR}/domain.model)
 list(SORT inputs)
@@ -45,6 +46,11 @@ function(step)
     message(STATUS "${out}")
 endfunction()
 step(${PYTHON} ${KO_RESOURCES} lists ${CORPUS} ${lists} --per-template ${PER_TEMPLATE})
+# The analysis dictionary from the front-end's morphemes and the requests' own.
+file(READ ${KO_MORPHEMES} front_end_morphemes)
+file(READ ${ANALYSER_WORDS} request_morphemes)
+file(WRITE ${lists}/morphemes.txt "${front_end_morphemes}${request_morphemes}")
+set(KO_MORPHEMES ${lists}/morphemes.txt)
 set(EXTRA_DICTS ${lists}/corpus_dict.txt)
 set(EXTRA_ANNOTS ${lists}/corpus_annot.txt)
 include(${ASSEMBLE_ROOT})
