@@ -13,23 +13,38 @@
 #define ROW_ES_EN ROW_DROP
 #define ROW_KO ROW_EMIT
 #define PRIORITY(spanish_english, korean) korean
-// Placeholder: the Korean descriptions are not available, so the Korean build shows
-// the English ones (plain ASCII, valid CP949) until they are supplied.
-#define DESCRIPTION(spanish, english) english
+namespace {
+struct KoreanDescription {
+    int id;
+    const char* text;
+};
+// The Korean texts, from the CP949 copy the build makes of their UTF-8 list.
+constexpr KoreanDescription kKoreanDescriptions[] = {
+#include "main_action_descriptions.inc"
+};
+// A row the list does not name shows its English text (plain ASCII, valid CP949).
+constexpr const char* Described(int id, const char* english) {
+    for (const KoreanDescription& d : kKoreanDescriptions) {
+        if (d.id == id) return d.text;
+    }
+    return english;
+}
+}  // namespace
+#define DESCRIPTION(id, spanish, english) Described(id, english)
 #else
 #define ROW_ALL ROW_EMIT
 #define ROW_ES_EN ROW_EMIT
 #define ROW_KO ROW_DROP
 #define PRIORITY(spanish_english, korean) spanish_english
 #if defined(DIALOG_BUILD_EN)
-#define DESCRIPTION(spanish, english) english
+#define DESCRIPTION(id, spanish, english) english
 #else
-#define DESCRIPTION(spanish, english) spanish
+#define DESCRIPTION(id, spanish, english) spanish
 #endif
 #endif
 
 #define MAIN_ACTION(domain, id, priority, priority_ko, name, desc_es, desc_en, icon, builds) \
-    ROW_##builds(domain, id, PRIORITY(priority, priority_ko), name, DESCRIPTION(desc_es, desc_en), icon)
+    ROW_##builds(domain, id, PRIORITY(priority, priority_ko), name, DESCRIPTION(id, desc_es, desc_en), icon)
 
 const MainActionRow main_action_table[] = {
 #include "main_action_rows.inc"

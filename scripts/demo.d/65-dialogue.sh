@@ -7,8 +7,15 @@ set -euo pipefail
 here="$(dirname "${BASH_SOURCE[0]}")"
 classes="$BUILD/platform/hosts/dialogapp/dialogapp_java.classes:$BUILD/dialogue/core/jni/dialogue_native_interface_java.classes"
 for lang in en es ko; do
-    ctest --test-dir "$BUILD" -R "^dialogue_root_${lang}\$" >/dev/null
+    root="$BUILD/dialogue/roots/$lang/"
+    # The Korean conversation runs over the root trained on the Korean corpus.
+    if [ "$lang" = ko ]; then
+        cmake --build "$BUILD" --target dialogue_ko_models >/dev/null
+        root="$BUILD/dialogue/models/ko/"
+    else
+        ctest --test-dir "$BUILD" -R "^dialogue_root_${lang}\$" >/dev/null
+    fi
     java -Djava.library.path="$BUILD/out/lib" -cp "$classes" dialogapp.DialogApp "speechdialog_$lang" \
-        "$BUILD/dialogue/roots/$lang/" "$here/../../platform/hosts/dialogapp/conversation_$lang.txt" \
+        "$root" "$here/../../platform/hosts/dialogapp/conversation_$lang.txt" \
         2>/dev/null | sed "/^$/d; s/^/dialogue ($lang): /"
 done

@@ -1,5 +1,6 @@
 // The id and name tables of each build, checked row by row against the rows kept in
 // tests/data, and the lookups over them.
+#include <dialogue/codepage.h>
 #include <dialogue/name_tables.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,17 @@ const char kMainActionRows[] = "main_actions_en.tsv";
 #else
 const char kMainActionRows[] = "main_actions_es.tsv";
 #endif
+
+// A description as the rows file holds it: the Korean build's are CP949, the file UTF-8.
+std::string Readable(const char* description) {
+#if defined(DIALOG_BUILD_KO)
+    char utf8[4 * 64] = "";
+    cp949_to_utf8(description, utf8);
+    return utf8;
+#else
+    return description;
+#endif
+}
 
 std::vector<std::vector<std::string>> ReadRows(const std::string& file) {
     const std::string path = std::string(std::getenv("SOURCE_DIR")) + "/dialogue/core/tests/data/" + file;
@@ -54,7 +66,7 @@ TEST(MainActionTable, EveryRowMatchesTheBuildsList) {
         EXPECT_STREQ(row.name, want[1].c_str());
         EXPECT_EQ(row.domain, std::stoi(want[2]));
         EXPECT_EQ(row.priority, std::stoi(want[3]));
-        EXPECT_STREQ(row.description, want[4].c_str());
+        EXPECT_EQ(Readable(row.description), want[4]);
         EXPECT_STREQ(row.icon, want[5].c_str());
         EXPECT_LT(std::string(row.name).size(), 50u);
         EXPECT_LT(std::string(row.description).size(), 50u);

@@ -9,6 +9,8 @@
 # tagger's model of the contact-adding action under both of its names (QZNM.db for the
 # "mobile" entity configuration, QZXXXXXXX.db for the others). Lists and the
 # cache are written in UTF-8 and stored in CP949, as the engine reads them.
+# EXTRA_DICTS and EXTRA_ANNOTS may name further UTF-8 store lists (entity words,
+# annotations) that the store takes after the tests' own.
 foreach(var ROOT SOURCE_DIR DATA_DIR SVM_DIR SQLITE3 ICONV KO_STORE_BUILD KO_POSDICT_BUILD KO_MORPHEMES
             QZNZ_BUILD QZRA_BUILD CRF_MODEL_BUILD)
     if(NOT DEFINED ${var})
@@ -47,8 +49,18 @@ endforeach()
 foreach(name norm_rules.txt rep_annot.txt)
     cp949(${SOURCE_DIR}/dialogue/ne/tests/data/${name} ${list}/${name})
 endforeach()
+set(extra_lists)
+foreach(source ${EXTRA_DICTS} ${EXTRA_ANNOTS})
+    get_filename_component(name ${source} NAME)
+    cp949(${source} ${list}/${name})
+    if(source IN_LIST EXTRA_DICTS)
+        list(APPEND extra_lists dict:${name}:1)
+    else()
+        list(APPEND extra_lists annot:${name})
+    endif()
+endforeach()
 run(${KO_STORE_BUILD} ${ROOT} QZN.db norm:ko_norm.txt dict:ko_dict.txt:1 dict:ko_turns_dict.txt:1
-    annot:ko_annot.txt annot:ko_turns_annot.txt regex:ko_regex.txt)
+    annot:ko_annot.txt annot:ko_turns_annot.txt regex:ko_regex.txt ${extra_lists})
 run(${QZNZ_BUILD} ${ROOT} norm_rules.txt QZNZ.db)
 run(${QZRA_BUILD} ${ROOT} rep_annot.txt QZRA.db)
 run(${KO_POSDICT_BUILD} ${KO_MORPHEMES} ${db}/QZP.db)

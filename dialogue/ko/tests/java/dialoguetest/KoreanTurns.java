@@ -185,6 +185,29 @@ public class KoreanTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    /** Over the root trained on the Korean corpus: requests of every kind reach their action. */
+    static void domains(String root) {
+        create(root);
+        NativeInterface.nativeSetDialConfirm(0);
+        String[][] requests = {
+                // utterance, main action the app is given, an entity it carries ("" none)
+                {"부산 날씨 어때요", "2011", "lc_city"}, {"빅뱅 노래 틀어 줘", "13001", "music_keyword"},
+                {"카메라 좀 켜줘", "1501", "vc_apps"}, {"블루투스 꺼 줘", "1302", "vc_device"},
+                {"와이파이 켜 주세요", "1301", "vc_device"}, {"서울역까지 길 안내해줘", "4001", "lc_poi"},
+                {"근처 주유소 어디 있어", "6001", "lc_poi"}, {"삼분 타이머 설정해줘", "1091", ""},
+                {"내일 일정 뭐 있어", "1074", "dt_day"}, {"알람 꺼 줘", "1006", ""},
+                // news reaches the app as a web search in the news category
+                {"경제 뉴스 보여줘", "12001", "web_category"}, {"다음 곡으로 넘겨줘", "13006", ""}};
+        for (String[] r : requests) {
+            expectEq(0, turn(-1, NONE, r[0]), r[0]);
+            expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
+            if (!r[2].isEmpty()) expect(index(r[2]) >= 0, r[0] + " carries " + r[2] + ": " + neNames());
+            NativeInterface.nativeBackupSentence();
+            NativeInterface.nativeDialogInitialize();
+        }
+        expectEq(0, NativeInterface.nativeTerminate(), "terminate");
+    }
+
     static void broken(String root) throws Exception {
         DialogueTurns.charset = Charset.forName("x-windows-949");
         DialogueTurns.brokenResources(root, "ko_KR", new String[][] {
@@ -207,6 +230,7 @@ public class KoreanTurns {
                 java.util.Map.entry("instead", (DialogueTurns.Case) KoreanTurns::instead),
                 java.util.Map.entry("recreate", (DialogueTurns.Case) KoreanTurns::recreate),
                 java.util.Map.entry("early", (DialogueTurns.Case) KoreanTurns::early),
-                java.util.Map.entry("broken", (DialogueTurns.Case) KoreanTurns::broken)));
+                java.util.Map.entry("broken", (DialogueTurns.Case) KoreanTurns::broken),
+                java.util.Map.entry("domains", (DialogueTurns.Case) KoreanTurns::domains)));
     }
 }
