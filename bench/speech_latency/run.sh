@@ -4,7 +4,9 @@
 # stand-in over libspeechservice, the same voice) beside espeak-ng --stdout on the same
 # text: each a whole process, from its start to the first byte it writes, best of five.
 # The plug-in's in-process figures (first callback after synthesizeText, callback
-# spacing) and the service's (first PCM read after nativePlayTTS) are printed too.
+# spacing) and the service's (first PCM read after nativePlayTTS) are printed too, and
+# flite kal16 writing the same text's wave to standard output (it writes the wave when
+# the whole text is made).
 set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -32,14 +34,15 @@ first_byte() {
     elapsed "$t0" "$(cat "$work/first")"
 }
 
-ours=() theirs=() served=() inside=()
+ours=() theirs=() served=() inside=() flites=()
 for run in 1 2 3 4 5; do
     ours+=("$(first_byte "$BUILD/out/bin/bench_speech_latency" "$BUILD/out/lib/libspeechplugin.so" "$work" "$text" 2>"$work/figures")")
     theirs+=("$(first_byte espeak-ng --stdout -v en-us "$text")")
+    flites+=("$(first_byte flite -voice kal16 -t "$text" -o /dev/stdout)")
     served+=("$(first_byte "${service[@]}" "$text" "$work/service.wav")")
     inside+=("$("${service[@]}" "$text" "$work/service.wav" | awk '/^first sound/ { print $3 / 1000 }')")
 done
 cat "$work/figures"
-a=$(best "${ours[@]}") b=$(best "${theirs[@]}") c=$(best "${served[@]}") d=$(best "${inside[@]}")
+a=$(best "${ours[@]}") b=$(best "${theirs[@]}") c=$(best "${served[@]}") d=$(best "${inside[@]}") f=$(best "${flites[@]}")
 echo "speech_latency: service first sound after $(awk -v s="$c" 'BEGIN { printf "%.3f", s }') s (whole JVM process; $(awk -v s="$d" 'BEGIN { printf "%.3f", s }') s from nativePlayTTS to the first PCM read), ratio service/espeak-ng $(ratio "$c" "$b") (best of 5; goal: within 0.36 s)"
-echo "speech_latency: plug-in first sound after $(awk -v s="$a" 'BEGIN { printf "%.3f", s }') s, espeak-ng $(awk -v s="$b" 'BEGIN { printf "%.3f", s }') s, ratio plug-in/espeak-ng $(ratio "$a" "$b") (best of 5; goal: plug-in within 0.36 s)"
+echo "speech_latency: plug-in first sound after $(awk -v s="$a" 'BEGIN { printf "%.3f", s }') s, espeak-ng $(awk -v s="$b" 'BEGIN { printf "%.3f", s }') s, flite kal16 $(awk -v s="$f" 'BEGIN { printf "%.3f", s }') s, ratio plug-in/espeak-ng $(ratio "$a" "$b"), plug-in/flite $(ratio "$a" "$f") (best of 5; goal: first chunk within 0.25 s of synthesizeText)"

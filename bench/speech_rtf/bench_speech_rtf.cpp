@@ -1,22 +1,45 @@
-// Real-time factor of the speech plug-in's whole-text entry: loads the plug-in, chooses
-// the first US voice and speaks each line of a text file through nVen_PlayTTS_To_File
-// (one piece a line, each under the 58 s a whole text may hold), then prints the seconds
-// of speech written. run.sh times the whole process.
-//   bench_speech_rtf <libspeechplugin.so> <text file> <scratch dir>
+// Real-time factor of the speech plug-in: loads the plug-in, chooses the first US voice
+// and speaks a text file, then prints the seconds of speech made. "file" (the default)
+// speaks each line through the whole-text entry nVen_PlayTTS_To_File (one piece a line,
+// each under the 58 s a whole text may hold); "stream" speaks the whole file through
+// synthesizeText as a host does, to a reader that takes every chunk at once. run.sh
+// times the whole process.
+//   bench_speech_rtf <libspeechplugin.so> <text file> <scratch dir> [file|stream]
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tts/TtsEngine.h"
 
 namespace {
 
-android::tts_callback_status Ignore(void*&, uint32_t, android::tts_audio_format, int, int8_t*&, size_t&,
-                                    android::tts_synth_status) {
+uintmax_t s_streamed = 0;  // bytes the instant reader took
+
+android::tts_callback_status Take(void*&, uint32_t, android::tts_audio_format, int, int8_t*&, size_t& size,
+                                  android::tts_synth_status) {
+    s_streamed += size;
     return android::TTS_CALLBACK_CONTINUE;
+}
+
+// Speaks the whole file as one request; prints the seconds of speech. 0 when it spoke.
+int Stream(android::TtsEngine* engine, const char* text_file) {
+    std::ifstream in(text_file);
+    std::stringstream text;
+    text << in.rdbuf();
+    int8_t buffer[4096];
+    s_streamed = 0;
+    if (engine->synthesizeText(text.str().c_str(), buffer, sizeof buffer, nullptr) != android::TTS_SUCCESS ||
+        s_streamed == 0) {
+        std::fprintf(stderr, "bench_speech_rtf: the text was not spoken\n");
+        return 1;
+    }
+    std::printf("%.3f\n", static_cast<double>(s_streamed) / 2 / 22050);
+    return 0;
 }
 
 // Speaks each line into the file; prints the seconds of speech. 0 when every piece spoke.
@@ -45,8 +68,9 @@ int Speak(int (*to_file)(const char*, const char*), const char* text_file, const
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <libspeechplugin.so> <text file> <scratch dir>\n", argv[0]);
+    const bool stream = argc == 5 && std::strcmp(argv[4], "stream") == 0;
+    if (argc < 4 || argc > 5 || (argc == 5 && !stream && std::strcmp(argv[4], "file") != 0)) {
+        std::fprintf(stderr, "usage: %s <libspeechplugin.so> <text file> <scratch dir> [file|stream]\n", argv[0]);
         return 2;
     }
     void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -60,10 +84,12 @@ int main(int argc, char** argv) {
     // The plug-in hands its language and voice to the engine when it speaks, so one short
     // text goes through it before the whole-text entry, which is the engine's own.
     int8_t scratch[16];
-    const bool ready = engine->init(Ignore, nullptr) == android::TTS_SUCCESS &&
+    const bool ready = engine->init(Take, nullptr) == android::TTS_SUCCESS &&
                        engine->setLanguage("eng", "USA", "FEMALE1") == android::TTS_SUCCESS &&
                        engine->synthesizeText("Ready.", scratch, sizeof scratch, nullptr) == android::TTS_SUCCESS;
-    const int status = ready ? Speak(to_file, argv[2], std::string(argv[3]) + "/piece.pcm") : 1;
+    const int status = !ready ? 1
+                       : stream ? Stream(engine, argv[2])
+                                : Speak(to_file, argv[2], std::string(argv[3]) + "/piece.pcm");
     if (!ready) std::fprintf(stderr, "bench_speech_rtf: no US voice\n");
     engine->shutdown();
     delete engine;

@@ -34,6 +34,9 @@ void SetTickSourceForTesting(TickSource* source);
 bool TimerRegistered();
 // Consecutive ticks that ended early.
 int TimerIdleTicks();
+// The manual tick (nVen_PlayTTSTimerPlay): one synthesis step unless synthesis has ended,
+// a command runs or the ring is full. True when the step was issued.
+bool StepForHost();
 
 // Ring room for a chunk of len bytes at the current write position.
 bool RingCollision(uint32_t len);

@@ -126,6 +126,15 @@ void SetTimerPeriodForTesting(int period_ms) {
 bool TimerRegistered() { return s_registered; }
 int TimerIdleTicks() { return s_idleTicks; }
 
+bool StepForHost() {
+    std::lock_guard<std::recursive_mutex> lock(EngineMutex());
+    if (g_bTTSSynthEndFlag || bTTSFunctionOutFlag != 1 ||
+        (g_nTTS_Status == TTS_ST_WAIT_RING && nVen_PlaySpeech_IsBufferCollision()))
+        return false;
+    nVen_TTS_CmdProcess(TTS_CMD_SYNTHESIZE);
+    return true;
+}
+
 }  // namespace nven
 
 int nVen_TTS_TimerReg(void) {
@@ -164,10 +173,4 @@ void nven_TimerClkCB(int, siginfo_t*, void*) {
     s_idleTicks = 0;
 }
 
-void nVen_PlayTTSTimerPlay(void) {
-    std::lock_guard<std::recursive_mutex> lock(nven::EngineMutex());
-    if (g_bTTSSynthEndFlag || bTTSFunctionOutFlag != 1 ||
-        (g_nTTS_Status == TTS_ST_WAIT_RING && nVen_PlaySpeech_IsBufferCollision()))
-        return;
-    nVen_TTS_CmdProcess(TTS_CMD_SYNTHESIZE);
-}
+void nVen_PlayTTSTimerPlay(void) { nven::StepForHost(); }

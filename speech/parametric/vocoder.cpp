@@ -49,7 +49,7 @@ int32_t Sat32(__int128 x) {
     if (x < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(x);
 }
-int32_t Sat32(int64_t x) { return Sat32(static_cast<__int128>(x)); }
+int32_t Sat32(int64_t x) { return x > INT32_MAX ? INT32_MAX : x < INT32_MIN ? INT32_MIN : static_cast<int32_t>(x); }
 int64_t Pade(int64_t value, int i) { return (value * kPade[i]) >> 14; }
 int LineLength(int n, int m) { return n + m + 2; }
 
@@ -188,21 +188,26 @@ void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int3
         // Second stage: five all-pass sections on b[2..m], each with its sliding line.
         if (m >= 2) {
             --off;
-            int64_t u5 = 0;
-            for (int sec = 4; sec >= 0; --sec) {
-                int32_t* e = lines + sec * len + off;
-                e[1] = e[2];  // the line slid by one; e[1] keeps its value
-                e[1] = Sat32((k.aa * static_cast<int64_t>(q[sec]) + k.a1 * static_cast<int64_t>(e[1])) >> 8);
-                __int128 acc = 0;
-                for (int j = 2; j <= m; ++j) {
-                    e[j] = Sat32(e[j] + ((static_cast<int64_t>(e[j + 1]) - e[j - 1]) * k.alpha >> 16));
-                    acc += static_cast<__int128>(e[j]) * coef[j];
-                }
-                if (sec == 4)
-                    u5 = Sat32(acc >> 25);
-                else
-                    q[sec + 1] = Sat32(acc >> 16);
+            // Each section reads the q value of the sample before, so the five sections
+            // are independent within a sample: they run side by side, one coefficient at
+            // a time, and their chains of all-pass updates overlap.
+            int32_t* e[5];
+            __int128 acc[5] = {};
+            for (int sec = 0; sec < 5; ++sec) {
+                e[sec] = lines + sec * len + off;
+                // The line slid by one; e[1] starts from the value it took over from e[2].
+                e[sec][1] = Sat32((k.aa * static_cast<int64_t>(q[sec]) + k.a1 * static_cast<int64_t>(e[sec][2])) >> 8);
             }
+            for (int j = 2; j <= m; ++j) {
+                const int64_t c = coef[j];
+                for (int sec = 0; sec < 5; ++sec) {
+                    int32_t* es = e[sec];
+                    es[j] = Sat32(es[j] + ((static_cast<int64_t>(es[j + 1]) - es[j - 1]) * k.alpha >> 16));
+                    acc[sec] += static_cast<__int128>(es[j]) * c;
+                }
+            }
+            const int64_t u5 = Sat32(acc[4] >> 25);
+            for (int sec = 0; sec < 4; ++sec) q[sec + 1] = Sat32(acc[sec] >> 16);
             const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
             q[0] = Sat32((y + u1 - u2 + u3 - u4 + u5) >> 6);
             y = y + 2 * (u1 + u3 + u5);

@@ -391,7 +391,11 @@ tts_result TtsEngine::synthesizeText(const char* text, int8_t* buffer, size_t, v
         uint32_t written = g_unTTSTotalSize, read = g_unCMXTotalSize;
         if (read >= written) {
             if (over) break;
-            platform::SleepMillis(kEmptyRingWaitMs);
+            // The host has taken everything written: rather than idle until the next tick,
+            // this thread makes the next step itself (the engine's manual tick), so a host
+            // that reads faster than real time is held back by synthesis alone. The tick
+            // still paces a reader that keeps the ring full.
+            if (!nven::StepForHost()) platform::SleepMillis(kEmptyRingWaitMs);
             continue;
         }
         uint32_t pos = g_unCMXBufPos;

@@ -180,6 +180,32 @@ TEST(VoiceBuilderLabels, RecordingsSpeakExactlyTheLabelsPhones) {
         EXPECT_EQ(joined, want[n]) << "sentence " << n;
     }
 
+    // flite's slt reads the text itself; its timings go to our labels' phones, in order
+    // and without gaps up to the wave's end (a pause of ours that slt did not make gets
+    // no time).
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --aligned --voice slt " + dir.Path("labels.txt") + " " +
+                                      dir.Path("slt") + " >/dev/null"),
+              0);
+    for (size_t n = 0; n < want.size(); ++n) {
+        char stem[16];
+        std::snprintf(stem, sizeof stem, "/%04zu", n);
+        std::ifstream in(dir.Path("slt") + stem + ".lab");
+        ASSERT_TRUE(in) << "sentence " << n << " was aligned";
+        std::string name, joined;
+        double start, end, last = 0, speech = 0;
+        while (in >> name >> start >> end) {
+            EXPECT_NEAR(start, last, 1e-9) << name;
+            EXPECT_GE(end, start) << name;
+            if (name != "pau") speech += end - start;
+            joined += (joined.empty() ? "" : " ") + name;
+            last = end;
+        }
+        EXPECT_EQ(joined, want[n]) << "sentence " << n;
+        const double seconds = std::stod(testsupport::CommandOutput("soxi -D " + dir.Path("slt") + stem + ".wav"));
+        EXPECT_NEAR(last, seconds, 0.002);
+        EXPECT_GT(speech, 0.5 * seconds) << "sentence " << n;
+    }
+
     // A label file with a phone flite does not know, or a label before any sentence.
     for (const char* bad : {"sentence 0 x\nqq 0\n", "ah 0\n"}) {
         std::ofstream(dir.Path("bad.txt")) << bad;
@@ -223,6 +249,7 @@ TEST(VoiceBuilderRecordings, FliteSpeaksEachLineAtTheVoicesRate) {
 struct Analysis {
     int frames = 0;
     double voiced = 0, f0 = 0, c0 = 0;
+    double low = 0;  // the voiced frames' 10th percentile of F0 over their median
 };
 Analysis Analyse(const std::string& wav, const std::string& npz, int from = 0, int to = -1) {
     Analysis a;
@@ -230,8 +257,9 @@ Analysis Analyse(const std::string& wav, const std::string& npz, int from = 0, i
     std::istringstream in(testsupport::CommandOutput(
         std::string(std::getenv("PYTHON3")) + " -c \"import numpy as np; d = np.load('" + npz + "'); n = len(d['lf0']); " +
         "s = slice(" + std::to_string(from) + ", " + (to < 0 ? std::string("n") : std::to_string(to)) + "); " +
-        "l = d['lf0'][s]; v = l > 0; print(n, v.mean(), np.exp(np.median(l[v])) if v.any() else 0, d['mcep'][s, 0].mean())\""));
-    in >> a.frames >> a.voiced >> a.f0 >> a.c0;
+        "l = d['lf0'][s]; v = l > 0; print(n, v.mean(), np.exp(np.median(l[v])) if v.any() else 0, d['mcep'][s, 0].mean(), " +
+        "np.exp(np.percentile(l[v], 10) - np.median(l[v])) if v.any() else 0)\""));
+    in >> a.frames >> a.voiced >> a.f0 >> a.c0 >> a.low;
     return a;
 }
 
@@ -255,19 +283,27 @@ TEST(VoiceBuilderAnalysis, FramesPitchAndLevel) {
     EXPECT_NEAR(tone.c0 - half.c0, std::log(2.0), 0.01);
     EXPECT_NEAR(half.f0, tone.f0, 0.01);
 
-    // A flite recording: the median pitch beside aubiopitch's on the same wave.
-    std::ofstream(dir.Path("text.txt")) << "This is a test of the speech engine.\n";
-    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " " + dir.Path("text.txt") + " " + dir.Path("rec") + " >/dev/null"), 0);
-    const Analysis speech = Analyse(dir.Path("rec/0000.wav"), dir.Path("c.npz"));
-    std::istringstream lines(testsupport::CommandOutput("aubiopitch -i " + dir.Path("rec/0000.wav") + " -p yin -l 0.3 -u Hz"));
-    std::vector<double> hz;
-    for (double t, f; lines >> t >> f;)
-        if (f > 60 && f < 400) hz.push_back(f);
-    ASSERT_GT(hz.size(), 20u);
-    std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
-    EXPECT_NEAR(speech.f0, hz[hz.size() / 2], 0.05 * hz[hz.size() / 2]);
-    EXPECT_GT(speech.voiced, 0.2);
-    EXPECT_LT(speech.voiced, 0.9);
+    // flite recordings, a low voice (kal16) and a high one (slt): the median pitch beside
+    // aubiopitch's on the same wave, and no frames at half the pitch (a high voice
+    // correlates about as well at two periods as at one).
+    std::ofstream(dir.Path("text.txt")) << "The weather is nice today.\n";
+    for (const char* voice : {"kal16", "slt"}) {
+        const std::string rec = dir.Path(std::string("rec_") + voice);
+        ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --voice " + voice + " " + dir.Path("text.txt") + " " + rec +
+                                          " >/dev/null"),
+                  0);
+        const Analysis speech = Analyse(rec + "/0000.wav", dir.Path("c.npz"));
+        std::istringstream lines(testsupport::CommandOutput("aubiopitch -i " + rec + "/0000.wav -p yin -l 0.3 -u Hz"));
+        std::vector<double> hz;
+        for (double t, f; lines >> t >> f;)
+            if (f > 60 && f < 400) hz.push_back(f);
+        ASSERT_GT(hz.size(), 20u);
+        std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
+        EXPECT_NEAR(speech.f0, hz[hz.size() / 2], 0.05 * hz[hz.size() / 2]) << voice;
+        EXPECT_GT(speech.low, 0.8) << voice;
+        EXPECT_GT(speech.voiced, 0.2) << voice;
+        EXPECT_LT(speech.voiced, 0.9) << voice;
+    }
 
     // A wave at another rate is refused, and nothing is written.
     ASSERT_EQ(testsupport::RunCommand("sox -n -r 16000 -b 16 -c 1 " + dir.Path("16k.wav") + " synth 0.1 sine 200"), 0);

@@ -166,6 +166,12 @@ TEST_F(ParametricHostTest, ARecogniserUnderstandsHeldOutSentences) {
     EXPECT_LE(HeldOut(kUS).OurRate(), 25.0);
 }
 
+// What a host without a variant speaks with is as clear as the named voice (the default
+// actor plays the model at its own pitch, rate and level).
+TEST_F(ParametricHostTest, ARecogniserUnderstandsTheDefaultUsVoice) {
+    EXPECT_LE(HeldOut(kUSDefault).OurRate(), 25.0);
+}
+
 // The UK voice speaks the UK front-end's phones (its lexicon and letter-to-sound trees)
 // with flite's US recordings, so the recogniser is granted a little more.
 TEST_F(ParametricHostTest, ARecogniserUnderstandsTheUkVoice) {

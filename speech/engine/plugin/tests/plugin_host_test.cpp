@@ -360,6 +360,22 @@ TEST_F(PluginHost, HundredsOfSentencesReachAnInstantHostWhole) {
     EXPECT_EQ(rx_.done, 1);
 }
 
+// A host that takes every chunk at once is held back by synthesis alone, not by the
+// engine's timer: with a tick a minute, the host's own thread makes the steps and the
+// whole text arrives before the first tick.
+TEST_F(PluginHost, AnInstantHostDoesNotWaitForTheTimer) {
+    LoadFake();
+    setTimerPeriod_(60000);
+    script_->sentences.assign(400, std::vector<int>{4000});
+    ASSERT_EQ(engine_->setLanguage("eng", "USA", ""), TTS_SUCCESS);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Speak("Many short sentences."), TTS_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(produced_(), 1600000u);
+    ExpectDecoderOutput();
+    EXPECT_EQ(rx_.done, 1);
+}
+
 // A request the engine ends before the text's end (here a decoder failure) is a failure
 // for the host, never "done"; a text with nothing the front-end can read is silence done.
 TEST_F(PluginHost, RequestEndedEarlyIsNotReportedDone) {

@@ -7,11 +7,18 @@ host) so that the spoken level matches the recordings after the decode step's ga
 UK voice learns from the UK front-end's labels (with its letter-to-sound trees) and is
 calibrated through a UK request; flite speaks its phones with its US recordings.
 
+--flite-voice names the flite voice that records (kal16 by default). kal16 is a diphone
+voice and speaks our phone strings as they are; the statistical voices (slt, rms, awb)
+shape their pitch and timing from words and syllables, so with --read-text they read
+the text itself and their phone timings are aligned to our labels (record.py
+--aligned). --actor 1 builds the second US actor (us2_zq2.dat, the voice a request
+without a variant gets), calibrated through such a request.
+
     build_voice.py --label-dump P --lexicon P --writer P --host P --plugin P
-                   --inventory P [--uk LTS_FILE] [--sentences N] [--jobs N]
-                   [--recorded] WORK_DIR OUT_FILE
+                   --inventory P [--uk LTS_FILE | --actor 1] [--flite-voice NAME]
+                   [--read-text] [--sentences N] [--jobs N] [--recorded] WORK_DIR OUT_FILE
     build_voice.py --record-only --label-dump P --lexicon P [--uk LTS_FILE]
-                   [--sentences N] WORK_DIR STAMP_FILE
+                   [--flite-voice NAME] [--read-text] [--sentences N] WORK_DIR STAMP_FILE
 
 WORK_DIR keeps the text, labels, recordings and model description of the last build.
 --record-only stops once the recordings are made (other trainers learn from them too)
@@ -55,10 +62,13 @@ class Accent:
     """What tells the two English voices apart: the file names a request opens, the
     request's country and variant, and how their labels are made."""
 
-    def __init__(self, uk_trees=None):
+    def __init__(self, uk_trees=None, actor=0):
         self.trees = uk_trees
         self.stem = 'uk' if uk_trees else 'us'
-        self.request = ['eng', 'GBR', ''] if uk_trees else ['eng', 'USA', 'FEMALE1']
+        self.model = self.stem + ('2' if actor else '') + '_zq2.dat'
+        # No variant: the UK default and, for US English, the default actor 1.
+        self.request = ['eng', 'GBR', ''] if uk_trees else ['eng', 'USA', '' if actor else 'FEMALE1']
+        self.actor = actor
 
     def label_command(self, label_dump, lexicon, text):
         if self.trees:
@@ -95,11 +105,15 @@ def record(a, accent, w):
     with open(labels, 'w') as f:
         subprocess.run(accent.label_command(a.label_dump, a.lexicon, os.path.join(w, 'corpus.txt')),
                        check=True, stdout=f)
-    phones = os.path.join(w, 'phones.txt')
-    run([py, os.path.join(here, 'phones.py'), labels, phones])
     rec = os.path.join(w, 'recordings')
     shutil.rmtree(rec, ignore_errors=True)
-    run([py, os.path.join(here, 'record.py'), '--phones', phones, rec])
+    if a.read_text:
+        print('build_voice:', run([py, os.path.join(here, 'record.py'), '--aligned', '--voice', a.flite_voice,
+                                   labels, rec]).strip())
+        return
+    phones = os.path.join(w, 'phones.txt')
+    run([py, os.path.join(here, 'phones.py'), labels, phones])
+    run([py, os.path.join(here, 'record.py'), '--phones', '--voice', a.flite_voice, phones, rec])
 
 
 def main():
@@ -111,6 +125,9 @@ def main():
     for name in ('writer', 'host', 'plugin', 'inventory'):
         ap.add_argument('--' + name)
     ap.add_argument('--uk', metavar='LTS_FILE', help='build the UK voice, with these letter-to-sound trees')
+    ap.add_argument('--actor', type=int, choices=(0, 1), default=0, help='the US voice actor')
+    ap.add_argument('--flite-voice', default='kal16', help='the flite voice that records')
+    ap.add_argument('--read-text', action='store_true', help='flite reads the text; its timings are aligned')
     ap.add_argument('--sentences', type=int, default=0, help='train on the first N (0: all)')
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('work')
@@ -118,7 +135,9 @@ def main():
     a = ap.parse_args()
     if not a.record_only and not all((a.writer, a.host, a.plugin, a.inventory)):
         ap.error('training needs --writer, --host, --plugin and --inventory')
-    accent = Accent(a.uk)
+    if a.uk and a.actor:
+        ap.error('the UK voice has one actor')
+    accent = Accent(a.uk, a.actor)
     w = a.work
     os.makedirs(w, exist_ok=True)
     if not a.recorded:
@@ -130,7 +149,7 @@ def main():
     labels = os.path.join(w, 'labels.txt')
     rec = os.path.join(w, 'recordings')
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
-                        uk=bool(a.uk))
+                        uk=bool(a.uk), actor=a.actor)
 
     # Level: the same sentences spoken by the new voice and by flite, compared by RMS;
     # the difference goes into every gain term, once more to settle the soft limit.
@@ -140,11 +159,14 @@ def main():
         voices = os.path.join(root, VOICE_DIR)
         os.makedirs(voices)
         accent.install(a.lexicon, voices)
-        model_txt = os.path.join(w, accent.stem + '_zq2.model')
+        model_txt = os.path.join(w, accent.model[:-len('.dat')] + '.model')
         gain = 0.0
         reference = rms([os.path.join(rec, '%04d.wav' % int(p[1])) for p in picks])
         for _ in range(3):
-            write_voice(a, voice, gain, model_txt, os.path.join(voices, accent.stem + '_zq2.dat'))
+            write_voice(a, voice, gain, model_txt, os.path.join(voices, accent.model))
+            if accent.model != accent.stem + '_zq2.dat':
+                # The plug-in offers a language only with its first actor's model there.
+                shutil.copy(os.path.join(voices, accent.model), os.path.join(voices, accent.stem + '_zq2.dat'))
             outs = []
             for p in picks:
                 out = os.path.join(root, 'c%s.wav' % p[1])

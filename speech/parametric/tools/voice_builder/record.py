@@ -3,9 +3,12 @@
 --voice names another), at the voices' 22,050 Hz, with the phone timings flite prints:
 for line n of the input, NNNN.wav and NNNN.lab ("phone start end" a line, seconds). With
 --phones each input line is a phone string flite speaks as it is (where its own phones
-differ from ours).
+differ from ours). With --aligned the input is our labels (label_dump --text): flite
+reads each sentence's text with its own front end, and the timings of its phones go to
+our label phones they align with; a sentence whose phones stray too far from ours gets
+no .lab and is left out of training.
 
-    record.py [--phones] [--voice NAME] [--first N] [--count N] LINES.txt OUT_DIR
+    record.py [--phones | --aligned] [--voice NAME] [--first N] [--count N] LINES.txt OUT_DIR
 """
 import argparse
 import os
@@ -46,7 +49,76 @@ def segments(timings, duration):
     return out
 
 
-def record(line, phones, stem, voice='kal16'):
+PAUSE = 'pau'
+# Of our phones, the share that may differ from flite's before a sentence is left out.
+MAX_STRAY = 0.25
+
+
+def align(ours, segs):
+    """Our phone names with the times of the flite segments they align with (an edit
+    alignment; a run of differing phones shares its flite span evenly), or None when
+    they differ too much or flite paused where we do not. A pause of ours that flite
+    did not make is given no time."""
+    n, m = len(ours), len(segs)
+    theirs = [s[0] for s in segs]
+
+    def sub(a, b):
+        if a == b:
+            return 0
+        return 9 if PAUSE in (a, b) else 1  # a pause is never taken for a phone
+    cost = [[0] * (m + 1) for _ in range(n + 1)]
+    for i in range(1, n + 1):
+        cost[i][0] = cost[i - 1][0] + (0 if ours[i - 1] == PAUSE else 1)
+    for j in range(1, m + 1):
+        cost[0][j] = cost[0][j - 1] + 1
+    for i in range(1, n + 1):
+        for j in range(1, m + 1):
+            cost[i][j] = min(cost[i - 1][j - 1] + sub(ours[i - 1], theirs[j - 1]),
+                             cost[i - 1][j] + (0 if ours[i - 1] == PAUSE else 1), cost[i][j - 1] + 1)
+    # Back from the end: matched pairs anchor the times; between anchors our phones
+    # share flite's span.
+    pairs, i, j = [], n, m
+    while i > 0 or j > 0:
+        if i > 0 and j > 0 and cost[i][j] == cost[i - 1][j - 1] + sub(ours[i - 1], theirs[j - 1]):
+            pairs.append((i - 1, j - 1, ours[i - 1] == theirs[j - 1]))
+            i, j = i - 1, j - 1
+        elif i > 0 and cost[i][j] == cost[i - 1][j] + (0 if ours[i - 1] == PAUSE else 1):
+            pairs.append((i - 1, None, False))
+            i -= 1
+        else:
+            if theirs[j - 1] == PAUSE:
+                return None
+            pairs.append((None, j - 1, False))
+            j -= 1
+    pairs.reverse()
+    stray = sum(1 for a, b, same in pairs if a is not None and not same and ours[a] != PAUSE)
+    if stray > MAX_STRAY * sum(1 for p in ours if p != PAUSE):
+        return None
+    out, run_ours, start = [], [], 0.0
+
+    def close(end):
+        """Our phones of the run share start..end in order; pauses among speech get none."""
+        speech = [a for a in run_ours if ours[a] != PAUSE] or run_ours
+        step, t = (end - start) / max(len(speech), 1), start
+        for a in run_ours:
+            took = step if a in speech else 0.0
+            out.append((ours[a], t, t + took))
+            t += took
+        run_ours.clear()
+    for a, b, same in pairs:
+        if same:
+            close(segs[b][1])
+            out.append((ours[a], segs[b][1], segs[b][2]))
+            start = segs[b][2]
+        elif a is not None:
+            run_ours.append(a)
+    close(segs[-1][2])
+    return out
+
+
+def record(line, phones, stem, voice='kal16', ours=None):
+    """With ours (our label phones of the sentence) the line is read as text and the
+    timings are aligned to those phones."""
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, 'x.wav')
         timings = parse_timings(run(['flite', '-voice', voice, '-psdur', '-p' if phones else '-t', line, '-o', raw]))
@@ -56,32 +128,59 @@ def record(line, phones, stem, voice='kal16'):
     if not segs:
         os.remove(wav_part)
         raise ValueError('flite gave no phones for: ' + line)
+    if ours is not None:
+        segs = align(ours, segs)
+        if segs is None:
+            os.replace(wav_part, stem + '.wav')
+            if os.path.exists(stem + '.lab'):
+                os.remove(stem + '.lab')
+            return False
     lab_part = stem + '.lab.part'
     with open(lab_part, 'w') as f:
         f.writelines('%s %.3f %.3f\n' % s for s in segs)
     os.replace(wav_part, stem + '.wav')
     os.replace(lab_part, stem + '.lab')
+    return True
+
+
+def labelled(path):
+    """(text, our phones) of each sentence of a label file."""
+    import phones
+    with open(path) as f:
+        lines = f.readlines()
+    texts = [l.rstrip('\n').split(' ', 2)[2] if l.count(' ') >= 2 else ''
+             for l in lines if l.split()[:1] == ['sentence']]
+    return list(zip(texts, phones.sentences(lines)))
 
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument('--phones', action='store_true')
+    how = ap.add_mutually_exclusive_group()
+    how.add_argument('--phones', action='store_true')
+    how.add_argument('--aligned', action='store_true', help='LINES.txt is our labels; flite reads their text')
     ap.add_argument('--voice', default='kal16')
     ap.add_argument('--first', type=int, default=0)
     ap.add_argument('--count', type=int, default=-1)
     ap.add_argument('lines')
     ap.add_argument('out')
     a = ap.parse_args()
-    with open(a.lines) as f:
-        lines = [l.strip() for l in f if l.strip()]
-    chosen = lines[a.first:] if a.count < 0 else lines[a.first:a.first + a.count]
+    try:
+        if a.aligned:
+            items = labelled(a.lines)
+        else:
+            with open(a.lines) as f:
+                items = [(l.strip(), None) for l in f if l.strip()]
+    except (OSError, ValueError) as e:
+        sys.exit('record: %s' % e)
+    chosen = items[a.first:] if a.count < 0 else items[a.first:a.first + a.count]
     os.makedirs(a.out, exist_ok=True)
-    for n, line in enumerate(chosen, a.first):
+    kept = 0
+    for n, (line, ours) in enumerate(chosen, a.first):
         try:
-            record(line, a.phones, os.path.join(a.out, '%04d' % n), a.voice)
+            kept += record(line, a.phones, os.path.join(a.out, '%04d' % n), a.voice, ours) is not False
         except (subprocess.CalledProcessError, ValueError) as e:
             sys.exit('record: line %d: %s' % (n + 1, e))
-    print(len(chosen), 'recordings')
+    print(len(chosen), 'recordings,', kept, 'with timings')
 
 
 if __name__ == '__main__':

@@ -303,7 +303,7 @@ def tree_job(key):
     return grow(Stats(n[:, :d], s[:, :d], ss[:, :d], frames), t['answers'], floor[:d], MIN_FRAMES, stream == 1)
 
 
-def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False):
+def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, actor=0):
     """The trained voice, ready for describe()."""
     sentences = read_labels(labels_path)
     work = [(names, labels, os.path.join(rec_dir, '%04d' % i), order) for i, (names, labels) in enumerate(sentences)]
@@ -388,14 +388,14 @@ def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False):
             out['pdfs'][(stream, j)] = pdfs
             log('stream %d state %d: %d leaves' % (stream, j + 2, len(leaves)))
     gv = [np.mean(gv_rows[s], axis=0) for s in range(3)]
-    return dict(out=out, macros=macros, vlen=vlen, gv=gv, order=order)
+    return dict(out=out, macros=macros, vlen=vlen, gv=gv, order=order, actor=actor)
 
 
 def describe(voice, gain=0.0):
     """The model writer's description of the voice, every mel-cepstral gain term raised
     by gain (natural log)."""
     out, macros, vlen, gv, order = (voice[k] for k in ('out', 'macros', 'vlen', 'gv', 'order'))
-    lines = ['# English voice actor 0, trained by train.py', 'rate 3', 'lengths %d %d %d' % tuple(vlen)]
+    lines = ['# English voice actor %d, trained by train.py' % voice.get('actor', 0), 'rate 3', 'lengths %d %d %d' % tuple(vlen)]
     for m, v in out['dur']:
         lines.append('duration ' + ' '.join(str(int(round(x * Q15))) for x in m) + ' ' +
                      ' '.join(str(max(1, int(round(x * Q15)))) for x in v))

@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Word error of the English voices on held-out sentences (sentences.txt), heard by
+pocketsphinx: each voice speaks every sentence as written (its front end reads the
+numbers, dates and abbreviations) and again as plain words (the voice alone), and the
+errors are counted per category against what a reader says.
+
+    quality.py --host TTSSERVICE --plugin LIBSPEECHPLUGIN.so --device DIR [--jobs N] WORK_DIR
+
+DIR is a device tree holding the US and UK voices (speech_voice.sh). Our voices speak
+through the plug-in host; flite and espeak-ng speak the same sentences beside them.
+"""
+import argparse
+import collections
+import os
+import re
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+here = os.path.dirname(os.path.abspath(__file__))
+HYPOTHESIS = re.compile(r'^(.*?)\s*\((\S+) -?\d+\)$')  # "words (utterance score)"; no words when nothing was heard
+
+
+def sentences():
+    out = []
+    with open(os.path.join(here, 'sentences.txt')) as f:
+        for line in f:
+            if line.startswith('#') or not line.strip():
+                continue
+            category, written, said = line.rstrip('\n').split('\t')
+            out.append((category, written, [w.split('|') for w in said.split()]))
+    return out
+
+
+def errors(said, heard):
+    """Word-level edit distance; a said word matches any of its alternatives."""
+    row = list(range(len(heard) + 1))
+    for i in range(1, len(said) + 1):
+        diagonal, row[0] = row[0], i
+        for j in range(1, len(heard) + 1):
+            above = row[j]
+            row[j] = min(row[j] + 1, row[j - 1] + 1, diagonal + (0 if heard[j - 1] in said[i - 1] else 1))
+            diagonal = above
+    return row[len(heard)]
+
+
+def voices(a):
+    def ours(country, variant):
+        def speak(text, out):
+            subprocess.run([a.host, a.plugin, 'eng', country, variant, '100', '100', text, out],
+                           env=dict(os.environ, DEVICE_ROOT=a.device), check=True, capture_output=True)
+        return speak
+
+    def flite(voice):
+        return lambda text, out: subprocess.run(['flite', '-voice', voice, '-t', text, '-o', out], check=True,
+                                                capture_output=True)
+
+    def espeak(voice):
+        return lambda text, out: subprocess.run(['espeak-ng', '-v', voice, '-w', out, text], check=True,
+                                                capture_output=True)
+    return [('ours US FEMALE1', ours('USA', 'FEMALE1')), ('ours US default', ours('USA', '')),
+            ('ours UK default', ours('GBR', '')), ('flite kal16', flite('kal16')), ('flite slt', flite('slt')),
+            ('espeak-ng en-us', espeak('en-us')), ('espeak-ng en-gb', espeak('en-gb'))]
+
+
+def heard(wavs, work, jobs):
+    """pocketsphinx's words for each wave: a batch run for each share of them, the runs
+    side by side."""
+    def batch(k):
+        share = wavs[k::jobs]
+        ctl, hyp = os.path.join(work, 'ctl%d' % k), os.path.join(work, 'hyp%d' % k)
+        with open(ctl, 'w') as f:
+            for w in share:
+                f.write(os.path.relpath(w, work)[:-len('.wav')] + '\n')
+        subprocess.run(['pocketsphinx_batch', '-adcin', 'yes', '-cepdir', work, '-cepext', '.wav', '-ctl', ctl,
+                        '-hyp', hyp, '-logfn', '/dev/null'], check=True, capture_output=True)
+        out = {}
+        with open(hyp) as f:
+            for line in f:
+                found = HYPOTHESIS.match(line.strip())
+                if found:
+                    out[found.group(2)] = found.group(1).split()
+        return out
+    out = {}
+    with ThreadPoolExecutor(jobs) as pool:
+        for part in pool.map(batch, range(jobs)):
+            out.update(part)
+    return [out.get(os.path.relpath(w, work)[:-len('.wav')], []) for w in wavs]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    for name in ('host', 'plugin', 'device'):
+        ap.add_argument('--' + name, required=True)
+    ap.add_argument('--jobs', type=int, default=4)
+    ap.add_argument('--only', help='the voices whose name holds this text')
+    ap.add_argument('work')
+    a = ap.parse_args()
+    cases = sentences()
+    chosen = [v for v in voices(a) if not a.only or a.only in v[0]]
+    jobs = []
+    for vn, (name, speak) in enumerate(chosen):
+        for form in ('written', 'words'):
+            for n, (category, written, said) in enumerate(cases):
+                text = written if form == 'written' else ' '.join(w[0] for w in said).capitalize() + '.'
+                stem = os.path.join(a.work, 'v%d_%s_%02d' % (vn, form, n))
+                jobs.append((name, form, category, said, text, speak, stem))
+
+    def make(job):
+        name, form, category, said, text, speak, stem = job
+        speak(text, stem + '.raw.wav')
+        # Seeded dither: the same speech is always heard the same.
+        subprocess.run(['sox', '-R', stem + '.raw.wav', '-r', '16000', '-b', '16', '-c', '1', stem + '.wav'],
+                       check=True, capture_output=True)
+        return stem + '.wav'
+    with ThreadPoolExecutor(a.jobs) as pool:
+        wavs = list(pool.map(make, jobs))
+    words = heard(wavs, a.work, a.jobs)
+
+    said_n = collections.Counter()
+    wrong = collections.Counter()
+    for job, h in zip(jobs, words):
+        name, form, category, said = job[:4]
+        for key in ((name, form, category), (name, form, 'all')):
+            said_n[key] += len(said)
+            wrong[key] += errors(said, h)
+        if os.environ.get('SPEECH_QUALITY_SHOW'):
+            print('%s %s: said "%s", heard "%s"' % (name, form, ' '.join(w[0] for w in said), ' '.join(h)))
+
+    categories = []
+    for c in cases:
+        if c[0] not in categories:
+            categories.append(c[0])
+    categories.append('all')
+
+    def wer(key):
+        return 100.0 * wrong[key] / max(said_n[key], 1)
+    for form in ('written', 'words'):
+        print('speech_quality: word error (%%), text %s, %d sentences, pocketsphinx en-us' %
+              ('as written' if form == 'written' else 'as plain words', len(cases)))
+        print('  %-18s' % 'voice' + ''.join('%15s' % c for c in categories) + '   /kal16')
+        for name, _ in chosen:
+            ref = wer(('flite kal16', form, 'all')) if any(v[0] == 'flite kal16' for v in chosen) else 0
+            ratio = ('%8.2f' % (wer((name, form, 'all')) / ref)) if ref else '       -'
+            print('  %-18s' % name + ''.join('%15.1f' % wer((name, form, c)) for c in categories) + ratio)
+
+
+if __name__ == '__main__':
+    try:
+        main()
+    except subprocess.CalledProcessError as e:
+        sys.exit('speech_quality: %s failed: %s' % (' '.join(map(str, e.cmd[:3])), (e.stderr or b'')[-300:]))
