@@ -124,6 +124,7 @@ def main():
     results = os.path.join(work, "results.tsv")
     build = args.build
     classpath = ":".join([os.path.join(build, "bench", "dialogue_accuracy", "dialogue_accuracy_java.classes"),
+                          os.path.join(build, "platform", "hosts", "dialogapp", "dialogapp_java.classes"),
                           os.path.join(build, "dialogue", "core", "jni", "dialogue_native_interface_java.classes")])
     env = dict(os.environ)
     if os.path.basename(os.path.normpath(build)) in ("asan", "tsan") or "asan" in build:

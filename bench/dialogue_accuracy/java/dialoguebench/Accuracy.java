@@ -1,6 +1,7 @@
 package dialoguebench;
 
 import com.qze.nlp.engine.NativeInterface;
+import dialogapp.DialogApp;
 import java.io.BufferedWriter;
 import java.io.IOException;
 import java.nio.charset.Charset;
@@ -21,35 +22,11 @@ import java.util.List;
 public final class Accuracy {
     private Accuracy() {}
 
-    static Charset charset = StandardCharsets.UTF_8;
-
-    static byte[] b(String s) {
-        return s.getBytes(charset);
-    }
-
     static long statusKb(String field) throws IOException {
         for (String line : Files.readAllLines(Paths.get("/proc/self/status"))) {
             if (line.startsWith(field + ":")) return Long.parseLong(line.replaceAll("[^0-9]", ""));
         }
         return -1;
-    }
-
-    static int turn(String utterance) {
-        NativeInterface.nativeInputSpeech(0, b(utterance));
-        int code = NativeInterface.nativeSetSpeechList(0, 0);
-        if (code != 0) return code;
-        NativeInterface.nativeProcessCaching();
-        code = NativeInterface.nativeProcessNLU();
-        if (code != 0) return code;
-        NativeInterface.nativeProcessDiscourse();
-        NativeInterface.nativeProcessTM();
-        NativeInterface.nativeProcessSearch();
-        NativeInterface.nativeProcessSA();
-        NativeInterface.nativeProcessIM();
-        NativeInterface.nativeProcessNLG();
-        code = NativeInterface.nativeCopyOutput();
-        NativeInterface.nativeBackupSentence();
-        return code;
     }
 
     static String clean(String s) {
@@ -62,21 +39,21 @@ public final class Accuracy {
             System.exit(2);
         }
         System.loadLibrary(args[0]);
-        if (args[0].endsWith("_ko")) charset = Charset.forName("x-windows-949");
+        if (args[0].endsWith("_ko")) DialogApp.charset = Charset.forName("x-windows-949");
         List<String> lines = Files.readAllLines(Paths.get(args[2]), StandardCharsets.UTF_8);
         System.gc();
         final long before = statusKb("VmRSS");
-        if (NativeInterface.nativeCreate(b(args[1])) != 0) {
+        if (NativeInterface.nativeCreate(DialogApp.b(args[1])) != 0) {
             System.err.println("accuracy: the engine cannot be created over " + args[1]);
             System.exit(1);
         }
-        NativeInterface.nativeUserDataStringLoad(b(String.join("\n", Files.readAllLines(
+        NativeInterface.nativeUserDataStringLoad(DialogApp.b(String.join("\n", Files.readAllLines(
                 Paths.get(args[2] + ".contacts"), StandardCharsets.UTF_8)) + "\n"), 0);
         try (BufferedWriter out = Files.newBufferedWriter(Paths.get(args[3]), StandardCharsets.UTF_8)) {
             for (String utterance : lines) {
                 NativeInterface.nativeDialogInitialize();
                 final long start = System.nanoTime();
-                final int code = turn(utterance);
+                final int code = DialogApp.turn(utterance, -1, new String[0]);
                 final double ms = (System.nanoTime() - start) / 1e6;
                 StringBuilder row = new StringBuilder();
                 row.append(String.format("%.4f", ms)).append('\t').append(code)
