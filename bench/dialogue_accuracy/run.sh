@@ -8,7 +8,14 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 language=${1:-en}
 shift || true
 cmake --build "$BUILD" --target dialogue_accuracy_java >/dev/null
-ctest --test-dir "$BUILD" -R "^dialogue_root_${language}\$" >/dev/null
+# English runs on the resources trained from its corpus, the others on their test roots.
+root=()
+if [ "$language" = en ]; then
+    cmake --build "$BUILD" --target dialogue_en_trained >/dev/null
+    root=(--root "$BUILD/dialogue/roots/en_trained/")
+else
+    ctest --test-dir "$BUILD" -R "^dialogue_root_${language}\$" >/dev/null
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$here/accuracy.py" --build "$BUILD" --lang "$language" --work "$work" "$@"
+python3 "$here/accuracy.py" --build "$BUILD" --lang "$language" --work "$work" "${root[@]}" "$@"

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # English, Spanish and Korean dialogue: a scripted conversation in each language
 # (greeting, a call with its confirmation, a message and its contents, an alarm, a weather
-# question) through libspeechdialog_en, _es and _ko under the dialogue application's
+# question; in English also music, settings, applications, the clock, the calendar, places
+# and directions) through libspeechdialog_en, _es and _ko under the dialogue application's
 # stand-in, over resource roots the build's own tools assemble; prints each turn.
 set -euo pipefail
 here="$(dirname "${BASH_SOURCE[0]}")"
 classes="$BUILD/platform/hosts/dialogapp/dialogapp_java.classes:$BUILD/dialogue/core/jni/dialogue_native_interface_java.classes"
+# English runs on the resources trained from its corpus, the others on the test roots.
+cmake --build "$BUILD" --target dialogue_en_trained >/dev/null
 for lang in en es ko; do
-    ctest --test-dir "$BUILD" -R "^dialogue_root_${lang}\$" >/dev/null
+    root="$BUILD/dialogue/roots/$lang/" script=conversation_$lang.txt
+    if [ "$lang" = en ]; then
+        root="$BUILD/dialogue/roots/en_trained/" script=conversation_en_domains.txt
+    else
+        ctest --test-dir "$BUILD" -R "^dialogue_root_${lang}\$" >/dev/null
+    fi
     java -Djava.library.path="$BUILD/out/lib" -cp "$classes" dialogapp.DialogApp "speechdialog_$lang" \
-        "$BUILD/dialogue/roots/$lang/" "$here/../../platform/hosts/dialogapp/conversation_$lang.txt" \
+        "$root" "$here/../../platform/hosts/dialogapp/$script" \
         2>/dev/null | sed "/^$/d; s/^/dialogue ($lang): /"
 done

@@ -2,13 +2,14 @@
 #   cmake -DROOT=dir -DLOCALE=es_MX -DSOURCE_DIR=... -DSVM_DIR=... -DSQLITE3=... \
 #         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file|file...] [-DNE_LINES=file]
 #         [-DEXTRA_CACHE_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file]
-#         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] -P assemble_root.cmake
+#         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] [-DQZE_SQL=file] -P assemble_root.cmake
 # The entity, normalisation and annotation databases come from their list sources, the
 # classifier database QZE.db from sqlite3 over the classifier tests' SQL in the directory
 # where svm-train left its models (the SQL reads them with readfile), plus EXTRA_SQL, and
 # the sentence cache QZD.db from its SQL (plus EXTRA_CACHE_SQL). NE_LINES replaces the
 # entity lines; QZP_BUILD writes the English tagger dictionary QZP.db from QZP_WORDS, and
 # TPDB_BUILD the Spanish text-processing database QZP.db from the sources in TPDB_SOURCE.
+# QZE_SQL replaces the classifier tests' SQL (a trained root's own classifier database).
 foreach(var ROOT LOCALE SOURCE_DIR SVM_DIR SQLITE3 QZN_BUILD QZNZ_BUILD QZRA_BUILD)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "assemble_root: ${var} is not set")
@@ -55,7 +56,10 @@ function(sqlite db_file sql_file workdir)
     endif()
 endfunction()
 
-sqlite(${db}/QZE.db ${core_data}/qze_classify.sql ${SVM_DIR})
+if(NOT QZE_SQL)
+    set(QZE_SQL ${core_data}/qze_classify.sql)
+endif()
+sqlite(${db}/QZE.db ${QZE_SQL} ${SVM_DIR})
 string(REPLACE "|" ";" extra_sql "${EXTRA_SQL}")
 foreach(file ${extra_sql})
     sqlite(${db}/QZE.db ${file} ${SVM_DIR})
