@@ -13,8 +13,10 @@ usage: train_resources.py --lang en --corpus DIR --root OUT --work DIR
            [--poslex FILE --qzp-build TOOL] [--ne-base FILE] [--per-template N]
 """
 import argparse
+import collections
 import math
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -27,7 +29,16 @@ ACT_OF = {"yes": "accept", "no": "reject", "none": "inform"}
 ASKING = ("search", "wt_", "news_", "_time", "worldclock", "battery")
 # Filler lists that are entity types the dictionary pass looks up (the others come from
 # rules or from the phone's own lists).
-DICTIONARY_PREFIXES = ("lc_", "dt_", "vc_apps", "vc_device")
+DICTIONARY_PREFIXES = ("lc_", "dt_", "vc_apps", "vc_device", "clue_")
+# The domain experts that answer from pattern rows: the engine takes only pattern results
+# for some of their actions (music playing and the next song; the battery check is
+# dropped from the support-vector path). Each names the utterances it covers.
+EXPERTS = {"music": lambda row: row["domain"] == "music",
+           "battery": lambda row: row["action"] == "vc_battery_search"}
+# A keyword set becomes a pattern row when this share of the training utterances that
+# hold it belong to its action, and a feature word an expert keyword likewise.
+PRECISION = 0.97
+SUPPORT = 3
 COSTS = (0.25, 1, 4, 16)
 COMMON_WORDS = 2500
 
@@ -93,6 +104,53 @@ def ne_lines(fillers, base, out):
             f.write("dict_total.txt\t<ne> %s\n" % name)
             for text, value in fillers[name]:
                 f.write("dict_total.txt\t%s\n" % (text if value == text else "%s:%s" % (text, value)))
+
+
+def ordered_subset(keywords, words):
+    """IS_ORDEREDSUBSET of the engine's pattern query: the keywords as whole words, in order."""
+    position = 0
+    for keyword in keywords:
+        try:
+            position = words.index(keyword, position) + 1
+        except ValueError:
+            return False
+    return True
+
+
+def pattern_rows(samples):
+    """Pattern rows and expert keyword weights for the experts that answer from patterns:
+    the words and ordered word pairs of an action's training utterances that almost only
+    its action holds, and the feature words that almost only the expert's utterances hold."""
+    texts = [r["text"].split() for r, _ in samples]
+    rows, weights = [], {}
+    for expert, covers in EXPERTS.items():
+        mine = [i for i, (r, _) in enumerate(samples) if covers(r)]
+        for action in sorted({samples[i][0]["action"] for i in mine}):
+            own = [i for i in mine if samples[i][0]["action"] == action]
+            candidates = collections.Counter()
+            for i in own:
+                words = list(dict.fromkeys(texts[i]))
+                candidates.update((w,) for w in words)
+                candidates.update((a, b) for k, a in enumerate(words) for b in words[k + 1:])
+            for keywords, support in candidates.items():
+                if support < SUPPORT or len(keywords[0]) < 3:
+                    continue
+                holders = [i for i, words in enumerate(texts) if ordered_subset(keywords, words)]
+                right = sum(1 for i in holders if samples[i][0]["action"] == action)
+                if right / len(holders) >= PRECISION:
+                    pattern = ".*?".join(r"\b%s\b" % re.escape(k) for k in keywords)
+                    rows.append((expert, action, dialog_act(action), " ".join(keywords), pattern))
+        counts, hits = collections.Counter(), collections.Counter()
+        mine = set(mine)
+        for i, (_, fs) in enumerate(samples):
+            for f in set(fs):
+                counts[f] += 1
+                if i in mine:
+                    hits[f] += 1
+        for f, n in counts.items():
+            if n >= SUPPORT and hits[f] / n >= PRECISION:
+                weights.setdefault(f, {})[expert] = round(hits[f] / n, 3)
+    return rows, weights
 
 
 def sql_text(text):
@@ -193,11 +251,12 @@ def main():
         train(domain, chosen, classes, pool, args.work)
         lists[domain + ".list"] = actions
         models[domain + ".action.model"] = domain + ".model"
-    write_qze(qze, lists, models, [name.rsplit(".", 1)[0] for name in lists], pool_text)
+    rows_lsp, weights = pattern_rows(samples)
+    write_qze(qze, lists, models, [name.rsplit(".", 1)[0] for name in lists], pool_text, rows_lsp, weights)
     run(*assemble[:1], *options, "-DQZE_SQL=" + qze, *assemble[1:])
 
 
-def write_qze(path, lists, models, pooled, pool_text=""):
+def write_qze(path, lists, models, pooled, pool_text="", patterns=(), weights=None):
     """The classifier database's SQL; sqlite3 runs it where the models were trained."""
     with open(os.path.join(os.path.dirname(path), "pool.txt"), "w", encoding="utf-8") as f:
         f.write(pool_text or "<none>/NONE\n")
@@ -207,10 +266,20 @@ def write_qze(path, lists, models, pooled, pool_text=""):
                 "CREATE TABLE WEIGHT (name TEXT PRIMARY KEY, weight TEXT);\n"
                 "CREATE TABLE SVM (name TEXT PRIMARY KEY, model BLOB);\n"
                 "CREATE VIRTUAL TABLE LSP USING fts3(DOMAIN, ACTION, DAILACT, KEYWORD, PATTERN);\n")
-        # The domain experts: one without keywords, so the classifiers decide.
-        f.write("INSERT INTO LIST VALUES ('expert.list', 'websearch');\n"
-                "INSERT INTO POOL VALUES ('expert.pool', '<none>/NONE');\n"
-                "INSERT INTO WEIGHT VALUES ('expert.weight', '<none>/NONE 0:0' || char(10));\n")
+        # The domain experts: their keywords rank them, their rows give the actions; an
+        # utterance no expert's keyword holds goes to the classifiers.
+        experts = list(EXPERTS)
+        keywords = sorted(weights or {})
+        f.write("INSERT INTO LIST VALUES ('expert.list', %s);\n" % sql_text(" ".join(experts)))
+        f.write("INSERT INTO POOL VALUES ('expert.pool', %s);\n"
+                % sql_text(" ".join(["<none>/NONE"] + keywords)))
+        lines = ["<none>/NONE 0:0"] + ["%s %s" % (k, " ".join("%d:%g" % (experts.index(e), w)
+                                                            for e, w in sorted(weights[k].items())))
+                                       for k in keywords]
+        f.write("INSERT INTO WEIGHT VALUES ('expert.weight', %s);\n"
+                % " || char(10) || ".join(sql_text(line) for line in lines + [""]))
+        for row in patterns:
+            f.write("INSERT INTO LSP VALUES (%s);\n" % ", ".join(sql_text(v) for v in row))
         for name, names in sorted(lists.items()):
             f.write("INSERT INTO LIST VALUES (%s, %s);\n" % (sql_text(name), sql_text(" ".join(names))))
         for name in sorted(set(pooled) | {"total", "dial_act"}):
