@@ -30,15 +30,24 @@ ASKING = ("search", "wt_", "news_", "_time", "worldclock", "battery")
 # Filler lists that are entity types the dictionary pass looks up (the others come from
 # rules or from the phone's own lists).
 DICTIONARY_PREFIXES = ("lc_", "dt_", "vc_apps", "vc_device", "clue_")
-# The domain experts that answer from pattern rows: the engine takes only pattern results
-# for some of their actions (music playing and the next song; the battery check is
-# dropped from the support-vector path). Each names the utterances it covers.
-EXPERTS = {"music": lambda row: row["domain"] == "music",
-           "battery": lambda row: row["action"] == "vc_battery_search"}
+# The domain expert of each main action's utterances (the expert names of the engine's
+# table); the answers and chat have none and go to the classifiers.
+EXPERT_OF = (("vc_call_", "call"), ("vc_sms_", "sms"), ("vc_email_", "email"), ("vc_alarm_", "alarm"),
+             ("vc_timer_", "timer"), ("vc_time_", "time"), ("vc_worldclock", "worldclock"),
+             ("vc_schedule_", "schedule"), ("vc_memo_", "memo"), ("wt_", "weather"), ("music_", "music"),
+             ("vc_apps_", "apps"), ("vc_setting_", "setting"), ("vc_battery", "battery"),
+             ("dir_", "direction"), ("local_", "local"), ("web_", "websearch"))
+
+
+def expert_of(action):
+    return next((name for prefix, name in EXPERT_OF if action.startswith(prefix)), None)
+
+
 # A keyword set becomes a pattern row when this share of the training utterances that
 # hold it belong to its action, and a feature word an expert keyword likewise.
 PRECISION = 0.97
 SUPPORT = 3
+SPREAD = 4
 COSTS = (0.25, 1, 4, 16)
 COMMON_WORDS = 2500
 
@@ -122,9 +131,14 @@ def pattern_rows(samples):
     the words and ordered word pairs of an action's training utterances that almost only
     its action holds, and the feature words that almost only the expert's utterances hold."""
     texts = [r["text"].split() for r, _ in samples]
+    # Words of many actions' utterances (politeness, fillers) make no keyword.
+    spread = collections.defaultdict(set)
+    for (r, _), words in zip(samples, texts):
+        for w in words:
+            spread[w].add(r["action"])
     rows, weights = [], {}
-    for expert, covers in EXPERTS.items():
-        mine = [i for i, (r, _) in enumerate(samples) if covers(r)]
+    for expert in dict.fromkeys(name for _, name in EXPERT_OF):
+        mine = [i for i, (r, _) in enumerate(samples) if expert_of(r["action"]) == expert]
         for action in sorted({samples[i][0]["action"] for i in mine}):
             own = [i for i in mine if samples[i][0]["action"] == action]
             candidates = collections.Counter()
@@ -133,7 +147,7 @@ def pattern_rows(samples):
                 candidates.update((w,) for w in words)
                 candidates.update((a, b) for k, a in enumerate(words) for b in words[k + 1:])
             for keywords, support in candidates.items():
-                if support < SUPPORT or len(keywords[0]) < 3:
+                if support < SUPPORT or any(len(spread[k]) > SPREAD for k in keywords):
                     continue
                 holders = [i for i, words in enumerate(texts) if ordered_subset(keywords, words)]
                 right = sum(1 for i in holders if samples[i][0]["action"] == action)
@@ -268,7 +282,7 @@ def write_qze(path, lists, models, pooled, pool_text="", patterns=(), weights=No
                 "CREATE VIRTUAL TABLE LSP USING fts3(DOMAIN, ACTION, DAILACT, KEYWORD, PATTERN);\n")
         # The domain experts: their keywords rank them, their rows give the actions; an
         # utterance no expert's keyword holds goes to the classifiers.
-        experts = list(EXPERTS)
+        experts = list(dict.fromkeys(name for _, name in EXPERT_OF))
         keywords = sorted(weights or {})
         f.write("INSERT INTO LIST VALUES ('expert.list', %s);\n" % sql_text(" ".join(experts)))
         f.write("INSERT INTO POOL VALUES ('expert.pool', %s);\n"
