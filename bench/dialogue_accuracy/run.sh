@@ -8,11 +8,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 language=${1:-en}
 shift || true
 cmake --build "$BUILD" --target dialogue_accuracy_java >/dev/null
-# English runs on the resources trained from its corpus, the others on their test roots.
+# English and Spanish run on the resources trained from their corpora, Korean on its test
+# root.
 root=()
-if [ "$language" = en ]; then
-    cmake --build "$BUILD" --target dialogue_en_trained >/dev/null
-    root=(--root "$BUILD/dialogue/roots/en_trained/")
+if [ "$language" = en ] || [ "$language" = es ]; then
+    cmake --build "$BUILD" --target "dialogue_${language}_trained" >/dev/null
+    root=(--root "$BUILD/dialogue/roots/${language}_trained/")
 else
     ctest --test-dir "$BUILD" -R "^dialogue_root_${language}\$" >/dev/null
 fi

@@ -2,7 +2,8 @@
 #   cmake -DROOT=dir -DLOCALE=es_MX -DSOURCE_DIR=... -DSVM_DIR=... -DSQLITE3=... \
 #         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file|file...] [-DNE_LINES=file]
 #         [-DEXTRA_CACHE_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file]
-#         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] [-DQZE_SQL=file] -P assemble_root.cmake
+#         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] [-DQZE_SQL=file] [-DNORM_RULES=file]
+#         -P assemble_root.cmake
 # The entity, normalisation and annotation databases come from their list sources, the
 # classifier database QZE.db from sqlite3 over the classifier tests' SQL in the directory
 # where svm-train left its models (the SQL reads them with readfile), plus EXTRA_SQL, and
@@ -38,13 +39,18 @@ endif()
 file(COPY ${ne_lines} DESTINATION ${list})
 get_filename_component(ne_lines_name ${ne_lines} NAME)
 run(${QZN_BUILD} ${ROOT} ${ne_lines_name} QZN.db)
-foreach(pair "${QZNZ_BUILD}|norm_rules.txt|QZNZ.db"
-             "${QZRA_BUILD}|rep_annot.txt|QZRA.db")
+# NORM_RULES replaces the tests' normalisation expressions (a trained root's own).
+if(NOT NORM_RULES)
+    set(NORM_RULES ${ne_data}/norm_rules.txt)
+endif()
+foreach(pair "${QZNZ_BUILD}|${NORM_RULES}|QZNZ.db"
+             "${QZRA_BUILD}|${ne_data}/rep_annot.txt|QZRA.db")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 tool)
     list(GET pair 1 source)
     list(GET pair 2 out)
-    file(COPY ${ne_data}/${source} DESTINATION ${list})
+    file(COPY ${source} DESTINATION ${list})
+    get_filename_component(source ${source} NAME)
     run(${tool} ${ROOT} ${source} ${out})
 endforeach()
 
