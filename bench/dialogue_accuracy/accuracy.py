@@ -11,7 +11,7 @@ normal form. Prints both, the baseline's intent accuracy, the ratios, the median
 milliseconds per turn and the engine's memory beyond the JVM's.
 
 usage: accuracy.py --build BUILD --lang en|es|ko [--root ROOT] [--corpus DIR]
-                   [--per-template N] [--work DIR] [--show-errors N]
+                   [--per-template N] [--work DIR] [--show-errors N] [--min-intent F]
 """
 import argparse
 import collections
@@ -105,11 +105,20 @@ def main():
     parser.add_argument("--per-template", type=int, default=60)
     parser.add_argument("--work")
     parser.add_argument("--show-errors", type=int, default=0)
+    parser.add_argument("--min-intent", type=float, default=0,
+                        help="fail (exit 1) below this held-out intent accuracy, and when the engine "
+                             "is not ahead of the baseline")
     args = parser.parse_args()
+    if args.work:
+        os.makedirs(args.work, exist_ok=True)
+        return measure(args, args.work)
+    with tempfile.TemporaryDirectory(prefix="dialogue_accuracy.") as work:
+        return measure(args, work)
+
+
+def measure(args, work):
     folder = args.corpus or os.path.join(SOURCE, CORPORA[args.lang])
     root = args.root or os.path.join(args.build, "dialogue", "roots", args.lang) + "/"
-    work = args.work or tempfile.mkdtemp(prefix="dialogue_accuracy.")
-    os.makedirs(work, exist_ok=True)
 
     train = list(corpus.expand(folder, "train", args.per_template))
     test = list(corpus.expand(folder, "test", args.per_template))
@@ -175,10 +184,13 @@ def main():
     weak = sorted((right / total, name) for name, (right, total) in per_action.items() if right < total)
     if weak:
         print("  weakest actions: " + ", ".join("%s %.0f%%" % (name, 100 * r) for r, name in weak[:8]))
+    if args.min_intent and (intent / n < args.min_intent or intent / n <= base):
+        print("  below the floor: intent %.3f, floor %.3f, baseline %.3f" % (intent / n, args.min_intent, base))
+        return 1
     for error in errors[:args.show_errors]:
         print("  miss (%s): %s  want %s  got %s" % (error[0], error[1], json.dumps(error[2], ensure_ascii=False),
                                                  error[3]))
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
