@@ -106,7 +106,7 @@ def ne_lines(fillers, base, out):
     with open(out, "w", encoding="utf-8") as f:
         if base:
             with open(base, encoding="utf-8") as b:
-                f.write("".join(line for line in b if not line.startswith("dict_total.txt")))
+                f.write("".join(line for line in b if not line.startswith(("dict_total.txt", "#"))))
         for name in sorted(fillers):
             if not name.startswith(DICTIONARY_PREFIXES):
                 continue
