@@ -7,12 +7,13 @@
 set -euo pipefail
 here="$(dirname "${BASH_SOURCE[0]}")"
 classes="$BUILD/platform/hosts/dialogapp/dialogapp_java.classes:$BUILD/dialogue/core/jni/dialogue_native_interface_java.classes"
-# English runs on the resources trained from its corpus, the others on the test roots.
-cmake --build "$BUILD" --target dialogue_en_trained >/dev/null
+# English and Spanish run on the resources trained from their corpora, Korean on its test
+# root.
+cmake --build "$BUILD" --target dialogue_en_trained dialogue_es_trained >/dev/null
 for lang in en es ko; do
     root="$BUILD/dialogue/roots/$lang/" script=conversation_$lang.txt
-    if [ "$lang" = en ]; then
-        root="$BUILD/dialogue/roots/en_trained/" script=conversation_en_domains.txt
+    if [ "$lang" != ko ]; then
+        root="$BUILD/dialogue/roots/${lang}_trained/" script=conversation_${lang}_domains.txt
     else
         ctest --test-dir "$BUILD" -R "^dialogue_root_${lang}\$" >/dev/null
     fi
