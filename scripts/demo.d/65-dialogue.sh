@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
 # English, Spanish and Korean dialogue: a scripted conversation in each language
 # (greeting, a call with its confirmation, a message and its contents, an alarm, a weather
-# question) through libspeechdialog_en, _es and _ko under the dialogue application's
-# stand-in, over resource roots the build's own tools assemble; prints each turn.
+# question; in English also music, settings, applications, the clock, the calendar, places
+# and directions) through libspeechdialog_en, _es and _ko under the dialogue application's
+# stand-in, over resource roots the build's own tools train from each language's corpus;
+# prints each turn.
 set -euo pipefail
 here="$(dirname "${BASH_SOURCE[0]}")"
 classes="$BUILD/platform/hosts/dialogapp/dialogapp_java.classes:$BUILD/dialogue/core/jni/dialogue_native_interface_java.classes"
+# Each language runs on the resources trained from its own utterance corpus.
+cmake --build "$BUILD" --target dialogue_en_trained dialogue_es_trained dialogue_ko_models >/dev/null
 for lang in en es ko; do
-    root="$BUILD/dialogue/roots/$lang/"
-    # The Korean conversation runs over the root trained on the Korean corpus.
+    root="$BUILD/dialogue/roots/${lang}_trained/" script=conversation_${lang}_domains.txt
     if [ "$lang" = ko ]; then
-        cmake --build "$BUILD" --target dialogue_ko_models >/dev/null
-        root="$BUILD/dialogue/models/ko/"
-    else
-        ctest --test-dir "$BUILD" -R "^dialogue_root_${lang}\$" >/dev/null
+        root="$BUILD/dialogue/models/ko/" script=conversation_ko.txt
     fi
     java -Djava.library.path="$BUILD/out/lib" -cp "$classes" dialogapp.DialogApp "speechdialog_$lang" \
-        "$root" "$here/../../platform/hosts/dialogapp/conversation_$lang.txt" \
+        "$root" "$here/../../platform/hosts/dialogapp/$script" \
         2>/dev/null | sed "/^$/d; s/^/dialogue ($lang): /"
 done

@@ -2,13 +2,15 @@
 #   cmake -DROOT=dir -DLOCALE=es_MX -DSOURCE_DIR=... -DSVM_DIR=... -DSQLITE3=... \
 #         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file|file...] [-DNE_LINES=file]
 #         [-DEXTRA_CACHE_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file]
-#         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] -P assemble_root.cmake
+#         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] [-DQZE_SQL=file] [-DNORM_RULES=file]
+#         -P assemble_root.cmake
 # The entity, normalisation and annotation databases come from their list sources, the
 # classifier database QZE.db from sqlite3 over the classifier tests' SQL in the directory
 # where svm-train left its models (the SQL reads them with readfile), plus EXTRA_SQL, and
 # the sentence cache QZD.db from its SQL (plus EXTRA_CACHE_SQL). NE_LINES replaces the
 # entity lines; QZP_BUILD writes the English tagger dictionary QZP.db from QZP_WORDS, and
 # TPDB_BUILD the Spanish text-processing database QZP.db from the sources in TPDB_SOURCE.
+# QZE_SQL replaces the classifier tests' SQL (a trained root's own classifier database).
 foreach(var ROOT LOCALE SOURCE_DIR SVM_DIR SQLITE3 QZN_BUILD QZNZ_BUILD QZRA_BUILD)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "assemble_root: ${var} is not set")
@@ -37,13 +39,18 @@ endif()
 file(COPY ${ne_lines} DESTINATION ${list})
 get_filename_component(ne_lines_name ${ne_lines} NAME)
 run(${QZN_BUILD} ${ROOT} ${ne_lines_name} QZN.db)
-foreach(pair "${QZNZ_BUILD}|norm_rules.txt|QZNZ.db"
-             "${QZRA_BUILD}|rep_annot.txt|QZRA.db")
+# NORM_RULES replaces the tests' normalisation expressions (a trained root's own).
+if(NOT NORM_RULES)
+    set(NORM_RULES ${ne_data}/norm_rules.txt)
+endif()
+foreach(pair "${QZNZ_BUILD}|${NORM_RULES}|QZNZ.db"
+             "${QZRA_BUILD}|${ne_data}/rep_annot.txt|QZRA.db")
     string(REPLACE "|" ";" pair "${pair}")
     list(GET pair 0 tool)
     list(GET pair 1 source)
     list(GET pair 2 out)
-    file(COPY ${ne_data}/${source} DESTINATION ${list})
+    file(COPY ${source} DESTINATION ${list})
+    get_filename_component(source ${source} NAME)
     run(${tool} ${ROOT} ${source} ${out})
 endforeach()
 
@@ -55,7 +62,10 @@ function(sqlite db_file sql_file workdir)
     endif()
 endfunction()
 
-sqlite(${db}/QZE.db ${core_data}/qze_classify.sql ${SVM_DIR})
+if(NOT QZE_SQL)
+    set(QZE_SQL ${core_data}/qze_classify.sql)
+endif()
+sqlite(${db}/QZE.db ${QZE_SQL} ${SVM_DIR})
 string(REPLACE "|" ";" extra_sql "${EXTRA_SQL}")
 foreach(file ${extra_sql})
     sqlite(${db}/QZE.db ${file} ${SVM_DIR})

@@ -18,9 +18,9 @@ import java.util.List;
 public final class DialogApp {
     private DialogApp() {}
 
-    static Charset charset = StandardCharsets.UTF_8;
+    public static Charset charset = StandardCharsets.UTF_8;
 
-    static byte[] b(String s) {
+    public static byte[] b(String s) {
         return s.getBytes(charset);
     }
 
@@ -34,7 +34,7 @@ public final class DialogApp {
     }
 
     /** One turn; its status (0 when the engine took it). */
-    static int turn(String utterance, int type, String[] results) {
+    public static int turn(String utterance, int type, String[] results) {
         NativeInterface.nativeInputSpeech(0, b(utterance));
         int code = NativeInterface.nativeSetSpeechList(0, 0);
         if (code != 0) return code;

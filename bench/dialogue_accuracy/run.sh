@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Held-out accuracy and turn time of a dialogue build beside a bag-of-words baseline
+# (accuracy.py).
+#   run.sh [en|es|ko] [accuracy.py options]    (default en)
+set -euo pipefail
+: "${BUILD:?BUILD must name a build tree}"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+language=${1:-en}
+shift || true
+cmake --build "$BUILD" --target dialogue_accuracy_java >/dev/null
+# English and Spanish run on the resources trained from their corpora, Korean on its test
+# root.
+root=()
+if [ "$language" = en ] || [ "$language" = es ]; then
+    cmake --build "$BUILD" --target "dialogue_${language}_trained" >/dev/null
+    root=(--root "$BUILD/dialogue/roots/${language}_trained/")
+else
+    ctest --test-dir "$BUILD" -R "^dialogue_root_${language}\$" >/dev/null
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$here/accuracy.py" --build "$BUILD" --lang "$language" --work "$work" "${root[@]}" "$@"

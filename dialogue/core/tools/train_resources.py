@@ -1,0 +1,306 @@
+#!/usr/bin/python3
+"""Builds a dialogue build's trained resource root from its language's utterance corpus.
+
+The corpus's training split (corpus.py; held-out templates never reach it) runs through
+the build's own understanding core (feature_dump) over a first root that already holds
+the tagger dictionary and the entity lists, so the classifiers see exactly the features
+a turn makes. From those features it writes the classifier database QZE.db: the label
+lists, word pools and support-vector models of the domain, dialog-act and per-domain
+main-action classifiers, trained with svm-train at the cost that svm-train -v chooses.
+
+usage: train_resources.py --lang en --corpus DIR --root OUT --work DIR
+           --assemble "cmake -P assemble_root.cmake with its settings" --feature-dump TOOL
+           [--poslex FILE --qzp-build TOOL] [--ne-base FILE] [--per-template N]
+"""
+import argparse
+import collections
+import math
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus  # noqa: E402
+
+# The dialog act a main action answers to; the rest are requests.
+ACT_OF = {"yes": "accept", "no": "reject", "none": "inform"}
+ASKING = ("search", "wt_", "news_", "_time", "worldclock", "battery")
+# Filler lists that are entity types the dictionary pass looks up (the others come from
+# rules or from the phone's own lists).
+DICTIONARY_PREFIXES = ("lc_", "dt_", "vc_apps", "vc_device", "clue_")
+# The domain expert of each main action's utterances (the expert names of the engine's
+# table); the answers and chat have none and go to the classifiers.
+EXPERT_OF = (("vc_call_", "call"), ("vc_sms_", "sms"), ("vc_email_", "email"), ("vc_alarm_", "alarm"),
+             ("vc_timer_", "timer"), ("vc_time_", "time"), ("vc_worldclock", "worldclock"),
+             ("vc_schedule_", "schedule"), ("vc_memo_", "memo"), ("wt_", "weather"), ("music_", "music"),
+             ("vc_apps_", "apps"), ("vc_setting_", "setting"), ("vc_battery", "battery"),
+             ("dir_", "direction"), ("local_", "local"), ("web_", "websearch"))
+
+
+def expert_of(action):
+    return next((name for prefix, name in EXPERT_OF if action.startswith(prefix)), None)
+
+
+# A keyword set becomes a pattern row when this share of the training utterances that
+# hold it belong to its action, and a feature word an expert keyword likewise.
+PRECISION = 0.97
+SUPPORT = 3
+SPREAD = 4
+COSTS = (0.25, 1, 4, 16)
+COMMON_WORDS = 2500
+
+
+def dialog_act(action):
+    if action in ACT_OF:
+        return ACT_OF[action]
+    return "ask_what" if any(key in action for key in ASKING) else "request"
+
+
+def run(*command, **kwargs):
+    subprocess.run(list(command), check=True, **kwargs)
+
+
+def tagger_words(poslex, rows, out):
+    """The tagger dictionary's word list: the part-of-speech lexicon's words with their
+    tags (log probabilities turned into counts) and the corpus's other words as nouns."""
+    tags = {"#", "$", "CC", "CD", "DT", "EX", "FW", "IN", "JJ", "JJR", "JJS", "LS", "MD", "NN", "NNP",
+            "NNPS", "NNS", "PDT", "POS", "PRP", "PRP$", "RB", "RBR", "RBS", "RP", "SYM", "TO", "UH", "VB",
+            "VBD", "VBG", "VBN", "VBP", "VBZ", "WDT", "WP", "WP$", "WRB"}
+    wanted = {w for row in rows for w in row["text"].split()}
+    entries, weight = {}, {}
+    with open(poslex, encoding="latin-1") as f:
+        for line in f:
+            if not line.startswith('("'):
+                continue
+            word, _, rest = line[2:].partition('"')
+            if not word.isalpha() and word not in wanted:
+                continue
+            if word != word.lower() and word.lower() in entries:
+                continue
+            counts = []
+            for item in rest.split("(")[2:]:
+                fields = item.replace(")", " ").split()
+                if len(fields) >= 2 and fields[0].upper() in tags:
+                    counts.append((fields[0].upper(), max(1, int(round(1000 * math.exp(float(fields[1])))))))
+            if counts:
+                entries[word.lower()] = counts
+                weight[word.lower()] = max(c for _, c in counts)
+    # The lexicon's most frequent words beside the corpus's: the dictionary's slots are few.
+    common = set(sorted((w for w in entries if w not in wanted), key=lambda w: -weight[w])[:COMMON_WORDS])
+    entries = {w: c for w, c in entries.items() if w in wanted or w in common}
+    for word in sorted(wanted):
+        if word not in entries and word.replace("'", "").isalnum():
+            entries[word] = [("NN", 1)]
+    with open(out, "w", encoding="utf-8") as f:
+        for word in sorted(entries):
+            if " " in word or not word:
+                continue
+            f.write(word + " " + " ".join("%s:%d" % (t, c) for t, c in entries[word][:3]) + "\n")
+
+
+def ne_lines(fillers, base, out):
+    """Entity lines: the base rules and attributes, and a dictionary entry for each value
+    of the filler lists the dictionary pass looks up."""
+    with open(out, "w", encoding="utf-8") as f:
+        if base:
+            with open(base, encoding="utf-8") as b:
+                f.write("".join(line for line in b if not line.startswith(("dict_total.txt", "#"))))
+        for name in sorted(fillers):
+            if not name.startswith(DICTIONARY_PREFIXES):
+                continue
+            f.write("dict_total.txt\t<ne> %s\n" % name)
+            for text, value in fillers[name]:
+                f.write("dict_total.txt\t%s\n" % (text if value == text else "%s:%s" % (text, value)))
+
+
+def ordered_subset(keywords, words):
+    """IS_ORDEREDSUBSET of the engine's pattern query: the keywords as whole words, in order."""
+    position = 0
+    for keyword in keywords:
+        try:
+            position = words.index(keyword, position) + 1
+        except ValueError:
+            return False
+    return True
+
+
+def pattern_rows(samples):
+    """Pattern rows and expert keyword weights for the experts that answer from patterns:
+    the words and ordered word pairs of an action's training utterances that almost only
+    its action holds, and the feature words that almost only the expert's utterances hold."""
+    texts = [r["text"].split() for r, _ in samples]
+    # Words of many actions' utterances (politeness, fillers) make no keyword.
+    spread = collections.defaultdict(set)
+    for (r, _), words in zip(samples, texts):
+        for w in words:
+            spread[w].add(r["action"])
+    rows, weights = [], {}
+    for expert in dict.fromkeys(name for _, name in EXPERT_OF):
+        mine = [i for i, (r, _) in enumerate(samples) if expert_of(r["action"]) == expert]
+        for action in sorted({samples[i][0]["action"] for i in mine}):
+            own = [i for i in mine if samples[i][0]["action"] == action]
+            candidates = collections.Counter()
+            for i in own:
+                words = list(dict.fromkeys(texts[i]))
+                candidates.update((w,) for w in words)
+                candidates.update((a, b) for k, a in enumerate(words) for b in words[k + 1:])
+            for keywords, support in candidates.items():
+                if support < SUPPORT or any(len(spread[k]) > SPREAD for k in keywords):
+                    continue
+                holders = [i for i, words in enumerate(texts) if ordered_subset(keywords, words)]
+                right = sum(1 for i in holders if samples[i][0]["action"] == action)
+                if right / len(holders) >= PRECISION:
+                    pattern = ".*?".join(r"\b%s\b" % re.escape(k) for k in keywords)
+                    rows.append((expert, action, dialog_act(action), " ".join(keywords), pattern))
+        counts, hits = collections.Counter(), collections.Counter()
+        mine = set(mine)
+        for i, (_, fs) in enumerate(samples):
+            for f in set(fs):
+                counts[f] += 1
+                if i in mine:
+                    hits[f] += 1
+        for f, n in counts.items():
+            if n >= SUPPORT and hits[f] / n >= PRECISION:
+                weights.setdefault(f, {})[expert] = round(hits[f] / n, 3)
+    return rows, weights
+
+
+def sql_text(text):
+    return "'" + text.replace("'", "''") + "'"
+
+
+def best_cost(data, work):
+    """The cost of the best 5-fold cross-validation accuracy (svm-train -v)."""
+    best = None
+    for cost in COSTS:
+        result = subprocess.run(["svm-train", "-q", "-t", "0", "-c", str(cost), "-v", "5", data],
+                                capture_output=True, text=True, check=True, cwd=work).stdout
+        accuracy = float(result.strip().split("=")[-1].strip().rstrip("%"))
+        if best is None or accuracy > best[0]:
+            best = (accuracy, cost)
+    return best[1]
+
+
+def train(name, samples, classes, pool, work):
+    """Trains one model: samples are (class name, features); writes NAME.model and returns
+    the class list. A single class gets a second copy of its name for the other samples'
+    label, so the model still has two classes and whichever wins names that one class."""
+    labels = {c: i for i, c in enumerate(classes)}
+    data = os.path.join(work, name + ".train")
+    with open(data, "w") as f:
+        for cls, features in samples:
+            index = sorted({pool[w] for w in features if w in pool})
+            f.write(" ".join([str(labels[cls])] + ["%d:1" % i for i in index]) + "\n")
+    cost = best_cost(data, work)
+    run("svm-train", "-q", "-t", "0", "-b", "1", "-c", str(cost), data, os.path.join(work, name + ".model"))
+    return cost
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--lang", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--locale", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--assemble", required=True)
+    parser.add_argument("--feature-dump", required=True)
+    parser.add_argument("--poslex")
+    parser.add_argument("--ne-base")
+    parser.add_argument("--per-template", type=int, default=60)
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    rows = list(corpus.expand(args.corpus, "train", args.per_template))
+    fillers, _ = corpus.parse(args.corpus)
+
+    assemble = shlex.split(args.assemble)
+    options = ["-DROOT=" + args.root, "-DSVM_DIR=" + args.work]
+    lines = os.path.join(args.work, "ne_lines.txt")
+    ne_lines(fillers, args.ne_base, lines)
+    options.append("-DNE_LINES=" + lines)
+    if args.poslex:
+        words = os.path.join(args.work, "qzp_words.txt")
+        tagger_words(args.poslex, rows, words)
+        options.append("-DQZP_WORDS=" + words)
+
+    # A first root whose classifier database has no models yet: enough for the features.
+    qze = os.path.join(args.work, "qze.sql")
+    write_qze(qze, {}, {}, [])
+    run(*assemble[:1], *options, "-DQZE_SQL=" + qze, *assemble[1:])
+    utterances = os.path.join(args.work, "train.txt")
+    with open(utterances, "w", encoding="utf-8") as f:
+        f.write("".join(row["text"] + "\n" for row in rows))
+    contacts = os.path.join(args.work, "features.txt")
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    run(args.feature_dump, os.path.join(args.root, ""), utterances, contacts, env=env, stderr=subprocess.DEVNULL)
+    with open(contacts, encoding="utf-8") as f:
+        features = [line.split() for line in f]
+    if len(features) != len(rows):
+        sys.exit("train_resources: %d feature lines for %d utterances" % (len(features), len(rows)))
+
+    # One pool for every model; position 0 holds no word.
+    vocabulary = sorted({w for fs in features for w in fs})
+    pool = {w: i + 1 for i, w in enumerate(vocabulary)}
+    pool_text = "\n".join(["<none>/NONE"] + vocabulary) + "\n"
+    domains = sorted({row["domain"] for row in rows})
+    acts = sorted({dialog_act(row["action"]) for row in rows})
+    lists, models = {}, {}
+    samples = list(zip(rows, features))
+    train("domain", [(r["domain"], fs) for r, fs in samples], domains, pool, args.work)
+    lists["total.list"], models["total.domain.model"] = domains, "domain.model"
+    train("dial_act", [(dialog_act(r["action"]), fs) for r, fs in samples], acts, pool, args.work)
+    lists["dial_act.list"], models["dial_act.action.model"] = acts, "dial_act.model"
+    for domain in domains:
+        actions = sorted({r["action"] for r, _ in samples if r["domain"] == domain})
+        chosen = [(r["action"], fs) for r, fs in samples if r["domain"] == domain]
+        if len(actions) == 1:
+            others = [fs for r, fs in samples if r["domain"] != domain][::7]
+            actions = actions * 2
+            chosen += [("\0other", fs) for fs in others]
+            classes = [actions[0], "\0other"]
+        else:
+            classes = actions
+        train(domain, chosen, classes, pool, args.work)
+        lists[domain + ".list"] = actions
+        models[domain + ".action.model"] = domain + ".model"
+    rows_lsp, weights = pattern_rows(samples)
+    write_qze(qze, lists, models, [name.rsplit(".", 1)[0] for name in lists], pool_text, rows_lsp, weights)
+    run(*assemble[:1], *options, "-DQZE_SQL=" + qze, *assemble[1:])
+
+
+def write_qze(path, lists, models, pooled, pool_text="", patterns=(), weights=None):
+    """The classifier database's SQL; sqlite3 runs it where the models were trained."""
+    with open(os.path.join(os.path.dirname(path), "pool.txt"), "w", encoding="utf-8") as f:
+        f.write(pool_text or "<none>/NONE\n")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("CREATE TABLE LIST (name TEXT PRIMARY KEY, list TEXT);\n"
+                "CREATE TABLE POOL (name TEXT PRIMARY KEY, pool BLOB);\n"
+                "CREATE TABLE WEIGHT (name TEXT PRIMARY KEY, weight TEXT);\n"
+                "CREATE TABLE SVM (name TEXT PRIMARY KEY, model BLOB);\n"
+                "CREATE VIRTUAL TABLE LSP USING fts3(DOMAIN, ACTION, DAILACT, KEYWORD, PATTERN);\n")
+        # The domain experts: their keywords rank them, their rows give the actions; an
+        # utterance no expert's keyword holds goes to the classifiers.
+        experts = list(dict.fromkeys(name for _, name in EXPERT_OF))
+        keywords = sorted(weights or {})
+        f.write("INSERT INTO LIST VALUES ('expert.list', %s);\n" % sql_text(" ".join(experts)))
+        f.write("INSERT INTO POOL VALUES ('expert.pool', %s);\n"
+                % sql_text(" ".join(["<none>/NONE"] + keywords)))
+        lines = ["<none>/NONE 0:0"] + ["%s %s" % (k, " ".join("%d:%g" % (experts.index(e), w)
+                                                            for e, w in sorted(weights[k].items())))
+                                       for k in keywords]
+        f.write("INSERT INTO WEIGHT VALUES ('expert.weight', %s);\n"
+                % " || char(10) || ".join(sql_text(line) for line in lines + [""]))
+        for row in patterns:
+            f.write("INSERT INTO LSP VALUES (%s);\n" % ", ".join(sql_text(v) for v in row))
+        for name, names in sorted(lists.items()):
+            f.write("INSERT INTO LIST VALUES (%s, %s);\n" % (sql_text(name), sql_text(" ".join(names))))
+        for name in sorted(set(pooled) | {"total", "dial_act"}):
+            f.write("INSERT INTO POOL VALUES (%s, readfile('pool.txt'));\n" % sql_text(name + ".pool"))
+        for name, model in sorted(models.items()):
+            f.write("INSERT INTO SVM VALUES (%s, readfile(%s));\n" % (sql_text(name), sql_text(model)))
+
+
+if __name__ == "__main__":
+    main()
