@@ -267,9 +267,13 @@ struct stTTSVar {
     int32_t nSentTextEnd;             // input offset of its last word's end (French)
 
     // The Korean front-end's eojeol records, one per word record of the sentence
-    // (nWordCnt of them); the unit-selection counters follow here when that component
-    // adds them.
+    // (nWordCnt of them).
     stKorEojeol astKorEojeol[TTS_KOR_MAX_EOJEOLS];
+
+    // Unit-selection counters, written by each decode step: the units of the sentence
+    // decoded so far (0 again once its last piece is out) and the units chosen for it.
+    int16_t nUnitIdx;
+    int16_t nUnitCnt;
 
     void* pWorkArea1;                 // scratch + 131,592
     void* pWorkArea2;                 // scratch + 4

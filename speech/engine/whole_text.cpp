@@ -67,14 +67,17 @@ void MakeWavHeader(int16_t* dst, int data_bytes, int rate) {
     std::memcpy(dst, h, sizeof h);
 }
 
-// The caller's buffer holds capacity samples; nothing is written past them.
-int nVen_PlayTTS_To_Buffer(const char* text, int16_t* buffer, int capacity) {
+namespace {
+
+// The whole text into the caller's buffer; refused is set when the engine would not start
+// the request (no voice data for the language, no memory) and so wrote nothing.
+int WholeTextToBuffer(const char* text, int16_t* buffer, int capacity, bool* refused) {
     if (buffer == nullptr || capacity <= 0) return 0;
     pLongPcmBuffer = buffer;
     nLongPcmBufferCapacity = capacity;
     nLongPcmBufferSize = 0;
     IS_PLAYTTS_TO_BUFFER = 1;
-    nVen_PlayTTS(text, nullptr);
+    *refused = nVen_PlayTTS(text, nullptr) == 0 && nLongPcmBufferSize == 0;
     nVen_StopTTS();  // a request that stopped short of the end (a full ring) ends here
     IS_PLAYTTS_TO_BUFFER = 0;
     int bytes = Duration_Control_for_TTS(buffer, nLongPcmBufferSize * 2, nven_speaking_rate);
@@ -89,6 +92,14 @@ int nVen_PlayTTS_To_Buffer(const char* text, int16_t* buffer, int capacity) {
     return count;
 }
 
+}  // namespace
+
+// The caller's buffer holds capacity samples; nothing is written past them.
+int nVen_PlayTTS_To_Buffer(const char* text, int16_t* buffer, int capacity) {
+    bool refused = false;
+    return WholeTextToBuffer(text, buffer, capacity, &refused);
+}
+
 int nVen_PlayTTS_To_File(const char* text, const char* path) {
     if (text == nullptr || path == nullptr) return 0;
     int capacity = Is16k() ? kFileSamples16k : kFileSamples22k;
@@ -98,7 +109,11 @@ int nVen_PlayTTS_To_File(const char* text, const char* path) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    int count = nVen_PlayTTS_To_Buffer(text, samples.data(), capacity);
+    bool refused = false;
+    int count = WholeTextToBuffer(text, samples.data(), capacity, &refused);
+    // A request the engine refused (before any language or voice was set up) leaves no file
+    // and is no success.
+    if (refused) return 0;
     FILE* f = std::fopen(path, "wb");
     if (f == nullptr) return 0;
     size_t wrote = std::fwrite(samples.data(), 2, static_cast<size_t>(count), f);

@@ -1,5 +1,7 @@
 #include "decode_state.h"
 
+#include "diphone_targets.h"
+
 #include "speech/nven.h"
 #include "speech/tts_services.h"
 #include "speech/tts_whole_text.h"
@@ -22,7 +24,8 @@ int HandOverPiece(TTSCompletionCB callback) {
     stTTSVar* v = gTI_pVariable;
     const bool to_buffer = IS_PLAYTTS_TO_BUFFER && pLongPcmBuffer != nullptr;
     nVen_TTS_SetStatus(TTS_ST_DECODING);
-    v->nPhoneIdx = static_cast<int16_t>(g_ph_cnt);
+    v->nUnitIdx = static_cast<int16_t>(g_ph_cnt);
+    v->nUnitCnt = static_cast<int16_t>(g_nUnitCount);
     if (to_buffer)
         AppendLongPcm(tts_play_buffer, g_unit_size);
     else
@@ -34,7 +37,7 @@ int HandOverPiece(TTSCompletionCB callback) {
     if (!to_buffer && v->nPcmChunkLen > 0) callback(TTS_DONE_CHUNK);
     if (g_nTTS_Status == TTS_ST_WAIT_RING) return DECODEDONE;
     if (DECODEDONE == 1) {
-        v->nPhoneIdx = 0;
+        v->nUnitIdx = 0;
         v->nPhraseIdx = static_cast<int16_t>(v->nPhraseCnt - 1);
         callback(TTS_DONE_SENTENCE);
         DECODE_START_FLAG = 0;

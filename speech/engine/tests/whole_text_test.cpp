@@ -3,6 +3,7 @@
 // 16:11 resampler, whose output sox measures.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -89,6 +90,17 @@ TEST_F(WholeTextTest, FileIsAWaveThatSoxiAndFfprobeRead) {
     EXPECT_EQ(nVen_PlayTTS_To_File(nullptr, path.c_str()), 0);
     EXPECT_EQ(nVen_PlayTTS_To_File("Text.", nullptr), 0);
     EXPECT_EQ(nVen_PlayTTS_To_File("Text.", (root_ + "/no/such/dir/x.wav").c_str()), 0);
+}
+
+// Without voice data the engine refuses the request: no file is left, and no success is
+// reported.
+TEST_F(WholeTextTest, AFileIsRefusedWhenTheEngineHasNoVoice) {
+    std::filesystem::remove_all(dataDir_);
+    std::filesystem::create_directories(dataDir_);
+    const std::string path = root_ + "/speech.wav";
+    EXPECT_EQ(nVen_PlayTTS_To_File("Text.", path.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(nVen_TTS_GetStatus(), TTS_ST_IDLE);
 }
 
 TEST(DownSampling, ShortInputsResampleWholeBlocksOnly) {

@@ -45,12 +45,19 @@ const TableRow kWordTable[] = {
     int len = v->nTextLen;
     int plus = 0;
     for (int i = 0; i < len; ++i) plus += t[i] == '+';
-    if (plus == 0 || len + 5 * plus > kMaxTextLen) return;
+    // The service build's rewrite has no space after the comma.
+#if defined(ENG_SERVICE_BUILD)
+    static constexpr char kPlus[] = "plus,";
+#else
+    static constexpr char kPlus[] = "plus, ";
+#endif
+    constexpr int kGrowth = static_cast<int>(sizeof kPlus) - 2;  // bytes beyond the "+"
+    if (plus == 0 || len + kGrowth * plus > kMaxTextLen) return;
     int w = 0;
     for (int i = 0; i < len; ++i) {
         if (t[i] == '+') {
-            std::memcpy(s_szRewritten + w, "plus, ", 6);
-            w += 6;
+            std::memcpy(s_szRewritten + w, kPlus, sizeof kPlus - 1);
+            w += static_cast<int>(sizeof kPlus) - 1;
         } else {
             s_szRewritten[w++] = t[i];
         }
@@ -257,7 +264,13 @@ int nVen_isOnlySymbol(const char* s) {
         }
         return IsAlnum(t[n - 1]) ? 0 : 1;
     }
-    if (language == TTS_LANG_MANDARIN || language == TTS_LANG_CANTONESE || language == TTS_LANG_JAPANESE) {
+#if defined(ENG_SERVICE_BUILD)
+    // The service build has no Japanese: its text reads as any other language's.
+    constexpr bool kJapanese = false;
+#else
+    constexpr bool kJapanese = true;
+#endif
+    if (language == TTS_LANG_MANDARIN || language == TTS_LANG_CANTONESE || (kJapanese && language == TTS_LANG_JAPANESE)) {
         bool japanese = language == TTS_LANG_JAPANESE;
         // The last bytes are too few for a character: only ASCII counts there.
         size_t tail = japanese ? 3 : 2;
@@ -418,15 +431,18 @@ int read4NumberMD(int minDigits) {
 void covertNumToCharacterNum(char* out, const char* digits, int count) {
     static const unsigned kNumeral[10] = {0x96F6, 0x4E00, 0x4E8C, 0x4E09, 0x56DB,
                                           0x4E94, 0x516D, 0x4E03, 0x516B, 0x4E5D};
-    int language = gTI_pVariable->cLanguage;
+    [[maybe_unused]] int language = gTI_pVariable->cLanguage;
     for (int k = 0; k < count; ++k) {
         char* at = out + 3 * k;
         int d = digits[k] - '0';
         if (d < 0 || d > 9) continue;
+#if !defined(ENG_SERVICE_BUILD)
+        // The service build writes the Mandarin zero for every language.
         if (d == 0 && language != TTS_LANG_MANDARIN) {
             if (language == TTS_LANG_JAPANESE) std::memcpy(at, "0  ", 3);
             continue;
         }
+#endif
         unsigned cp = kNumeral[d];
         at[0] = static_cast<char>(0xE0 | (cp >> 12));
         at[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));

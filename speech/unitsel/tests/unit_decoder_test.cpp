@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "decode_state.h"
@@ -91,6 +92,28 @@ TEST_F(UnitDecoder, SilencesOfTheSentenceAndItsPauses) {
               (std::vector<int>{1102 + 800, 10 + 4410, 800, 10 + 4410, 800 + 2205}));
     // A sentence that opens with a pause has no lead silence.
     EXPECT_EQ(Decode({pause, a}), (std::vector<int>{10 + 4410, 800 + 2205}));
+}
+
+// Each step reports through the state's unit counters how far the sentence's decoding has
+// come, and the sentence's end clears the decoded count.
+TEST_F(UnitDecoder, EachStepReportsItsUnitCounters) {
+    const SelectedUnit a = AddUnit(3, 400, 400, 0);
+    Open();
+    for (int i = 0; i < 3; ++i) pSData[i] = a;
+    g_nUnitCount = 3;
+    SynthesizePhrase_handle(g_nUnitCount);
+    static std::vector<std::pair<int, int>> seen;
+    seen.clear();
+    gTI_pVariable->nPhraseCnt = 1;
+    int done = 0;
+    for (int guard = 0; guard < 20 && !done; ++guard)
+        done = DECODE_TTS([](int code) {
+            if (code == TTS_DONE_CHUNK) seen.emplace_back(gTI_pVariable->nUnitIdx, gTI_pVariable->nUnitCnt);
+        });
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(gTI_pVariable->nUnitIdx, 0);
+    EXPECT_EQ(gTI_pVariable->nUnitCnt, 3);
 }
 
 TEST_F(UnitDecoder, WritesThreeQuartersOfTheDecodedLevel) {

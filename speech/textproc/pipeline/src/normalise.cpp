@@ -262,7 +262,8 @@ void Expand(MVTP_normalise *n, MVTP_toxtoken *head, const std::string &E) {
 }
 
 // Removes the window span [S, E) from the entries' parts and places the expansion.
-void ApplyHit(MVTP_normalise *n, std::vector<Entry> &win, size_t S, size_t E, const std::string &expansion, bool flag) {
+void ApplyHit(MVTP_normalise *n, std::vector<Entry> &win, size_t S, size_t E, const std::string &expansion, bool flag,
+              int fallback_head) {
     size_t off = 0;
     int head = -1, first_covered = -1;
     std::string first_pre;
@@ -291,7 +292,7 @@ void ApplyHit(MVTP_normalise *n, std::vector<Entry> &win, size_t S, size_t E, co
             MVTP_toxtoken_setpstpunc(e.t, kept[2].c_str(), -1);
         }
     }
-    if (head < 0) head = 0;
+    if (head < 0) head = fallback_head;
     MVTP_toxtoken *h = win[static_cast<size_t>(head)].t;
     if (first_covered >= 0 && first_covered != head) {
         MVTP_toxtoken_setprepunc(win[static_cast<size_t>(first_covered)].t, "", 0);
@@ -309,9 +310,35 @@ void ApplyHit(MVTP_normalise *n, std::vector<Entry> &win, size_t S, size_t E, co
     }
 }
 
-bool TryWindow(MVTP_normalise *n, std::vector<Entry> &win) {
+// The search of one window: spans from first + s (s up to the leading zone, a character at
+// a time) to the window's end less t (t up to the trailing zone); the first hit is placed.
+bool Search(MVTP_normalise *n, std::vector<Entry> &win, const std::string &W, int first, int lead, int trail,
+            int fallback_head) {
+    int L = static_cast<int>(W.size());
+    for (int t = 0; t <= trail;) {
+        for (int s = 0; s <= lead && first + s < L - t;) {
+            int flag = 0;
+            const char *v = LookupAbbrev(n, W.substr(static_cast<size_t>(first + s), static_cast<size_t>(L - t - first - s)), &flag);
+            if (v) {
+                ApplyHit(n, win, static_cast<size_t>(first + s), static_cast<size_t>(L - t), v, flag != 0, fallback_head);
+                return true;
+            }
+            s += std::max(MVTP_u8_seqlen(W.c_str() + first + s), 1);
+        }
+        if (t == trail || L - t <= 0) break;
+        t = L - PrevChar(W, L - t);
+    }
+    return false;
+}
+
+std::string WindowText(const std::vector<Entry> &win) {
     std::string W;
     for (const Entry &e : win) W += e.pre + e.norm + e.post;
+    return W;
+}
+
+bool TryWindow(MVTP_normalise *n, std::vector<Entry> &win) {
+    std::string W = WindowText(win);
     int lead = 0, trail = 0, ov[30];
     int rc = Rgx(n, "punc_strip", W, 0, ov);
     if (rc > 0) {
@@ -321,21 +348,28 @@ bool TryWindow(MVTP_normalise *n, std::vector<Entry> &win) {
         lead = static_cast<int>(win.front().pre.size());
         trail = static_cast<int>(win.back().post.size());
     }
-    int L = static_cast<int>(W.size());
-    for (int t = 0; t <= trail;) {
-        for (int s = 0; s <= lead && s < L - t;) {
-            int flag = 0;
-            const char *v = LookupAbbrev(n, W.substr(static_cast<size_t>(s), static_cast<size_t>(L - t - s)), &flag);
-            if (v) {
-                ApplyHit(n, win, static_cast<size_t>(s), static_cast<size_t>(L - t), v, flag != 0);
-                return true;
-            }
-            s += std::max(MVTP_u8_seqlen(W.c_str() + s), 1);
-        }
-        if (t == trail || L - t <= 0) break;
-        t = L - PrevChar(W, L - t);
+    return Search(n, win, W, 0, lead, trail, 0);
+}
+
+// Chinese and Japanese write words without spaces, so an abbreviation may start at any token
+// of the window: the search again at each later token boundary, from the earliest, first with
+// the previous token's trailing punctuation in the leading zone, then without it.
+bool TryBoundaries(MVTP_normalise *n, std::vector<Entry> &win) {
+    std::string W = WindowText(win);
+    int trail = static_cast<int>(win.back().post.size());
+    int at = static_cast<int>(win.front().size());
+    for (size_t b = 1; b < win.size(); ++b) {
+        const Entry &prev = win[b - 1], &cur = win[b];
+        int prev_post = static_cast<int>(prev.post.size()), pre = static_cast<int>(cur.pre.size());
+        if (prev_post > 0 && Search(n, win, W, at - prev_post, prev_post + pre, trail, static_cast<int>(b))) return true;
+        if (Search(n, win, W, at, pre, trail, static_cast<int>(b))) return true;
+        at += static_cast<int>(cur.size());
     }
     return false;
+}
+
+bool ReadsWithoutSpaces(const MVTP_normalise *n) {
+    return n->language && (std::strcmp(n->language, "zh") == 0 || std::strcmp(n->language, "ja") == 0);
 }
 
 void Abbreviations(MVTP_normalise *n, int final) {
@@ -358,7 +392,7 @@ void Abbreviations(MVTP_normalise *n, int final) {
         bool last = i == count - 1;
         bool unit_end = MVTP_toxtoken_getfeat(t, 0) || MVTP_toxtoken_getfeat(t, 1) || (last && final);
         bool tried = unit_end || (!last && Rgx(n, "alpha", S(MVTP_toxtoken_getnorm(Tok(n->work, i + 1))), 0, nullptr) > 0);
-        if (tried && in && TryWindow(n, win)) {
+        if (tried && in && (TryWindow(n, win) || (win.size() > 1 && ReadsWithoutSpaces(n) && TryBoundaries(n, win)))) {
             win.clear();
             wlen = 0;
             continue;

@@ -117,12 +117,15 @@ void Emit(MVTP_toxparse *p, const char *text, int len, int ws, int hard) {
     MVTP_toxtoken_setfeat(t, 1, hard);
     t->id = p->next++;
     t->parent = p->path;
+    bool short_of_tags = false;
     for (int i = 0; i < MVTP_voidparray_sz(p->open); ++i) {
         MVTP_toxtag *open = TagAt(p->open, i);
         MVTP_toxtag *copy = MVTP_toxpool_tag(p->pool);
         if (copy && MVTP_toxtag_copy(open, copy)) MVTP_toxtoken_addtag(t, copy);
+        short_of_tags |= !copy;
         open->kind = MVTP_TAG_MID;
     }
+    if (short_of_tags) MVTP_logger_set_error(p->owner->logger, kWarn, "No more tags available, increase pool size", nullptr);
     MVTP_voidparray_add(p->path, t);
 }
 
@@ -202,20 +205,28 @@ void Entity(void *data, const char *text, int len) {
 void Start(void *data, const char *name, const char **attrs) {
     auto *p = static_cast<MVTP_toxparse *>(data);
     EmitPending(p);
-    MVTP_toxtag *tag = MVTP_toxpool_tag(p->pool);
-    if (!tag) return;
-    MVTP_toxtag_init(tag, nullptr, name, -1, MVTP_TAG_START);
-    tag->parent = reinterpret_cast<MVTP_toxtoken *>(p->open);  // in use while open
-    for (int i = 0; attrs && attrs[i] && attrs[i + 1]; i += 2) {
-        std::string v = ResolveValue(p, attrs[i + 1]);
-        MVTP_toxtag_add_attrib(tag, attrs[i], -1, v.c_str(), static_cast<int>(v.size()));
+    MVTP_toxtag *tag = p->unopened ? nullptr : MVTP_toxpool_tag(p->pool);
+    if (tag) {
+        MVTP_toxtag_init(tag, nullptr, name, -1, MVTP_TAG_START);
+        tag->parent = reinterpret_cast<MVTP_toxtoken *>(p->open);  // in use while open
+        for (int i = 0; attrs && attrs[i] && attrs[i + 1]; i += 2) {
+            std::string v = ResolveValue(p, attrs[i + 1]);
+            MVTP_toxtag_add_attrib(tag, attrs[i], -1, v.c_str(), static_cast<int>(v.size()));
+        }
+        if (MVTP_voidparray_add(p->open, tag)) return;
+        MVTP_toxtag_clear(tag);
     }
-    MVTP_voidparray_add(p->open, tag);
+    // The element and those inside it are not kept, so that their end tags close nothing else.
+    if (p->unopened++ == 0) MVTP_logger_set_error(p->owner->logger, kWarn, "No more tags available, increase pool size", name);
 }
 
 void End(void *data, const char *name) {
     auto *p = static_cast<MVTP_toxparse *>(data);
     EmitPending(p);
+    if (p->unopened > 0) {
+        --p->unopened;
+        return;
+    }
     int depth = MVTP_voidparray_sz(p->open) - 1;
     if (depth < 0) {
         std::fprintf(stderr, "ERROR toxparse: critical parser error, close tag '%s', no open tag left\n", name);
@@ -308,6 +319,7 @@ int MVTP_toxparse_reset(MVTP_toxparse *p, MVTP_tpc *) {
     MVTP_voidparray_clear(p->path);
     MVTP_voidparray_clear(p->stream);
     MVTP_voidparray_clear(p->open);
+    p->unopened = 0;
     MVTP_toxpool_clear(p->pool);
     LeadingToken(p);
     // A fresh document: the reader forgets its buffered text and any open comment or section.

@@ -151,12 +151,40 @@ void RunChain(MVTP_tpc *c, Streams *s, int mode, int normalise_final) {
     if (c->cbout && s->spurts) MVTP_cbout_process(c->cbout, s->spurts, mode);
 }
 
-// One text of the sentence type: the light parser, the chain, the phrase callback.
-void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
+// One whole text of the sentence type: the light parser, the chain, the phrase callback.
+void ProcessSentenceText(MVTP_tpc *c, const char *text, int len) {
     Streams s;
     if (c->toxparselite) s.tokens = MVTP_toxparselite_process(c->toxparselite, text, len);
-    RunChain(c, &s, final, final);
+    RunChain(c, &s, 1, 1);
     Release(s);
+}
+
+// The most unfinished text kept before its words up to the last white space are read.
+constexpr int kUnfinishedMax = 1 << 16;
+
+bool Blank(char ch) { return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t'; }
+
+// The light parser reads each call as a whole text, so text given in pieces waits here until
+// the final call; a long one is read up to its last white space once it passes the bound.
+void ProcessSentence(MVTP_tpc *c, const char *text, int len, int final) {
+    if (!c->unfinished) {
+        ProcessSentenceText(c, text, len);
+        return;
+    }
+    if (!MVTP_dystr_append(c->unfinished, text, len)) {
+        MVTP_logger_set_error(c->logger, kCritical, "No room for the unfinished text", nullptr);
+        return;
+    }
+    int size = MVTP_dystr_sz(c->unfinished);
+    if (!final && size <= kUnfinishedMax) return;
+    std::string all(MVTP_dystr_cstr(c->unfinished), static_cast<size_t>(size));
+    size_t cut = all.size();
+    if (!final) {
+        while (cut > 0 && !Blank(all[cut - 1])) --cut;
+        if (cut == 0) cut = all.size();
+    }
+    MVTP_dystr_replace(c->unfinished, all.data() + cut, static_cast<int>(all.size() - cut));
+    ProcessSentenceText(c, all.data(), static_cast<int>(cut));
 }
 
 // The marked-up types: passes over the text between application tags.
@@ -283,7 +311,10 @@ MVTP_tpc *MVTP_tpc_newtype(MVTP_tpdb *db, const char *config_path, int reset_fla
         if (c->type != MVTP_TPC_SENTENCE) c->tokenise = MVTP_tokenise_new(c);
         if (c->type == MVTP_TPC_SERVER) MVTP_tokenise_set_server_mode(c->tokenise);
         if (HasToxparse(c->type)) c->toxparse = MVTP_toxparse_new(c);
-        if (c->type == MVTP_TPC_SENTENCE) c->toxparselite = MVTP_toxparselite_new(c);
+        if (c->type == MVTP_TPC_SENTENCE) {
+            c->toxparselite = MVTP_toxparselite_new(c);
+            c->unfinished = MVTP_dystr_newcustom("", 0, 256, 1 << 20);
+        }
         if (c->type != MVTP_TPC_TK) c->normalise = MVTP_normalise_new(c);
         if (HasPhrasing(c->type)) {
             c->postagger = MVTP_postagger_new(c);
@@ -347,6 +378,7 @@ int ResetModules(MVTP_tpc *c, int reset_flag, const char *jobid) {
     if (c->jpaccent) MVTP_jpaccent_reset(JpaccentOf(c), c);
 #endif
     if (c->cbout) MVTP_cbout_reset(c->cbout, c);
+    if (c->unfinished) MVTP_dystr_clear(c->unfinished);
     c->counter = 0;
     c->ready = 1;
     return 1;
@@ -521,6 +553,7 @@ void MVTP_tpc_delete(MVTP_tpc *c) {
     MVTP_logger_delete(c->logger);
     if (c->work) MVTP_dystr_delete(c->work);
     if (c->out) MVTP_dystr_delete(c->out);
+    if (c->unfinished) MVTP_dystr_delete(c->unfinished);
     MVTP_configsettings_delete(c->settings);
     MVTP_free(c);
 }

@@ -7,6 +7,7 @@
 #include <mvtp/toxparse.h>
 #include <mvtp/toxparselite.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,26 @@ TEST_F(Normalise, ParsersUseTheRuleSetsSeparatorsAndEntities) {
     ASSERT_NE(lite, nullptr);
     EXPECT_EQ(MVTP_toxparselite_set_separators(lite->toxparselite, lite, nullptr), 1);
     MVTP_tpc_delete(lite);
+}
+
+// Chinese and Japanese windows are searched again at each token boundary, so an
+// abbreviation glued to the word before it is still found; other languages search the
+// window from its start only.
+TEST_F(Normalise, ChineseAndJapaneseWindowsAreRetriedAtTokenBoundaries) {
+    Start();
+    const std::string abbrev = dir.Path("abbrev.txt");
+    tpdb_test::WriteText(abbrev, "\xE5\x85\xAC\xE6\x96\xA4\t0\tkilogram\n");  // 公斤
+    const std::string glued = "\xE4\xB8\x89-\xE5\x85\xAC\xE6\x96\xA4";        // 三-公斤
+    for (const char *language : {"zh", "ja", "en"}) {
+        MVTP_tpdb_header_setval(lang->db(), "LANGUAGE", 8, language, -1);
+        MVTP_tpc_reset_tpdb(tpc, lang->db());
+        ASSERT_EQ(MVTP_tpc_override_abbrev(tpc, abbrev.c_str()), 1);
+        std::vector<std::string> norms = Norms(Run(glued));
+        bool expanded = std::find(norms.begin(), norms.end(), "kilogram") != norms.end();
+        EXPECT_EQ(expanded, std::string(language) != "en") << language;
+        // On its own the abbreviation is found in every language.
+        EXPECT_EQ(Norms(Run("\xE5\x85\xAC\xE6\x96\xA4")), (std::vector<std::string>{"kilogram"})) << language;
+    }
 }
 
 // The controller's run-time changes read their files; a missing one is reported and

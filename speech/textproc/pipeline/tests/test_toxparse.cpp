@@ -104,6 +104,23 @@ TEST_F(XmlParser, AClosingTagClosesTheInnermostElementAndAStrayOneIsSkipped) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("close tag 'q', no open tag left"), std::string::npos);
 }
 
+// Every word inside deep nesting carries a copy of each open element: past the tag ring's
+// limit the copies are left out and reported, and the elements still close in order.
+TEST_F(XmlParser, WordsPastTheTagLimitLoseCopiesWithAReport) {
+    const int depth = 520, words = 520;  // depth * words copies, past the ring's limit
+    static_assert(depth * words > MVTP_TOXPOOL_MAX_TAGS);
+    std::string xml = "<a>";
+    for (int i = 1; i < depth; ++i) xml += "<b>";
+    for (int i = 0; i < words; ++i) xml += "x ";
+    for (int i = 1; i < depth; ++i) xml += "</b>";
+    xml += "y</a> z";
+    std::vector<std::string> t = Parse(xml);
+    ASSERT_EQ(t.size(), static_cast<size_t>(words + 3));
+    EXPECT_EQ(t[words + 1], "[y] ws a:end");
+    EXPECT_EQ(t[words + 2], "[z]");
+    EXPECT_TRUE(Reported(tpc, 14, "No more tags available, increase pool size"));
+}
+
 TEST_F(XmlParser, PiecesKeepTheLastWordOpenUntilTheFinalCall) {
     const std::string first = "<p>hel", second = "lo big world</p>";
     MVTP_array *s = MVTP_toxparse_process(tpc->toxparse, first.data(), static_cast<int>(first.size()), 0);

@@ -125,6 +125,38 @@ TEST(Tpc, ASentenceControllerCallsThePhraseCallbackOncePerSpurt) {
     MVTP_tpc_delete(c);
 }
 
+// Text handed over in pieces, even cut inside a word, reads as the whole text does once the
+// final piece comes; a reset drops an unfinished text.
+TEST(Tpc, ASentenceControllerFedInPiecesReadsTheWholeText) {
+    ScratchDir dir;
+    Language lang(dir, "tag");
+    MVTP_tpc *c = MVTP_tpc_newtype(lang.db(), nullptr, 1, "job", MVTP_TPC_SENTENCE);
+    std::vector<std::string> words;
+    MVTP_tpc_set_phrase_callback(c, [](MVTP_cbout *, void *user, MVTP_toxspurt *s, int32_t *, uint32_t *) {
+        MVTP_array *tokens = MVTP_toxspurt_tokens(s);
+        for (int i = 0; i < MVTP_voidparray_sz(tokens); ++i) {
+            const char *w = MVTP_toxtoken_get(static_cast<MVTP_toxtoken *>(MVTP_voidparray_idx(tokens, i)));
+            if (*w) static_cast<std::vector<std::string> *>(user)->push_back(w);
+        }
+        return 0;
+    }, &words, nullptr, nullptr);
+    MVTP_tpc_process(c, "The run, a bed; read books.", -1, 1);
+    const std::vector<std::string> whole = words;
+    ASSERT_FALSE(whole.empty());
+    words.clear();
+    MVTP_tpc_process(c, "The run, a b", -1, 0);
+    MVTP_tpc_process(c, "ed; read ", -1, 0);
+    EXPECT_TRUE(words.empty());
+    MVTP_tpc_process(c, "books.", -1, 1);
+    EXPECT_EQ(words, whole);
+    words.clear();
+    MVTP_tpc_process(c, "Lost words ", -1, 0);
+    MVTP_tpc_reset(c, 1, "job");
+    MVTP_tpc_process(c, "Fast.", -1, 1);
+    EXPECT_EQ(words, (std::vector<std::string>{"Fast."}));
+    MVTP_tpc_delete(c);
+}
+
 // What the spurt controller makes of texts with "<", "&", quotes and markup is well-formed
 // for xmllint, spurt by spurt, and Python's xml.etree reads the words back.
 TEST(Tpc, TheSpurtsOfThePipelineAreWellFormedXml) {

@@ -3,6 +3,9 @@
 
 #include <mvtp/io.h>
 
+#include "released.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -13,25 +16,73 @@ MVTP_toxtoken *Token(const MVTP_array *a, int i) { return static_cast<MVTP_toxto
 
 bool Real(const MVTP_toxtoken *t) { return t && *MVTP_toxtoken_getnorm(t); }
 
-// The ring's object at the cursor; the cursor moves on to the next free object, or to a new
-// one when every object is in use, so the pool never runs dry.
-template <typename Obj, typename NewFn, typename DeleteFn>
-Obj *HandOut(MVTP_toxring &ring, NewFn make, DeleteFn drop) {
-    int n = MVTP_voidparray_sz(ring.objects);
-    if (ring.cursor < 0 || ring.cursor >= n) return nullptr;
-    Obj *result = static_cast<Obj *>(MVTP_voidparray_idx(ring.objects, ring.cursor));
-    for (int k = 1; k < n; ++k) {
-        int at = (ring.cursor + k) % n;
-        if (!static_cast<Obj *>(MVTP_voidparray_idx(ring.objects, at))->parent) {
-            ring.cursor = at;
-            return result;
-        }
+template <typename Obj>
+bool Free(const MVTP_toxring &ring, int at) {
+    return !static_cast<Obj *>(MVTP_voidparray_idx(ring.objects, at))->parent;
+}
+
+// The first free object after the cursor, in ring order, or -1. While no object has been
+// released since the ring last found all in use, only the objects it did not see then can
+// be free.
+template <typename Obj>
+int NextFree(const MVTP_toxring &ring, int n) {
+    int c = ring.cursor;
+    if (ring.full_n > 0 && ring.full_n <= n && ring.full_released == mvtp_tox::Released()) {
+        int best = -1, best_step = n;
+        auto consider = [&](int at) {
+            int step = (at - c + n) % n;
+            if (at != c && step < best_step && Free<Obj>(ring, at)) {
+                best = at;
+                best_step = step;
+            }
+        };
+        if (ring.full_except >= 0 && ring.full_except < n) consider(ring.full_except);
+        for (int at = ring.full_n; at < n; ++at) consider(at);
+        return best;
     }
-    Obj *fresh = make();
-    if (fresh && MVTP_voidparray_add(ring.objects, fresh))
+    for (int k = 1; k < n; ++k) {
+        int at = (c + k) % n;
+        if (Free<Obj>(ring, at)) return at;
+    }
+    return -1;
+}
+
+// The ring's object at the cursor; the cursor moves on to the next free object, or to a new
+// one when every object is in use. A ring at its limit parks the cursor past its end, so the
+// object just handed out is never handed out again while in use; the next request looks for
+// a released object from the start and gets null when there is none.
+template <typename Obj, typename NewFn, typename DeleteFn>
+Obj *HandOut(MVTP_toxring &ring, int limit, NewFn make, DeleteFn drop) {
+    int n = MVTP_voidparray_sz(ring.objects);
+    if (ring.cursor < 0) return nullptr;
+    if (ring.cursor >= n) {
+        if (n == 0 || ring.full_released == mvtp_tox::Released()) return nullptr;
+        int at = 0;
+        while (at < n && !Free<Obj>(ring, at)) ++at;
+        ring.full_released = mvtp_tox::Released();
+        if (at == n) return nullptr;
+        ring.cursor = at;
+        ring.full_n = 0;
+    }
+    Obj *result = static_cast<Obj *>(MVTP_voidparray_idx(ring.objects, ring.cursor));
+    int next = NextFree<Obj>(ring, n);
+    if (next >= 0) {
+        ring.cursor = next;
+        return result;
+    }
+    ring.full_n = n;
+    ring.full_except = ring.cursor;
+    ring.full_released = mvtp_tox::Released();
+    // The array grows by a fixed step; doubling its room keeps a growing ring linear.
+    if (n < limit && n >= ring.objects->capacity) MVTP_array_extend(ring.objects, n < 8 ? 8 : std::min(n, limit - n));
+    Obj *fresh = n < limit ? make() : nullptr;
+    if (fresh && MVTP_voidparray_add(ring.objects, fresh)) {
         ring.cursor = n;
-    else
-        drop(fresh);  // out of memory: the next request hands out the same object again
+    } else {
+        drop(fresh);
+        ring.cursor = n;  // parked: the result is in use from now on
+        ring.full_n = 0;
+    }
     return result;
 }
 
@@ -81,6 +132,7 @@ int MVTP_toxspurt_clear(MVTP_toxspurt *s) {
     if (!s) return 0;
     MVTP_toxstream_release_tox(s->tokens);
     MVTP_voidparray_clear(s->tokens);
+    if (s->parent) mvtp_tox::NoteRelease();
     s->parent = nullptr;
     s->id = 0;
     std::memset(s->counters, 0, sizeof s->counters);
@@ -103,6 +155,7 @@ int MVTP_toxspurt_setid(MVTP_toxspurt *s, int id) {
 
 int MVTP_toxspurt_setparent(MVTP_toxspurt *s, void *parent) {
     if (!s) return 0;
+    if (s->parent && !parent) mvtp_tox::NoteRelease();
     s->parent = parent;
     return 1;
 }
@@ -126,19 +179,22 @@ MVTP_toxpool *MVTP_toxpool_new(int spurts, int tokens, int tags) {
 }
 
 MVTP_toxspurt *MVTP_toxpool_spurt(MVTP_toxpool *p) {
-    return p ? HandOut<MVTP_toxspurt>(p->spurts, MVTP_toxspurt_new, MVTP_toxspurt_delete) : nullptr;
+    return p ? HandOut<MVTP_toxspurt>(p->spurts, MVTP_TOXPOOL_MAX_SPURTS, MVTP_toxspurt_new, MVTP_toxspurt_delete) : nullptr;
 }
 MVTP_toxtoken *MVTP_toxpool_token(MVTP_toxpool *p) {
-    return p ? HandOut<MVTP_toxtoken>(p->tokens, MVTP_toxtoken_new, MVTP_toxtoken_delete) : nullptr;
+    return p ? HandOut<MVTP_toxtoken>(p->tokens, MVTP_TOXPOOL_MAX_TOKENS, MVTP_toxtoken_new, MVTP_toxtoken_delete) : nullptr;
 }
-MVTP_toxtag *MVTP_toxpool_tag(MVTP_toxpool *p) { return p ? HandOut<MVTP_toxtag>(p->tags, MVTP_toxtag_new, MVTP_toxtag_delete) : nullptr; }
+MVTP_toxtag *MVTP_toxpool_tag(MVTP_toxpool *p) { return p ? HandOut<MVTP_toxtag>(p->tags, MVTP_TOXPOOL_MAX_TAGS, MVTP_toxtag_new, MVTP_toxtag_delete) : nullptr; }
 
 int MVTP_toxpool_clear(MVTP_toxpool *p) {
     if (!p) return 0;
     EachObject<MVTP_toxspurt>(p->spurts, MVTP_toxspurt_clear);
     EachObject<MVTP_toxtoken>(p->tokens, MVTP_toxtoken_clear);
     EachObject<MVTP_toxtag>(p->tags, MVTP_toxtag_clear);
-    p->spurts.cursor = p->tokens.cursor = p->tags.cursor = 0;
+    for (MVTP_toxring *r : {&p->spurts, &p->tokens, &p->tags}) {
+        r->cursor = 0;
+        r->full_n = 0;
+    }
     return 1;
 }
 

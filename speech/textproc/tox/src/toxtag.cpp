@@ -3,6 +3,8 @@
 
 #include <mvtp/io.h>
 
+#include "released.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -37,6 +39,7 @@ int MVTP_toxtag_clear(MVTP_toxtag *t) {
     MVTP_toxtag_clear_attribs(t);
     MVTP_strarray_replace(t->strings, 0, "", 0);
     t->kind = MVTP_TAG_START;
+    if (t->parent) mvtp_tox::NoteRelease();
     t->parent = nullptr;
     return 1;
 }
@@ -61,6 +64,7 @@ int MVTP_toxtag_copy(const MVTP_toxtag *src, MVTP_toxtag *dst) {
     MVTP_strarray_clear(dst->strings);
     for (int i = 0; i < MVTP_strarray_sz(src->strings); ++i)
         MVTP_strarray_add(dst->strings, MVTP_strarray_idx(src->strings, i), -1);
+    if (dst->parent && !src->parent) mvtp_tox::NoteRelease();
     dst->parent = src->parent;
     dst->kind = src->kind;
     return 1;
@@ -80,6 +84,7 @@ int MVTP_toxtag_settype(MVTP_toxtag *t, int kind) {
 
 int MVTP_toxtag_setparent(MVTP_toxtag *t, MVTP_toxtoken *parent) {
     if (!t) return 0;
+    if (t->parent && !parent) mvtp_tox::NoteRelease();
     t->parent = parent;
     return 1;
 }

@@ -6,6 +6,8 @@
 #include <mvtp/nrules.h>
 #include <mvtp/strutil.h>
 
+#include "released.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +66,7 @@ int MVTP_toxtoken_clear(MVTP_toxtoken *t) {
     MVTP_voidparray_clear(t->tags);
     std::memset(t->features, 0, sizeof t->features);
     MVTP_dystr_clear(t->norm);
+    if (t->parent) mvtp_tox::NoteRelease();
     t->parent = nullptr;
     t->data = nullptr;
     t->id = t->slot = -1;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,30 @@ protected:
 };
 
 }  // namespace
+
+// A ring stops at its limit: past it a request gets null, never an object still in use; a
+// released object is found again, and a cleared pool starts over.
+TEST(ToxPool, ARingStopsAtItsLimitAndNeverHandsOutAnObjectInUse) {
+    MVTP_toxpool *pool = MVTP_toxpool_new(1, 1, 1);
+    std::set<MVTP_toxtoken *> seen;
+    MVTP_toxtoken *t = nullptr;
+    while ((t = MVTP_toxpool_token(pool)) != nullptr && seen.size() <= MVTP_TOXPOOL_MAX_TOKENS) {
+        ASSERT_EQ(t->parent, nullptr);
+        ASSERT_TRUE(seen.insert(t).second);
+        t->parent = pool;
+    }
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(MVTP_TOXPOOL_MAX_TOKENS));
+    EXPECT_EQ(MVTP_toxpool_token(pool), nullptr);
+    MVTP_toxtoken *back = *std::next(seen.begin(), 1000);
+    MVTP_toxtoken_clear(back);
+    EXPECT_EQ(MVTP_toxpool_token(pool), back);
+    back->parent = pool;
+    EXPECT_EQ(MVTP_toxpool_token(pool), nullptr);
+    MVTP_toxpool_clear(pool);
+    EXPECT_NE(MVTP_toxpool_token(pool), nullptr);
+    MVTP_toxpool_delete(pool);
+}
 
 TEST_F(Tox, PoolHandsOutFreeObjectsAndGrowsByOneWhenAllAreInUse) {
     MVTP_toxtoken *a = Token("a");

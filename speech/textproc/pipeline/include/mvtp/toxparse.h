@@ -31,6 +31,7 @@ struct MVTP_toxparse {
     MVTP_toxpool *pool;
     int next;
     MVTP_dystr *log;
+    int unopened;         // open elements that got no tag (pool or stack full); their ends are skipped
 };
 
 MVTP_toxparse *MVTP_toxparse_new(MVTP_tpc *c);

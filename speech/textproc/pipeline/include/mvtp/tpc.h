@@ -56,6 +56,7 @@ struct MVTP_tpc {
     MVTP_app_cb app_cb;
     int counter;
     int spurt_id;  // the next spurt number
+    MVTP_dystr *unfinished;  // the sentence type: text of the non-final calls since the last final one
 };
 
 MVTP_configsettings *MVTP_tpc_config_settings(const char *path, int *missing);

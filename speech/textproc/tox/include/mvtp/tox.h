@@ -55,7 +55,16 @@ struct MVTP_toxspurt {
 struct MVTP_toxring {
     MVTP_array *objects;
     int32_t cursor;
+    // The last time every object was found in use: the ring's size then, the one object not
+    // looked at (the cursor's) and the release count (toxspurt.cpp).
+    int32_t full_n;
+    int32_t full_except;
+    uint32_t full_released;
 };
+
+// A ring grows up to this many objects; past it a request gets null, so no text can use up
+// the memory (tags are several per token).
+enum { MVTP_TOXPOOL_MAX_SPURTS = 1 << 14, MVTP_TOXPOOL_MAX_TOKENS = 1 << 16, MVTP_TOXPOOL_MAX_TAGS = 1 << 18 };
 
 struct MVTP_toxpool {
     MVTP_toxring spurts, tokens, tags;
