@@ -7,16 +7,11 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 language=${1:-en}
 shift || true
-cmake --build "$BUILD" --target dialogue_accuracy_java >/dev/null
-# English and Spanish run on the resources trained from their corpora, Korean on its test
-# root.
-root=()
-if [ "$language" = en ] || [ "$language" = es ]; then
-    cmake --build "$BUILD" --target "dialogue_${language}_trained" >/dev/null
-    root=(--root "$BUILD/dialogue/roots/${language}_trained/")
-else
-    ctest --test-dir "$BUILD" -R "^dialogue_root_${language}\$" >/dev/null
-fi
+# The Korean build has its own driver (ko.sh): its turns confirm and remap differently.
+[ "$language" != ko ] || exec bash "$here/ko.sh" "$@"
+cmake --build "$BUILD" --target dialogue_accuracy_java "dialogue_${language}_trained" >/dev/null
+# English and Spanish run on the resources trained from their corpora.
+root=(--root "$BUILD/dialogue/roots/${language}_trained/")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$here/accuracy.py" --build "$BUILD" --lang "$language" --work "$work" "${root[@]}" "$@"
