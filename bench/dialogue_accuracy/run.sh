@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Held-out accuracy and turn time of a dialogue build beside a bag-of-words baseline
 # (accuracy.py).
-#   run.sh [en|es|ko] [accuracy.py options]    (default en)
+#   run.sh [en|es] [accuracy.py options]    (default en)
+#   run.sh ko [ROOT]                        (ko.sh)
 set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
