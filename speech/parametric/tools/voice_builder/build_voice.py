@@ -59,6 +59,10 @@ class Accent:
         self.trees = uk_trees
         self.stem = 'uk' if uk_trees else 'us'
         self.request = ['eng', 'GBR', ''] if uk_trees else ['eng', 'USA', 'FEMALE1']
+        self.model = self.stem + '_zq2.dat'
+
+    def describe(self, voice, gain):
+        return train.describe(voice, gain)
 
     def label_command(self, label_dump, lexicon, text):
         if self.trees:
@@ -77,10 +81,36 @@ def speak(a, accent, root, text, out):
     run([a.host, a.plugin] + accent.request + ['100', '100', text, out], env=env)
 
 
-def write_voice(a, voice, gain, model_txt, target):
+def write_voice(a, accent, voice, gain, model_txt, target):
     with open(model_txt, 'w') as f:
-        f.write(train.describe(voice, gain))
+        f.write(accent.describe(voice, gain))
     run([a.writer, model_txt, target])
+
+
+def calibrate(a, accent, voice, picks, model_txt, target):
+    """Writes the voice to target with the gain that makes our own decoder speak the picks
+    (text, recording) at their recordings' level: the difference of their RMS goes into
+    every gain term, once more to settle the soft limit."""
+    with tempfile.TemporaryDirectory() as root:
+        voices = os.path.join(root, VOICE_DIR)
+        os.makedirs(voices)
+        accent.install(a.lexicon, voices)
+        gain = 0.0
+        reference = rms([r for _, r in picks])
+        for _ in range(3):
+            write_voice(a, accent, voice, gain, model_txt, os.path.join(voices, accent.model))
+            outs = []
+            for n, (text, _) in enumerate(picks):
+                out = os.path.join(root, 'c%d.wav' % n)
+                speak(a, accent, root, text, out)
+                outs.append(out)
+            level = rms(outs)
+            step = math.log(reference / max(level, 1e-9))
+            gain += step
+            print('build_voice: level %.0f against %.0f, gain %+.3f' % (level, reference, gain))
+            if abs(step) < 0.02:
+                break
+        write_voice(a, accent, voice, gain, model_txt, target)
 
 
 def record(a, accent, w):
@@ -132,31 +162,10 @@ def main():
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
                         uk=bool(a.uk))
 
-    # Level: the same sentences spoken by the new voice and by flite, compared by RMS;
-    # the difference goes into every gain term, once more to settle the soft limit.
+    # Level: the same sentences spoken by the new voice and by flite, compared by RMS.
     said = [l for l in (s.split(' ', 2) for s in open(labels) if s.startswith('sentence ')) if len(l) == 3]
-    picks = said[:CALIBRATION_SENTENCES]
-    with tempfile.TemporaryDirectory() as root:
-        voices = os.path.join(root, VOICE_DIR)
-        os.makedirs(voices)
-        accent.install(a.lexicon, voices)
-        model_txt = os.path.join(w, accent.stem + '_zq2.model')
-        gain = 0.0
-        reference = rms([os.path.join(rec, '%04d.wav' % int(p[1])) for p in picks])
-        for _ in range(3):
-            write_voice(a, voice, gain, model_txt, os.path.join(voices, accent.stem + '_zq2.dat'))
-            outs = []
-            for p in picks:
-                out = os.path.join(root, 'c%s.wav' % p[1])
-                speak(a, accent, root, p[2].strip() + '.', out)
-                outs.append(out)
-            level = rms(outs)
-            step = math.log(reference / max(level, 1e-9))
-            gain += step
-            print('build_voice: level %.0f against %.0f, gain %+.3f' % (level, reference, gain))
-            if abs(step) < 0.02:
-                break
-        write_voice(a, voice, gain, model_txt, a.out + '.part')
+    picks = [(p[2].strip() + '.', os.path.join(rec, '%04d.wav' % int(p[1]))) for p in said[:CALIBRATION_SENTENCES]]
+    calibrate(a, accent, voice, picks, os.path.join(w, accent.stem + '_zq2.model'), a.out + '.part')
     os.replace(a.out + '.part', a.out)
 
 

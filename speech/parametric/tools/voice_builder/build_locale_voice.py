@@ -1,0 +1,246 @@
+#!/usr/bin/python3
+"""Builds the voice of a text-processing language (Spanish, German, Italian, Portuguese,
+Russian, ...) from recordings of texts of our own: the engine's own labels of the text
+(mvtp_dump over the language's database), recordings of each sentence from a Debian
+voice (espeak-ng, or one of festival's), the phones timed by an alignment of our own
+(a flat start, then Viterbi passes over per-phone Gaussians of the mel-cepstrum), the
+same trainer and model writer as the English voices, and a level calibration through
+the plug-in under the service host.
+
+    build_locale_voice.py --code N --prefix P --request LANG COUNTRY --rate HZ
+        --source espeak-ng:VOICE|festival:VOICE[:ENCODING] --text FILE [--sentences N]
+        --dictionary DIC --mvtp-dump P --writer P --host P --plugin P [--jobs N]
+        WORK_DIR OUT_FILE
+"""
+import argparse
+import multiprocessing
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import analyse  # noqa: E402
+import build_voice  # noqa: E402
+import train  # noqa: E402
+
+ALIGN_PASSES = 3
+ALIGN_DIMS = 13            # mel-cepstral terms the alignment compares
+SILENT = ('xx', 'pau')
+VOWEL_LETTERS = set('aeiouy')
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, capture_output=True, **kw)
+
+
+def labels_of(dump_text):
+    """mvtp_dump's sentences and labels in the trainer's label format, with each
+    sentence's text."""
+    out, texts = [], []
+    for line in dump_text.splitlines():
+        if line.startswith('sentence\t'):
+            texts.append(line.split('\t', 1)[1].strip())
+            out.append('sentence %d %s' % (len(texts) - 1, texts[-1]))
+        elif line.startswith('label\t'):
+            out.append(line.split('\t', 1)[1])
+    return '\n'.join(out) + '\n', texts
+
+
+def record_one(job):
+    source, rate, text, stem = job
+    kind, voice, encoding = (source.split(':') + ['utf-8'])[:3]
+    with tempfile.TemporaryDirectory() as tmp:
+        raw = os.path.join(tmp, 'x.wav')
+        if kind == 'espeak-ng':
+            run(['espeak-ng', '-v', voice, '-w', raw, text])
+        else:
+            txt = os.path.join(tmp, 'x.txt')
+            with open(txt, 'w', encoding=encoding) as f:
+                f.write(text + '\n')
+            run(['text2wave', '-eval', '(voice_%s)' % voice, txt, '-o', raw])
+        # repeatable dither: the same text always records the same
+        run(['sox', '-R', raw, '-r', str(rate), '-b', '16', '-c', '1', stem + '.part.wav'])
+    os.replace(stem + '.part.wav', stem + '.wav')
+
+
+def weight(name):
+    if name in SILENT:
+        return 1.5
+    return 2.0 if name[0].lower() in VOWEL_LETTERS else 1.0
+
+
+def flat_start(names, c0):
+    """Boundaries (frame indices, len(names) + 1 of them): the opening and closing
+    silences over the quiet ends, the phones between in proportion to their kind."""
+    t = len(c0)
+    loud = np.nonzero(c0 > c0.max() - 5.0)[0]
+    first, last = (int(loud[0]), int(loud[-1]) + 1) if len(loud) else (0, t)
+    if len(names) <= 2:
+        return [int(round(x)) for x in np.linspace(0, t, len(names) + 1)]
+    inner = names[1:-1]
+    w = np.array([weight(n) for n in inner])
+    cuts = first + np.concatenate([[0], np.cumsum(w) / w.sum()]) * (last - first)
+    return [0, first] + [int(round(x)) for x in cuts[1:-1]] + [last, t]
+
+
+def viterbi(names, feats, models):
+    """Boundaries of the best left-to-right path, every phone at least two frames long
+    (two states sharing the phone's Gaussian), None when the recording is too short."""
+    t, n = len(feats), len(names)
+    if t < 2 * n:
+        return None
+    ll = np.empty((t, n))
+    for k, name in enumerate(names):
+        m, v = models[name]
+        ll[:, k] = -0.5 * np.sum((feats - m) ** 2 / v + np.log(v), axis=1)
+    ll = np.repeat(ll, 2, axis=1)
+    s = 2 * n
+    delta = np.full(s, -np.inf)
+    delta[0] = ll[0, 0]
+    moved = np.zeros((t, s), dtype=bool)
+    for i in range(1, t):
+        prev = np.concatenate([[-np.inf], delta[:-1]])
+        step = prev > delta
+        delta = np.where(step, prev, delta) + ll[i]
+        moved[i] = step
+    state, b = s - 1, [t]
+    for i in range(t - 1, 0, -1):
+        if moved[i, state]:
+            if state % 2 == 0:
+                b.append(i)
+            state -= 1
+    b.append(0)
+    b = b[::-1]
+    return b if len(b) == n + 1 else None
+
+
+def align(sentences, rec, log):
+    """NNNN.lab beside each recording: "phone start end" a line, seconds."""
+    data = []
+    for i, (names, _) in enumerate(sentences):
+        mcep, _, _ = analyse.analyse(analyse.read_wave(os.path.join(rec, '%04d.wav' % i)), ALIGN_DIMS - 1)
+        data.append((names, mcep, flat_start(names, mcep[:, 0])))
+    for p in range(ALIGN_PASSES):
+        sums = {}
+        for names, feats, b in data:
+            if b is None:
+                continue
+            for k, name in enumerate(names):
+                seg = feats[b[k]:b[k + 1]]
+                if len(seg):
+                    n, s, ss = sums.get(name, (0, 0.0, 0.0))
+                    sums[name] = (n + len(seg), s + seg.sum(0), ss + (seg ** 2).sum(0))
+        models = {}
+        for name, (n, s, ss) in sums.items():
+            m = s / n
+            models[name] = (m, np.maximum(ss / n - m ** 2, 1e-3))
+        fallback = (np.zeros(ALIGN_DIMS), np.ones(ALIGN_DIMS) * 10.0)
+        realigned = 0
+        for k, (names, feats, _) in enumerate(data):
+            b = viterbi(names, feats, {nm: models.get(nm, fallback) for nm in names})
+            data[k] = (names, feats, b)
+            realigned += b is not None
+        log('alignment pass %d: %d of %d sentences' % (p + 1, realigned, len(data)))
+    seconds = analyse.FRAME / analyse.RATE
+    for i, (names, _, b) in enumerate(data):
+        path = os.path.join(rec, '%04d.lab' % i)
+        if b is None:
+            if os.path.exists(path):
+                os.remove(path)
+            continue
+        with open(path, 'w') as f:
+            for k, name in enumerate(names):
+                f.write('%s %.4f %.4f\n' % ('pau' if name in SILENT else name, b[k] * seconds, b[k + 1] * seconds))
+
+
+def name_classes(labels):
+    """Macro sets from the labels' phone names: vowels and consonants (by the name's
+    first letter), each with the silences; ids as the labels give them."""
+    ids = {}
+    for names, rows in labels:
+        for name, row in zip(names, rows):
+            ids[name] = int(row[2])
+    vowels = sorted(i for n, i in ids.items() if n not in SILENT and n[0].lower() in VOWEL_LETTERS)
+    consonants = sorted(i for n, i in ids.items() if n not in SILENT and n[0].lower() not in VOWEL_LETTERS)
+    out = [m for m in (vowels, consonants) if len(m) > 1]
+    out.append([0, train.PAUSE])
+    return out
+
+
+class LocaleAccent:
+    """The files and request of one text-processing language's voice, as the English
+    voice builder's calibration uses them."""
+
+    def __init__(self, prefix, request, rate, model):
+        self.stem = prefix
+        self.request = list(request) + ['']
+        self.model = model
+        self.rate_code = 0 if rate == 16000 else 3
+
+    def install(self, dictionary, voices):
+        shutil.copy(dictionary, os.path.join(voices, self.stem + '_dic.dat'))
+
+    def describe(self, voice, gain):
+        return train.describe(voice, gain, self.rate_code, 'Voice of language %s' % self.stem)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--code', type=int, required=True, help="the engine's language code")
+    ap.add_argument('--prefix', required=True, help='file prefix: sp, ge, ...')
+    ap.add_argument('--request', nargs=2, required=True, metavar=('LANG', 'COUNTRY'))
+    ap.add_argument('--rate', type=int, choices=(16000, 22050), required=True)
+    ap.add_argument('--source', required=True)
+    ap.add_argument('--text', required=True)
+    ap.add_argument('--sentences', type=int, default=0)
+    for name in ('dictionary', 'mvtp-dump', 'writer', 'host', 'plugin'):
+        ap.add_argument('--' + name, required=True)
+    ap.add_argument('--jobs', type=int, default=4)
+    ap.add_argument('work')
+    ap.add_argument('out')
+    a = ap.parse_args()
+    a.lexicon = a.dictionary
+    log = lambda s: print('build_locale_voice %s:' % a.prefix, s, flush=True)  # noqa: E731
+    analyse.configure(a.rate)
+    w = a.work
+    os.makedirs(w, exist_ok=True)
+    lines = [l.strip() for l in open(a.text, encoding='utf-8') if l.strip()]
+    if a.sentences:
+        lines = lines[:a.sentences]
+    corpus = os.path.join(w, 'corpus.txt')
+    with open(corpus, 'w', encoding='utf-8') as f:
+        f.write('\n'.join(lines) + '\n')
+    with tempfile.TemporaryDirectory() as data:
+        shutil.copy(a.dictionary, os.path.join(data, a.prefix + '_dic.dat'))
+        dump = run([a.mvtp_dump, '-d', data + '/', str(a.code), corpus], text=True).stdout
+    text, texts = labels_of(dump)
+    labels = os.path.join(w, 'labels.txt')
+    with open(labels, 'w', encoding='utf-8') as f:
+        f.write(text)
+    rec = os.path.join(w, 'recordings')
+    shutil.rmtree(rec, ignore_errors=True)
+    os.makedirs(rec)
+    jobs = [(a.source, a.rate, t, os.path.join(rec, '%04d' % i)) for i, t in enumerate(texts)]
+    with multiprocessing.Pool(a.jobs) as pool:
+        pool.map(record_one, jobs, chunksize=4)
+    log('%d recordings from %s' % (len(jobs), a.source))
+    sentences = train.read_labels(labels)
+    align(sentences, rec, log)
+    voice = train.train(labels, rec, None, 24, a.jobs, log=log, macros=name_classes(sentences))
+    accent = LocaleAccent(a.prefix, a.request, a.rate, os.path.basename(a.out))
+    picks = [(texts[i], os.path.join(rec, '%04d.wav' % i)) for i in range(min(build_voice.CALIBRATION_SENTENCES, len(texts)))]
+    build_voice.calibrate(a, accent, voice, picks, os.path.join(w, a.prefix + '.model'), a.out + '.part')
+    os.replace(a.out + '.part', a.out)
+
+
+if __name__ == '__main__':
+    try:
+        main()
+    except subprocess.CalledProcessError as e:
+        sys.exit('build_locale_voice: %s failed: %s' % (' '.join(map(str, e.cmd[:2])),
+                                                       (e.stderr if isinstance(e.stderr, str) else
+                                                        (e.stderr or b'').decode('utf-8', 'replace')).strip()[-500:]))
