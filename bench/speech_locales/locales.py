@@ -29,16 +29,38 @@ sys.path.insert(0, tools)
 import analyse  # noqa: E402
 import build_locale_voice  # noqa: E402
 
-# prefix, request, model, rate, source voice, espeak-ng voice
+# name, text prefix, request, model, rate, source voice, espeak-ng voice
 LOCALES = [
-    ('sp', ('spa', 'ESP'), 'sp_zq1.dat', 16000, 'espeak-ng:es', 'es'),
-    ('mx', ('spa', 'MEX'), 'mx_zq2.dat', 22050, 'espeak-ng:es-419', 'es-419'),
-    ('ge', ('deu', 'DEU'), 'ge_zq1.dat', 16000, 'espeak-ng:de', 'de'),
-    ('it', ('ita', 'ITA'), 'it_zq1.dat', 16000, 'festival:lp_diphone:latin1', 'it'),
-    ('pt', ('por', 'PRT'), 'pt_zq1.dat', 16000, 'espeak-ng:pt', 'pt'),
-    ('br', ('por', 'BRA'), 'br_zq1.dat', 16000, 'espeak-ng:pt-br', 'pt-br'),
-    ('ru', ('rus', 'RUS'), 'ru_zq1.dat', 16000, 'festival:msu_ru_nsh_clunits', 'ru'),
+    ('sp', 'sp', ('spa', 'ESP', ''), 'sp_zq1.dat', 16000, 'espeak-ng:es', 'es'),
+    ('mx', 'mx', ('spa', 'MEX', ''), 'mx_zq2.dat', 22050, 'espeak-ng:es-419', 'es-419'),
+    ('ge', 'ge', ('deu', 'DEU', ''), 'ge_zq1.dat', 16000, 'espeak-ng:de', 'de'),
+    ('it', 'it', ('ita', 'ITA', ''), 'it_zq1.dat', 16000, 'festival:lp_diphone:latin1', 'it'),
+    ('pt', 'pt', ('por', 'PRT', ''), 'pt_zq1.dat', 16000, 'espeak-ng:pt', 'pt'),
+    ('br', 'br', ('por', 'BRA', ''), 'br_zq1.dat', 16000, 'espeak-ng:pt-br', 'pt-br'),
+    ('ru', 'ru', ('rus', 'RUS', ''), 'ru_zq1.dat', 16000, 'festival:msu_ru_nsh_clunits', 'ru'),
+    ('fr', 'fr', ('fra', 'FRA', ''), 'fr_zq1.dat', 16000, 'espeak-ng:fr', 'fr'),
+    ('kr1', 'kr', ('kor', 'KOR', 'FEMALE1'), 'kr_zq2.dat', 22050, 'espeak-ng:ko+f1:-p 60 -s 170', 'ko'),
+    ('kr2', 'kr', ('kor', 'KOR', 'FEMALE2'), 'kr2_zq2.dat', 22050, 'espeak-ng:ko+f2:-p 72 -s 180', 'ko'),
+    ('kr3', 'kr', ('kor', 'KOR', 'FEMALE3'), 'kr3_zq2.dat', 22050, 'espeak-ng:ko+f3:-p 66 -s 160', 'ko'),
+    ('kr6', 'kr', ('kor', 'KOR', 'MALE1'), 'kr6_zq2.dat', 22050, 'espeak-ng:ko+m1:-p 35 -s 165', 'ko'),
 ]
+
+
+def data_files(build, prefix, model):
+    """(installed name, built file) of what a request of the locale opens."""
+    data = os.path.join(build, 'data', 'locales')
+    files = [(model, os.path.join(data, model))]
+    if prefix == 'fr':
+        files.append(('fr_dic.dat', os.path.join(build, 'speech', 'frontend', 'french', 'tests', 'fr_dic.dat')))
+    elif prefix == 'kr':
+        korean = os.path.join(build, 'data', 'korean')
+        files += [(n, os.path.join(korean, n)) for n in ('kr_dic.dat', 'kr_dic_eng1.dat', 'kr_dic_eng2.dat',
+                                                          'kr_dic_emo_unit.dat')]
+        # the plug-in's installed-voice check looks for the first actor's model
+        files.append(('kr_zq2.dat', os.path.join(data, 'kr_zq2.dat')))
+    else:
+        files.append((prefix + '_dic.dat', os.path.join(data, prefix + '_dic.dat')))
+    return files
 
 
 def seconds(path):
@@ -76,13 +98,14 @@ def main():
     ap.add_argument('--sentences', type=int, default=0)
     a = ap.parse_args()
     data = os.path.join(a.build, 'data', 'locales')
+    sys.stdout.reconfigure(line_buffering=True)
     host = os.path.join(a.build, 'out', 'bin', 'ttsservice')
     plugin = os.path.join(a.build, 'out', 'lib', 'libspeechplugin.so')
     print('%-4s %8s %8s %10s %10s %7s' % ('', 'whole', 'MCD dB', 'ours xRT', 'espeak xRT', 'ratio'))
-    for prefix, request, model, rate, source, espeak in LOCALES:
+    for name, prefix, request, model, rate, source, espeak in LOCALES:
         held = os.path.join(data, prefix + '_held_out.txt')
         if not os.path.exists(os.path.join(data, model)):
-            print('%-4s no voice built' % prefix)
+            print('%-4s no voice built' % name)
             continue
         texts = [l.strip() for l in open(held, encoding='utf-8') if l.strip()]
         if a.sentences:
@@ -92,20 +115,22 @@ def main():
         with tempfile.TemporaryDirectory() as root:
             voices = os.path.join(root, 'system', 'tts', 'lang_zirovev')
             os.makedirs(voices)
-            for name in (prefix + '_dic.dat', model):
-                os.symlink(os.path.join(data, name), os.path.join(voices, name))
+            for installed, built in data_files(a.build, prefix, model):
+                if not os.path.exists(os.path.join(voices, installed)):
+                    os.symlink(built, os.path.join(voices, installed))
             env = dict(os.environ, DEVICE_ROOT=root)
             for n, text in enumerate(texts):
                 out = os.path.join(root, 'o%d.wav' % n)
                 t0 = time.monotonic()
-                r = subprocess.run([host, plugin, request[0], request[1], '', '100', '100', text, out], env=env,
+                r = subprocess.run([host, plugin, *request, '100', '100', text, out], env=env,
                                    capture_output=True, text=True)
                 ours_t += time.monotonic() - t0
                 if r.returncode != 0 or ' samples at ' not in r.stdout or not os.path.exists(out):
                     continue
                 s = seconds(out)
                 ours_s += s
-                if 0.025 * len(text) < s < 0.15 * len(text):
+                # Korean letters are whole syllables
+                if 0.025 * len(text) < s < (0.3 if prefix == 'kr' else 0.15) * len(text):
                     whole += 1
                 ref = os.path.join(root, 'r%d' % n)
                 build_locale_voice.record_one((source, rate, text, ref))
@@ -117,7 +142,7 @@ def main():
                 their_s += seconds(e)
         ours_rt = ours_s / max(ours_t, 1e-9)
         their_rt = their_s / max(their_t, 1e-9)
-        print('%-4s %7.0f%% %8.2f %10.1f %10.1f %7.2f' % (prefix, 100.0 * whole / max(len(texts), 1),
+        print('%-4s %7.0f%% %8.2f %10.1f %10.1f %7.2f' % (name, 100.0 * whole / max(len(texts), 1),
                                                        float(np.mean(dists)) if dists else float('nan'),
                                                        ours_rt, their_rt, ours_rt / max(their_rt, 1e-9)))
 

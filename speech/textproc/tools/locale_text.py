@@ -63,14 +63,14 @@ def plain(s, script):
         if not all(cjk(c) or c in '、。，' for c in s):
             return None
         return s
-    if not s.endswith('.') or s.count('.') != 1 or not s[0].isupper():
+    if not s.endswith('.') or s.count('.') != 1 or (script != 'hangul' and not s[0].isupper()):
         return None
     words = s[:-1].replace(',', ' ').split()
     if not 4 <= len(words) <= 16:
         return None
     if not all(w.isalpha() or (w.replace('-', '').isalpha() and not w.startswith('-')) for w in words):
         return None
-    if script == 'cyrillic' and any(any(c.isascii() for c in w) for w in words):
+    if script in ('cyrillic', 'hangul') and any(any(c.isascii() for c in w) for w in words):
         return None
     return s
 
@@ -91,7 +91,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--count', type=int, default=0, help='at most N sentences (0: all)')
     ap.add_argument('--held-out', action='store_true', help='the held-out tenth instead')
-    ap.add_argument('--script', choices=('latin', 'cyrillic', 'cjk'), default='latin')
+    ap.add_argument('--script', choices=('latin', 'cyrillic', 'hangul', 'cjk'), default='latin')
     ap.add_argument('dirs', nargs='+')
     a = ap.parse_args()
     *dirs, out = a.dirs

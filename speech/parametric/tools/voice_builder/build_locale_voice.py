@@ -1,16 +1,21 @@
 #!/usr/bin/python3
-"""Builds the voice of a text-processing language (Spanish, German, Italian, Portuguese,
-Russian, ...) from recordings of texts of our own: the engine's own labels of the text
-(mvtp_dump over the language's database), recordings of each sentence from a Debian
+"""Builds the voice of a language other than English (the text-processing languages
+Spanish, German, Italian, Portuguese, Russian, ...; French; each Korean voice actor) from
+recordings of texts of our own: the engine's own labels of the text (mvtp_dump over the
+language's database, frfe_dump or kor_dump), recordings of each sentence from a Debian
 voice (espeak-ng, or one of festival's), the phones timed by an alignment of our own
 (a flat start, then Viterbi passes over per-phone Gaussians of the mel-cepstrum), the
 same trainer and model writer as the English voices, and a level calibration through
 the plug-in under the service host.
 
-    build_locale_voice.py --code N --prefix P --request LANG COUNTRY --rate HZ
-        --source espeak-ng:VOICE|festival:VOICE[:ENCODING] --text FILE [--sentences N]
-        --dictionary DIC --mvtp-dump P --writer P --host P --plugin P [--jobs N]
-        WORK_DIR OUT_FILE
+    build_locale_voice.py [--front mvtp|french|korean] --code N --prefix P
+        --request LANG COUNTRY [--variant NAME] --rate HZ
+        --source espeak-ng:VOICE[:OPTIONS]|festival:VOICE[:ENCODING] --text FILE
+        [--sentences N] --dictionary DIC [--install FILE]... --dump P --writer P
+        --host P --plugin P [--jobs N] WORK_DIR OUT_FILE
+
+--dump is the front-end's dump program; Korean reads its dictionaries from the folder
+of --dictionary. --install names the other files a request opens beside the model.
 """
 import argparse
 import multiprocessing
@@ -56,7 +61,8 @@ def record_one(job):
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, 'x.wav')
         if kind == 'espeak-ng':
-            run(['espeak-ng', '-v', voice, '-w', raw, text])
+            options = encoding.split() if encoding != 'utf-8' else []
+            run(['espeak-ng', '-v', voice] + options + ['-w', raw, text])
         else:
             txt = os.path.join(tmp, 'x.txt')
             with open(txt, 'w', encoding=encoding) as f:
@@ -65,6 +71,48 @@ def record_one(job):
         # repeatable dither: the same text always records the same
         run(['sox', '-R', raw, '-r', str(rate), '-b', '16', '-c', '1', stem + '.part.wav'])
     os.replace(stem + '.part.wav', stem + '.wav')
+
+
+def dump_one(job):
+    """The labels the front-end gives one sentence, in the trainer's format (no
+    sentence line), or None when it fails or gives none."""
+    front, dump, dictionary, text = job
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, 'x.txt')
+        if front == 'korean':
+            with open(path, 'wb') as f:
+                f.write(text.encode('euc_kr', 'replace') + b'\n')
+            cmd = [dump, '-d', os.path.dirname(os.path.abspath(dictionary)) + '/', path]
+        else:
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write(text + '\n')
+            cmd = [dump, '--lexicon', dictionary, path]
+        r = subprocess.run(cmd, capture_output=True)
+    if r.returncode != 0:
+        return None
+    labels = [l.split(b'\t', 1)[1].decode() for l in r.stdout.splitlines() if l.startswith(b'label\t')]
+    return labels or None
+
+
+def front_labels(a, lines):
+    """Labels and texts of the sentences the front-end labels."""
+    if a.front == 'mvtp':
+        with tempfile.TemporaryDirectory() as data:
+            corpus = os.path.join(data, 'corpus.txt')
+            with open(corpus, 'w', encoding='utf-8') as f:
+                f.write('\n'.join(lines) + '\n')
+            shutil.copy(a.dictionary, os.path.join(data, a.prefix + '_dic.dat'))
+            return labels_of(run([a.dump, '-d', data + '/', str(a.code), corpus], text=True).stdout)
+    with multiprocessing.Pool(a.jobs) as pool:
+        got = pool.map(dump_one, [(a.front, a.dump, a.dictionary, t) for t in lines], chunksize=4)
+    out, texts = [], []
+    for text, labels in zip(lines, got):
+        # one sentence a line: what the front-end cuts in two is left out
+        if labels and sum(1 for l in labels if l.split()[0] == 'xx') == 2:
+            out.append('sentence %d %s' % (len(texts), text))
+            out += labels
+            texts.append(text)
+    return '\n'.join(out) + '\n', texts
 
 
 def weight(name):
@@ -171,18 +219,68 @@ def name_classes(labels):
     return out
 
 
+# Korean mel-cepstral leaves the engine names itself at 22,050 Hz, per state: for voice
+# actor 1 those of the final nasals M and N, for actor 2 that of "i" after "b" at a
+# sentence's end; it names none above this count.
+KOREAN_LEAVES = {'M': (84, 147, 667, 645, 416), 'N': (246, 168, 136, 646, 50), 'bi': (72, 37, 392, 496, 15)}
+KOREAN_LEAF_COUNT = 760
+
+
+def tree_leaf(voice, start, row):
+    """The leaf (1-based) a label row reaches from a tree's root."""
+    nodes, macros = voice['out']['nodes'], voice['macros']
+    node = start
+    while True:
+        yes, no, field, kind, value = nodes[node]
+        v = row[field]
+        answer = v in macros[value] if kind == 0 else v == value if kind == 1 else v <= value
+        nxt = yes if answer else no
+        if nxt < 0:
+            return -nxt
+        node = nxt
+
+
+def korean_leaves(voice, sentences):
+    """Fills the mel-cepstral leaves the engine names itself with the pdfs our own trees
+    give those phones, every state padded to the engine's count with a vowel's pdf."""
+    rows = {}
+    for names, labels in sentences:
+        for k, (name, row) in enumerate(zip(names, labels)):
+            rows.setdefault(name, row)
+            if name == 'i' and k > 0 and names[k - 1] == 'b':
+                rows.setdefault('bi', row)
+    filler = rows.get('a')
+    for j in range(train.STATES):
+        pdfs = voice['out']['pdfs'][(0, j)]
+        start = voice['out']['start'][j]
+        pad = pdfs[tree_leaf(voice, start, filler) - 1] if filler is not None else pdfs[0]
+        while len(pdfs) < KOREAN_LEAF_COUNT:
+            pdfs.append(pad)
+        for name, leaves in KOREAN_LEAVES.items():
+            if name in rows:
+                pdfs[leaves[j] - 1] = pdfs[tree_leaf(voice, start, rows[name]) - 1]
+
+
 class LocaleAccent:
     """The files and request of one text-processing language's voice, as the English
     voice builder's calibration uses them."""
 
-    def __init__(self, prefix, request, rate, model):
+    def __init__(self, prefix, request, variant, rate, model, extra):
         self.stem = prefix
-        self.request = list(request) + ['']
+        self.request = list(request) + [variant]
         self.model = model
         self.rate_code = 0 if rate == 16000 else 3
+        self.extra = extra
 
     def install(self, dictionary, voices):
         shutil.copy(dictionary, os.path.join(voices, self.stem + '_dic.dat'))
+        for path in self.extra:
+            shutil.copy(path, os.path.join(voices, os.path.basename(path)))
+        # The plug-in takes a language as installed when its first actor's model is there;
+        # another actor's calibration stands its own model in for it.
+        first = self.stem + ('_zq1.dat' if self.rate_code == 0 else '_zq2.dat')
+        if first != self.model:
+            os.symlink(self.model, os.path.join(voices, first))
 
     def describe(self, voice, gain):
         return train.describe(voice, gain, self.rate_code, 'Voice of language %s' % self.stem)
@@ -190,14 +288,17 @@ class LocaleAccent:
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument('--code', type=int, required=True, help="the engine's language code")
+    ap.add_argument('--front', choices=('mvtp', 'french', 'korean'), default='mvtp')
+    ap.add_argument('--code', type=int, default=0, help="the engine's language code (mvtp)")
+    ap.add_argument('--variant', default='')
+    ap.add_argument('--install', action='append', default=[])
     ap.add_argument('--prefix', required=True, help='file prefix: sp, ge, ...')
     ap.add_argument('--request', nargs=2, required=True, metavar=('LANG', 'COUNTRY'))
     ap.add_argument('--rate', type=int, choices=(16000, 22050), required=True)
     ap.add_argument('--source', required=True)
     ap.add_argument('--text', required=True)
     ap.add_argument('--sentences', type=int, default=0)
-    for name in ('dictionary', 'mvtp-dump', 'writer', 'host', 'plugin'):
+    for name in ('dictionary', 'dump', 'writer', 'host', 'plugin'):
         ap.add_argument('--' + name, required=True)
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('work')
@@ -211,13 +312,9 @@ def main():
     lines = [l.strip() for l in open(a.text, encoding='utf-8') if l.strip()]
     if a.sentences:
         lines = lines[:a.sentences]
-    corpus = os.path.join(w, 'corpus.txt')
-    with open(corpus, 'w', encoding='utf-8') as f:
+    with open(os.path.join(w, 'corpus.txt'), 'w', encoding='utf-8') as f:
         f.write('\n'.join(lines) + '\n')
-    with tempfile.TemporaryDirectory() as data:
-        shutil.copy(a.dictionary, os.path.join(data, a.prefix + '_dic.dat'))
-        dump = run([a.mvtp_dump, '-d', data + '/', str(a.code), corpus], text=True).stdout
-    text, texts = labels_of(dump)
+    text, texts = front_labels(a, lines)
     labels = os.path.join(w, 'labels.txt')
     with open(labels, 'w', encoding='utf-8') as f:
         f.write(text)
@@ -231,7 +328,9 @@ def main():
     sentences = train.read_labels(labels)
     align(sentences, rec, log)
     voice = train.train(labels, rec, None, 24, a.jobs, log=log, macros=name_classes(sentences))
-    accent = LocaleAccent(a.prefix, a.request, a.rate, os.path.basename(a.out))
+    if a.front == 'korean' and a.rate == 22050:
+        korean_leaves(voice, sentences)
+    accent = LocaleAccent(a.prefix, a.request, a.variant, a.rate, os.path.basename(a.out), a.install)
     picks = [(texts[i], os.path.join(rec, '%04d.wav' % i)) for i in range(min(build_voice.CALIBRATION_SENTENCES, len(texts)))]
     build_voice.calibrate(a, accent, voice, picks, os.path.join(w, a.prefix + '.model'), a.out + '.part')
     os.replace(a.out + '.part', a.out)
