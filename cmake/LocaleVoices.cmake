@@ -8,8 +8,8 @@
 #       /usr/share/locale/CATALOGUE (script: latin, cyrillic, hangul)
 #   add_locale_voice(MODEL name FRONT mvtp|french|korean PREFIX p REQUEST lang country
 #                    [VARIANT v] RATE hz SOURCE voice TEXT file DICTIONARY file DUMP target
-#                    [CODE n] [INSTALL file...] [DEPENDS file...])
-#       ${LOCALE_DATA_DIR}/name
+#                    [CODE n] [INSTALL file...] [DEPENDS file...] [EMOTIONAL])
+#       ${LOCALE_DATA_DIR}/name; EMOTIONAL writes the emotional Korean actor's five models
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     set(locale_size_default ci)
 else()
@@ -42,12 +42,15 @@ function(add_locale_text prefix catalogue script)
 endfunction()
 
 function(add_locale_voice)
-    cmake_parse_arguments(L "" "MODEL;FRONT;PREFIX;VARIANT;RATE;SOURCE;TEXT;DICTIONARY;DUMP;CODE"
+    cmake_parse_arguments(L "EMOTIONAL" "MODEL;FRONT;PREFIX;VARIANT;RATE;SOURCE;TEXT;DICTIONARY;DUMP;CODE"
                           "REQUEST;INSTALL;DEPENDS" ${ARGN})
     if(NOT L_CODE)
         set(L_CODE 0)
     endif()
     set(extra)
+    if(L_EMOTIONAL)
+        list(APPEND extra --emotional)
+    endif()
     foreach(file ${L_INSTALL})
         list(APPEND extra --install ${file})
     endforeach()

@@ -11,13 +11,14 @@ the plug-in under the service host.
     build_locale_voice.py [--front mvtp|french|korean] --code N --prefix P
         --request LANG COUNTRY [--variant NAME] --rate HZ
         --source espeak-ng:VOICE[:OPTIONS]|festival:VOICE[:ENCODING] --text FILE
-        [--sentences N] --dictionary DIC [--install FILE]... --dump P --writer P
+        [--sentences N] --dictionary DIC [--install FILE]... [--emotional] --dump P --writer P
         --host P --plugin P [--jobs N] WORK_DIR OUT_FILE
 
 --dump is the front-end's dump program; Korean reads its dictionaries from the folder
 of --dictionary. --install names the other files a request opens beside the model.
 """
 import argparse
+import math
 import multiprocessing
 import os
 import shutil
@@ -261,11 +262,17 @@ def korean_leaves(voice, sentences):
                 pdfs[leaves[j] - 1] = pdfs[tree_leaf(voice, start, rows[name]) - 1]
 
 
+# The emotional Korean voice's models (neutral, then emotions 1 to 4): the trained
+# voice's pitch scaled by these.
+EMOTION_PITCH = (1.0, 1.12, 0.9, 1.06, 0.95)
+
+
 class LocaleAccent:
     """The files and request of one text-processing language's voice, as the English
     voice builder's calibration uses them."""
 
-    def __init__(self, prefix, request, variant, rate, model, extra):
+    def __init__(self, prefix, request, variant, rate, model, extra, emotional=False):
+        self.emotional = emotional
         self.stem = prefix
         self.request = list(request) + [variant]
         self.model = model
@@ -283,7 +290,12 @@ class LocaleAccent:
             os.symlink(self.model, os.path.join(voices, first))
 
     def describe(self, voice, gain):
-        return train.describe(voice, gain, self.rate_code, 'Voice of language %s' % self.stem)
+        title = 'Voice of language %s' % self.stem
+        if not self.emotional:
+            return train.describe(voice, gain, self.rate_code, title)
+        # The emotional voice's five models: the trained one at the pitch of each emotion.
+        return [train.describe(voice, gain, self.rate_code, '%s, emotion %d' % (title, e), math.log(r))
+                for e, r in enumerate(EMOTION_PITCH)]
 
 
 def main():
@@ -291,6 +303,7 @@ def main():
     ap.add_argument('--front', choices=('mvtp', 'french', 'korean'), default='mvtp')
     ap.add_argument('--code', type=int, default=0, help="the engine's language code (mvtp)")
     ap.add_argument('--variant', default='')
+    ap.add_argument('--emotional', action='store_true', help="the emotional Korean actor's five models")
     ap.add_argument('--install', action='append', default=[])
     ap.add_argument('--prefix', required=True, help='file prefix: sp, ge, ...')
     ap.add_argument('--request', nargs=2, required=True, metavar=('LANG', 'COUNTRY'))
@@ -330,7 +343,7 @@ def main():
     voice = train.train(labels, rec, None, 24, a.jobs, log=log, macros=name_classes(sentences))
     if a.front == 'korean' and a.rate == 22050:
         korean_leaves(voice, sentences)
-    accent = LocaleAccent(a.prefix, a.request, a.variant, a.rate, os.path.basename(a.out), a.install)
+    accent = LocaleAccent(a.prefix, a.request, a.variant, a.rate, os.path.basename(a.out), a.install, a.emotional)
     picks = [(texts[i], os.path.join(rec, '%04d.wav' % i)) for i in range(min(build_voice.CALIBRATION_SENTENCES, len(texts)))]
     build_voice.calibrate(a, accent, voice, picks, os.path.join(w, a.prefix + '.model'), a.out + '.part')
     os.replace(a.out + '.part', a.out)

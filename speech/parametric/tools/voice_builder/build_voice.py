@@ -82,9 +82,19 @@ def speak(a, accent, root, text, out):
 
 
 def write_voice(a, accent, voice, gain, model_txt, target):
-    with open(model_txt, 'w') as f:
-        f.write(accent.describe(voice, gain))
-    run([a.writer, model_txt, target])
+    """The model file from the accent's description, or from its five descriptions (the
+    emotional voice's models)."""
+    texts = accent.describe(voice, gain)
+    if isinstance(texts, str):
+        with open(model_txt, 'w') as f:
+            f.write(texts)
+        run([a.writer, model_txt, target])
+        return
+    paths = ['%s.%d' % (model_txt, e) for e in range(len(texts))]
+    for path, text in zip(paths, texts):
+        with open(path, 'w') as f:
+            f.write(text)
+    run([a.writer, '--emotional'] + paths + [target])
 
 
 def calibrate(a, accent, voice, picks, model_txt, target):

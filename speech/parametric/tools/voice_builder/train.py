@@ -394,9 +394,10 @@ def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, m
     return dict(out=out, macros=macros, vlen=vlen, gv=gv, order=order)
 
 
-def describe(voice, gain=0.0, rate_code=3, title='English voice actor 0'):
+def describe(voice, gain=0.0, rate_code=3, title='English voice actor 0', lf0_shift=0.0):
     """The model writer's description of the voice, every mel-cepstral gain term raised
-    by gain (natural log); rate_code 0 for a 16,000-Hz voice."""
+    by gain (natural log) and every log F0 mean by lf0_shift; rate_code 0 for a
+    16,000-Hz voice."""
     out, macros, vlen, gv, order = (voice[k] for k in ('out', 'macros', 'vlen', 'gv', 'order'))
     lines = ['# %s, trained by train.py' % title, 'rate %d' % rate_code, 'lengths %d %d %d' % tuple(vlen)]
     for m, v in out['dur']:
@@ -415,6 +416,8 @@ def describe(voice, gain=0.0, rate_code=3, title='English voice actor 0'):
                 mean = m.copy()
                 if stream == 0:
                     mean[0] += gain
+                elif stream == 1 and voiced:
+                    mean[0] += lf0_shift
                 means = [int(round(x * scale_of[stream])) for x in mean]
                 ivars = [max(4, int(round(x))) for x in iv * weight]
                 lines.append('pdf %d %d %s %s %s' % (stream, j + 2, 'voiced' if voiced else 'unvoiced',
