@@ -14,8 +14,8 @@ make_us_voice "$device"
 make_uk_voice "$device"
 locales="$BUILD/data/locales"
 cp "$locales"/*_dic.dat "$locales"/*_zq?.dat "$voices/"
-korean="$BUILD/data/korean"
-[ -d "$korean" ] && cp "$korean"/*.dat "$voices/"
+# the French lexicon and the Korean dictionaries the front-ends read beside the voices
+cp "$BUILD/speech/frontend/french/tests/fr_dic.dat" "$BUILD"/data/korean/kr_dic*.dat "$voices/"
 # locale, request, sentence
 while IFS='|' read -r locale lang country text; do
     wav="$dir/$locale.wav"
