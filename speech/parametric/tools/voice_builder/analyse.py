@@ -27,6 +27,17 @@ OCTAVE_MARGIN = 0.9  # a shorter lag's peak this close to the best one is the pe
 SPECTRAL_FLOOR = 1e-6
 
 
+# The engine's frame period and all-pass constant at each of its two rates.
+RATES = {22050: (110, 0.45), 16000: (80, 0.42)}
+
+
+def configure(rate):
+    """Analyses recordings at this rate from now on (the US voices' 22,050 Hz by default)."""
+    global RATE, FRAME, ALPHA
+    FRAME, ALPHA = RATES[rate]
+    RATE = rate
+
+
 def read_wave(path):
     with wave.open(path, 'rb') as w:
         if w.getframerate() != RATE or w.getnchannels() != 1 or w.getsampwidth() != 2:

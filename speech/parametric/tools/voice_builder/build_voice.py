@@ -70,6 +70,9 @@ class Accent:
         self.request = ['eng', 'GBR', ''] if uk_trees else ['eng', 'USA', '' if actor else 'FEMALE1']
         self.actor = actor
 
+    def describe(self, voice, gain):
+        return train.describe(voice, gain)
+
     def label_command(self, label_dump, lexicon, text):
         if self.trees:
             return [label_dump, '--text-uk', lexicon, self.trees, text]
@@ -87,10 +90,50 @@ def speak(a, accent, root, text, out):
     run([a.host, a.plugin] + accent.request + ['100', '100', text, out], env=env)
 
 
-def write_voice(a, voice, gain, model_txt, target):
-    with open(model_txt, 'w') as f:
-        f.write(train.describe(voice, gain))
-    run([a.writer, model_txt, target])
+def write_voice(a, accent, voice, gain, model_txt, target):
+    """The model file from the accent's description, or from its five descriptions (the
+    emotional voice's models)."""
+    texts = accent.describe(voice, gain)
+    if isinstance(texts, str):
+        with open(model_txt, 'w') as f:
+            f.write(texts)
+        run([a.writer, model_txt, target])
+        return
+    paths = ['%s.%d' % (model_txt, e) for e in range(len(texts))]
+    for path, text in zip(paths, texts):
+        with open(path, 'w') as f:
+            f.write(text)
+    run([a.writer, '--emotional'] + paths + [target])
+
+
+def calibrate(a, accent, voice, picks, model_txt, target):
+    """Writes the voice to target with the gain that makes our own decoder speak the picks
+    (text, recording) at their recordings' level: the difference of their RMS goes into
+    every gain term, once more to settle the soft limit."""
+    with tempfile.TemporaryDirectory() as root:
+        voices = os.path.join(root, VOICE_DIR)
+        os.makedirs(voices)
+        accent.install(a.lexicon, voices)
+        gain = 0.0
+        reference = rms([r for _, r in picks])
+        for _ in range(3):
+            write_voice(a, accent, voice, gain, model_txt, os.path.join(voices, accent.model))
+            first = accent.stem + '_zq2.dat'
+            if accent.model != first and getattr(accent, 'actor', 0):
+                # The plug-in offers a language only with its first actor's model there.
+                shutil.copy(os.path.join(voices, accent.model), os.path.join(voices, first))
+            outs = []
+            for n, (text, _) in enumerate(picks):
+                out = os.path.join(root, 'c%d.wav' % n)
+                speak(a, accent, root, text, out)
+                outs.append(out)
+            level = rms(outs)
+            step = math.log(reference / max(level, 1e-9))
+            gain += step
+            print('build_voice: level %.0f against %.0f, gain %+.3f' % (level, reference, gain))
+            if abs(step) < 0.02:
+                break
+        write_voice(a, accent, voice, gain, model_txt, target)
 
 
 def record(a, accent, w):
@@ -151,34 +194,10 @@ def main():
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
                         uk=bool(a.uk), actor=a.actor)
 
-    # Level: the same sentences spoken by the new voice and by flite, compared by RMS;
-    # the difference goes into every gain term, once more to settle the soft limit.
+    # Level: the same sentences spoken by the new voice and by flite, compared by RMS.
     said = [l for l in (s.split(' ', 2) for s in open(labels) if s.startswith('sentence ')) if len(l) == 3]
-    picks = said[:CALIBRATION_SENTENCES]
-    with tempfile.TemporaryDirectory() as root:
-        voices = os.path.join(root, VOICE_DIR)
-        os.makedirs(voices)
-        accent.install(a.lexicon, voices)
-        model_txt = os.path.join(w, accent.model[:-len('.dat')] + '.model')
-        gain = 0.0
-        reference = rms([os.path.join(rec, '%04d.wav' % int(p[1])) for p in picks])
-        for _ in range(3):
-            write_voice(a, voice, gain, model_txt, os.path.join(voices, accent.model))
-            if accent.model != accent.stem + '_zq2.dat':
-                # The plug-in offers a language only with its first actor's model there.
-                shutil.copy(os.path.join(voices, accent.model), os.path.join(voices, accent.stem + '_zq2.dat'))
-            outs = []
-            for p in picks:
-                out = os.path.join(root, 'c%s.wav' % p[1])
-                speak(a, accent, root, p[2].strip() + '.', out)
-                outs.append(out)
-            level = rms(outs)
-            step = math.log(reference / max(level, 1e-9))
-            gain += step
-            print('build_voice: level %.0f against %.0f, gain %+.3f' % (level, reference, gain))
-            if abs(step) < 0.02:
-                break
-        write_voice(a, voice, gain, model_txt, a.out + '.part')
+    picks = [(p[2].strip() + '.', os.path.join(rec, '%04d.wav' % int(p[1]))) for p in said[:CALIBRATION_SENTENCES]]
+    calibrate(a, accent, voice, picks, os.path.join(w, accent.model[:-len('.dat')] + '.model'), a.out + '.part')
     os.replace(a.out + '.part', a.out)
 
 

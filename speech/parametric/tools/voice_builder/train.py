@@ -256,6 +256,7 @@ def sentence_data(job):
         return None
     mcep, lf0, voicing = analyse.analyse(analyse.read_wave(stem + '.wav'), order)
     frames = len(lf0)
+    RATE, FRAME = analyse.RATE, analyse.FRAME
     voiced = lf0 > 0
     mgc = with_deltas(mcep)
     lf = with_deltas(np.where(voiced, lf0, 0.0)[:, None], voiced)
@@ -303,8 +304,9 @@ def tree_job(key):
     return grow(Stats(n[:, :d], s[:, :d], ss[:, :d], frames), t['answers'], floor[:d], MIN_FRAMES, stream == 1)
 
 
-def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, actor=0):
-    """The trained voice, ready for describe()."""
+def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, actor=0, macros=None):
+    """The trained voice, ready for describe(). Voices of other front-ends give their
+    phone classes as macros instead of the English inventory."""
     sentences = read_labels(labels_path)
     work = [(names, labels, os.path.join(rec_dir, '%04d' % i), order) for i, (names, labels) in enumerate(sentences)]
     with multiprocessing.Pool(jobs) as pool:
@@ -321,7 +323,8 @@ def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, a
     dur[np.isin(labels[:, 2], (0, PAUSE))] = PAUSE_STATE_FRAMES
     state_rows = [[r for d in data for r in d[2][j]] for j in range(STATES)]
     gv_rows = [[d[3][s] for d in data if d[3][s] is not None] for s in range(3)]
-    macros = phone_classes(inventory, uk)
+    if macros is None:
+        macros = phone_classes(inventory, uk)
     qs, answers = questions(labels, macros)
     out = {'nodes': [], 'start': [0] * 15, 'pdfs': {}, 'dur': []}
 
@@ -391,11 +394,13 @@ def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, a
     return dict(out=out, macros=macros, vlen=vlen, gv=gv, order=order, actor=actor)
 
 
-def describe(voice, gain=0.0):
+def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
     """The model writer's description of the voice, every mel-cepstral gain term raised
-    by gain (natural log)."""
+    by gain (natural log) and every log F0 mean by lf0_shift; rate_code 0 for a
+    16,000-Hz voice."""
     out, macros, vlen, gv, order = (voice[k] for k in ('out', 'macros', 'vlen', 'gv', 'order'))
-    lines = ['# English voice actor %d, trained by train.py' % voice.get('actor', 0), 'rate 3', 'lengths %d %d %d' % tuple(vlen)]
+    title = title or 'English voice actor %d' % voice.get('actor', 0)
+    lines = ['# %s, trained by train.py' % title, 'rate %d' % rate_code, 'lengths %d %d %d' % tuple(vlen)]
     for m, v in out['dur']:
         lines.append('duration ' + ' '.join(str(int(round(x * Q15))) for x in m) + ' ' +
                      ' '.join(str(max(1, int(round(x * Q15)))) for x in v))
@@ -412,6 +417,8 @@ def describe(voice, gain=0.0):
                 mean = m.copy()
                 if stream == 0:
                     mean[0] += gain
+                elif stream == 1 and voiced:
+                    mean[0] += lf0_shift
                 means = [int(round(x * scale_of[stream])) for x in mean]
                 ivars = [max(4, int(round(x))) for x in iv * weight]
                 lines.append('pdf %d %d %s %s %s' % (stream, j + 2, 'voiced' if voiced else 'unvoiced',

@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""For each text-processing locale the build trained (data/locales), over its held-out
+sentences spoken through the plug-in under the service host with an empty variant:
+
+- whole: the share of sentences the host spoke (no data-file error) for a time that
+  fits the text (25 to 150 ms a letter);
+- MCD: mel-cepstral distortion (dB, terms 1 to 24, frames paired by dynamic time
+  warping) against the Debian voice the locale's voice learnt from speaking the same
+  sentence, both analysed by the voice builder's own analysis;
+- real-time factor: seconds of speech made per second of wall time, each sentence a
+  whole process, ours beside espeak-ng in the same language, and their ratio.
+
+    locales.py --build BUILD_DIR [--sentences N]
+"""
+import argparse
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+import numpy as np
+
+here = os.path.dirname(os.path.abspath(__file__))
+tools = os.path.join(here, '..', '..', 'speech', 'parametric', 'tools', 'voice_builder')
+sys.path.insert(0, tools)
+import analyse  # noqa: E402
+import build_locale_voice  # noqa: E402
+
+# name, text prefix, request, model, rate, source voice, espeak-ng voice
+LOCALES = [
+    ('sp', 'sp', ('spa', 'ESP', ''), 'sp_zq1.dat', 16000, 'espeak-ng:es', 'es'),
+    ('mx', 'mx', ('spa', 'MEX', ''), 'mx_zq2.dat', 22050, 'espeak-ng:es-419', 'es-419'),
+    ('ge', 'ge', ('deu', 'DEU', ''), 'ge_zq1.dat', 16000, 'espeak-ng:de', 'de'),
+    ('it', 'it', ('ita', 'ITA', ''), 'it_zq1.dat', 16000, 'festival:lp_diphone:latin1', 'it'),
+    ('pt', 'pt', ('por', 'PRT', ''), 'pt_zq1.dat', 16000, 'espeak-ng:pt', 'pt'),
+    ('br', 'br', ('por', 'BRA', ''), 'br_zq1.dat', 16000, 'espeak-ng:pt-br', 'pt-br'),
+    ('ru', 'ru', ('rus', 'RUS', ''), 'ru_zq1.dat', 16000, 'festival:msu_ru_nsh_clunits', 'ru'),
+    ('fr', 'fr', ('fra', 'FRA', ''), 'fr_zq1.dat', 16000, 'espeak-ng:fr', 'fr'),
+    ('kr1', 'kr', ('kor', 'KOR', 'FEMALE1'), 'kr_zq2.dat', 22050, 'espeak-ng:ko+f1:-p 60 -s 170', 'ko'),
+    ('kr2', 'kr', ('kor', 'KOR', 'FEMALE2'), 'kr2_zq2.dat', 22050, 'espeak-ng:ko+f2:-p 72 -s 180', 'ko'),
+    ('kr3', 'kr', ('kor', 'KOR', 'FEMALE3'), 'kr3_zq2.dat', 22050, 'espeak-ng:ko+f3:-p 66 -s 160', 'ko'),
+    ('kr6', 'kr', ('kor', 'KOR', 'MALE1'), 'kr6_zq2.dat', 22050, 'espeak-ng:ko+m1:-p 35 -s 165', 'ko'),
+]
+
+
+def data_files(build, prefix, model):
+    """(installed name, built file) of what a request of the locale opens."""
+    data = os.path.join(build, 'data', 'locales')
+    files = [(model, os.path.join(data, model))]
+    if prefix == 'fr':
+        files.append(('fr_dic.dat', os.path.join(build, 'speech', 'frontend', 'french', 'tests', 'fr_dic.dat')))
+    elif prefix == 'kr':
+        korean = os.path.join(build, 'data', 'korean')
+        files += [(n, os.path.join(korean, n)) for n in ('kr_dic.dat', 'kr_dic_eng1.dat', 'kr_dic_eng2.dat',
+                                                          'kr_dic_emo_unit.dat')]
+        # the plug-in's installed-voice check looks for the first actor's model
+        files.append(('kr_zq2.dat', os.path.join(data, 'kr_zq2.dat')))
+    else:
+        files.append((prefix + '_dic.dat', os.path.join(data, prefix + '_dic.dat')))
+    return files
+
+
+def seconds(path):
+    with wave.open(path, 'rb') as w:
+        return w.getnframes() / w.getframerate()
+
+
+def mcd(ours, theirs):
+    a, _, _ = analyse.analyse(analyse.read_wave(ours), 24)
+    b, _, _ = analyse.analyse(analyse.read_wave(theirs), 24)
+    # speech frames only: the quiet ends of either side say nothing of the voice
+    a = a[a[:, 0] > a[:, 0].max() - 6.0][:, 1:]
+    b = b[b[:, 0] > b[:, 0].max() - 6.0][:, 1:]
+    cost = np.sqrt(((a[:, None, :] - b[None, :, :]) ** 2).sum(axis=2))
+    n, m = cost.shape
+    # the best monotonic pairing's summed distance and its length in pairs
+    acc = np.full((n, m), np.inf)
+    steps = np.zeros((n, m))
+    acc[0, 0], steps[0, 0] = cost[0, 0], 1
+    for i in range(n):
+        for j in range(m):
+            if i == 0 and j == 0:
+                continue
+            best, k = np.inf, 0
+            for pi, pj in ((i - 1, j - 1), (i - 1, j), (i, j - 1)):
+                if pi >= 0 and pj >= 0 and acc[pi, pj] < best:
+                    best, k = acc[pi, pj], steps[pi, pj]
+            acc[i, j], steps[i, j] = best + cost[i, j], k + 1
+    return 10.0 / math.log(10) * math.sqrt(2.0) * acc[-1, -1] / steps[-1, -1]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--build', required=True)
+    ap.add_argument('--sentences', type=int, default=0)
+    a = ap.parse_args()
+    data = os.path.join(a.build, 'data', 'locales')
+    sys.stdout.reconfigure(line_buffering=True)
+    host = os.path.join(a.build, 'out', 'bin', 'ttsservice')
+    plugin = os.path.join(a.build, 'out', 'lib', 'libspeechplugin.so')
+    print('%-4s %8s %8s %10s %10s %7s' % ('', 'whole', 'MCD dB', 'ours xRT', 'espeak xRT', 'ratio'))
+    for name, prefix, request, model, rate, source, espeak in LOCALES:
+        held = os.path.join(data, prefix + '_held_out.txt')
+        if not os.path.exists(os.path.join(data, model)):
+            print('%-4s no voice built' % name)
+            continue
+        texts = [l.strip() for l in open(held, encoding='utf-8') if l.strip()]
+        if a.sentences:
+            texts = texts[:a.sentences]
+        analyse.configure(rate)
+        whole, dists, ours_t, ours_s, their_t, their_s = 0, [], 0.0, 0.0, 0.0, 0.0
+        with tempfile.TemporaryDirectory() as root:
+            voices = os.path.join(root, 'system', 'tts', 'lang_zirovev')
+            os.makedirs(voices)
+            for installed, built in data_files(a.build, prefix, model):
+                if not os.path.exists(os.path.join(voices, installed)):
+                    os.symlink(built, os.path.join(voices, installed))
+            env = dict(os.environ, DEVICE_ROOT=root)
+            for n, text in enumerate(texts):
+                out = os.path.join(root, 'o%d.wav' % n)
+                t0 = time.monotonic()
+                r = subprocess.run([host, plugin, *request, '100', '100', text, out], env=env,
+                                   capture_output=True, text=True)
+                ours_t += time.monotonic() - t0
+                if r.returncode != 0 or ' samples at ' not in r.stdout or not os.path.exists(out):
+                    continue
+                s = seconds(out)
+                ours_s += s
+                # Korean letters are whole syllables
+                if 0.025 * len(text) < s < (0.3 if prefix == 'kr' else 0.15) * len(text):
+                    whole += 1
+                ref = os.path.join(root, 'r%d' % n)
+                build_locale_voice.record_one((source, rate, text, ref))
+                dists.append(mcd(out, ref + '.wav'))
+                e = os.path.join(root, 'e%d.wav' % n)
+                t0 = time.monotonic()
+                subprocess.run(['espeak-ng', '-v', espeak, '-w', e, text], check=True, capture_output=True)
+                their_t += time.monotonic() - t0
+                their_s += seconds(e)
+        ours_rt = ours_s / max(ours_t, 1e-9)
+        their_rt = their_s / max(their_t, 1e-9)
+        print('%-4s %7.0f%% %8.2f %10.1f %10.1f %7.2f' % (name, 100.0 * whole / max(len(texts), 1),
+                                                       float(np.mean(dists)) if dists else float('nan'),
+                                                       ours_rt, their_rt, ours_rt / max(their_rt, 1e-9)))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,71 @@
+# The locale voices and their texts, trained into ${LOCALE_DATA_DIR} once per build tree
+# by the voice builder's build_locale_voice.py from recordings of texts of our own (the
+# sentences of the message catalogues Debian installs). The sanitised trees train on
+# fewer sentences and words (LOCALE_DATA_SIZE ci) than the release tree (full).
+#
+#   add_locale_text(PREFIX CATALOGUE SCRIPT)
+#       ${LOCALE_DATA_DIR}/PREFIX_text.txt and PREFIX_held_out.txt from
+#       /usr/share/locale/CATALOGUE (script: latin, cyrillic, hangul)
+#   add_locale_voice(MODEL name FRONT mvtp|french|korean PREFIX p REQUEST lang country
+#                    [VARIANT v] RATE hz SOURCE voice TEXT file DICTIONARY file DUMP target
+#                    [CODE n] [INSTALL file...] [DEPENDS file...] [EMOTIONAL])
+#       ${LOCALE_DATA_DIR}/name; EMOTIONAL writes the emotional Korean actor's five models
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(locale_size_default ci)
+else()
+    set(locale_size_default full)
+endif()
+set(LOCALE_DATA_SIZE ${locale_size_default} CACHE STRING "recipe of the locale databases and voices: full or ci")
+if(LOCALE_DATA_SIZE STREQUAL "full")
+    set(LOCALE_SENTENCES 400)
+    set(LOCALE_WORDS 40000)
+else()
+    set(LOCALE_SENTENCES 50)
+    set(LOCALE_WORDS 3000)
+endif()
+set(LOCALE_DATA_DIR ${CMAKE_BINARY_DIR}/data/locales)
+set(LOCALE_TEXT_TOOL ${CMAKE_SOURCE_DIR}/speech/textproc/tools/locale_text.py)
+set(LOCALE_VOICE_TOOLS ${CMAKE_SOURCE_DIR}/speech/parametric/tools/voice_builder)
+set(LOCALE_VOICE_SOURCES ${LOCALE_VOICE_TOOLS}/build_locale_voice.py ${LOCALE_VOICE_TOOLS}/build_voice.py
+    ${LOCALE_VOICE_TOOLS}/train.py ${LOCALE_VOICE_TOOLS}/analyse.py)
+
+function(add_locale_text prefix catalogue script)
+    set(text ${LOCALE_DATA_DIR}/${prefix}_text.txt)
+    set(held ${LOCALE_DATA_DIR}/${prefix}_held_out.txt)
+    add_custom_command(OUTPUT ${text} ${held}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${LOCALE_DATA_DIR}
+        COMMAND /usr/bin/python3 ${LOCALE_TEXT_TOOL} --script ${script} ${catalogue} ${text}
+        COMMAND /usr/bin/python3 ${LOCALE_TEXT_TOOL} --script ${script} --held-out --count 40 ${catalogue} ${held}
+        DEPENDS ${LOCALE_TEXT_TOOL}
+        COMMENT "Locale text ${prefix}"
+        VERBATIM)
+endfunction()
+
+function(add_locale_voice)
+    cmake_parse_arguments(L "EMOTIONAL" "MODEL;FRONT;PREFIX;VARIANT;RATE;SOURCE;TEXT;DICTIONARY;DUMP;CODE"
+                          "REQUEST;INSTALL;DEPENDS" ${ARGN})
+    if(NOT L_CODE)
+        set(L_CODE 0)
+    endif()
+    set(extra)
+    if(L_EMOTIONAL)
+        list(APPEND extra --emotional)
+    endif()
+    foreach(file ${L_INSTALL})
+        list(APPEND extra --install ${file})
+    endforeach()
+    get_filename_component(stem ${L_MODEL} NAME_WE)
+    add_custom_command(OUTPUT ${LOCALE_DATA_DIR}/${L_MODEL}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${LOCALE_DATA_DIR}
+        COMMAND /usr/bin/python3 ${LOCALE_VOICE_TOOLS}/build_locale_voice.py --front ${L_FRONT} --code ${L_CODE}
+                --prefix ${L_PREFIX} --request ${L_REQUEST} --variant=${L_VARIANT} --rate ${L_RATE}
+                --source=${L_SOURCE} --text ${L_TEXT} --sentences ${LOCALE_SENTENCES}
+                --dictionary ${L_DICTIONARY} ${extra} --dump $<TARGET_FILE:${L_DUMP}>
+                --writer $<TARGET_FILE:parametric_model_writer> --host $<TARGET_FILE:ttsservice>
+                --plugin $<TARGET_FILE:speechplugin> --jobs 4
+                ${CMAKE_CURRENT_BINARY_DIR}/locales/${stem} ${LOCALE_DATA_DIR}/${L_MODEL}
+        DEPENDS ${LOCALE_VOICE_SOURCES} ${L_TEXT} ${L_DICTIONARY} ${L_INSTALL} ${L_DEPENDS} ${L_DUMP}
+                parametric_model_writer ttsservice speechplugin
+        COMMENT "Locale voice ${L_MODEL}"
+        VERBATIM)
+endfunction()

@@ -1,0 +1,290 @@
+#!/usr/bin/python3
+"""Writes the sources of one language's text-processing database (the TPOBJ_* files that
+tpdb_build turns into <xx>_dic.dat) for the speech engine's Spanish, Mexican Spanish,
+German, Italian, European and Brazilian Portuguese and Russian, from Debian material:
+
+- words: the language's hunspell dictionary with its affixes expanded (unmunch), the
+  words of the voice's own training text first;
+- pronunciations: espeak-ng's phonemes of each word (espeak-ng -q -x), mapped onto the
+  engine's phone set of the language (the names of the label builder's phone table; the
+  database codes are those the bridge's conversion table turns into those phones);
+- letter-to-sound trees for the words still missing: each letter's most frequent phone
+  over the words whose letters and phones pair one to one;
+- syllables: every vowel a nucleus, the onsets the lexicon's words start with;
+- numbers: the digit words of python3-num2words, read by the rule set's number reader.
+
+    build_language.py --lang L --phone-tables P --labels P [--words N]
+                      [--text FILE] OUT_DIR
+
+L is sp, mx, ge, it, pt, br or ru. OUT_DIR receives the TPOBJ files.
+"""
+import argparse
+import collections
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+import num2words
+
+# language: (conversion table, label phone table, espeak-ng voice, hunspell, num2words)
+LANGS = {
+    'sp': ('kSpanish', 'SP', 'es', 'es_ES', 'es'),
+    'mx': ('kSpanish', 'SP', 'es-419', 'es_MX', 'es'),
+    'ge': ('kGerman', 'DE', 'de', 'de_DE', 'de'),
+    'it': ('kItalian', 'IT', 'it', 'it_IT', 'it'),
+    'pt': ('kPortuguese', 'PT', 'pt', 'pt_PT', 'pt'),
+    'br': ('kPortuguese', 'PT', 'pt-br', 'pt_BR', 'pt_BR'),
+    'ru': ('kRussian', 'RU', 'ru', 'ru_RU', 'ru'),
+}
+
+# espeak-ng's phoneme names to the engine's, per phone set; a name mapped to a list
+# becomes several phones, to None is dropped (espeak-ng's marks and glottal stops).
+COMMON = {'_': None, '_|': None, '_:': None, '_!': None, '?': None, '#': None, '-': None}
+SPANISH = {'a': 'aa', 'e': 'eh', 'E': 'eh', 'i': 'ih', 'I': 'ih', 'o': 'ao', 'O': 'ao', 'u': 'uh',
+           'U': 'uh', 'b': 'b', 'B': 'b', 'd': 'd', 'D': 'd', 'f': 'f', 'g': 'g', 'Q': 'g', 'G': 'g',
+           'k': 'k', 'l': 'l', 'L': 'll', 'm': 'm', 'n': 'n', 'N': 'ng', 'n^': 'ny', 'J': 'ny',
+           'p': 'p', 'r': 'r', 'R': 'rr', 'rr': 'rr', 's': 's', 'z': 's', 't': 't', 'T': 'th',
+           'x': 'xz', 'h': 'xz', 'j': 'y', 'w': 'w', 'tS': 'ch', 'jj': 'y', 'dZ': 'jh', 'Z': 'y',
+           'S': 'sh', 'v': 'b', 'y': 'ih', 'W': 'eh', '@': 'eh', 'V': 'aa', 'Y': 'ih'}
+GERMAN = {'a': 'aa', 'a:': 'aa:', 'A': 'aa', 'A:': 'aa:', 'E': 'eh', 'E:': 'ae:', 'e': 'eh:', 'e:': 'eh:',
+          'I': 'ih', 'i': 'iy', 'i:': 'iy', 'O': 'ao', 'o': 'ao:', 'o:': 'ao:', 'U': 'uh', 'u': 'uw',
+          'u:': 'uw', 'Y': 'ue', 'y': 'ue', 'y:': 'ue', 'W': 'oe', '2': 'oe', '2:': 'oe', '@': 'ah',
+          '3': 'er', '6': 'er', '&': 'ae', 'aI': 'ay', 'aU': 'aw', 'OY': 'oy', 'b': 'b', 'd': 'd',
+          'f': 'f', 'g': 'g', 'h': 'hh', 'j': 'y', 'k': 'k', 'l': 'l', 'm': 'm', 'n': 'n', 'N': 'ng',
+          'p': 'p', 'r': 'r', 'R': 'r', 's': 's', 'z': 'z', 'S': 'sh', 'Z': 'zh', 't': 't', 'v': 'v',
+          'w': 'w', 'x': 'xz', 'C': 'xh', 'ts': 'ts', 'pf': 'pf', 'tS': ['t', 'sh'], 'dZ': ['d', 'zh'],
+          'V': 'ah', 'T': 's', 'D': 'z'}
+ITALIAN = {'a': 'aa', 'e': 'eh', 'E': 'ae', 'i': 'ih', 'I': 'ih', 'o': 'ao', 'O': 'ao', 'u': 'uh',
+           'U': 'uh', 'j': 'y', 'w': 'uh', 'b': 'b', 'd': 'd', 'f': 'f', 'g': 'g', 'k': 'k', 'l': 'l',
+           'L': 'gl', 'm': 'm', 'n': 'n', 'N': 'ng', 'n^': 'gn', 'J': 'gn', 'p': 'p', 'r': 'r',
+           'R': 'r', 's': 's', 'z': 'sz', 'S': 'sh', 't': 't', 'tS': 'ch', 'dZ': 'jh', 'ts': 'tz',
+           'dz': 'dz', 'v': 'v', 'Z': 'sh', '@': 'eh', 'y': 'ih', 'h': None}
+ITALIAN_DOUBLE = {'b': 'bb', 'tS': 'chh', 'd': 'dd', 'dZ': 'jhh', 'f': 'ff', 'l': 'll', 'm': 'mm',
+                  'n': 'nn', 'p': 'pp', 's': 'ss', 'r': 'rr', 't': 'tt', 'v': 'vv'}
+PORTUGUESE = {'a': 'a', 'a#': 'ah', '&': 'ah', '@': 'ah', 'e': 'e', 'E': 'ee', 'e#': 'ah', 'i': 'i',
+              'I': 'i', 'o': 'o', 'O': 'oo', 'u': 'u', 'U': 'u', 'y': 'i', 'w': 'w', 'j': 'i',
+              'b': 'b', 'd': 'd', 'f': 'f', 'g': 'g', 'k': 'k', 'l': 'l', 'L': 'lh', 'l^': 'lh',
+              'm': 'm', 'n': 'n', 'N': 'ng', 'J': 'ny', 'n^': 'ny', 'p': 'p', 'r': 'r', 'R': 'rr',
+              'x': 'rr', 'h': 'rr', 'r-': 'r', 's': 's', 'z': 'z', 'S': 'sh', 'Z': 'j', 't': 't',
+              'v': 'v', 'tS': ['t', 'sh'], 'dZ': ['d', 'j'], '&~': 'an', 'a~': 'an', 'e~': 'en',
+              'E~': 'en', 'i~': 'in', 'o~': 'on', 'O~': 'on', 'u~': 'un', 'U~': 'un', '&U~': ['an', 'u'],
+              'j~': 'in', 'w~': 'un', 'V': 'ah'}
+RUSSIAN = {'a': 'a', 'A': 'a', 'V': 'ah', '@': 'ah', '8': 'ah', 'e': 'ae', 'E': 'ae', 'i': 'i',
+           'I': 'i', 'I#': 'iy', 'y': 'iy', 'o': 'o', 'O': 'o', 'u': 'u', 'U': 'u', 'j': 'j',
+           'b': 'b', 'd': 'd', 'f': 'f', 'g': 'g', 'k': 'k', 'l': 'l', 'm': 'm', 'n': 'n', 'p': 'p',
+           'r': 'r', 's': 's', 't': 't', 'v': 'v', 'x': 'xz', 'z': 'z', 'Z': 'zh', 'S': 'sh',
+           'S;': 'shj', 'Z;': 'zhj', 'tS': 'ch', 'tS;': 'ch', 'ts': 'ts', 'C': 'xj', 'x;': 'xj',
+           'b;': 'bj', 'v;': 'vj', 'g;': 'gj', 'd;': 'dj', 'z;': 'zj', 'k;': 'kj', 'l;': 'lj',
+           'm;': 'mj', 'n;': 'nj', 'p;': 'pj', 'r;': 'rj', 's;': 'sj', 't;': 'tj', 'f;': 'fj',
+           'w': 'v', 'h': 'xz', 'L': 'l', 'R': 'r'}
+MAPS = {'SP': SPANISH, 'DE': GERMAN, 'IT': ITALIAN, 'PT': PORTUGUESE, 'RU': RUSSIAN}
+STRESS = {"'": 1, ',': 1}
+MAX_WORD = 40   # letters of a lexicon word
+
+
+def parse_tables(phone_tables, labels, table, phones):
+    """The engine's phone names of the language and, for each, the first database code
+    the conversion table turns into it."""
+    src = open(phone_tables).read()
+    m = re.search(r'constexpr Range %s\[\] = \{(.*?)\};' % table, src, re.S)
+    ranges = [tuple(map(int, r)) for r in re.findall(r'\{(\d+), (\d+), (\d+)\}', m.group(1))]
+    lab = open(labels).read()
+    m = re.search(r'HTS_PhoneTable_%s\[\d+\]\[\d+\] = \{(.*?)\};' % phones, lab)
+    names = re.findall(r'"([^"]*)"', m.group(1))
+    code_of = {}
+    # German codes 13, 212, 214 and 215 stand for two phones; codes past 219 are dropped.
+    skip = {13, 212, 214, 215} if table == 'kGerman' else set()
+    for first, last, to in ranges:
+        for c in range(first, last + 1):
+            idx = to + c - first
+            if c not in skip and c < 220 and 0 < idx < len(names):
+                code_of.setdefault(names[idx], c)
+    return names, code_of
+
+
+def vowel_set(lang, names):
+    vowels = {'SP': 'aa eh ih ao uh', 'DE': 'aa aa: eh eh: ih iy ao ao: uh uw ah ae ae: aw ay er oy oe ue aan',
+              'IT': 'aa ao eh ae ih uh', 'PT': 'a aa ah e ee i o oo u an en on in un',
+              'RU': 'a ae i o u ah aj iy ie iye ij'}[lang]
+    return {v for v in vowels.split() if v in names}
+
+
+def tokenize(pron, table):
+    """espeak-ng's phoneme string as (phone, stressed) pairs, longest names first."""
+    keys = sorted(set(table) | set(COMMON), key=len, reverse=True)
+    out, i, stress, unknown = [], 0, 0, 0
+    while i < len(pron):
+        ch = pron[i]
+        if ch in STRESS:
+            stress, i = 1, i + 1
+            continue
+        if ch in ' ;:%=*2^"':
+            i += 1
+            continue
+        for k in keys:
+            if pron.startswith(k, i):
+                # a length mark after a phone the table has no long form of is skipped
+                out.append((k, stress))
+                stress = 0
+                i += len(k)
+                break
+        else:
+            unknown += 1
+            i += 1
+    return out, unknown
+
+
+def pronounce(tokens, table, vowels, double=None):
+    phones = []
+    prev = None
+    for k, stress in tokens:
+        v = COMMON.get(k, table.get(k)) if k in COMMON else table.get(k)
+        if v is None:
+            prev = None
+            continue
+        if double and k == prev and k in double and phones:
+            phones[-1] = double[k]
+            prev = None
+            continue
+        for p in v if isinstance(v, list) else [v]:
+            phones.append(p + ('1' if stress else '0') if p in vowels else p)
+            stress = 0
+        prev = k
+    return phones
+
+
+def espeak(voice, words):
+    out = subprocess.run(['espeak-ng', '-q', '-x', '-v', voice], input=''.join(w + '.\n' for w in words),
+                         check=True, capture_output=True, text=True).stdout.splitlines()
+    out = [l.strip() for l in out if l.strip()]
+    if len(out) != len(words):
+        return [subprocess.run(['espeak-ng', '-q', '-x', '-v', voice, w + '.'], check=True, capture_output=True,
+                               text=True).stdout.strip().replace('\n', ' ') for w in words]
+    return out
+
+
+def hunspell_words(name, limit):
+    dic, aff = '/usr/share/hunspell/%s.dic' % name, '/usr/share/hunspell/%s.aff' % name
+    raw = subprocess.run(['unmunch', dic, aff], check=True, capture_output=True).stdout
+    words, seen = [], set()
+    for line in raw.decode('utf-8', 'replace').splitlines():
+        w = line.strip().split('/')[0].lower()
+        if w and w not in seen and w.isalpha() and len(w) <= MAX_WORD:
+            seen.add(w)
+            words.append(w)
+    # shorter words first: the common words of a language are short
+    words.sort(key=lambda w: (len(w), w))
+    return words[:limit] if limit else words
+
+
+def text_words(path):
+    words, seen = [], set()
+    for line in open(path):
+        for w in re.findall(r'\w+', line.lower()):
+            if w.isalpha() and w not in seen and len(w) <= MAX_WORD:
+                seen.add(w)
+                words.append(w)
+    return words
+
+
+def letter_rules(lexicon, vowels):
+    counts = collections.defaultdict(collections.Counter)
+    for w, phones in lexicon:
+        if len(w) == len(phones):
+            for ch, p in zip(w, phones):
+                counts[ch][p.rstrip('01')] += 1
+    rules = {}
+    for ch, c in counts.items():
+        p = c.most_common(1)[0][0]
+        rules[ch] = p + '0' if p in vowels else p
+    return rules
+
+
+def number_words(lang):
+    keys = list(range(0, 100)) + [100, 200, 300, 400, 500, 600, 700, 800, 900, 1000]
+    d = {str(k): num2words.num2words(k, lang=lang) for k in keys}
+    d.update({'hundred': d['100'], 'thousand': d['1000'], 'thousand_plural': d['1000'], 'tens_join': ''})
+    return d
+
+
+def write(out_dir, name, text):
+    with open(os.path.join(out_dir, name), 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--lang', required=True, choices=sorted(LANGS))
+    ap.add_argument('--phone-tables', required=True)
+    ap.add_argument('--labels', required=True)
+    ap.add_argument('--words', type=int, default=0, help='hunspell words beyond the text (0: all)')
+    ap.add_argument('--text', help='a text whose words the lexicon holds first')
+    ap.add_argument('out')
+    a = ap.parse_args()
+    table_name, phone_set, voice, hun, n2w = LANGS[a.lang]
+    names, code_of = parse_tables(a.phone_tables, a.labels, table_name, phone_set)
+    table = MAPS[phone_set]
+    vowels = vowel_set(phone_set, names)
+    missing = {v for v in table.values() if v is not None for v in (v if isinstance(v, list) else [v])} - set(code_of)
+    if missing:
+        sys.exit('build_language: phones without a code: ' + ' '.join(sorted(missing)))
+    words = text_words(a.text) if a.text else []
+    for v in number_words(n2w).values():
+        words += [w for w in re.findall(r'\w+', v.lower()) if w not in words]
+    seen = set(words)
+    words += [w for w in hunspell_words(hun, a.words) if w not in seen]
+    prons = espeak(voice, words)
+    lexicon, unknown = [], 0
+    for w, p in zip(words, prons):
+        tokens, u = tokenize(p, table)
+        unknown += u
+        phones = pronounce(tokens, table, vowels, ITALIAN_DOUBLE if phone_set == 'IT' else None)
+        if phones and any(x.rstrip('01') in vowels for x in phones):
+            lexicon.append((w, phones))
+    os.makedirs(a.out, exist_ok=True)
+    here = os.path.dirname(os.path.abspath(__file__))
+    template = os.path.join(here, '..', 'bridge', 'data', 'sp')
+    for name in ('TPOBJ_CONFIG.DEFAULT.xml', 'TPOBJ_PBREAK.DEFAULT.txt', 'TPOBJ_POSSETS.DEFAULT.map',
+                 'TPOBJ_QZPOSMAP.DEFAULT.map', 'TPOBJ_LEXMGR.DEFAULT.txt'):
+        shutil.copy(os.path.join(template, name), os.path.join(a.out, name))
+    write(a.out, 'TPOBJ_POSTAGS.DEFAULT.txt', 'DEFAULT NC\n#\n#\n')
+    write(a.out, 'TPOBJ_LEXHASH.MAIN.txt', 'Lexicon from hunspell %s, pronunciations from espeak-ng %s\n' % (hun, voice) +
+          ''.join('%s %s entry_full pos_NC\n' % (w, '_'.join(p)) for w, p in lexicon))
+    write(a.out, 'TPOBJ_QZPHONEMAP.DEFAULT.map', '# engine phone names to the database codes of the bridge\n' +
+          ''.join('%s %d\n' % (n, code_of[n]) for n in names[1:] if n in code_of))
+    onsets = collections.Counter()
+    for _, phones in lexicon:
+        run = []
+        for p in phones:
+            if p.rstrip('01') in vowels:
+                break
+            run.append(p)
+        if 1 < len(run) <= 3:
+            onsets['_'.join(run)] += 1
+    consonants = [n for n in names[1:] if n in code_of and n not in vowels]
+    write(a.out, 'TPOBJ_SYLMAX.DEFAULT.txt', '# nuclei, then onsets (the words\' own first clusters)\n' +
+          ''.join('N_%s%d\n' % (v, s) for v in sorted(vowels) for s in (0, 1)) +
+          ''.join(c + '\n' for c in consonants) + ''.join(o + '\n' for o, n in sorted(onsets.items()) if n >= 3))
+    rules = letter_rules(lexicon, vowels)
+    letters = sorted(rules)
+    write(a.out, 'TPOBJ_CCART.DEFAULT.txt', '# one leaf per letter: its most frequent phone in the lexicon\n'
+          'Number_Trees: %d\n' % len(letters) + ''.join('Letter: %s T: 1 N: 0\nT %s\n' % (ch, rules[ch]) for ch in letters))
+    nums = number_words(n2w)
+    upper = sorted({ch for w, _ in lexicon for ch in w if ch.upper() != ch and len(ch.upper()) == 1})
+    rules_xml = open(os.path.join(template, 'TPOBJ_NRULES.DEFAULT.xml')).read()
+    down = '{' + ', '.join("'%s': '%s'" % (ch.upper(), ch) for ch in upper) + '}'
+    rules_xml = re.sub(r"(<lookup name='downcase'><!\[CDATA\[).*?(\]\]>)", lambda m: m.group(1) + down + m.group(2),
+                       rules_xml, flags=re.S)
+    digits = '{' + ', '.join("'%s': '%s'" % (k, v.replace("'", ' ')) for k, v in nums.items()) + '}'
+    rules_xml = re.sub(r"(<lookup name='digitlkp'><!\[CDATA\[).*?(\]\]>)", lambda m: m.group(1) + digits + m.group(2),
+                       rules_xml, flags=re.S)
+    rules_xml = re.sub(r'<!--.*?-->\n', '<!-- Letters, punctuation, case, quotes and numbers read in words. -->\n',
+                       rules_xml, flags=re.S)
+    write(a.out, 'TPOBJ_NRULES.DEFAULT.xml', rules_xml)
+    print('build_language: %s: %d words, %d unmapped espeak-ng phone letters' % (a.lang, len(lexicon), unknown))
+
+
+if __name__ == '__main__':
+    main()
