@@ -707,6 +707,8 @@ int PDFJPXDecoder::Sample(int32_t c, int32_t x, int32_t y) const {
     // A pixel takes the sample that stands at or before it on the reference grid (the
     // first sample also covers the pixels before it when the offset is not a multiple of
     // the subsampling).
+    if (sub_x_[c] == 1 && sub_y_[c] == 1 && x < plane_width_[c] && y < plane_height_[c])
+        return planes_[c][int64_t{y} * plane_width_[c] + x];
     int64_t px = x, py = y;
     if (sub_x_[c] != 1) px = (int64_t{image_x0_} + x) / sub_x_[c] - origin_x_[c];
     if (sub_y_[c] != 1) py = (int64_t{image_y0_} + y) / sub_y_[c] - origin_y_[c];

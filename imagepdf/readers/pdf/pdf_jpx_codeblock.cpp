@@ -70,6 +70,11 @@ struct ContextTables {
 };
 const ContextTables kTables;
 
+// In its kSig bit: a coefficient the cleanup has nothing to code for (significant or
+// visited).
+static_assert(kVisited >> 2 == kSig);
+int Done(uint16_t f) { return f | f >> 2; }
+
 class RawBits {
 public:
     void Start(const uint8_t* data, size_t length) {
@@ -240,8 +245,10 @@ void Block::Significance(int plane, Coder& state) {
     const int32_t one = int32_t(1) << (plane + 1), mid = one | one >> 1;
     const int s = stride_, w = w_;
     Columns([&](uint16_t* f, int32_t* o, auto rows) __attribute__((always_inline)) {
-        // Only an insignificant coefficient with a significant neighbour is coded.
-        if (rows == 4 && !((f[0] | f[s] | f[2 * s] | f[3 * s]) & kNeighbours)) return;
+        // Only an insignificant coefficient with a significant neighbour is coded, so a
+        // column with no significant neighbour, or significant throughout, is passed.
+        if (rows == 4 && (!((f[0] | f[s] | f[2 * s] | f[3 * s]) & kNeighbours) || (f[0] & f[s] & f[2 * s] & f[3 * s] & kSig)))
+            return;
         for (int r = 0; r < rows; ++r) {
             uint16_t* g = f + r * s;
             if ((*g & kSig) || !(*g & kNeighbours)) continue;
@@ -291,6 +298,9 @@ void Block::Cleanup(int plane, bool segmentation) {
                 r |= coder.Bit(kUniformContext);
                 Significant(coder, f + r * s, o + r * w, r == 0, mid);
                 ++r;
+            } else if (Done(f[0]) & Done(f[s]) & Done(f[2 * s]) & Done(f[3 * s]) & kSig) {
+                for (int k = 0; k < 4; ++k) f[k * s] &= static_cast<uint16_t>(~kVisited);
+                return;
             }
         }
         for (; r < rows; ++r) {

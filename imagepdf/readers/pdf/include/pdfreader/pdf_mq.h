@@ -68,6 +68,15 @@ private:
         const bool lps = (a_ < s.qe) == upper;
         *context = lps ? s.lps : s.mps;
         if (!upper) a_ = s.qe;
+        // All the shifts at once while the code register holds the bits they need (the
+        // interval is then between 1 and 0x7FFF).
+        const int n = __builtin_clz(a_) - 16;
+        if (ct_ >= n) {
+            a_ <<= n;
+            c_ <<= n;
+            ct_ -= n;
+            return (cx & 1) ^ lps;
+        }
         do {
             if (ct_ == 0) ByteIn();
             a_ <<= 1;
