@@ -390,6 +390,7 @@ void PDFJPXDecoder::FreeAll() {
     width_ = height_ = components_ = 0;
     done_ = true;
     next_ = -1;
+    ahead_at_ = ahead_end_ = 0;
     bit_count_ = 0;
     bit_buffer_ = 0;
     out_bytes_ = 0;
@@ -662,6 +663,7 @@ void PDFJPXDecoder::Reset() {
         return;
     }
     x_ = y_ = c_ = 0;
+    ahead_at_ = ahead_end_ = 0;
     done_ = false;
     // sYCC samples go out as RGB, as the colour space says they should be shown.
     sycc_ = colour_.method == 1 && colour_.space == 18 && components_ >= 3 && !has_pclr_;
@@ -707,6 +709,8 @@ int PDFJPXDecoder::Sample(int32_t c, int32_t x, int32_t y) const {
     // A pixel takes the sample that stands at or before it on the reference grid (the
     // first sample also covers the pixels before it when the offset is not a multiple of
     // the subsampling).
+    if (sub_x_[c] == 1 && sub_y_[c] == 1 && x < plane_width_[c] && y < plane_height_[c])
+        return planes_[c][int64_t{y} * plane_width_[c] + x];
     int64_t px = x, py = y;
     if (sub_x_[c] != 1) px = (int64_t{image_x0_} + x) / sub_x_[c] - origin_x_[c];
     if (sub_y_[c] != 1) py = (int64_t{image_y0_} + y) / sub_y_[c] - origin_y_[c];
@@ -731,20 +735,42 @@ void PDFJPXDecoder::SyccToRgb() {
     }
 }
 
+void PDFJPXDecoder::Advance() {
+    if (++c_ == components_) {
+        c_ = 0;
+        if (++x_ == width_) {
+            x_ = 0;
+            if (++y_ == height_) done_ = true;
+        }
+    }
+}
+
 bool PDFJPXDecoder::Refill() {
+    if (ahead_at_ < ahead_end_) {
+        next_ = ahead_[ahead_at_++];
+        return true;
+    }
+    // Eight-bit samples with no conversion are bytes as they stand: a run of them at once.
+    if (bit_count_ == 0 && !sycc_ && !done_) {
+        int n = 0;
+        while (n < static_cast<int>(sizeof ahead_) && !done_ && depth_[c_] == 8) {
+            ahead_[n++] = static_cast<uint8_t>(Sample(c_, x_, y_));
+            Advance();
+        }
+        if (n > 0) {
+            ahead_end_ = n;
+            ahead_at_ = 1;
+            next_ = ahead_[0];
+            return true;
+        }
+    }
     while (bit_count_ < 8 && !done_) {
         const int d = depth_[c_];
         if (sycc_ && c_ == 0) SyccToRgb();
         const int32_t sample = sycc_ && c_ < 3 ? rgb_[c_] : Sample(c_, x_, y_);
         bit_buffer_ = bit_buffer_ << d | static_cast<uint32_t>(sample);
         bit_count_ += d;
-        if (++c_ == components_) {
-            c_ = 0;
-            if (++x_ == width_) {
-                x_ = 0;
-                if (++y_ == height_) done_ = true;
-            }
-        }
+        Advance();
     }
     if (bit_count_ >= 8) {
         next_ = static_cast<int>(bit_buffer_ >> (bit_count_ - 8) & 0xFF);

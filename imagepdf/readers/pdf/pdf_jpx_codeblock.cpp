@@ -7,6 +7,7 @@
 #include "pdfreader/pdf_mq.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -69,6 +70,11 @@ struct ContextTables {
 };
 const ContextTables kTables;
 
+// In its kSig bit: a coefficient the cleanup has nothing to code for (significant or
+// visited).
+static_assert(kVisited >> 2 == kSig);
+int Done(uint16_t f) { return f | f >> 2; }
+
 class RawBits {
 public:
     void Start(const uint8_t* data, size_t length) {
@@ -107,10 +113,38 @@ private:
     int ct_ = 0;
 };
 
+// Each pass works on local copies of the decoder (MQ or raw) and writes them back at its
+// end, so their registers stay in machine registers across the stores to the flags and
+// magnitudes. The scans go a stripe column (four flag words) at a time and skip a column
+// whose words rule out any work in the pass.
+class MQBits {
+public:
+    MQBits(const PDFMQDecoder& mq, const uint8_t* ctx) : mq_(mq) { memcpy(ctx_, ctx, sizeof ctx_); }
+    [[gnu::always_inline]] int Bit(int ctx) { return mq_.DecodeInline(&ctx_[ctx]); }
+    void Keep(PDFMQDecoder* mq, uint8_t* ctx) const {
+        *mq = mq_;
+        memcpy(ctx, ctx_, sizeof ctx_);
+    }
+
+private:
+    PDFMQDecoder mq_;
+    uint8_t ctx_[kContexts];
+};
+
+class RawInPass {
+public:
+    explicit RawInPass(const RawBits& raw) : raw_(raw) {}
+    [[gnu::always_inline]] int Bit(int) { return raw_.Bit(); }
+    const RawBits& Decoder() const { return raw_; }
+
+private:
+    RawBits raw_;
+};
+
 class Block {
 public:
     Block(const JPXBlockInput& in, int32_t* out, uint16_t* flags)
-        : w_(in.width), h_(in.height), stride_(in.width + 2), orientation_(in.orientation),
+        : w_(in.width), h_(in.height), stride_(in.width + 2), zero_(kTables.zero[in.orientation]),
           causal_((in.cb_style & kJPXCausal) != 0), out_(out), flags_(flags) {}
 
     void ResetContexts() {
@@ -122,46 +156,64 @@ public:
     void StartMQ(const uint8_t* data, size_t length) { mq_.Start(data, length), raw_mode_ = false; }
     void StartRaw(const uint8_t* data, size_t length) { raw_.Start(data, length), raw_mode_ = true; }
 
-    void Significance(int plane);
-    void Refinement(int plane);
+    void Significance(int plane) {
+        if (raw_mode_) PassOf<RawInPass>(&Block::Significance, plane);
+        else PassOf<MQBits>(&Block::Significance, plane);
+    }
+    void Refinement(int plane) {
+        if (raw_mode_) PassOf<RawInPass>(&Block::Refinement, plane);
+        else PassOf<MQBits>(&Block::Refinement, plane);
+    }
     void Cleanup(int plane, bool segmentation);
 
 private:
+    // Runs a pass on a local copy of the decoder in use and keeps where it ended.
+    template <typename Coder>
+    void PassOf(void (Block::*pass)(int, Coder&), int plane) {
+        Coder coder = Start<Coder>();
+        (this->*pass)(plane, coder);
+        Keep(coder);
+    }
+    template <typename Coder>
+    Coder Start() {
+        if constexpr (std::is_same_v<Coder, RawInPass>) return RawInPass(raw_);
+        else return MQBits(mq_, ctx_);
+    }
+    void Keep(const RawInPass& coder) { raw_ = coder.Decoder(); }
+    void Keep(const MQBits& coder) { coder.Keep(&mq_, ctx_); }
+    template <typename Coder>
+    void Significance(int plane, Coder& state);
+    template <typename Coder>
+    void Refinement(int plane, Coder& state);
     template <typename Visit>
-    void Stripes(Visit visit);
+    void Columns(Visit visit);
     uint16_t* F(int x, int y) { return flags_ + (y + 1) * stride_ + x + 1; }
-    int Bit(int ctx) { return raw_mode_ ? raw_.Bit() : mq_.Decode(&ctx_[ctx]); }
-    int ZeroContext(uint16_t f) const { return kTables.zero[orientation_][f & kNeighbours]; }
     // Decodes the sign of a coefficient that became significant and tells its neighbours.
     // In vertically causal mode a stripe's last row does not see the row below, so the
     // first row of a stripe leaves the row above untold.
     // The magnitude starts at the middle of its first plane's interval (one and a half).
-    void Significant(uint16_t* f, int x, int y, int32_t one) {
-        int neg;
-        if (raw_mode_) {
-            neg = raw_.Bit();
-        } else {
-            const int i = (*f & 0xF) | (*f >> 4 & 0xF0);
-            const uint8_t sc = kTables.sign[i];
-            neg = mq_.Decode(&ctx_[sc & 0x7F]) ^ (sc >> 7);
-        }
+    template <typename Coder>
+    [[gnu::always_inline]] void Significant(Coder& coder, uint16_t* f, int32_t* out, bool first_row, int32_t mid) {
+        const int i = (*f & 0xF) | (*f >> 4 & 0xF0);
+        const uint8_t sc = kTables.sign[i];
+        const int neg = coder.Bit(sc & 0x7F) ^ (std::is_same_v<Coder, RawInPass> ? 0 : sc >> 7);
         *f |= static_cast<uint16_t>(kSig | (neg ? kNeg : 0));
-        const int32_t mid = one | one >> 1;
-        out_[y * w_ + x] = neg ? -mid : mid;
+        *out = neg ? -mid : mid;
         const int s = stride_;
         f[-1] |= static_cast<uint16_t>(kE | (neg ? kNegE : 0));
         f[1] |= static_cast<uint16_t>(kW | (neg ? kNegW : 0));
         f[s] |= static_cast<uint16_t>(kN | (neg ? kNegN : 0));
         f[s - 1] |= kNE;
         f[s + 1] |= kNW;
-        if (!(causal_ && (y & 3) == 0)) {
+        if (!(causal_ && first_row)) {
             f[-s] |= static_cast<uint16_t>(kS | (neg ? kNegS : 0));
             f[-s - 1] |= kSE;
             f[-s + 1] |= kSW;
         }
     }
 
-    int w_, h_, stride_, orientation_;
+    int w_, h_, stride_;
+    const uint8_t* zero_;   // zero-coding contexts of the block's orientation
     bool causal_;
     int32_t* out_;
     uint16_t* flags_;
@@ -171,72 +223,98 @@ private:
     bool raw_mode_ = false;
 };
 
-// The stripe scan of the significance and refinement passes: columns of four rows.
+// The scan of every pass: stripes of four rows (fewer in the last), column by column;
+// visit gets the column's top flag word and magnitude and the stripe's row count (a
+// constant in full stripes, so their four rows unroll).
 template <typename Visit>
-void Block::Stripes(Visit visit) {
+[[gnu::always_inline]] inline void Block::Columns(Visit visit) {
     for (int y0 = 0; y0 < h_; y0 += 4) {
-        const int y1 = y0 + 4 < h_ ? y0 + 4 : h_;
-        for (int x = 0; x < w_; ++x)
-            for (int y = y0; y < y1; ++y) visit(x, y, F(x, y));
+        const int rows = h_ - y0 < 4 ? h_ - y0 : 4;
+        uint16_t* f = F(0, y0);
+        int32_t* o = out_ + static_cast<size_t>(y0) * w_;
+        if (rows == 4)
+            for (int x = 0; x < w_; ++x, ++f, ++o) visit(f, o, std::integral_constant<int, 4>());
+        else
+            for (int x = 0; x < w_; ++x, ++f, ++o) visit(f, o, rows);
     }
 }
 
-void Block::Significance(int plane) {
-    const int32_t one = int32_t(1) << (plane + 1);
-    Stripes([&](int x, int y, uint16_t* f) {
-        if ((*f & kSig) || !(*f & kNeighbours)) return;
-        if (Bit(ZeroContext(*f))) Significant(f, x, y, one);
-        *f |= kVisited;
+template <typename Coder>
+void Block::Significance(int plane, Coder& state) {
+    Coder coder = state;
+    const int32_t one = int32_t(1) << (plane + 1), mid = one | one >> 1;
+    const int s = stride_, w = w_;
+    Columns([&](uint16_t* f, int32_t* o, auto rows) __attribute__((always_inline)) {
+        // Only an insignificant coefficient with a significant neighbour is coded, so a
+        // column with no significant neighbour, or significant throughout, is passed.
+        if (rows == 4 && (!((f[0] | f[s] | f[2 * s] | f[3 * s]) & kNeighbours) || (f[0] & f[s] & f[2 * s] & f[3 * s] & kSig)))
+            return;
+        for (int r = 0; r < rows; ++r) {
+            uint16_t* g = f + r * s;
+            if ((*g & kSig) || !(*g & kNeighbours)) continue;
+            if (coder.Bit(zero_[*g & kNeighbours])) Significant(coder, g, o + r * w, r == 0, mid);
+            *g |= kVisited;
+        }
     });
+    state = coder;
 }
 
 // A refined magnitude moves from the middle of the plane above to the middle of the
 // half this plane's bit chooses, so a block cut mid-plane leaves each coefficient at the
 // middle of the last interval it was told.
-void Block::Refinement(int plane) {
+template <typename Coder>
+void Block::Refinement(int plane, Coder& state) {
+    Coder coder = state;
     const int32_t quarter = int32_t(1) << plane;
-    Stripes([&](int x, int y, uint16_t* f) {
-        if ((*f & (kSig | kVisited)) != kSig) return;
-        const int ctx = (*f & kRefined) ? 16 : (*f & kNeighbours) ? 15 : 14;
-        int32_t& m = out_[y * w_ + x];
-        const int32_t step = Bit(ctx) ? quarter : -quarter;
-        m = m < 0 ? m - step : m + step;
-        *f |= kRefined;
+    const int s = stride_, w = w_;
+    Columns([&](uint16_t* f, int32_t* o, auto rows) __attribute__((always_inline)) {
+        if (rows == 4 && !((f[0] | f[s] | f[2 * s] | f[3 * s]) & kSig)) return;
+        for (int r = 0; r < rows; ++r) {
+            uint16_t* g = f + r * s;
+            if ((*g & (kSig | kVisited)) != kSig) continue;
+            const int ctx = (*g & kRefined) ? 16 : (*g & kNeighbours) ? 15 : 14;
+            int32_t& m = o[r * w];
+            const int32_t step = coder.Bit(ctx) ? quarter : -quarter;
+            m = m < 0 ? m - step : m + step;
+            *g |= kRefined;
+        }
     });
+    state = coder;
 }
 
+// The cleanup codes what the significance pass left, and clears the visits it marked as
+// it goes.
 void Block::Cleanup(int plane, bool segmentation) {
-    const int32_t one = int32_t(1) << (plane + 1);
-    for (int y0 = 0; y0 < h_; y0 += 4) {
-        const int y1 = y0 + 4 < h_ ? y0 + 4 : h_;
-        for (int x = 0; x < w_; ++x) {
-            int y = y0;
-            if (y1 - y0 == 4) {
-                constexpr uint16_t kBusy = kSig | kVisited | kNeighbours;
-                const int s = stride_;
-                const uint16_t* f = F(x, y0);
-                if (!((f[0] | f[s] | f[2 * s] | f[3 * s]) & kBusy)) {
-                    if (!mq_.Decode(&ctx_[kRunContext])) continue;
-                    int r = mq_.Decode(&ctx_[kUniformContext]) << 1;
-                    r |= mq_.Decode(&ctx_[kUniformContext]);
-                    y = y0 + r;
-                    Significant(F(x, y), x, y, one);
-                    ++y;
-                }
-            }
-            for (; y < y1; ++y) {
-                uint16_t* f = F(x, y);
-                if (*f & (kSig | kVisited)) continue;
-                if (mq_.Decode(&ctx_[ZeroContext(*f)])) Significant(f, x, y, one);
+    const int32_t one = int32_t(1) << (plane + 1), mid = one | one >> 1;
+    const int s = stride_, w = w_;
+    MQBits coder = Start<MQBits>();
+    Columns([&](uint16_t* f, int32_t* o, auto rows) __attribute__((always_inline)) {
+        int r = 0;
+        if (rows == 4) {
+            constexpr uint16_t kBusy = kSig | kVisited | kNeighbours;
+            if (!((f[0] | f[s] | f[2 * s] | f[3 * s]) & kBusy)) {
+                if (!coder.Bit(kRunContext)) return;
+                r = coder.Bit(kUniformContext) << 1;
+                r |= coder.Bit(kUniformContext);
+                Significant(coder, f + r * s, o + r * w, r == 0, mid);
+                ++r;
+            } else if (Done(f[0]) & Done(f[s]) & Done(f[2 * s]) & Done(f[3 * s]) & kSig) {
+                for (int k = 0; k < 4; ++k) f[k * s] &= static_cast<uint16_t>(~kVisited);
+                return;
             }
         }
-    }
-    for (int y = 0; y < h_; ++y) {
-        uint16_t* f = F(0, y);
-        for (int x = 0; x < w_; ++x) f[x] &= static_cast<uint16_t>(~kVisited);
-    }
+        for (; r < rows; ++r) {
+            uint16_t* g = f + r * s;
+            if (*g & (kSig | kVisited)) {
+                *g &= static_cast<uint16_t>(~kVisited);
+                continue;
+            }
+            if (coder.Bit(zero_[*g & kNeighbours])) Significant(coder, g, o + r * w, r == 0, mid);
+        }
+    });
     if (segmentation)
-        for (int k = 0; k < 4; ++k) mq_.Decode(&ctx_[kUniformContext]);
+        for (int k = 0; k < 4; ++k) coder.Bit(kUniformContext);
+    Keep(coder);
 }
 
 }  // namespace

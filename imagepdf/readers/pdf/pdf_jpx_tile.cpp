@@ -585,18 +585,27 @@ bool Tile::DecodeComponent(int c) {
                     const size_t row = static_cast<size_t>(band.buffer_y + cb.y0 - band.y0 + y) * stride +
                                        static_cast<size_t>(band.buffer_x + cb.x0 - band.x0);
                     const int32_t* from = block_out_ + y * in.width;
-                    for (int32_t x = 0; x < in.width; ++x) {
-                        int32_t v = from[x];
-                        if (v == 0) continue;
-                        const int32_t m = v < 0 ? -v : v;
-                        if (reversible && tc.q->style == 0) {
-                            tc.buffer[row + x] = v < 0 ? -(m >> 1) : m >> 1;
-                        } else if (reversible) {
-                            int32_t q = static_cast<int32_t>(std::lround(m * 0.5f * band.step));
-                            tc.buffer[row + x] = v < 0 ? -q : q;
-                        } else {
-                            float f = m * 0.5f * band.step;
-                            fbuffer[row + x] = v < 0 ? -f : f;
+                    int32_t* to = tc.buffer + row;
+                    float* fto = fbuffer + row;
+                    const float step = band.step;
+                    if (reversible && tc.q->style == 0) {
+                        for (int32_t x = 0; x < in.width; ++x) {
+                            const int32_t v = from[x];
+                            if (v) to[x] = v < 0 ? -(-v >> 1) : v >> 1;
+                        }
+                    } else if (reversible) {
+                        for (int32_t x = 0; x < in.width; ++x) {
+                            const int32_t v = from[x];
+                            if (v == 0) continue;
+                            const int32_t q = static_cast<int32_t>(std::lround((v < 0 ? -v : v) * 0.5f * step));
+                            to[x] = v < 0 ? -q : q;
+                        }
+                    } else {
+                        for (int32_t x = 0; x < in.width; ++x) {
+                            const int32_t v = from[x];
+                            if (v == 0) continue;
+                            const float f = (v < 0 ? -v : v) * 0.5f * step;
+                            fto[x] = v < 0 ? -f : f;
                         }
                     }
                 }
@@ -619,18 +628,21 @@ bool Tile::Store(int c, const JPXPlanes& out) {
     const uint32_t mask = (1u << depth) - 1;
     const int32_t w = tc.x1 - tc.x0;
     const float* f = reinterpret_cast<const float*>(tc.buffer);
-    for (int32_t y = tc.y0; y < tc.y1; ++y) {
+    // The columns of the tile-component that fall inside the output plane.
+    const int64_t xa = std::max<int64_t>(tc.x0, out.origin_x[c]);
+    const int64_t xb = std::min<int64_t>(tc.x1, int64_t{out.origin_x[c]} + out.width[c]);
+    const bool reversible = tc.cs->reversible != 0;
+    for (int32_t y = tc.y0; y < tc.y1 && xa < xb; ++y) {
         const int64_t py = y - out.origin_y[c];
         if (py < 0 || py >= out.height[c]) continue;
         uint16_t* row = out.planes[c] + py * out.width[c];
-        for (int32_t x = tc.x0; x < tc.x1; ++x) {
-            const int64_t px = x - out.origin_x[c];
-            if (px < 0 || px >= out.width[c]) continue;
-            const size_t i = static_cast<size_t>(y - tc.y0) * w + static_cast<size_t>(x - tc.x0);
-            int64_t v = tc.cs->reversible ? tc.buffer[i] : static_cast<int64_t>(std::floor(f[i] + 0.5f));
+        const size_t base = static_cast<size_t>(y - tc.y0) * w;
+        for (int64_t x = xa; x < xb; ++x) {
+            const size_t i = base + static_cast<size_t>(x - tc.x0);
+            int64_t v = reversible ? tc.buffer[i] : static_cast<int64_t>(std::floor(f[i] + 0.5f));
             v += shift;
             v = v < lo ? lo : v > hi ? hi : v;
-            row[px] = static_cast<uint16_t>(static_cast<uint32_t>(v) & mask);
+            row[x - out.origin_x[c]] = static_cast<uint16_t>(static_cast<uint32_t>(v) & mask);
         }
     }
     return true;

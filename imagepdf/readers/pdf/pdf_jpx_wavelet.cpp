@@ -8,85 +8,127 @@
 #include <klcommon/kl_heap.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
+// The steps below work on L signals side by side (sample j of signal k at x[j * L + k]), so
+// the vertical pass lifts several columns at once, with the same arithmetic per sample as
+// one column alone.
+
 // Interleaves n samples (the low-pass ones first) into out for a signal starting at an
 // even (parity 0) or odd coordinate.
-template <typename T>
+template <int L, typename T>
 void Interleave(const T* in, T* out, int n, int parity) {
     const int low = (n + 1 - parity) / 2;
     const T* l = in;
-    const T* h = in + low;
-    for (int j = 0; j < n; ++j) out[j] = ((j + parity) & 1) ? *h++ : *l++;
+    const T* h = in + static_cast<size_t>(low) * L;
+    for (int j = 0; j < n; ++j, out += L) {
+        const T* from;
+        if ((j + parity) & 1) from = h, h += L;
+        else from = l, l += L;
+        for (int k = 0; k < L; ++k) out[k] = from[k];
+    }
 }
 
-void Lift53(int32_t* x, int n, int parity) {
-    if (n == 1) {
-        if (parity) x[0] /= 2;
-        return;
+// One lifting step on the samples first, first + 2, ... from their two neighbours, an
+// end mirroring its one neighbour (n >= 2).
+template <int L, typename T, typename Op>
+[[gnu::always_inline]] inline void Step(T* x, int n, int first, Op op) {
+    int j = first;
+    if (j == 0) {
+        for (int k = 0; k < L; ++k) x[k] = op(x[k], x[L + k], x[L + k]);
+        j = 2;
     }
-    // Low-pass samples first, then high-pass, each from its two neighbours (mirrored).
-    for (int j = parity; j < n; j += 2) {
-        int32_t a = j > 0 ? x[j - 1] : x[1];
-        int32_t b = j + 1 < n ? x[j + 1] : x[j - 1];
-        x[j] -= (a + b + 2) >> 2;
+    for (; j + 1 < n; j += 2) {
+        T* y = x + static_cast<size_t>(j) * L;
+        for (int k = 0; k < L; ++k) y[k] = op(y[k], y[k - L], y[k + L]);
     }
-    for (int j = 1 - parity; j < n; j += 2) {
-        int32_t a = j > 0 ? x[j - 1] : x[1];
-        int32_t b = j + 1 < n ? x[j + 1] : x[j - 1];
-        x[j] += (a + b) >> 1;
+    if (j < n) {
+        T* y = x + static_cast<size_t>(j) * L;
+        for (int k = 0; k < L; ++k) y[k] = op(y[k], y[k - L], y[k - L]);
     }
 }
+
+template <typename T>
+void HalveSingle(T* x, int parity, int lanes) {
+    if (parity)
+        for (int k = 0; k < lanes; ++k) x[k] /= 2;
+}
+
+struct Wavelet53 {
+    template <int L>
+    static void Lift(int32_t* x, int n, int parity) {
+        if (n == 1) return HalveSingle(x, parity, L);
+        // Low-pass samples first, then high-pass, each from its two neighbours (mirrored).
+        Step<L>(x, n, parity, [](int32_t v, int32_t a, int32_t b) { return v - ((a + b + 2) >> 2); });
+        Step<L>(x, n, 1 - parity, [](int32_t v, int32_t a, int32_t b) { return v + ((a + b) >> 1); });
+    }
+};
 
 constexpr float kAlpha = -1.586134342059924f, kBeta = -0.052980118572961f, kGamma = 0.882911075530934f,
                 kDelta = 0.443506852043971f, kK = 1.230174104914001f;
 
+template <int L>
 void Step97(float* x, int n, int first, float c) {
-    for (int j = first; j < n; j += 2) {
-        float a = j > 0 ? x[j - 1] : x[1];
-        float b = j + 1 < n ? x[j + 1] : x[j - 1];
-        x[j] -= c * (a + b);
-    }
+    Step<L>(x, n, first, [c](float v, float a, float b) { return v - c * (a + b); });
 }
 
-void Lift97(float* x, int n, int parity) {
-    if (n == 1) {
-        if (parity) x[0] /= 2;
-        return;
+struct Wavelet97 {
+    template <int L>
+    static void Lift(float* x, int n, int parity) {
+        if (n == 1) return HalveSingle(x, parity, L);
+        for (int j = parity; j < n; j += 2)
+            for (int k = 0; k < L; ++k) x[static_cast<size_t>(j) * L + k] *= kK;
+        for (int j = 1 - parity; j < n; j += 2)
+            for (int k = 0; k < L; ++k) x[static_cast<size_t>(j) * L + k] *= 1.0f / kK;
+        Step97<L>(x, n, parity, kDelta);
+        Step97<L>(x, n, 1 - parity, kGamma);
+        Step97<L>(x, n, parity, kBeta);
+        Step97<L>(x, n, 1 - parity, kAlpha);
     }
-    for (int j = parity; j < n; j += 2) x[j] *= kK;
-    for (int j = 1 - parity; j < n; j += 2) x[j] *= 1.0f / kK;
-    Step97(x, n, parity, kDelta);
-    Step97(x, n, 1 - parity, kGamma);
-    Step97(x, n, parity, kBeta);
-    Step97(x, n, 1 - parity, kAlpha);
-}
+};
 
-template <typename T, void (*Lift)(T*, int, int)>
+// Columns lifted together in the vertical pass.
+constexpr int kLanes = 8;
+
+template <typename T, typename W>
 bool Inverse(T* data, int32_t stride, const JPXResolutionBounds* res, int levels) {
     int32_t longest = 1;
     for (int r = 0; r <= levels; ++r) {
         if (res[r].x1 - res[r].x0 > longest) longest = res[r].x1 - res[r].x0;
         if (res[r].y1 - res[r].y0 > longest) longest = res[r].y1 - res[r].y0;
     }
-    T* line = static_cast<T*>(JPXAlloc(2 * longest, sizeof(T)));
+    // Two lines of kLanes columns each; one column at a time should that not fit a count.
+    const int lanes = longest <= INT32_MAX / (2 * kLanes) ? kLanes : 1;
+    T* line = static_cast<T*>(JPXAlloc(2 * longest * lanes, sizeof(T)));
     if (!line) return false;
-    T* gathered = line + longest;
+    T* gathered = line + static_cast<size_t>(longest) * lanes;
     for (int r = 1; r <= levels; ++r) {
         const JPXResolutionBounds& b = res[r];
         const int w = b.x1 - b.x0, h = b.y1 - b.y0;
         if (w <= 0 || h <= 0) continue;
         for (int y = 0; y < h; ++y) {
             T* row = data + static_cast<size_t>(y) * stride;
-            Interleave(row, line, w, b.x0 & 1);
-            Lift(line, w, b.x0 & 1);
+            Interleave<1>(row, line, w, b.x0 & 1);
+            W::template Lift<1>(line, w, b.x0 & 1);
             for (int x = 0; x < w; ++x) row[x] = line[x];
         }
-        for (int x = 0; x < w; ++x) {
+        int x = 0;
+        for (; lanes == kLanes && x + kLanes <= w; x += kLanes) {
+            for (int y = 0; y < h; ++y)
+                for (int k = 0; k < kLanes; ++k)
+                    gathered[static_cast<size_t>(y) * kLanes + k] = data[static_cast<size_t>(y) * stride + x + k];
+            Interleave<kLanes>(gathered, line, h, b.y0 & 1);
+            W::template Lift<kLanes>(line, h, b.y0 & 1);
+            for (int y = 0; y < h; ++y)
+                for (int k = 0; k < kLanes; ++k)
+                    data[static_cast<size_t>(y) * stride + x + k] = line[static_cast<size_t>(y) * kLanes + k];
+        }
+        for (; x < w; ++x) {
             for (int y = 0; y < h; ++y) gathered[y] = data[static_cast<size_t>(y) * stride + x];
-            Interleave(gathered, line, h, b.y0 & 1);
-            Lift(line, h, b.y0 & 1);
+            Interleave<1>(gathered, line, h, b.y0 & 1);
+            W::template Lift<1>(line, h, b.y0 & 1);
             for (int y = 0; y < h; ++y) data[static_cast<size_t>(y) * stride + x] = line[y];
         }
     }
@@ -97,11 +139,11 @@ bool Inverse(T* data, int32_t stride, const JPXResolutionBounds* res, int levels
 }  // namespace
 
 bool JPXInverse53(int32_t* data, int32_t stride, const JPXResolutionBounds* res, int levels) {
-    return Inverse<int32_t, Lift53>(data, stride, res, levels);
+    return Inverse<int32_t, Wavelet53>(data, stride, res, levels);
 }
 
 bool JPXInverse97(float* data, int32_t stride, const JPXResolutionBounds* res, int levels) {
-    return Inverse<float, Lift97>(data, stride, res, levels);
+    return Inverse<float, Wavelet97>(data, stride, res, levels);
 }
 
 void JPXInverseRCT(int32_t* y, int32_t* u, int32_t* v, size_t n) {

@@ -1,7 +1,7 @@
-// The MQ decoder's register procedures (initialise, byte in, decode, renormalise).
+// The MQ decoder's start and its out-of-line exchanges (the common case stays inline).
 #include "pdfreader/pdf_mq.h"
 
-const PDFMQState kPDFMQStates[47] = {
+constexpr PDFMQState kPDFMQStates[47] = {
     {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
     {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
     {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
@@ -13,6 +13,19 @@ const PDFMQState kPDFMQStates[47] = {
     {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
     {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
+
+constexpr PDFMQByteStates ByteStates() {
+    PDFMQByteStates b{};
+    for (int cx = 0; cx < 256; ++cx) {
+        const int index = cx >> 1 > 46 ? 46 : cx >> 1, mps = cx & 1;
+        const PDFMQState& t = kPDFMQStates[index];
+        b.s[cx].qe = t.qe;
+        b.s[cx].mps = static_cast<uint8_t>(t.next_mps << 1 | mps);
+        b.s[cx].lps = static_cast<uint8_t>(t.next_lps << 1 | (mps ^ t.switch_mps));
+    }
+    return b;
+}
+constexpr PDFMQByteStates kPDFMQByteStates = ByteStates();
 
 void PDFMQDecoder::Start(const uint8_t* data, size_t length) {
     data_ = data;
@@ -26,61 +39,6 @@ void PDFMQDecoder::Start(const uint8_t* data, size_t length) {
     a_ = 0x8000;
 }
 
-void PDFMQDecoder::ByteIn() {
-    if (ByteAt(position_) == 0xFF) {
-        // A marker (or the end of the data) stops the input: 1 bits are fed from then on.
-        if (ByteAt(position_ + 1) > 0x8F) {
-            c_ += 0xFF00;
-            ct_ = 8;
-            if (fed_past_end_ <= 16) ++fed_past_end_;
-        } else {
-            ++position_;
-            c_ += static_cast<uint32_t>(ByteAt(position_)) << 9;
-            ct_ = 7;
-        }
-    } else {
-        ++position_;
-        c_ += static_cast<uint32_t>(ByteAt(position_)) << 8;
-        ct_ = 8;
-    }
-}
+int PDFMQDecoder::Upper(uint8_t* context) { return Exchange(context, true); }
 
-// The interval and code register have been reduced by Qe; these finish the exchange on the
-// upper (code at or above Qe) or lower sub-interval and renormalise.
-int PDFMQDecoder::Upper(uint8_t* context, int index) {
-    const PDFMQState& s = kPDFMQStates[index];
-    int mps = *context & 1;
-    if (a_ < s.qe) {
-        int d = 1 - mps;
-        if (s.switch_mps) mps = 1 - mps;
-        return Renormalise(context, s.next_lps, mps, d);
-    }
-    return Renormalise(context, s.next_mps, mps, mps);
-}
-
-int PDFMQDecoder::Lower(uint8_t* context, int index) {
-    const PDFMQState& s = kPDFMQStates[index];
-    int mps = *context & 1;
-    int d;
-    if (a_ < s.qe) {
-        d = mps;
-        index = s.next_mps;
-    } else {
-        d = 1 - mps;
-        if (s.switch_mps) mps = 1 - mps;
-        index = s.next_lps;
-    }
-    a_ = s.qe;
-    return Renormalise(context, index, mps, d);
-}
-
-int PDFMQDecoder::Renormalise(uint8_t* context, int index, int mps, int d) {
-    *context = static_cast<uint8_t>(index << 1 | mps);
-    do {
-        if (ct_ == 0) ByteIn();
-        a_ <<= 1;
-        c_ <<= 1;
-        --ct_;
-    } while (!(a_ & 0x8000));
-    return d;
-}
+int PDFMQDecoder::Lower(uint8_t* context) { return Exchange(context, false); }

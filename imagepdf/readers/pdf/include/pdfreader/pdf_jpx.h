@@ -73,6 +73,7 @@ private:
     bool ReadCodestream(const uint8_t* data, long length);
     int Sample(int32_t c, int32_t x, int32_t y) const;
     void SyccToRgb();
+    void Advance();   // the cursor to the next sample
     bool Refill();
 
     uint8_t* input_ = nullptr;   // the gathered stream while its headers are read
@@ -106,6 +107,8 @@ private:
     uint32_t bit_buffer_ = 0;
     int bit_count_ = 0;
     int next_ = -1;   // the byte PeekByte saw
+    uint8_t ahead_[256];   // bytes made ahead of the reader, [ahead_at_, ahead_end_) unread
+    int ahead_at_ = 0, ahead_end_ = 0;
     bool done_ = true;
     long out_bytes_ = 0;
 };

@@ -15,24 +15,27 @@ struct PDFMQState {
     uint8_t switch_mps;
 };
 extern const PDFMQState kPDFMQStates[47];
+// The same by whole context byte: Qe and the context byte after each symbol. A byte past
+// the table's states (a damaged context) acts as the last state.
+struct PDFMQByteState {
+    uint16_t qe;
+    uint8_t mps, lps;
+};
+struct PDFMQByteStates {
+    PDFMQByteState s[256];
+};
+extern const PDFMQByteStates kPDFMQByteStates;
 
 class PDFMQDecoder {
 public:
     // Starts decoding data[0..length); the bytes are borrowed, not copied.
     void Start(const uint8_t* data, size_t length);
     // The more probable symbol without renormalisation is the common case, kept inline.
-    int Decode(uint8_t* context) {
-        int index = *context >> 1;
-        if (index > 46) index = 46;   // a damaged context byte cannot index past the table
-        const uint32_t qe = kPDFMQStates[index].qe;
-        a_ -= qe;
-        if ((c_ >> 16) >= qe) {
-            c_ -= qe << 16;
-            if (a_ & 0x8000) return *context & 1;
-            return Upper(context, index);
-        }
-        return Lower(context, index);
-    }
+    int Decode(uint8_t* context) { return DecodeWith<false>(context); }
+    // The whole decision inline, renormalisation included, for hot loops that work on a
+    // local copy of the decoder: with no call taking its address the registers stay in
+    // machine registers, and stores through the loop's pointers cannot alias them.
+    [[gnu::always_inline]] int DecodeInline(uint8_t* context) { return DecodeWith<true>(context); }
     // Bytes consumed so far (the position of the next unread byte).
     size_t Position() const { return position_; }
     // True once the decoder has been fed well past its data (or a marker): what it decodes
@@ -40,10 +43,66 @@ public:
     bool Exhausted() const { return fed_past_end_ > 16; }
 
 private:
-    int Upper(uint8_t* context, int index);
-    int Lower(uint8_t* context, int index);
-    int Renormalise(uint8_t* context, int index, int mps, int d);
-    void ByteIn();
+    template <bool kInline>
+    [[gnu::always_inline]] int DecodeWith(uint8_t* context) {
+        const uint32_t qe = kPDFMQByteStates.s[*context].qe;
+        a_ -= qe;
+        if ((c_ >> 16) >= qe) {
+            c_ -= qe << 16;
+            if (a_ & 0x8000) return *context & 1;
+            if constexpr (kInline) return Exchange(context, true);
+            else return Upper(context);
+        }
+        if constexpr (kInline) return Exchange(context, false);
+        else return Lower(context);
+    }
+    int Upper(uint8_t* context);
+    int Lower(uint8_t* context);
+    // The interval and code register have been reduced by Qe; this finishes the exchange on
+    // the upper (code at or above Qe) or lower sub-interval and renormalises. The less
+    // probable symbol is decoded when the upper sub-interval is the smaller one, or the
+    // lower is not.
+    [[gnu::always_inline]] int Exchange(uint8_t* context, bool upper) {
+        const uint8_t cx = *context;
+        const PDFMQByteState& s = kPDFMQByteStates.s[cx];
+        const bool lps = (a_ < s.qe) == upper;
+        *context = lps ? s.lps : s.mps;
+        if (!upper) a_ = s.qe;
+        // All the shifts at once while the code register holds the bits they need (the
+        // interval is then between 1 and 0x7FFF).
+        const int n = __builtin_clz(a_) - 16;
+        if (ct_ >= n) {
+            a_ <<= n;
+            c_ <<= n;
+            ct_ -= n;
+            return (cx & 1) ^ lps;
+        }
+        do {
+            if (ct_ == 0) ByteIn();
+            a_ <<= 1;
+            c_ <<= 1;
+            --ct_;
+        } while (!(a_ & 0x8000));
+        return (cx & 1) ^ lps;
+    }
+    [[gnu::always_inline]] void ByteIn() {
+        if (ByteAt(position_) == 0xFF) {
+            // A marker (or the end of the data) stops the input: 1 bits are fed from then on.
+            if (ByteAt(position_ + 1) > 0x8F) {
+                c_ += 0xFF00;
+                ct_ = 8;
+                if (fed_past_end_ <= 16) ++fed_past_end_;
+            } else {
+                ++position_;
+                c_ += static_cast<uint32_t>(ByteAt(position_)) << 9;
+                ct_ = 7;
+            }
+        } else {
+            ++position_;
+            c_ += static_cast<uint32_t>(ByteAt(position_)) << 8;
+            ct_ = 8;
+        }
+    }
     uint8_t ByteAt(size_t i) const { return i < length_ ? data_[i] : 0xFF; }
 
     const uint8_t* data_ = nullptr;
