@@ -48,6 +48,9 @@ public:
     void put(int id, int64_t v) {
         if (has(id)) values_[id - first_] = v;
     }
+    // The value of the record's first id and those after it, for parsers that fill a
+    // whole header at once.
+    int64_t* values() { return values_.data(); }
     unsigned char* block() { return bytes_.data(); }
     size_t blockSize() const { return bytes_.size(); }
     void clear();
