@@ -57,7 +57,9 @@ public:
 
 protected:
     FieldRecord(int first, int count, int error, const FieldType* types, size_t blockSize);
-    bool has(int id) const { return id >= first_ && id < first_ + count_; }
+    bool has(int id) const {
+        return static_cast<unsigned>(id) - static_cast<unsigned>(first_) < static_cast<unsigned>(count_);
+    }
     bool is(int id, FieldType t) const { return has(id) && types_[id - first_] == t; }
 
 private:
