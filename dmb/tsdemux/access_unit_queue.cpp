@@ -13,17 +13,31 @@ int AccessUnitQueue::push(const uint8_t* data, uint32_t size, uint32_t time, uin
     std::lock_guard<std::mutex> hold(lock_);
     if (entries_.empty() || data == nullptr) return -1;
     if (count_ == entries_.size()) return -3;
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[size ? size : 1]);
-    if (!copy) return 0;
-    std::memcpy(copy.get(), data, size);
     Entry& e = entries_[write_];
-    e.data = std::move(copy);
+    if (e.capacity < size || !e.data) {
+        const uint32_t room = size ? size : 1;
+        std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[room]);
+        if (!copy) return 0;
+        e.data = std::move(copy);
+        e.capacity = room;
+    }
+    std::memcpy(e.data.get(), data, size);
     e.size = size;
     e.time = time;
     e.type = type;
     write_ = (write_ + 1) % entries_.size();
     ++count_;
     return 0;
+}
+
+// The slot keeps a buffer of an ordinary unit's size for the next push, so a stream of
+// access units is not one allocation and one free each; a larger one is given back.
+void AccessUnitQueue::release(Entry& e) {
+    if (e.capacity > kKeptCapacity) {
+        e.data.reset();
+        e.capacity = 0;
+    }
+    e.size = e.time = e.type = 0;
 }
 
 int AccessUnitQueue::pop(uint8_t* buffer, uint32_t* size, uint32_t* time, uint32_t* type,
@@ -40,7 +54,7 @@ int AccessUnitQueue::pop(uint8_t* buffer, uint32_t* size, uint32_t* time, uint32
     if (size) *size = e.size;
     if (time) *time = t;
     if (type) *type = e.type;
-    e = Entry();
+    release(e);
     read_ = (read_ + 1) % entries_.size();
     --count_;
     return 0;
@@ -51,7 +65,7 @@ int AccessUnitQueue::flush() {
     if (entries_.empty()) return -1;
     if (count_ == 0) return -2;
     for (; count_ > 0; --count_) {
-        entries_[read_] = Entry();
+        release(entries_[read_]);
         read_ = (read_ + 1) % entries_.size();
     }
     read_ = write_ = 0;

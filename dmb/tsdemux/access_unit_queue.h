@@ -28,11 +28,15 @@ public:
 
 private:
     struct Entry {
-        std::unique_ptr<uint8_t[]> data;  // owned copy
+        std::unique_ptr<uint8_t[]> data;  // owned copy, capacity bytes
+        uint32_t capacity = 0;
         uint32_t size = 0;                // bytes
         uint32_t time = 0;                // ms
         uint32_t type = 0;                // NAL unit type for video
     };
+    static constexpr uint32_t kKeptCapacity = 64 * 1024;
+    static void release(Entry& e);
+
     mutable std::mutex lock_;
     std::vector<Entry> entries_;  // capacity entries, empty when storage failed
     uint32_t write_ = 0;

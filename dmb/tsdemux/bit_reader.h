@@ -62,18 +62,15 @@ public:
     const uint8_t* here() const { return bytesLeft() ? data_ + pos_ / 8 : nullptr; }
 
 private:
-    // n (1..32) bits that are all there, taken a byte (or what is left of one) at a time.
+    // n (1..32) bits that are all there: the (at most five) bytes they touch, joined.
     uint32_t chunk(int n) {
-        uint32_t v = 0;
-        while (n > 0) {
-            const int offset = static_cast<int>(pos_ % 8);
-            const int take = std::min(8 - offset, n);
-            const uint32_t byte = data_[pos_ / 8];
-            v = (v << take) | ((byte >> (8 - offset - take)) & ((1u << take) - 1));
-            pos_ += static_cast<size_t>(take);
-            n -= take;
-        }
-        return v;
+        const size_t first = pos_ / 8;
+        const int offset = static_cast<int>(pos_ % 8);
+        const int bytes = (offset + n + 7) / 8;
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = (v << 8) | data_[first + static_cast<size_t>(i)];
+        pos_ += static_cast<size_t>(n);
+        return static_cast<uint32_t>((v >> (bytes * 8 - offset - n)) & ((uint64_t{1} << n) - 1));
     }
 
     const uint8_t* data_;

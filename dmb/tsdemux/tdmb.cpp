@@ -33,7 +33,8 @@ DMBBitstreamObject::TDMB::~TDMB() {
 int DMBBitstreamObject::TDMB::setDataSource(const char* filename, bool limit) {
     IByteRead = 0;
     iFileSize = 0;
-    mPacket.assign(kPacketSize, 0);
+    mPacket = nullptr;
+    mPacketLastByte = 0;
     mBlock.assign(kReadBlock, 0);
     mBlockPos = mBlockEnd = 0;
     mPacketBytes = 0;
@@ -56,7 +57,8 @@ int DMBBitstreamObject::TDMB::setDataSource(const char* filename, bool limit) {
 int DMBBitstreamObject::TDMB::setDataSource(int fd, int64_t offset, int64_t length, bool limit) {
     IByteRead = 0;
     iFileSize = 0;
-    mPacket.assign(kPacketSize, 0);
+    mPacket = nullptr;
+    mPacketLastByte = 0;
     mBlock.assign(kReadBlock, 0);
     mBlockPos = mBlockEnd = 0;
     mPacketBytes = 0;
@@ -150,17 +152,15 @@ int DMBBitstreamObject::TDMB::refill() {
         // next sync then lies one packet on from that byte. The PES it went into is
         // dropped rather than delivered with a wrong last byte.
         const uint32_t lostAt = IByteRead;
-        const bool endedInSync = mPacket.size() >= kPacketSize && mPacket[kPacketSize - 1] == dmb::kTsSyncByte;
+        const bool endedInSync = mPacketLastByte == dmb::kTsSyncByte;
         regainSync();
         if (endedInSync && IByteRead == lostAt + kPacketSize - 1) mDemuxer.lostSync();
         DMB_LOGE("DMBBitstreamObject::refill- sync drop");
         return 2;
     }
     const int got = static_cast<int>(std::min<size_t>(mBlockEnd - mBlockPos, kPacketSize));
-    // A whole packet is copied with its size known here, which compiles to a few vector
-    // moves instead of a string copy that takes longer to start than to run.
-    if (got == kPacketSize) std::memcpy(mPacket.data(), mBlock.data() + mBlockPos, kPacketSize);
-    else std::memcpy(mPacket.data(), mBlock.data() + mBlockPos, got);
+    mPacket = mBlock.data() + mBlockPos;
+    if (got == kPacketSize) mPacketLastByte = mPacket[kPacketSize - 1];
     consume(static_cast<size_t>(got));
     mPacketBytes = got;
     mRefillDue = kPacketSize - got;
@@ -171,7 +171,7 @@ int DMBBitstreamObject::TDMB::feed() {
     if (mPacketBytes == 0) return 3;
     const int n = mPacketBytes;
     mPacketBytes = 0;
-    if (mDemuxer.feed(mPacket.data(), n) != 0) return 2;
+    if (mDemuxer.feed(mPacket, n) != 0) return 2;
     mRefillDue = kPacketSize;
     return 0;
 }

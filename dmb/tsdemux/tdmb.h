@@ -299,8 +299,11 @@ private:
 
     // reader
     static constexpr int kPacketSize = dmb::kTsPacketSize;
-    Bytes mPacket;            // one packet, allocated by setDataSource
-    int mPacketBytes = 0;     // bytes now in mPacket
+    // The packet read last, left in mBlock until the next read: fed from there, since a
+    // copy per packet costs as much as the channels' parsing of it.
+    const uint8_t* mPacket = nullptr;
+    int mPacketBytes = 0;     // bytes at mPacket
+    uint8_t mPacketLastByte = 0;  // last byte of the last whole packet read
     int mRefillDue = 0;       // non-zero when a new packet must be read
     uint32_t IByteRead = 0;   // offset of the last repositioning + every byte consumed since
     // The source is read in blocks, so that a lost sync can be searched for with a packet

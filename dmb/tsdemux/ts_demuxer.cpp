@@ -254,11 +254,13 @@ int TSDmxStreamDriver::handle(const unsigned char* data, unsigned int length) {
 }
 
 void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
+    // The record keeps the header for the channel's readers; the fields used here are the
+    // same bits, taken from the packet without going through the record's id checks.
     base_->DoGetTSHeader(pkt, kTsPacketSize);
-    const tsHeader& ts = *base_->ts();
-    const bool transportError = ts.value(tsHeader::kTransportError) != 0;
-    lastWasOwn_ = static_cast<uint32_t>(ts.value(tsHeader::kPid)) == filterPid;
-    if (static_cast<uint32_t>(ts.value(tsHeader::kPid)) != filterPid) {
+    const bool transportError = (pkt[1] & 0x80) != 0;
+    const uint32_t pid = ((pkt[1] & 0x1F) << 8) | pkt[2];
+    lastWasOwn_ = pid == filterPid;
+    if (pid != filterPid) {
         // A damaged header may belong to this PID.
         if (transportError) {
             abandon();
@@ -268,8 +270,8 @@ void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
     }
     // Only a packet with payload advances the counter: an adaptation-only packet (a PCR)
     // repeats it, and leaves the PES being collected alone.
-    const bool hasPayload = (ts.value(tsHeader::kAdaptationFieldControl) & 1) != 0;
-    const int counter = static_cast<int>(ts.value(tsHeader::kContinuityCounter));
+    const bool hasPayload = (pkt[3] & 0x10) != 0;
+    const int counter = pkt[3] & 0x0F;
     const bool broke = hasPayload && lastCounter_ >= 0 && counter != ((lastCounter_ + 1) & 0x0F);
     if (broke) {
         abandon();
@@ -290,7 +292,7 @@ void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
         report(kEventNoPayload, nullptr, 0, 0);
         return;
     }
-    if (ts.value(tsHeader::kUnitStart)) {
+    if (pkt[1] & 0x40) {  // payload_unit_start_indicator
         if (collecting_) deliver();
         fill_ = 0;
         collecting_ = true;

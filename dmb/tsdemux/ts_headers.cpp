@@ -1,6 +1,7 @@
 // Field-id records and the TS, adaptation-field, PES and SL header parsers of TSDmxBase.
-// Fed raw packets and PES buffers by the channel drivers; every read goes through the
-// bounded BitReader, so a length field that points past the data fails the parse.
+// Fed raw packets and PES buffers by the channel drivers; every read is bounded (the TS
+// header's by the packet, the rest by BitReader), so a length field that points past the
+// data fails the parse.
 #include "ts_headers.h"
 
 #include <algorithm>
@@ -211,43 +212,48 @@ int TSDmxBase::GetSLHeader(const unsigned char* data, slConfig& config, slHeader
     return r;
 }
 
+// Runs for every packet in every running channel, so the fields are stored straight into
+// the records; what they hold afterwards is what a field-by-field parse leaves.
 int TSDmxBase::DoGetTSHeader(const unsigned char* data, int length) {
     if (data == nullptr || length < kTsHeaderSize || !ts_) return kErrTsHeader;
     using T = tsHeader;
-    ts_->put(T::kSyncByte, data[0]);
-    ts_->put(T::kTransportError, data[1] >> 7);
-    ts_->put(T::kUnitStart, (data[1] >> 6) & 1);
-    ts_->put(T::kPriority, (data[1] >> 5) & 1);
-    ts_->put(T::kPid, ((data[1] & 0x1F) << 8) | data[2]);
-    ts_->put(T::kScrambling, data[3] >> 6);
-    ts_->put(T::kAdaptationFieldControl, (data[3] >> 4) & 3);
-    ts_->put(T::kContinuityCounter, data[3] & 0x0F);
-    ts_->put(T::kCount, ts_->value(T::kCount) + 1);
+    int64_t* v = ts_->values();
+    v[T::kSyncByte - T::kPidFilter] = data[0];
+    v[T::kTransportError - T::kPidFilter] = data[1] >> 7;
+    v[T::kUnitStart - T::kPidFilter] = (data[1] >> 6) & 1;
+    v[T::kPriority - T::kPidFilter] = (data[1] >> 5) & 1;
+    v[T::kPid - T::kPidFilter] = ((data[1] & 0x1F) << 8) | data[2];
+    v[T::kScrambling - T::kPidFilter] = data[3] >> 6;
+    v[T::kAdaptationFieldControl - T::kPidFilter] = (data[3] >> 4) & 3;
+    v[T::kContinuityCounter - T::kPidFilter] = data[3] & 0x0F;
+    ++v[T::kCount - T::kPidFilter];
     if (!(data[3] & 0x20) || length <= kTsHeaderSize) return kTsHeaderSize;
 
     using A = tsHeader::AdaptationField;
+    int64_t* f = af_->values();
     const int afLength = data[4];
-    af_->put(A::kLength, afLength);
+    f[A::kLength - A::kLength] = afLength;
     if (afLength == 0) return kTsHeaderSize + 1;
-    // The field's own length bounds it, and so does the packet.
+    // The field's own length bounds it, and so does the packet; a field cut short sets
+    // only what lies whole inside it.
     const int inPacket = std::min(afLength, length - kTsHeaderSize - 1);
-    BitReader in(data + kTsHeaderSize + 1, inPacket);
-    uint32_t flags = in.byte();
+    const unsigned char* af = data + kTsHeaderSize + 1;
+    const uint32_t flags = inPacket > 0 ? af[0] : 0;
     for (int id = A::kDiscontinuity, bit = 7; id <= A::kExtensionFlag; ++id, --bit)
-        af_->put(id, (flags >> bit) & 1);
+        f[id - A::kLength] = (flags >> bit) & 1;
+    int at = 1;
     if (flags & 0x10) {
-        uint64_t base = in.wide(33);
-        in.skipBits(6);
-        uint32_t ext = in.bits(9);
-        if (!in.failed()) {
-            af_->put(A::kPcrBase, static_cast<int64_t>(base));
-            af_->put(A::kPcrExtension, ext);
-        }
+        constexpr int kPcrBytes = 6;
+        if (inPacket < at + kPcrBytes) return kTsHeaderSize + 1 + afLength;
+        const unsigned char* p = af + at;
+        const uint64_t base = (static_cast<uint64_t>(p[0]) << 25) | (static_cast<uint64_t>(p[1]) << 17) |
+                              (static_cast<uint64_t>(p[2]) << 9) | (static_cast<uint64_t>(p[3]) << 1) |
+                              (p[4] >> 7);
+        f[A::kPcrBase - A::kLength] = static_cast<int64_t>(base);
+        f[A::kPcrExtension - A::kLength] = ((p[4] & 1) << 8) | p[5];
+        at += kPcrBytes;
     }
-    if (flags & 0x04) {
-        uint32_t countdown = in.byte();
-        if (!in.failed()) af_->put(A::kSpliceCountdown, static_cast<int8_t>(countdown));
-    }
+    if ((flags & 0x04) && inPacket > at) f[A::kSpliceCountdown - A::kLength] = static_cast<int8_t>(af[at]);
     return kTsHeaderSize + 1 + afLength;
 }
 

@@ -48,13 +48,18 @@ public:
     void put(int id, int64_t v) {
         if (has(id)) values_[id - first_] = v;
     }
+    // The value of the record's first id and those after it, for parsers that fill a
+    // whole header at once.
+    int64_t* values() { return values_.data(); }
     unsigned char* block() { return bytes_.data(); }
     size_t blockSize() const { return bytes_.size(); }
     void clear();
 
 protected:
     FieldRecord(int first, int count, int error, const FieldType* types, size_t blockSize);
-    bool has(int id) const { return id >= first_ && id < first_ + count_; }
+    bool has(int id) const {
+        return static_cast<unsigned>(id) - static_cast<unsigned>(first_) < static_cast<unsigned>(count_);
+    }
     bool is(int id, FieldType t) const { return has(id) && types_[id - first_] == t; }
 
 private:

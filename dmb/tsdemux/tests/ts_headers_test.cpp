@@ -95,6 +95,41 @@ TEST(TsHeader, FieldsAdaptationFieldAndPcr) {
     EXPECT_EQ(p[offset], 0xAA);
 }
 
+// A field cut short by its own length sets only what lies whole inside it; the rest keeps
+// what the last packet that carried it said.
+TEST(TsHeader, AdaptationFieldCutShortKeepsTheEarlierPcrAndCountdown) {
+    auto packet = [](uint8_t afLength, uint8_t pcrByte, uint8_t countdown) {
+        Bytes p(188, 0);
+        p[0] = 0x47;
+        p[3] = 0x30;
+        p[4] = afLength;
+        p[5] = 0x14;  // PCR and splicing point
+        for (int i = 6; i < 12; ++i) p[i] = pcrByte;
+        p[12] = countdown;
+        return p;
+    };
+    struct Case {
+        uint8_t afLength;
+        bool pcr, countdown;
+    } cases[] = {{1, false, false}, {6, false, false}, {7, true, false}, {8, true, true}};
+    using A = dmb::tsHeader::AdaptationField;
+    for (const Case& c : cases) {
+        TSDmxBase base(dmb::kKindPesRaw);
+        ASSERT_GT(base.DoGetTSHeader(packet(183, 0x00, 0x05).data(), 188), 0);
+        ASSERT_GT(base.DoGetTSHeader(packet(c.afLength, 0xFF, 0xFE).data(), 188), 0);
+        long long pcr = -1;
+        int ext = -1, countdown = 0, flag = 0;
+        base.GetTSHeaderFilter(A::kPcrBase, pcr);
+        base.GetTSHeaderFilter(A::kPcrExtension, ext);
+        base.GetTSHeaderFilter(A::kSpliceCountdown, countdown);
+        base.GetTSHeaderFilter(A::kSplicingPointFlag, flag);
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(pcr, c.pcr ? 0x1FFFFFFFFLL : 0) << int(c.afLength);
+        EXPECT_EQ(ext, c.pcr ? 0x1FF : 0) << int(c.afLength);
+        EXPECT_EQ(countdown, c.countdown ? -2 : 5) << int(c.afLength);
+    }
+}
+
 TEST(TsHeader, PayloadFollowsAdaptationFieldControlAndNeverLeavesThePacket) {
     struct Case {
         uint8_t byte3;

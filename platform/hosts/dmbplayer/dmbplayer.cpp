@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -36,8 +37,10 @@ int main(int argc, char** argv) {
     }
     // Access units are a few kilobytes: a large buffer makes one write of many of them.
     // (glibc takes the size only with a buffer given.) It outlives the stream's fclose.
-    static std::vector<char> outBuffer(1 << 20);
-    std::setvbuf(out, outBuffer.data(), _IOFBF, outBuffer.size());
+    // Left uninitialised: stdio writes every byte before it reads one.
+    constexpr size_t kOutBuffer = 1 << 20;
+    static std::unique_ptr<char[]> outBuffer(new char[kOutBuffer]);
+    std::setvbuf(out, outBuffer.get(), _IOFBF, kOutBuffer);
     const int discovery = player.getDecoderSpecInfo();
     std::printf("config: discovery=%d streams=%d video=%dx%d audio=%d Hz %d ch dsi=", discovery,
                 player.getNumStream(), player.getVideoWidth(), player.getVideoHeight(),
