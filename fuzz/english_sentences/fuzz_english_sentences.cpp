@@ -1,6 +1,6 @@
 // Request texts reach the English first phase and the whole second phase unchecked:
 // whatever the bytes, every sentence moves forward through the text, holds at most 50
-// words whose texts fit their records and whose spans lie inside the text, every word gets
+// words (none when all of it reads as nothing) whose texts fit their records and whose spans lie inside the text, every word gets
 // a tag of the set, phones of the table (no letter mark) that fit its record and syllables
 // that cover them, a break mark of the prediction's set (the last a sentence end), the
 // phrases cover the words in order, and under unit selection the per-phone arrays start
@@ -36,8 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         int length = static_cast<int>(nven::eng::host::Text().size());
         if (s.next <= previous || s.next > length) abort();
-        if (s.words.empty() || s.words.size() > TTS_MAX_WORDS) abort();
+        if (s.words.size() > TTS_MAX_WORDS) abort();
         if (s.analysed != 1) abort();
+        // A sentence whose every chunk reads as nothing (a fraction reader's numerator of
+        // letters over an empty denominator, "W3hy/?") has no words to check.
+        if (s.words.empty()) {
+            previous = s.next;
+            continue;
+        }
         for (const auto& w : s.words) {
             if (w.text.empty() || w.text.size() > ENG_WORD_CHARS) abort();
             if (w.start < 0 || w.start > w.end || w.end >= length) abort();
