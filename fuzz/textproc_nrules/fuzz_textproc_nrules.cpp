@@ -1,6 +1,12 @@
 // Rule sets from outside: a serialised rule set as a database holds it (or, for input that
 // begins with "<", rule text, which is serialised and read back first) is read and every
 // component of every rule is applied to the words of a sentence.
+//
+// A serialised set stores its patterns as the matcher's compiled program, loaded as it is;
+// the reader can check only a program's header (size, groups), not its body, so a damaged
+// body is trusted as the database is. Sets read from outside bytes are therefore read and
+// printed but not matched; matching runs on sets compiled here from rule text, both as
+// compiled and after a round trip through the binary form.
 #include <mvtp/nrules.h>
 
 #include <cstdint>
@@ -11,6 +17,12 @@
 namespace {
 
 const char *const kWords[] = {"The", "2", "dogs'", "MCMXC", "1,234", "$12", "perche'", "\xC3\xA9t\xC3\xA9", ""};
+
+void Print(const MVTP_nrules *s) {
+    MVTP_dystr *printed = MVTP_dystr_new("", 0);
+    MVTP_nrules_print(s, printed);
+    MVTP_dystr_delete(printed);
+}
 
 void Apply(MVTP_nrules *s) {
     MVTP_hrule_ctx ctx{s, nullptr, -1};
@@ -42,9 +54,7 @@ void Apply(MVTP_nrules *s) {
             }
         }
     }
-    MVTP_dystr *printed = MVTP_dystr_new("", 0);
-    MVTP_nrules_print(s, printed);
-    MVTP_dystr_delete(printed);
+    Print(s);
     MVTP_strarray_delete(attrs);
     MVTP_strarray_delete(out);
 }
@@ -73,10 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (n > 0 && MVTP_tpobj_nrules_write(built, bytes.data(), nullptr)) s = Read(bytes.data(), bytes.size());
         if (built) Apply(built);
         MVTP_nrules_delete(built);
+        if (s) Apply(s);
     } else {
         s = Read(data, size);
+        if (s) Print(s);
     }
-    if (s) Apply(s);
     MVTP_nrules_delete(s);
     return 0;
 }
