@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -61,12 +62,21 @@ sockaddr_in Loopback(int port, const char* ip = "127.0.0.1") {
     return a;
 }
 
+// Read from the namespace's socket table, not by binding a probe: a probe holds the port
+// for a moment, and a stand-in whose own bind falls in that moment exits at once.
 bool PortHeld(int port) {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a = Loopback(port);
-    bool held = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0;
-    close(fd);
-    return held;
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    std::ifstream in("/proc/net/udp");
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0) return true;
+    }
+    return false;
 }
 
 void SendFrom(const char* from_ip, int port, const std::string& text) {

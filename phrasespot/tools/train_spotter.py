@@ -105,7 +105,8 @@ def synthesise(kind, voice, text, wav):
 
 def to_samples(wav, effects=()):
     """16 kHz mono samples of a WAVE file through sox effects, as float64."""
-    out = subprocess.run(["sox", wav, "-r", str(RATE), "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw",
+    # -R: repeatable dither and noise, so the same inputs always train the same models.
+    out = subprocess.run(["sox", "-R", wav, "-r", str(RATE), "-c", "1", "-b", "16", "-e", "signed-integer", "-t", "raw",
                           "-"] + list(effects), check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
     return np.frombuffer(out, dtype="<i2").astype(np.float64)
 

@@ -14,7 +14,7 @@ say() {  # country variant wave
     DEVICE_ROOT="$dir/device" "$BUILD/out/bin/ttsservice" "$BUILD/out/lib/libspeechplugin.so" \
         eng "$1" "$2" 100 100 "$text" "$3" >/dev/null
     echo "speech: $3, $(soxi -D "$3") s at $(soxi -r "$3") Hz"
-    sox "$3" -r 16000 "$dir/speech_16k.wav"
+    sox -R "$3" -r 16000 "$dir/speech_16k.wav"
     echo "speech: heard \"$(pocketsphinx_continuous -infile "$dir/speech_16k.wav" -logfn /dev/null | tr '\n' ' ' | sed 's/ *$//')\""
 }
 say USA FEMALE1 "$OUT/speech_en_us.wav"

@@ -7,17 +7,17 @@
 set -euo pipefail
 dir="$OUT/phrasespot"
 mkdir -p "$dir"
-sox -n -r 16000 -b 16 -c 1 "$dir/shutter.wav" synth 1.0 whitenoise vol 0.05 : synth 0.3 sine 500 vol 0.5 : \
+sox -R -n -r 16000 -b 16 -c 1 "$dir/shutter.wav" synth 1.0 whitenoise vol 0.05 : synth 0.3 sine 500 vol 0.5 : \
     synth 0.3 sine 1500 vol 0.5 : synth 1.5 whitenoise vol 0.05 : synth 0.3 sine 500 vol 0.5 : \
     synth 0.3 sine 1500 vol 0.5 : synth 1.0 whitenoise vol 0.05
 classes="$BUILD/platform/hosts/voiceshutter/voiceshutter_java.classes:$BUILD/platform/hosts/voiceshutter/console_java.classes"
 java -Djava.library.path="$BUILD/out/lib" -cp "$classes" voiceshutter.VoiceShutter \
     "$BUILD/phrasespot/models/" "$dir/shutter.wav" --paced 2>/dev/null | sed "s/^/phrasespot: /"
-sox -n -r 16000 -b 16 -c 1 "$dir/quiet.wav" synth 1.0 pinknoise vol 0.01
+sox -R -n -r 16000 -b 16 -c 1 "$dir/quiet.wav" synth 1.0 pinknoise vol 0.01
 said() {  # name, voice, language index, phrase index, text
     espeak-ng -v "$2" -w "$dir/$1.said.wav" "$5"
-    sox "$dir/$1.said.wav" -r 16000 -b 16 -c 1 "$dir/$1.16k.wav"
-    sox "$dir/quiet.wav" "$dir/$1.16k.wav" "$dir/quiet.wav" "$dir/$1.wav"
+    sox -R "$dir/$1.said.wav" -r 16000 -b 16 -c 1 "$dir/$1.16k.wav"
+    sox -R "$dir/quiet.wav" "$dir/$1.16k.wav" "$dir/quiet.wav" "$dir/$1.wav"
     java -Djava.library.path="$BUILD/out/lib" -cp "$classes" voiceshutter.VoiceShutter \
         "$BUILD/phrasespot/models/" "$dir/$1.wav" "$3" "$4" --paced 2>/dev/null | sed "s/^/phrasespot: /"
 }

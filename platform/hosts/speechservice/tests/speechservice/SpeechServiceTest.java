@@ -162,7 +162,9 @@ public final class SpeechServiceTest {
 
     private static String[] heard(Path wav) throws Exception {
         Path low = Path.of(wav + ".16k.wav");
-        run("sox", wav.toString(), "-r", "16000", low.toString());
+        // Repeatable dither: without it sox seeds its dither from the clock, and the recogniser
+        // hears each run's wave a little differently.
+        run("sox", "-R", wav.toString(), "-r", "16000", low.toString());
         String words = run("pocketsphinx_continuous", "-infile", low.toString(), "-logfn", "/dev/null").trim();
         return words.isEmpty() ? new String[0] : words.split("\\s+");
     }

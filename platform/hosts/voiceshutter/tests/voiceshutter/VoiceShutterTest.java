@@ -55,7 +55,7 @@ public final class VoiceShutterTest {
 
     /** A WAVE file that sox makes from the chains at the rate. */
     private static WaveReader wave(String name, int rate, String... chains) throws Exception {
-        List<String> cmd = new ArrayList<>(List.of("sox", "-n", "-r", Integer.toString(rate), "-b", "16", "-c", "1",
+        List<String> cmd = new ArrayList<>(List.of("sox", "-R", "-n", "-r", Integer.toString(rate), "-b", "16", "-c", "1",
                                                    tmp.resolve(name).toString()));
         for (int i = 0; i < chains.length; ++i) {
             if (i > 0) cmd.add(":");
@@ -212,12 +212,12 @@ public final class VoiceShutterTest {
         Files.writeString(words, text, StandardCharsets.UTF_8);
         run("espeak-ng", "-v", voice, "-f", words.toString(), "-w", said.toString());
         Path noise = tmp.resolve(name + ".noise.wav");
-        run("sox", "-n", "-r", "16000", "-b", "16", "-c", "1", noise.toString(), "synth", "1.0", "pinknoise", "vol",
+        run("sox", "-R", "-n", "-r", "16000", "-b", "16", "-c", "1", noise.toString(), "synth", "1.0", "pinknoise", "vol",
             "0.01");
         Path speech = tmp.resolve(name + ".16k.wav");
-        run("sox", said.toString(), "-r", "16000", "-b", "16", "-c", "1", speech.toString());
+        run("sox", "-R", said.toString(), "-r", "16000", "-b", "16", "-c", "1", speech.toString());
         Path whole = tmp.resolve(name + ".wav");
-        run("sox", noise.toString(), speech.toString(), noise.toString(), whole.toString());
+        run("sox", "-R", noise.toString(), speech.toString(), noise.toString(), whole.toString());
         return WaveReader.read(whole);
     }
 
@@ -287,13 +287,13 @@ public final class VoiceShutterTest {
                       && !got[1].contains("Exception in thread"),
                   "the host refuses a WAVE file with " + c[0] + ": exit " + got[2] + ", " + got[1].trim());
         }
-        run("sox", tmp.resolve("phrase.wav").toString(), "-r", "192000", tmp.resolve("phrase192.wav").toString());
+        run("sox", "-R", tmp.resolve("phrase.wav").toString(), "-r", "192000", tmp.resolve("phrase192.wav").toString());
         String[] at192 = host(models, tmp.resolve("phrase192.wav").toString());
         check(!at192[2].equals("0") && at192[1].contains("sample rate 192000 Hz"),
               "192 kHz is refused with its reason: exit " + at192[2]);
 
         // The phrase in the second channel only, noise in the first: heard once the channels are mixed.
-        run("sox", "-M", tmp.resolve("noise.wav").toString(), tmp.resolve("phrase.wav").toString(),
+        run("sox", "-R", "-M", tmp.resolve("noise.wav").toString(), tmp.resolve("phrase.wav").toString(),
             tmp.resolve("stereo.wav").toString(), "trim", "0", "2.6");
         String[] stereo = host(models, tmp.resolve("stereo.wav").toString());
         check(stereo[0].contains("SPOTTED COUNT 1") && stereo[2].equals("0"), "the phrase in the second channel");
