@@ -24,7 +24,7 @@ namespace {
 std::vector<int16_t> Audio(double seconds) {
     std::vector<int16_t> out;
     if (seconds <= 0) return out;
-    std::string cmd = "sox -n -r 16000 -b 16 -c 1 -e signed-integer -t raw -";
+    std::string cmd = "sox -R -n -r 16000 -b 16 -c 1 -e signed-integer -t raw -";  // -R: the same noise every run
     for (int i = 0; i < static_cast<int>(seconds / 5.0 + 0.999); ++i)
         cmd += std::string(i ? " :" : "") +
                " synth 2.2 whitenoise vol 0.05 : synth 0.3 sine 500 vol 0.5 : synth 0.3 sine 1500 vol 0.5 : synth 2.2 "

@@ -46,7 +46,7 @@ struct Piece {
 
 // Samples sox makes from the pieces, one after another.
 std::vector<int16_t> Sox(const std::vector<Piece>& pieces) {
-    std::string cmd = "sox -n -r 16000 -b 16 -c 1 -e signed-integer -t raw -";
+    std::string cmd = "sox -R -n -r 16000 -b 16 -c 1 -e signed-integer -t raw -";  // -R: the same noise every run
     for (size_t i = 0; i < pieces.size(); ++i) {
         if (i) cmd += " :";
         char part[128];
