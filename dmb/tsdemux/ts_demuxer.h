@@ -207,6 +207,12 @@ public:
     // The reader reached the end of the recording, or skipped bytes to regain sync.
     void finish();
     void lostSync();
+    // The driver of an open channel (null for an unknown id), for reading its records.
+    TSDmxDriver* channel(unsigned int id) {
+        TSDmxDriver* d = nullptr;
+        find(id, d);
+        return d;
+    }
 
 private:
     int find(unsigned int id, TSDmxDriver*& driver);
