@@ -331,6 +331,19 @@ bool operator==(const Event& a, const Event& b) {
     return a.kind == b.kind && a.data == b.data && a.time == b.time;
 }
 
+// Keeps each event with the records its channel shows while reporting it.
+struct Watch {
+    Sink sink;
+    dmb::TSDmxDriver* driver = nullptr;
+    std::vector<std::vector<long long>> seen;
+    static void Callback(void* user, unsigned int id, int kind, unsigned char* data, int length,
+                         long long time) {
+        Watch* w = static_cast<Watch*>(user);
+        Sink::Callback(&w->sink, id, kind, data, length, time);
+        w->seen.push_back(Record(*w->driver));
+    }
+};
+
 // Packets of a PID the channels do not follow, with every shape of adaptation field: none
 // at all, empty, cut short before or inside the PCR or the splice countdown, longer than
 // the packet, flags set, and a damaged header.
@@ -361,10 +374,11 @@ Bytes OddPacket(int variant, int n) {
     return p;
 }
 
-// The records a channel shows are those of a driver that parsed every packet fed to it
-// while it ran: counts, the last header and adaptation-field values that later packets did
-// not set again. Checked against lone drivers fed the same packets, with the channels
-// stopped, restarted, reset and written to along the way, fed a packet or many at a time.
+// The records a channel shows, also inside its reports, are those of a driver that parsed
+// every packet fed to it while it ran: counts, the last header and adaptation-field values
+// that later packets did not set again. Checked against lone drivers fed the same packets,
+// with the channels stopped, restarted, reset and written to along the way, fed a packet
+// or many at a time.
 TEST(ChannelRecords, MatchADriverThatParsedEveryPacket) {
     dmbfix::RecordingPlan plan;
     plan.mediaSl = dmbfix::DefaultMediaSl();
@@ -405,24 +419,30 @@ TEST(ChannelRecords, MatchADriverThatParsedEveryPacket) {
         struct Channel {
             unsigned int id = 0;
             std::unique_ptr<dmb::TSDmxDriver> lone;
-            Sink got, want;
+            Watch got, want;
             bool running = true;
         } ch[2];
         dmb::TSDemuxer d;
         const int kinds[2] = {c.kindA, c.kindB};
         const uint32_t pids[2] = {c.pidA, c.pidB};
         for (int k = 0; k < 2; ++k) {
-            ch[k].id = Open(d, kinds[k], pids[k], ch[k].got);
+            ASSERT_EQ(d.open_channel(kinds[k], ch[k].id), 0);
+            const dmb::_tsFilter f = {pids[k], 0, 0, 0};
+            ASSERT_EQ(d.set_channel(ch[k].id, &f, nullptr, &ch[k].got, &Watch::Callback), 0);
+            ASSERT_EQ(d.start_channel(ch[k].id), 0);
+            ch[k].got.driver = d.channel(ch[k].id);
             ch[k].lone = dmb::TSDmxFactory::CreateDmxDriver(kinds[k]);
             ASSERT_TRUE(ch[k].lone);
+            ch[k].want.driver = ch[k].lone.get();
             ch[k].lone->set(dmb::tsHeader::kPidFilter, static_cast<int>(pids[k]));
-            ch[k].lone->attach(&ch[k].want, &Sink::Callback);
+            ch[k].lone->attach(&ch[k].want, &Watch::Callback);
             ch[k].lone->start();
         }
         auto check = [&](size_t at) {
             for (auto& k : ch) {
                 ASSERT_EQ(Record(*d.channel(k.id)), Record(*k.lone)) << "packet " << at;
-                ASSERT_EQ(k.got.events, k.want.events) << "packet " << at;
+                ASSERT_EQ(k.got.sink.events, k.want.sink.events) << "packet " << at;
+                ASSERT_EQ(k.got.seen, k.want.seen) << "packet " << at;
             }
         };
         auto feed = [&](size_t from, size_t count) {
@@ -477,7 +497,7 @@ TEST(ChannelRecords, MatchADriverThatParsedEveryPacket) {
         d.finish();
         for (auto& k : ch) k.lone->finish();
         check(i);
-        EXPECT_GT(ch[1].got.events.size(), 20u);
+        EXPECT_GT(ch[1].got.sink.events.size(), 20u);
     }
 }
 
