@@ -6,19 +6,20 @@
 
 namespace kxutil {
 
-void FloatToShort(const float* in, short* out, int n, int lo_limit, int hi_limit) {
+void FloatToShort(const float* __restrict in, short* __restrict out, int n, int lo_limit, int hi_limit) {
     const float hi = static_cast<float>(hi_limit), lo = static_cast<float>(lo_limit);
     for (int i = 0; i < n; ++i) {
+        // Clamping first keeps the conversion defined; NaN becomes 0. Selects rather than
+        // branches, so that the loop is vectorised.
         float v = in[i];
-        // Clamping first keeps the conversion defined; NaN becomes 0.
-        if (v > hi) v = hi;
-        else if (v < lo) v = lo;
-        else if (v != v) v = 0.0f;
+        v = v > hi ? hi : v;
+        v = v < lo ? lo : v;
+        v = v != v ? 0.0f : v;
         out[i] = static_cast<short>(static_cast<int>(v));
     }
 }
 
-void ShortToFloat(const short* in, float* out, int n) {
+void ShortToFloat(const short* __restrict in, float* __restrict out, int n) {
     for (int i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]);
 }
 

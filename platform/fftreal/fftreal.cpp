@@ -51,11 +51,19 @@ FFTReal::FFTReal(int length) : length_(length) {
 
 FFTReal::~FFTReal() = default;
 
+// A plan runs on other arrays of the same alignment as its own with the same steps and
+// results, so the caller's samples are read and written in place when they are aligned
+// so (the forward plan leaves its input alone).
 void FFTReal::do_fft(float* f, const float* x) {
     Plans& p = *plans_;
     const int half = length_ / 2;
-    std::memcpy(p.real, x, sizeof(float) * static_cast<size_t>(length_));
-    fftwf_execute(p.forward);
+    float* in = const_cast<float*>(x);
+    if (fftwf_alignment_of(in) == fftwf_alignment_of(p.real)) {
+        fftwf_execute_dft_r2c(p.forward, in, p.bins);
+    } else {
+        std::memcpy(p.real, x, sizeof(float) * static_cast<size_t>(length_));
+        fftwf_execute(p.forward);
+    }
     for (int k = 0; k <= half; ++k) f[k] = p.bins[k][0];
     for (int k = 1; k < half; ++k) f[half + k] = p.bins[k][1];
 }
@@ -68,8 +76,12 @@ void FFTReal::do_ifft(const float* f, float* x) {
     p.bins[half][1] = 0.0f;
     for (int k = 1; k < half; ++k) p.bins[k][1] = f[half + k];
     // The complex-to-real plan overwrites its input, which is our own copy.
-    fftwf_execute(p.inverse);
-    std::memcpy(x, p.real, sizeof(float) * static_cast<size_t>(length_));
+    if (fftwf_alignment_of(x) == fftwf_alignment_of(p.real)) {
+        fftwf_execute_dft_c2r(p.inverse, p.bins, x);
+    } else {
+        fftwf_execute(p.inverse);
+        std::memcpy(x, p.real, sizeof(float) * static_cast<size_t>(length_));
+    }
 }
 
 void FFTReal::rescale(float* x) const {
