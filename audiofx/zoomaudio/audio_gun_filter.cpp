@@ -32,6 +32,28 @@ inline float WindowMean(const std::vector<double>& prefix, int size, int h, int 
     const int lo = std::max(0, i - h), hi = std::min(size - 1, i + h);
     return static_cast<float>((prefix[hi + 1] - prefix[lo]) / (hi - lo + 1));
 }
+// Each bin on its own, the arrays told apart so that the loops are vectorised. Where the
+// difference outweighs the sum the coefficient is 0: taken apart from the division, which
+// is made in every bin, since a division under the condition keeps the loop scalar.
+void BinCoefficients(const float* __restrict sum_spectrum, const float* __restrict diff_spectrum,
+                     const float* __restrict deemphasis, float* __restrict sum_power,
+                     float* __restrict smoothed_diff, float* __restrict diff_power,
+                     float* __restrict coeffs, float supp, float alpha, int n) {
+    for (int k = 0; k < n; ++k) {
+        // Bin 0 pairs the DC term with the Nyquist term.
+        const float sr = sum_spectrum[k], si = sum_spectrum[n + k];
+        const float dr = diff_spectrum[k], di = diff_spectrum[n + k];
+        const float power = sr * sr + si * si;
+        const float diff = (dr * dr + di * di) * supp * deemphasis[k];
+        const float smoothed = std::max(0.0f, (1.0f - alpha) * diff + alpha * smoothed_diff[k]);
+        sum_power[k] = power;
+        smoothed_diff[k] = smoothed;
+        diff_power[k] = smoothed;
+        coeffs[k] = 1.0f - smoothed / power;
+    }
+    for (int k = 0; k < n; ++k) coeffs[k] = sum_power[k] <= diff_power[k] ? 0.0f : coeffs[k];
+}
+
 constexpr int kEqualiserSelect = 0;   // 1: A against B, 2: B against A
 constexpr int kDeemphasis = 3;
 constexpr int kTimeSmoothLow = 4, kTimeSmoothHigh = 5;
@@ -173,27 +195,9 @@ void AudioGunFilter::CalculateFilterCoeffs() {
     SumAndDiff(channels_, sum_diff_, n_);
     sum_fft_->fft(sum_spectrum_.data(), sum_diff_[0].data());
     diff_fft_->fft(diff_spectrum_.data(), sum_diff_[1].data());
-    // Each bin on its own: the arrays are told apart so that the loop is vectorised.
-    const float* __restrict sum_spectrum = sum_spectrum_.data();
-    const float* __restrict diff_spectrum = diff_spectrum_.data();
-    const float* __restrict deemphasis = deemphasis_.data();
-    float* __restrict sum_power = sum_power_.data();
-    float* __restrict smoothed_diff = smoothed_diff_.data();
-    float* __restrict diff_power = diff_power_.data();
-    float* __restrict coeffs = coeffs_.data();
-    const float supp = supp_, alpha = alpha_;
-    for (int k = 0; k < n_; ++k) {
-        // Bin 0 pairs the DC term with the Nyquist term.
-        const float sr = sum_spectrum[k], si = sum_spectrum[n_ + k];
-        const float dr = diff_spectrum[k], di = diff_spectrum[n_ + k];
-        const float power = sr * sr + si * si;
-        const float diff = (dr * dr + di * di) * supp * deemphasis[k];
-        const float smoothed = std::max(0.0f, (1.0f - alpha) * diff + alpha * smoothed_diff[k]);
-        sum_power[k] = power;
-        smoothed_diff[k] = smoothed;
-        diff_power[k] = smoothed;
-        coeffs[k] = power <= smoothed ? 0.0f : 1.0f - smoothed / power;
-    }
+    BinCoefficients(sum_spectrum_.data(), diff_spectrum_.data(), deemphasis_.data(),
+                    sum_power_.data(), smoothed_diff_.data(), diff_power_.data(), coeffs_.data(),
+                    supp_, alpha_, n_);
     // High-band extension: bins from the high bin on borrow the coefficient of bin k / m,
     // m growing by one each time k passes another multiple of the high bin.
     std::fill(ext_.begin(), ext_.end(), 1.0f);

@@ -108,6 +108,28 @@ void StoreWindowedApart(const T* __restrict in, float* __restrict out, float* __
     }
 }
 
+// In place: each new sample is read before its slot takes the stored one.
+void StoreWindowedInPlace(float* __restrict io, float* __restrict stored,
+                          const float* __restrict window, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float x = io[i];
+        io[i] = stored[i] * window[i];
+        io[n + i] = x * window[n + i];
+        stored[i] = x;
+    }
+}
+
+void RestoreWindowedRun(float* __restrict io, float* __restrict overlap, float scale,
+                        const float* __restrict window, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float head = io[i] * scale * window[i];
+        const float tail = io[n + i] * scale * window[n + i];
+        io[i] = head + overlap[i];
+        io[n + i] = tail;
+        overlap[i] = tail;
+    }
+}
+
 bool Overlap(const void* a, size_t a_bytes, const void* b, size_t b_bytes) {
     const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
     return x < y + b_bytes && y < x + a_bytes;
@@ -117,16 +139,7 @@ bool Overlap(const void* a, size_t a_bytes, const void* b, size_t b_bytes) {
 void OverlapAdd::StoreWindowed(const float* in, float* out, const float* window) {
     const size_t n = static_cast<size_t>(n_);
     if (in == out) {
-        // In place: each new sample is read before its slot takes the stored one.
-        float* __restrict io = out;
-        float* __restrict stored = stored_.data();
-        const float* __restrict w = window;
-        for (int i = 0; i < n_; ++i) {
-            const float x = io[i];
-            io[i] = stored[i] * w[i];
-            io[n_ + i] = x * w[n_ + i];
-            stored[i] = x;
-        }
+        StoreWindowedInPlace(out, stored_.data(), window, n_);
     } else if (!Overlap(in, n * sizeof(float), out, 2 * n * sizeof(float))) {
         StoreWindowedApart(in, out, stored_.data(), window, n_);
     } else {
@@ -140,16 +153,7 @@ void OverlapAdd::StoreWindowed(const short* in, float* out, const float* window)
 }
 
 void OverlapAdd::RestoreWindowed(float* io, float scale, const float* window) {
-    float* __restrict x = io;
-    float* __restrict overlap = overlap_.data();
-    const float* __restrict w = window;
-    for (int i = 0; i < n_; ++i) {
-        const float head = x[i] * scale * w[i];
-        const float tail = x[n_ + i] * scale * w[n_ + i];
-        x[i] = head + overlap[i];
-        x[n_ + i] = tail;
-        overlap[i] = tail;
-    }
+    RestoreWindowedRun(io, overlap_.data(), scale, window, n_);
 }
 
 OverlapFft::OverlapFft(int n)
