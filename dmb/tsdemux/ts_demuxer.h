@@ -223,6 +223,10 @@ public:
 class TSDemuxer {
 public:
     static constexpr int kSlots = 2;
+    TSDemuxer() = default;
+    // The channels follow this object's history: it stays where it was made.
+    TSDemuxer(const TSDemuxer&) = delete;
+    TSDemuxer& operator=(const TSDemuxer&) = delete;
 
     int open_channel(int kind, unsigned int& id);
     int set_channel(unsigned int id, const _tsFilter* ts, const _slFilter* sl, void* user,
