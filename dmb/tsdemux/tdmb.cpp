@@ -47,6 +47,9 @@ int DMBBitstreamObject::TDMB::setDataSource(const char* filename, bool limit) {
     mFd = -1;
     mFile = fopen(path.c_str(), "r");
     if (mFile == nullptr) return -1;
+    // The reader asks for whole blocks: stdio's own buffer would split each into a direct
+    // read and a small buffered one.
+    setvbuf(mFile, nullptr, _IONBF, 0);
     if (fseeko(mFile, 0, SEEK_END) == 0) iFileSize = ftello(mFile);
     if (iFileSize < 0) iFileSize = 0;
     fseeko(mFile, 0, SEEK_SET);
