@@ -4,21 +4,42 @@
 
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kxutil {
 
-void FloatToShort(const float* in, short* out, int n, int lo_limit, int hi_limit) {
+void FloatToShort(const float* __restrict in, short* __restrict out, int n, int lo_limit, int hi_limit) {
     const float hi = static_cast<float>(hi_limit), lo = static_cast<float>(lo_limit);
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight at a time when the limits lie in 16 bits around 0: NaN taken to 0 first, then
+    // the clamp, truncation and a pack that never saturates, as the loop below does it.
+    if (lo_limit >= -32768 && lo_limit <= 0 && hi_limit >= 0 && hi_limit <= 32767) {
+        const __m128 vlo = _mm_set1_ps(lo), vhi = _mm_set1_ps(hi);
+        auto clamp = [&](__m128 v) {
+            v = _mm_and_ps(v, _mm_cmpeq_ps(v, v));
+            return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(v, vlo), vhi));
+        };
+        for (; i + 8 <= n; i += 8) {
+            const __m128i a = clamp(_mm_loadu_ps(in + i)), b = clamp(_mm_loadu_ps(in + i + 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(a, b));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        // Clamping first keeps the conversion defined; NaN becomes 0. Selects rather than
+        // branches, so that the loop is vectorised.
         float v = in[i];
-        // Clamping first keeps the conversion defined; NaN becomes 0.
-        if (v > hi) v = hi;
-        else if (v < lo) v = lo;
-        else if (v != v) v = 0.0f;
+        v = v > hi ? hi : v;
+        v = v < lo ? lo : v;
+        v = v != v ? 0.0f : v;
         out[i] = static_cast<short>(static_cast<int>(v));
     }
 }
 
-void ShortToFloat(const short* in, float* out, int n) {
+void ShortToFloat(const short* __restrict in, float* __restrict out, int n) {
     for (int i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]);
 }
 

@@ -16,8 +16,13 @@ namespace {
 
 // Running sums in double, so each window's mean is as exact as a direct sum would be.
 void PrefixSums(const std::vector<float>& v, std::vector<double>& prefix) {
-    prefix.assign(v.size() + 1, 0.0);
-    for (size_t i = 0; i < v.size(); ++i) prefix[i + 1] = prefix[i] + v[i];
+    const size_t n = v.size();
+    prefix.resize(n + 1);
+    const float* __restrict in = v.data();
+    double* __restrict out = prefix.data();
+    double sum = 0.0;
+    out[0] = sum;
+    for (size_t i = 0; i < n; ++i) out[i + 1] = sum = sum + in[i];
 }
 
 int SmoothHalfWidth(int w, int size) { return (std::min(w, size) - 1) / 2; }
@@ -27,6 +32,28 @@ inline float WindowMean(const std::vector<double>& prefix, int size, int h, int 
     const int lo = std::max(0, i - h), hi = std::min(size - 1, i + h);
     return static_cast<float>((prefix[hi + 1] - prefix[lo]) / (hi - lo + 1));
 }
+// Each bin on its own, the arrays told apart so that the loops are vectorised. Where the
+// difference outweighs the sum the coefficient is 0: taken apart from the division, which
+// is made in every bin, since a division under the condition keeps the loop scalar.
+void BinCoefficients(const float* __restrict sum_spectrum, const float* __restrict diff_spectrum,
+                     const float* __restrict deemphasis, float* __restrict sum_power,
+                     float* __restrict smoothed_diff, float* __restrict diff_power,
+                     float* __restrict coeffs, float supp, float alpha, int n) {
+    for (int k = 0; k < n; ++k) {
+        // Bin 0 pairs the DC term with the Nyquist term.
+        const float sr = sum_spectrum[k], si = sum_spectrum[n + k];
+        const float dr = diff_spectrum[k], di = diff_spectrum[n + k];
+        const float power = sr * sr + si * si;
+        const float diff = (dr * dr + di * di) * supp * deemphasis[k];
+        const float smoothed = std::max(0.0f, (1.0f - alpha) * diff + alpha * smoothed_diff[k]);
+        sum_power[k] = power;
+        smoothed_diff[k] = smoothed;
+        diff_power[k] = smoothed;
+        coeffs[k] = 1.0f - smoothed / power;
+    }
+    for (int k = 0; k < n; ++k) coeffs[k] = sum_power[k] <= diff_power[k] ? 0.0f : coeffs[k];
+}
+
 constexpr int kEqualiserSelect = 0;   // 1: A against B, 2: B against A
 constexpr int kDeemphasis = 3;
 constexpr int kTimeSmoothLow = 4, kTimeSmoothHigh = 5;
@@ -168,17 +195,9 @@ void AudioGunFilter::CalculateFilterCoeffs() {
     SumAndDiff(channels_, sum_diff_, n_);
     sum_fft_->fft(sum_spectrum_.data(), sum_diff_[0].data());
     diff_fft_->fft(diff_spectrum_.data(), sum_diff_[1].data());
-    for (int k = 0; k < n_; ++k) {
-        // Bin 0 pairs the DC term with the Nyquist term.
-        const float sr = sum_spectrum_[k], si = sum_spectrum_[n_ + k];
-        const float dr = diff_spectrum_[k], di = diff_spectrum_[n_ + k];
-        sum_power_[k] = sr * sr + si * si;
-        const float diff = (dr * dr + di * di) * supp_ * deemphasis_[k];
-        smoothed_diff_[k] = std::max(0.0f, (1.0f - alpha_) * diff + alpha_ * smoothed_diff_[k]);
-        diff_power_[k] = smoothed_diff_[k];
-        coeffs_[k] =
-            sum_power_[k] <= diff_power_[k] ? 0.0f : 1.0f - diff_power_[k] / sum_power_[k];
-    }
+    BinCoefficients(sum_spectrum_.data(), diff_spectrum_.data(), deemphasis_.data(),
+                    sum_power_.data(), smoothed_diff_.data(), diff_power_.data(), coeffs_.data(),
+                    supp_, alpha_, n_);
     // High-band extension: bins from the high bin on borrow the coefficient of bin k / m,
     // m growing by one each time k passes another multiple of the high bin.
     std::fill(ext_.begin(), ext_.end(), 1.0f);
@@ -197,11 +216,11 @@ void AudioGunFilter::ExtendCoeffs(std::vector<float>& coeffs) {
     }
     const float a_low = Read<float>(kTimeSmoothLow), a_high = Read<float>(kTimeSmoothHigh);
     const float floor_low = Read<float>(kFloorLow), floor_high = Read<float>(kFloorHigh);
-    for (int k = 0; k < n_; ++k) {
-        const bool low = k < d_;
-        state_[k] = TimeSmooth(state_[k], coeffs[k], low ? a_low : a_high,
-                               low ? floor_low : floor_high);
-    }
+    float* __restrict state = state_.data();
+    const float* __restrict current = coeffs.data();
+    const int d = std::min(d_, n_);
+    for (int k = 0; k < d; ++k) state[k] = TimeSmooth(state[k], current[k], a_low, floor_low);
+    for (int k = d; k < n_; ++k) state[k] = TimeSmooth(state[k], current[k], a_high, floor_high);
 }
 
 float AudioGunFilter::TimeSmooth(float previous, float current, float a, float floor) {
@@ -217,6 +236,24 @@ std::vector<float> AudioGunFilter::Smooth(const std::vector<float>& v, int w) {
     std::vector<float> out(v.size());
     for (int i = 0; i < size; ++i) out[i] = WindowMean(prefix, size, h, i);
     return out;
+}
+
+// gains_[k] for k in [from, to): the state, or its mean over the window of half width h
+// when the smoothing width is 1 or more. Inside the state the window is whole.
+void AudioGunFilter::SmoothedGains(int from, int to, int width, int h, int size) {
+    float* __restrict gains = gains_.data();
+    if (width < 1) {
+        for (int k = from; k < to; ++k) gains[k] = state_[k];
+        return;
+    }
+    const double* __restrict prefix = prefix_.data();
+    const int inner_from = std::max(from, h), inner_to = std::min(to, size - h);
+    int k = from;
+    for (; k < std::min(inner_from, to); ++k) gains[k] = WindowMean(prefix_, size, h, k);
+    const double count = h + h + 1;
+    for (; k < inner_to; ++k)
+        gains[k] = static_cast<float>((prefix[k + h + 1] - prefix[k - h]) / count);
+    for (; k < to; ++k) gains[k] = WindowMean(prefix_, size, h, k);
 }
 
 void AudioGunFilter::ApplyGain(float* mid, const std::vector<float>& gains) {
@@ -298,15 +335,14 @@ void AudioGunFilter::Process(float* left, float* right) {
     PrefixSums(state_, prefix_);
     const int size = static_cast<int>(state_.size());
     const int h_low = SmoothHalfWidth(smooth_, size), h_high = SmoothHalfWidth(smooth_high_, size);
-    for (int k = 0; k < n_; ++k) {
-        const bool low = k < d_;
-        gains_[k] = (low ? smooth_ : smooth_high_) < 1 ? state_[k] : WindowMean(prefix_, size, low ? h_low : h_high, k);
-    }
+    const int d = std::min(d_, n_);
+    SmoothedGains(0, d, smooth_, h_low, size);
+    SmoothedGains(d, n_, smooth_high_, h_high, size);
     ApplyGain(mid, gains_);
 
-    for (int k = 0; k < n_; ++k) {
-        mid[k] *= amp_;
-        if (post_amp_ > 0.0f) mid[k] = std::tanh(post_amp_ * mid[k] / 32767.0f) * 32767.0f;
+    for (int k = 0; k < n_; ++k) mid[k] *= amp_;
+    if (post_amp_ > 0.0f) {
+        for (int k = 0; k < n_; ++k) mid[k] = std::tanh(post_amp_ * mid[k] / 32767.0f) * 32767.0f;
     }
     // The equaliser works on blocks of kPeqBlock samples, no more than the 2N buffer.
     if (peq_ && peq_active_) Peq_Process(peq_.get(), mid);

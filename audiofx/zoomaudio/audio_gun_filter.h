@@ -57,6 +57,7 @@ public:
 protected:
     void CalculateFilterCoeffs();
     void ExtendCoeffs(std::vector<float>& coeffs);
+    void SmoothedGains(int from, int to, int width, int h, int size);
     void ApplyGain(float* mid, const std::vector<float>& gains);
 
     int n_, n2_;   // frame and analysis length (N, 2N)

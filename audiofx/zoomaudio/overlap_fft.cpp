@@ -3,6 +3,7 @@
 #include "overlap_fft.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 
@@ -92,6 +93,69 @@ void OverlapAdd::Restore(const float* in, short* out) {
     }
 }
 
+// The passes of Store, Apply, the rescale and Restore joined: each value goes through the
+// same operations in the same order, so the results are those of the separate passes.
+// The arrays are told apart (restrict) so that the loops are vectorised.
+namespace {
+template <typename T>
+void StoreWindowedApart(const T* __restrict in, float* __restrict out, float* __restrict stored,
+                        const float* __restrict window, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float x = static_cast<float>(in[i]);
+        out[i] = stored[i] * window[i];
+        out[n + i] = x * window[n + i];
+        stored[i] = x;
+    }
+}
+
+// In place: each new sample is read before its slot takes the stored one.
+void StoreWindowedInPlace(float* __restrict io, float* __restrict stored,
+                          const float* __restrict window, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float x = io[i];
+        io[i] = stored[i] * window[i];
+        io[n + i] = x * window[n + i];
+        stored[i] = x;
+    }
+}
+
+void RestoreWindowedRun(float* __restrict io, float* __restrict overlap, float scale,
+                        const float* __restrict window, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float head = io[i] * scale * window[i];
+        const float tail = io[n + i] * scale * window[n + i];
+        io[i] = head + overlap[i];
+        io[n + i] = tail;
+        overlap[i] = tail;
+    }
+}
+
+bool Overlap(const void* a, size_t a_bytes, const void* b, size_t b_bytes) {
+    const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+    return x < y + b_bytes && y < x + a_bytes;
+}
+}  // namespace
+
+void OverlapAdd::StoreWindowed(const float* in, float* out, const float* window) {
+    const size_t n = static_cast<size_t>(n_);
+    if (in == out) {
+        StoreWindowedInPlace(out, stored_.data(), window, n_);
+    } else if (!Overlap(in, n * sizeof(float), out, 2 * n * sizeof(float))) {
+        StoreWindowedApart(in, out, stored_.data(), window, n_);
+    } else {
+        Store(in, out);
+        for (size_t i = 0; i < 2 * n; ++i) out[i] *= window[i];
+    }
+}
+
+void OverlapAdd::StoreWindowed(const short* in, float* out, const float* window) {
+    StoreWindowedApart(in, out, stored_.data(), window, n_);
+}
+
+void OverlapAdd::RestoreWindowed(float* io, float scale, const float* window) {
+    RestoreWindowedRun(io, overlap_.data(), scale, window, n_);
+}
+
 OverlapFft::OverlapFft(int n)
     : n_(n),
       window_(std::make_shared<HanningWindow>(Doubled(n))),
@@ -99,28 +163,24 @@ OverlapFft::OverlapFft(int n)
       fft_(std::make_shared<fftreal::FFTReal>(Doubled(n))) {}
 
 void OverlapFft::fft(float* spectrum, float* io) {
-    ola_->Store(io);
-    window_->Apply(io);
+    ola_->StoreWindowed(io, io, window_->weights());
     fft_->do_fft(spectrum, io);
 }
 
 void OverlapFft::fft(float* spectrum, float* buffer, const float* in) {
-    ola_->Store(in, buffer);
-    window_->Apply(buffer);
+    ola_->StoreWindowed(in, buffer, window_->weights());
     fft_->do_fft(spectrum, buffer);
 }
 
 void OverlapFft::fft(float* spectrum, float* buffer, const short* in) {
-    ola_->Store(in, buffer);
-    window_->Apply(buffer);
+    ola_->StoreWindowed(in, buffer, window_->weights());
     fft_->do_fft(spectrum, buffer);
 }
 
+// The rescale by 1/2N is FFTReal's: a power of two, exact, so it joins the window pass.
 void OverlapFft::ifft(const float* spectrum, float* io) {
     fft_->do_ifft(spectrum, io);
-    fft_->rescale(io);
-    window_->Apply(io);
-    ola_->Restore(io);
+    ola_->RestoreWindowed(io, 1.0f / static_cast<float>(2 * n_), window_->weights());
 }
 
 }  // namespace kxutil

@@ -22,6 +22,7 @@ public:
     int number_of_samples() const { return n_; }
     void Apply(float* x) const;  // x[i] *= w[i], i < n
     float weight(int i) const { return w_[static_cast<size_t>(i)]; }
+    const float* weights() const { return w_.data(); }
 
 private:
     int n_;                // length
@@ -43,6 +44,12 @@ public:
     void Restore(const float* in, float* out);
     // As above; the sums truncate toward zero and saturate to 16 bits.
     void Restore(const float* in, short* out);
+
+    // Store, then out[i] *= window[i] for the 2N values, in one pass.
+    void StoreWindowed(const float* in, float* out, const float* window);
+    void StoreWindowed(const short* in, float* out, const float* window);
+    // io[i] *= scale then window[i] for the 2N values, then Restore(io), in one pass.
+    void RestoreWindowed(float* io, float scale, const float* window);
 
 private:
     int n_;                      // hop N

@@ -9,35 +9,54 @@ namespace dmb {
 
 AccessUnitQueue::AccessUnitQueue(uint32_t capacity) : entries_(capacity) {}
 
-int AccessUnitQueue::push(const uint8_t* data, uint32_t size, uint32_t time, uint32_t type) {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (entries_.empty() || data == nullptr) return -1;
-    if (count_ == entries_.size()) return -3;
-    Entry& e = entries_[write_];
-    if (e.capacity < size || !e.data) {
-        const uint32_t room = size ? size : 1;
-        std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[room]);
-        if (!copy) return 0;
-        e.data = std::move(copy);
-        e.capacity = room;
-    }
-    std::memcpy(e.data.get(), data, size);
+AccessUnitQueue::Entry* AccessUnitQueue::vacant() {
+    if (entries_.empty() || count_ == entries_.size()) return nullptr;
+    return &entries_[write_];
+}
+
+void AccessUnitQueue::queued(Entry& e, uint32_t size, uint32_t time, uint32_t type) {
     e.size = size;
     e.time = time;
     e.type = type;
     write_ = (write_ + 1) % entries_.size();
     ++count_;
+}
+
+int AccessUnitQueue::push(const uint8_t* data, uint32_t size, uint32_t time, uint32_t type) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (entries_.empty() || data == nullptr) return -1;
+    Entry* e = vacant();
+    if (e == nullptr) return -3;
+    if (e->data.size() < size) {
+        try {
+            e->data.resize(size);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+    }
+    if (size > 0) std::memcpy(e->data.data(), data, size);
+    e->offset = 0;
+    queued(*e, size, time, type);
+    return 0;
+}
+
+int AccessUnitQueue::push(ByteBuffer& buffer, uint32_t offset, uint32_t size,
+                          uint32_t time, uint32_t type) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (entries_.empty() || offset > buffer.size() || size > buffer.size() - offset) return -1;
+    Entry* e = vacant();
+    if (e == nullptr) return -3;
+    e->data.swap(buffer);
+    e->offset = offset;
+    queued(*e, size, time, type);
     return 0;
 }
 
 // The slot keeps a buffer of an ordinary unit's size for the next push, so a stream of
 // access units is not one allocation and one free each; a larger one is given back.
 void AccessUnitQueue::release(Entry& e) {
-    if (e.capacity > kKeptCapacity) {
-        e.data.reset();
-        e.capacity = 0;
-    }
-    e.size = e.time = e.type = 0;
+    if (e.data.capacity() > kKeptCapacity) ByteBuffer().swap(e.data);
+    e.offset = e.size = e.time = e.type = 0;
 }
 
 int AccessUnitQueue::pop(uint8_t* buffer, uint32_t* size, uint32_t* time, uint32_t* type,
@@ -48,7 +67,7 @@ int AccessUnitQueue::pop(uint8_t* buffer, uint32_t* size, uint32_t* time, uint32
     Entry& e = entries_[read_];
     uint32_t t = 0;
     if (e.size <= limit) {
-        if (buffer != nullptr) std::memcpy(buffer, e.data.get(), e.size);
+        if (buffer != nullptr && e.size > 0) std::memcpy(buffer, e.data.data() + e.offset, e.size);
         t = e.time;
     }
     if (size) *size = e.size;

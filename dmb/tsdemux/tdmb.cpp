@@ -47,6 +47,9 @@ int DMBBitstreamObject::TDMB::setDataSource(const char* filename, bool limit) {
     mFd = -1;
     mFile = fopen(path.c_str(), "r");
     if (mFile == nullptr) return -1;
+    // The reader asks for whole blocks: stdio's own buffer would split each into a direct
+    // read and a small buffered one.
+    setvbuf(mFile, nullptr, _IONBF, 0);
     if (fseeko(mFile, 0, SEEK_END) == 0) iFileSize = ftello(mFile);
     if (iFileSize < 0) iFileSize = 0;
     fseeko(mFile, 0, SEEK_SET);
@@ -83,10 +86,9 @@ bool DMBBitstreamObject::TDMB::seekSource(int64_t position) {
     return false;
 }
 
-// Bytes available from the read position: at least want unless the source ends first.
-size_t DMBBitstreamObject::TDMB::buffered(size_t want) {
-    size_t have = mBlockEnd - mBlockPos;
-    if (have >= want) return have;
+// The block runs short of want bytes: what is left moves to its start, and reads fill it.
+size_t DMBBitstreamObject::TDMB::readMore(size_t want) {
+    const size_t have = mBlockEnd - mBlockPos;
     if (mBlockPos > 0) {
         std::memmove(mBlock.data(), mBlock.data() + mBlockPos, have);
         mBlockPos = 0;
@@ -105,11 +107,6 @@ size_t DMBBitstreamObject::TDMB::buffered(size_t want) {
         mBlockEnd += got;
     }
     return mBlockEnd - mBlockPos;
-}
-
-void DMBBitstreamObject::TDMB::consume(size_t n) {
-    mBlockPos += n;
-    IByteRead += static_cast<uint32_t>(n);
 }
 
 // Skips to the next byte that starts a packet: a sync byte with another one a packet later,
@@ -426,7 +423,12 @@ void DMBBitstreamObject::TDMB::onVideo(uint32_t ms, const unsigned char* data, i
     // from the IDR on can be decoded when the stream carries them only once.
     if (!mWaitIdr || type == kNalTypeIdr || type == kNalTypeSps || type == kNalTypePps) {
         if (type == kNalTypeIdr) mWaitIdr = false;
-        mVideoQueue.push(data, static_cast<uint32_t>(length), out, type);
+        if (mDemuxer.take(mVideoChannel, mSpare)) {
+            mVideoQueue.push(mSpare, static_cast<uint32_t>(data - mSpare.data()),
+                             static_cast<uint32_t>(length), out, type);
+        } else {
+            mVideoQueue.push(data, static_cast<uint32_t>(length), out, type);
+        }
     }
     iBeforeVideoTimeStamp = ms;
 }

@@ -251,8 +251,16 @@ private:
     bool collect(Table table, uint32_t pid, uint32_t tableId);
     bool source() const { return mFile != nullptr || mFd >= 0; }
     bool seekSource(int64_t position);
-    size_t buffered(size_t want);
-    void consume(size_t n);
+    // Bytes available from the read position: at least want unless the source ends first.
+    size_t buffered(size_t want) {
+        const size_t have = mBlockEnd - mBlockPos;
+        return have >= want ? have : readMore(want);
+    }
+    size_t readMore(size_t want);
+    void consume(size_t n) {
+        mBlockPos += n;
+        IByteRead += static_cast<uint32_t>(n);
+    }
     void regainSync();
     void onSection(unsigned int channel, unsigned char* data, int length);
     void onVideo(uint32_t ms, const unsigned char* data, int length);
@@ -322,6 +330,9 @@ private:
     uint32_t mAudioBitrate = 0, mVideoBitrate = 0;
 
     dmb::AccessUnitQueue mVideoQueue{126};
+    // Exchanged with the video channel's buffer for the access unit it delivers, and with a
+    // queue entry's for the unit, which so goes into the queue without a copy.
+    dmb::ByteBuffer mSpare;
     dmb::AccessUnitQueue mAudioQueue{252};
 
     // time base, ms

@@ -14,14 +14,63 @@ TSDmxDriver::TSDmxDriver(int kind, std::unique_ptr<TSDmxBase> base)
     : base_(std::move(base)), kind_(kind) {}
 
 int TSDmxDriver::start() {
+    catchUp();
     running_ = true;
     state_ = 2;
+    // Packets fed while it was stopped are not its own. Started while the demultiplexer
+    // hands out a packet, it has that packet only if it is handed it still.
+    if (history_) synced_ = history_->packets + (history_->pending ? 1 : 0);
+    handed_ = 0;
     return 0;
 }
 
 int TSDmxDriver::stop() {
+    catchUp();
     running_ = false;
     state_ = 3;
+    return 0;
+}
+
+void TSDmxDriver::follow(const TsHeaderHistory* history) {
+    catchUp();
+    history_ = history;
+    synced_ = history ? history->packets : 0;
+    handed_ = 0;
+}
+
+void TSDmxDriver::catchUp() {
+    if (history_ == nullptr || !running_ || !base_) return;
+    const TsHeaderHistory& h = *history_;
+    bool moved = false;
+    if (synced_ < h.packets) {
+        base_->CatchUp(h, synced_);
+        synced_ = h.packets;
+        moved = true;
+    }
+    if (h.pending != nullptr && handed_ == h.packets + 1 && synced_ == h.packets) {
+        base_->DoGetTSHeader(h.pending, kTsPacketSize);
+        synced_ = handed_;
+        moved = true;
+    }
+    if (moved) caughtUp();
+}
+
+// Parses every packet itself: the records are brought up to date first and the history
+// is left alone while it runs, so that what it parses is not applied a second time.
+int TSDmxDriver::handle(const unsigned char* data, unsigned int length) {
+    if (!base_ || data == nullptr) return 0;
+    catchUp();
+    const TsHeaderHistory* history = history_;
+    history_ = nullptr;
+    for (unsigned int off = 0; off + kTsPacketSize <= length; off += kTsPacketSize) {
+        const unsigned char* pkt = data + off;
+        if (pkt[0] != kTsSyncByte) continue;
+        base_->DoGetTSHeader(pkt, kTsPacketSize);
+        caughtUp();
+        routed(pkt);
+    }
+    history_ = history;
+    if (history_) synced_ = history_->packets;
     return 0;
 }
 
@@ -65,14 +114,19 @@ TSDmxSectionDriver::TSDmxSectionDriver(std::unique_ptr<TSDmxBase> base)
 
 int TSDmxSectionDriver::set(int id, int value) {
     if (!base_) return kErrNoBase;
+    catchUp();
     if (InRange(id, kFirstExtraId, kLastExtraId)) {
         extra_[id - kFirstExtraId] = value;
         return 0;
     }
-    return InRange(id, kFirstTsId, kLastTsId) ? base_->SetTSHeaderFilter(id, value) : kErrFieldId;
+    if (!InRange(id, kFirstTsId, kLastTsId)) return kErrFieldId;
+    const int r = base_->SetTSHeaderFilter(id, value);
+    filterSet();
+    return r;
 }
 int TSDmxSectionDriver::get(int id, int& value) {
     if (!base_) return kErrNoBase;
+    catchUp();
     if (InRange(id, kFirstExtraId, kLastExtraId)) {
         value = extra_[id - kFirstExtraId];
         return 0;
@@ -81,34 +135,31 @@ int TSDmxSectionDriver::get(int id, int& value) {
 }
 int TSDmxSectionDriver::set(int id, long long value) {
     if (!base_) return kErrNoBase;
+    catchUp();
     return InRange(id, kFirstTsId, kLastTsId) ? base_->SetTSHeaderFilter(id, value) : kErrFieldId;
 }
 int TSDmxSectionDriver::get(int id, long long& value) {
     if (!base_) return kErrNoBase;
+    catchUp();
     return InRange(id, kFirstTsId, kLastTsId) ? base_->GetTSHeaderFilter(id, value) : kErrFieldId;
 }
 int TSDmxSectionDriver::set(int id, unsigned char* bytes) {
     if (!base_) return kErrNoBase;
+    catchUp();
     return InRange(id, kFirstTsId, kLastTsId) ? base_->SetTSHeaderFilter(id, bytes) : kErrFieldId;
 }
 int TSDmxSectionDriver::get(int id, unsigned char* bytes) {
     if (!base_) return kErrNoBase;
+    catchUp();
     return InRange(id, kFirstTsId, kLastTsId) ? base_->GetTSHeaderFilter(id, bytes) : kErrFieldId;
 }
 
-int TSDmxSectionDriver::handle(const unsigned char* data, unsigned int length) {
-    if (!base_ || data == nullptr) return 0;
-    for (unsigned int off = 0; off + kTsPacketSize <= length; off += kTsPacketSize) {
-        const unsigned char* pkt = data + off;
-        if (pkt[0] != kTsSyncByte) continue;
-        base_->DoGetTSHeader(pkt, kTsPacketSize);
-        tsHeader& ts = *base_->ts();
-        const bool transportError = ts.value(tsHeader::kTransportError) != 0;
-        if (!transportError && ts.value(tsHeader::kPid) == ts.value(tsHeader::kPidFilter))
-            packet(pkt);
-        if (transportError) report(kEventTransportError, nullptr, 0, 0);
-    }
-    return 0;
+void TSDmxSectionDriver::routed(const unsigned char* pkt) {
+    if (!base_) return;
+    const bool transportError = (pkt[1] & 0x80) != 0;
+    const int64_t pid = ((pkt[1] & 0x1F) << 8) | pkt[2];
+    if (!transportError && pid == pidFilter()) packet(pkt);
+    if (transportError) report(kEventTransportError, nullptr, 0, 0);
 }
 
 // A section longer than the buffer cannot be delivered whole: it is dropped.
@@ -143,10 +194,10 @@ void TSDmxSectionDriver::deliver() {
 
 void TSDmxSectionDriver::packet(const unsigned char* pkt) {
     int offset = 0;
-    int n = base_->DoGetTSPayload(pkt, kTsPacketSize, offset);
+    int n = TSDmxBase::PacketPayload(pkt, offset);
     if (n <= 0) return;
     const unsigned char* payload = pkt + offset;
-    if (base_->ts()->value(tsHeader::kUnitStart)) {
+    if (pkt[1] & 0x40) {  // payload_unit_start_indicator
         const int pointer = payload[0];
         const int start = 1 + pointer;
         if (start >= n) return;
@@ -170,13 +221,19 @@ TSDmxStreamDriver::TSDmxStreamDriver(int kind, std::unique_ptr<TSDmxBase> base)
 
 int TSDmxStreamDriver::set(int id, int value) {
     if (!base_) return kErrNoBase;
-    if (InRange(id, kFirstTsId, kLastTsId)) return base_->SetTSHeaderFilter(id, value);
+    catchUp();
+    if (InRange(id, kFirstTsId, kLastTsId)) {
+        const int r = base_->SetTSHeaderFilter(id, value);
+        filterSet();
+        return r;
+    }
     if (InRange(id, kFirstSlConfigId, kLastSlConfigId)) return base_->SetSLConfigFilter(id, value);
     if (InRange(id, kFirstSlHeaderId, kLastSlHeaderId)) return base_->SetSLHeaderFilter(id, value);
     return 0;
 }
 int TSDmxStreamDriver::get(int id, int& value) {
     if (!base_) return kErrNoBase;
+    catchUp();
     if (InRange(id, kFirstTsId, kLastTsId)) return base_->GetTSHeaderFilter(id, value);
     if (InRange(id, kFirstSlConfigId, kLastSlConfigId)) return base_->GetSLConfigFilter(id, value);
     if (InRange(id, kFirstSlHeaderId, kLastSlHeaderId)) return base_->GetSLHeaderFilter(id, value);
@@ -184,6 +241,7 @@ int TSDmxStreamDriver::get(int id, int& value) {
 }
 int TSDmxStreamDriver::set(int id, long long value) {
     if (!base_) return kErrNoBase;
+    catchUp();
     if (InRange(id, kFirstTsId, kLastTsId)) return base_->SetTSHeaderFilter(id, value);
     if (InRange(id, kFirstSlConfigId, kLastSlConfigId)) return base_->SetSLConfigFilter(id, value);
     if (InRange(id, kFirstSlHeaderId, kLastSlHeaderId)) return base_->SetSLHeaderFilter(id, value);
@@ -191,6 +249,7 @@ int TSDmxStreamDriver::set(int id, long long value) {
 }
 int TSDmxStreamDriver::get(int id, long long& value) {
     if (!base_) return kErrNoBase;
+    catchUp();
     if (InRange(id, kFirstTsId, kLastTsId)) return base_->GetTSHeaderFilter(id, value);
     if (InRange(id, kFirstSlConfigId, kLastSlConfigId)) return base_->GetSLConfigFilter(id, value);
     if (InRange(id, kFirstSlHeaderId, kLastSlHeaderId)) return base_->GetSLHeaderFilter(id, value);
@@ -198,18 +257,21 @@ int TSDmxStreamDriver::get(int id, long long& value) {
 }
 int TSDmxStreamDriver::set(int id, unsigned char* bytes) {
     if (!base_) return kErrNoBase;
+    catchUp();
     if (InRange(id, kFirstTsId, kLastTsId)) return base_->SetTSHeaderFilter(id, bytes);
     if (InRange(id, kFirstSlHeaderId, kLastSlHeaderId)) return base_->SetSLHeaderFilter(id, bytes);
     return 0;
 }
 int TSDmxStreamDriver::get(int id, unsigned char* bytes) {
     if (!base_) return kErrNoBase;
+    catchUp();
     if (InRange(id, kFirstTsId, kLastTsId)) return base_->GetTSHeaderFilter(id, bytes);
     if (InRange(id, kFirstSlHeaderId, kLastSlHeaderId)) return base_->GetSLHeaderFilter(id, bytes);
     return 0;
 }
 
 int TSDmxStreamDriver::reset() {
+    catchUp();
     lastWasOwn_ = false;
     collecting_ = false;
     fill_ = 0;
@@ -233,7 +295,13 @@ void TSDmxStreamDriver::abandon(bool unbounded) {
 
 void TSDmxStreamDriver::finish() { abandon(true); }
 
+void TSDmxStreamDriver::caughtUp() {
+    const tsHeader& ts = *base_->ts();
+    lastWasOwn_ = ts.value(tsHeader::kPid) == ts.value(tsHeader::kPidFilter);
+}
+
 void TSDmxStreamDriver::lostSync() {
+    catchUp();
     if (!lastWasOwn_) return;
     lastWasOwn_ = false;
     const bool had = collecting_;
@@ -243,24 +311,12 @@ void TSDmxStreamDriver::lostSync() {
     if (had) report(kEventContinuity, nullptr, 0, 0);
 }
 
-int TSDmxStreamDriver::handle(const unsigned char* data, unsigned int length) {
-    if (!base_ || data == nullptr) return 0;
-    const uint32_t filterPid = static_cast<uint32_t>(base_->ts()->value(tsHeader::kPidFilter));
-    for (unsigned int off = 0; off + kTsPacketSize <= length; off += kTsPacketSize) {
-        const unsigned char* pkt = data + off;
-        if (pkt[0] == kTsSyncByte) packet(pkt, filterPid);
-    }
-    return 0;
-}
-
-void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
-    // The record keeps the header for the channel's readers; the fields used here are the
-    // same bits, taken from the packet without going through the record's id checks.
-    base_->DoGetTSHeader(pkt, kTsPacketSize);
+// The header fields used here are taken from the packet: the records may not hold it yet.
+void TSDmxStreamDriver::routed(const unsigned char* pkt) {
+    if (!base_) return;
     const bool transportError = (pkt[1] & 0x80) != 0;
-    const uint32_t pid = ((pkt[1] & 0x1F) << 8) | pkt[2];
-    lastWasOwn_ = pid == filterPid;
-    if (pid != filterPid) {
+    const int64_t pid = ((pkt[1] & 0x1F) << 8) | pkt[2];
+    if (pid != pidFilter()) {
         // A damaged header may belong to this PID.
         if (transportError) {
             abandon();
@@ -286,7 +342,7 @@ void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
     // The packet that shows a break is whole itself: it may start the next PES.
     lastCounter_ = counter;
     int offset = 0;
-    int n = base_->DoGetTSPayload(pkt, kTsPacketSize, offset);
+    int n = TSDmxBase::PacketPayload(pkt, offset);
     if (n <= 0) {
         abandon();
         report(kEventNoPayload, nullptr, 0, 0);
@@ -312,11 +368,27 @@ void TSDmxStreamDriver::packet(const unsigned char* pkt, uint32_t filterPid) {
     fill_ += n;
 }
 
+bool TSDmxStreamDriver::take(ByteBuffer& other) {
+    if (!delivering_) return false;
+    delivering_ = false;
+    buffer_.swap(other);
+    return true;
+}
+
+// The receiver may take the buffer with the data (take()); collecting goes on in the one
+// it leaves, made as large as a first buffer.
+void TSDmxStreamDriver::send(int offset, int length) {
+    delivering_ = true;
+    report(kEventData, buffer_.data() + offset, length, time_);
+    delivering_ = false;
+    if (buffer_.size() < static_cast<size_t>(kBufferSize)) buffer_.resize(kBufferSize);
+}
+
 void TSDmxStreamDriver::deliver() {
     const int total = fill_;
     fill_ = 0;
     if (kind() == kKindPesRaw) {
-        report(kEventData, buffer_.data(), total, time_);
+        send(0, total);
         return;
     }
     int offset = base_->DoGetPESHeader(buffer_.data(), total);
@@ -330,7 +402,7 @@ void TSDmxStreamDriver::deliver() {
         if (kind() == kKindSlVideo) offset += 4;
     }
     if (total - offset > 0)
-        report(kEventData, buffer_.data() + offset, total - offset, time_);
+        send(offset, total - offset);
     else
         report(kEventNoPayload, nullptr, 0, 0);
 }
@@ -356,6 +428,7 @@ int TSDemuxer::open_channel(int kind, unsigned int& id) {
             id = nextId_++;
         } while (id == 0 || (slots_[1 - slot] && slots_[1 - slot]->id() == id));
         driver->setId(id);
+        driver->follow(&history_);
         slots_[slot] = std::move(driver);
         lastSlot_ = slot;
         return 0;
@@ -457,13 +530,46 @@ void TSDemuxer::lostSync() {
         if (slot && slot->running()) slot->lostSync();
 }
 
+// Each packet's header goes into the history once, and only the channels of its PID (or,
+// for a damaged header, every channel) see the packet. Two running channels fed several
+// packets at once each take all of them in turn, so their reports come in the same order
+// as when each parses every packet itself, which they then do.
+static_assert(TSDemuxer::kSlots == 2, "feed takes the slots one by one");
+
 int TSDemuxer::feed(const unsigned char* data, int length) {
     if (data == nullptr) return kErrNullFeed;
-    if (length <= 0) return 0;
-    for (auto& slot : slots_) {
-        if (slot && slot->running()) slot->handle(data, static_cast<unsigned int>(length));
+    if (length < kTsPacketSize) return 0;
+    const unsigned int n = static_cast<unsigned int>(length);
+    if (n >= 2 * kTsPacketSize && slots_[0] && slots_[0]->running() && slots_[1] &&
+        slots_[1]->running()) {
+        for (auto& slot : slots_) {
+            if (slot && slot->running()) slot->handle(data, n);
+        }
+        return 0;
+    }
+    for (unsigned int off = 0; off + kTsPacketSize <= n; off += kTsPacketSize) {
+        const unsigned char* pkt = data + off;
+        if (pkt[0] != kTsSyncByte) continue;
+        const int64_t pid = ((pkt[1] & 0x1F) << 8) | pkt[2];
+        const bool damaged = (pkt[1] & 0x80) != 0;
+        const uint64_t number = history_.packets + 1;
+        history_.pending = pkt;
+        for (auto& slot : slots_) {
+            TSDmxDriver* d = slot.get();
+            if (d == nullptr || !d->running()) continue;
+            d->hand(number);
+            if (damaged || d->pidFilter() == pid) d->routed(pkt);
+        }
+        history_.pending = nullptr;
+        history_.add(pkt, kTsPacketSize);
     }
     return 0;
+}
+
+bool TSDemuxer::take(unsigned int id, ByteBuffer& other) {
+    TSDmxDriver* d = nullptr;
+    if (find(id, d) != 0 || d->kind() == kKindSection) return false;
+    return static_cast<TSDmxStreamDriver*>(d)->take(other);
 }
 
 }  // namespace dmb

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "byte_buffer.h"
 #include "ts_headers.h"
 
 namespace dmb {
@@ -83,8 +84,8 @@ public:
     virtual int get(int id, long long& value) = 0;
     virtual int set(int id, unsigned char* bytes) = 0;
     virtual int get(int id, unsigned char* bytes) = 0;
-    // Consumes every whole 188-byte packet of data; returns 0.
-    virtual int handle(const unsigned char* data, unsigned int length) = 0;
+    // Consumes every whole 188-byte packet of data, each parsed into the records; returns 0.
+    virtual int handle(const unsigned char* data, unsigned int length);
     virtual int reset() = 0;
     virtual int size() const = 0;
     // The end of the recording: a PES still being collected that is whole goes out.
@@ -92,6 +93,19 @@ public:
     // The reader skipped bytes to regain packet sync: a PES whose last packet came just
     // before may hold bytes of the next packet, so it is dropped and kind 4 reported.
     virtual void lostSync() {}
+    // A packet of the filter PID or one whose header is damaged, handed by a demultiplexer
+    // that keeps the headers of every packet in its history instead of in the records.
+    virtual void routed(const unsigned char* packet) = 0;
+
+    // Held by a demultiplexer: the records follow its history (null: parse every packet).
+    void follow(const TsHeaderHistory* history);
+    // The demultiplexer hands this running channel its pending packet, number n.
+    void hand(uint64_t n) {
+        handed_ = n;
+        if (synced_ >= n) synced_ = n - 1;
+    }
+    // The PID filter (id 1) as the record holds it.
+    int64_t pidFilter() const { return filter_; }
 
     int kind() const { return kind_; }
     int state() const { return state_; }
@@ -106,11 +120,21 @@ public:
 
 protected:
     void report(int kind, unsigned char* data, int length, long long time);
+    // Brings the records to what parsing every packet fed so far would have left.
+    void catchUp();
+    // The records now hold the last packet fed.
+    virtual void caughtUp() {}
+    // After a write to the TS header record.
+    void filterSet() { filter_ = base_->ts()->value(tsHeader::kPidFilter); }
 
     std::unique_ptr<TSDmxBase> base_;
     int state_ = 0;
 
 private:
+    const TsHeaderHistory* history_ = nullptr;
+    uint64_t synced_ = 0;  // the records hold the history's packets up to this number
+    uint64_t handed_ = 0;  // number of the pending packet once it was handed
+    int64_t filter_ = 0;
     int kind_;
     unsigned int id_ = 0;
     bool running_ = false;
@@ -131,9 +155,9 @@ public:
     int get(int id, long long& value) override;
     int set(int id, unsigned char* bytes) override;
     int get(int id, unsigned char* bytes) override;
-    int handle(const unsigned char* data, unsigned int length) override;
     int reset() override { return 0; }
     int size() const override { return fill_; }
+    void routed(const unsigned char* packet) override;
 
 private:
     void packet(const unsigned char* pkt);
@@ -163,21 +187,26 @@ public:
     int get(int id, long long& value) override;
     int set(int id, unsigned char* bytes) override;
     int get(int id, unsigned char* bytes) override;
-    int handle(const unsigned char* data, unsigned int length) override;
     int reset() override;
     int size() const override { return fill_; }
     void finish() override;
     void lostSync() override;
+    void routed(const unsigned char* packet) override;
+    // While a data report of this channel runs: swaps the buffer that holds the reported
+    // bytes with the one given, which the channel collects into from then on.
+    bool take(ByteBuffer& other);
 
 private:
-    void packet(const unsigned char* pkt, uint32_t filterPid);
+    void caughtUp() override;
     // Drops the PES being collected; one whose PES_packet_length bytes are all in (or,
     // with unbounded set, one that declares no length) is delivered first.
     void abandon(bool unbounded = false);
     void deliver();
+    void send(int offset, int length);
 
-    std::vector<unsigned char> buffer_;  // the PES being collected
+    ByteBuffer buffer_;                  // the PES being collected
     int fill_ = 0;                       // bytes in buffer_
+    bool delivering_ = false;            // inside the data report of deliver()
     bool collecting_ = false;            // a unit start was seen and nothing broke since
     int lastCounter_ = -1;               // continuity_counter of the last accepted packet
     bool lastWasOwn_ = false;            // the last packet fed was of the filter PID
@@ -194,6 +223,10 @@ public:
 class TSDemuxer {
 public:
     static constexpr int kSlots = 2;
+    TSDemuxer() = default;
+    // The channels follow this object's history: it stays where it was made.
+    TSDemuxer(const TSDemuxer&) = delete;
+    TSDemuxer& operator=(const TSDemuxer&) = delete;
 
     int open_channel(int kind, unsigned int& id);
     int set_channel(unsigned int id, const _tsFilter* ts, const _slFilter* sl, void* user,
@@ -207,9 +240,20 @@ public:
     // The reader reached the end of the recording, or skipped bytes to regain sync.
     void finish();
     void lostSync();
+    // The driver of an open channel (null for an unknown id), for reading its records.
+    TSDmxDriver* channel(unsigned int id) {
+        TSDmxDriver* d = nullptr;
+        find(id, d);
+        return d;
+    }
+    // Inside a stream channel's data report: takes the buffer holding the reported bytes
+    // in exchange for other (see TSDmxStreamDriver::take). False elsewhere.
+    bool take(unsigned int id, ByteBuffer& other);
 
 private:
     int find(unsigned int id, TSDmxDriver*& driver);
+
+    TsHeaderHistory history_;  // every packet fed, parsed once for the channels' records
 
     std::unique_ptr<TSDmxDriver> slots_[kSlots];
     int lastSlot_ = -1;          // slot filled last

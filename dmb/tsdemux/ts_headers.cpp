@@ -212,55 +212,77 @@ int TSDmxBase::GetSLHeader(const unsigned char* data, slConfig& config, slHeader
     return r;
 }
 
-// Runs for every packet in every running channel, so the fields are stored straight into
-// the records; what they hold afterwards is what a field-by-field parse leaves.
-int TSDmxBase::DoGetTSHeader(const unsigned char* data, int length) {
-    if (data == nullptr || length < kTsHeaderSize || !ts_) return kErrTsHeader;
-    using T = tsHeader;
-    int64_t* v = ts_->values();
-    v[T::kSyncByte - T::kPidFilter] = data[0];
-    v[T::kTransportError - T::kPidFilter] = data[1] >> 7;
-    v[T::kUnitStart - T::kPidFilter] = (data[1] >> 6) & 1;
-    v[T::kPriority - T::kPidFilter] = (data[1] >> 5) & 1;
-    v[T::kPid - T::kPidFilter] = ((data[1] & 0x1F) << 8) | data[2];
-    v[T::kScrambling - T::kPidFilter] = data[3] >> 6;
-    v[T::kAdaptationFieldControl - T::kPidFilter] = (data[3] >> 4) & 3;
-    v[T::kContinuityCounter - T::kPidFilter] = data[3] & 0x0F;
-    ++v[T::kCount - T::kPidFilter];
+int TsHeaderHistory::add(const unsigned char* data, int length) {
+    const uint64_t n = ++packets;
+    std::memcpy(header, data, kTsHeaderSize);
     if (!(data[3] & 0x20) || length <= kTsHeaderSize) return kTsHeaderSize;
-
-    using A = tsHeader::AdaptationField;
-    int64_t* f = af_->values();
-    const int afLength = data[4];
-    f[A::kLength - A::kLength] = afLength;
+    afLength = data[4];
+    afLengthAt = n;
     if (afLength == 0) return kTsHeaderSize + 1;
     // The field's own length bounds it, and so does the packet; a field cut short sets
     // only what lies whole inside it.
     const int inPacket = std::min(afLength, length - kTsHeaderSize - 1);
     const unsigned char* af = data + kTsHeaderSize + 1;
-    const uint32_t flags = inPacket > 0 ? af[0] : 0;
-    for (int id = A::kDiscontinuity, bit = 7; id <= A::kExtensionFlag; ++id, --bit)
-        f[id - A::kLength] = (flags >> bit) & 1;
+    afFlags = inPacket > 0 ? af[0] : 0;
+    afFlagsAt = n;
     int at = 1;
-    if (flags & 0x10) {
+    if (afFlags & 0x10) {
         constexpr int kPcrBytes = 6;
         if (inPacket < at + kPcrBytes) return kTsHeaderSize + 1 + afLength;
         const unsigned char* p = af + at;
         const uint64_t base = (static_cast<uint64_t>(p[0]) << 25) | (static_cast<uint64_t>(p[1]) << 17) |
                               (static_cast<uint64_t>(p[2]) << 9) | (static_cast<uint64_t>(p[3]) << 1) |
                               (p[4] >> 7);
-        f[A::kPcrBase - A::kLength] = static_cast<int64_t>(base);
-        f[A::kPcrExtension - A::kLength] = ((p[4] & 1) << 8) | p[5];
+        pcrBase = static_cast<int64_t>(base);
+        pcrExtension = ((p[4] & 1) << 8) | p[5];
+        pcrAt = n;
         at += kPcrBytes;
     }
-    if ((flags & 0x04) && inPacket > at) f[A::kSpliceCountdown - A::kLength] = static_cast<int8_t>(af[at]);
+    if ((afFlags & 0x04) && inPacket > at) {
+        spliceCountdown = static_cast<int8_t>(af[at]);
+        spliceAt = n;
+    }
     return kTsHeaderSize + 1 + afLength;
 }
 
-int TSDmxBase::DoGetTSPayload(const unsigned char* data, int length, int& offset) const {
-    offset = 0;
-    if (data == nullptr || length <= 0) return kErrNoTsPayload;
-    int afc = static_cast<int>(ts_->value(tsHeader::kAdaptationFieldControl));
+void TSDmxBase::CatchUp(const TsHeaderHistory& h, uint64_t since) {
+    if (h.packets <= since || !ts_ || !af_) return;
+    using T = tsHeader;
+    int64_t* v = ts_->values();
+    const unsigned char* d = h.header;
+    v[T::kSyncByte - T::kPidFilter] = d[0];
+    v[T::kTransportError - T::kPidFilter] = d[1] >> 7;
+    v[T::kUnitStart - T::kPidFilter] = (d[1] >> 6) & 1;
+    v[T::kPriority - T::kPidFilter] = (d[1] >> 5) & 1;
+    v[T::kPid - T::kPidFilter] = ((d[1] & 0x1F) << 8) | d[2];
+    v[T::kScrambling - T::kPidFilter] = d[3] >> 6;
+    v[T::kAdaptationFieldControl - T::kPidFilter] = (d[3] >> 4) & 3;
+    v[T::kContinuityCounter - T::kPidFilter] = d[3] & 0x0F;
+    v[T::kCount - T::kPidFilter] += static_cast<int64_t>(h.packets - since);
+    using A = tsHeader::AdaptationField;
+    int64_t* f = af_->values();
+    if (h.afLengthAt > since) f[A::kLength - A::kLength] = h.afLength;
+    if (h.afFlagsAt > since) {
+        for (int id = A::kDiscontinuity, bit = 7; id <= A::kExtensionFlag; ++id, --bit)
+            f[id - A::kLength] = (h.afFlags >> bit) & 1;
+    }
+    if (h.pcrAt > since) {
+        f[A::kPcrBase - A::kLength] = h.pcrBase;
+        f[A::kPcrExtension - A::kLength] = h.pcrExtension;
+    }
+    if (h.spliceAt > since) f[A::kSpliceCountdown - A::kLength] = h.spliceCountdown;
+}
+
+int TSDmxBase::DoGetTSHeader(const unsigned char* data, int length) {
+    if (data == nullptr || length < kTsHeaderSize || !ts_) return kErrTsHeader;
+    TsHeaderHistory one;
+    const int bytes = one.add(data, length);
+    CatchUp(one, 0);
+    return bytes;
+}
+
+namespace {
+int Payload(int afc, int afLength, int length, int& offset) {
     int n = 0;
     switch (afc) {
         case 1:
@@ -269,18 +291,29 @@ int TSDmxBase::DoGetTSPayload(const unsigned char* data, int length, int& offset
             break;
         case 2:
             return 0;
-        case 3: {
-            int afLength = static_cast<int>(af_->value(tsHeader::AdaptationField::kLength));
+        case 3:
             if (afLength > kTsPayloadMax - 1) return kErrNoTsPayload;
             offset = kTsHeaderSize + 1 + afLength;
             n = kTsPayloadMax - 1 - afLength;
             break;
-        }
         default:
             return kErrNoTsPayload;
     }
     if (offset > length) return kErrNoTsPayload;
     return std::min(n, length - offset);
+}
+}  // namespace
+
+int TSDmxBase::DoGetTSPayload(const unsigned char* data, int length, int& offset) const {
+    offset = 0;
+    if (data == nullptr || length <= 0) return kErrNoTsPayload;
+    return Payload(static_cast<int>(ts_->value(tsHeader::kAdaptationFieldControl)),
+                   static_cast<int>(af_->value(tsHeader::AdaptationField::kLength)), length, offset);
+}
+
+int TSDmxBase::AdaptedPayload(const unsigned char* packet, int& offset) {
+    offset = 0;
+    return Payload((packet[3] >> 4) & 3, packet[4], kTsPacketSize, offset);
 }
 
 int TSDmxBase::DoGetPESHeader(const unsigned char* data, int length) {

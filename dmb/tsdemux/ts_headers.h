@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bit_reader.h"
+#include "ts_format.h"
 
 namespace dmb {
 
@@ -132,6 +133,30 @@ public:
     slHeader();
 };
 
+// What the TS headers added so far set last: the last header whole, and each part of the
+// adaptation field with the number of the packet that set it last (packets count from 1).
+// A record that has parsed the packets up to some number is brought to where parsing all
+// of them would leave it (TSDmxBase::CatchUp), so a demultiplexer parses a packet once for
+// all of its channels.
+struct TsHeaderHistory {
+    uint64_t packets = 0;
+    unsigned char header[4] = {};  // of packet number `packets`
+    int afLength = 0;
+    uint64_t afLengthAt = 0;
+    unsigned int afFlags = 0;
+    uint64_t afFlagsAt = 0;
+    int64_t pcrBase = 0;
+    int pcrExtension = 0;
+    uint64_t pcrAt = 0;
+    int spliceCountdown = 0;
+    uint64_t spliceAt = 0;
+    // The packet being handed to the channels, added once all of them have had it.
+    const unsigned char* pending = nullptr;
+
+    // One header (data not null, at least 4 bytes); returns the header bytes parsed.
+    int add(const unsigned char* data, int length);
+};
+
 // One per channel driver: the records its kind needs, and the parsers that fill them.
 class TSDmxBase {
 public:
@@ -169,6 +194,17 @@ public:
     int DoGetTSHeader(const unsigned char* data, int length);
     // Payload length of the packet whose header was parsed last (offset out), or -17.
     int DoGetTSPayload(const unsigned char* data, int length, int& offset) const;
+    // The same for a whole packet, from its own header.
+    static int PacketPayload(const unsigned char* packet, int& offset) {
+        if ((packet[3] & 0x30) == 0x10) {  // payload only, the common case
+            offset = kTsHeaderSize;
+            return kTsPayloadMax;
+        }
+        return AdaptedPayload(packet, offset);
+    }
+    // The TS header and adaptation-field records, which hold what the packets up to number
+    // since left, take what the later packets of history set.
+    void CatchUp(const TsHeaderHistory& history, uint64_t since);
     // Bytes of PES header (fixed part and all header data), or -16, -18, -19, -23.
     int DoGetPESHeader(const unsigned char* data, int length);
     // SL header length in whole bytes, or -21 (header longer than the data), -22.
@@ -185,6 +221,8 @@ public:
     slHeader* sl_header() { return slHeader_.get(); }
 
 private:
+    static int AdaptedPayload(const unsigned char* packet, int& offset);
+
     std::unique_ptr<tsHeader> ts_;
     std::unique_ptr<tsHeader::AdaptationField> af_;
     std::unique_ptr<pesHeader> pes_;

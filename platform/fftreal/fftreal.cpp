@@ -4,6 +4,10 @@
 
 #include <fftw3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -51,25 +55,63 @@ FFTReal::FFTReal(int length) : length_(length) {
 
 FFTReal::~FFTReal() = default;
 
+// A plan runs on other arrays of the same alignment as its own with the same steps and
+// results, so the caller's samples are read and written in place when they are aligned
+// so (the forward plan leaves its input alone).
 void FFTReal::do_fft(float* f, const float* x) {
     Plans& p = *plans_;
     const int half = length_ / 2;
-    std::memcpy(p.real, x, sizeof(float) * static_cast<size_t>(length_));
-    fftwf_execute(p.forward);
-    for (int k = 0; k <= half; ++k) f[k] = p.bins[k][0];
-    for (int k = 1; k < half; ++k) f[half + k] = p.bins[k][1];
+    float* in = const_cast<float*>(x);
+    if (fftwf_alignment_of(in) == fftwf_alignment_of(p.real)) {
+        fftwf_execute_dft_r2c(p.forward, in, p.bins);
+    } else {
+        std::memcpy(p.real, x, sizeof(float) * static_cast<size_t>(length_));
+        fftwf_execute(p.forward);
+    }
+    const float* bins = &p.bins[0][0];
+    int k = 0;
+#if defined(__SSE2__)
+    // Four bins at a time: real parts to the front half, imaginary parts behind them.
+    for (; k + 4 <= half; k += 4) {
+        const __m128 lo = _mm_loadu_ps(bins + 2 * k), hi = _mm_loadu_ps(bins + 2 * k + 4);
+        _mm_storeu_ps(f + k, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(f + half + k, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+#endif
+    for (; k < half; ++k) {
+        f[k] = bins[2 * k];
+        f[half + k] = bins[2 * k + 1];
+    }
+    // The imaginary part of bin 0 (always 0) has no place: bin half's real part takes it.
+    f[half] = bins[2 * half];
 }
 
 void FFTReal::do_ifft(const float* f, float* x) {
     Plans& p = *plans_;
     const int half = length_ / 2;
-    for (int k = 0; k <= half; ++k) p.bins[k][0] = f[k];
+    float* bins = &p.bins[0][0];
+    int k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= half; k += 4) {
+        const __m128 re = _mm_loadu_ps(f + k), im = _mm_loadu_ps(f + half + k);
+        _mm_storeu_ps(bins + 2 * k, _mm_unpacklo_ps(re, im));
+        _mm_storeu_ps(bins + 2 * k + 4, _mm_unpackhi_ps(re, im));
+    }
+#endif
+    for (; k < half; ++k) {
+        bins[2 * k] = f[k];
+        bins[2 * k + 1] = f[half + k];
+    }
+    bins[2 * half] = f[half];
     p.bins[0][1] = 0.0f;
     p.bins[half][1] = 0.0f;
-    for (int k = 1; k < half; ++k) p.bins[k][1] = f[half + k];
     // The complex-to-real plan overwrites its input, which is our own copy.
-    fftwf_execute(p.inverse);
-    std::memcpy(x, p.real, sizeof(float) * static_cast<size_t>(length_));
+    if (fftwf_alignment_of(x) == fftwf_alignment_of(p.real)) {
+        fftwf_execute_dft_c2r(p.inverse, p.bins, x);
+    } else {
+        fftwf_execute(p.inverse);
+        std::memcpy(x, p.real, sizeof(float) * static_cast<size_t>(length_));
+    }
 }
 
 void FFTReal::rescale(float* x) const {

@@ -1,6 +1,7 @@
 // Thiran delay, the recursive filter and the equaliser biquads against scipy's lfilter,
 // the stereo mix and the soft clipper's gain sequence.
 #include "audio_delayed_filter.h"
+#include "audio_effect_filter.h"
 #include "audio_effect_param.h"
 #include "audio_stereo_filter.h"
 #include "default_tables.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -206,6 +208,32 @@ TEST(SoftClipper, DelaysOneFrameAndRecoversByTheReleaseFactorPerHalfWave) {
     out = q2;
     quiet.Process(out.data());
     EXPECT_EQ(out, q1);
+}
+
+// The conversion to 16 bits clamps to the limits, takes NaN to 0 and truncates toward 0,
+// wherever a value lies in the buffer (eight at a time or one by one).
+TEST(FloatToShort, ClampsTruncatesAndZeroesNanAtEveryPosition) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    const std::vector<float> values = {nan, inf, -inf, 1e9f, -1e9f, 32767.9f, 32767.0f, 32766.5f,
+                                       -32767.9f, -32768.0f, -32768.5f, 0.7f, -0.7f, -0.0f,
+                                       12345.6f, -12345.6f, 3.0f, -40000.0f, 40000.0f};
+    struct Limits {
+        int lo, hi;
+    } limits[] = {{kChainMin, kShortMax}, {-32768, 32767}, {-1000, 1000}, {-100000, 100000}};
+    for (const Limits& l : limits) {
+        for (size_t shift = 0; shift < values.size(); ++shift) {
+            std::vector<float> in(values.size());
+            for (size_t i = 0; i < in.size(); ++i) in[i] = values[(i + shift) % values.size()];
+            std::vector<short> out(in.size());
+            FloatToShort(in.data(), out.data(), static_cast<int>(in.size()), l.lo, l.hi);
+            for (size_t i = 0; i < in.size(); ++i) {
+                const float v = in[i];
+                const double clamped = std::isnan(v) ? 0.0 : std::clamp<double>(v, l.lo, l.hi);
+                EXPECT_EQ(out[i], static_cast<short>(static_cast<int>(std::trunc(clamped))))
+                    << "value " << v << " at " << i << ", limits " << l.lo << ".." << l.hi;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
 #include "ts_format.h"
 #include "ts_writer.h"
 
@@ -298,6 +302,203 @@ TEST(PesAssembly, ResetDropsThePartialUnitAndTheCounter) {
     Feed(d, VideoPes(1, w));
     ASSERT_EQ(sink.kinds(), (std::vector<int>{0, 0}));
     EXPECT_EQ(sink.events[1].time, 90000 + 2 * 3600);
+}
+
+// ---- what a channel's records report -------------------------------------------------
+
+// Every TS header and adaptation-field id through each overload, with the result codes,
+// and the channel's state and fill.
+std::vector<long long> Record(dmb::TSDmxDriver& d) {
+    std::vector<long long> out;
+    for (int id = 1; id <= 25; ++id) {
+        int v = -777;
+        long long w = -777;
+        out.push_back(d.get(id, v));
+        out.push_back(v);
+        out.push_back(d.get(id, w));
+        out.push_back(w);
+    }
+    unsigned char block[184];
+    std::fill(std::begin(block), std::end(block), 0xEE);
+    out.push_back(d.get(25, block));
+    out.insert(out.end(), std::begin(block), std::end(block));
+    out.push_back(d.state());
+    out.push_back(d.size());
+    return out;
+}
+
+bool operator==(const Event& a, const Event& b) {
+    return a.kind == b.kind && a.data == b.data && a.time == b.time;
+}
+
+// Keeps each event with the records its channel shows while reporting it.
+struct Watch {
+    Sink sink;
+    dmb::TSDmxDriver* driver = nullptr;
+    std::vector<std::vector<long long>> seen;
+    static void Callback(void* user, unsigned int id, int kind, unsigned char* data, int length,
+                         long long time) {
+        Watch* w = static_cast<Watch*>(user);
+        Sink::Callback(&w->sink, id, kind, data, length, time);
+        w->seen.push_back(Record(*w->driver));
+    }
+};
+
+// Packets of a PID the channels do not follow, with every shape of adaptation field: none
+// at all, empty, cut short before or inside the PCR or the splice countdown, longer than
+// the packet, flags set, and a damaged header.
+Bytes OddPacket(int variant, int n) {
+    Bytes p(188, 0xFF);
+    p[0] = 0x47;
+    p[1] = 0x01;
+    p[2] = 0xE0;
+    p[3] = static_cast<uint8_t>(n & 0x0F);
+    auto af = [&](int control, int length, uint8_t flags) {
+        p[3] |= static_cast<uint8_t>(control << 4);
+        p[4] = static_cast<uint8_t>(length);
+        p[5] = flags;
+        for (int i = 6; i < 14; ++i) p[i] = static_cast<uint8_t>(n * 13 + i);
+    };
+    switch (variant) {
+        case 0: af(2, 0, 0); break;
+        case 1: af(2, 1, 0x10); break;            // PCR flag, no room for it
+        case 2: af(3, 7, 0x14); break;            // PCR fits, the countdown does not
+        case 3: af(3, 8, 0x14); break;            // both fit
+        case 4: af(2, 2, 0x04); break;            // countdown only
+        case 5: break;                            // adaptation_field_control 0
+        case 6: af(3, 190, 0x10); break;          // longer than the packet
+        case 7: p[1] = 0x1F; p[2] = 0xFF; p[3] |= 0x10; break;  // null packet
+        case 8: af(2, 183, 0xFF); p[1] |= 0x80; break;          // transport error
+        default: af(2, 183, 0xE3); break;
+    }
+    return p;
+}
+
+// The records a channel shows, also inside its reports, are those of a driver that parsed
+// every packet fed to it while it ran: counts, the last header and adaptation-field values
+// that later packets did not set again. Checked against lone drivers fed the same packets,
+// with the channels stopped, restarted, reset and written to along the way, fed a packet
+// or many at a time.
+TEST(ChannelRecords, MatchADriverThatParsedEveryPacket) {
+    dmbfix::RecordingPlan plan;
+    plan.mediaSl = dmbfix::DefaultMediaSl();
+    plan.pcrBetweenVideoPackets = true;
+    for (int f = 0; f < 60; ++f) {
+        dmbfix::VideoUnit u{126000 + f * 3600, {}};
+        u.nals.push_back(Bytes(700 + f * 11, static_cast<uint8_t>(0x65 + f)));
+        plan.video.push_back(u);
+        plan.audio.push_back({126000 + f * 3600, Bytes(90, static_cast<uint8_t>(f))});
+    }
+    const Bytes rec = dmbfix::MakeRecording(plan);
+    Bytes ts;
+    int odd = 0;
+    for (size_t off = 0, i = 0; off + 188 <= rec.size(); off += 188, ++i) {
+        Bytes p(rec.begin() + off, rec.begin() + off + 188);
+        if (i == 301 || i == 555) p[1] |= 0x80;  // damage in the followed PIDs
+        ts.insert(ts.end(), p.begin(), p.end());
+        if (i % 11 == 5) {
+            const Bytes o = OddPacket(odd % 10, odd);
+            ts.insert(ts.end(), o.begin(), o.end());
+            ++odd;
+        }
+    }
+    const size_t packets = ts.size() / 188;
+    ASSERT_GT(packets, 800u);
+
+    struct Config {
+        int kindA;
+        uint32_t pidA;
+        int kindB;
+        uint32_t pidB;
+    } configs[] = {
+        {dmb::kKindSection, dmbfix::kPmtPid, dmb::kKindSlVideo, dmbfix::kVideoPid},
+        {dmb::kKindSlAudio, dmbfix::kAudioPid, dmb::kKindPesRaw, dmbfix::kVideoPid},
+    };
+    for (const Config& c : configs) {
+        SCOPED_TRACE(c.kindA);
+        struct Channel {
+            unsigned int id = 0;
+            std::unique_ptr<dmb::TSDmxDriver> lone;
+            Watch got, want;
+            bool running = true;
+        } ch[2];
+        dmb::TSDemuxer d;
+        const int kinds[2] = {c.kindA, c.kindB};
+        const uint32_t pids[2] = {c.pidA, c.pidB};
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(d.open_channel(kinds[k], ch[k].id), 0);
+            const dmb::_tsFilter f = {pids[k], 0, 0, 0};
+            ASSERT_EQ(d.set_channel(ch[k].id, &f, nullptr, &ch[k].got, &Watch::Callback), 0);
+            ASSERT_EQ(d.start_channel(ch[k].id), 0);
+            ch[k].got.driver = d.channel(ch[k].id);
+            ch[k].lone = dmb::TSDmxFactory::CreateDmxDriver(kinds[k]);
+            ASSERT_TRUE(ch[k].lone);
+            ch[k].want.driver = ch[k].lone.get();
+            ch[k].lone->set(dmb::tsHeader::kPidFilter, static_cast<int>(pids[k]));
+            ch[k].lone->attach(&ch[k].want, &Watch::Callback);
+            ch[k].lone->start();
+        }
+        auto check = [&](size_t at) {
+            for (auto& k : ch) {
+                ASSERT_EQ(Record(*d.channel(k.id)), Record(*k.lone)) << "packet " << at;
+                ASSERT_EQ(k.got.sink.events, k.want.sink.events) << "packet " << at;
+                ASSERT_EQ(k.got.seen, k.want.seen) << "packet " << at;
+            }
+        };
+        auto feed = [&](size_t from, size_t count) {
+            d.feed(ts.data() + from * 188, static_cast<int>(count * 188));
+            for (auto& k : ch)
+                if (k.running) k.lone->handle(ts.data() + from * 188, static_cast<unsigned>(count * 188));
+        };
+        auto run = [&](bool on, int k) {
+            ch[k].running = on;
+            if (on) {
+                EXPECT_EQ(d.start_channel(ch[k].id), 0);
+                ch[k].lone->start();
+            } else {
+                EXPECT_EQ(d.stop_channel(ch[k].id), 0);
+                ch[k].lone->stop();
+            }
+        };
+        const size_t q = packets / 8;
+        size_t i = 0;
+        for (; i < 2 * q; ++i) {  // a packet at a time, read now and then
+            feed(i, 1);
+            if (i % 29 == 0 || i < 40) check(i);
+        }
+        run(false, 1);
+        for (; i < 3 * q; ++i) {
+            feed(i, 1);
+            if (i % 23 == 0) check(i);
+        }
+        run(true, 1);
+        d.channel(ch[0].id)->set(dmb::tsHeader::kCount, 5);
+        ch[0].lone->set(dmb::tsHeader::kCount, 5);
+        for (; i + 7 <= 4 * q; i += 7) {  // both channels fed seven packets at once
+            feed(i, 7);
+            check(i);
+        }
+        EXPECT_EQ(d.reset(ch[1].id), 0);
+        ch[1].lone->reset();
+        d.lostSync();
+        for (auto& k : ch) k.lone->lostSync();
+        check(i);
+        for (; i < 6 * q; ++i) {
+            feed(i, 1);
+            if (i % 41 == 0 || i < 4 * q + 60) check(i);
+        }
+        run(false, 0);
+        for (; i + 5 <= 7 * q; i += 5) {  // one channel running, five packets at once
+            feed(i, 5);
+            check(i);
+        }
+        run(true, 0);
+        for (; i < packets; ++i) feed(i, 1);
+        d.finish();
+        for (auto& k : ch) k.lone->finish();
+        check(i);
+        EXPECT_GT(ch[1].got.sink.events.size(), 20u);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +76,34 @@ TEST(FFTReal, InverseIsScaledByLengthAndRescaleUndoesIt) {
 TEST(FFTReal, RefusesLengthsThatAreNotPowersOfTwo) {
     for (int length : {0, 1, -8, 6, 500})
         EXPECT_THROW(fftreal::FFTReal{length}, std::invalid_argument) << length;
+}
+
+}  // namespace
+
+namespace {
+
+// Arrays at any alignment give the same bits: the samples are used in place when their
+// alignment is the plan's, copied otherwise.
+TEST(FFTReal, ResultsDoNotDependOnWhereTheArraysLie) {
+    constexpr int kLength = 512;
+    fftreal::FFTReal fft(kLength);
+    const std::vector<float> x = Noise(kLength, 11u);
+    std::vector<float> f(kLength), back(kLength);
+    fft.do_fft(f.data(), x.data());
+    fft.do_ifft(f.data(), back.data());
+    for (int shift = 1; shift < 8; ++shift) {
+        SCOPED_TRACE(shift);
+        std::vector<float> store(kLength * 3 + 8);
+        float* in = store.data() + shift;
+        float* spectrum = in + kLength;
+        float* out = spectrum + kLength;
+        std::copy(x.begin(), x.end(), in);
+        fft.do_fft(spectrum, in);
+        EXPECT_TRUE(std::equal(f.begin(), f.end(), spectrum));
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), in));  // the input is left alone
+        fft.do_ifft(spectrum, out);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), out));
+    }
 }
 
 }  // namespace
