@@ -750,10 +750,28 @@ bool PDFJPXDecoder::Refill() {
         next_ = ahead_[ahead_at_++];
         return true;
     }
-    // Eight-bit samples with no conversion are bytes as they stand: a run of them at once.
+    // Eight-bit samples with no conversion are bytes as they stand: a run of them at once,
+    // whole pixels of the row straight from the planes when every component is eight bits
+    // at full resolution over the whole row.
     if (bit_count_ == 0 && !sycc_ && !done_) {
         int n = 0;
-        while (n < static_cast<int>(sizeof ahead_) && !done_ && depth_[c_] == 8) {
+        const int32_t k = components_;
+        bool whole = c_ == 0 && k <= static_cast<int32_t>(sizeof ahead_);
+        for (int32_t c = 0; c < k && whole; ++c)
+            whole = depth_[c] == 8 && sub_x_[c] == 1 && sub_y_[c] == 1 && plane_width_[c] >= width_ &&
+                    y_ < plane_height_[c];
+        if (whole) {
+            while (n + k <= static_cast<int>(sizeof ahead_) && x_ < width_) {
+                for (int32_t c = 0; c < k; ++c)
+                    ahead_[n++] = static_cast<uint8_t>(planes_[c][int64_t{y_} * plane_width_[c] + x_]);
+                ++x_;
+            }
+            if (x_ == width_) {
+                x_ = 0;
+                if (++y_ == height_) done_ = true;
+            }
+        }
+        while (n < static_cast<int>(sizeof ahead_) && !done_ && depth_[c_] == 8 && !whole) {
             ahead_[n++] = static_cast<uint8_t>(Sample(c_, x_, y_));
             Advance();
         }

@@ -1,7 +1,8 @@
 // Code-block decoding: the significance propagation, magnitude refinement and cleanup
 // passes over stripes of four rows, with the MQ decoder (or raw bits in bypass passes).
-// Each coefficient's flag word carries its neighbours' significance and signs, updated as
-// coefficients become significant, so a context is one table look-up.
+// A stripe column's four coefficients share one state word that also carries their
+// neighbours' significance, so a pass tests and updates a column at once and a context is
+// a shift and one table look-up.
 #include "pdf_jpx_internal.h"
 
 #include "pdfreader/pdf_mq.h"
@@ -11,31 +12,44 @@
 
 namespace {
 
-// Flag word: bits 0-7 the significance of the neighbours N, S, W, E, NW, NE, SW, SE; bits
-// 8-11 the signs (1 negative) of N, S, W, E; then the coefficient's own state.
-constexpr uint16_t kN = 1, kS = 2, kW = 4, kE = 8, kNW = 16, kNE = 32, kSW = 64, kSE = 128;
-constexpr uint16_t kNegN = 1 << 8, kNegS = 1 << 9, kNegW = 1 << 10, kNegE = 1 << 11;
-constexpr uint16_t kSig = 1 << 12, kNeg = 1 << 13, kVisited = 1 << 14, kRefined = 1 << 15;
-constexpr uint16_t kNeighbours = 0xFF;
+// A stripe column's word:
+//   bits 0-17   significance of the 3 x 6 neighbourhood: the column and its west and
+//               east neighbours, from the row above the stripe to the row below it, three
+//               bits a row (west, the column, east), the row above first; the column's
+//               own four coefficients are bits 4, 7, 10 and 13
+//   bits 19-30  per row r, at 3r + 19, 3r + 20, 3r + 21: visited in this plane's
+//               significance pass, refined once already, negative
+//   bit 18      the sign of the coefficient above the stripe (1 negative), bit 31 that of
+//               the one below it
+// Shifted right by 3r, the word gives row r's 3 x 3 neighbourhood in bits 0-8 (the window
+// below), its own states at 15, 16 and 17 places above its significance, and the signs of
+// the rows above and below it at bits 18 and 24 (rows 0-2).
+constexpr uint32_t kNeighbourhood = 0x3FFFF;
+constexpr uint32_t kSigs = 0x2490;   // the four rows' significance
+constexpr int kVisitedShift = 15, kRefinedShift = 16, kSignShift = 17;
+constexpr uint32_t kVisits = kSigs << kVisitedShift;
+// Row 0's window: NW, N, NE, W, the coefficient, E, SW, S, SE from bit 0 up.
+constexpr uint32_t kNW = 1, kN = 2, kNE = 4, kW = 8, kCentre = 16, kE = 32, kSW = 64, kS = 128, kSE = 256;
+constexpr uint32_t kWindow = 0x1FF, kAround = kWindow & ~kCentre;
 constexpr int kRunContext = 17, kUniformContext = 18, kContexts = 19;
 
-int Bits(int v) { return (v & 1) + (v >> 1 & 1) + (v >> 2 & 1) + (v >> 3 & 1); }
+constexpr int Bits(uint32_t v) { return __builtin_popcount(v); }
 
-// Zero-coding context by orientation and neighbour significance; sign context (bit 7: the
-// sign is flipped) by the four direct neighbours' significance and signs.
+// Zero-coding context by orientation and window; sign context (bit 7: the sign is flipped)
+// by the four direct neighbours' significance and signs.
 struct ContextTables {
-    uint8_t zero[4][256];
+    uint8_t zero[4][512];
     uint8_t sign[256];
     ContextTables() {
         for (int o = 0; o < 4; ++o)
-            for (int f = 0; f < 256; ++f) {
-                const int h = Bits(f & (kW | kE)), v = Bits(f & (kN | kS)), d = Bits(f >> 4);
+            for (uint32_t f = 0; f < 512; ++f) {
+                const int h = Bits(f & (kW | kE)), v = Bits(f & (kN | kS)), d = Bits(f & (kNW | kNE | kSW | kSE));
                 zero[o][f] = static_cast<uint8_t>(Zero(o, h, v, d));
             }
         for (int i = 0; i < 256; ++i) {
-            // i: significance of N, S, W, E in bits 0-3, their signs in bits 4-7.
-            auto part = [i](int bit) { return (i >> bit & 1) ? ((i >> (bit + 4) & 1) ? -1 : 1) : 0; };
-            int hc = part(2) + part(3), vc = part(0) + part(1);
+            // i: pairs of (significant, negative) for N, W, E and S from bit 0 up.
+            auto part = [i](int pair) { return (i >> 2 * pair & 1) ? ((i >> (2 * pair + 1) & 1) ? -1 : 1) : 0; };
+            int hc = part(1) + part(2), vc = part(0) + part(3);
             hc = hc < -1 ? -1 : hc > 1 ? 1 : hc;
             vc = vc < -1 ? -1 : vc > 1 ? 1 : vc;
             int flip = 0;
@@ -69,11 +83,6 @@ struct ContextTables {
     }
 };
 const ContextTables kTables;
-
-// In its kSig bit: a coefficient the cleanup has nothing to code for (significant or
-// visited).
-static_assert(kVisited >> 2 == kSig);
-int Done(uint16_t f) { return f | f >> 2; }
 
 class RawBits {
 public:
@@ -114,25 +123,26 @@ private:
 };
 
 // Each pass works on local copies of the decoder (MQ or raw) and writes them back at its
-// end, so their registers stay in machine registers across the stores to the flags and
-// magnitudes. The scans go a stripe column (four flag words) at a time and skip a column
-// whose words rule out any work in the pass.
+// end, so their registers stay in machine registers across the stores to the words and
+// magnitudes.
 class MQBits {
 public:
-    MQBits(const PDFMQDecoder& mq, const uint8_t* ctx) : mq_(mq) { memcpy(ctx_, ctx, sizeof ctx_); }
+    static constexpr bool kRaw = false;
+    MQBits(const PDFMQDecoder& mq, const uint32_t* ctx) : mq_(mq) { memcpy(ctx_, ctx, sizeof ctx_); }
     [[gnu::always_inline]] int Bit(int ctx) { return mq_.DecodeInline(&ctx_[ctx]); }
-    void Keep(PDFMQDecoder* mq, uint8_t* ctx) const {
+    void Keep(PDFMQDecoder* mq, uint32_t* ctx) const {
         *mq = mq_;
         memcpy(ctx, ctx_, sizeof ctx_);
     }
 
 private:
     PDFMQDecoder mq_;
-    uint8_t ctx_[kContexts];
+    uint32_t ctx_[kContexts];   // context words (see PDFMQWord)
 };
 
 class RawInPass {
 public:
+    static constexpr bool kRaw = true;
     explicit RawInPass(const RawBits& raw) : raw_(raw) {}
     [[gnu::always_inline]] int Bit(int) { return raw_.Bit(); }
     const RawBits& Decoder() const { return raw_; }
@@ -141,17 +151,34 @@ private:
     RawBits raw_;
 };
 
+template <int N>
+using Row = std::integral_constant<int, N>;
+
+// Calls row(r) for each row of a stripe column: unrolled with constant rows in a full
+// stripe, a loop in the last, shorter one.
+template <typename Rows, typename F>
+[[gnu::always_inline]] inline void EachRow(Rows rows, F row) {
+    if constexpr (std::is_same_v<Rows, Row<4>>) {
+        row(Row<0>());
+        row(Row<1>());
+        row(Row<2>());
+        row(Row<3>());
+    } else {
+        for (int r = 0; r < rows; ++r) row(r);
+    }
+}
+
 class Block {
 public:
-    Block(const JPXBlockInput& in, int32_t* out, uint16_t* flags)
-        : w_(in.width), h_(in.height), stride_(in.width + 2), zero_(kTables.zero[in.orientation]),
-          causal_((in.cb_style & kJPXCausal) != 0), out_(out), flags_(flags) {}
+    Block(const JPXBlockInput& in, uint32_t* out, uint32_t* words)
+        : w_(in.width), h_(in.height), ws_(in.width + 2), zero_(kTables.zero[in.orientation]),
+          causal_((in.cb_style & kJPXCausal) != 0), out_(out), words_(words + in.width + 3) {}
 
     void ResetContexts() {
-        memset(ctx_, 0, sizeof ctx_);
-        ctx_[0] = 4 << 1;
-        ctx_[kRunContext] = 3 << 1;
-        ctx_[kUniformContext] = 46 << 1;
+        for (uint32_t& c : ctx_) c = PDFMQWord(0);
+        ctx_[0] = PDFMQWord(4 << 1);
+        ctx_[kRunContext] = PDFMQWord(3 << 1);
+        ctx_[kUniformContext] = PDFMQWord(46 << 1);
     }
     void StartMQ(const uint8_t* data, size_t length) { mq_.Start(data, length), raw_mode_ = false; }
     void StartRaw(const uint8_t* data, size_t length) { raw_.Start(data, length), raw_mode_ = true; }
@@ -176,7 +203,7 @@ private:
     }
     template <typename Coder>
     Coder Start() {
-        if constexpr (std::is_same_v<Coder, RawInPass>) return RawInPass(raw_);
+        if constexpr (Coder::kRaw) return RawInPass(raw_);
         else return MQBits(mq_, ctx_);
     }
     void Keep(const RawInPass& coder) { raw_ = coder.Decoder(); }
@@ -187,130 +214,148 @@ private:
     void Refinement(int plane, Coder& state);
     template <typename Visit>
     void Columns(Visit visit);
-    uint16_t* F(int x, int y) { return flags_ + (y + 1) * stride_ + x + 1; }
-    // Decodes the sign of a coefficient that became significant and tells its neighbours.
-    // In vertically causal mode a stripe's last row does not see the row below, so the
-    // first row of a stripe leaves the row above untold.
-    // The magnitude starts at the middle of its first plane's interval (one and a half).
-    template <typename Coder>
-    [[gnu::always_inline]] void Significant(Coder& coder, uint16_t* f, int32_t* out, bool first_row, int32_t mid) {
-        const int i = (*f & 0xF) | (*f >> 4 & 0xF0);
+
+    // Decodes the sign of row r's coefficient, which became significant, and tells its
+    // neighbours: the columns beside it in its own stripe's words, and the stripe above
+    // or below when it is a stripe's first or last row. In vertically causal mode a
+    // stripe's last row does not see the row below, so the first row leaves the stripe
+    // above untold. The magnitude starts at the middle of its first plane's interval (one
+    // and a half).
+    template <typename Coder, typename R>
+    [[gnu::always_inline]] void Significant(Coder& coder, uint32_t* p, uint32_t& word, R r, uint32_t* out,
+                                            uint32_t mid) {
+        const int s = 3 * r;
+        const uint32_t win = word >> s;
+        const uint32_t below = r == 3 ? word >> 31 : win >> 24 & 1;
+        const uint32_t i = (win >> 1 & 0x55) | (win >> 17 & 2) | (p[-1] >> (s + 21) & 1) << 3 |
+                           (p[1] >> (s + 21) & 1) << 5 | below << 7;
         const uint8_t sc = kTables.sign[i];
-        const int neg = coder.Bit(sc & 0x7F) ^ (std::is_same_v<Coder, RawInPass> ? 0 : sc >> 7);
-        *f |= static_cast<uint16_t>(kSig | (neg ? kNeg : 0));
-        *out = neg ? -mid : mid;
-        const int s = stride_;
-        f[-1] |= static_cast<uint16_t>(kE | (neg ? kNegE : 0));
-        f[1] |= static_cast<uint16_t>(kW | (neg ? kNegW : 0));
-        f[s] |= static_cast<uint16_t>(kN | (neg ? kNegN : 0));
-        f[s - 1] |= kNE;
-        f[s + 1] |= kNW;
-        if (!(causal_ && first_row)) {
-            f[-s] |= static_cast<uint16_t>(kS | (neg ? kNegS : 0));
-            f[-s - 1] |= kSE;
-            f[-s + 1] |= kSW;
+        const uint32_t neg = static_cast<uint32_t>(coder.Bit(sc & 0x7F)) ^ (Coder::kRaw ? 0u : sc >> 7u);
+        word |= (kCentre | neg << (4 + kSignShift)) << s;
+        *out = mid | neg << 31;
+        p[-1] |= kE << s;
+        p[1] |= kW << s;
+        if (r == 0 && !causal_) {
+            uint32_t* a = p - ws_;
+            a[-1] |= kSE << 9;
+            a[0] |= kS << 9 | neg << 31;
+            a[1] |= kSW << 9;
+        }
+        if (r == 3) {
+            uint32_t* b = p + ws_;
+            b[-1] |= kNE;
+            b[0] |= kN | neg << 18;
+            b[1] |= kNW;
         }
     }
 
-    int w_, h_, stride_;
+    // Coefficients a row, rows, words a stripe (with a column each side); wider than the
+    // words so that their stores cannot alias them.
+    ptrdiff_t w_, h_, ws_;
     const uint8_t* zero_;   // zero-coding contexts of the block's orientation
     bool causal_;
-    int32_t* out_;
-    uint16_t* flags_;
-    uint8_t ctx_[kContexts];
+    uint32_t* out_;
+    uint32_t* words_;       // stripe 0's first column (a stripe of words above it)
+    uint32_t ctx_[kContexts];
     PDFMQDecoder mq_;
     RawBits raw_;
     bool raw_mode_ = false;
 };
 
 // The scan of every pass: stripes of four rows (fewer in the last), column by column;
-// visit gets the column's top flag word and magnitude and the stripe's row count (a
-// constant in full stripes, so their four rows unroll).
+// visit gets the column's word and its four values and the stripe's row count (a constant
+// in full stripes, so their four rows unroll).
 template <typename Visit>
 [[gnu::always_inline]] inline void Block::Columns(Visit visit) {
-    for (int y0 = 0; y0 < h_; y0 += 4) {
-        const int rows = h_ - y0 < 4 ? h_ - y0 : 4;
-        uint16_t* f = F(0, y0);
-        int32_t* o = out_ + static_cast<size_t>(y0) * w_;
+    const ptrdiff_t w = w_, h = h_, ws = ws_;
+    for (ptrdiff_t y0 = 0, k = 0; y0 < h; y0 += 4, ++k) {
+        const int rows = h - y0 < 4 ? static_cast<int>(h - y0) : 4;
+        uint32_t* p = words_ + k * ws;
+        uint32_t* o = out_ + 4 * k * w;
+        uint32_t* const end = p + w;
         if (rows == 4)
-            for (int x = 0; x < w_; ++x, ++f, ++o) visit(f, o, std::integral_constant<int, 4>());
+            for (; p < end; ++p, o += 4) visit(p, o, Row<4>());
         else
-            for (int x = 0; x < w_; ++x, ++f, ++o) visit(f, o, rows);
+            for (; p < end; ++p, o += 4) visit(p, o, rows);
     }
 }
 
+// Only an insignificant coefficient with a significant neighbour is coded, so a column
+// with no significant neighbour, or significant throughout, is passed.
 template <typename Coder>
 void Block::Significance(int plane, Coder& state) {
     Coder coder = state;
-    const int32_t one = int32_t(1) << (plane + 1), mid = one | one >> 1;
-    const int s = stride_, w = w_;
-    Columns([&](uint16_t* f, int32_t* o, auto rows) __attribute__((always_inline)) {
-        // Only an insignificant coefficient with a significant neighbour is coded, so a
-        // column with no significant neighbour, or significant throughout, is passed.
-        if (rows == 4 && (!((f[0] | f[s] | f[2 * s] | f[3 * s]) & kNeighbours) || (f[0] & f[s] & f[2 * s] & f[3 * s] & kSig)))
-            return;
-        for (int r = 0; r < rows; ++r) {
-            uint16_t* g = f + r * s;
-            if ((*g & kSig) || !(*g & kNeighbours)) continue;
-            if (coder.Bit(zero_[*g & kNeighbours])) Significant(coder, g, o + r * w, r == 0, mid);
-            *g |= kVisited;
-        }
+    const uint32_t one = uint32_t(1) << (plane + 1), mid = one | one >> 1;
+    Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
+        uint32_t word = *p;
+        if (!(word & kNeighbourhood) || (word & kSigs) == kSigs) return;
+        EachRow(rows, [&](auto r) __attribute__((always_inline)) {
+            const uint32_t win = word >> 3 * r;
+            if ((win & kCentre) || !(win & kAround)) return;
+            if (coder.Bit(zero_[win & kWindow])) Significant(coder, p, word, r, o + r, mid);
+            word |= kCentre << (3 * r + kVisitedShift);
+        });
+        *p = word;
     });
     state = coder;
 }
 
-// A refined magnitude moves from the middle of the plane above to the middle of the
-// half this plane's bit chooses, so a block cut mid-plane leaves each coefficient at the
-// middle of the last interval it was told.
+// Refined are the coefficients significant before this plane's significance pass. A
+// refined magnitude moves from the middle of the plane above to the middle of the half
+// this plane's bit chooses, so a block cut mid-plane leaves each coefficient at the middle
+// of the last interval it was told.
 template <typename Coder>
 void Block::Refinement(int plane, Coder& state) {
     Coder coder = state;
-    const int32_t quarter = int32_t(1) << plane;
-    const int s = stride_, w = w_;
-    Columns([&](uint16_t* f, int32_t* o, auto rows) __attribute__((always_inline)) {
-        if (rows == 4 && !((f[0] | f[s] | f[2 * s] | f[3 * s]) & kSig)) return;
-        for (int r = 0; r < rows; ++r) {
-            uint16_t* g = f + r * s;
-            if ((*g & (kSig | kVisited)) != kSig) continue;
-            const int ctx = (*g & kRefined) ? 16 : (*g & kNeighbours) ? 15 : 14;
-            int32_t& m = o[r * w];
-            const int32_t step = coder.Bit(ctx) ? quarter : -quarter;
-            m = m < 0 ? m - step : m + step;
-            *g |= kRefined;
-        }
+    const uint32_t one = uint32_t(1) << (plane + 1), quarter = one >> 1;
+    Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
+        uint32_t word = *p;
+        const uint32_t todo = word & kSigs & ~(word >> kVisitedShift);
+        if (!todo) return;
+        EachRow(rows, [&](auto r) __attribute__((always_inline)) {
+            if (!(todo & kCentre << 3 * r)) return;
+            // 16 once refined, else 15 with a significant neighbour, else 14.
+            const uint32_t win = word >> 3 * r;
+            const uint32_t refined = win >> (4 + kRefinedShift) & 1, around = (win & kAround) != 0;
+            const int ctx = static_cast<int>(14 + (refined | around) + refined);
+            // Up or down a quarter: the magnitude never borrows from the sign bit.
+            o[r] += (coder.Bit(ctx) ? one : 0) - quarter;
+            word |= kCentre << (3 * r + kRefinedShift);
+        });
+        *p = word;
     });
     state = coder;
 }
 
-// The cleanup codes what the significance pass left, and clears the visits it marked as
-// it goes.
+// The cleanup codes what the significance pass left (neither significant nor visited),
+// a full column with nothing significant around it by one run bit first, and clears the
+// visits.
 void Block::Cleanup(int plane, bool segmentation) {
-    const int32_t one = int32_t(1) << (plane + 1), mid = one | one >> 1;
-    const int s = stride_, w = w_;
+    const uint32_t one = uint32_t(1) << (plane + 1), mid = one | one >> 1;
     MQBits coder = Start<MQBits>();
-    Columns([&](uint16_t* f, int32_t* o, auto rows) __attribute__((always_inline)) {
-        int r = 0;
-        if (rows == 4) {
-            constexpr uint16_t kBusy = kSig | kVisited | kNeighbours;
-            if (!((f[0] | f[s] | f[2 * s] | f[3 * s]) & kBusy)) {
-                if (!coder.Bit(kRunContext)) return;
-                r = coder.Bit(kUniformContext) << 1;
-                r |= coder.Bit(kUniformContext);
-                Significant(coder, f + r * s, o + r * w, r == 0, mid);
-                ++r;
-            } else if (Done(f[0]) & Done(f[s]) & Done(f[2 * s]) & Done(f[3 * s]) & kSig) {
-                for (int k = 0; k < 4; ++k) f[k * s] &= static_cast<uint16_t>(~kVisited);
-                return;
+    Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
+        uint32_t word = *p;
+        uint32_t todo;
+        if (rows == 4 && !(word & kNeighbourhood)) {
+            if (!coder.Bit(kRunContext)) return;
+            int r = coder.Bit(kUniformContext) << 1;
+            r |= coder.Bit(kUniformContext);
+            switch (r) {
+            case 0: Significant(coder, p, word, Row<0>(), o, mid); break;
+            case 1: Significant(coder, p, word, Row<1>(), o + 1, mid); break;
+            case 2: Significant(coder, p, word, Row<2>(), o + 2, mid); break;
+            default: Significant(coder, p, word, Row<3>(), o + 3, mid); break;
             }
+            todo = kSigs << 3 * (r + 1) & kSigs;   // the rows below it
+        } else {
+            todo = kSigs & ~(word | word >> kVisitedShift);
         }
-        for (; r < rows; ++r) {
-            uint16_t* g = f + r * s;
-            if (*g & (kSig | kVisited)) {
-                *g &= static_cast<uint16_t>(~kVisited);
-                continue;
-            }
-            if (coder.Bit(zero_[*g & kNeighbours])) Significant(coder, g, o + r * w, r == 0, mid);
-        }
+        if (todo)
+            EachRow(rows, [&](auto r) __attribute__((always_inline)) {
+                if (!(todo & kCentre << 3 * r)) return;
+                if (coder.Bit(zero_[word >> 3 * r & kWindow])) Significant(coder, p, word, r, o + r, mid);
+            });
+        *p = word & ~kVisits;
     });
     if (segmentation)
         for (int k = 0; k < 4; ++k) coder.Bit(kUniformContext);
@@ -319,9 +364,9 @@ void Block::Cleanup(int plane, bool segmentation) {
 
 }  // namespace
 
-void JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch) {
-    memset(out, 0, sizeof(int32_t) * static_cast<size_t>(in.width) * in.height);
-    memset(scratch, 0, sizeof(uint16_t) * static_cast<size_t>(in.width + 2) * (in.height + 2));
+void JPXDecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) {
+    memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(in.width) * ((in.height + 3) & ~3));
+    memset(scratch, 0, sizeof(uint32_t) * static_cast<size_t>(in.width + 2) * ((in.height + 3) / 4 + 2));
     if (in.planes <= 0) return;
     Block b(in, out, scratch);
     b.ResetContexts();

@@ -100,9 +100,14 @@ struct JPXBlockInput {
     const JPXSegment* segments;
     int32_t segment_count;
 };
-// out: width x height values, sign applied, magnitudes as above (0 when insignificant).
-// scratch: (width + 2) x (height + 2) flag words.
-void JPXDecodeBlock(const JPXBlockInput& in, int32_t* out, uint16_t* scratch);
+// out: the values by stripe of four rows, column by column (row y, column x at
+// (y / 4 * width + x) * 4 + y % 4; a short last stripe still takes four), the sign in bit
+// 31 (1 negative) and the magnitude as above below it (0 when insignificant); at most 4,096
+// values, as the code-block size exponents add up to 12 at most. scratch: (width + 2) x
+// (ceil(height / 4) + 2) state words, at most kJPXBlockWords (the widest block, 1024 x 4,
+// has the most).
+constexpr int kJPXBlockWords = (1024 + 2) * 3;
+void JPXDecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch);
 
 // Inverse wavelets over a tile-component held in band layout (see pdf_jpx_wavelet.cpp);
 // x0/y0/x1/y1 give each resolution's bounds, resolution 0 first.

@@ -13,6 +13,7 @@
 #include <pdf4/pdf_object.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -191,8 +192,8 @@ private:
     TileComp* comps_ = nullptr;
     Piece* pieces_ = nullptr;
     int32_t piece_count_ = 0, piece_capacity_ = 0;
-    int32_t* block_out_ = nullptr;
-    uint16_t* block_flags_ = nullptr;
+    uint32_t* block_out_ = nullptr;
+    uint32_t* block_words_ = nullptr;
 };
 
 void Tile::Free() {
@@ -224,8 +225,8 @@ void Tile::Free() {
     pieces_ = nullptr;
     PDFFree(block_out_);
     block_out_ = nullptr;
-    PDFFree(block_flags_);
-    block_flags_ = nullptr;
+    PDFFree(block_words_);
+    block_words_ = nullptr;
 }
 
 bool Tile::Build() {
@@ -235,9 +236,9 @@ bool Tile::Build() {
     tx1_ = std::min<int64_t>(im_.tile_x0 + (p + 1) * im_.tile_w, im_.x1);
     ty1_ = std::min<int64_t>(im_.tile_y0 + (q + 1) * im_.tile_h, im_.y1);
     comps_ = static_cast<TileComp*>(JPXAlloc(im_.components, sizeof(TileComp)));
-    block_out_ = static_cast<int32_t*>(JPXAlloc(4096, sizeof(int32_t)));
-    block_flags_ = static_cast<uint16_t*>(JPXAlloc(8192, sizeof(uint16_t)));
-    if (!comps_ || !block_out_ || !block_flags_) return false;
+    block_out_ = static_cast<uint32_t*>(JPXAlloc(4096, sizeof(uint32_t)));
+    block_words_ = static_cast<uint32_t*>(JPXAlloc(kJPXBlockWords, sizeof(uint32_t)));
+    if (!comps_ || !block_out_ || !block_words_) return false;
     memset(comps_, 0, sizeof(TileComp) * static_cast<size_t>(im_.components));
     const int64_t heap = KlHeapGetSize();
     for (int c = 0; c < im_.components; ++c) {
@@ -576,7 +577,7 @@ bool Tile::DecodeComponent(int c) {
                 in.data = cb.data;
                 in.segments = cb.segments;
                 in.segment_count = cb.segment_count;
-                JPXDecodeBlock(in, block_out_, block_flags_);
+                JPXDecodeBlock(in, block_out_, block_words_);
                 PDFFree(cb.data);
                 cb.data = nullptr;
                 // A cancel may land after each row of code-blocks (JPXDecodeTile frees the tile).
@@ -584,28 +585,29 @@ bool Tile::DecodeComponent(int c) {
                 for (int32_t y = 0; y < in.height; ++y) {
                     const size_t row = static_cast<size_t>(band.buffer_y + cb.y0 - band.y0 + y) * stride +
                                        static_cast<size_t>(band.buffer_x + cb.x0 - band.x0);
-                    const int32_t* from = block_out_ + y * in.width;
+                    const uint32_t* from = block_out_ + static_cast<size_t>(y >> 2) * 4 * in.width + (y & 3);
                     int32_t* to = tc.buffer + row;
                     float* fto = fbuffer + row;
                     const float step = band.step;
+                    // The block's values are a sign bit over the magnitude; the buffer
+                    // starts at zero, which insignificant values leave.
                     if (reversible && tc.q->style == 0) {
                         for (int32_t x = 0; x < in.width; ++x) {
-                            const int32_t v = from[x];
-                            if (v) to[x] = v < 0 ? -(-v >> 1) : v >> 1;
+                            const uint32_t v = from[4 * x], neg = v >> 31;
+                            to[x] = static_cast<int32_t>((((v & 0x7FFFFFFF) >> 1) ^ (0u - neg)) + neg);
                         }
                     } else if (reversible) {
                         for (int32_t x = 0; x < in.width; ++x) {
-                            const int32_t v = from[x];
+                            const uint32_t v = from[4 * x];
                             if (v == 0) continue;
-                            const int32_t q = static_cast<int32_t>(std::lround((v < 0 ? -v : v) * 0.5f * step));
-                            to[x] = v < 0 ? -q : q;
+                            const int32_t q = static_cast<int32_t>(std::lround(static_cast<int32_t>(v & 0x7FFFFFFF) * 0.5f * step));
+                            to[x] = v >> 31 ? -q : q;
                         }
                     } else {
                         for (int32_t x = 0; x < in.width; ++x) {
-                            const int32_t v = from[x];
-                            if (v == 0) continue;
-                            const float f = (v < 0 ? -v : v) * 0.5f * step;
-                            fto[x] = v < 0 ? -f : f;
+                            const uint32_t v = from[4 * x];
+                            const float f = static_cast<float>(static_cast<int32_t>(v & 0x7FFFFFFF)) * 0.5f * step;
+                            fto[x] = std::bit_cast<float>(std::bit_cast<uint32_t>(f) | (v & 0x80000000u));
                         }
                     }
                 }

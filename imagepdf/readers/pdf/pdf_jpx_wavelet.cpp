@@ -13,8 +13,8 @@
 namespace {
 
 // The steps below work on L signals side by side (sample j of signal k at x[j * L + k]), so
-// the vertical pass lifts several columns at once, with the same arithmetic per sample as
-// one column alone.
+// each pass lifts several rows or columns at once, with the same arithmetic per sample as
+// one alone.
 
 // Interleaves n samples (the low-pass ones first) into out for a signal starting at an
 // even (parity 0) or odd coordinate.
@@ -89,7 +89,7 @@ struct Wavelet97 {
     }
 };
 
-// Columns lifted together in the vertical pass.
+// Rows or columns lifted together.
 constexpr int kLanes = 8;
 
 template <typename T, typename W>
@@ -108,7 +108,21 @@ bool Inverse(T* data, int32_t stride, const JPXResolutionBounds* res, int levels
         const JPXResolutionBounds& b = res[r];
         const int w = b.x1 - b.x0, h = b.y1 - b.y0;
         if (w <= 0 || h <= 0) continue;
-        for (int y = 0; y < h; ++y) {
+        // Rows kLanes at a time, turned into the lanes' layout and back.
+        int y = 0;
+        for (; lanes == kLanes && y + kLanes <= h; y += kLanes) {
+            const T* rows = data + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < w; ++x)
+                for (int k = 0; k < kLanes; ++k)
+                    gathered[static_cast<size_t>(x) * kLanes + k] = rows[static_cast<size_t>(k) * stride + x];
+            Interleave<kLanes>(gathered, line, w, b.x0 & 1);
+            W::template Lift<kLanes>(line, w, b.x0 & 1);
+            for (int k = 0; k < kLanes; ++k) {
+                T* row = data + static_cast<size_t>(y + k) * stride;
+                for (int x = 0; x < w; ++x) row[x] = line[static_cast<size_t>(x) * kLanes + k];
+            }
+        }
+        for (; y < h; ++y) {
             T* row = data + static_cast<size_t>(y) * stride;
             Interleave<1>(row, line, w, b.x0 & 1);
             W::template Lift<1>(line, w, b.x0 & 1);

@@ -19,7 +19,7 @@ constexpr PDFMQByteStates ByteStates() {
     for (int cx = 0; cx < 256; ++cx) {
         const int index = cx >> 1 > 46 ? 46 : cx >> 1, mps = cx & 1;
         const PDFMQState& t = kPDFMQStates[index];
-        b.s[cx].qe = t.qe;
+        b.s[cx].qe = static_cast<uint32_t>(t.qe) << 16;
         b.s[cx].mps = static_cast<uint8_t>(t.next_mps << 1 | mps);
         b.s[cx].lps = static_cast<uint8_t>(t.next_lps << 1 | (mps ^ t.switch_mps));
     }
@@ -27,16 +27,27 @@ constexpr PDFMQByteStates ByteStates() {
 }
 constexpr PDFMQByteStates kPDFMQByteStates = ByteStates();
 
+constexpr PDFMQWordStates WordStates() {
+    PDFMQWordStates w{};
+    for (int cx = 0; cx < 256; ++cx) {
+        const PDFMQByteState& b = kPDFMQByteStates.s[cx];
+        w.s[cx].mps = kPDFMQByteStates.s[b.mps].qe | b.mps;
+        w.s[cx].lps = kPDFMQByteStates.s[b.lps].qe | b.lps;
+    }
+    return w;
+}
+constexpr PDFMQWordStates kPDFMQWordStates = WordStates();
+
 void PDFMQDecoder::Start(const uint8_t* data, size_t length) {
     data_ = data;
-    length_ = length;
-    position_ = 0;
+    end_ = data + length;
+    next_ = data;
     fed_past_end_ = 0;
-    c_ = static_cast<uint32_t>(ByteAt(0)) << 16;
+    c_ = static_cast<uint32_t>(ByteAt(next_)) << 16;
     ByteIn();
     c_ <<= 7;
     ct_ -= 7;
-    a_ = 0x8000;
+    a_ = kTop;
 }
 
 int PDFMQDecoder::Upper(uint8_t* context) { return Exchange(context, true); }

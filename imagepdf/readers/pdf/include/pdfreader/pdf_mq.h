@@ -15,16 +15,30 @@ struct PDFMQState {
     uint8_t switch_mps;
 };
 extern const PDFMQState kPDFMQStates[47];
-// The same by whole context byte: Qe and the context byte after each symbol. A byte past
-// the table's states (a damaged context) acts as the last state.
+// The same by whole context byte: Qe (in the upper half, as the decoder's registers hold
+// it) and the context byte after each symbol. A byte past the table's states (a damaged
+// context) acts as the last state.
 struct PDFMQByteState {
-    uint16_t qe;
+    uint32_t qe;
     uint8_t mps, lps;
 };
 struct PDFMQByteStates {
     PDFMQByteState s[256];
 };
 extern const PDFMQByteStates kPDFMQByteStates;
+
+// A context as a word, for decoders whose hot loops decide many symbols in a row: the
+// context byte in bits 0-7 beside its Qe in the upper half, so a decision needs no look-up
+// before its comparison (the next words come from the table only on renormalisation).
+struct PDFMQWordState {
+    uint32_t mps, lps;   // the context word after each symbol
+};
+struct PDFMQWordStates {
+    PDFMQWordState s[256];
+};
+extern const PDFMQWordStates kPDFMQWordStates;
+// The context word of a context byte.
+inline uint32_t PDFMQWord(uint8_t context) { return kPDFMQByteStates.s[context].qe | context; }
 
 class PDFMQDecoder {
 public:
@@ -36,8 +50,26 @@ public:
     // local copy of the decoder: with no call taking its address the registers stay in
     // machine registers, and stores through the loop's pointers cannot alias them.
     [[gnu::always_inline]] int DecodeInline(uint8_t* context) { return DecodeWith<true>(context); }
+    // The same on a context word (see PDFMQWord).
+    [[gnu::always_inline]] int DecodeInline(uint32_t* context) {
+        const uint32_t word = *context, qe = word & 0xFFFF0000u;
+        a_ -= qe;
+        if (c_ >= qe) {
+            c_ -= qe;
+            if (a_ & kTop) return word & 1;
+            const bool lps = a_ < qe;
+            *context = lps ? kPDFMQWordStates.s[word & 0xFF].lps : kPDFMQWordStates.s[word & 0xFF].mps;
+            Renormalise();
+            return (word & 1) ^ lps;
+        }
+        const bool lps = a_ >= qe;
+        *context = lps ? kPDFMQWordStates.s[word & 0xFF].lps : kPDFMQWordStates.s[word & 0xFF].mps;
+        a_ = qe;
+        Renormalise();
+        return (word & 1) ^ lps;
+    }
     // Bytes consumed so far (the position of the next unread byte).
-    size_t Position() const { return position_; }
+    size_t Position() const { return static_cast<size_t>(next_ - data_); }
     // True once the decoder has been fed well past its data (or a marker): what it decodes
     // from then on carries no information, so a region can stop there.
     bool Exhausted() const { return fed_past_end_ > 16; }
@@ -47,9 +79,9 @@ private:
     [[gnu::always_inline]] int DecodeWith(uint8_t* context) {
         const uint32_t qe = kPDFMQByteStates.s[*context].qe;
         a_ -= qe;
-        if ((c_ >> 16) >= qe) {
-            c_ -= qe << 16;
-            if (a_ & 0x8000) return *context & 1;
+        if (c_ >= qe) {
+            c_ -= qe;
+            if (a_ & kTop) return *context & 1;
             if constexpr (kInline) return Exchange(context, true);
             else return Upper(context);
         }
@@ -68,48 +100,54 @@ private:
         const bool lps = (a_ < s.qe) == upper;
         *context = lps ? s.lps : s.mps;
         if (!upper) a_ = s.qe;
+        Renormalise();
+        return (cx & 1) ^ lps;
+    }
+    [[gnu::always_inline]] void Renormalise() {
         // All the shifts at once while the code register holds the bits they need (the
-        // interval is then between 1 and 0x7FFF).
-        const int n = __builtin_clz(a_) - 16;
+        // interval is never 0 here).
+        const int n = __builtin_clz(a_);
         if (ct_ >= n) {
             a_ <<= n;
             c_ <<= n;
             ct_ -= n;
-            return (cx & 1) ^ lps;
+            return;
         }
         do {
             if (ct_ == 0) ByteIn();
             a_ <<= 1;
             c_ <<= 1;
             --ct_;
-        } while (!(a_ & 0x8000));
-        return (cx & 1) ^ lps;
+        } while (!(a_ & kTop));
     }
     [[gnu::always_inline]] void ByteIn() {
-        if (ByteAt(position_) == 0xFF) {
+        if (ByteAt(next_) == 0xFF) {
             // A marker (or the end of the data) stops the input: 1 bits are fed from then on.
-            if (ByteAt(position_ + 1) > 0x8F) {
+            if (ByteAt(next_ + 1) > 0x8F) {
                 c_ += 0xFF00;
                 ct_ = 8;
                 if (fed_past_end_ <= 16) ++fed_past_end_;
             } else {
-                ++position_;
-                c_ += static_cast<uint32_t>(ByteAt(position_)) << 9;
+                ++next_;
+                c_ += static_cast<uint32_t>(ByteAt(next_)) << 9;
                 ct_ = 7;
             }
         } else {
-            ++position_;
-            c_ += static_cast<uint32_t>(ByteAt(position_)) << 8;
+            ++next_;
+            c_ += static_cast<uint32_t>(ByteAt(next_)) << 8;
             ct_ = 8;
         }
     }
-    uint8_t ByteAt(size_t i) const { return i < length_ ? data_[i] : 0xFF; }
+    // The input never moves past its end, where it reads as 0xFF.
+    uint8_t ByteAt(const uint8_t* p) const { return p < end_ ? *p : 0xFF; }
+
+    static constexpr uint32_t kTop = 0x80000000u;   // the interval's bit 0x8000
 
     const uint8_t* data_ = nullptr;
-    size_t length_ = 0;
-    size_t position_ = 0;
-    uint32_t c_ = 0;
-    uint32_t a_ = 0;
+    const uint8_t* end_ = nullptr;
+    const uint8_t* next_ = nullptr;   // the byte last read into the code register
+    uint32_t c_ = 0;   // the code register: its upper half is compared with the interval
+    uint32_t a_ = 0;   // the interval, in the upper half
     int ct_ = 0;
     int fed_past_end_ = 0;
 };
