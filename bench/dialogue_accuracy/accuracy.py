@@ -47,6 +47,32 @@ def tables(lang):
     return domains, actions
 
 
+# What the app is handed for an action the engine answers another way by design: the task
+# manager opens the call log for a call-history search and sends a stock question to the
+# web search of the stock category (unless a company search waits for its company); the
+# classification step puts help and the battery check in the domain "unknown".
+ANSWERED_AS = {
+    "vc_call_history_search": [("mobile", "vc_apps_run")],
+    "stock_search": [("websearch", "web_search")],
+    "stock_company_search": [("websearch", "web_search")],
+    "help_display": [("unknown", "help_display")],
+    "help_guide": [("unknown", "help_guide")],
+    "vc_battery_search": [("unknown", "vc_battery_search")],
+}
+
+
+def intent_right(fields, domain, action, domains, actions):
+    """0 when the turn's code, domain and main action are not the labelled intent, 1 when
+    they are, 2 when they are the form the engine answers that intent in (ANSWERED_AS)."""
+    if int(fields[1]) != 0:
+        return 0
+    got = (int(fields[2]), int(fields[3]))
+    if got == (domains.get(domain, -1), actions.get(action, -1)):
+        return 1
+    answers = {(domains.get(d, -1), actions.get(a, -1)) for d, a in ANSWERED_AS.get(action, [])}
+    return 2 if got in answers else 0
+
+
 def folded(text):
     return " ".join(text.lower().split())
 
@@ -96,6 +122,68 @@ def baseline(train, test, work):
     return right / max(1, len(test)), ms
 
 
+def through_natives(build, lang, root, texts, contacts, work):
+    """Runs each text as a first turn through the deliverable's JVM natives
+    (Accuracy.java); one row of fields a text, then the memory row."""
+    utterances = os.path.join(work, "utterances.txt")
+    with open(utterances, "w", encoding="utf-8") as f:
+        f.write("".join(text + "\n" for text in texts))
+    with open(utterances + ".contacts", "w", encoding="utf-8") as f:
+        f.write("".join(text + "\n" for text in contacts))
+    results = os.path.join(work, "results.tsv")
+    classpath = ":".join([os.path.join(build, "bench", "dialogue_accuracy", "dialogue_accuracy_java.classes"),
+                          os.path.join(build, "platform", "hosts", "dialogapp", "dialogapp_java.classes"),
+                          os.path.join(build, "dialogue", "core", "jni", "dialogue_native_interface_java.classes")])
+    env = dict(os.environ)
+    if os.path.basename(os.path.normpath(build)) in ("asan", "tsan") or "asan" in build:
+        preload = [subprocess.run(["gcc", "-print-file-name=%s" % lib], capture_output=True, text=True,
+                                  check=True).stdout.strip() for lib in ("libasan.so", "libubsan.so")]
+        env["LD_PRELOAD"] = ":".join(preload)
+        env["ASAN_OPTIONS"] = "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"
+    subprocess.run(["java", "-Djava.library.path=" + os.path.join(build, "out", "lib"), "-cp", classpath,
+                    "dialoguebench.Accuracy", "speechdialog_" + lang, root, utterances, results],
+                   check=True, env=env, stderr=subprocess.DEVNULL)
+    with open(results, encoding="utf-8") as f:
+        return [line.rstrip("\n").split("\t") for line in f]
+
+
+def entities_of(fields):
+    return [tuple(fields[i:i + 3]) for i in range(4, len(fields) - 2, 3)]
+
+
+def cases(args, work):
+    """Checks a table of turns: utterance, "domain action", then the entities as
+    type=value separated by ";" (empty: none wanted). Every miss is printed; any miss
+    fails."""
+    domains, actions = tables(args.lang)
+    wanted = []
+    with open(args.cases, encoding="utf-8") as f:
+        for line in f:
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.rstrip("\n").split("\t")
+            text, (domain, action) = fields[0], fields[1].split()
+            ents = [dict(zip(("type", "value"), e.strip().split("=", 1))) for e in
+                    (fields[2].split(";") if len(fields) > 2 and fields[2].strip() else [])]
+            wanted.append((text, domain, action, [dict(e, text=e["value"]) for e in ents]))
+    root = args.root or os.path.join(args.build, "dialogue", "roots", args.lang) + "/"
+    folder = args.corpus or os.path.join(SOURCE, CORPORA[args.lang])
+    fillers, _ = corpus.parse(folder)
+    lines = through_natives(args.build, args.lang, root, [w[0] for w in wanted],
+                            [text for text, _ in fillers.get("vc_contact", [])], work)
+    misses = 0
+    for (text, domain, action, ents), fields in zip(wanted, lines):
+        got = entities_of(fields)
+        right = intent_right(fields, domain, action, domains, actions)
+        missing = [e for e in ents if not entity_found(e, got)]
+        if not right or missing:
+            misses += 1
+            print("miss: %s  want %s %s %s  got domain %s action %s %s"
+                  % (text, domain, action, [(e["type"], e["value"]) for e in missing], fields[2], fields[3], got))
+    print("%d of %d turns right" % (len(wanted) - misses, len(wanted)))
+    return 1 if misses else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", required=True)
@@ -108,12 +196,14 @@ def main():
     parser.add_argument("--min-intent", type=float, default=0,
                         help="fail (exit 1) below this held-out intent accuracy, and when the engine "
                              "is not ahead of the baseline")
+    parser.add_argument("--cases", help="check this table of turns instead of measuring (see cases())")
     args = parser.parse_args()
+    run = cases if args.cases else measure
     if args.work:
         os.makedirs(args.work, exist_ok=True)
-        return measure(args, args.work)
+        return run(args, args.work)
     with tempfile.TemporaryDirectory(prefix="dialogue_accuracy.") as work:
-        return measure(args, work)
+        return run(args, work)
 
 
 def measure(args, work):
@@ -125,38 +215,18 @@ def measure(args, work):
     fillers, _ = corpus.parse(folder)
     domains, actions = tables(args.lang)
 
-    utterances = os.path.join(work, "utterances.txt")
-    with open(utterances, "w", encoding="utf-8") as f:
-        f.write("".join(row["text"] + "\n" for row in test))
-    with open(utterances + ".contacts", "w", encoding="utf-8") as f:
-        f.write("".join(text + "\n" for text, _ in fillers.get("vc_contact", [])))
-    results = os.path.join(work, "results.tsv")
-    build = args.build
-    classpath = ":".join([os.path.join(build, "bench", "dialogue_accuracy", "dialogue_accuracy_java.classes"),
-                          os.path.join(build, "platform", "hosts", "dialogapp", "dialogapp_java.classes"),
-                          os.path.join(build, "dialogue", "core", "jni", "dialogue_native_interface_java.classes")])
-    env = dict(os.environ)
-    if os.path.basename(os.path.normpath(build)) in ("asan", "tsan") or "asan" in build:
-        preload = [subprocess.run(["gcc", "-print-file-name=%s" % lib], capture_output=True, text=True,
-                                  check=True).stdout.strip() for lib in ("libasan.so", "libubsan.so")]
-        env["LD_PRELOAD"] = ":".join(preload)
-        env["ASAN_OPTIONS"] = "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"
-    subprocess.run(["java", "-Djava.library.path=" + os.path.join(build, "out", "lib"), "-cp", classpath,
-                    "dialoguebench.Accuracy", "speechdialog_" + args.lang, root, utterances, results],
-                   check=True, env=env, stderr=subprocess.DEVNULL)
-
-    with open(results, encoding="utf-8") as f:
-        lines = [line.rstrip("\n").split("\t") for line in f]
+    lines = through_natives(args.build, args.lang, root, [row["text"] for row in test],
+                            [text for text, _ in fillers.get("vc_contact", [])], work)
     memory = lines.pop()
-    times, intent, full = [], 0, 0
+    times, intent, full, remapped = [], 0, 0, 0
     per_action = collections.defaultdict(lambda: [0, 0])
     errors = []
     for row, fields in zip(test, lines):
         ms, code, domain, action = float(fields[0]), int(fields[1]), int(fields[2]), int(fields[3])
-        got = [tuple(fields[i:i + 3]) for i in range(4, len(fields) - 2, 3)]
+        got = entities_of(fields)
         times.append(ms)
-        right = (code == 0 and domain == domains.get(row["domain"], -1)
-                 and action == actions.get(row["action"], -1))
+        right = intent_right(fields, row["domain"], row["action"], domains, actions)
+        remapped += right == 2
         per_action[row["action"]][1] += 1
         if right:
             intent += 1
@@ -177,6 +247,7 @@ def measure(args, work):
           % (args.lang, len(test), len({r["id"] for r in test}), len(train)))
     print("  engine:   intent %.1f%%, full %.1f%%, median %.2f ms, p95 %.2f ms per turn, memory %.1f MB"
           % (100 * intent / n, 100 * full / n, median, p95, memory_mb))
+    print("  of the right intents, %d are in the form the engine answers them in (ANSWERED_AS)" % remapped)
     print("  baseline: intent %.1f%% (bag-of-words linear SVM, svm-train), %.3f ms per utterance"
           % (100 * base, base_ms))
     print("  ratio engine/baseline: intent %.2f, full %.2f"

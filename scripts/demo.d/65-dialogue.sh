@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # English, Spanish and Korean dialogue: a scripted conversation in each language
 # (greeting, a call with its confirmation, a message and its contents, an alarm, a weather
-# question; in English also music, settings, applications, the clock, the calendar, places
-# and directions) through libspeechdialog_en, _es and _ko under the dialogue application's
+# question; in English and Spanish also music, settings, applications, the calendar, places,
+# web search, help, a screenshot, the stock market, directions and a social-network post)
+# through libspeechdialog_en, _es and _ko under the dialogue application's
 # stand-in, over resource roots the build's own tools train from each language's corpus;
 # prints each turn.
 set -euo pipefail

@@ -100,17 +100,57 @@ def tagger_words(poslex, rows, out):
             f.write(word + " " + " ".join("%s:%d" % (t, c) for t, c in entries[word][:3]) + "\n")
 
 
-def ne_lines(fillers, base, out):
-    """Entity lines: the base rules and attributes, and a dictionary entry for each value
-    of the filler lists the dictionary pass looks up."""
+# The plain vowels of the accented ones, as the Spanish rule pass folds its text.
+FOLDED_VOWELS = str.maketrans("áéíóúÁÉÍÓÚ", "aeiouAEIOU")
+# Room for one rule's pattern (the rule store's pattern slot, with the brackets around).
+RULE_PATTERN_ROOM = 480
+
+
+def place_rules(fillers, templates, fold_accents):
+    """Rule lines that find the place names an action's templates mark. The active entity
+    table of the English and Spanish builds names no place for the weather and
+    navigation actions, so the dictionary pass drops a city or a destination it found
+    there; a rule keyed by the action keeps it. One line per action, place type and
+    run of names that fits a pattern slot, longest names first so "new york city" wins
+    over "new york"."""
+    wanted = {}
+    for template in templates:
+        for phrasing, _ in template["phrasings"]:
+            for match in corpus.SLOT.finditer(phrasing):
+                list_name, _, kind = match.group(1).partition(":")
+                kind = kind or list_name
+                if kind.startswith("lc_"):
+                    wanted.setdefault((template["action"], kind), set()).add(list_name)
+    lines = []
+    for (action, kind), lists in sorted(wanted.items()):
+        names = {text.lower() for name in sorted(lists) for text, _ in fillers[name]}
+        if fold_accents:
+            names = {n.translate(FOLDED_VOWELS) for n in names}
+        run_, size = [], 0
+        for name in sorted(names, key=lambda n: (-len(n), n)) + [None]:
+            piece = re.escape(name).replace("\\ ", " ") if name else None
+            if run_ and (piece is None or size + len(piece) + 1 > RULE_PATTERN_ROOM):
+                lines.append("ne_rule_total.txt\t%s:\t\\b(%s)\\b:\t%s=1\n" % (action, "|".join(run_), kind))
+                run_, size = [], 0
+            if piece:
+                run_.append(piece)
+                size += len(piece) + 1
+    return lines
+
+
+def ne_lines(fillers, base, out, templates=(), fold_accents=False):
+    """Entity lines: the base rules and attributes, the place rules, and a dictionary
+    entry for each value of the filler lists the dictionary pass looks up."""
     with open(out, "w", encoding="utf-8") as f:
         if base:
             with open(base, encoding="utf-8") as b:
                 f.write("".join(line for line in b if not line.startswith(("dict_total.txt", "#"))))
+        f.write("".join(place_rules(fillers, templates, fold_accents)))
         for name in sorted(fillers):
             if not name.startswith(DICTIONARY_PREFIXES):
                 continue
-            f.write("dict_total.txt\t<ne> %s\n" % name)
+            # "lc_place.m": a second list of one type, for the words an article changes.
+            f.write("dict_total.txt\t<ne> %s\n" % name.split(".")[0])
             for text, value in fillers[name]:
                 f.write("dict_total.txt\t%s\n" % (text if value == text else "%s:%s" % (text, value)))
 
@@ -213,12 +253,12 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     rows = list(corpus.expand(args.corpus, "train", args.per_template))
-    fillers, _ = corpus.parse(args.corpus)
+    fillers, templates = corpus.parse(args.corpus)
 
     assemble = shlex.split(args.assemble)
     options = ["-DROOT=" + args.root, "-DSVM_DIR=" + args.work]
     lines = os.path.join(args.work, "ne_lines.txt")
-    ne_lines(fillers, args.ne_base, lines)
+    ne_lines(fillers, args.ne_base, lines, templates, fold_accents=args.lang == "es")
     options.append("-DNE_LINES=" + lines)
     if args.poslex:
         words = os.path.join(args.work, "qzp_words.txt")
