@@ -9,7 +9,9 @@
 #   add_locale_voice(MODEL name FRONT mvtp|french|korean PREFIX p REQUEST lang country
 #                    [VARIANT v] RATE hz SOURCE voice TEXT file DICTIONARY file DUMP target
 #                    [CODE n] [INSTALL file...] [DEPENDS file...] [EMOTIONAL])
-#       ${LOCALE_DATA_DIR}/name; EMOTIONAL writes the emotional Korean actor's five models
+#       ${LOCALE_DATA_DIR}/name; EMOTIONAL writes the emotional Korean actor's five models.
+#       ${LOCALE_DATA_DIR}/work/<name without .dat> keeps its text, labels and recordings
+#       (NNNN.wav, sentence N of labels.txt), which the plug-in's tests compare it with
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     set(locale_size_default ci)
 else()
@@ -63,7 +65,7 @@ function(add_locale_voice)
                 --dictionary ${L_DICTIONARY} ${extra} --dump $<TARGET_FILE:${L_DUMP}>
                 --writer $<TARGET_FILE:parametric_model_writer> --host $<TARGET_FILE:ttsservice>
                 --plugin $<TARGET_FILE:speechplugin> --jobs 4
-                ${CMAKE_CURRENT_BINARY_DIR}/locales/${stem} ${LOCALE_DATA_DIR}/${L_MODEL}
+                ${LOCALE_DATA_DIR}/work/${stem} ${LOCALE_DATA_DIR}/${L_MODEL}
         DEPENDS ${LOCALE_VOICE_SOURCES} ${L_TEXT} ${L_DICTIONARY} ${L_INSTALL} ${L_DEPENDS} ${L_DUMP}
                 parametric_model_writer ttsservice speechplugin
         COMMENT "Locale voice ${L_MODEL}"

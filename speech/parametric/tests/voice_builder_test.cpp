@@ -283,10 +283,11 @@ TEST(VoiceBuilderAnalysis, FramesPitchAndLevel) {
     EXPECT_NEAR(tone.c0 - half.c0, std::log(2.0), 0.01);
     EXPECT_NEAR(half.f0, tone.f0, 0.01);
 
-    // A flite recording: the median pitch beside aubiopitch's on the same wave, and few
-    // frames far below it.
+    // flite recordings, a low voice (kal16) and a high one (slt): the median pitch beside
+    // aubiopitch's on the same wave, and no frames at half the pitch (a high voice
+    // correlates about as well at two periods as at one).
     std::ofstream(dir.Path("text.txt")) << "The weather is nice today.\n";
-    for (const char* voice : {"kal16"}) {
+    for (const char* voice : {"kal16", "slt"}) {
         const std::string rec = dir.Path(std::string("rec_") + voice);
         ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --voice " + voice + " " + dir.Path("text.txt") + " " + rec +
                                           " >/dev/null"),

@@ -1,11 +1,13 @@
 // The real plug-in speaking each locale of its language table that has a trained voice
 // beside English through the service stand-in, with an empty variant as a new user's host
 // sends (and each Korean voice actor by its variant): the data and voice the build trains
-// for the locale (data/locales), a sentence held out from the voice's training. Peers:
-// soxi for the wave's format and length, sox for its level, aubiopitch for the pitch heard.
+// for the locale (data/locales), a sentence held out from the voice's training, and the
+// first training sentences beside their recordings. Peers: soxi for the wave's format and
+// length, sox for its level, aubiopitch for the pitch heard.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,9 +32,10 @@ const Locale kLocales[] = {
     {"ge", "ge", "deu DEU ''", "ge_zq1.dat", "16000"}, {"it", "it", "ita ITA ''", "it_zq1.dat", "16000"},
     {"pt", "pt", "por PRT ''", "pt_zq1.dat", "16000"}, {"br", "br", "por BRA ''", "br_zq1.dat", "16000"},
     {"ru", "ru", "rus RUS ''", "ru_zq1.dat", "16000"}, {"fr", "fr", "fra FRA ''", "fr_zq1.dat", "16000"},
-    {"kr", "kr", "kor KOR ''", "kr3_zq2.dat", "22050"},   // the default: the emotional actor
+    {"kr", "kr", "kor KOR ''", "kr_zq2.dat", "22050"},  // no variant: the first actor
     {"kr_female1", "kr", "kor KOR FEMALE1", "kr_zq2.dat", "22050"},
     {"kr_female2", "kr", "kor KOR FEMALE2", "kr2_zq2.dat", "22050"},
+    {"kr_female3", "kr", "kor KOR FEMALE3", "kr3_zq2.dat", "22050"},  // the emotional actor
     {"kr_male1", "kr", "kor KOR MALE1", "kr6_zq2.dat", "22050"},
 };
 
@@ -41,6 +44,20 @@ std::string FirstLine(const std::string& path) {
     std::string line;
     std::getline(f, line);
     return line;
+}
+
+// aubiopitch's median pitch over the waves' frames between 50 and 500 Hz; 0 with fewer
+// than 20 such frames.
+double MedianPitch(const std::vector<std::string>& waves) {
+    std::vector<double> hz;
+    for (const std::string& wav : waves) {
+        std::istringstream lines(testsupport::CommandOutput("aubiopitch -i " + wav + " -p yinfft -u Hz"));
+        for (double t, f; lines >> t >> f;)
+            if (f > 50 && f < 500) hz.push_back(f);
+    }
+    if (hz.size() < 20) return 0;
+    std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
+    return hz[hz.size() / 2];
 }
 
 class LocaleHostTest : public ::testing::TestWithParam<Locale> {
@@ -105,14 +122,33 @@ TEST_P(LocaleHostTest, SpeaksAHeldOutSentenceWithAnEmptyVariant) {
     EXPECT_LT(rms, 0.5) << "speech, not a saturated buzz";
 }
 
-double MedianPitch(const std::string& wav) {
-    std::istringstream lines(testsupport::CommandOutput("aubiopitch -i " + wav + " -p yinfft -u Hz"));
-    std::vector<double> hz;
-    for (double t, f; lines >> t >> f;)
-        if (f > 50 && f < 500) hz.push_back(f);
-    if (hz.size() < 20) return 0;
-    std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
-    return hz[hz.size() / 2];
+// The voice speaks at the pitch of the recordings it learnt from: the first sentences of
+// its training text, spoken through the plug-in and as recorded, measured alike.
+TEST_P(LocaleHostTest, SpeaksAtItsRecordingsPitch) {
+    const Locale& l = GetParam();
+    ASSERT_TRUE(testsupport::ProgramInstalled("aubiopitch"));
+    InstallData(l);
+    Install(l.model);
+    const std::string model = l.model;
+    const std::string work = std::string(LOCALE_DATA_DIR) + "/work/" + model.substr(0, model.size() - 4) + "/";
+    std::ifstream labels(work + "labels.txt");
+    std::vector<std::string> ours, theirs;
+    for (std::string line; ours.size() < 3 && std::getline(labels, line);) {
+        std::istringstream fields(line);
+        std::string word, text;
+        int n = -1;
+        if (!(fields >> word >> n) || word != "sentence") continue;
+        std::getline(fields >> std::ws, text);
+        char stem[16];
+        std::snprintf(stem, sizeof stem, "%04d.wav", n);
+        theirs.push_back(work + "recordings/" + stem);
+        ours.push_back(dir_.Path(stem));
+        Speak(l, text, ours.back());
+    }
+    ASSERT_EQ(ours.size(), 3u) << work;
+    const double spoken = MedianPitch(ours), recorded = MedianPitch(theirs);
+    ASSERT_GT(recorded, 0);
+    EXPECT_NEAR(spoken / recorded, 1.0, 0.1) << spoken << " Hz spoken, " << recorded << " Hz recorded";
 }
 
 // Each Korean voice actor speaks with a voice of its own: the man lowest, the second
@@ -133,7 +169,7 @@ TEST(KoreanActors, SpeakAtTheirOwnPitch) {
         const std::string wav = dir.Path(std::string(variant) + ".wav");
         testsupport::CommandOutput("DEVICE_ROOT=" + dir.path() + " " HOST_PROGRAM " " PLUGIN_LIBRARY " kor KOR " +
                                    variant + " 100 100 " + testsupport::ShellQuoted(text) + " " + wav);
-        pitch.push_back(MedianPitch(wav));
+        pitch.push_back(MedianPitch({wav}));
         EXPECT_GT(pitch.back(), 0) << variant;
     }
     EXPECT_LT(pitch[0] * 1.2, pitch[1]) << "the man below the first woman";

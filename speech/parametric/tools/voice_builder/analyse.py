@@ -19,6 +19,7 @@ WINDOW = 1024        # analysis window; long enough for two periods at 60 Hz
 ALPHA = 0.45
 F0_MIN, F0_MAX = 60.0, 400.0
 VOICED = 0.5         # normalised autocorrelation at the period that counts as voiced
+OCTAVE_MARGIN = 0.9  # a shorter lag's peak this close to the best one is the period
 # flite's recordings hold nothing above 8 kHz but dither, some 80 dB under the voice. A
 # cepstrum fitted to that cliff tilts so far that the synthesis filter leaves the range
 # its approximation is stable in and saturates whatever the gain; each frame's spectrum
@@ -85,7 +86,14 @@ def pitch(frames):
     energy = ac[:, 0]
     # Unbiased: each lag over the overlap it has, so long periods are not penalised.
     ac = ac / (WINDOW - np.arange(ac.shape[1]))[None, :] * WINDOW
-    lag = lo + np.argmax(ac[:, lo:hi + 1], axis=1)
+    # The period is the shortest lag whose peak comes near the best one: a voice whose
+    # pitch lies above twice F0_MIN correlates about as well at two periods as at one,
+    # and taking the best lag outright halves its pitch on a frame here and there.
+    seg = ac[:, lo:hi + 1]
+    peak = np.zeros_like(seg, dtype=bool)
+    peak[:, 1:-1] = (seg[:, 1:-1] >= seg[:, :-2]) & (seg[:, 1:-1] >= seg[:, 2:])
+    near = peak & (seg >= OCTAVE_MARGIN * seg.max(axis=1, keepdims=True))
+    lag = lo + np.where(near.any(axis=1), np.argmax(near, axis=1), np.argmax(seg, axis=1))
     rows = np.arange(len(lag))
     strength = np.where(energy > 1e-6, ac[rows, lag] / np.maximum(energy, 1e-12), 0.0)
     # A parabola through the peak and its neighbours places the period between samples.

@@ -283,11 +283,7 @@ class LocaleAccent:
         shutil.copy(dictionary, os.path.join(voices, self.stem + '_dic.dat'))
         for path in self.extra:
             shutil.copy(path, os.path.join(voices, os.path.basename(path)))
-        # The plug-in takes a language as installed when its first actor's model is there;
-        # another actor's calibration stands its own model in for it.
-        first = self.stem + ('_zq1.dat' if self.rate_code == 0 else '_zq2.dat')
-        if first != self.model:
-            os.symlink(self.model, os.path.join(voices, first))
+        build_voice.stand_in_first(voices, self.stem + ('_zq1.dat' if self.rate_code == 0 else '_zq2.dat'), self.model)
 
     def describe(self, voice, gain):
         title = 'Voice of language %s' % self.stem

@@ -58,6 +58,13 @@ def rms(paths):
     return math.sqrt(total / max(count, 1))
 
 
+def stand_in_first(voices, first, model):
+    """The plug-in offers a language only with its first actor's model there; another
+    actor's calibration stands its own model in for it."""
+    if first != model:
+        os.symlink(model, os.path.join(voices, first))
+
+
 class Accent:
     """What tells the two English voices apart: the file names a request opens, the
     request's country and variant, and how their labels are made."""
@@ -68,7 +75,6 @@ class Accent:
         self.model = self.stem + ('2' if actor else '') + '_zq2.dat'
         # No variant: the UK default and, for US English, the default actor 1.
         self.request = ['eng', 'GBR', ''] if uk_trees else ['eng', 'USA', '' if actor else 'FEMALE1']
-        self.actor = actor
 
     def describe(self, voice, gain):
         return train.describe(voice, gain)
@@ -83,6 +89,7 @@ class Accent:
         shutil.copy(lexicon, os.path.join(voices, self.stem + '_dic.dat'))
         if self.trees:
             shutil.copy(self.trees, os.path.join(voices, 'uk_lts.dat'))
+        stand_in_first(voices, self.stem + '_zq2.dat', self.model)
 
 
 def speak(a, accent, root, text, out):
@@ -118,10 +125,6 @@ def calibrate(a, accent, voice, picks, model_txt, target):
         reference = rms([r for _, r in picks])
         for _ in range(3):
             write_voice(a, accent, voice, gain, model_txt, os.path.join(voices, accent.model))
-            first = accent.stem + '_zq2.dat'
-            if accent.model != first and getattr(accent, 'actor', 0):
-                # The plug-in offers a language only with its first actor's model there.
-                shutil.copy(os.path.join(voices, accent.model), os.path.join(voices, first))
             outs = []
             for n, (text, _) in enumerate(picks):
                 out = os.path.join(root, 'c%d.wav' % n)

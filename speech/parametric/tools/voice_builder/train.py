@@ -33,6 +33,12 @@ MVF_PER_HZ = 2.0 ** 24 / (500 * 51)
 # dimension is scaled so its largest weight is this, which keeps the engine's 32-bit
 # products of weight and mean in range and its pivots precise.
 IVAR_TOP = {0: 8192.0, 1: 8192.0, 2: 4096.0}
+# Log F0's static weight is scaled on its own, its deltas capped at the top above. A
+# smooth pitch track (espeak-ng's, or any once no frame halves its pitch) has deltas
+# some 500 times surer than its statics; scaled by the deltas, the statics come out at a
+# few units and the engine's fixed-point generation, held so loosely to them, drifts a
+# third or more below the voice's pitch.
+LF0_STATIC_TOP = 2048.0
 VAR_FLOOR = 0.01          # of the dimension's variance over the whole corpus
 MDL = 1.0                 # weight of the description-length stop
 MIN_FRAMES = 20           # frames a stream leaf must hold
@@ -412,6 +418,9 @@ def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
         for _, iv, _ in pdfs:
             top = np.maximum(top, iv.reshape(3, static).max(axis=0))
         weight = np.tile(IVAR_TOP[stream] / np.maximum(top, 1e-30), 3)
+        statics = [iv[0] for _, iv, voiced in pdfs if voiced]
+        if stream == 1 and statics:
+            weight = np.full(3, LF0_STATIC_TOP / max(max(statics), 1e-30))
         for j in range(STATES):
             for m, iv, voiced in out['pdfs'][(stream, j)]:
                 mean = m.copy()
@@ -420,7 +429,7 @@ def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
                 elif stream == 1 and voiced:
                     mean[0] += lf0_shift
                 means = [int(round(x * scale_of[stream])) for x in mean]
-                ivars = [max(4, int(round(x))) for x in iv * weight]
+                ivars = [min(int(IVAR_TOP[stream]), max(4, int(round(x)))) for x in iv * weight]
                 lines.append('pdf %d %d %s %s %s' % (stream, j + 2, 'voiced' if voiced else 'unvoiced',
                                                     ' '.join(map(str, means)), ' '.join(map(str, ivars))))
     mgc_gv = gv[0][:order + 1] * Q24
