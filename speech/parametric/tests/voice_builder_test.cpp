@@ -71,6 +71,63 @@ TEST(VoiceBuilderCorpus, KeepsPlainSentencesOfFourToEighteenWordsOnce) {
     }
 }
 
+// Fortune cookies ("%" lines between them) fill the text up to the count after the
+// licences, taken evenly across the collections; a sentence already taken is left out,
+// and so is a held-out one in any case and punctuation (a line of its own, or the text
+// as written or the words said of a benchmark line).
+TEST(VoiceBuilderCorpus, FortunesFillTheTextEvenlyAndHeldOutSentencesStayOut) {
+    testsupport::ScratchDir dir;
+    const std::string lic = dir.Path("licences"), fortunes = dir.Path("fortunes");
+    std::filesystem::create_directories(lic);
+    std::filesystem::create_directories(fortunes);
+    std::ofstream(lic + "/A-1") << "The licence gives you these rights. Where is the nearest station?\n";
+    std::ofstream(fortunes + "/wisdom") << "One cookie of wisdom here.\n%\nThe licence gives you these rights.\n%\n"
+                                           "A second cookie of wisdom.\n%\nA third cookie of wisdom.\n";
+    std::ofstream(fortunes + "/work") << "A fourth cookie about work.\n%\nA fifth cookie about work.\n%\n"
+                                         "A sixth cookie about work.\n";
+    std::ofstream(fortunes + "/ethnic") << "A cookie this voice never reads.\n";  // not an everyday collection
+    std::ofstream(dir.Path("held.tsv")) << "# category\twritten\tsaid\nquestions\tWHERE is the nearest station\tx\n";
+    std::ofstream(dir.Path("held.txt")) << "a fifth cookie about work\n";
+    const std::string out = dir.Path("corpus.txt");
+    const std::string common = Tool("corpus.py") + " --licences " + lic + " --fortunes " + fortunes + " --held-out " +
+                               dir.Path("held.tsv") + " --held-out " + dir.Path("held.txt");
+
+    // Five fortunes remain; three of them, evenly: the first, the second and the fourth.
+    ASSERT_EQ(testsupport::RunCommand(common + " --count 4 " + out + " >/dev/null"), 0);
+    EXPECT_EQ(Lines(out), (std::vector<std::string>{"The licence gives you these rights.", "One cookie of wisdom here.",
+                                                     "A second cookie of wisdom.", "A fourth cookie about work."}));
+    ASSERT_EQ(testsupport::RunCommand(common + " " + out + " >/dev/null"), 0);
+    EXPECT_EQ(Lines(out).size(), 6u) << "without a count, every sentence";
+
+    // A fortunes folder without any of the collections is an error, and writes nothing.
+    std::filesystem::create_directories(dir.Path("none"));
+    EXPECT_NE(testsupport::RunCommand(Tool("corpus.py") + " --licences " + lic + " --fortunes " + dir.Path("none") + " " +
+                                      dir.Path("no.txt") + " 2>/dev/null"),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("no.txt")));
+}
+
+// When the model cuts a phone's five states anew, each state takes the frames it fits
+// best, in order, and every state keeps at least one frame even where the frames favour
+// only the first and the last.
+TEST(VoiceBuilderTraining, StatesAreCutWhereTheirFramesFitBest) {
+    struct Case {
+        const char* favoured;  // the state each frame fits best (the others cost 1)
+        const char* cuts;      // the first frame of each state, and the end
+    } cases[] = {{"0,0,1,2,2,2,3,4", "[0, 2, 3, 6, 7, 8]"},
+                 {"0,1,2,3,4", "[0, 1, 2, 3, 4, 5]"},
+                 {"0,0,0,0,0,0,0,4,4", "[0, 4, 5, 6, 7, 9]"}};
+    for (const Case& c : cases) {
+        const std::string script = std::string("import sys; sys.path.insert(0, '") + std::getenv("VOICE_BUILDER") +
+                                   "'); import numpy as np, train; f = [" + c.favoured +
+                                   "]; print(train.best_cuts(np.array([[0.0 if s == p else -1.0 for s in range(5)] "
+                                   "for p in f])))";
+        std::string out = testsupport::CommandOutput(std::string(std::getenv("PYTHON3")) + " -c \"" + script + "\"");
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        EXPECT_EQ(out, c.cuts) << c.favoured;
+    }
+}
+
 // The phone names of each sentence of label_dump's text output over the text (mode and
 // data files in args), after checking the label lines' form: per sentence its words,
 // then a label a line, the phone name and 54 numbers, each label's previous and next

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Builds an English voice's model file (us_zq2.dat, or uk_zq2.dat with --uk) from nothing
-but what Debian ships and our own tools: the training text from the licence texts, our
+but what Debian ships and our own tools: the training text from the licence texts (and
+with --fortunes from Debian's fortune collections, corpus.py), our
 front-end's labels of it, flite recordings of exactly those phones, training, the model
 writer, and a level calibration through our own decoder (the plug-in under the service
 host) so that the spoken level matches the recordings after the decode step's gain. The
@@ -16,9 +17,11 @@ without a variant gets), calibrated through such a request.
 
     build_voice.py --label-dump P --lexicon P --writer P --host P --plugin P
                    --inventory P [--uk LTS_FILE | --actor 1] [--flite-voice NAME]
-                   [--read-text] [--sentences N] [--jobs N] [--recorded] WORK_DIR OUT_FILE
+                   [--read-text] [--fortunes DIR] [--sentences N] [--held-out FILE]...
+                   [--jobs N] [--recorded] WORK_DIR OUT_FILE
     build_voice.py --record-only --label-dump P --lexicon P [--uk LTS_FILE]
-                   [--flite-voice NAME] [--read-text] [--sentences N] WORK_DIR STAMP_FILE
+                   [--flite-voice NAME] [--read-text] [--fortunes DIR] [--sentences N]
+                   [--held-out FILE]... WORK_DIR STAMP_FILE
 
 WORK_DIR keeps the text, labels, recordings and model description of the last build.
 --record-only stops once the recordings are made (other trainers learn from them too)
@@ -142,9 +145,7 @@ def calibrate(a, accent, voice, picks, model_txt, target):
 def record(a, accent, w):
     """The training text, its labels and flite's recordings of them, into w."""
     py = sys.executable
-    lines = corpus.corpus('/usr/share/common-licenses')
-    if a.sentences:
-        lines = lines[:a.sentences]
+    lines = corpus.corpus(fortunes=a.fortunes, count=a.sentences, held_out=a.held_out)
     with open(os.path.join(w, 'corpus.txt'), 'w') as f:
         f.write('\n'.join(lines) + '\n')
     labels = os.path.join(w, 'labels.txt')
@@ -155,11 +156,11 @@ def record(a, accent, w):
     shutil.rmtree(rec, ignore_errors=True)
     if a.read_text:
         print('build_voice:', run([py, os.path.join(here, 'record.py'), '--aligned', '--voice', a.flite_voice,
-                                   labels, rec]).strip())
+                                   '--jobs', str(a.jobs), labels, rec]).strip())
         return
     phones = os.path.join(w, 'phones.txt')
     run([py, os.path.join(here, 'phones.py'), labels, phones])
-    run([py, os.path.join(here, 'record.py'), '--phones', '--voice', a.flite_voice, phones, rec])
+    run([py, os.path.join(here, 'record.py'), '--phones', '--voice', a.flite_voice, '--jobs', str(a.jobs), phones, rec])
 
 
 def main():
@@ -174,7 +175,10 @@ def main():
     ap.add_argument('--actor', type=int, choices=(0, 1), default=0, help='the US voice actor')
     ap.add_argument('--flite-voice', default='kal16', help='the flite voice that records')
     ap.add_argument('--read-text', action='store_true', help='flite reads the text; its timings are aligned')
-    ap.add_argument('--sentences', type=int, default=0, help='train on the first N (0: all)')
+    ap.add_argument('--sentences', type=int, default=0, help='lines of training text in all (0: every one)')
+    ap.add_argument('--fortunes', help="Debian's fortune collections, for training text beyond the licences")
+    ap.add_argument('--held-out', action='append', default=[], help='sentences never trained on')
+    ap.add_argument('--realign', type=int, default=0, help='times the model cuts the states anew')
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('work')
     ap.add_argument('out')
@@ -195,7 +199,7 @@ def main():
     labels = os.path.join(w, 'labels.txt')
     rec = os.path.join(w, 'recordings')
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
-                        uk=bool(a.uk), actor=a.actor)
+                        uk=bool(a.uk), actor=a.actor, realign=a.realign)
 
     # Level: the same sentences spoken by the new voice and by flite, compared by RMS.
     said = [l for l in (s.split(' ', 2) for s in open(labels) if s.startswith('sentence ')) if len(l) == 3]

@@ -8,9 +8,10 @@ reads each sentence's text with its own front end, and the timings of its phones
 our label phones they align with; a sentence whose phones stray too far from ours gets
 no .lab and is left out of training.
 
-    record.py [--phones | --aligned] [--voice NAME] [--first N] [--count N] LINES.txt OUT_DIR
+    record.py [--phones | --aligned] [--voice NAME] [--first N] [--count N] [--jobs N] LINES.txt OUT_DIR
 """
 import argparse
+import multiprocessing
 import os
 import subprocess
 import sys
@@ -143,6 +144,15 @@ def record(line, phones, stem, voice='kal16', ours=None):
     return True
 
 
+def record_job(job):
+    """(line number, whether the recording has timings, or what went wrong)."""
+    n, line, phones, stem, voice, ours = job
+    try:
+        return n, record(line, phones, stem, voice, ours) is not False
+    except (subprocess.CalledProcessError, ValueError) as e:
+        return n, str(e)
+
+
 def labelled(path):
     """(text, our phones) of each sentence of a label file."""
     import phones
@@ -161,6 +171,7 @@ def main():
     ap.add_argument('--voice', default='kal16')
     ap.add_argument('--first', type=int, default=0)
     ap.add_argument('--count', type=int, default=-1)
+    ap.add_argument('--jobs', type=int, default=1, help='recordings made at once')
     ap.add_argument('lines')
     ap.add_argument('out')
     a = ap.parse_args()
@@ -174,12 +185,14 @@ def main():
         sys.exit('record: %s' % e)
     chosen = items[a.first:] if a.count < 0 else items[a.first:a.first + a.count]
     os.makedirs(a.out, exist_ok=True)
-    kept = 0
-    for n, (line, ours) in enumerate(chosen, a.first):
-        try:
-            kept += record(line, a.phones, os.path.join(a.out, '%04d' % n), a.voice, ours) is not False
-        except (subprocess.CalledProcessError, ValueError) as e:
-            sys.exit('record: line %d: %s' % (n + 1, e))
+    jobs = [(n, line, a.phones, os.path.join(a.out, '%04d' % n), a.voice, ours)
+            for n, (line, ours) in enumerate(chosen, a.first)]
+    with multiprocessing.Pool(max(a.jobs, 1)) as pool:
+        done = pool.map(record_job, jobs, chunksize=4)
+    for n, failure in done:
+        if isinstance(failure, str):
+            sys.exit('record: line %d: %s' % (n + 1, failure))
+    kept = sum(1 for _, timed in done if timed is True)
     print(len(chosen), 'recordings,', kept, 'with timings')
 
 

@@ -6,7 +6,7 @@ durations, grown greedily over the label fields by likelihood gain with a descri
 length stop; Gaussian pdfs in the leaves, global variances per stream. Writes the plain
 model description that parametric_model_writer turns into the voice file.
 
-    train.py [--order N] [--gain LN] LABELS.txt RECORDINGS_DIR OUT.model
+    train.py [--order N] [--gain LN] [--realign N] LABELS.txt RECORDINGS_DIR OUT.model
 
 --gain adds LN (natural log) to every mel-cepstral gain term: the level calibration
 through our own decoder (see build_voice.py).
@@ -250,9 +250,9 @@ def frame_stats(block):
     return ok.sum(0).astype(np.float64), z.sum(0), (z * z).sum(0)
 
 
-def sentence_data(job):
-    """The labels, state durations, state statistics and global variances of one
-    recording, or None when its phones do not line up with its labels."""
+def sentence_features(job):
+    """The labels, each label's frame span, the frames' features and the global variances
+    of one recording, or None when its phones do not line up with its labels."""
     names, labels, stem, order = job
     if not os.path.exists(stem + '.lab'):
         return None
@@ -262,7 +262,6 @@ def sentence_data(job):
         return None
     mcep, lf0, voicing = analyse.analyse(analyse.read_wave(stem + '.wav'), order)
     frames = len(lf0)
-    RATE, FRAME = analyse.RATE, analyse.FRAME
     voiced = lf0 > 0
     mgc = with_deltas(mcep)
     lf = with_deltas(np.where(voiced, lf0, 0.0)[:, None], voiced)
@@ -270,17 +269,65 @@ def sentence_data(job):
     mvf = with_deltas(band_edge(voicing)[:, None] * MVF_PER_HZ)
     gv = [mcep.var(axis=0), np.array([lf0[voiced].var()]) if voiced.sum() > 1 else None,
           np.array([mvf[:, 0].var()])]
-    dur, states = [], [[] for _ in range(STATES)]
-    for k, (_, start, end) in enumerate(timing):
+    spans = []
+    for _, start, end in timing:
         a = min(int(round(start * RATE / FRAME)), frames)
-        b = min(max(int(round(end * RATE / FRAME)), a), frames)
-        cuts = [a + int(round(j * (b - a) / STATES)) for j in range(STATES + 1)]
-        dur.append([cuts[j + 1] - cuts[j] for j in range(STATES)])
+        spans.append((a, min(max(int(round(end * RATE / FRAME)), a), frames)))
+    return labels, spans, (mgc, lf, mvf), gv
+
+
+def even_cuts(a, b):
+    return [a + int(round(j * (b - a) / STATES)) for j in range(STATES + 1)]
+
+
+def state_stats(features, cuts):
+    """Each label's state durations and per-state statistics of the three streams, the
+    states cut at cuts (one list of STATES + 1 frame indices per label)."""
+    mgc, lf, mvf = features
+    dur, states = [], [[] for _ in range(STATES)]
+    for c in cuts:
+        dur.append([c[j + 1] - c[j] for j in range(STATES)])
         for j in range(STATES):
-            sl = slice(cuts[j], cuts[j + 1])
-            states[j].append((frame_stats(mgc[sl]), frame_stats(lf[sl]), frame_stats(mvf[sl]),
-                              cuts[j + 1] - cuts[j]))
-    return labels, dur, states, gv
+            sl = slice(c[j], c[j + 1])
+            states[j].append((frame_stats(mgc[sl]), frame_stats(lf[sl]), frame_stats(mvf[sl]), c[j + 1] - c[j]))
+    return dur, states
+
+
+def best_cuts(ll):
+    """The state cuts of a phone's frames that the left-to-right model likes best: ll is
+    the log likelihood of each frame (rows) under each state (columns); every state keeps
+    at least one frame."""
+    n = len(ll)
+    score = np.full((n, STATES), -np.inf)
+    moved = np.zeros((n, STATES), dtype=bool)
+    score[0, 0] = ll[0, 0]
+    for t in range(1, n):
+        advance = np.concatenate([[-np.inf], score[t - 1, :-1]])
+        moved[t] = advance > score[t - 1]
+        score[t] = np.maximum(score[t - 1], advance) + ll[t]
+    cuts, j = [n], STATES - 1
+    for t in range(n - 1, 0, -1):
+        if moved[t, j]:
+            cuts.append(t)
+            j -= 1
+    cuts.append(0)
+    return cuts[::-1]
+
+
+def realign_job(job):
+    """New state cuts for one sentence from the first model's mel-cepstral pdfs (means
+    and variances per label and state); phones too short for a frame per state, silences
+    and pauses keep their even cuts."""
+    spans, mgc, means, variances, fixed = job
+    out = []
+    for k, (a, b) in enumerate(spans):
+        if fixed[k] or b - a < STATES:
+            out.append(even_cuts(a, b))
+            continue
+        x = mgc[a:b, None, :]
+        ll = -0.5 * np.sum((x - means[k]) ** 2 / variances[k] + np.log(variances[k]), axis=-1)
+        out.append([a + c for c in best_cuts(ll)])
+    return out
 
 
 # ---- Model -------------------------------------------------------------------------
@@ -310,25 +357,62 @@ def tree_job(key):
     return grow(Stats(n[:, :d], s[:, :d], ss[:, :d], frames), t['answers'], floor[:d], MIN_FRAMES, stream == 1)
 
 
-def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, actor=0, macros=None):
+# The recordings' features, inherited by fork by the workers that cut them into states.
+_FEATURES = []
+
+
+def stats_job(k):
+    labels, spans, features, gv, cuts = _FEATURES[k]
+    return state_stats(features, cuts)
+
+
+def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, actor=0, macros=None, realign=0):
     """The trained voice, ready for describe(). Voices of other front-ends give their
-    phone classes as macros instead of the English inventory."""
+    phone classes as macros instead of the English inventory. With realign, the states
+    of each phone are cut anew that many times by the model trained on the cuts before
+    (the first cuts are even), and the model trained again."""
     sentences = read_labels(labels_path)
     work = [(names, labels, os.path.join(rec_dir, '%04d' % i), order) for i, (names, labels) in enumerate(sentences)]
     with multiprocessing.Pool(jobs) as pool:
-        data = pool.map(sentence_data, work, chunksize=8)
+        data = pool.map(sentence_features, work, chunksize=8)
     data = [d for d in data if d is not None]
     if not data:
         raise ValueError('no recording lines up with its labels')
     log('%d sentences, %d labels, %d skipped' % (len(data), sum(len(d[0]) for d in data), len(work) - len(data)))
     labels = np.concatenate([d[0] for d in data])
-    dur = np.array([x for d in data for x in d[1]], dtype=np.float64)
+    if macros is None:
+        macros = phone_classes(inventory, uk)
+    fixed = np.isin(labels[:, 2], (0, PAUSE))
+    _FEATURES[:] = [d + ([even_cuts(a, b) for a, b in d[1]],) for d in data]
+    for round_ in range(realign + 1):
+        with multiprocessing.Pool(jobs) as pool:
+            stats = pool.map(stats_job, range(len(_FEATURES)), chunksize=8)
+        voice = fit(labels, stats, [d[3] for d in data], macros, order, jobs, log, actor)
+        if round_ == realign:
+            break
+        jobs_of, at = [], 0
+        for _, spans, features, _, _ in _FEATURES:
+            k = slice(at, at + len(spans))
+            at += len(spans)
+            jobs_of.append((spans, features[0], voice['mgc_mean'][k], voice['mgc_var'][k], fixed[k]))
+        with multiprocessing.Pool(jobs) as pool:
+            cuts = pool.map(realign_job, jobs_of, chunksize=8)
+        moved = sum(a != b for d, c in zip(_FEATURES, cuts) for a, b in zip(d[4], c))
+        _FEATURES[:] = [d[:4] + (c,) for d, c in zip(_FEATURES, cuts)]
+        log('round %d: the model cut the states of %d labels anew' % (round_ + 1, moved))
+    _FEATURES.clear()
+    return voice
+
+
+def fit(labels, stats, gvs, macros, order, jobs, log, actor):
+    """The model of the labels from each sentence's state statistics (state_stats)."""
+    dur = np.array([x for d in stats for x in d[0]], dtype=np.float64)
     # The engine times silences and pauses by its own rule, whatever their pdfs say; their
     # pdfs still share in the rate change of their neighbours, so they are trained as
     # the short, sure states the engine makes of them and leave the change to the speech.
     dur[np.isin(labels[:, 2], (0, PAUSE))] = PAUSE_STATE_FRAMES
-    state_rows = [[r for d in data for r in d[2][j]] for j in range(STATES)]
-    gv_rows = [[d[3][s] for d in data if d[3][s] is not None] for s in range(3)]
+    state_rows = [[r for d in stats for r in d[1][j]] for j in range(STATES)]
+    gv_rows = [[g[s] for g in gvs if g[s] is not None] for s in range(3)]
     if macros is None:
         macros = phone_classes(inventory, uk)
     qs, answers = questions(labels, macros)
@@ -378,6 +462,9 @@ def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, a
     log('duration tree: %d leaves' % len(dleaves))
 
     vlen = [3 * (order + 1), 3, 3]
+    # Each label's mel-cepstral pdf per state, for cutting the states anew.
+    mgc_mean = np.zeros((len(labels), STATES, vlen[0]))
+    mgc_var = np.ones((len(labels), STATES, vlen[0]))
     for stream in range(3):
         for j in range(STATES):
             n, s, ss, frames, floor = _TREES[(stream, j)]
@@ -393,11 +480,14 @@ def train(labels_path, rec_dir, inventory, order, jobs=4, log=print, uk=False, a
                 voiced = stream != 1 or ln[0] > 0.5 * frames[idx].sum()
                 ids[id(leaf)] = k
                 pdfs.append((m, 1.0 / v, voiced))
+                if stream == 0:
+                    mgc_mean[idx, j], mgc_var[idx, j] = m, v
             out['start'][5 * stream + j] = emit(tree, ids)
             out['pdfs'][(stream, j)] = pdfs
             log('stream %d state %d: %d leaves' % (stream, j + 2, len(leaves)))
     gv = [np.mean(gv_rows[s], axis=0) for s in range(3)]
-    return dict(out=out, macros=macros, vlen=vlen, gv=gv, order=order, actor=actor)
+    return dict(out=out, macros=macros, vlen=vlen, gv=gv, order=order, actor=actor, mgc_mean=mgc_mean,
+                mgc_var=mgc_var)
 
 
 def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
@@ -453,12 +543,14 @@ def main():
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--inventory', required=True, help='the English phone table source')
     ap.add_argument('--uk', action='store_true', help='UK labels (the extra vowel among the classes)')
+    ap.add_argument('--realign', type=int, default=0, help='times the model cuts the states anew')
     ap.add_argument('labels')
     ap.add_argument('recordings')
     ap.add_argument('out')
     a = ap.parse_args()
     try:
-        text = describe(train(a.labels, a.recordings, a.inventory, a.order, a.jobs, uk=a.uk), a.gain)
+        text = describe(train(a.labels, a.recordings, a.inventory, a.order, a.jobs, uk=a.uk, realign=a.realign),
+                        a.gain)
     except (OSError, ValueError) as e:
         sys.exit('train: %s' % e)
     tmp = a.out + '.part'
