@@ -40,6 +40,19 @@ bool NextRun(const char* t, size_t& i, size_t n, char* run) {
     return true;
 }
 
+// The reading's last word in the plural: "ninety" "nineties", "hundred" "hundreds"; the
+// number reader's trailing spaces go.
+void PluralOfLastWord(char* reading, size_t size) {
+    size_t len = std::strlen(reading);
+    while (len > 0 && reading[len - 1] == ' ') reading[--len] = '\0';
+    if (len == 0) return;
+    const bool y = reading[len - 1] == 'y', x = reading[len - 1] == 'x';
+    const char* ending = y ? "ies" : x ? "es" : "s";
+    if (y) --len;
+    if (len + std::strlen(ending) + 1 > size) return;
+    std::strcpy(reading + len, ending);
+}
+
 // A field's value as the 16-bit signed number the date and fraction rules compare.
 int Value16(const char* run) { return static_cast<int16_t>(std::atoi(run)); }
 
@@ -274,6 +287,14 @@ int nVen_tokenize_Word_Digit(stEngChunk* chunk) {
                 nVen_read_number(szReadBuf, szNumBuf, 0, 1);
             } else {
                 nVen_read_number(szReadBuf, szNumBuf, 1, 1);
+                // A decade or century ("1990s", "80s", "1900s") is the plural of its
+                // last number word, not the number and a letter "s".
+                const size_t digits = std::strlen(run);
+                if (digits >= 2 && run[digits - 1] == '0' && i < n && t[i] == 's' &&
+                    (i + 1 >= n || !IsAlpha(static_cast<unsigned char>(t[i + 1])))) {
+                    PluralOfLastWord(szNumBuf, sizeof szNumBuf);
+                    ++i;
+                }
             }
             AppendReading(szNumBuf);
         } else if (IsAlpha(c)) {
@@ -368,7 +389,10 @@ int nVen_tokenize_Word_Symbol(stEngChunk* chunk) {
             if (c == '@') AppendRead(szNormOut, " at , ");
             else if (c == '.' && address) AppendRead(szNormOut, i + 1 == nTokenLen ? " . " : " dot ,");
             else if (std::strchr(",:()[]{}<>", c) && c != '\0') AppendRead(szNormOut, " , ");
+            // The sentence's marks reach the extraction as pieces of their own, which set
+            // the word's punctuation code ("!" 3, "?" 4).
             else if (c == '?') AppendRead(szNormOut, " ? ");
+            else if (c == '!') AppendRead(szNormOut, " ! ");
             else if (c == '&') AppendRead(szNormOut, " and ");
             else if (c == '.') AppendRead(szNormOut, " . ");
             ++i;

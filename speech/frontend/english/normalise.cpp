@@ -162,6 +162,18 @@ void MixedRules(stEngChunk* chunk, stEngChunk* next, bool stripped) {
     else nVen_tokenize_Digit_Time(chunk, 1);
 }
 
+// A month word, also with the period that a chunk like "Jan." keeps once the built-in
+// table has written the month out ("January."): "Jan. 1" is a date as "Jan 1" is.
+bool MonthChunk(const char* text) {
+    if (nVen_IsMonth(text)) return true;
+    char word[ENG_CHUNK_TEXT];
+    CopyCut(word, sizeof word, text);
+    const size_t n = std::strlen(word);
+    if (n < 2 || word[n - 1] != '.') return false;
+    word[n - 1] = '\0';
+    return nVen_IsMonth(word) == 1;
+}
+
 // Returns true when the reader took the following chunk as well.
 bool NumberRules(stEngSentence* s, int i) {
     stEngChunk* chunk = &s->ptChunk[i];
@@ -179,16 +191,21 @@ bool NumberRules(stEngSentence* s, int i) {
     }
     if (c == 1) {
         int value = std::atoi(chunk->szText);
-        if (value <= 31 && next && nVen_IsMonth(next->szText)) {
+        if (value <= 31 && next && MonthChunk(next->szText)) {
             nVen_tokenzie_Numeral_date(chunk, 0);
             return false;
         }
-        if (value <= 31 && i > 0 && nVen_IsMonth(s->ptChunk[i - 1].szText)) {
+        if (value <= 31 && i > 0 && MonthChunk(s->ptChunk[i - 1].szText)) {
             nVen_tokenzie_Numeral_date(chunk, 1);
             return false;
         }
     }
     size_t len = std::strlen(chunk->szText);
+    // The emergency number is said digit by digit: "nine hundred eleven" is no number to call.
+    if (c == 1 && std::strcmp(chunk->szText, "911") == 0) {
+        nVen_tokenize_Numeral_digit(chunk);
+        return false;
+    }
     if ((sub == 4 && len > 14) || (sub == 0 && len > 12)) {
         nVen_tokenize_Numeral_digit(chunk);
         return false;
@@ -205,8 +222,17 @@ bool NumberRules(stEngSentence* s, int i) {
 
 enum class Lexicon { Dispatch, Done, Cut };
 
+// "St." is "saint" before a name (St. Louis) unless a name stands before it too (Main
+// St.): the chunk after it begins with a capital, the chunk before it does not.
+bool SaintBefore(const stEngSentence* s, int i, int count) {
+    const char* t = s->ptChunk[i].szText;
+    if ((t[0] != 'S' || t[1] != 't' || (t[2] != '\0' && (t[2] != '.' || t[3] != '\0')))) return false;
+    if (i + 1 >= count || !IsUpper(static_cast<unsigned char>(s->ptChunk[i + 1].szText[0]))) return false;
+    return i == 0 || !IsUpper(static_cast<unsigned char>(s->ptChunk[i - 1].szText[0]));
+}
+
 // The lexicon steps of one chunk; Done leaves the chunk as one word.
-Lexicon LexiconStep(stEngChunk* chunk, char mark, const char* kept) {
+Lexicon LexiconStep(stEngChunk* chunk, char mark, const char* kept, bool saint) {
     char text[ENG_READ_BUF];
     if (mark == '\0') {
         if (chunk->cClass == 1) return Lexicon::Dispatch;
@@ -214,7 +240,7 @@ Lexicon LexiconStep(stEngChunk* chunk, char mark, const char* kept) {
         const char* entry = aDicData.szText;
         if (entry[0] == '#') {
             if (std::strcmp(chunk->szText, "MT") == 0 && std::strcmp(entry, "#meet") == 0) return Lexicon::Done;
-            SetChunkText(chunk, entry + 1);
+            SetChunkText(chunk, saint && std::strcmp(entry, "#street") == 0 ? "saint" : entry + 1);
         } else if (entry[0] == '$') {
             std::snprintf(text, sizeof text, "emoticon , %s ,", entry + 1);
             SetChunkText(chunk, text);
@@ -328,7 +354,7 @@ int nVen_TextNormalization(stEngSentence* s) {
             }
         }
         // 4. Lexicon.
-        Lexicon step = LexiconStep(chunk, mark, szReadBuf);
+        Lexicon step = LexiconStep(chunk, mark, szReadBuf, SaintBefore(s, i, count));
         if (step == Lexicon::Done) {
             OneWord(chunk);
             continue;
@@ -342,7 +368,15 @@ int nVen_TextNormalization(stEngSentence* s) {
         int sub = chunk->cSubClass;
         bool tookNext = false;
         if (c == 1 || c == 3 || c == 8) {
+            // A number written with its sign ("-5", the chunk beginning with the "-") is
+            // negative: the reading says so.
+            const bool minus = c == 1 && sub == 0 && t[0] == '-' && IsDigit(static_cast<unsigned char>(t[1]));
             tookNext = NumberRules(s, i);
+            if (minus && std::strncmp(chunk->szText, "minus ", 6) != 0) {
+                char text[ENG_CHUNK_TEXT + 8];
+                std::snprintf(text, sizeof text, "minus %s", chunk->szText);
+                SetChunkText(chunk, text);
+            }
         } else if (c == 4 && sub == 2 && std::strstr(t, "://") == nullptr) {
             nVen_tokenize_Slash(chunk);
         } else if (c == 2 && sub == 1) {

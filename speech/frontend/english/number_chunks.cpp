@@ -279,6 +279,16 @@ int nVen_tokenize_Hyphen_Number(stEngChunk* chunk, int prevClass) {
         size_t hyphens = 0;
         for (size_t k = 0; k < n; ++k) hyphens += t[k] == '-';
         size_t i = 0;
+        // A local phone number ("555-1234": three digits, a hyphen, four) is read digit by
+        // digit as the longer phone numbers are, not as a range of two numbers.
+        auto digits = [&](size_t from, size_t count) {
+            for (size_t k = from; k < from + count; ++k)
+                if (!IsDigit(static_cast<unsigned char>(t[k]))) return false;
+            return true;
+        };
+        size_t body = n;  // without the sentence's mark after it
+        while (body > 0 && !IsDigit(static_cast<unsigned char>(t[body - 1]))) --body;
+        const bool phone = hyphens == 1 && body == 8 && t[3] == '-' && digits(0, 3) && digits(4, 4);
         if (hyphens == 1) {
             bool afterPoint = false;
             while (i < n) {
@@ -287,7 +297,7 @@ int nVen_tokenize_Hyphen_Number(stEngChunk* chunk, int prevClass) {
                     while (i < n && IsDigit(static_cast<unsigned char>(t[i]))) szReadBuf[w++] = t[i++];
                     szReadBuf[w] = '\0';
                     char reading[ENG_READ_BUF];
-                    if (w > 4 || prevClass == 6) {
+                    if (w > 4 || prevClass == 6 || phone) {
                         nVen_read_number_by_one(szReadBuf, reading, 0);
                     } else if (afterPoint) {
                         afterPoint = false;
@@ -318,7 +328,7 @@ int nVen_tokenize_Hyphen_Number(stEngChunk* chunk, int prevClass) {
                     ++i;
                 }
             }
-            chunk->cClass = 15;
+            if (!phone) chunk->cClass = 15;  // a phone number keeps the class of the longer ones
         } else {
             while (i < n) {
                 if (IsDigit(static_cast<unsigned char>(t[i]))) {

@@ -53,6 +53,15 @@ private:
     enum class Step { Next, Continue, End };
 
     int At(int i) const { return i >= 0 && i < len_ ? t_[i] : 0; }
+    // Bytes of the well-formed UTF-8 character of two to four bytes at i; 0 for none.
+    int Utf8Length(int i) const {
+        const int c = At(i);
+        const int n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > len_) return 0;
+        for (int k = 1; k < n; ++k)
+            if ((At(i + k) & 0xC0) != 0x80) return 0;
+        return n;
+    }
     stEngChunk& C() { return s_->ptChunk[ci_]; }
     size_t TextLen() { return strnlen(C().szText, ENG_CHUNK_CHARS); }
     bool HasText() { return C().szText[0] != '\0'; }
@@ -184,6 +193,17 @@ Scan::Step Scan::CharacterSteps(int& pos) {
     }
     if (c == '@' && (pos == 0 || pos == len_ - 1 || !IsAlnum(prev) || !IsAlnum(next))) {
         ++pos;
+        return Step::Continue;
+    }
+    // A whole UTF-8 character (the text of every language but Korean comes so), also
+    // one whose lead byte an earlier step passed over: "°" reads "degrees", any other is
+    // passed over whole; it neither ends the sentence nor takes the byte after it along,
+    // as a two-byte code would.
+    int lead = pos;
+    while (lead > 0 && pos - lead < 3 && (At(lead) & 0xC0) == 0x80) --lead;
+    if (int n = Utf8Length(lead); n > pos - lead) {
+        if (At(lead) == 0xC2 && At(lead + 1) == 0xB0) Insert("degrees", 0, 0, lead, lead + 1);
+        pos = lead + n;
         return Step::Continue;
     }
     if (c >= 0x80 && c != 0xFF) {

@@ -54,22 +54,89 @@ void ClearSentence(stTTSVar* v) {
     v->nSylTotal = v->nPhraseCnt = v->nWordCnt = v->nPhoneCnt = v->nPhraseIdx = v->nPhoneIdx = 0;
 }
 
-// Words past the sentence's records would go unspoken, and a chunk of one-character
-// Chinese words easily holds more than the records do. While the sentence buffer still
-// holds the text as it stands, the sentence ends after its last stored word instead, and
-// the next extraction starts at the first word that did not fit. A rewritten sentence
-// (Japanese, long digit runs) keeps no link to the text's positions and keeps the cut.
-void CarryOverflow(stTTSVar* v) {
-    if (!outputFull || v->nWordCnt <= 0 || v->pcText == nullptr) return;
+// Ends the sentence before byte `cut` of the sentence buffer, so the next extraction
+// starts there, while the buffer still holds the text as it stands. A rewritten sentence
+// (Japanese, long digit runs) keeps no link to the text's positions and keeps its end.
+bool EndSentenceAt(stTTSVar* v, int32_t cut) {
+    if (v->pcText == nullptr) return false;
     const int32_t start = v->nSentEnd - v->nSentLastByte - 1;
     const int32_t length = v->nSentLastByte + 1;
-    const int32_t cut = v->astWord[std::min<int>(v->nWordCnt, TTS_MAX_WORDS) - 1].nTextEnd;
-    if (start < 0 || length >= MVTP_SENTENCE_BUF || start + length > v->nTextLen) return;
-    if (cut <= 0 || cut >= length || std::strlen(g_szSentence) != static_cast<size_t>(length)) return;
-    if (std::memcmp(g_szSentence, v->pcText + start, static_cast<size_t>(length)) != 0) return;
+    if (start < 0 || length >= MVTP_SENTENCE_BUF || start + length > v->nTextLen) return false;
+    if (cut <= 0 || cut >= length || std::strlen(g_szSentence) != static_cast<size_t>(length)) return false;
+    if (std::memcmp(g_szSentence, v->pcText + start, static_cast<size_t>(length)) != 0) return false;
     std::memset(g_szSentence + cut, 0, static_cast<size_t>(length - cut));
     v->nSentEnd = start + cut;
     v->nSentLastByte = cut - 1;
+    return true;
+}
+
+// Words past the sentence's records would go unspoken, and a chunk of one-character
+// Chinese words easily holds more than the records do: the sentence ends after its last
+// stored word instead, and the next extraction starts at the first word that did not fit.
+void CarryOverflow(stTTSVar* v) {
+    if (!outputFull || v->nWordCnt <= 0) return;
+    EndSentenceAt(v, v->astWord[std::min<int>(v->nWordCnt, TTS_MAX_WORDS) - 1].nTextEnd);
+}
+
+// The code point of the UTF-8 character that starts at `at`, and of the one that ends
+// just before `end`; -1 where no whole character lies inside the text.
+int32_t CodePointAt(const char* text, int32_t at, int32_t limit) {
+    if (at < 0 || at >= limit) return -1;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char lead = s[at];
+    const int n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || at + n > limit) return -1;
+    int32_t cp = n == 1 ? lead : lead & (0x7F >> n);
+    for (int k = 1; k < n; ++k) {
+        if ((s[at + k] & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (s[at + k] & 0x3F);
+    }
+    return cp;
+}
+
+int32_t CodePointBefore(const char* text, int32_t end, int32_t limit) {
+    int32_t at = end - 1;
+    while (at > 0 && end - at < 4 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return CodePointAt(text, at, std::min(end, limit));
+}
+
+// A character that belongs to a word: an ASCII letter or digit, or a character past
+// ASCII other than the CJK and full-width punctuation and spaces.
+bool WordCharacter(int32_t cp) {
+    if (cp < 0) return false;
+    if (cp < 0x80) return (cp >= '0' && cp <= '9') || ((cp | 0x20) >= 'a' && (cp | 0x20) <= 'z');
+    if (cp >= 0x2000 && cp <= 0x206F) return false;  // general punctuation
+    if (cp >= 0x3000 && cp <= 0x303F) return false;  // CJK symbols and punctuation
+    if (cp >= 0xFF00 && cp <= 0xFF0F) return false;  // full-width punctuation ...
+    if (cp >= 0xFF1A && cp <= 0xFF20) return false;
+    if (cp >= 0xFF3B && cp <= 0xFF40) return false;
+    if (cp >= 0xFF5B && cp <= 0xFF65) return false;
+    return true;
+}
+
+// A chunk that the splitter cut by its fixed step, inside a run of characters with no
+// mark, comma or blank, may end inside a word (two characters of one Chinese word). When
+// the text goes on with a word character after such a cut, the sentence's last word is
+// carried over: it starts the next sentence, where it is read again with what follows.
+void CarryCutWord(stTTSVar* v) {
+    const int words = std::min<int>(v->nWordCnt, TTS_MAX_WORDS);
+    if (outputFull || words < 2 || v->pcText == nullptr) return;
+    const int32_t end = v->nSentEnd;
+    if (end <= 0 || end >= v->nTextLen) return;
+    if (!WordCharacter(CodePointBefore(v->pcText, end, v->nTextLen)) ||
+        !WordCharacter(CodePointAt(v->pcText, end, v->nTextLen)))
+        return;
+    const stTTSWord& last = v->astWord[words - 1];
+    const stTTSWord& before = v->astWord[words - 2];
+    // Only a last word that lies after its neighbour and reaches the cut.
+    if (last.nTextStart < before.nTextEnd || last.nTextEnd != v->nSentLastByte + 1) return;
+    if (!EndSentenceAt(v, last.nTextStart)) return;
+    const int syllables = std::clamp<int>(last.nSylCount, 0, v->nSylTotal);
+    v->nSylTotal = static_cast<int16_t>(v->nSylTotal - syllables);
+    std::memset(&v->astSyllable[v->nSylTotal], 0, sizeof(stTTSSyllable) * static_cast<size_t>(syllables));
+    v->nPhoneCnt = static_cast<int16_t>(std::max(0, v->nPhoneCnt - last.nPhoneCount));
+    std::memset(&v->astWord[words - 1], 0, sizeof(stTTSWord));
+    v->nWordCnt = static_cast<int16_t>(words - 1);
 }
 
 // The sentence's last word stands for the sentence's end: a question or a statement.
@@ -278,6 +345,7 @@ int Process_MVTP(void) {
     MVTP_tpc_set_phrase_callback(tpc, phrase_callback, v, &normBufferPos, &outputFull);
     MVTP_tpc_process(tpc, g_szSentence, static_cast<int>(std::strlen(g_szSentence)), 1);
     CarryOverflow(v);
+    CarryCutWord(v);
     return 1;
 }
 

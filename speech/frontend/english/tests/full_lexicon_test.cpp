@@ -88,6 +88,13 @@ TEST_F(FullLexiconTest, EveryWordIsFoundAndOthersMiss) {
     EXPECT_LE(keyEnd, static_cast<size_t>(nven::lex::kUS.tablesAt));
 }
 
+TEST_F(FullLexiconTest, TheWordsReadingsWriteAreAlwaysThere) {
+    ASSERT_NE(Open(TTS_LANG_US_ENGLISH), 0);
+    for (const char* word : {"eleven", "twelve", "thirteen", "nineteen", "twenty", "thirty", "forty", "fifty",
+                             "sixty", "seventy", "eighty", "ninety", "mister", "missus", "saint", "degrees"})
+        EXPECT_EQ(nVen_SearchTaggerDic(word, &aDicData, 1), 1) << word;
+}
+
 TEST_F(FullLexiconTest, RegularInflectionsAreDerivedAsCmudictSaysThem) {
     const Sources& s = Read();
     // Regular inflections: cmudict says them as the base and an ending, the file lacks them,
@@ -196,6 +203,25 @@ TEST_F(DumpTest, PronunciationFixesAlongTheBestPath) {
         ASSERT_GT(words.size(), static_cast<size_t>(c.word)) << c.text;
         EXPECT_EQ(words[c.word], c.line) << c.text;
     }
+}
+
+TEST_F(DumpTest, TitlesMonthsAndTimesWithTheirPeriodGoOnInTheSentence) {
+    // Each reads as its word, and none of them ends the sentence (no period mark 2).
+    auto words = [&](const std::string& text) {
+        std::vector<std::string> got;
+        for (const std::string& w : Dump(text, US_LEXICON_PATH))
+            got.push_back(w.substr(0, w.find(' ')) + w.substr(w.find('/'), 2));
+        return got;
+    };
+    EXPECT_EQ(words("Dr. Smith met Mr. Jones and Mrs. Lee in St. Louis."),
+              (std::vector<std::string>{"doctor/0", "Smith/0", "met/0", "mister/0", "Jones/0", "and/0", "missus/0",
+                                        "Lee/0", "in/0", "saint/0", "Louis/2"}));
+    // "Jan. 1" is a date; "a.m." is said by its letters, not as "uh" and "m".
+    EXPECT_EQ(words("On Jan. 1 at 5 a.m. we go."),
+              (std::vector<std::string>{"On/0", "January/0", "first/0", "at/5", "five/0", "a.m./0", "we/0", "go/2"}));
+    std::vector<std::string> lines = Dump("At 5 a.m. now.", US_LEXICON_PATH);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2].substr(lines[2].rfind('/') + 1), "0 EY1 EH1 M") << lines[2];
 }
 
 TEST_F(DumpTest, SpelledCapitalsAndAbbreviationCommas) {

@@ -24,7 +24,7 @@ using nven::lex::writer::Word;
 const std::vector<Word> kEntries = {
     {"dr", "#doctor"}, {"mt", "#meet"}, {":)", "$smile"}, {"asap", "#as soon as possible"},
     {"mr.", "T" + lexfix::Tag(20) + "m ih s t er"}, {"hello", "T" + lexfix::Tag(3) + "h ax l ow"},
-    {"jan.", "#january"}, {"e.g.", "T" + lexfix::Tag(3) + "e g"},
+    {"jan.", "#january"}, {"e.g.", "T" + lexfix::Tag(3) + "e g"}, {"st.", "#street"},
 };
 
 class TextFrontTest : public lexfix::LexiconTest {
@@ -171,6 +171,41 @@ TEST_F(TextFrontTest, RequestSentencesThroughTheFirstPhase) {
     }
 }
 
+TEST_F(TextFrontTest, MarksSignsAndTitlesKeepTheirMeaning) {
+    WithLexicon();
+    struct Case {
+        const char* text;
+        std::vector<std::string> sentences;
+    };
+    const Case cases[] = {
+        // "!" reaches the extraction and marks the word before it.
+        {"Stop! Go.", {"5: Stop 0-4 2/0 3;", "9: Go 6-8 2/0 2;"}},
+        // UTF-8 signs are whole characters: "°" reads "degrees", "£" takes no digit along,
+        // and neither ends the sentence.
+        {"It is 20° now.", {"15: It 0-1 2/0 0; is 3-4 2/0 5; twenty 6-7 1/0 0; degrees 8-9 0/0 0; now 11-14 2/0 2;"}},
+        {"It costs £15 now.", {"18: It 0-1 2/0 0; costs 3-7 2/0 5; fifteen 9-12 1/0 0; now 14-17 2/0 2;"}},
+        {"A café here.", {"13: A 0-0 2/0 0; caf 2-4 2/0 0; here 8-12 2/0 2;"}},
+        // A day after "Jan." is a date; a sign makes a number negative; a decade is a plural.
+        {"On Jan. 1 we go.", {"16: On 0-1 2/0 0; January 3-6 16/4 0; first 8-8 1/0 0; we 10-11 2/0 0; go 13-15 2/0 2;"}},
+        {"It is -5 now, in the 1990s and 80s.",
+         {"35: It 0-1 2/0 0; is 3-4 2/0 5; minus 6-7 1/0 0; five 6-7 1/0 0; now 9-12 2/4 1; in 14-15 2/0 0;"
+          " the 17-19 2/0 0; nineteen 21-25 4/0 0; nineties 21-25 4/0 0; and 27-29 2/0 0; eighties 31-34 4/0 0;"}},
+        // Phone numbers are said digit by digit, as the longer ones are.
+        {"Call 911 or 555-1234.",
+         {"21: Call 0-3 2/0 5; nine 5-7 1/0 0; one 5-7 1/0 0; one 5-7 1/0 0; or 9-10 2/0 0; five 12-20 11/1 0;"
+          " five 12-20 12/1 0; five 12-20 13/1 1; one 12-20 11/1 0; two 12-20 12/1 0; three 12-20 12/1 0;"
+          " four 12-20 13/1 1;"}},
+        // "St." is "saint" before a name, "street" after one.
+        {"Go to St. Louis by Main St. now.",
+         {"32: Go 0-1 2/0 0; to 3-4 2/0 0; saint 6-8 2/4 0; Louis 10-14 2/0 0; by 16-17 2/0 0; Main 19-22 2/0 0;"
+          " street 24-26 2/4 0; now 28-31 2/0 2;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Sentences(c.text), c.sentences);
+    }
+}
+
 TEST_F(TextFrontTest, LexiconReplacementsSymbolsAndAbbreviations) {
     WithLexicon(TTS_LANG_UK_ENGLISH);
     struct Case {
@@ -298,7 +333,7 @@ TEST_F(TextFrontTest, NormaliserReadings) {
         {{{"$1", 1, 0}}, {"one|dollar"}},
         {{{"$.99", 1, 0}}, {"ninety|nine|dollars"}},
         {{{"5$", 1, 0}}, {"five|dollars"}},
-        {{{"-5", 1, 0}}, {"five"}},
+        {{{"-5", 1, 0}}, {"minus|five"}},  // the sign is read: "five" alone would be another number
         {{{"21st", 3, 0}}, {"twenty|first"}},
         {{{"1000th", 3, 0}}, {"one|thousand|th"}},
         {{{"100th", 3, 0}}, {"one|hundredth"}},

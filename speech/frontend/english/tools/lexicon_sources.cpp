@@ -213,6 +213,12 @@ std::string TaggerEntry(const TagCounts& tags, const std::vector<Pronunciation>&
 const std::vector<std::pair<std::string, std::string>>& NormaliserEntries() {
     static const std::vector<std::pair<std::string, std::string>> kEntries = {
         {"dr", "#doctor"}, {"mr", "#mister"}, {"mrs", "#missus"}, {"st", "#street"}, {"vs", "#versus"},
+        // With their period the titles are abbreviations the sentence goes on after.
+        {"dr.", "#doctor"}, {"mr.", "#mister"}, {"mrs.", "#missus"}, {"st.", "#street"},
+        // And so are the months' (not "May.", a word of its own): "Jan. 1" is a date.
+        {"jan.", "#january"}, {"feb.", "#february"}, {"mar.", "#march"}, {"apr.", "#april"},
+        {"jun.", "#june"}, {"jul.", "#july"}, {"aug.", "#august"}, {"sep.", "#september"},
+        {"sept.", "#september"}, {"oct.", "#october"}, {"nov.", "#november"}, {"dec.", "#december"},
         {"etc", "#et cetera"}, {"asap", "#as soon as possible"}, {":)", "$smile"}, {":-)", "$smile"},
         {":(", "$frown"}, {";)", "$wink"}, {"&", "$and"}, {"@", "$at"}, {"+", "$plus"}, {"=", "$equals"},
     };
@@ -224,6 +230,34 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& CliticPronu
         {"n't", {"N", "T"}}, {"'ll", {"L"}}, {"'re", {"ER0"}}, {"'ve", {"V"}}, {"'d", {"D"}}, {"'m", {"M"}},
     };
     return kClitics;
+}
+
+const std::vector<std::pair<std::string, int>>& ReadingWords() {
+    static const std::vector<std::pair<std::string, int>> kWords = [] {
+        std::vector<std::pair<std::string, int>> w;
+        for (const char* n : {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+                              "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen",
+                              "eighteen", "nineteen", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
+                              "eighty", "ninety", "hundred", "thousand", "million", "billion", "trillion"})
+            w.emplace_back(n, TAG_CD);
+        for (const char* n : {"mister", "missus", "saint", "doctor"}) w.emplace_back(n, TAG_NNP);
+        for (const char* n : {"street", "point", "dollars", "cents", "percent", "degrees", "minus"})
+            w.emplace_back(n, TAG_NN);
+        for (const char* n : {"a.m.", "p.m."}) w.emplace_back(n, TAG_RB);
+        return w;
+    }();
+    return kWords;
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& OwnPronunciations() {
+    static const std::vector<std::pair<std::string, std::vector<std::string>>> kOwn = {
+        {"missus", {"M", "IH1", "S", "AH0", "Z"}},
+        // The times of day are said by their letters ("a.m." is no article and "m"); with
+        // the entry their period does not end the sentence either.
+        {"a.m.", {"EY1", "EH1", "M"}},
+        {"p.m.", {"P", "IY1", "EH1", "M"}},
+    };
+    return kOwn;
 }
 
 std::map<std::string, std::string> FullSizeWords(const std::map<std::string, TagCounts>& poslex,
@@ -263,6 +297,23 @@ std::map<std::string, std::string> FullSizeWords(const std::map<std::string, Tag
         std::string entry = TaggerEntry(poslex.at(word), cmu.at(word), language);
         if (entry.empty() || !fits(word)) continue;
         words[word] = entry;
+    }
+    // The words the normaliser and the replacement entries write are read in every text,
+    // however rare the festival lists rank them: those the ranking left out come in after
+    // it (so the ranked choice, and the letter-to-sound training over it, stay as they
+    // are), each with its own tags (or the tag its readings take) and cmudict's
+    // pronunciation (or its own where cmudict has none).
+    for (const auto& [word, tag] : ReadingWords()) {
+        if (words.count(word)) continue;
+        std::vector<Pronunciation> prons;
+        if (auto it = cmu.find(word); it != cmu.end()) prons = it->second;
+        for (const auto& [own, phones] : OwnPronunciations())
+            if (prons.empty() && own == word) prons.push_back(Pronunciation{"nil", language == 2 ? UkPhones(phones) : phones});
+        if (prons.empty()) continue;
+        auto tags = poslex.find(word);
+        const TagCounts counts = tags != poslex.end() ? tags->second : TagCounts{{tag, 1}};
+        std::string entry = TaggerEntry(counts, prons, language);
+        if (!entry.empty() && fits(word)) words[word] = entry;
     }
     return words;
 }

@@ -60,4 +60,10 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& CliticPronu
 // The replacement ("#") and symbol ("$") entries the builder adds.
 const std::vector<std::pair<std::string, std::string>>& NormaliserEntries();
 
+// The words the normaliser and the replacements write, which every file holds, each with
+// the tag it takes when the part-of-speech lexicon lacks it; and the US pronunciations of
+// those that cmudict lacks.
+const std::vector<std::pair<std::string, int>>& ReadingWords();
+const std::vector<std::pair<std::string, std::vector<std::string>>>& OwnPronunciations();
+
 }  // namespace nven::lex::sources
