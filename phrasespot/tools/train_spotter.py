@@ -479,7 +479,8 @@ def development_set(args, rng, babble):
 
 def tune(args, write_pair, rng, babble):
     """The garbage score and entry score that hit most of the development phrases with no
-    report in the development hour of other speech; ties go to the stricter entry, then
+    more reports in the development hour of other speech than one an hour (none in less
+    than an hour); ties go to the stricter entry, then
     the stricter garbage score, and the garbage score chosen is one step stricter than
     that, as the development hour is far from the hours a user speaks.
 
@@ -503,8 +504,9 @@ def tune(args, write_pair, rng, babble):
         c = counts(cell, files_p + few)
         hits[cell] = sum(1 for f in files_p if c[f] > 0)
         fa[cell] = sum(c[f] for f in few)
+    allowed = int(seconds // 3600)  # the goal's one false alarm an hour
     while True:
-        clear = [cell for cell in grid if fa[cell] == 0]
+        clear = [cell for cell in grid if fa[cell] <= allowed]
         if not clear:
             chosen = grid[0]
             break
@@ -515,11 +517,11 @@ def tune(args, write_pair, rng, babble):
         if not late:
             break
         few += late
-        for cell in grid:
-            fa[cell] += sum(counts(cell, late).values()) if fa[cell] == 0 else 0
-    print("train_spotter: development hits %d/%d, no false alarm in %.1f minutes of other speech; %d recordings"
-          " reported in under the loosest scores" % (hits[chosen], len(files_p), seconds / 60, len(few)),
-          file=sys.stderr)
+        for cell in clear:
+            fa[cell] += sum(counts(cell, late).values())
+    print("train_spotter: development hits %d/%d, at most %d false alarms in %.1f minutes of other speech; %d"
+          " recordings reported in under the loosest scores" % (hits[chosen], len(files_p), allowed, seconds / 60,
+                                                                len(few)), file=sys.stderr)
     for b in range(len(BASE)):
         print("train_spotter: entry %d: hits (false alarms) by garbage score %s" %
               (BASE[b], " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(b, i)], fa[(b, i)]) for i in range(len(GARBAGE)))),
