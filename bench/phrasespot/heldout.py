@@ -5,6 +5,7 @@ spotting on the same audio (English), with the real-time factor of each.
 
   heldout.py --build <build tree> [--language english] [--phrase hello_genie]
              [--models <dir>] [--negatives <sentences a voice>] [--speakers-only]
+             [--conditions "clean,pink 10 dB"]
 
 It also enrols each held-out voice from three recordings of the phrase through the
 Speaker_* calls (spot_verify) and reports the equal-error rate between those voices.
@@ -104,7 +105,10 @@ def main():
     ap.add_argument("--models")
     ap.add_argument("--language", default="english")
     ap.add_argument("--phrase", default="hello_genie")
-    ap.add_argument("--negatives", type=int, default=30)
+    # 150 sentences a voice are about an hour of other speech, where one false alarm an
+    # hour shows.
+    ap.add_argument("--negatives", type=int, default=150)
+    ap.add_argument("--conditions", help="the conditions to run, as named in the table (comma-separated)")
     ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
     ap.add_argument("--speakers-only", action="store_true", help="only the speaker-verification figure")
     args = ap.parse_args()
@@ -146,7 +150,8 @@ def main():
               (args.language, args.phrase, len(positives), len(voices), neg_seconds / 60))
         print("%-14s %12s %10s %14s %10s" % ("condition", "ours hits", "ours FA/h", "sphinx hits", "sphinx FA/h"))
         total_audio = total_ours = total_sphinx = 0.0
-        for name, kind, snr in CONDITIONS:
+        wanted = args.conditions.split(",") if args.conditions else [c[0] for c in CONDITIONS]
+        for name, kind, snr in [c for c in CONDITIONS if c[0] in wanted]:
             files_p, files_n = [], []
             for i, x in enumerate(positives):
                 pad = np.zeros(int(0.5 * ts.RATE))

@@ -13,11 +13,12 @@ spotmodel then writes the net file and the search file.
                    --work <scratch dir> [--size full|ci] [--phrase hello_genie]
                    [--language english] [--held-out-list <file>]
 
-The development voices only choose the garbage score. Voices listed as held out never
-reach the training; --held-out-list writes them, one "kind voice" a line, for the
+The development voices (and the training's voices reading texts it never saw) only choose
+the garbage and entry scores. Voices listed as held out never reach the training; --held-out-list writes them, one "kind voice" a line, for the
 benchmark and the tests.
 """
 import argparse
+import concurrent.futures
 import glob
 import hashlib
 import os
@@ -74,12 +75,14 @@ VOICES = {
                      ("espeak", "en-029+f3"), ("espeak", "en-us+m7"), ("espeak", "en-gb+f5")],
     },
     # espeak-ng is the one Korean voice Debian ships; its variants (other pitch, formants
-    # and voicing) stand for the speakers, and whole variants are held out.
+    # and voicing) stand for the speakers, and whole variants are held out. High voices and
+    # breathy ones are among the trained, or a breathy high held-out voice goes unheard.
     "korean": {
         "train": [("espeak", "ko" + s) for s in ("", "+m1", "+m2", "+m3", "+m4", "+m5", "+m6", "+f1", "+f2", "+f4",
                                                   "+klatt", "+Andy", "+Annie", "+Denis", "+Gene", "+Jacky",
                                                   "+Michael", "+Steph", "+Zac", "+grandma", "+norbert", "+Alex",
-                                                  "+Adam", "+Antonio")],
+                                                  "+Adam", "+Antonio", "+Andrea", "+anika", "+caleb", "+sandro",
+                                                  "+victor")],
         "dev": [("espeak", "ko+f5"), ("espeak", "ko+m8"), ("espeak", "ko+Robert"), ("espeak", "ko+Mario")],
         "held_out": [("espeak", "ko+f3"), ("espeak", "ko+m7"), ("espeak", "ko+Alicia"), ("espeak", "ko+Mr_Serious"),
                      ("espeak", "ko+Edward"), ("espeak", "ko+Linda")],
@@ -334,11 +337,17 @@ def train(x, y, hidden, epochs, rng):
 # scoring below the garbage loses to it. Chosen per phrase on the development voices
 # (never the held-out ones) from these, the strictest first.
 GARBAGE = list(range(-1000, -2501, -150))
+# The phrase's entry score (the search's threshold): a lower one asks the whole phrase for
+# a wider margin over the garbage path, whatever its length. The strictest first.
+BASE = [-1280, -960, -640]
+WORD_LIST = "/usr/share/dict/american-english"
 
 
-def write_spec(path, phrase, w1, w2, durations, garbage):
+def write_spec(path, phrase, w1, w2, durations, garbage, base):
     d = np.array(durations)
-    unit_min = max(10, int(1000 * d.min() / UNITS * 0.5))
+    # A unit shorter than this is not the phrase said fast but a brief sound that fits:
+    # four fifths of the shortest training phrase's unit (its tempo 1.2 copy).
+    unit_min = max(10, int(1000 * d.min() / UNITS * 0.8))
     unit_max = int(1000 * d.max() / UNITS * 1.8)
     units = ["pau"] + ["%s%d" % (phrase[:2], i + 1) for i in range(UNITS)]
     with open(path, "w") as f:
@@ -348,7 +357,7 @@ def write_spec(path, phrase, w1, w2, durations, garbage):
         f.write("w1 " + " ".join("%.8g" % v for v in w1.ravel()) + "\n")
         f.write("w2 " + " ".join("%.8g" % v for v in w2.ravel()) + "\n")
         f.write("pronunciation %d %s\n" % (UNITS, " ".join("%s,%d,%d" % (u, unit_min, unit_max) for u in units[1:])))
-        f.write("garbage %d\nbase -640\nprior -320\n" % garbage)
+        f.write("garbage %d\nbase %d\nprior -320\n" % (garbage, base))
 
 
 def main():
@@ -388,13 +397,13 @@ def main():
            100 * (o[y < 0, 1:].max(axis=1) < 0.37).mean()), file=sys.stderr)
     spec = os.path.join(args.work, "spec.txt")
 
-    def write_pair(garbage, stem):
-        write_spec(spec, args.phrase, w1, w2, durations, garbage)
+    def write_pair(setting, stem):
+        write_spec(spec, args.phrase, w1, w2, durations, *setting)
         subprocess.run([os.path.join(args.tools, "spotmodel"), spec, stem + "_net.raw", stem + "_search.raw"],
                        check=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
 
-    garbage = tune_garbage(args, write_pair, rng, babble_of(col.babble))
-    write_pair(garbage, base)
+    setting = tune(args, write_pair, rng, babble_of(col.babble))
+    write_pair(setting, base)
     write_held_out(args)
     for path, _ in col.items:
         os.remove(path)
@@ -415,53 +424,113 @@ def spot_counts(spot, stem, files):
     return counts, seconds
 
 
-def tune_garbage(args, write_pair, rng, babble):
-    """The garbage score that hits most of the development voices' phrases, clean and at
-    10 dB pink and babble noise, with no report in their other speech (clean and at 20 dB
-    pink noise); ties go to the stricter score, and the choice is one step stricter than
-    that, as minutes of development speech are far from the hours a user speaks."""
+def word_list_sentences(count, rng):
+    """Sentences of 5 to 12 words drawn from Debian's word list: other speech whose word
+    sequences neither the training (the licence texts) nor the benchmark ever says."""
+    with open(WORD_LIST, errors="replace") as f:
+        words = sorted(set(w.strip() for w in f if re.fullmatch(r"[a-z]{2,9}", w.strip())) - {"genie", "hello"})
+    return [" ".join(words[i] for i in rng.choice(len(words), size=rng.integers(5, 13))) for _ in range(count)]
+
+
+def spoken(jobs, work):
+    """16 kHz samples of each (kind, voice, text), synthesised a few at a time."""
+    def one(i):
+        wav = os.path.join(work, "synth%d.wav" % i)
+        synthesise(*jobs[i], wav)
+        x = to_samples(wav)
+        os.remove(wav)
+        return x
+    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+        return list(pool.map(one, range(len(jobs))))
+
+
+def development_set(args, rng, babble):
+    """The development voices' phrases (clean and at 10 dB pink and babble noise) and their
+    other speech, as files of samples: about an hour of other speech in the full recipe
+    (every other sentence at 20 dB pink noise), so that a rate near one false alarm an
+    hour shows."""
     texts = PHRASES[(args.language, args.phrase)]
     voices = VOICES[args.language]["dev"][:2 if args.size == "ci" else None]
-    per_voice = 6 if args.size == "ci" else 20
+    # Other speech also from the training's voices of other synthesisers than espeak-ng
+    # (the development voices are all espeak-ng's), in texts the training never saw.
+    talkers = voices + [v for v in VOICES[args.language]["train"] if v[0] != "espeak"][:2 if args.size == "ci" else None]
+    per_voice = 6 if args.size == "ci" else 900 // len(talkers)
     dev = os.path.join(args.work, "dev")
     os.makedirs(dev, exist_ok=True)
-    tmp = os.path.join(dev, "synth.wav")
-    positives, negatives = [], []
-    others = sentences(per_voice * len(voices), np.random.default_rng(7), language=args.language)
-    for vi, (kind, voice) in enumerate(voices):
-        for text in texts:
-            synthesise(kind, voice, text, tmp)
-            x = to_samples(tmp)
-            pad = np.zeros(int(0.5 * RATE))
-            x = np.concatenate([pad, x, pad])
-            for kind_noise in (None, "pink", "babble"):
-                positives.append(mix(x, 10, kind_noise, rng, babble) if kind_noise else x)
-        for k in range(per_voice):
-            synthesise(kind, voice, others[(vi * per_voice + k) % len(others)], tmp)
-            x = to_samples(tmp)
-            negatives += [x, mix(x, 20, "pink", rng)]
+    if args.language == "english":
+        others = word_list_sentences(per_voice * len(talkers), np.random.default_rng(7))
+    else:  # the one Korean corpus is short: each voice says each sentence once
+        others = sentences(per_voice * len(talkers), np.random.default_rng(7), language=args.language)
+        per_voice = min(per_voice, len(others))
+    said = spoken([(kind, voice, text) for kind, voice in voices for text in texts], dev)
+    other = spoken([(kind, voice, others[(vi * per_voice + k) % len(others)])
+                    for vi, (kind, voice) in enumerate(talkers) for k in range(per_voice)], dev)
     files_p, files_n = [], []
-    for name, group, files in (("p", positives, files_p), ("n", negatives, files_n)):
-        for i, x in enumerate(group):
-            files.append(os.path.join(dev, "%s%03d.raw" % (name, i)))
-            clip16(x).tofile(files[-1])
+    pad = np.zeros(int(0.5 * RATE))
+    for x in said:
+        x = np.concatenate([pad, x, pad])
+        for kind_noise in (None, "pink", "babble"):
+            files_p.append(os.path.join(dev, "p%04d.raw" % len(files_p)))
+            clip16(mix(x, 10, kind_noise, rng, babble) if kind_noise else x).tofile(files_p[-1])
+    for k, x in enumerate(other):
+        files_n.append(os.path.join(dev, "n%04d.raw" % len(files_n)))
+        clip16(mix(x, 20, "pink", rng) if k % 2 else x).tofile(files_n[-1])
+    return files_p, files_n, sum(len(x) for x in other) / RATE
+
+
+def tune(args, write_pair, rng, babble):
+    """The garbage score and entry score that hit most of the development phrases with no
+    more reports in the development hour of other speech than one an hour (none in less
+    than an hour); ties go to the stricter entry, then
+    the stricter garbage score, and the garbage score chosen is one step stricter than
+    that, as the development hour is far from the hours a user speaks.
+
+    Either score made looser only adds reports, so the other speech runs whole under the
+    loosest pair alone: the other pairs run only the recordings that one reported in, and
+    the pair chosen runs the whole hour again to make sure (a recording it reports in
+    joins the few, and the choice is made again)."""
+    files_p, files_n, seconds = development_set(args, rng, babble)
+    dev = os.path.dirname(files_p[0])
     stem = os.path.join(dev, "candidate")
-    best = 0
-    for i, g in enumerate(GARBAGE):
-        write_pair(g, stem)
-        counts, _ = spot_counts(args.spot, stem, files_p + files_n)
-        hits = sum(1 for f in files_p if counts[f] > 0)
-        fa = sum(counts[f] for f in files_n)
-        print("train_spotter: garbage %d: development hits %d/%d, false alarms %d in %.1f minutes" %
-              (g, hits, len(files_p), fa, sum(len(x) for x in negatives) / RATE / 60), file=sys.stderr)
-        if fa > 0:
-            break  # a looser score only reports more
-        if i == 0 or hits > best_hits:
-            best, best_hits = i, hits
-    for f in files_p + files_n + [stem + "_net.raw", stem + "_search.raw", tmp]:
+    grid = [(b, i) for b in range(len(BASE)) for i in range(len(GARBAGE))]  # strictest first
+
+    def counts(cell, files):
+        write_pair((GARBAGE[cell[1]], BASE[cell[0]]), stem)
+        return spot_counts(args.spot, stem, files)[0] if files else {}
+
+    loosest = counts(grid[-1], files_n)
+    few = [f for f in files_n if loosest[f] > 0]
+    hits, fa = {}, {}
+    for cell in grid:
+        c = counts(cell, files_p + few)
+        hits[cell] = sum(1 for f in files_p if c[f] > 0)
+        fa[cell] = sum(c[f] for f in few)
+    allowed = int(seconds // 3600)  # the goal's one false alarm an hour
+    while True:
+        clear = [cell for cell in grid if fa[cell] <= allowed]
+        if not clear:
+            chosen = grid[0]
+            break
+        best = max(clear, key=lambda cell: (hits[cell], -cell[0], -cell[1]))
+        chosen = (best[0], max(0, best[1] - 1))
+        c = counts(chosen, files_n)
+        late = [f for f in files_n if c[f] > 0 and f not in few]
+        if not late:
+            break
+        few += late
+        for cell in clear:
+            fa[cell] += sum(counts(cell, late).values())
+    print("train_spotter: development hits %d/%d, at most %d false alarms in %.1f minutes of other speech; %d"
+          " recordings reported in under the loosest scores" % (hits[chosen], len(files_p), allowed, seconds / 60,
+                                                                len(few)), file=sys.stderr)
+    for b in range(len(BASE)):
+        print("train_spotter: entry %d: hits (false alarms) by garbage score %s" %
+              (BASE[b], " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(b, i)], fa[(b, i)]) for i in range(len(GARBAGE)))),
+              file=sys.stderr)
+    for f in files_p + files_n + [stem + "_net.raw", stem + "_search.raw"]:
         if os.path.exists(f):
             os.remove(f)
-    return GARBAGE[max(0, best - 1)]
+    return GARBAGE[chosen[1]], BASE[chosen[0]]
 
 
 def input_hash(args):
@@ -473,8 +542,9 @@ def input_hash(args):
                  os.path.join(here, "..", "frontend", "frontend.cpp")):
         with open(path, "rb") as f:
             h.update(f.read())
-    with open(os.path.join(here, "korean_sentences.txt"), "rb") as f:
-        h.update(f.read())
+    for path in (os.path.join(here, "korean_sentences.txt"), WORD_LIST):
+        with open(path, "rb") as f:
+            h.update(f.read())
     h.update(("%s %s %s" % (args.size, args.language, args.phrase)).encode())
     return h.hexdigest()
 
