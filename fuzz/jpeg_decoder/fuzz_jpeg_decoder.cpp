@@ -9,6 +9,13 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// A sixteenth of the largest picture the MJPEG body accepts.
+constexpr uint64_t kMaxDecodedPixels = kMjpegMaxPicturePixels / 16;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t options = data[size - 1];
@@ -34,10 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     thumb.yPlane = thumbPlanes.data();
     thumb.ySize = static_cast<uint32_t>(thumbPlanes.size());
 
-    // Pictures up to the size the MJPEG body accepts are decoded; larger ones, which no
-    // caller hands over, are only parsed.
+    // Pictures of up to a million pixels, in any shape, are decoded; larger ones are only
+    // parsed. Past the end of its data a stream reads as zeros, so a few hundred bytes that
+    // declare 4096 x 4096 decode 65,536 MCUs of padding: about a second in the replay, but
+    // 10-30 s under libFuzzer's comparison tracing, which starves the campaign. The MJPEG
+    // body's target still decodes pictures at the full limit through this decoder.
     if (ZpJPEGDec_getHeader(&stream, &param, &exif, &thumb) == 0 &&
-        uint64_t{param.imageWidth} * param.imageHeight <= kMjpegMaxPicturePixels) {
+        uint64_t{param.imageWidth} * param.imageHeight <= kMaxDecodedPixels) {
         // Exactly the reported sizes, so any write outside them is caught.
         std::vector<uint8_t> y(param.yPlaneSize), u(param.chromaPlaneSize), v(param.chromaPlaneSize);
         std::vector<int16_t> coef(param.coefNeed);

@@ -12,6 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Declared sizes are not skipped: the imports' own limit bounds the work of any input.
+    // A few hundred bytes declaring 8192 x 8192 decode the whole picture twice (about 2 s in
+    // the replay, 10-15 s under libFuzzer's comparison tracing), so the campaign reports
+    // such inputs as slow units; they are the limit this target is here to walk, not a fault.
     if (size > (1u << 20)) return 0;
     std::vector<unsigned char> bytes(data, data + size);
     int n = static_cast<int>(size);

@@ -2,7 +2,11 @@
 // bytes, Init either refuses the configuration or sizes one picture buffer within the
 // body's limit, and Dec decodes into that buffer or fails with result 5. The input is the
 // configuration and then the frame (a frame that differs from the configuration, cut
-// short or larger, comes from the fuzzer's own mutations of the seeds).
+// short or larger, comes from the fuzzer's own mutations of the seeds). Pictures are decoded
+// up to the body's limit, which is the point of this target: past its data a stream reads
+// as zeros, so a few hundred bytes declaring 4096 x 4096 take about a second in the replay
+// and 10-20 s under libFuzzer's comparison tracing, and a campaign reports them as slow
+// units, not faults.
 #include "zupCalBody_MJPEG.h"
 
 #include "../quiet_log.h"

@@ -232,16 +232,18 @@ SearchNetwork* concatSearch(const SearchNetwork* left, const SearchNetwork* righ
     for (uint32_t i = l->finalCount; i < c->finalCount; ++i) c->finalStates[i] += l->stateCount;
     c->durWeights = joinArrays(l->durWeights, l->durWeightCount, r->durWeights, r->durWeightCount);
     c->stateFloors = joinArrays(l->stateFloors, l->floorCount, r->stateFloors, r->floorCount);
-    c->wordMap = joinArrays(l->wordMap, l->wordMapCount, r->wordMap, r->wordMapCount);
-    for (uint32_t i = l->wordMapCount; i < c->wordMapCount; ++i)
-        c->wordMap[i] = static_cast<uint16_t>(c->wordMap[i] + l->wordCount);
-    // A side without a word map (wordMapCount 0) maps its words to themselves.
-    if (c->wordMapCount != l->wordMapCount + r->wordMapCount) {
-        DBFree(c->wordMap);
-        c->wordMap = c->wordCount ? static_cast<uint16_t*>(DBMalloc(sizeof(uint16_t) * c->wordCount)) : nullptr;
-        for (uint16_t i = 0; i < c->wordCount; ++i)
-            c->wordMap[i] = i < l->wordCount ? (l->wordMapCount ? l->wordMap[i] : i)
-                                             : static_cast<uint16_t>(l->wordCount + (r->wordMapCount ? r->wordMap[i - l->wordCount] : i - l->wordCount));
+    if (c->wordMapCount == l->wordMapCount + r->wordMapCount) {
+        c->wordMap = joinArrays(l->wordMap, l->wordMapCount, r->wordMap, r->wordMapCount);
+        for (uint32_t i = l->wordMapCount; i < c->wordMapCount; ++i)
+            c->wordMap[i] = static_cast<uint16_t>(c->wordMap[i] + l->wordCount);
+    } else {
+        // A side without a word map (wordMapCount 0) maps its words to themselves.
+        c->wordMap = static_cast<uint16_t*>(DBMalloc(sizeof(uint16_t) * c->wordCount));
+        for (uint16_t i = 0; i < c->wordCount; ++i) {
+            const uint16_t j = i < l->wordCount ? i : static_cast<uint16_t>(i - l->wordCount);
+            c->wordMap[i] = i < l->wordCount ? (j < l->wordMapCount ? l->wordMap[j] : j)
+                                             : static_cast<uint16_t>(l->wordCount + (j < r->wordMapCount ? r->wordMap[j] : j));
+        }
     }
     return c;
 }

@@ -316,6 +316,45 @@ TEST(SearchNetwork, ConcatJoinsCountsLabelsAndEntries) {
     EXPECT_EQ(concatSearch(nullptr, nullptr, &error), nullptr);
 }
 
+// A network may carry no word map (its words stand for themselves); joined with another,
+// mapped or not, the result maps every word.
+TEST(SearchNetwork, ConcatMapsTheWordsOfASideWithoutWordMap) {
+    sw::Options o;
+    o.garbageLoop = false;
+    o.extraWords = 1;  // the mapped side's last word maps to word 0
+    NetPtr mapped(sw::Lay<SearchNetwork>(o)), bare(sw::Lay<SearchNetwork>(o));
+    DBFree(bare->wordMap);
+    bare->wordMap = nullptr;
+    bare->wordMapCount = 0;
+    ASSERT_EQ(searchCheck(bare.get()), nullptr);
+    const uint16_t w = bare->wordCount;
+    std::vector<uint16_t> identity(w), shifted(w), mappedWords = Vec(mapped->wordMap, w);
+    for (uint16_t i = 0; i < w; ++i) identity[i] = i;
+    for (uint16_t i = 0; i < w; ++i) shifted[i] = static_cast<uint16_t>(w + mappedWords[i]);
+    auto join = [](std::vector<uint16_t> a, const std::vector<uint16_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<uint16_t> shiftedIdentity(w);
+    for (uint16_t i = 0; i < w; ++i) shiftedIdentity[i] = static_cast<uint16_t>(w + i);
+    const struct {
+        const char* text;
+        const SearchNetwork *left, *right;
+        std::vector<uint16_t> map;
+    } cases[] = {
+        {"neither mapped", bare.get(), bare.get(), join(identity, shiftedIdentity)},
+        {"right mapped", bare.get(), mapped.get(), join(identity, shifted)},
+        {"left mapped", mapped.get(), bare.get(), join(mappedWords, shiftedIdentity)},
+    };
+    for (const auto& c : cases) {
+        CompileError error{};
+        NetPtr joined(concatSearch(c.left, c.right, &error));
+        ASSERT_NE(joined, nullptr) << c.text << ": " << error.text;
+        EXPECT_EQ(Vec(joined->wordMap, joined->wordMapCount), c.map) << c.text;
+        EXPECT_EQ(searchCheck(joined.get()), nullptr) << c.text;
+    }
+}
+
 TEST(SearchNetwork, ConcatRefusesNetworksThatCannotJoin) {
     sw::Options o;
     o.garbageLoop = false;
