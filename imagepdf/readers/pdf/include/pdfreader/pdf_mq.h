@@ -123,7 +123,7 @@ private:
     [[gnu::always_inline]] void ByteIn() {
         if (ByteAt(next_) == 0xFF) {
             // A marker (or the end of the data) stops the input: 1 bits are fed from then on.
-            if (ByteAt(next_ + 1) > 0x8F) {
+            if (ByteAfter(next_) > 0x8F) {
                 c_ += 0xFF00;
                 ct_ = 8;
                 if (fed_past_end_ <= 16) ++fed_past_end_;
@@ -140,6 +140,9 @@ private:
     }
     // The input never moves past its end, where it reads as 0xFF.
     uint8_t ByteAt(const uint8_t* p) const { return p < end_ ? *p : 0xFF; }
+    // The byte after p, by distance: p may be the end (or null, for empty data), where
+    // p + 1 would point nowhere.
+    uint8_t ByteAfter(const uint8_t* p) const { return end_ - p > 1 ? p[1] : 0xFF; }
 
     static constexpr uint32_t kTop = 0x80000000u;   // the interval's bit 0x8000
 
