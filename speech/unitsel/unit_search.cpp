@@ -6,6 +6,7 @@
 #include "unit_search.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "cost_sort.h"
 #include "phone_tables.h"
@@ -91,13 +92,16 @@ void List(const Weights& w, int n) {
         if (end == 0 && rec.left_len + rec.right_len > 160) end = 36;
         e.start_pitch = static_cast<uint8_t>(start), e.end_pitch = static_cast<uint8_t>(end);
         int32_t offset = 0, next = 0;
-        // A unit whose offsets cannot be read is a missing one, never stale offsets.
-        if (!OffsetOf(u, &offset) || !OffsetOf(u + 1, &next)) {
+        // A unit whose offsets cannot be read, or whose offsets give no length a unit can
+        // have (a damaged offset file), is a missing one, never stale or wrapped offsets.
+        const int64_t length = OffsetOf(u, &offset) && OffsetOf(u + 1, &next)
+                                   ? static_cast<int64_t>(next) - offset : -1;
+        if (offset < 0 || length < 0 || length > INT32_MAX) {
             e = SelectedUnit{-1, 0, rec.left_len, rec.right_len, 0, 0};
             continue;
         }
         e.offset = offset;
-        e.length = next - offset;
+        e.length = static_cast<int32_t>(length);
     }
 }
 
