@@ -30,11 +30,15 @@ struct Out {
     void Put(char c) { Put(&c, 1); }
 };
 
-// The reading of the first cardinal row whose key equals the digits.
+// The reading of the first cardinal row whose key equals the digits. The rows part tens
+// and units by a blank (or the '/' the preparation reads as one); a number below ten
+// thousand is one word, so the reading is written without them: a blank would make "13"
+// two eojeols, "십" and "삼...", tagged and phrased apart.
 void Lookup(Out& out, const char* digits, int count) {
     for (const kor::Reading& row : kor::kCardinal) {
         if (static_cast<int>(std::strlen(row.key)) == count && std::strncmp(row.key, digits, count) == 0) {
-            out.Put(row.reading);
+            for (const char* r = row.reading; *r; ++r)
+                if (*r != ' ' && *r != '/') out.Put(*r);
             return;
         }
     }
@@ -47,17 +51,17 @@ void Thousands(Out& out, const char* d) {
         return;
     }
     out.Put(d[0]);
-    out.Put(std::strncmp(d + 1, "000", 3) == 0 ? "천" : "천 ");
+    out.Put("천");
 }
 
 void Hundreds(Out& out, char d) {
     if (d == '0') return;
     if (d == '1') {
-        out.Put("백 ");
+        out.Put("백");
         return;
     }
     out.Put(d);
-    out.Put("백 ");
+    out.Put("백");
 }
 
 // Writes the Sino-Korean reading of 1 to 7 digits.

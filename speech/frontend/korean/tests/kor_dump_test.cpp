@@ -63,6 +63,16 @@ TEST_F(KorDump, PrintsTagsPronunciationsBreaksAndLabels) {
     EXPECT_EQ(output.find("failed"), std::string::npos);
 }
 
+// A number is one word: read with blanks inside, "13개월" became the eojeols "십" and
+// "삼개월", tagged and phrased apart.
+TEST_F(KorDump, NumbersReadAsOneEojeol) {
+    std::ofstream(input_, std::ios::binary | std::ios::trunc) << kortest::EucKr("13개월 뒤에 116명이 왔다.");
+    const std::vector<std::string> eojeols = Lines(Run(""), "eojeol");
+    ASSERT_EQ(eojeols.size(), 4u);
+    EXPECT_EQ(eojeols[0].substr(0, eojeols[0].find('\t')), "십삼개월");
+    EXPECT_EQ(eojeols[2].substr(0, eojeols[2].find('\t')), "백심뉵명이");
+}
+
 TEST_F(KorDump, ArraysHoldLettersStrengthsAndWordsOfEachPhone) {
     std::string letters, strengths, words;
     const std::string output = Run("--arrays");

@@ -134,12 +134,12 @@ TEST(KoreanNumbers, TelephoneNumbersTimesAndDates) {
 }
 
 TEST(KoreanNumbers, ThreeReadings) {
-    const Case numbers[] = {{"3개", "세개"},         {"3개월", "삼개월"},       {"100개", "백 개"},
+    const Case numbers[] = {{"3개", "세개"},         {"3개월", "삼개월"},       {"100개", "백개"},
                             {"25살", "스물 다섯살"}, {"05살", "05살"},          {"20명", "스무명"},
-                            {"3.14", "삼쩜 14"},     {"1234567", "백이십 삼만 4천 5백 육십 칠"},
+                            {"3.14", "삼쩜 14"},     {"1234567", "백이십삼만 4천5백육십칠"},
                             {"12345678", "1리345륙78"}, {"010-1234-5678", "010, 1리34, 5륙78"},
-                            {"1,000원", "천원"},     {"0", "0"},               {"11 16", "십/ 일 심^ 뉵"},
-                            {"116", "백 심^ 뉵"},    {"3달러", "삼달러"},       {"2000", "2천"},
+                            {"1,000원", "천원"},     {"0", "0"},               {"11 16", "십일 심^뉵"},
+                            {"116", "백심^뉵"},    {"3달러", "삼달러"},       {"2000", "2천"},
                             {"5.5.5", "오쩜 5쩜 5"}, {"x.5", "x.오"},           {"1/2", "1/ 2"}};
     for (const Case& c : numbers) EXPECT_EQ(Copying(Number, c.in), c.out) << kortest::Utf8(c.in);
     char out[300] = {};
@@ -233,12 +233,12 @@ TEST(KoreanNormalise, WholePipeline) {
     g_nTTS_Application = 0;
     char text[KOR_SENTENCE_BUF] = "오후 3:30에 사과 3개를 2013.05.07 전화 0212345678";
     Kor_TextNormalization(text);
-    EXPECT_EQ(std::string(text), " 오후 세시 삼십분에 사과 세개를 2천 십 삼년 오월 칠일 전화 02, 1리34, 5륙78")
+    EXPECT_EQ(std::string(text), " 오후 세시 삼십분에 사과 세개를 2천십삼년 오월 칠일 전화 02, 1리34, 5륙78")
         << kortest::Utf8(text);
     g_nTTS_Application = 8;
     char health[KOR_SENTENCE_BUF] = "혈압 120/80";
     Kor_TextNormalization(health);
-    EXPECT_EQ(std::string(health), " 혈압 백 이십에서 팔십") << kortest::Utf8(health);
+    EXPECT_EQ(std::string(health), " 혈압 백이십에서 팔십") << kortest::Utf8(health);
     g_nTTS_Application = 0;
 }
 
