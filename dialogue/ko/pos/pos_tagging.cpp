@@ -90,7 +90,7 @@ int loadTTS() {
 int LanguageProcessing(const char* text, NluSentence* sentence) {
     char copy[KO_POS_BUFFER];
     char analysis[KO_POS_BUFFER];
-    xstrncpy(copy, text, KO_POS_TEXT_MAX + 1);
+    xstrncpy_whole(copy, text, KO_POS_TEXT_MAX + 1);
     if (Preprocess(copy, analysis) == 0) return 0;
     xstrncpy(sentence->tagger_input, analysis, sizeof sentence->tagger_input);
     int code = 0;
@@ -105,7 +105,7 @@ int qz_pos_tag(const char* text, char* out) {
     char copy[KO_POS_BUFFER];
     char analysis[KO_POS_BUFFER];
     out[0] = '\0';
-    xstrncpy(copy, text, KO_POS_TEXT_MAX + 1);
+    xstrncpy_whole(copy, text, KO_POS_TEXT_MAX + 1);
     Remove_Symbols(copy);
     if (Preprocess(copy, analysis) == 0) return 0;
     int code = 0;

@@ -65,6 +65,26 @@ TEST_F(KoTagging, FiftyTokensAtMost) {
     EXPECT_EQ(qz_pos_tag(text.c_str(), line), 60) << "the tagged text has no token bound";
 }
 
+// A text past what the analyser reads is cut before its last whole character: cut at a
+// byte count, a character's lead byte was left without its trail.
+TEST_F(KoTagging, LongTextIsCutOnAWholeCharacter) {
+    for (const std::string& head : {std::string("a "), std::string("ab ")}) {
+        std::string text = head;
+        while (text.size() < KO_POS_TEXT_MAX + 8) text += "물을 ";
+        std::string whole = text.substr(0, KO_POS_TEXT_MAX);
+        size_t i = 0;
+        while (i + (static_cast<unsigned char>(whole[i]) >= 0x80 ? 2 : 1) <= whole.size())
+            i += static_cast<unsigned char>(whole[i]) >= 0x80 ? 2 : 1;
+        whole.resize(i);
+        char line[KO_POS_TAGGED_SIZE], expected[KO_POS_TAGGED_SIZE];
+        EXPECT_EQ(qz_pos_tag(text.c_str(), line), qz_pos_tag(whole.c_str(), expected)) << head;
+        EXPECT_STREQ(line, expected) << head;
+        NluSentence cut{}, kept{};
+        EXPECT_EQ(LanguageProcessing(text.c_str(), &cut), LanguageProcessing(whole.c_str(), &kept)) << head;
+        EXPECT_STREQ(cut.tagger_input, kept.tagger_input) << head;
+    }
+}
+
 TEST_F(KoTagging, NothingToReadReturnsZeroWithoutTheAnalyser) {
     char line[KO_POS_TAGGED_SIZE] = "stale";
     for (const char* text : {"", "  ", "...!?"}) {
