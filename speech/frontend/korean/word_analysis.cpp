@@ -306,7 +306,8 @@ void PutEntry(const char* key, char (*entries)[KOR_ENTRY_SIZE], const int* score
             if (ma->nReadingCnt >= KOR_MA_READINGS - 1 || len < 3) break;
             stKorReading& r = ma->astReading[++ma->nReadingCnt];
             std::snprintf(r.szKey, sizeof r.szKey, "%s", key);
-            int kept = len - 3 < static_cast<int>(sizeof r.szReading) - 1 ? len - 3 : sizeof r.szReading - 1;
+            // 'R', the reading, the final: everything between the first and last character.
+            int kept = len - 2 < static_cast<int>(sizeof r.szReading) - 1 ? len - 2 : sizeof r.szReading - 1;
             std::memcpy(r.szReading, e + 1, kept);
             r.szReading[kept] = '\0';
             r.cFinal = e[len - 1];

@@ -132,6 +132,20 @@ TEST_F(KoreanPronunciation, DictionaryReadingsReplaceTheWrittenJamo) {
     EXPECT_EQ(FindRead("gaB", "nc", reading, ma.get()), 0);
 }
 
+// A reading entry as the dictionary builder writes it ('R', the reading's letters, the
+// final) keeps every letter of its reading.
+TEST_F(KoreanPronunciation, ReadingEntriesKeepTheirWholeReading) {
+    auto ma = std::make_unique<stKorMA>();
+    ma->nReadingCnt = -1;
+    char entries[1][KOR_ENTRY_SIZE] = {"RgaBB"};
+    const int scores[1] = {0};
+    PutEntry("gaBS", entries, scores, 1, 0, ma.get());
+    ASSERT_EQ(ma->nReadingCnt, 0);
+    EXPECT_STREQ(ma->astReading[0].szKey, "gaBS");
+    EXPECT_STREQ(ma->astReading[0].szReading, "gaB");
+    EXPECT_EQ(ma->astReading[0].cFinal, 'B');
+}
+
 TEST_F(KoreanPronunciation, PositionsAndCodes) {
     EXPECT_EQ(SizeofStr(EucKr("가a.나").c_str()), 8);
     EXPECT_EQ(syllable2jh(2, 3, 1), 0x8861);  // 가
