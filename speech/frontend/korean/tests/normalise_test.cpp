@@ -63,7 +63,9 @@ TEST(KoreanNormalise, SymbolPasses) {
         {"1\t2", "1 2"}, {"25℃", "25도씨"}, {"℃", "℃"}};
     for (const Case& c : special) EXPECT_EQ(Copying(read_Special, c.in), c.out) << kortest::Utf8(c.in);
     const Case jamo[] = {{"ㄱ", "기역"}, {"ㅏ", "모음아"}, {"ㄲ", "쌍기역"}, {"家", ", "}, {"ㄳ", ", "},
-                         {"a\x01" "b", "a,b"}, {"가나 12,345", "가나 12,345"}};
+                         {"a\x01" "b", "a,b"}, {"가나 12,345", "가나 12,345"},
+                         {"ㄱㄴㄷ", "기역니은디귿"}, {"가ㄱ", "가기역"}, {"ㄱa", "기역a"}, {"ㄱ1", "기역1"},
+                         {"ㅏㅑ 가", "모음아모음야 가"}, {"ㄱ.", "기역."}, {"ㅋㅋㅋ", "키읔키읔키읔"}};
     for (const Case& c : jamo) EXPECT_EQ(Copying(TwoSpecial, c.in), c.out) << kortest::Utf8(c.in);
     const Case english[] = {{"able", "에이블"}, {"ABLE 3", "에이블 3"}, {"IT", "IT"}, {"ASable", "ASable"},
                             {"a.b", "a 쩜, b"}, {"mail@host", "mail, 엣, host"}, {"zooming!", "주밍!"}};
