@@ -486,6 +486,46 @@ int NUM_PHRLOC(const char* name);
 int get_PHONE_TYPE(int code);
 int GetPunctuationIndex(int c);
 
+// The older per-word break features: per eojeol its syllables' jamo, syllable count, the
+// punctuation that ends it, the POS numbers of its first and last morpheme and where it
+// stands in its intonation phrase. Offered beside the syllable records; the engine reads
+// the syllable records instead.
+enum {
+    KOR_BI_WORDS = 150,            // words of a sentence the features hold
+    KOR_BI_WORD_JAMO = 200,        // jamo bytes of a word, with room for two more
+    KOR_BI_JAMO_TOTAL = 500,       // jamo bytes of the whole sentence
+};
+enum {
+    KOR_BI_PHRASE_FIRST = 0,       // opens an intonation phrase of more than one word
+    KOR_BI_PHRASE_INSIDE = 1,
+    KOR_BI_PHRASE_LAST = 2,        // its break level (3 or 4) closes the phrase
+    KOR_BI_PHRASE_ALONE = 3,       // opens and closes its phrase
+};
+struct KorBIWord {
+    uint8_t acJamo[KOR_BI_WORD_JAMO];  // initial, vowel, final Johab index per syllable; 0 after
+    int16_t nSylCnt;
+    int8_t cPunct;                 // GetPunctuationIndex of the mark ending the eojeol, 0 without one
+    int8_t cFirstPos;              // NUM_POS of the first morpheme's tag, 0 without morphemes
+    int8_t cLastPos;               // NUM_POS of the last morpheme's tag
+    int8_t cBreak;                 // the eojeol's break level, 1..4
+    int8_t cPosition;              // KOR_BI_PHRASE_*
+};
+struct KorBIWords {
+    int32_t num;
+    KorBIWord word[KOR_BI_WORDS];
+};
+struct KorBIFeature {
+    KorBIWords pword;
+    int32_t num;                   // jamo bytes held over all words
+};
+// One word's punctuation, POS numbers and break level from its eojeol record; 1 when the
+// eojeol has morphemes, 0 otherwise (the POS numbers are then 0).
+int GetPosInfo(const stTTSVar* state, int word, KorBIWord* out);
+// Every word of the sentence into pg, after the break prediction; returns pg->pword.num.
+// Words past KOR_BI_WORDS, jamo past a word's or the sentence's room are left out, each
+// with its message on standard output.
+int GetBIFeature(const stTTSVar* state, KorBIFeature* pg);
+
 // The syllable records of a word: the index of its first one in Cinfo and their count
 // (0 for a word the records do not hold).
 void KorWordSyllables(const stTTSVar* state, int word, int* first, int* count);

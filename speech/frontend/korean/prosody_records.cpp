@@ -1,6 +1,8 @@
 // Korean sentence structure and syllable prosody records: the sentence as intonation
 // phrases of eojeols of syllables, then one record per syllable with its phone codes,
 // type, positions and the context and class of each of its phones.
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "speech/frontend_korean.h"
@@ -203,6 +205,68 @@ void KorWordSyllables(const stTTSVar* state, int word, int* first, int* count) {
         syllables += n;
         if (state->astKorEojeol[k].nBreak >= 3) ++phrase, in_phrase = 0;
     }
+}
+
+int GetPosInfo(const stTTSVar* state, int word, KorBIWord* out) {
+    const stKorEojeol& e = state->astKorEojeol[word];
+    const char* text = e.szText;
+    size_t length = strnlen(text, sizeof e.szText);
+    // The mark that ends the eojeol as written ("왔다." ends in '.'); a letter, digit or
+    // Hangul byte means none.
+    unsigned char last = length ? static_cast<unsigned char>(text[length - 1]) : ' ';
+    bool mark = last < 0x80 && last > ' ' && !std::isalnum(last);
+    out->cPunct = static_cast<int8_t>(mark ? GetPunctuationIndex(last) : 0);
+    out->cBreak = static_cast<int8_t>(e.nBreak);
+    int n = e.nMorphCnt > int{TTS_KOR_MORPHS} ? int{TTS_KOR_MORPHS} : int{e.nMorphCnt};
+    out->cFirstPos = out->cLastPos = 0;
+    if (n <= 0) return 0;
+    char name[TTS_KOR_POS_NAME + 1] = {};
+    std::memcpy(name, e.aszPos[0], strnlen(e.aszPos[0], TTS_KOR_POS_NAME));
+    out->cFirstPos = static_cast<int8_t>(NUM_POS(name));
+    std::memset(name, 0, sizeof name);
+    std::memcpy(name, e.aszPos[n - 1], strnlen(e.aszPos[n - 1], TTS_KOR_POS_NAME));
+    out->cLastPos = static_cast<int8_t>(NUM_POS(name));
+    return 1;
+}
+
+int GetBIFeature(const stTTSVar* state, KorBIFeature* pg) {
+    std::memset(pg, 0, sizeof *pg);
+    pg->pword.num = state->nWordCnt < 0 ? 0 : state->nWordCnt;
+    if (pg->pword.num > KOR_BI_WORDS) {
+        std::printf("ERROR: ( pg->pword.num > 150 ) pg->pword.num = %d \n", pg->pword.num);
+        pg->pword.num = KOR_BI_WORDS;
+    }
+    // The word records (which hold the jamo) are fewer than the eojeol records.
+    if (pg->pword.num > TTS_MAX_WORDS) pg->pword.num = TTS_MAX_WORDS;
+    bool opens = true;
+    for (int k = 0; k < pg->pword.num; ++k) {
+        KorBIWord& out = pg->pword.word[k];
+        const stTTSWord& w = state->astWord[k];
+        GetPosInfo(state, k, &out);
+        bool closes = out.cBreak >= 3 || k + 1 == pg->pword.num;
+        out.cPosition = static_cast<int8_t>(opens ? (closes ? KOR_BI_PHRASE_ALONE : KOR_BI_PHRASE_FIRST)
+                                                  : (closes ? KOR_BI_PHRASE_LAST : KOR_BI_PHRASE_INSIDE));
+        opens = closes;
+
+        int syllables = w.nKorPronLen < 0 ? 0 : w.nKorPronLen / 2;
+        if (3 * syllables > static_cast<int>(sizeof w.acKorJamo)) syllables = sizeof w.acKorJamo / 3;
+        int wordlen = 3 * syllables;
+        if (wordlen + 2 > KOR_BI_WORD_JAMO) {
+            std::printf("ERROR: (wordlen+2) > 200  (wordlen+2) = %d \n", wordlen + 2);
+            syllables = (KOR_BI_WORD_JAMO - 2) / 3;
+            wordlen = 3 * syllables;
+        }
+        if (pg->num + wordlen > KOR_BI_JAMO_TOTAL) {
+            // Said once: the words after it get no jamo either.
+            if (pg->num + 3 <= KOR_BI_JAMO_TOTAL) std::printf("ERROR: num > 500  in num, %d \n", pg->num + wordlen);
+            syllables = (KOR_BI_JAMO_TOTAL - pg->num) / 3;
+            wordlen = 3 * syllables;
+        }
+        std::memcpy(out.acJamo, w.acKorJamo, wordlen);
+        out.nSylCnt = static_cast<int16_t>(syllables);
+        pg->num += wordlen;
+    }
+    return pg->pword.num;
 }
 
 int GetCartInfo(stTTSVar* state) {

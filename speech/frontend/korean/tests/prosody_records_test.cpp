@@ -99,6 +99,55 @@ TEST_F(KoreanProsodyRecords, PhrasesCloseAtBreaksAndRecordsStayInBounds) {
     EXPECT_EQ(Sent.astPhrase[0].astEojeol[0].cSylCnt, 15);
 }
 
+// The older break features over the same records: jamo and count per word, the mark that
+// ends it, its POS numbers, its break level and its place in the intonation phrase.
+TEST_F(KoreanProsodyRecords, BreakFeaturesPerWord) {
+    Sentence({{"친구가", 2}, {"안", 1}, {"와요", 3}, {"네", 4}});
+    std::strcpy(v_->astKorEojeol[0].szText, "x");
+    std::strcpy(v_->astKorEojeol[2].szText, "x,");
+    std::strcpy(v_->astKorEojeol[3].szText, "x?");
+    v_->astKorEojeol[3].nMorphCnt = 0;
+    KorBIFeature pg;
+    ASSERT_EQ(GetBIFeature(v_, &pg), 4);
+    EXPECT_EQ(pg.num, 3 * (3 + 1 + 2 + 1));
+    const KorBIWord* w = pg.pword.word;
+    EXPECT_EQ(w[0].nSylCnt, 3);
+    EXPECT_EQ(std::vector<int>(w[0].acJamo, w[0].acJamo + 10), (std::vector<int>{16, 29, 5, 2, 20, 1, 2, 3, 1, 0}));
+    EXPECT_EQ(std::vector<int>(w[1].acJamo, w[1].acJamo + 3), (std::vector<int>{13, 3, 5})) << "안: silent initial";
+    const int punct[] = {0, 0, 1, 3}, position[] = {KOR_BI_PHRASE_FIRST, KOR_BI_PHRASE_INSIDE, KOR_BI_PHRASE_LAST,
+                                                    KOR_BI_PHRASE_ALONE};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(w[k].cPunct, punct[k]) << k;
+        EXPECT_EQ(w[k].cPosition, position[k]) << k;
+        EXPECT_EQ(w[k].cBreak, v_->astKorEojeol[k].nBreak) << k;
+    }
+    EXPECT_EQ(w[0].cFirstPos, NUM_POS("NC"));
+    EXPECT_EQ(w[0].cLastPos, NUM_POS("JCS"));
+    EXPECT_EQ(w[3].cFirstPos, 0) << "an eojeol without morphemes";
+    KorBIWord one{};
+    EXPECT_EQ(GetPosInfo(v_, 3, &one), 0);
+    EXPECT_EQ(GetPosInfo(v_, 0, &one), 1);
+}
+
+// Past its room the builder says so and keeps within its records.
+TEST_F(KoreanProsodyRecords, BreakFeaturesKeepToTheirLimits) {
+    std::vector<std::pair<const char*, int>> words(40, {"가나다라마", 2});
+    Sentence(words);
+    KorBIFeature pg;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GetBIFeature(v_, &pg), 40);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: num > 500  in num, 510 \n");
+    EXPECT_LE(pg.num, KOR_BI_JAMO_TOTAL);
+    EXPECT_EQ(pg.pword.word[33].nSylCnt, 1) << "the word that reaches the bound keeps what fits";
+    EXPECT_EQ(pg.pword.word[34].nSylCnt, 0);
+
+    v_->nWordCnt = 151;  // more words than the features hold
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GetBIFeature(v_, &pg), TTS_MAX_WORDS);
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERROR: ( pg->pword.num > 150 ) pg->pword.num = 151 \n", 0),
+              0u);
+}
+
 TEST_F(KoreanProsodyRecords, Tables) {
     EXPECT_EQ(NUM_SYLLTYPE("CVC"), 3);
     EXPECT_EQ(NUM_SYLLTYPE("X"), 0);
