@@ -452,6 +452,10 @@ int nVen_TTS_SetInputData(char* text) {
     v->nTextLen = len > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(len);
     // Word and sentence positions are 16-bit: a longer text cannot be played back.
     if (v->nTextLen < 1 || v->nTextLen > nven::kMaxTextLen) {
+        // The callback can only say "empty text": the log says what was refused.
+        if (v->nTextLen > nven::kMaxTextLen)
+            __android_log_print(ANDROID_LOG_ERROR, "RAVODUre", "[TTS] text of %d bytes refused: the engine plays at most %d",
+                                static_cast<int>(v->nTextLen), static_cast<int>(nven::kMaxTextLen));
         v->nErrCode = TTS_ERR_TEXT;
         nVen_TTS_ErrorProcess(TTS_ERR_TEXT);
         return 0;

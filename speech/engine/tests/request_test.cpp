@@ -3,6 +3,9 @@
 // first burst, silence texts, failing and skipped sentences, stop, pause and refusals.
 #include <cstring>
 
+#include <android/log.h>
+#include <android/log_capture.h>
+
 #include "fake_services.h"
 #include "speech/frontend_services.h"
 
@@ -237,9 +240,16 @@ TEST_F(RequestTest, NewRequestEndsTheRunningOne) {
 }
 
 TEST_F(RequestTest, RefusedRequests) {
+    static std::vector<std::string> errors;
+    android_log_set_capture([](int prio, const char*, const char* text, void*) {
+        if (prio == ANDROID_LOG_ERROR) errors.push_back(text);
+    }, nullptr);
     std::string tooLong(40000, 'a');
     EXPECT_EQ(nVen_PlayTTS(tooLong.c_str(), nullptr), 0);
+    android_log_set_capture(nullptr, nullptr);
     EXPECT_EQ(g_stTTSVar->nErrCode, TTS_ERR_TEXT);
+    EXPECT_EQ(errors, std::vector<std::string>{"[TTS] text of 40000 bytes refused: the engine plays at most 32767"})
+        << "the length is the cause, not an empty text";
     EXPECT_EQ(g_bTTSDBOpened, 0);
     EXPECT_TRUE(TakeOpened().empty());
 
