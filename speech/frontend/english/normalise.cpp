@@ -206,7 +206,11 @@ bool NumberRules(stEngSentence* s, int i) {
         nVen_tokenize_Numeral_digit(chunk);
         return false;
     }
-    if ((sub == 4 && len > 14) || (sub == 0 && len > 12)) {
+    // Ten digits, or eleven after a leading 1, written without separators are a telephone
+    // number: said digit by digit, as when they are written with hyphens, not as billions.
+    const bool phone = c == 1 && sub == 0 && (len == 10 || (len == 11 && chunk->szText[0] == '1')) &&
+                       std::strspn(chunk->szText, "0123456789") == len;
+    if (phone || (sub == 4 && len > 14) || (sub == 0 && len > 12)) {
         nVen_tokenize_Numeral_digit(chunk);
         return false;
     }

@@ -108,13 +108,20 @@ int nVen_tokenize_Numeral(stEngChunk* chunk) {
     bool dollar = false, dollarWord = false, cents = false, seenPoint = false;
     bool lastFollowedByPoint = false;
     char lastRun[ENG_CHUNK_TEXT] = "";
+    // The pound sign (UTF-8, as the plug-in hands text over) reads as the dollar sign does,
+    // in its own words: "£15" is fifteen pounds, not fifteen.
+    struct Currency {
+        const char *one, *many, *hundredth;
+    };
+    static const Currency kDollar = {" dollar ", " dollars ", " cents"}, kPound = {" pound ", " pounds ", " pence"};
+    const Currency* currency = &kDollar;
     auto dollarStep = [&]() {
         if (cReadCount <= 0) return;
         if (dollarWord) {
-            AppendRead(szNormOut, std::strcmp(lastRun, "1") == 0 ? " dollar " : " dollars ");
+            AppendRead(szNormOut, std::strcmp(lastRun, "1") == 0 ? currency->one : currency->many);
             cents = lastFollowedByPoint;
         } else if (cents && std::strcmp(lastRun, "00") != 0) {
-            AppendRead(szNormOut, " cents");
+            AppendRead(szNormOut, currency->hundredth);
         } else {
             return;
         }
@@ -126,7 +133,10 @@ int nVen_tokenize_Numeral(stEngChunk* chunk) {
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(t[i]);
         if (!IsDigit(c)) {
-            if (c == '$') {
+            bool pound = c == 0xC2 && i + 1 < n && static_cast<unsigned char>(t[i + 1]) == 0xA3;
+            if (c == '$' || pound) {
+                currency = pound ? &kPound : &kDollar;
+                if (pound) ++i;
                 dollar = dollarWord = true;
                 cents = false;
                 ++nDollarState;

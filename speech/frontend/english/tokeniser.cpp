@@ -203,6 +203,12 @@ Scan::Step Scan::CharacterSteps(int& pos) {
     while (lead > 0 && pos - lead < 3 && (At(lead) & 0xC0) == 0x80) --lead;
     if (int n = Utf8Length(lead); n > pos - lead) {
         if (At(lead) == 0xC2 && At(lead + 1) == 0xB0) Insert("degrees", 0, 0, lead, lead + 1);
+        // The pound sign before an amount stays in the chunk, as the dollar sign does, for
+        // the number reader to say "pounds".
+        if (At(lead) == 0xC2 && At(lead + 1) == 0xA3 && IsDigit(At(lead + 2))) {
+            Copy(lead);
+            Copy(lead + 1);
+        }
         pos = lead + n;
         return Step::Continue;
     }

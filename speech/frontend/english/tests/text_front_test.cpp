@@ -180,10 +180,13 @@ TEST_F(TextFrontTest, MarksSignsAndTitlesKeepTheirMeaning) {
     const Case cases[] = {
         // "!" reaches the extraction and marks the word before it.
         {"Stop! Go.", {"5: Stop 0-4 2/0 3;", "9: Go 6-8 2/0 2;"}},
-        // UTF-8 signs are whole characters: "°" reads "degrees", "£" takes no digit along,
-        // and neither ends the sentence.
+        // UTF-8 signs are whole characters: "°" reads "degrees", "£" before an amount
+        // "pounds" (as "$" reads "dollars"), and neither ends the sentence.
         {"It is 20° now.", {"15: It 0-1 2/0 0; is 3-4 2/0 5; twenty 6-7 1/0 0; degrees 8-9 0/0 0; now 11-14 2/0 2;"}},
-        {"It costs £15 now.", {"18: It 0-1 2/0 0; costs 3-7 2/0 5; fifteen 9-12 1/0 0; now 14-17 2/0 2;"}},
+        {"It costs £15 now.", {"18: It 0-1 2/0 0; costs 3-7 2/0 5; fifteen 9-12 1/0 0; pounds 9-12 1/0 0;"
+                               " now 14-17 2/0 2;"}},
+        {"Pay £1.50 now.", {"15: Pay 0-2 2/0 5; one 4-9 1/0 0; pound 4-9 1/0 0; and 4-9 1/0 0; fifty 4-9 1/0 0;"
+                            " pence 4-9 1/0 0; now 11-14 2/0 2;"}},
         {"A café here.", {"13: A 0-0 2/0 0; caf 2-4 2/0 0; here 8-12 2/0 2;"}},
         // A day after "Jan." is a date; a sign makes a number negative; a decade is a plural.
         {"On Jan. 1 we go.", {"16: On 0-1 2/0 0; January 3-6 16/4 0; first 8-8 1/0 0; we 10-11 2/0 0; go 13-15 2/0 2;"}},
@@ -195,6 +198,10 @@ TEST_F(TextFrontTest, MarksSignsAndTitlesKeepTheirMeaning) {
          {"21: Call 0-3 2/0 5; nine 5-7 1/0 0; one 5-7 1/0 0; one 5-7 1/0 0; or 9-10 2/0 0; five 12-20 11/1 0;"
           " five 12-20 12/1 0; five 12-20 13/1 1; one 12-20 11/1 0; two 12-20 12/1 0; three 12-20 12/1 0;"
           " four 12-20 13/1 1;"}},
+        // Ten digits without separators are a telephone number too, not billions.
+        {"Call 2125551234 now.",
+         {"20: Call 0-3 2/0 5; two 5-14 1/0 0; one 5-14 1/0 0; two 5-14 1/0 0; five 5-14 1/0 0; five 5-14 1/0 0;"
+          " five 5-14 1/0 0; one 5-14 1/0 0; two 5-14 1/0 0; three 5-14 1/0 0; four 5-14 1/0 0; now 16-19 2/0 2;"}},
         // "St." is "saint" before a name, "street" after one.
         {"Go to St. Louis by Main St. now.",
          {"32: Go 0-1 2/0 0; to 3-4 2/0 0; saint 6-8 2/4 0; Louis 10-14 2/0 0; by 16-17 2/0 0; Main 19-22 2/0 0;"
