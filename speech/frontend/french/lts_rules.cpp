@@ -145,7 +145,10 @@ int g2pRule_a(char* symbols, const char** cursor, int, char* flag) {
         ROW(x[2] == 'n' && x[3] == ' ', 3, FRS_EN, FRS_N);
         ROW(x[2] == 'n' && C(x[3]) && x[3] != 'n', 3, FRS_EN);
         ROW(x[2] == 'l' && x[3] == 'l' && V(x[4]), 4, FRS_A, FRS_Y);
-        ROW(x[2] == 'l' && (V(x[3]) || x[3] == ' '), 3, FRS_A, FRS_Y);
+        // "ail" at the end is a y (travail); before a vowel the l opens the next syllable
+        // and ai is the vowel of "aile", "ailé".
+        ROW(x[2] == 'l' && x[3] == ' ', 3, FRS_A, FRS_Y);
+        ROW(x[2] == 'l' && V(x[3]), 2, FRS_AE);
         ROW(x[2] == 'l' && x[3] == 's', 4, FRS_A, FRS_Y, FRS_Z);
         ROW(x[2] == 'l', 1, FRS_AO);
         ROW(x[2] == 'e' && x[3] != ' ', 3, FRS_AE);
@@ -255,7 +258,8 @@ int g2pRule_e2(char* symbols, const char** cursor, int, char* flag) {
     ROW(Next(x, "rs ") && posIn({FR_PPS, FR_PPR, FR_VB, FR_VFP, FR_VFS}), 1, FRS_AE);
     ROW(Next(x, "rt ") || Next(x, "ck ") || Next(x, "ct ") || Next(x, "rts "), 1, FRS_AE);
     ROW(Next(x, "z "), 2, FRS_EH, FRS_Z);
-    ROW((x[1] == 'f' || x[1] == 'l') && x[2] == ' ', 1, FRS_AE);
+    // e before a final f, l or c is open: chef, bel, avec.
+    ROW((x[1] == 'f' || x[1] == 'l' || x[1] == 'c') && x[2] == ' ', 1, FRS_AE);
     ROW(x[1] == ' ' && V(x[-1]), 1, FRS_NONE);
     ROW(Next(x, "st "), 3, FRS_EH, FRS_T);
     ROW(C(x[1]) && !In(x[1], "flr") && x[2] == ' ' && x[-2] == ' ', 1, FRS_EH);

@@ -107,6 +107,10 @@ TEST(FrenchLetterRules, TellingWords) {
         {"gare", 0, " g a r e", 1},            {"sud", 0, " s uy t", 1},
         {"lac", 0, " l a k", 1},               {"haut", 0, " o t", 1},
         {"mot", 0, " m o t", 1},
+        // An open e before a final c, as before f and l; ai before l and a vowel.
+        {"avec", 0, " a v ae k", 1},           {"sec", 0, " s ae k", 1},
+        {"aile", 0, " ae l e", 1},             {"ailes", 0, " ae l e z", 1},
+        {"travail", 0, " t r a v a y", 1},
     };
     for (const auto& [text, pos, symbols, flag] : cases) {
         auto [got, left] = Rules(text, pos);
