@@ -9,8 +9,13 @@ extern "C" {
 
 int Check_MVTP_QEDN(const char *text) {
     if (!text) return 0;
+    // Chinese and Japanese end sentences with the full-width marks (UTF-8): "？" asks as
+    // "?" does, and "。", "！", "，" end the search as their ASCII forms do.
+    auto fullWidth = [&](size_t end, const char *mark) { return end >= 3 && std::memcmp(text + end - 3, mark, 3) == 0; };
     for (size_t i = std::strlen(text); i > 0; --i) {
         unsigned char c = static_cast<unsigned char>(text[i - 1]);
+        if (fullWidth(i, "\xef\xbc\x9f")) return 1;
+        if (fullWidth(i, "\xe3\x80\x82") || fullWidth(i, "\xef\xbc\x81") || fullWidth(i, "\xef\xbc\x8c")) return 0;
         if (c == '?') return 1;
         if (c == '.' || c == ',' || c == '!' || (c < 128 && std::isalnum(c))) return 0;
     }

@@ -16,6 +16,8 @@ TEST(BridgeText, AQuestionMayBeFollowedByQuotesBlanksAndBrackets) {
     } cases[] = {
         {"Why?", 1}, {"Why?\"", 1}, {"Why? ", 1}, {"(\xc2\xbfS\xc3\xad?)", 1}, {"Why?5", 0}, {"Why?x", 0},
         {"Done.", 0}, {"Go!", 0}, {"a?,", 0}, {"\xc3\xa9", 0}, {"", 0}, {"  \"", 0},
+        // The full-width marks of Chinese and Japanese text.
+        {"你好吗？", 1}, {"你好吗？」", 1}, {"好吗？你好。", 0}, {"好？！", 0}, {"好？，", 0}, {"吗?", 1},
     };
     for (const Case &c : cases) EXPECT_EQ(Check_MVTP_QEDN(c.text), c.question) << c.text;
     EXPECT_EQ(Check_MVTP_QEDN(nullptr), 0);
