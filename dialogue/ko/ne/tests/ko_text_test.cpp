@@ -105,16 +105,16 @@ TEST(KoText, NumberReading) {
         const char* out;
     } cases[] = {
         {"3시", "세시"},
-        {"13시", "십 삼시"},                // above twelve o'clock: Sino-Korean
+        {"13시", "십삼시"},                 // above twelve o'clock: Sino-Korean
         {"12시", "열 두시"},
         {"24시간", "스물 네시간"},
         {"20시간", "스무시간"},
         {"2달", "두달"},
         {"3 시", "삼 시"},                   // the counter must follow directly
-        {"100시간", "백 시간"},             // never native from 100 on
+        {"100시간", "백시간"},              // never native from 100 on
         {"010", "공일공"},
         {"12345678", "일이삼사오육칠팔"},
-        {"3500원", "삼천 오백 원"},
+        {"3500원", "삼천오백원"},
         {"전화 없음", "전화 없음"},
     };
     for (const Case& c : cases) EXPECT_EQ(Number(c.in), c.out) << c.in;
