@@ -73,6 +73,14 @@ TEST_F(KorDump, NumbersReadAsOneEojeol) {
     EXPECT_EQ(eojeols[2].substr(0, eojeols[2].find('\t')), "백심뉵명이");
 }
 
+// A sentence without its final mark lists every eojeol, as the labels hold them.
+TEST_F(KorDump, ASentenceWithoutItsMarkListsEveryEojeol) {
+    std::ofstream(input_, std::ios::binary | std::ios::trunc) << kortest::EucKr("사과 배");
+    const std::vector<std::string> eojeols = Lines(Run(""), "eojeol");
+    ASSERT_EQ(eojeols.size(), 2u);
+    EXPECT_EQ(eojeols[1].substr(0, eojeols[1].find('\t')), "배.");
+}
+
 TEST_F(KorDump, ArraysHoldLettersStrengthsAndWordsOfEachPhone) {
     std::string letters, strengths, words;
     const std::string output = Run("--arrays");

@@ -82,7 +82,9 @@ bool Analyse(iconv_t johab, bool arrays) {
     if (GetPosTagging(v->acKorText, v) != 1 || GetIPInfo(v) != 1 || GetCartInfo(v) != 1 ||
         Kor_AdjustPhonemeForHTS() != 1)
         return false;
-    const int words = v->nWordCnt < v->nKorEojeolCnt ? v->nWordCnt : v->nKorEojeolCnt;
+    // The word count is the analysis's; the preparation's eojeol count misses a last eojeol
+    // whose full stop the preparation added.
+    const int words = v->nWordCnt;
     for (int i = 0; i < words && i < TTS_MAX_WORDS && i < TTS_KOR_MAX_EOJEOLS; ++i) {
         const stKorEojeol& e = v->astKorEojeol[i];
         const stTTSWord& w = v->astWord[i];
