@@ -6,6 +6,7 @@
 // pass to synthesis and the label builder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "speech/tts_state.h"
@@ -128,6 +129,10 @@ extern uint8_t aPhonemeBuff[256];
 }  // extern "C"
 
 namespace nven::eng {
+// Codes (letter marks included) spelling the capitals text[0..len) would take, and the most
+// one word's spelling holds (nVen_alphabet_read cuts there).
+int SpelledCodes(const char* text, size_t len);
+inline constexpr int kSpelledCodesMax = 114;
 // The letter mark between the letters of a spelled word.
 inline constexpr uint8_t kLetterMark = 99;
 }  // namespace nven::eng

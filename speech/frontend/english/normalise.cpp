@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "english/eng_lexicon.h"
+#include "english/eng_pron.h"
 #include "english/eng_text.h"
 
 extern "C" {
@@ -275,6 +276,31 @@ Lexicon LexiconStep(stEngChunk* chunk, char mark, const char* kept, bool saint) 
     return Lexicon::Dispatch;
 }
 
+// A word in capitals the lexicon lacks is spelled out, and one word's spelling holds
+// kSpelledCodesMax codes: a longer run of capitals is cut into words that each hold theirs,
+// instead of losing its last letters. Returns whether the text was cut.
+bool CutLongSpelling(stEngChunk* chunk) {
+    const char* t = chunk->szText;
+    const size_t len = std::strlen(t);
+    if (len < 2 || std::strspn(t, "ABCDEFGHIJKLMNOPQRSTUVWXYZ") != len) return false;
+    if (nven::eng::SpelledCodes(t, len) <= nven::eng::kSpelledCodesMax) return false;
+    stDicItem entry;
+    if (nVen_SearchTaggerDic(t, &entry, 2) == 1) return false;
+    char out[ENG_CHUNK_TEXT];
+    size_t n = 0, from = 0;
+    for (size_t i = 1; i <= len; ++i) {
+        if (i < len && nven::eng::SpelledCodes(t + from, i + 1 - from) <= nven::eng::kSpelledCodesMax) continue;
+        if (n + (i - from) + 1 >= sizeof out) return false;  // no room for the blanks: as before
+        if (n > 0) out[n++] = ' ';
+        std::memcpy(out + n, t + from, i - from);
+        n += i - from;
+        from = i;
+    }
+    out[n] = '\0';
+    SetChunkText(chunk, out);
+    return true;
+}
+
 void OneWord(stEngChunk* chunk) {
     chunk->cWordCount = 1;
     chunk->pcWordOffset[0] = 0;
@@ -401,7 +427,8 @@ int nVen_TextNormalization(stEngSentence* s) {
             SymbolWords(chunk);
         }
         // 6. Cut into words.
-        if (std::strcmp(chunk->szText, szTokenCopy) == 0) OneWord(chunk);
+        if (CutLongSpelling(chunk)) CutIntoWords(chunk);
+        else if (std::strcmp(chunk->szText, szTokenCopy) == 0) OneWord(chunk);
         else CutIntoWords(chunk);
         // 7. The unit chunk a dollar reader took yields no words.
         if (tookNext) {

@@ -341,6 +341,16 @@ int nVen_check_apostrophe_s(char* text) {
     return 0;
 }
 
+}  // extern "C"
+
+int nven::eng::SpelledCodes(const char* text, size_t len) {
+    int n = 0;
+    for (size_t i = 0; i < len; ++i) n += Alphabet[text[i] - 'A'].count;
+    return n + (len >= 3 ? static_cast<int>(len) - 1 : 0);
+}
+
+extern "C" {
+
 int nVen_alphabet_read(const char* text, uint8_t* phones) {
     const size_t len = std::strlen(text);
     if (len == 0) return 0;

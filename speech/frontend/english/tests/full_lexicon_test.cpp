@@ -224,6 +224,31 @@ TEST_F(DumpTest, TitlesMonthsAndTimesWithTheirPeriodGoOnInTheSentence) {
     EXPECT_EQ(lines[2].substr(lines[2].rfind('/') + 1), "0 EY1 EH1 M") << lines[2];
 }
 
+// A run of capitals spelled out past what one word's spelling holds is read as several
+// words, every letter of it: one word lost the letters past about 30 (the 115-code bound).
+TEST_F(DumpTest, LongSpelledCapitalsLoseNoLetter) {
+    const std::string token = "XQZWKPTRVBNMXQZWKPTRVBNMXQZWKPTRVBNMXQZWKPTRVBNM";  // 48 letters, no word
+    std::string input = dir_ + "/input.txt";
+    std::ofstream(input) << "See " << token << " now.";
+    FILE* p = popen((std::string(ENGFE_DUMP_PATH) + " --lexicon " + US_LEXICON_PATH + " " + input).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string joined, last_phones;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        if (line[0] != ' ' || f.size() < 7 || f[0] == "  See" || f[0] == "  now") continue;
+        joined += f[0].substr(2);
+        last_phones = f[6];
+        EXPECT_EQ(f[1], "4-51") << "each piece keeps the token's span";
+    }
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(joined, token);
+    ASSERT_GE(last_phones.size(), 7u);
+    EXPECT_EQ(last_phones.substr(last_phones.size() - 7), "N EH1 M") << "the last letters are read: " << last_phones;
+}
+
 TEST_F(DumpTest, SpelledCapitalsAndAbbreviationCommas) {
     using lexfix::kSep;
     using lexfix::Tag;
