@@ -122,16 +122,24 @@ public:
         return out;
     }
 
+    // A text and the sentences Sentences() reads from it.
+    struct SentenceCase {
+        const char* text;
+        std::vector<std::string> sentences;
+    };
+    void ExpectSentences(const std::vector<SentenceCase>& cases) {
+        for (const SentenceCase& c : cases) {
+            SCOPED_TRACE(c.text);
+            EXPECT_EQ(Sentences(c.text), c.sentences);
+        }
+    }
+
     std::string text_;
 };
 
 TEST_F(TextFrontTest, RequestSentencesThroughTheFirstPhase) {
     WithLexicon();
-    struct Case {
-        const char* text;
-        std::vector<std::string> sentences;
-    };
-    const Case cases[] = {
+    ExpectSentences({
         {"Hello world. This is a test.",
          {"12: Hello 0-4 2/0 0; world 6-11 2/0 2;", "28: This 13-16 2/0 0; is 18-19 2/0 0; a 21-21 2/0 0; test 23-27 2/0 2;"}},
         {"I have 3 apples, 25 pears and $4.50.",
@@ -164,20 +172,12 @@ TEST_F(TextFrontTest, RequestSentencesThroughTheFirstPhase) {
           " hundred 19-27 15/1 0; ninety 19-27 15/1 1; two 19-27 15/1 0; thousand 19-27 15/1 1; at 29-30 2/0 0;"
           " twelve 32-40 4/3 0; hours 32-40 4/3 0; thirty 32-40 4/3 0; minutes 32-40 4/3 0; and 32-40 4/3 0;"
           " forty 32-40 4/3 0; five 32-40 4/3 0; seconds 32-40 4/3 1;"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Sentences(c.text), c.sentences);
-    }
+    });
 }
 
 TEST_F(TextFrontTest, MarksSignsAndTitlesKeepTheirMeaning) {
     WithLexicon();
-    struct Case {
-        const char* text;
-        std::vector<std::string> sentences;
-    };
-    const Case cases[] = {
+    ExpectSentences({
         // "!" reaches the extraction and marks the word before it.
         {"Stop! Go.", {"5: Stop 0-4 2/0 3;", "9: Go 6-8 2/0 2;"}},
         // UTF-8 signs are whole characters: "°" reads "degrees", "£" before an amount
@@ -206,11 +206,7 @@ TEST_F(TextFrontTest, MarksSignsAndTitlesKeepTheirMeaning) {
         {"Go to St. Louis by Main St. now.",
          {"32: Go 0-1 2/0 0; to 3-4 2/0 0; saint 6-8 2/4 0; Louis 10-14 2/0 0; by 16-17 2/0 0; Main 19-22 2/0 0;"
           " street 24-26 2/4 0; now 28-31 2/0 2;"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(Sentences(c.text), c.sentences);
-    }
+    });
 }
 
 TEST_F(TextFrontTest, LexiconReplacementsSymbolsAndAbbreviations) {
