@@ -11,7 +11,7 @@ whole templates chooses.
 
 usage: train_resources.py --lang en --corpus DIR --root OUT --work DIR
            --assemble "cmake -P assemble_root.cmake with its settings" --feature-dump TOOL
-           [--poslex FILE --qzp-build TOOL] [--ne-base FILE] [--per-template N]
+           [--poslex FILE --qzp-build TOOL] [--ne-base FILE] [--answers FILE] [--per-template N]
 """
 import argparse
 import collections
@@ -268,6 +268,53 @@ def train(name, samples, classes, pool, work):
     return cost
 
 
+# The cache key is the utterance as the caching step normalises it: lower case, no symbols.
+ANSWER_KEY = re.compile(r"^[^\W_]+(?: [^\W_]+)*$")
+
+
+def answer_rows(source, out):
+    """Sentence-cache rows that give a request's system text and leave its understanding
+    and dialogue steps to run (parts "NLG"): one row a line of the answers table."""
+    rows = []
+    with open(source, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) != 6 or not ANSWER_KEY.match(fields[0]) or fields[0] != fields[0].lower():
+                sys.exit("train_resources: %s:%d: want a lower-case request without symbols and five "
+                         "tab-separated fields after it" % (source, number))
+            key, domain, action, act, system_action, text = fields
+            rows.append("(%s)" % ", ".join(sql_text(v) for v in
+                                           ("NLG", key, domain, action, act, "0$", system_action, text)))
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("INSERT INTO CACHING VALUES\n    %s;\n" % ",\n    ".join(rows))
+
+
+def feature_lines(args, utterances, count):
+    """The features a turn makes of each training utterance (feature_dump over the root)."""
+    out = os.path.join(args.work, "features.txt")
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    run(args.feature_dump, os.path.join(args.root, ""), utterances, out, env=env, stderr=subprocess.DEVNULL)
+    with open(out, encoding="utf-8") as f:
+        features = [line.split() for line in f]
+    if len(features) != count:
+        sys.exit("train_resources: %d feature lines for %d utterances" % (len(features), count))
+    return features
+
+
+def pos_lines(features):
+    """Part-of-speech normalisation lines: each feature word with its most frequent tag."""
+    tags = collections.defaultdict(collections.Counter)
+    for fs in features:
+        for feature in fs:
+            word, _, tag = feature.rpartition("/")
+            if word and tag and ":" not in word and "_" not in word:
+                tags[word][tag] += 1
+    return ["norm_dict_pos.txt\t%s:%s\n" % (word, counts.most_common(1)[0][0])
+            for word, counts in sorted(tags.items())]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--lang", required=True)
@@ -279,6 +326,7 @@ def main():
     parser.add_argument("--feature-dump", required=True)
     parser.add_argument("--poslex")
     parser.add_argument("--ne-base")
+    parser.add_argument("--answers", help="the system texts (answers.tsv) for the sentence cache")
     parser.add_argument("--per-template", type=int, default=60)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
@@ -290,6 +338,10 @@ def main():
     lines = os.path.join(args.work, "ne_lines.txt")
     ne_lines(fillers, args.ne_base, lines, templates, fold_accents=args.lang == "es")
     options.append("-DNE_LINES=" + lines)
+    if args.answers:
+        answers = os.path.join(args.work, "answers.sql")
+        answer_rows(args.answers, answers)
+        options.append("-DANSWERS_SQL=" + answers)
     if args.poslex:
         words = os.path.join(args.work, "qzp_words.txt")
         tagger_words(args.poslex, rows, words)
@@ -302,13 +354,15 @@ def main():
     utterances = os.path.join(args.work, "train.txt")
     with open(utterances, "w", encoding="utf-8") as f:
         f.write("".join(row["text"] + "\n" for row in rows))
-    contacts = os.path.join(args.work, "features.txt")
-    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-    run(args.feature_dump, os.path.join(args.root, ""), utterances, contacts, env=env, stderr=subprocess.DEVNULL)
-    with open(contacts, encoding="utf-8") as f:
-        features = [line.split() for line in f]
-    if len(features) != len(rows):
-        sys.exit("train_resources: %d feature lines for %d utterances" % (len(features), len(rows)))
+    features = feature_lines(args, utterances, len(rows))
+    # The tagger gives one word different tags in different sentences ("call/VB",
+    # "call/JJ"), which splits a word's evidence over features the classifiers learn
+    # apart; the part-of-speech normalisation dictionary gives each word its most
+    # frequent tag, and the features are taken again over a root that holds it.
+    with open(lines, "a", encoding="utf-8") as f:
+        f.write("".join(pos_lines(features)))
+    run(*assemble[:1], *options, "-DQZE_SQL=" + qze, *assemble[1:])
+    features = feature_lines(args, utterances, len(rows))
 
     # One pool for every model; position 0 holds no word.
     vocabulary = sorted({w for fs in features for w in fs})
