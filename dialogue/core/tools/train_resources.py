@@ -268,8 +268,9 @@ def train(name, samples, classes, pool, work):
     return cost
 
 
-# The cache key is the utterance as the caching step normalises it: lower case, no symbols.
-ANSWER_KEY = re.compile(r"^[^\W_]+(?: [^\W_]+)*$")
+# The cache key is the utterance as the caching step normalises it: lower case, single
+# spaces, and of the symbols only the apostrophe and "+" left.
+ANSWER_KEY = re.compile(r"^(?:[^\W_]|['+])+(?: (?:[^\W_]|['+])+)*$")
 
 
 def answer_rows(source, out):
