@@ -115,7 +115,7 @@ LISTED_TYPES = ("lc_", "ns_")
 LISTED_LISTS = ("genre",)
 
 
-def place_rules(fillers, templates, fold_accents):
+def listed_rules(fillers, templates, fold_accents):
     """Rule lines that find the names of a closed list an action's templates mark. The
     active entity table of the English and Spanish builds names no place for the weather
     and navigation actions, nor a news section for the web search that news is answered
@@ -154,7 +154,7 @@ def ne_lines(fillers, base, out, templates=(), fold_accents=False):
         if base:
             with open(base, encoding="utf-8") as b:
                 f.write("".join(line for line in b if not line.startswith(("dict_total.txt", "#"))))
-        f.write("".join(place_rules(fillers, templates, fold_accents)))
+        f.write("".join(listed_rules(fillers, templates, fold_accents)))
         for name in sorted(fillers):
             if not name.startswith(DICTIONARY_PREFIXES):
                 continue
@@ -254,9 +254,10 @@ def best_cost(data, groups, work):
 
 
 def train(name, samples, classes, pool, work):
-    """Trains one model: samples are (class name, features, template id); writes NAME.model and returns
-    the class list. A single class gets a second copy of its name for the other samples'
-    label, so the model still has two classes and whichever wins names that one class."""
+    """Trains one model: samples are (class name, features, template id); writes
+    NAME.model and returns the class list. A single class gets a second copy of its name
+    for the other samples' label, so the model still has two classes and whichever wins
+    names that one class."""
     labels = {c: i for i, c in enumerate(classes)}
     data = os.path.join(work, name + ".train")
     with open(data, "w") as f:
