@@ -148,13 +148,15 @@ def through_natives(build, lang, root, texts, contacts, work):
 
 
 def entities_of(fields):
-    return [tuple(fields[i:i + 3]) for i in range(4, len(fields) - 2, 3)]
+    """A turn's entities: (type, text, annotation) after its time, code, domain, main
+    action and system text."""
+    return [tuple(fields[i:i + 3]) for i in range(5, len(fields) - 2, 3)]
 
 
 def cases(args, work):
     """Checks a table of turns: utterance, "domain action", then the entities as
-    type=value separated by ";" (empty: none wanted). Every miss is printed; any miss
-    fails."""
+    type=value separated by ";" (empty: none wanted), then, when given, the system text
+    the turn must say. Every miss is printed; any miss fails."""
     domains, actions = tables(args.lang)
     wanted = []
     with open(args.cases, encoding="utf-8") as f:
@@ -165,21 +167,24 @@ def cases(args, work):
             text, (domain, action) = fields[0], fields[1].split()
             ents = [dict(zip(("type", "value"), e.strip().split("=", 1))) for e in
                     (fields[2].split(";") if len(fields) > 2 and fields[2].strip() else [])]
-            wanted.append((text, domain, action, [dict(e, text=e["value"]) for e in ents]))
+            says = fields[3] if len(fields) > 3 else None
+            wanted.append((text, domain, action, [dict(e, text=e["value"]) for e in ents], says))
     root = args.root or os.path.join(args.build, "dialogue", "roots", args.lang) + "/"
     folder = args.corpus or os.path.join(SOURCE, CORPORA[args.lang])
     fillers, _ = corpus.parse(folder)
     lines = through_natives(args.build, args.lang, root, [w[0] for w in wanted],
                             [text for text, _ in fillers.get("vc_contact", [])], work)
     misses = 0
-    for (text, domain, action, ents), fields in zip(wanted, lines):
+    for (text, domain, action, ents, says), fields in zip(wanted, lines):
         got = entities_of(fields)
         right = intent_right(fields, domain, action, domains, actions)
         missing = [e for e in ents if not entity_found(e, got)]
-        if not right or missing:
+        if not right or missing or (says is not None and fields[4] != says):
             misses += 1
-            print("miss: %s  want %s %s %s  got domain %s action %s %s"
-                  % (text, domain, action, [(e["type"], e["value"]) for e in missing], fields[2], fields[3], got))
+            print("miss: %s  want %s %s %s%s  got domain %s action %s %s%s"
+                  % (text, domain, action, [(e["type"], e["value"]) for e in missing],
+                     "" if says is None else " says %r" % says, fields[2], fields[3], got,
+                     "" if says is None else " says %r" % fields[4]))
     print("%d of %d turns right" % (len(wanted) - misses, len(wanted)))
     return 1 if misses else 0
 

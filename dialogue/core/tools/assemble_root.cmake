@@ -1,13 +1,14 @@
 # Assembles a dialogue resource root for one build from the project's own writers:
 #   cmake -DROOT=dir -DLOCALE=es_MX -DSOURCE_DIR=... -DSVM_DIR=... -DSQLITE3=... \
 #         -DQZN_BUILD=... -DQZNZ_BUILD=... -DQZRA_BUILD=... [-DEXTRA_SQL=file|file...] [-DNE_LINES=file]
-#         [-DEXTRA_CACHE_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file]
+#         [-DEXTRA_CACHE_SQL=file] [-DANSWERS_SQL=file] [-DQZP_BUILD=tool -DQZP_WORDS=file]
 #         [-DTPDB_BUILD=tool -DTPDB_SOURCE=dir] [-DQZE_SQL=file] [-DNORM_RULES=file]
 #         -P assemble_root.cmake
 # The entity, normalisation and annotation databases come from their list sources, the
 # classifier database QZE.db from sqlite3 over the classifier tests' SQL in the directory
 # where svm-train left its models (the SQL reads them with readfile), plus EXTRA_SQL, and
-# the sentence cache QZD.db from its SQL (plus EXTRA_CACHE_SQL). NE_LINES replaces the
+# the sentence cache QZD.db from its SQL (plus EXTRA_CACHE_SQL and the system texts of
+# ANSWERS_SQL). NE_LINES replaces the
 # entity lines; QZP_BUILD writes the English tagger dictionary QZP.db from QZP_WORDS, and
 # TPDB_BUILD the Spanish text-processing database QZP.db from the sources in TPDB_SOURCE.
 # QZE_SQL replaces the classifier tests' SQL (a trained root's own classifier database).
@@ -73,6 +74,9 @@ endforeach()
 sqlite(${db}/QZD.db ${core_data}/qzd_cache.sql ${core_data})
 if(EXTRA_CACHE_SQL)
     sqlite(${db}/QZD.db ${EXTRA_CACHE_SQL} ${core_data})
+endif()
+if(ANSWERS_SQL)
+    sqlite(${db}/QZD.db ${ANSWERS_SQL} ${core_data})
 endif()
 if(QZP_BUILD)
     run(${QZP_BUILD} ${QZP_WORDS} ${db}/QZP.db)

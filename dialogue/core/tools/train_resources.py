@@ -6,14 +6,16 @@ the build's own understanding core (feature_dump) over a first root that already
 the tagger dictionary and the entity lists, so the classifiers see exactly the features
 a turn makes. From those features it writes the classifier database QZE.db: the label
 lists, word pools and support-vector models of the domain, dialog-act and per-domain
-main-action classifiers, trained with svm-train at the cost that svm-train -v chooses.
+main-action classifiers, trained with svm-train at the cost that cross-validation over
+whole templates chooses.
 
 usage: train_resources.py --lang en --corpus DIR --root OUT --work DIR
            --assemble "cmake -P assemble_root.cmake with its settings" --feature-dump TOOL
-           [--poslex FILE --qzp-build TOOL] [--ne-base FILE] [--per-template N]
+           [--poslex FILE --qzp-build TOOL] [--ne-base FILE] [--answers FILE] [--per-template N]
 """
 import argparse
 import collections
+import hashlib
 import math
 import os
 import re
@@ -48,7 +50,8 @@ def expert_of(action):
 PRECISION = 0.97
 SUPPORT = 3
 SPREAD = 4
-COSTS = (0.25, 1, 4, 16)
+COSTS = (0.03, 0.1, 0.25, 1, 4)
+FOLDS = 5
 COMMON_WORDS = 2500
 
 
@@ -106,20 +109,26 @@ FOLDED_VOWELS = str.maketrans("áéíóúÁÉÍÓÚ", "aeiouAEIOU")
 RULE_PATTERN_ROOM = 480
 
 
-def place_rules(fillers, templates, fold_accents):
-    """Rule lines that find the place names an action's templates mark. The active entity
-    table of the English and Spanish builds names no place for the weather and
-    navigation actions, so the dictionary pass drops a city or a destination it found
-    there; a rule keyed by the action keeps it. One line per action, place type and
-    run of names that fits a pattern slot, longest names first so "new york city" wins
-    over "new york"."""
+# Entity types found by a rule per action over a closed list of names: places, news
+# sections, and the music genres a play request names (by filler-list name).
+LISTED_TYPES = ("lc_", "ns_")
+LISTED_LISTS = ("genre",)
+
+
+def listed_rules(fillers, templates, fold_accents):
+    """Rule lines that find the names of a closed list an action's templates mark. The
+    active entity table of the English and Spanish builds names no place for the weather
+    and navigation actions, nor a news section for the web search that news is answered
+    as, so the dictionary pass drops a city or a destination it found there; a rule
+    keyed by the action keeps it. One line per action, entity type and run of names that
+    fits a pattern slot, longest names first so "new york city" wins over "new york"."""
     wanted = {}
     for template in templates:
         for phrasing, _ in template["phrasings"]:
             for match in corpus.SLOT.finditer(phrasing):
                 list_name, _, kind = match.group(1).partition(":")
                 kind = kind or list_name
-                if kind.startswith("lc_"):
+                if kind.startswith(LISTED_TYPES) or list_name in LISTED_LISTS:
                     wanted.setdefault((template["action"], kind), set()).add(list_name)
     lines = []
     for (action, kind), lists in sorted(wanted.items()):
@@ -145,7 +154,7 @@ def ne_lines(fillers, base, out, templates=(), fold_accents=False):
         if base:
             with open(base, encoding="utf-8") as b:
                 f.write("".join(line for line in b if not line.startswith(("dict_total.txt", "#"))))
-        f.write("".join(place_rules(fillers, templates, fold_accents)))
+        f.write("".join(listed_rules(fillers, templates, fold_accents)))
         for name in sorted(fillers):
             if not name.startswith(DICTIONARY_PREFIXES):
                 continue
@@ -211,31 +220,101 @@ def sql_text(text):
     return "'" + text.replace("'", "''") + "'"
 
 
-def best_cost(data, work):
-    """The cost of the best 5-fold cross-validation accuracy (svm-train -v)."""
+def best_cost(data, groups, work):
+    """The cost of the best 5-fold cross-validation accuracy, the folds made of whole
+    templates as the held-out test is: folds of single utterances (svm-train -v) let a
+    template's other fillers teach its phrasing and favour the costs that learn phrasings
+    by heart."""
+    with open(data) as f:
+        lines = f.readlines()
+    fold_of = [int(hashlib.sha1(g.encode()).hexdigest(), 16) % FOLDS for g in groups]
+    if len(set(fold_of)) < 2:
+        return 1
     best = None
     for cost in COSTS:
-        result = subprocess.run(["svm-train", "-q", "-t", "0", "-c", str(cost), "-v", "5", data],
-                                capture_output=True, text=True, check=True, cwd=work).stdout
-        accuracy = float(result.strip().split("=")[-1].strip().rstrip("%"))
-        if best is None or accuracy > best[0]:
-            best = (accuracy, cost)
+        right = 0
+        for fold in range(FOLDS):
+            train_path, test_path = os.path.join(work, "cv.train"), os.path.join(work, "cv.test")
+            model, out = os.path.join(work, "cv.model"), os.path.join(work, "cv.out")
+            test = [line for line, k in zip(lines, fold_of) if k == fold]
+            if not test:
+                continue
+            with open(train_path, "w") as f:
+                f.writelines(line for line, k in zip(lines, fold_of) if k != fold)
+            with open(test_path, "w") as f:
+                f.writelines(test)
+            run("svm-train", "-q", "-t", "0", "-c", str(cost), train_path, model)
+            run("svm-predict", "-q", test_path, model, out, stdout=subprocess.DEVNULL)
+            with open(out) as f:
+                right += sum(1 for line, guess in zip(test, f)
+                             if float(line.split()[0]) == float(guess.split()[0]))
+        if best is None or right > best[0]:
+            best = (right, cost)
     return best[1]
 
 
 def train(name, samples, classes, pool, work):
-    """Trains one model: samples are (class name, features); writes NAME.model and returns
-    the class list. A single class gets a second copy of its name for the other samples'
-    label, so the model still has two classes and whichever wins names that one class."""
+    """Trains one model: samples are (class name, features, template id); writes
+    NAME.model and returns the class list. A single class gets a second copy of its name
+    for the other samples' label, so the model still has two classes and whichever wins
+    names that one class."""
     labels = {c: i for i, c in enumerate(classes)}
     data = os.path.join(work, name + ".train")
     with open(data, "w") as f:
-        for cls, features in samples:
+        for cls, features, _ in samples:
             index = sorted({pool[w] for w in features if w in pool})
             f.write(" ".join([str(labels[cls])] + ["%d:1" % i for i in index]) + "\n")
-    cost = best_cost(data, work)
+    cost = best_cost(data, [group for _, _, group in samples], work)
     run("svm-train", "-q", "-t", "0", "-b", "1", "-c", str(cost), data, os.path.join(work, name + ".model"))
     return cost
+
+
+# The cache key is the utterance as the caching step normalises it: lower case, single
+# spaces, and of the symbols only the apostrophe and "+" left.
+ANSWER_KEY = re.compile(r"^(?:[^\W_]|['+])+(?: (?:[^\W_]|['+])+)*$")
+
+
+def answer_rows(source, out):
+    """Sentence-cache rows that give a request's system text and leave its understanding
+    and dialogue steps to run (parts "NLG"): one row a line of the answers table."""
+    rows = []
+    with open(source, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            if not line.strip() or line.startswith("#"):
+                continue
+            fields = line.rstrip("\n").split("\t")
+            if len(fields) != 6 or not ANSWER_KEY.match(fields[0]) or fields[0] != fields[0].lower():
+                sys.exit("train_resources: %s:%d: want a lower-case request without symbols and five "
+                         "tab-separated fields after it" % (source, number))
+            key, domain, action, act, system_action, text = fields
+            rows.append("(%s)" % ", ".join(sql_text(v) for v in
+                                           ("NLG", key, domain, action, act, "0$", system_action, text)))
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("INSERT INTO CACHING VALUES\n    %s;\n" % ",\n    ".join(rows))
+
+
+def feature_lines(args, utterances, count):
+    """The features a turn makes of each training utterance (feature_dump over the root)."""
+    out = os.path.join(args.work, "features.txt")
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    run(args.feature_dump, os.path.join(args.root, ""), utterances, out, env=env, stderr=subprocess.DEVNULL)
+    with open(out, encoding="utf-8") as f:
+        features = [line.split() for line in f]
+    if len(features) != count:
+        sys.exit("train_resources: %d feature lines for %d utterances" % (len(features), count))
+    return features
+
+
+def pos_lines(features):
+    """Part-of-speech normalisation lines: each feature word with its most frequent tag."""
+    tags = collections.defaultdict(collections.Counter)
+    for fs in features:
+        for feature in fs:
+            word, _, tag = feature.rpartition("/")
+            if word and tag and ":" not in word and "_" not in word:
+                tags[word][tag] += 1
+    return ["norm_dict_pos.txt\t%s:%s\n" % (word, counts.most_common(1)[0][0])
+            for word, counts in sorted(tags.items())]
 
 
 def main():
@@ -249,6 +328,7 @@ def main():
     parser.add_argument("--feature-dump", required=True)
     parser.add_argument("--poslex")
     parser.add_argument("--ne-base")
+    parser.add_argument("--answers", help="the system texts (answers.tsv) for the sentence cache")
     parser.add_argument("--per-template", type=int, default=60)
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
@@ -260,6 +340,10 @@ def main():
     lines = os.path.join(args.work, "ne_lines.txt")
     ne_lines(fillers, args.ne_base, lines, templates, fold_accents=args.lang == "es")
     options.append("-DNE_LINES=" + lines)
+    if args.answers:
+        answers = os.path.join(args.work, "answers.sql")
+        answer_rows(args.answers, answers)
+        options.append("-DANSWERS_SQL=" + answers)
     if args.poslex:
         words = os.path.join(args.work, "qzp_words.txt")
         tagger_words(args.poslex, rows, words)
@@ -272,13 +356,15 @@ def main():
     utterances = os.path.join(args.work, "train.txt")
     with open(utterances, "w", encoding="utf-8") as f:
         f.write("".join(row["text"] + "\n" for row in rows))
-    contacts = os.path.join(args.work, "features.txt")
-    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
-    run(args.feature_dump, os.path.join(args.root, ""), utterances, contacts, env=env, stderr=subprocess.DEVNULL)
-    with open(contacts, encoding="utf-8") as f:
-        features = [line.split() for line in f]
-    if len(features) != len(rows):
-        sys.exit("train_resources: %d feature lines for %d utterances" % (len(features), len(rows)))
+    features = feature_lines(args, utterances, len(rows))
+    # The tagger gives one word different tags in different sentences ("call/VB",
+    # "call/JJ"), which splits a word's evidence over features the classifiers learn
+    # apart; the part-of-speech normalisation dictionary gives each word its most
+    # frequent tag, and the features are taken again over a root that holds it.
+    with open(lines, "a", encoding="utf-8") as f:
+        f.write("".join(pos_lines(features)))
+    run(*assemble[:1], *options, "-DQZE_SQL=" + qze, *assemble[1:])
+    features = feature_lines(args, utterances, len(rows))
 
     # One pool for every model; position 0 holds no word.
     vocabulary = sorted({w for fs in features for w in fs})
@@ -288,17 +374,17 @@ def main():
     acts = sorted({dialog_act(row["action"]) for row in rows})
     lists, models = {}, {}
     samples = list(zip(rows, features))
-    train("domain", [(r["domain"], fs) for r, fs in samples], domains, pool, args.work)
+    train("domain", [(r["domain"], fs, r["id"]) for r, fs in samples], domains, pool, args.work)
     lists["total.list"], models["total.domain.model"] = domains, "domain.model"
-    train("dial_act", [(dialog_act(r["action"]), fs) for r, fs in samples], acts, pool, args.work)
+    train("dial_act", [(dialog_act(r["action"]), fs, r["id"]) for r, fs in samples], acts, pool, args.work)
     lists["dial_act.list"], models["dial_act.action.model"] = acts, "dial_act.model"
     for domain in domains:
         actions = sorted({r["action"] for r, _ in samples if r["domain"] == domain})
-        chosen = [(r["action"], fs) for r, fs in samples if r["domain"] == domain]
+        chosen = [(r["action"], fs, r["id"]) for r, fs in samples if r["domain"] == domain]
         if len(actions) == 1:
-            others = [fs for r, fs in samples if r["domain"] != domain][::7]
+            others = [(fs, r["id"]) for r, fs in samples if r["domain"] != domain][::7]
             actions = actions * 2
-            chosen += [("\0other", fs) for fs in others]
+            chosen += [("\0other", fs, group) for fs, group in others]
             classes = [actions[0], "\0other"]
         else:
             classes = actions

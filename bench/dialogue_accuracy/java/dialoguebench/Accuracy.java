@@ -58,7 +58,8 @@ public final class Accuracy {
                 StringBuilder row = new StringBuilder();
                 row.append(String.format("%.4f", ms)).append('\t').append(code)
                         .append('\t').append(NativeInterface.nativeGetDomain())
-                        .append('\t').append(NativeInterface.nativeGetMainAction());
+                        .append('\t').append(NativeInterface.nativeGetMainAction())
+                        .append('\t').append(clean(NativeInterface.nativeGetSystemUtterence()));
                 for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
                     row.append('\t').append(clean(NativeInterface.nativeGetNeName(i)))
                             .append('\t').append(clean(NativeInterface.nativeGetNeTxt(i)))
