@@ -130,6 +130,10 @@ public:
     static constexpr bool kRaw = false;
     MQBits(const PDFMQDecoder& mq, const uint32_t* ctx) : mq_(mq) { memcpy(ctx_, ctx, sizeof ctx_); }
     [[gnu::always_inline]] int Bit(int ctx) { return mq_.DecodeInline(&ctx_[ctx]); }
+    // A symbol close to even odds (a sign).
+    [[gnu::always_inline]] int EvenBit(int ctx) { return mq_.DecodeEven(ctx_[ctx]); }
+    PDFMQDecoder& Decoder() { return mq_; }
+    uint32_t& Context(int ctx) { return ctx_[ctx]; }
     void Keep(PDFMQDecoder* mq, uint32_t* ctx) const {
         *mq = mq_;
         memcpy(ctx, ctx_, sizeof ctx_);
@@ -145,6 +149,7 @@ public:
     static constexpr bool kRaw = true;
     explicit RawInPass(const RawBits& raw) : raw_(raw) {}
     [[gnu::always_inline]] int Bit(int) { return raw_.Bit(); }
+    [[gnu::always_inline]] int EvenBit(int) { return raw_.Bit(); }
     const RawBits& Decoder() const { return raw_; }
 
 private:
@@ -230,7 +235,7 @@ private:
         const uint32_t i = (win >> 1 & 0x55) | (win >> 17 & 2) | (p[-1] >> (s + 21) & 1) << 3 |
                            (p[1] >> (s + 21) & 1) << 5 | below << 7;
         const uint8_t sc = kTables.sign[i];
-        const uint32_t neg = static_cast<uint32_t>(coder.Bit(sc & 0x7F)) ^ (Coder::kRaw ? 0u : sc >> 7u);
+        const uint32_t neg = static_cast<uint32_t>(coder.EvenBit(sc & 0x7F)) ^ (Coder::kRaw ? 0u : sc >> 7u);
         word |= (kCentre | neg << (4 + kSignShift)) << s;
         *out = mid | neg << 31;
         p[-1] |= kE << s;
@@ -308,6 +313,34 @@ template <typename Coder>
 void Block::Refinement(int plane, Coder& state) {
     Coder coder = state;
     const uint32_t one = uint32_t(1) << (plane + 1), quarter = one >> 1;
+    if constexpr (!Coder::kRaw) {
+        // Refinement bits are close to even odds: decided without branches, the three
+        // contexts held in registers and chosen by selects.
+        PDFMQDecoder mq = coder.Decoder();
+        uint32_t first = coder.Context(14), near = coder.Context(15), again = coder.Context(16);
+        Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
+            uint32_t word = *p;
+            const uint32_t todo = word & kSigs & ~(word >> kVisitedShift);
+            if (!todo) return;
+            EachRow(rows, [&](auto r) __attribute__((always_inline)) {
+                if (!(todo & kCentre << 3 * r)) return;
+                const uint32_t win = word >> 3 * r;
+                const bool refined = (win >> (4 + kRefinedShift) & 1) != 0, around = (win & kAround) != 0;
+                uint32_t cx = refined ? again : around ? near : first;
+                const uint32_t bit = static_cast<uint32_t>(mq.DecodeEven(cx));
+                again = refined ? cx : again;
+                near = !refined && around ? cx : near;
+                first = !refined && !around ? cx : first;
+                o[r] += (one & (0u - bit)) - quarter;
+                word |= kCentre << (3 * r + kRefinedShift);
+            });
+            *p = word;
+        });
+        coder.Decoder() = mq;
+        coder.Context(14) = first, coder.Context(15) = near, coder.Context(16) = again;
+        state = coder;
+        return;
+    }
     Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
         uint32_t word = *p;
         const uint32_t todo = word & kSigs & ~(word >> kVisitedShift);

@@ -68,6 +68,33 @@ public:
         Renormalise();
         return (word & 1) ^ lps;
     }
+    // The same with no branch on the symbol, for passes whose symbols are close to even
+    // odds (where a mispredicted branch costs more than the arithmetic); the context word
+    // is the caller's, so that a few contexts can stay in machine registers.
+    [[gnu::always_inline]] int DecodeEven(uint32_t& word) {
+        const uint32_t w = word, qe = w & 0xFFFF0000u;
+        const uint32_t a = a_ - qe;
+        // Masks rather than conditions, which the compiler may turn back into branches.
+        const uint32_t upper = 0u - static_cast<uint32_t>(c_ >= qe);
+        c_ -= qe & upper;
+        // Upper: the less probable symbol when the upper sub-interval is the smaller one;
+        // lower: when it is not. Only a renormalisation moves the context on.
+        const uint32_t lps = (upper & 1) ^ static_cast<uint32_t>(a >= qe);
+        a_ = qe ^ ((a ^ qe) & upper);
+        const PDFMQWordState& s = kPDFMQWordStates.s[w & 0xFF];
+        const uint32_t lps_mask = 0u - lps, keep = 0u - (a_ >> 31);
+        const uint32_t next = s.mps ^ ((s.mps ^ s.lps) & lps_mask);
+        word = next ^ ((next ^ w) & keep);
+        const int n = __builtin_clz(a_);
+        if (ct_ >= n) [[likely]] {
+            a_ <<= n;
+            c_ <<= n;
+            ct_ -= n;
+        } else {
+            Renormalise();
+        }
+        return static_cast<int>((w & 1) ^ lps);
+    }
     // Bytes consumed so far (the position of the next unread byte).
     size_t Position() const { return static_cast<size_t>(next_ - data_); }
     // True once the decoder has been fed well past its data (or a marker): what it decodes
