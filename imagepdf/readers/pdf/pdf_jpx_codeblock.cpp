@@ -156,6 +156,47 @@ private:
     RawBits raw_;
 };
 
+// The refinement pass's decisions, by whether the coefficient was refined before and
+// whether a neighbour is significant (contexts 16, 15, 14). Refinement bits are close to
+// even odds, so the MQ coder decides them without branches, its three contexts held in
+// registers for the pass and chosen by selects.
+template <typename Coder>
+class Refiner;
+
+template <>
+class Refiner<MQBits> {
+public:
+    explicit Refiner(MQBits& coder)
+        : mq_(coder.Decoder()), first_(coder.Context(14)), near_(coder.Context(15)), again_(coder.Context(16)) {}
+    [[gnu::always_inline]] uint32_t Bit(bool refined, bool around) {
+        uint32_t cx = refined ? again_ : around ? near_ : first_;
+        const uint32_t bit = static_cast<uint32_t>(mq_.DecodeEven(cx));
+        again_ = refined ? cx : again_;
+        near_ = !refined && around ? cx : near_;
+        first_ = !refined && !around ? cx : first_;
+        return bit;
+    }
+    void Keep(MQBits& coder) const {
+        coder.Decoder() = mq_;
+        coder.Context(14) = first_, coder.Context(15) = near_, coder.Context(16) = again_;
+    }
+
+private:
+    PDFMQDecoder mq_;
+    uint32_t first_, near_, again_;
+};
+
+template <>
+class Refiner<RawInPass> {
+public:
+    explicit Refiner(RawInPass& coder) : coder_(coder) {}
+    [[gnu::always_inline]] uint32_t Bit(bool, bool) { return static_cast<uint32_t>(coder_.Bit(0)); }
+    void Keep(RawInPass&) const {}
+
+private:
+    RawInPass& coder_;
+};
+
 template <int N>
 using Row = std::integral_constant<int, N>;
 
@@ -312,51 +353,23 @@ void Block::Significance(int plane, Coder& state) {
 template <typename Coder>
 void Block::Refinement(int plane, Coder& state) {
     Coder coder = state;
+    Refiner<Coder> refiner(coder);
     const uint32_t one = uint32_t(1) << (plane + 1), quarter = one >> 1;
-    if constexpr (!Coder::kRaw) {
-        // Refinement bits are close to even odds: decided without branches, the three
-        // contexts held in registers and chosen by selects.
-        PDFMQDecoder mq = coder.Decoder();
-        uint32_t first = coder.Context(14), near = coder.Context(15), again = coder.Context(16);
-        Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
-            uint32_t word = *p;
-            const uint32_t todo = word & kSigs & ~(word >> kVisitedShift);
-            if (!todo) return;
-            EachRow(rows, [&](auto r) __attribute__((always_inline)) {
-                if (!(todo & kCentre << 3 * r)) return;
-                const uint32_t win = word >> 3 * r;
-                const bool refined = (win >> (4 + kRefinedShift) & 1) != 0, around = (win & kAround) != 0;
-                uint32_t cx = refined ? again : around ? near : first;
-                const uint32_t bit = static_cast<uint32_t>(mq.DecodeEven(cx));
-                again = refined ? cx : again;
-                near = !refined && around ? cx : near;
-                first = !refined && !around ? cx : first;
-                o[r] += (one & (0u - bit)) - quarter;
-                word |= kCentre << (3 * r + kRefinedShift);
-            });
-            *p = word;
-        });
-        coder.Decoder() = mq;
-        coder.Context(14) = first, coder.Context(15) = near, coder.Context(16) = again;
-        state = coder;
-        return;
-    }
     Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
         uint32_t word = *p;
         const uint32_t todo = word & kSigs & ~(word >> kVisitedShift);
         if (!todo) return;
         EachRow(rows, [&](auto r) __attribute__((always_inline)) {
             if (!(todo & kCentre << 3 * r)) return;
-            // 16 once refined, else 15 with a significant neighbour, else 14.
             const uint32_t win = word >> 3 * r;
-            const uint32_t refined = win >> (4 + kRefinedShift) & 1, around = (win & kAround) != 0;
-            const int ctx = static_cast<int>(14 + (refined | around) + refined);
+            const uint32_t bit = refiner.Bit((win >> (4 + kRefinedShift) & 1) != 0, (win & kAround) != 0);
             // Up or down a quarter: the magnitude never borrows from the sign bit.
-            o[r] += (coder.Bit(ctx) ? one : 0) - quarter;
+            o[r] += (one & (0u - bit)) - quarter;
             word |= kCentre << (3 * r + kRefinedShift);
         });
         *p = word;
     });
+    refiner.Keep(coder);
     state = coder;
 }
 
