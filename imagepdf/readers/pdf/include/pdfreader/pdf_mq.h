@@ -68,10 +68,11 @@ public:
         Renormalise();
         return (word & 1) ^ lps;
     }
-    // The same with no branch on the symbol, for passes whose symbols are close to even
-    // odds (where a mispredicted branch costs more than the arithmetic); the context word
-    // is the caller's, so that a few contexts can stay in machine registers.
-    [[gnu::always_inline]] int DecodeEven(uint32_t& word) {
+    // The same with no branch on the symbol, for symbols a branch would often mispredict
+    // (refinement bits and signs, near even odds; significance in busy blocks), where that
+    // costs more than the arithmetic. The context word is the caller's, so that a few
+    // contexts can stay in machine registers.
+    [[gnu::always_inline]] int DecodeFlat(uint32_t& word) {
         const uint32_t w = word, qe = w & 0xFFFF0000u;
         const uint32_t a = a_ - qe;
         // Masks rather than conditions, which the compiler may turn back into branches.
