@@ -60,8 +60,8 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
     int bpp = 0;
     while ((static_cast<uint64_t>(1) << bpp) < dict->count_) ++bpp;
     // The gray values, one word a cell, must fit the engine heap: a grid they cannot fit
-    // fails before its cells are walked.
-    if (cells * sizeof(uint32_t) > static_cast<uint64_t>(KlHeapGetSize())) {
+    // fails before its cells are walked (one past the work bound fails as such below).
+    if (cells <= kPDFJBIG2MaxRegionWork && cells * sizeof(uint32_t) > static_cast<uint64_t>(KlHeapGetSize())) {
         KlSetLastError(kKlErrorMemory);
         failed_ = true;
         return;
