@@ -87,13 +87,19 @@ public:
         const uint32_t next = s.mps ^ ((s.mps ^ s.lps) & lps_mask);
         word = next ^ ((next ^ w) & keep);
         const int n = __builtin_clz(a_);
-        if (ct_ >= n) [[likely]] {
-            a_ <<= n;
-            c_ <<= n;
-            ct_ -= n;
-        } else {
-            Renormalise();
+        if (ct_ < n) [[unlikely]] {
+            // Topped up to 9-16 bits at once: half as many refills as one byte at a time
+            // (the register's low half has room for two; it reads ahead by a byte, which
+            // only Position and Exhausted could see, and their users do not decide flat).
+            while (ct_ <= 8) ByteIn();
+            if (ct_ < n) {
+                Renormalise();
+                return static_cast<int>((w & 1) ^ lps);
+            }
         }
+        a_ <<= n;
+        c_ <<= n;
+        ct_ -= n;
         return static_cast<int>((w & 1) ^ lps);
     }
     // Bytes consumed so far (the position of the next unread byte).
@@ -148,22 +154,24 @@ private:
             --ct_;
         } while (!(a_ & kTop));
     }
+    // The next byte's bits go right below the ct_ bits the register holds (at most 8).
     [[gnu::always_inline]] void ByteIn() {
+        const int at = 8 - ct_;
         if (ByteAt(next_) == 0xFF) {
             // A marker (or the end of the data) stops the input: 1 bits are fed from then on.
             if (ByteAfter(next_) > 0x8F) {
-                c_ += 0xFF00;
-                ct_ = 8;
+                c_ += 0xFFu << at;
+                ct_ += 8;
                 if (fed_past_end_ <= 16) ++fed_past_end_;
             } else {
                 ++next_;
-                c_ += static_cast<uint32_t>(ByteAt(next_)) << 9;
-                ct_ = 7;
+                c_ += static_cast<uint32_t>(ByteAt(next_)) << (at + 1);
+                ct_ += 7;
             }
         } else {
             ++next_;
-            c_ += static_cast<uint32_t>(ByteAt(next_)) << 8;
-            ct_ = 8;
+            c_ += static_cast<uint32_t>(ByteAt(next_)) << at;
+            ct_ += 8;
         }
     }
     // The input never moves past its end, where it reads as 0xFF.
