@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -23,12 +24,10 @@ void Interleave(const T* in, T* out, int n, int parity) {
     const int low = (n + 1 - parity) / 2;
     const T* l = in;
     const T* h = in + static_cast<size_t>(low) * L;
-    for (int j = 0; j < n; ++j, out += L) {
-        const T* from;
-        if ((j + parity) & 1) from = h, h += L;
-        else from = l, l += L;
-        for (int k = 0; k < L; ++k) out[k] = from[k];
-    }
+    // Low-pass to the even places, high-pass to the odd ones (of the signal's coordinates),
+    // L samples at a time as one block: in and out never overlap.
+    for (int j = parity; j < n; j += 2, l += L) memcpy(out + static_cast<size_t>(j) * L, l, sizeof(T) * L);
+    for (int j = 1 - parity; j < n; j += 2, h += L) memcpy(out + static_cast<size_t>(j) * L, h, sizeof(T) * L);
 }
 
 // One lifting step on the samples first, first + 2, ... from their two neighbours, an
