@@ -389,8 +389,8 @@ void Block::Cleanup(int plane, bool segmentation) {
         uint32_t todo;
         if (rows == 4 && !(word & kNeighbourhood)) {
             if (!coder.Bit(kRunContext)) return;
-            int r = coder.Bit(kUniformContext) << 1;
-            r |= coder.Bit(kUniformContext);
+            int r = coder.FlatBit(kUniformContext) << 1;
+            r |= coder.FlatBit(kUniformContext);
             switch (r) {
             case 0: Significant(coder, p, word, Row<0>(), o, mid); break;
             case 1: Significant(coder, p, word, Row<1>(), o + 1, mid); break;
