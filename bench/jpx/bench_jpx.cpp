@@ -2,7 +2,9 @@
 // JPXDecode filter and prints the byte count; with --write <image.ppm> <dir> it first
 // encodes the image there as 97.j2k (irreversible, 5 levels) and 53.j2k (reversible),
 // and a 16 x 16 image of 4,096 components as components.j2k;
-// --seeds <dir> writes the fuzz target's small seed streams.
+// --seeds <dir> writes the fuzz target's small seed streams; --digest <file>... prints each
+// file's decoded byte count and a hash of its bytes (identity.sh's check that speed work
+// leaves the output unchanged).
 #include "../../fuzz/imagepdf_heap.h"
 #include "../../fuzz/pdf_drain.h"
 
@@ -13,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,24 +88,54 @@ int Seeds(const std::string& dir) {
                : 1;
 }
 
+long Decode(const std::vector<uint8_t>& data, uint64_t* hash) {
+    PDFObject none;
+    none.InitNull();
+    auto* source = PDFNew<PDFMemoryStream>(data.data(), 0, static_cast<long>(data.size()), &none);
+    auto* decoder = PDFNew<PDFJPXDecoder>(source);
+    long bytes = 0;
+    if (hash == nullptr) {
+        bytes = DrainStream(decoder, 1, LONG_MAX);
+    } else {
+        uint64_t h = 14695981039346656037ull;   // FNV-1a
+        decoder->Reset();
+        for (int c; (c = decoder->NextByte()) >= 0; ++bytes) h = (h ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+        decoder->Close();
+        *hash = h;
+    }
+    PDFStreamRelease(decoder);
+    return bytes;
+}
+
+// In one read, as opj_decompress reads its input.
+std::vector<uint8_t> ReadFile(const char* path) {
+    std::ifstream f(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> data(f ? static_cast<size_t>(f.tellg()) : 0);
+    f.seekg(0);
+    f.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return data;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "--write") == 0) return Write(argv[2], argv[3]);
     if (argc == 3 && strcmp(argv[1], "--seeds") == 0) return Seeds(argv[2]);
+    if (argc >= 2 && strcmp(argv[1], "--digest") == 0) {
+        FuzzEngineHeap(256);
+        for (int i = 2; i < argc; ++i) {
+            uint64_t hash = 0;
+            const long bytes = Decode(ReadFile(argv[i]), &hash);
+            printf("%016llx %ld %s\n", static_cast<unsigned long long>(hash), bytes, argv[i]);
+        }
+        return 0;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: bench_jpx file.j2k | --write image.ppm dir | --seeds dir\n");
+        fprintf(stderr, "usage: bench_jpx file.j2k | --write image.ppm dir | --seeds dir | --digest file...\n");
         return 2;
     }
     FuzzEngineHeap(256);   // a host's heap for a 3-megapixel page image
-    std::ifstream f(argv[1], std::ios::binary);
-    std::vector<uint8_t> data{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-    PDFObject none;
-    none.InitNull();
-    auto* source = PDFNew<PDFMemoryStream>(data.data(), 0, static_cast<long>(data.size()), &none);
-    auto* decoder = PDFNew<PDFJPXDecoder>(source);
-    const long bytes = DrainStream(decoder, 1, LONG_MAX);
-    PDFStreamRelease(decoder);
+    const long bytes = Decode(ReadFile(argv[1]), nullptr);
     printf("%ld bytes\n", bytes);
     return bytes > 0 ? 0 : 1;
 }

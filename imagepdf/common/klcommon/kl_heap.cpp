@@ -15,8 +15,11 @@
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define KL_POISON_HEAP 1
+// The heap's own walks read headers and free-list links, which stay poisoned.
+#define KL_HEAP_WALK __attribute__((no_sanitize_address))
 #else
 #define KL_POISON_HEAP 0
+#define KL_HEAP_WALK
 #endif
 
 namespace {
@@ -131,8 +134,8 @@ uint32_t Round8(int64_t n) { return static_cast<uint32_t>((n + 7) & ~int64_t{7})
 
 BlockHeader* Header(Region* g, uint32_t off) { return reinterpret_cast<BlockHeader*>(g->area + off); }
 FreeLinks* Links(Region* g, uint32_t off) { return reinterpret_cast<FreeLinks*>(g->area + off + kHeader); }
-uint32_t SizeOf(Region* g, uint32_t off) { return Header(g, off)->size & ~kInUse; }
-bool InUse(Region* g, uint32_t off) { return (Header(g, off)->size & kInUse) != 0; }
+KL_HEAP_WALK uint32_t SizeOf(Region* g, uint32_t off) { return Header(g, off)->size & ~kInUse; }
+KL_HEAP_WALK bool InUse(Region* g, uint32_t off) { return (Header(g, off)->size & kInUse) != 0; }
 uint32_t NextOf(Region* g, uint32_t off) { return off + kHeader + SizeOf(g, off); }
 void* Payload(Region* g, uint32_t off) { return g->area + off + kHeader; }
 
@@ -247,9 +250,32 @@ Region* FirstFitting(uint32_t r) {
     return g_index.slots[i - g_index.capacity];
 }
 
+// ---- AddressSanitizer's view of a region ----
+// Only the payloads of blocks in use are addressable: headers, free blocks and the area's
+// slack stay poisoned, so an overrun past a block or a use after free inside a region is
+// reported. The heap's walks read them unchecked (KL_HEAP_WALK), and each call changes the
+// view of the one block it hands out, takes back or resizes only, so that a call costs the
+// same in a sanitizer build whatever the size of the area.
+
+void Poison(const void* p, size_t n) {
+#if KL_POISON_HEAP
+    ASAN_POISON_MEMORY_REGION(p, n);
+#else
+    (void)p, (void)n;
+#endif
+}
+
+void Unpoison(const void* p, size_t n) {
+#if KL_POISON_HEAP
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+    (void)p, (void)n;
+#endif
+}
+
 // ---- region free lists: doubly linked, ascending size ----
 
-void FreeInsert(Region* g, uint32_t off) {
+KL_HEAP_WALK void FreeInsert(Region* g, uint32_t off) {
     uint32_t size = SizeOf(g, off);
     uint32_t prev = kNil, cur = g->free_head;
     while (cur != kNil && SizeOf(g, cur) < size) {
@@ -264,7 +290,7 @@ void FreeInsert(Region* g, uint32_t off) {
     IndexLargestFree(g);
 }
 
-void FreeRemove(Region* g, uint32_t off) {
+KL_HEAP_WALK void FreeRemove(Region* g, uint32_t off) {
     FreeLinks* l = Links(g, off);
     if (l->prev == kNil) g->free_head = l->next; else Links(g, l->prev)->next = l->next;
     if (l->next != kNil) Links(g, l->next)->prev = l->prev;
@@ -273,13 +299,13 @@ void FreeRemove(Region* g, uint32_t off) {
     IndexLargestFree(g);
 }
 
-uint32_t FreeSearch(Region* g, uint32_t r) {
+KL_HEAP_WALK uint32_t FreeSearch(Region* g, uint32_t r) {
     for (uint32_t cur = g->free_head; cur != kNil; cur = Links(g, cur)->next)
         if (SizeOf(g, cur) >= r) return cur;
     return kNil;
 }
 
-Region* SetupArea(void* memory, uint32_t size) {
+KL_HEAP_WALK Region* SetupArea(void* memory, uint32_t size) {
     Region* g = static_cast<Region*>(memory);
     g->region_size = size;
     g->usable = (size - static_cast<uint32_t>(sizeof(Region))) & ~7u;
@@ -295,13 +321,13 @@ Region* SetupArea(void* memory, uint32_t size) {
 }
 
 // Points the block after `off` (when inside the area) back at `off`.
-void RelinkFollower(Region* g, uint32_t off) {
+KL_HEAP_WALK void RelinkFollower(Region* g, uint32_t off) {
     uint32_t next = NextOf(g, off);
     if (next < g->usable) Header(g, next)->prev = off;
 }
 
 // Takes the free block off its list, splits off what exceeds r by 16 or more, marks it.
-void* Carve(Region* g, uint32_t off, uint32_t r) {
+KL_HEAP_WALK void* Carve(Region* g, uint32_t off, uint32_t r) {
     FreeRemove(g, off);
     uint32_t size = SizeOf(g, off);
     if (size - r >= kSplitMinimum) {
@@ -313,11 +339,12 @@ void* Carve(Region* g, uint32_t off, uint32_t r) {
         FreeInsert(g, rest);
     }
     Header(g, off)->size |= kInUse;
+    Unpoison(Payload(g, off), SizeOf(g, off));
     return Payload(g, off);
 }
 
 // A free block not on the list: merges it with free neighbours and lists the result.
-uint32_t MergeAndInsert(Region* g, uint32_t off) {
+KL_HEAP_WALK uint32_t MergeAndInsert(Region* g, uint32_t off) {
     uint32_t prev = Header(g, off)->prev;
     if (prev != kNil && !InUse(g, prev)) {
         FreeRemove(g, prev);
@@ -335,7 +362,7 @@ uint32_t MergeAndInsert(Region* g, uint32_t off) {
 }
 
 // The block whose payload is p, checked against its neighbours; kNil when p is not one.
-uint32_t CheckedBlock(Region* g, const void* p) {
+KL_HEAP_WALK uint32_t CheckedBlock(Region* g, const void* p) {
     uint64_t rel = static_cast<uint64_t>(static_cast<const char*>(p) - g->area);
     if (rel < kHeader || rel % 8 != 0) return kNil;
     uint32_t off = static_cast<uint32_t>(rel - kHeader);
@@ -344,35 +371,6 @@ uint32_t CheckedBlock(Region* g, const void* p) {
     if (prev == kNil) return off == 0 ? off : kNil;
     if (prev >= off || NextOf(g, prev) != off) return kNil;
     return off;
-}
-
-// ---- AddressSanitizer's view of a region ----
-// Between heap calls only the payloads of blocks in use are addressable: headers, free
-// blocks and the area's slack are poisoned, so an overrun past a block or a use after
-// free inside a region is reported. A heap call opens the one region it works on and
-// seals it again before it returns or hands over to another heap call.
-
-void OpenArea(Region* g) {
-#if KL_POISON_HEAP
-    ASAN_UNPOISON_MEMORY_REGION(g->area, g->usable);
-#else
-    (void)g;
-#endif
-}
-
-void SealArea(Region* g) {
-#if KL_POISON_HEAP
-    for (uint32_t off = 0; off < g->usable;) {
-        uint32_t size = SizeOf(g, off);
-        bool in_use = InUse(g, off);
-        ASAN_POISON_MEMORY_REGION(g->area + off, kHeader);
-        if (in_use) ASAN_UNPOISON_MEMORY_REGION(Payload(g, off), size);
-        else ASAN_POISON_MEMORY_REGION(Payload(g, off), size);
-        off += kHeader + size;
-    }
-#else
-    (void)g;
-#endif
 }
 
 // ---- the region ring ----
@@ -398,7 +396,7 @@ void ReleaseRegion(Region* g) {
     }
     g_heap->taken -= g->region_size;
     IndexRemoveRegion(g);
-    OpenArea(g);
+    Unpoison(g->area, g->usable);
     BFreeEx(g);
 }
 
@@ -413,9 +411,9 @@ void MakeFirstRegion() {
         void* memory = BMallocEx(static_cast<int>(g_heap->region_size));
         if (memory) {
             g_heap->ring = SetupArea(memory, g_heap->region_size);
+            Poison(g_heap->ring->area, g_heap->ring->usable);
             FreeInsert(g_heap->ring, 0);
             IndexAddRegion(g_heap->ring);
-            SealArea(g_heap->ring);
             g_heap->region_present = 1;
             g_heap->taken += g_heap->region_size;
             return;
@@ -437,6 +435,7 @@ Region* NewRegion(uint32_t r, Region* start) {
     void* memory = BMallocEx(static_cast<int>(size));
     if (!memory) return nullptr;
     Region* g = SetupArea(memory, static_cast<uint32_t>(size));
+    Poison(g->area, g->usable);
     FreeInsert(g, 0);
     g->next = start;
     g->prev = start->prev;
@@ -521,11 +520,9 @@ void* ReallocLarge(LargeHeader* h, int n, uint32_t r) {
     return MoveBlock(h + 1, old, n, r);
 }
 
-// Called with g open; g is sealed again before this returns or calls another heap call.
-void* ReallocRegion(Region* g, uint32_t off, int n, uint32_t r) {
+KL_HEAP_WALK void* ReallocRegion(Region* g, uint32_t off, int n, uint32_t r) {
     uint32_t size = SizeOf(g, off);
     void* p = Payload(g, off);
-    SealArea(g);
     if (r >= static_cast<uint32_t>(g_heap->large_threshold)) {
         if (void* q = LargeAlloc(r)) {
             memcpy(q, p, size < r ? size : r);
@@ -535,16 +532,15 @@ void* ReallocRegion(Region* g, uint32_t off, int n, uint32_t r) {
         return MoveBlock(p, size, n, r);
     }
     if (r == size) return p;
-    OpenArea(g);
     if (r < size) {
         if (size - r >= kSplitMinimum) {
             Header(g, off)->size = r | kInUse;
             uint32_t tail = off + kHeader + r;
             Header(g, tail)->prev = off;
             Header(g, tail)->size = size - r - kHeader;
+            Poison(static_cast<char*>(p) + r, size - r);
             MergeAndInsert(g, tail);
         }
-        SealArea(g);
         return p;
     }
     uint32_t next = NextOf(g, off);
@@ -562,10 +558,9 @@ void* ReallocRegion(Region* g, uint32_t off, int n, uint32_t r) {
             Header(g, off)->size = total | kInUse;
             RelinkFollower(g, off);
         }
-        SealArea(g);
+        Unpoison(p, SizeOf(g, off));
         return p;
     }
-    SealArea(g);
     return MoveBlock(p, size, n, r);
 }
 
@@ -690,24 +685,19 @@ void* KlHeapAlloc(int n) {
     // The first region from the ring's that can serve r, as a walk of the ring finds it.
     Region* start = g_heap->ring;
     if (Region* g = FirstFitting(r)) {
-        OpenArea(g);
         uint32_t off = FreeSearch(g, r);
-        void* p = off != kNil ? Carve(g, off, r) : nullptr;
-        SealArea(g);
-        if (p) return p;
+        if (off != kNil) return Carve(g, off, r);
     }
 
     if (Region* fresh = NewRegion(r, start)) {
         uint32_t off = FreeSearch(fresh, r);
-        void* p = off != kNil ? Carve(fresh, off, r) : nullptr;
-        SealArea(fresh);
-        if (p) return p;
+        if (off != kNil) return Carve(fresh, off, r);
     }
     if (n >= g_heap->large_threshold) return nullptr;
     OutOfMemory();
 }
 
-void KlHeapFree(void* p) {
+KL_HEAP_WALK void KlHeapFree(void* p) {
     if (!p || !g_heap) return;
     Region* g = RegionOf(p);
     if (!g) {
@@ -716,17 +706,13 @@ void KlHeapFree(void* p) {
         return;
     }
     if (!g_heap->enabled) return;
-    OpenArea(g);
     uint32_t off = CheckedBlock(g, p);
     if (off != kNil) {
         Header(g, off)->size &= ~kInUse;
+        Poison(Payload(g, off), SizeOf(g, off));
         MergeAndInsert(g, off);
-        if (g->usable == g->largest_free + kHeader) {
-            ReleaseRegion(g);
-            return;
-        }
+        if (g->usable == g->largest_free + kHeader) ReleaseRegion(g);
     }
-    SealArea(g);
 }
 
 void* KlHeapRealloc(void* p, int n) {
@@ -740,12 +726,8 @@ void* KlHeapRealloc(void* p, int n) {
     if (LargeHeader* h = LargeOf(p)) return ReallocLarge(h, n, r);
     Region* g = RegionOf(p);
     if (!g) return nullptr;
-    OpenArea(g);
     uint32_t off = CheckedBlock(g, p);
-    if (off == kNil) {
-        SealArea(g);
-        return nullptr;
-    }
+    if (off == kNil) return nullptr;
     return ReallocRegion(g, off, n, r);
 }
 

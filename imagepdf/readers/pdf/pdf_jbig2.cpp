@@ -12,6 +12,7 @@
 #include <klcommon/kl_heap.h>
 #include <klimage/kl_error.h>
 
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -31,6 +32,47 @@ bool IsRegion(int type) {
     }
 }
 
+// How many pixels from (px, py) on, a whole byte of ref at a time, have a 3 x 3
+// neighbourhood in ref that is all 0: under typical prediction they are copied 0s and cost
+// no decision, so a region wider or taller than what it refines (its padding) is passed at
+// the speed of its memory. 0 when px is not at a byte's start or the byte is not empty.
+int64_t EmptyReferenceRun(const PDFJBIG2Bitmap* ref, int64_t px, int64_t py) {
+    if (px < 8 || (px & 7) != 0) return 0;
+    const uint8_t* rows[3];
+    int n = 0;
+    for (int64_t y = py - 1; y <= py + 1; ++y)
+        if (y >= 0 && y < ref->height_) rows[n++] = ref->data_ + y * ref->line_;
+    const int64_t line = ref->line_, j = px >> 3;
+    if (j > line) return INT64_MAX;
+    for (int i = 0; i < n; ++i)
+        if (rows[i][j - 1] & 1) return 0;
+    if (j == line) return INT64_MAX;
+    // The first byte from j on with a pixel set in any of the rows, a word at a time first.
+    int64_t m = j;
+    for (; m + 8 <= line; m += 8) {
+        uint64_t any = 0;
+        for (int i = 0; i < n; ++i) {
+            uint64_t w;
+            memcpy(&w, rows[i] + m, 8);
+            any |= w;
+        }
+        if (any) break;
+    }
+    uint32_t top = 0;
+    for (; m < line; ++m) {
+        uint32_t any = 0;
+        for (int i = 0; i < n; ++i) any |= rows[i][m];
+        if (any) {
+            top = any & 0x80;
+            break;
+        }
+    }
+    // Past the reference's last byte every neighbourhood lies outside it.
+    if (m >= line) return INT64_MAX;
+    // The byte before m is empty around too unless m's first pixel is set.
+    const int64_t bytes = m - j - (top ? 1 : 0);
+    return bytes > 0 ? bytes << 3 : 0;
+}
 
 }  // namespace
 
@@ -525,6 +567,10 @@ void PDFJBIG2Decoder::RefinementBits(PDFJBIG2Bitmap* b, int templ, bool tpgron, 
                 return static_cast<uint32_t>(ref->Pixel(static_cast<int32_t>(px), static_cast<int32_t>(py)));
             };
             if (typical) {
+                if (const int64_t run = EmptyReferenceRun(ref, rx, ry); run > 0) {
+                    x = run >= width - x ? width - 1 : static_cast<int32_t>(x + run - 1);
+                    continue;
+                }
                 uint32_t v = R(0, 0), same = 1;
                 for (int oy = -1; oy <= 1 && same; ++oy)
                     for (int ox = -1; ox <= 1 && same; ++ox) same = R(ox, oy) == v;

@@ -59,6 +59,13 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
     const int32_t pw = dict->items_[0]->width_, ph = dict->items_[0]->height_;
     int bpp = 0;
     while ((static_cast<uint64_t>(1) << bpp) < dict->count_) ++bpp;
+    // The gray values, one word a cell, must fit the engine heap: a grid they cannot fit
+    // fails before its cells are walked (one past the work bound fails as such below).
+    if (cells <= kPDFJBIG2MaxRegionWork && cells * sizeof(uint32_t) > static_cast<uint64_t>(KlHeapGetSize())) {
+        KlSetLastError(kKlErrorMemory);
+        failed_ = true;
+        return;
+    }
     auto grid_x = [&](int64_t m, int64_t n) { return (gx + m * vy + n * vx) >> 8; };
     auto grid_y = [&](int64_t m, int64_t n) { return (gy + m * vx - n * vy) >> 8; };
     // The region's real work: every cell is visited, a cell whose pattern lands inside

@@ -130,6 +130,10 @@ public:
     static constexpr bool kRaw = false;
     MQBits(const PDFMQDecoder& mq, const uint32_t* ctx) : mq_(mq) { memcpy(ctx_, ctx, sizeof ctx_); }
     [[gnu::always_inline]] int Bit(int ctx) { return mq_.DecodeInline(&ctx_[ctx]); }
+    // A symbol a branch would often mispredict (see PDFMQDecoder::DecodeFlat).
+    [[gnu::always_inline]] int FlatBit(int ctx) { return mq_.DecodeFlat(ctx_[ctx]); }
+    PDFMQDecoder& Decoder() { return mq_; }
+    uint32_t& Context(int ctx) { return ctx_[ctx]; }
     void Keep(PDFMQDecoder* mq, uint32_t* ctx) const {
         *mq = mq_;
         memcpy(ctx, ctx_, sizeof ctx_);
@@ -145,10 +149,56 @@ public:
     static constexpr bool kRaw = true;
     explicit RawInPass(const RawBits& raw) : raw_(raw) {}
     [[gnu::always_inline]] int Bit(int) { return raw_.Bit(); }
+    [[gnu::always_inline]] int FlatBit(int) { return raw_.Bit(); }
     const RawBits& Decoder() const { return raw_; }
 
 private:
     RawBits raw_;
+};
+
+// The refinement pass's decisions, by whether the coefficient was refined before and
+// whether a neighbour is significant (contexts 16, 15, 14). Refinement bits are close to
+// even odds, so the MQ coder decides them without branches, its three contexts held in
+// registers for the pass and chosen by selects.
+template <typename Coder>
+class Refiner;
+
+template <>
+class Refiner<MQBits> {
+public:
+    explicit Refiner(MQBits& coder)
+        : mq_(coder.Decoder()), first_(coder.Context(14)), near_(coder.Context(15)), again_(coder.Context(16)) {}
+    [[gnu::always_inline]] uint32_t Bit(bool refined, bool around) {
+        // Masks, which the compiler keeps as selects.
+        const uint32_t is_again = 0u - static_cast<uint32_t>(refined);
+        const uint32_t is_near = ~is_again & (0u - static_cast<uint32_t>(around));
+        const uint32_t is_first = ~is_again & ~is_near;
+        uint32_t cx = (again_ & is_again) | (near_ & is_near) | (first_ & is_first);
+        const uint32_t bit = static_cast<uint32_t>(mq_.DecodeFlat(cx));
+        again_ ^= (again_ ^ cx) & is_again;
+        near_ ^= (near_ ^ cx) & is_near;
+        first_ ^= (first_ ^ cx) & is_first;
+        return bit;
+    }
+    void Keep(MQBits& coder) const {
+        coder.Decoder() = mq_;
+        coder.Context(14) = first_, coder.Context(15) = near_, coder.Context(16) = again_;
+    }
+
+private:
+    PDFMQDecoder mq_;
+    uint32_t first_, near_, again_;
+};
+
+template <>
+class Refiner<RawInPass> {
+public:
+    explicit Refiner(RawInPass& coder) : coder_(coder) {}
+    [[gnu::always_inline]] uint32_t Bit(bool, bool) { return static_cast<uint32_t>(coder_.Bit(0)); }
+    void Keep(RawInPass&) const {}
+
+private:
+    RawInPass& coder_;
 };
 
 template <int N>
@@ -230,7 +280,7 @@ private:
         const uint32_t i = (win >> 1 & 0x55) | (win >> 17 & 2) | (p[-1] >> (s + 21) & 1) << 3 |
                            (p[1] >> (s + 21) & 1) << 5 | below << 7;
         const uint8_t sc = kTables.sign[i];
-        const uint32_t neg = static_cast<uint32_t>(coder.Bit(sc & 0x7F)) ^ (Coder::kRaw ? 0u : sc >> 7u);
+        const uint32_t neg = static_cast<uint32_t>(coder.FlatBit(sc & 0x7F)) ^ (Coder::kRaw ? 0u : sc >> 7u);
         word |= (kCentre | neg << (4 + kSignShift)) << s;
         *out = mid | neg << 31;
         p[-1] |= kE << s;
@@ -292,7 +342,7 @@ void Block::Significance(int plane, Coder& state) {
         EachRow(rows, [&](auto r) __attribute__((always_inline)) {
             const uint32_t win = word >> 3 * r;
             if ((win & kCentre) || !(win & kAround)) return;
-            if (coder.Bit(zero_[win & kWindow])) Significant(coder, p, word, r, o + r, mid);
+            if (coder.FlatBit(zero_[win & kWindow])) Significant(coder, p, word, r, o + r, mid);
             word |= kCentre << (3 * r + kVisitedShift);
         });
         *p = word;
@@ -307,23 +357,24 @@ void Block::Significance(int plane, Coder& state) {
 template <typename Coder>
 void Block::Refinement(int plane, Coder& state) {
     Coder coder = state;
+    Refiner<Coder> refiner(coder);
     const uint32_t one = uint32_t(1) << (plane + 1), quarter = one >> 1;
-    Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
+    Columns([&](uint32_t* p, uint32_t* o, auto) __attribute__((always_inline)) {
         uint32_t word = *p;
         const uint32_t todo = word & kSigs & ~(word >> kVisitedShift);
-        if (!todo) return;
-        EachRow(rows, [&](auto r) __attribute__((always_inline)) {
-            if (!(todo & kCentre << 3 * r)) return;
-            // 16 once refined, else 15 with a significant neighbour, else 14.
-            const uint32_t win = word >> 3 * r;
-            const uint32_t refined = win >> (4 + kRefinedShift) & 1, around = (win & kAround) != 0;
-            const int ctx = static_cast<int>(14 + (refined | around) + refined);
+        // Row by row through the rows to refine (their significance bits), so that which
+        // rows they are costs no branch of its own.
+        for (uint32_t t = todo; t; t &= t - 1) {
+            const int s = __builtin_ctz(t) - 4;   // 3 r
+            const uint32_t win = word >> s;
+            const uint32_t bit = refiner.Bit((win >> (4 + kRefinedShift) & 1) != 0, (win & kAround) != 0);
             // Up or down a quarter: the magnitude never borrows from the sign bit.
-            o[r] += (coder.Bit(ctx) ? one : 0) - quarter;
-            word |= kCentre << (3 * r + kRefinedShift);
-        });
+            o[(s * 11) >> 5] += (one & (0u - bit)) - quarter;   // o[s / 3]
+            word |= kCentre << (s + kRefinedShift);
+        }
         *p = word;
     });
+    refiner.Keep(coder);
     state = coder;
 }
 
@@ -338,8 +389,8 @@ void Block::Cleanup(int plane, bool segmentation) {
         uint32_t todo;
         if (rows == 4 && !(word & kNeighbourhood)) {
             if (!coder.Bit(kRunContext)) return;
-            int r = coder.Bit(kUniformContext) << 1;
-            r |= coder.Bit(kUniformContext);
+            int r = coder.FlatBit(kUniformContext) << 1;
+            r |= coder.FlatBit(kUniformContext);
             switch (r) {
             case 0: Significant(coder, p, word, Row<0>(), o, mid); break;
             case 1: Significant(coder, p, word, Row<1>(), o + 1, mid); break;
@@ -353,7 +404,7 @@ void Block::Cleanup(int plane, bool segmentation) {
         if (todo)
             EachRow(rows, [&](auto r) __attribute__((always_inline)) {
                 if (!(todo & kCentre << 3 * r)) return;
-                if (coder.Bit(zero_[word >> 3 * r & kWindow])) Significant(coder, p, word, r, o + r, mid);
+                if (coder.FlatBit(zero_[word >> 3 * r & kWindow])) Significant(coder, p, word, r, o + r, mid);
             });
         *p = word & ~kVisits;
     });

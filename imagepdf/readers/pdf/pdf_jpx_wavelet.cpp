@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -23,69 +24,90 @@ void Interleave(const T* in, T* out, int n, int parity) {
     const int low = (n + 1 - parity) / 2;
     const T* l = in;
     const T* h = in + static_cast<size_t>(low) * L;
-    for (int j = 0; j < n; ++j, out += L) {
-        const T* from;
-        if ((j + parity) & 1) from = h, h += L;
-        else from = l, l += L;
-        for (int k = 0; k < L; ++k) out[k] = from[k];
-    }
+    // Low-pass to the even places, high-pass to the odd ones (of the signal's coordinates),
+    // L samples at a time as one block: in and out never overlap.
+    for (int j = parity; j < n; j += 2, l += L) memcpy(out + static_cast<size_t>(j) * L, l, sizeof(T) * L);
+    for (int j = 1 - parity; j < n; j += 2, h += L) memcpy(out + static_cast<size_t>(j) * L, h, sizeof(T) * L);
 }
+
+// Where a lifted signal's samples lie: sample j's lanes start at At(j). Packed: L lanes
+// a sample, side by side (a few rows or columns gathered); Strided: the rows of a
+// resolution as they lie, every column a lane.
+template <int L, typename T>
+struct Packed {
+    T* x;
+    T* At(int j) const { return x + static_cast<size_t>(j) * L; }
+    static constexpr int Lanes() { return L; }
+};
+
+template <typename T>
+struct Strided {
+    T* x;
+    int32_t stride, lanes;
+    T* At(int j) const { return x + static_cast<size_t>(j) * stride; }
+    int Lanes() const { return lanes; }
+};
 
 // One lifting step on the samples first, first + 2, ... from their two neighbours, an
 // end mirroring its one neighbour (n >= 2).
-template <int L, typename T, typename Op>
-[[gnu::always_inline]] inline void Step(T* x, int n, int first, Op op) {
+template <typename S, typename Op>
+[[gnu::always_inline]] inline void Step(const S& s, int n, int first, Op op) {
+    const int lanes = s.Lanes();
     int j = first;
     if (j == 0) {
-        for (int k = 0; k < L; ++k) x[k] = op(x[k], x[L + k], x[L + k]);
+        auto* y = s.At(0);
+        const auto* b = s.At(1);
+        for (int k = 0; k < lanes; ++k) y[k] = op(y[k], b[k], b[k]);
         j = 2;
     }
     for (; j + 1 < n; j += 2) {
-        T* y = x + static_cast<size_t>(j) * L;
-        for (int k = 0; k < L; ++k) y[k] = op(y[k], y[k - L], y[k + L]);
+        auto* y = s.At(j);
+        const auto *a = s.At(j - 1), *b = s.At(j + 1);
+        for (int k = 0; k < lanes; ++k) y[k] = op(y[k], a[k], b[k]);
     }
     if (j < n) {
-        T* y = x + static_cast<size_t>(j) * L;
-        for (int k = 0; k < L; ++k) y[k] = op(y[k], y[k - L], y[k - L]);
+        auto* y = s.At(j);
+        const auto* a = s.At(j - 1);
+        for (int k = 0; k < lanes; ++k) y[k] = op(y[k], a[k], a[k]);
     }
 }
 
-template <typename T>
-void HalveSingle(T* x, int parity, int lanes) {
+template <typename S>
+void HalveSingle(const S& s, int parity) {
     if (parity)
-        for (int k = 0; k < lanes; ++k) x[k] /= 2;
+        for (int k = 0; k < s.Lanes(); ++k) s.At(0)[k] /= 2;
 }
 
 struct Wavelet53 {
-    template <int L>
-    static void Lift(int32_t* x, int n, int parity) {
-        if (n == 1) return HalveSingle(x, parity, L);
+    template <typename S>
+    static void Lift(const S& s, int n, int parity) {
+        if (n == 1) return HalveSingle(s, parity);
         // Low-pass samples first, then high-pass, each from its two neighbours (mirrored).
-        Step<L>(x, n, parity, [](int32_t v, int32_t a, int32_t b) { return v - ((a + b + 2) >> 2); });
-        Step<L>(x, n, 1 - parity, [](int32_t v, int32_t a, int32_t b) { return v + ((a + b) >> 1); });
+        Step(s, n, parity, [](int32_t v, int32_t a, int32_t b) { return v - ((a + b + 2) >> 2); });
+        Step(s, n, 1 - parity, [](int32_t v, int32_t a, int32_t b) { return v + ((a + b) >> 1); });
     }
 };
 
 constexpr float kAlpha = -1.586134342059924f, kBeta = -0.052980118572961f, kGamma = 0.882911075530934f,
                 kDelta = 0.443506852043971f, kK = 1.230174104914001f;
 
-template <int L>
-void Step97(float* x, int n, int first, float c) {
-    Step<L>(x, n, first, [c](float v, float a, float b) { return v - c * (a + b); });
+template <typename S>
+void Step97(const S& s, int n, int first, float c) {
+    Step(s, n, first, [c](float v, float a, float b) { return v - c * (a + b); });
 }
 
 struct Wavelet97 {
-    template <int L>
-    static void Lift(float* x, int n, int parity) {
-        if (n == 1) return HalveSingle(x, parity, L);
+    template <typename S>
+    static void Lift(const S& s, int n, int parity) {
+        if (n == 1) return HalveSingle(s, parity);
         for (int j = parity; j < n; j += 2)
-            for (int k = 0; k < L; ++k) x[static_cast<size_t>(j) * L + k] *= kK;
+            for (int k = 0; k < s.Lanes(); ++k) s.At(j)[k] *= kK;
         for (int j = 1 - parity; j < n; j += 2)
-            for (int k = 0; k < L; ++k) x[static_cast<size_t>(j) * L + k] *= 1.0f / kK;
-        Step97<L>(x, n, parity, kDelta);
-        Step97<L>(x, n, 1 - parity, kGamma);
-        Step97<L>(x, n, parity, kBeta);
-        Step97<L>(x, n, 1 - parity, kAlpha);
+            for (int k = 0; k < s.Lanes(); ++k) s.At(j)[k] *= 1.0f / kK;
+        Step97(s, n, parity, kDelta);
+        Step97(s, n, 1 - parity, kGamma);
+        Step97(s, n, parity, kBeta);
+        Step97(s, n, 1 - parity, kAlpha);
     }
 };
 
@@ -104,6 +126,9 @@ bool Inverse(T* data, int32_t stride, const JPXResolutionBounds* res, int levels
     T* line = static_cast<T*>(JPXAlloc(2 * longest * lanes, sizeof(T)));
     if (!line) return false;
     T* gathered = line + static_cast<size_t>(longest) * lanes;
+    // Which rows the vertical pass has put in place: in the gathered half, which only the
+    // horizontal pass uses.
+    auto* placed = reinterpret_cast<uint8_t*>(gathered);
     for (int r = 1; r <= levels; ++r) {
         const JPXResolutionBounds& b = res[r];
         const int w = b.x1 - b.x0, h = b.y1 - b.y0;
@@ -116,7 +141,7 @@ bool Inverse(T* data, int32_t stride, const JPXResolutionBounds* res, int levels
                 for (int k = 0; k < kLanes; ++k)
                     gathered[static_cast<size_t>(x) * kLanes + k] = rows[static_cast<size_t>(k) * stride + x];
             Interleave<kLanes>(gathered, line, w, b.x0 & 1);
-            W::template Lift<kLanes>(line, w, b.x0 & 1);
+            W::Lift(Packed<kLanes, T>{line}, w, b.x0 & 1);
             for (int k = 0; k < kLanes; ++k) {
                 T* row = data + static_cast<size_t>(y + k) * stride;
                 for (int x = 0; x < w; ++x) row[x] = line[static_cast<size_t>(x) * kLanes + k];
@@ -125,26 +150,33 @@ bool Inverse(T* data, int32_t stride, const JPXResolutionBounds* res, int levels
         for (; y < h; ++y) {
             T* row = data + static_cast<size_t>(y) * stride;
             Interleave<1>(row, line, w, b.x0 & 1);
-            W::template Lift<1>(line, w, b.x0 & 1);
+            W::Lift(Packed<1, T>{line}, w, b.x0 & 1);
             for (int x = 0; x < w; ++x) row[x] = line[x];
         }
-        int x = 0;
-        for (; lanes == kLanes && x + kLanes <= w; x += kLanes) {
-            for (int y = 0; y < h; ++y)
-                for (int k = 0; k < kLanes; ++k)
-                    gathered[static_cast<size_t>(y) * kLanes + k] = data[static_cast<size_t>(y) * stride + x + k];
-            Interleave<kLanes>(gathered, line, h, b.y0 & 1);
-            W::template Lift<kLanes>(line, h, b.y0 & 1);
-            for (int y = 0; y < h; ++y)
-                for (int k = 0; k < kLanes; ++k)
-                    data[static_cast<size_t>(y) * stride + x + k] = line[static_cast<size_t>(y) * kLanes + k];
+        // The columns all at once: the rows put in their places in the signal (the low-pass
+        // rows to its even coordinates, the high-pass ones to its odd), then lifted a whole
+        // row at a time as they lie.
+        const int parity = b.y0 & 1, low = (h + 1 - parity) / 2;
+        auto source = [&](int j) { return (j + parity) & 1 ? low + (j - 1 + parity) / 2 : (j - parity) / 2; };
+        auto row = [&](int j) { return data + static_cast<size_t>(j) * stride; };
+        const size_t bytes = static_cast<size_t>(w) * sizeof(T);
+        memset(placed, 0, static_cast<size_t>(h));
+        for (int first = 0; first < h; ++first) {
+            if (placed[first] || source(first) == first) continue;
+            // One cycle of the permutation, its first row's samples kept aside.
+            memcpy(line, row(first), bytes);
+            for (int j = first;;) {
+                placed[j] = 1;
+                const int k = source(j);
+                if (k == first) {
+                    memcpy(row(j), line, bytes);
+                    break;
+                }
+                memcpy(row(j), row(k), bytes);
+                j = k;
+            }
         }
-        for (; x < w; ++x) {
-            for (int y = 0; y < h; ++y) gathered[y] = data[static_cast<size_t>(y) * stride + x];
-            Interleave<1>(gathered, line, h, b.y0 & 1);
-            W::template Lift<1>(line, h, b.y0 & 1);
-            for (int y = 0; y < h; ++y) data[static_cast<size_t>(y) * stride + x] = line[y];
-        }
+        W::Lift(Strided<T>{data, stride, w}, h, parity);
     }
     PDFFree(line);
     return true;

@@ -43,6 +43,7 @@ void PDFMQDecoder::Start(const uint8_t* data, size_t length) {
     end_ = data + length;
     next_ = data;
     fed_past_end_ = 0;
+    ct_ = 0;
     c_ = static_cast<uint32_t>(ByteAt(next_)) << 16;
     ByteIn();
     c_ <<= 7;

@@ -145,7 +145,13 @@ TEST_F(Heap, SanitizerSeesOverrunsAndUseAfterFree) {
     char* volatile c = static_cast<char*>(KlHeapRealloc(a, 8));
     EXPECT_EQ(c, a);
     EXPECT_DEATH(c[8] = 1, "use-after-poison");
-    KlHeapFree(c);
+    // Grown again in place over the free block after it: the new bytes are open, the
+    // header after them is not.
+    char* volatile d = static_cast<char*>(KlHeapRealloc(c, 40));
+    EXPECT_EQ(d, c);
+    d[39] = 1;
+    EXPECT_DEATH(d[40] = 1, "use-after-poison");
+    KlHeapFree(d);
 }
 #endif
 

@@ -157,23 +157,36 @@ TEST_F(Jbig2, RefinementRegionsDecodeToTheirImages) {
     // The reference is the picture with some pixels changed; the refinement restores it.
     Image im = jbig2w::Pattern(57, 33, 6), rough = im;
     for (int i = 0; i < 120; ++i) rough.Set((i * 37) % 57, (i * 11) % 33, i % 2);
+    // Mostly white, with pixels on both sides of byte edges: typical prediction passes its
+    // empty stretches a byte at a time, and must stop where a neighbour is black.
+    Image sparse = jbig2w::Pattern(150, 24, 0);
+    sparse.rows.assign(sparse.rows.size(), 0);
+    Image sparse_rough = sparse;
+    const int marks[][2] = {{7, 3}, {8, 9}, {15, 10}, {40, 14}, {63, 15}, {64, 20}, {127, 2}, {149, 7}, {144, 23}};
+    for (const auto& m : marks) {
+        sparse.Set(m[0], m[1], 1);
+        sparse_rough.Set(m[0], m[1], 1);
+        sparse_rough.Set(m[0] > 0 ? m[0] - 1 : 1, m[1], 1);
+    }
     struct Case {
         int templ;
         bool tpgron;
         std::vector<int8_t> at;
     };
     const Case cases[] = {{0, false, {}}, {1, false, {}}, {0, true, {}}, {1, true, {}}, {0, false, {2, -1, 0, 2}}};
-    for (const Case& c : cases) {
-        jbig2w::RefinementOptions o{c.templ, c.tpgron, c.at};
-        // Against an intermediate region it refers to, drawn with OR on a blank page
-        // (jbig2dec stops at intermediate generic regions, so only our decoder is checked).
-        std::string by_segment = Segment(1, 36, {}, 1, jbig2w::GenericRegion(rough, 0, 0, 0, {})) +
-                                 Segment(2, 42, {1}, 1, jbig2w::RefinementRegion(im, rough, 0, 0, 0, o));
-        EXPECT_EQ(DecodeJbig2(Page(im, by_segment)), Inverted(im)) << c.templ << c.tpgron;
-        // Against the page under it, replacing it there.
-        std::string by_page = Segment(1, 38, {}, 1, jbig2w::GenericRegion(rough, 0, 0, 0, {})) +
-                              Segment(2, 42, {}, 1, jbig2w::RefinementRegion(im, rough, 0, 0, 4, o));
-        ExpectPage(Page(im, by_page), "", im, "by page " + std::to_string(c.templ) + std::to_string(c.tpgron));
+    for (const auto& [picture, reference] : {std::pair{im, rough}, std::pair{sparse, sparse_rough}}) {
+        for (const Case& c : cases) {
+            jbig2w::RefinementOptions o{c.templ, c.tpgron, c.at};
+            // Against an intermediate region it refers to, drawn with OR on a blank page
+            // (jbig2dec stops at intermediate generic regions, so only our decoder is checked).
+            std::string by_segment = Segment(1, 36, {}, 1, jbig2w::GenericRegion(reference, 0, 0, 0, {})) +
+                                     Segment(2, 42, {1}, 1, jbig2w::RefinementRegion(picture, reference, 0, 0, 0, o));
+            EXPECT_EQ(DecodeJbig2(Page(picture, by_segment)), Inverted(picture)) << c.templ << c.tpgron;
+            // Against the page under it, replacing it there.
+            std::string by_page = Segment(1, 38, {}, 1, jbig2w::GenericRegion(reference, 0, 0, 0, {})) +
+                                  Segment(2, 42, {}, 1, jbig2w::RefinementRegion(picture, reference, 0, 0, 4, o));
+            ExpectPage(Page(picture, by_page), "", picture, "by page " + std::to_string(c.templ) + std::to_string(c.tpgron));
+        }
     }
     // A reference window partly outside the page reads white there (no overrun), and a
     // refinement that refers to something other than a region is skipped.

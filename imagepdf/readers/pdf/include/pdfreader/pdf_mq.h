@@ -68,6 +68,40 @@ public:
         Renormalise();
         return (word & 1) ^ lps;
     }
+    // The same with no branch on the symbol, for symbols a branch would often mispredict
+    // (refinement bits and signs, near even odds; significance in busy blocks), where that
+    // costs more than the arithmetic. The context word is the caller's, so that a few
+    // contexts can stay in machine registers.
+    [[gnu::always_inline]] int DecodeFlat(uint32_t& word) {
+        const uint32_t w = word, qe = w & 0xFFFF0000u;
+        const uint32_t a = a_ - qe;
+        // Masks rather than conditions, which the compiler may turn back into branches.
+        const uint32_t upper = 0u - static_cast<uint32_t>(c_ >= qe);
+        c_ -= qe & upper;
+        // Upper: the less probable symbol when the upper sub-interval is the smaller one;
+        // lower: when it is not. Only a renormalisation moves the context on.
+        const uint32_t lps = (upper & 1) ^ static_cast<uint32_t>(a >= qe);
+        a_ = qe ^ ((a ^ qe) & upper);
+        const PDFMQWordState& s = kPDFMQWordStates.s[w & 0xFF];
+        const uint32_t lps_mask = 0u - lps, keep = 0u - (a_ >> 31);
+        const uint32_t next = s.mps ^ ((s.mps ^ s.lps) & lps_mask);
+        word = next ^ ((next ^ w) & keep);
+        const int n = __builtin_clz(a_);
+        if (ct_ < n) [[unlikely]] {
+            // Topped up to 9-16 bits at once: half as many refills as one byte at a time
+            // (the register's low half has room for two; it reads ahead by a byte, which
+            // only Position and Exhausted could see, and their users do not decide flat).
+            while (ct_ <= 8) ByteIn();
+            if (ct_ < n) {
+                Renormalise();
+                return static_cast<int>((w & 1) ^ lps);
+            }
+        }
+        a_ <<= n;
+        c_ <<= n;
+        ct_ -= n;
+        return static_cast<int>((w & 1) ^ lps);
+    }
     // Bytes consumed so far (the position of the next unread byte).
     size_t Position() const { return static_cast<size_t>(next_ - data_); }
     // True once the decoder has been fed well past its data (or a marker): what it decodes
@@ -120,22 +154,24 @@ private:
             --ct_;
         } while (!(a_ & kTop));
     }
+    // The next byte's bits go right below the ct_ bits the register holds (at most 8).
     [[gnu::always_inline]] void ByteIn() {
+        const int at = 8 - ct_;
         if (ByteAt(next_) == 0xFF) {
             // A marker (or the end of the data) stops the input: 1 bits are fed from then on.
             if (ByteAfter(next_) > 0x8F) {
-                c_ += 0xFF00;
-                ct_ = 8;
+                c_ += 0xFFu << at;
+                ct_ += 8;
                 if (fed_past_end_ <= 16) ++fed_past_end_;
             } else {
                 ++next_;
-                c_ += static_cast<uint32_t>(ByteAt(next_)) << 9;
-                ct_ = 7;
+                c_ += static_cast<uint32_t>(ByteAt(next_)) << (at + 1);
+                ct_ += 7;
             }
         } else {
             ++next_;
-            c_ += static_cast<uint32_t>(ByteAt(next_)) << 8;
-            ct_ = 8;
+            c_ += static_cast<uint32_t>(ByteAt(next_)) << at;
+            ct_ += 8;
         }
     }
     // The input never moves past its end, where it reads as 0xFF.
