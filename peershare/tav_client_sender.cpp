@@ -91,7 +91,12 @@ void tav_client_set_config_by_data_transfer_proto(int mode) {
 
 void tav_client_update_cid_sid() {
     tav_meta* m = tav_api_sa_meta_manager_get_at(meta_list, meta_cursor);
-    if (meta_count == 0 || m == nullptr || m->stats.all_blocks_complete) return;
+    if (meta_count == 0 || m == nullptr) return;
+    tav_client_advance_cid_sid(m);
+}
+
+void tav_client_advance_cid_sid(tav_meta* m) {
+    if (m->stats.all_blocks_complete) return;
     uint32_t segments = tav_api_sa_meta_manager_segments(m);
     bool found = false;
     for (uint32_t si = m->cur_cid - m->cid_start; si < segments && !found; ++si) {
