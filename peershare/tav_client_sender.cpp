@@ -52,6 +52,12 @@ int DataConnection(tav_meta* m, uint32_t peer) {
         // A peer that vanishes must not hold the sender in a send.
         timeval limit{3, 0};
         setsockopt(node->sock, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        // Units go 1,426 bytes to a send, and the sender pauses between blocks: the buffer
+        // the kernel sizes by itself runs dry under those pauses on a link with delay and
+        // loss (it also keeps every unit sent until the peer has it). As much as the system
+        // allows keeps such a link full.
+        int buffer = 4 << 20;
+        setsockopt(node->sock, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     }
     if (node->sock < 3) {
         TAV_WARN("[#unknown tcp_sock] continue");
