@@ -103,6 +103,7 @@ struct tav_meta {
     uint8_t sender_id[16];
     /* requesters served (numbers made from their MACs) */
     uint32_t req_hash[20];
+    uint32_t req_ip[20];  // the address each last asked from (network order)
     uint8_t req_hash_n;
     uint32_t last_served;
     /* the block a player waits for (flag, segment, block) */

@@ -643,6 +643,22 @@ int tav_client_recv_data_pkt(const uint8_t* unit, uint8_t type, int* duplicate, 
 
 namespace {
 
+// A completed block's bytes start for the disk at once, so that the sync when the content
+// ends waits for its last blocks only, not for all of it.
+void FlushBlock(tav_meta* m, int block_no) {
+    std::lock_guard<std::mutex> hold(g_file_mutex);
+    int fd = m->fd;
+    off_t at = off_t(block_no) * off_t(TAV_BLOCK_BYTES);
+    if (tav_api_sa_meta_manager_is_partial_save(m)) {
+        FILE* f = m->partial[block_no / TAV_PARTIAL_BLOCKS];
+        if (f == nullptr) return;
+        fflush(f);
+        fd = fileno(f);
+        at %= off_t(TAV_PARTIAL_BLOCKS * TAV_BLOCK_BYTES);
+    }
+    if (fd >= 0) sync_file_range(fd, at, off_t(TAV_BLOCK_BYTES), SYNC_FILE_RANGE_WRITE);
+}
+
 // The request after an exchange's last unit: soon, unless a streamed content already plays
 // and is far enough ahead (or this phone only joined another's exchange).
 void RequestAgain(tav_meta* m, bool complete) {
@@ -711,10 +727,8 @@ int StoreAndAccount(uint8_t type, const uint8_t* unit, uint32_t source) {
             int pos = int((m->cur_cid - m->cid_start) * TAV_BLOCKS_PER_SEGMENT + m->cur_sid);
             m->stats.stream_pos = uint32_t(pos);
             m->stats.pace = m->stats.highest_block - pos;
-            std::lock_guard<std::mutex> hold(g_file_mutex);
-            FILE* f = m->partial[block_no / TAV_PARTIAL_BLOCKS];
-            if (f != nullptr) fflush(f);
         }
+        FlushBlock(m, block_no);
         tav_client_write_to_bitmap(sbm, b);
         if (last == 1 && exchange) RequestAgain(m, true);
     } else if (last == 1 && exchange) {
@@ -723,6 +737,9 @@ int StoreAndAccount(uint8_t type, const uint8_t* unit, uint32_t source) {
     (void)tag;
     if (m->stats.down_complete) {
         tav_log("DOWN FINISH - P2P END\n");
+        // Finished now, not at the requester's next turn (up to a request interval away):
+        // nothing is left to ask for.
+        tav_client_advance_cid_sid(m);
         return 1;
     }
     return 0;

@@ -558,13 +558,16 @@ void tav_client_recv_pkt_req(const uint8_t* r, uint32_t source) {
         if (m != nullptr && block < TAV_BLOCKS_PER_SEGMENT &&
             (m->sbm[segment - m->cid_start][block / 8] & (0x80 >> (block % 8)))) {
             uint32_t number = tav_client_requester_number(r + 9);
-            bool listed = false;
-            for (int i = 0; i < m->req_hash_n; ++i) listed = listed || m->req_hash[i] == number;
+            int at = -1;
+            for (int i = 0; i < m->req_hash_n; ++i)
+                if (m->req_hash[i] == number) at = i;
             // Past 20 requesters the list stops growing; they are still served.
-            if (!listed && m->req_hash_n < 20) {
-                m->req_hash[m->req_hash_n++] = number;
+            if (at < 0 && m->req_hash_n < 20) {
+                at = m->req_hash_n++;
+                m->req_hash[at] = number;
                 tav_log("new hash in: %u\n", number);
             }
+            if (at >= 0) m->req_ip[at] = source;
             serve = !(m->req_hash_n > 1 && number == m->last_served && lrand48() % 100 > 70);
             if (serve) {
                 m->last_served = number;

@@ -52,6 +52,12 @@ int DataConnection(tav_meta* m, uint32_t peer) {
         // A peer that vanishes must not hold the sender in a send.
         timeval limit{3, 0};
         setsockopt(node->sock, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        // Units go 1,426 bytes to a send, and the sender pauses between blocks: the buffer
+        // the kernel sizes by itself runs dry under those pauses on a link with delay and
+        // loss (it also keeps every unit sent until the peer has it). As much as the system
+        // allows keeps such a link full.
+        int buffer = 4 << 20;
+        setsockopt(node->sock, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     }
     if (node->sock < 3) {
         TAV_WARN("[#unknown tcp_sock] continue");
@@ -91,7 +97,12 @@ void tav_client_set_config_by_data_transfer_proto(int mode) {
 
 void tav_client_update_cid_sid() {
     tav_meta* m = tav_api_sa_meta_manager_get_at(meta_list, meta_cursor);
-    if (meta_count == 0 || m == nullptr || m->stats.all_blocks_complete) return;
+    if (meta_count == 0 || m == nullptr) return;
+    tav_client_advance_cid_sid(m);
+}
+
+void tav_client_advance_cid_sid(tav_meta* m) {
+    if (m->stats.all_blocks_complete) return;
     uint32_t segments = tav_api_sa_meta_manager_segments(m);
     bool found = false;
     for (uint32_t si = m->cur_cid - m->cid_start; si < segments && !found; ++si) {

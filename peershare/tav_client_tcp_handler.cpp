@@ -233,15 +233,17 @@ bool CompletionFromItsReceiver(const std::vector<uint8_t>& msg, uint16_t tag, ui
                 known = true;
             }
     }
-    if (!known) return false;
-    uint32_t number = tav_client_requester_number(mac);
+    // A receiver whose beacon has not been heard yet (a small content can be whole before
+    // its first one) is known by the address it asked from.
+    uint32_t number = known ? tav_client_requester_number(mac) : 0;
     uint32_t ctid = Get32(b + 16);
     bool asked = false;
     tav_client_mutex_lock_related_meta();
     for (tav_meta* m = meta_list; m != nullptr && !asked; m = m->next) {
         if (m->deleted || m->mode != TAV_META_TX || m->app_tag != tag || (m->ctid != ctid && m->txid != ctid)) continue;
-        asked = m->req_hash_n >= 20;
-        for (int i = 0; i < m->req_hash_n; ++i) asked = asked || m->req_hash[i] == number;
+        asked = known && m->req_hash_n >= 20;
+        for (int i = 0; i < m->req_hash_n; ++i)
+            asked = asked || (known && m->req_hash[i] == number) || m->req_ip[i] == ip;
     }
     tav_client_mutex_unlock_related_meta();
     return asked;

@@ -172,6 +172,9 @@ bool tav_client_is_content_peer(const tav_meta* content, uint32_t ip);
 
 /* Requester and sender. */
 void tav_client_update_cid_sid();
+/* The content's next block to ask for; with none left it is finished (file closed, given its
+ * name, completion reported). The shared-content group is held. */
+void tav_client_advance_cid_sid(tav_meta* content);
 void tav_client_schedule_multiple_download();
 void tav_client_send_tavrin_request_broadcast();
 void tav_client_set_config_by_data_transfer_proto(int mode);

@@ -13,11 +13,15 @@
 # engine takes to send them, that time taken from the run at the raised pacing on the
 # plain link. The default-pacing run on the plain link also counts the exchanges that
 # ended inside a block (the receiver's "(P)" lines before the content's last block).
+# The C++ host at the tests' pacing and the peers run PEERSHARE_RUNS times (default 5) on
+# each link, one after the other in turn, and the medians are printed: one run of either
+# on the lossy link varies by a fifth.
 set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 MB=${PEERSHARE_MB:-128}
+RUNS=${PEERSHARE_RUNS:-5}
 bin="$BUILD/out/bin/bench_peershare"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -40,6 +44,8 @@ java_rate() {
     awk -v s="$s" -v mb="$MB" 'BEGIN { printf "%.2f", mb / s }'
 }
 
+median() { tr ' ' '\n' | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f%%", 100 * a / b }'; }
 
@@ -51,10 +57,15 @@ for link in plain lossy; do
         arg=lossy
         relay="$BUILD/out/bin/lossy_link wlan0 20 1 0 0"
     fi
-    raised=$("$bin" engine "$MB" 2000000000 $arg 2>/dev/null)
+    raised_all= iperf_all= curl_all=
+    for _ in $(seq "$RUNS"); do
+        raised_all="$raised_all $("$bin" engine "$MB" 2000000000 $arg 2>/dev/null)"
+        read -r iperf curl < <("$bin" peers "$MB" $arg 2>/dev/null)
+        iperf_all="$iperf_all $iperf" curl_all="$curl_all $curl"
+    done
+    raised=$(echo $raised_all | median) iperf=$(echo $iperf_all | median) curl=$(echo $curl_all | median)
     rm -f "$tmp/paced.console"
     paced=$(TAVRIN_CONSOLE="$tmp/paced.console" "$bin" engine "$MB" 21000000 $arg 2>/dev/null)
-    read -r iperf curl < <("$bin" peers "$MB" $arg 2>/dev/null)
     java=$(java_rate "$relay" "$link")
     if [ "$link" = plain ]; then
         limit=$(awk -v u="$unit" -v raised="$raised" 'BEGIN { block = 200 * 1416;
@@ -66,8 +77,8 @@ for link in plain lossy; do
         echo "default pacing, exchanges ended inside a block: $cut_short of $blocks blocks"
     fi
     echo "== $link link$([ "$link" = lossy ] && echo ' (20 ms, 1% loss towards the receiver)')"
-    echo "curl from python3 -m http.server: $curl MB/s; iperf3 -R: $iperf MB/s"
-    echo "C++ host, tests' pacing (2 Gbit/s): $raised MB/s, ratio to curl $(ratio "$raised" "$curl")"
+    echo "curl from python3 -m http.server: $curl MB/s; iperf3 -R: $iperf MB/s (medians of $RUNS:$curl_all;$iperf_all)"
+    echo "C++ host, tests' pacing (2 Gbit/s): $raised MB/s (median of $RUNS:$raised_all), ratio to curl $(ratio "$raised" "$curl")"
     echo "C++ host, default pacing: $paced MB/s, $(share "$paced" "$limit") of the pacing cap, ratio to curl $(ratio "$paced" "$curl")"
     echo "Java path (TavrinManager), default pacing: $java MB/s, $(share "$java" "$limit") of the pacing cap, ratio to curl $(ratio "$java" "$curl")"
 done

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "contents.h"
 #include "netns.h"
 #include "platform/clock.h"
 #include "platform/test_support.h"
@@ -628,4 +629,79 @@ TEST(TavrinTcpEngine, AMessageNoAppTakesIsReportedToTheAppThatSentIt) {
     int status = 0;
     ASSERT_TRUE(WaitFor([&] { return waitpid(peer, &status, WNOHANG) == peer; }, 30000));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the peer's step " << WEXITSTATUS(status);
+}
+
+namespace {
+
+// The peer (10.9.0.2), never heard in a beacon: a completion report for content 1 before
+// it asks for the content, its request, and the same report once the holder has answered.
+int ReportsBeforeAndAfterAsking() {
+    std::vector<uint8_t> body(34, 0);
+    memset(body.data(), kPeerId, 16);
+    tav_util_put_be32(body.data() + 16, 1);
+    body[27] = 100;
+    body[28] = 1;
+    uint32_t own = Ip("10.9.0.2");
+    memcpy(body.data() + 29, &own, 4);
+    const std::vector<uint8_t> report = ::Message(140, 0, kTag, body);
+    auto send_report = [&] {
+        int fd = ConnectFrom("10.9.0.2", "10.9.0.1", IDLS_TCP_PORT);
+        if (fd < 0) return false;
+        bool sent = send(fd, report.data(), report.size(), MSG_NOSIGNAL) == ssize_t(report.size());
+        sent = sent && PeerClosed(fd, 10000);
+        close(fd);
+        return sent;
+    };
+    if (!send_report()) return 20;
+    int udp = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in here{};
+    here.sin_family = AF_INET;
+    here.sin_addr.s_addr = Ip("10.9.0.2");
+    here.sin_port = htons(IDLS_PORT);
+    if (bind(udp, reinterpret_cast<sockaddr*>(&here), sizeof here) != 0) return 21;
+    uint8_t request[40] = {2, uint8_t(kTag >> 8), uint8_t(kTag), 0, 0, 0, 0, 0, 0, 2, 0x11, 0x11, 0x11, 0x11, 2};
+    sockaddr_in holder = here;
+    holder.sin_addr.s_addr = Ip("10.9.0.1");
+    bool answered = false;
+    for (int i = 0; i < 20 && !answered; ++i) {
+        sendto(udp, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&holder), sizeof holder);
+        pollfd p{udp, POLLIN, 0};
+        uint8_t got[1500];
+        answered = poll(&p, 1, 1000) == 1 && recv(udp, got, sizeof got, 0) >= 50 && got[0] == 6;
+    }
+    close(udp);
+    if (!answered) return 22;
+    return send_report() ? 0 : 23;
+}
+
+}  // namespace
+
+// The holder tells its app of a receiver's completion only when the receiver asked for the
+// content from the address the report comes from, even before its first beacon is heard.
+TEST(TavrinTcpEngine, ACompletionReportCountsOnlyFromAReceiverThatAsked) {
+    ASSERT_TRUE(EnterPrivateNetwork());
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("shared.bin"), testsupport::Bytes(2932, 7)));
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t peer = ForkJoinedPeer([&] {
+        char c;
+        return read(go[0], &c, 1) == 1 ? ReportsBeforeAndAfterAsking() : 30;
+    });
+    ASSERT_GT(peer, 0);
+    Engine engine;
+    ASSERT_TRUE(engine.Start(dir.Path("console"), dir.path()));
+    ContentAdd shared;
+    shared.path = dir.Path("shared.bin");
+    std::vector<uint8_t> add = AddContentMessage(shared);
+    tav_client_process_ae_signaling(add.data(), int(add.size()));
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return waitpid(peer, &status, WNOHANG) == peer; }, 60000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the peer's step " << WEXITSTATUS(status);
+    EXPECT_GE(engine.Await(140, 0, 5000), 0) << "the report after asking";
+    int reports = 0;
+    for (size_t i = 0; i < engine.Count(); ++i) reports += engine.At(int(i))[0] == 140;
+    EXPECT_EQ(reports, 1) << "the report before asking is not passed on";
+    engine.Stop();
 }

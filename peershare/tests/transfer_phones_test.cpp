@@ -40,7 +40,9 @@ constexpr uint8_t kOwner = 0x11, kMember = 0x22;
 
 uint32_t Get32(const uint8_t* p) { return tav_util_get_be32(p); }
 
-enum class Run { Plain, PauseResume, OwnerLeaves, OwnerReturns };
+// IdleRequester: the member's own request turns come an hour apart, so it asks by hand
+// until units come, and only their arrival can finish the content.
+enum class Run { Plain, PauseResume, OwnerLeaves, OwnerReturns, IdleRequester };
 
 struct Options {
     Run run = Run::Plain;
@@ -158,6 +160,28 @@ ContentAdd Content(uint8_t mode, uint32_t ctid, const std::string& path, size_t 
     return a;
 }
 
+// The requester's turn, taken at once with the locks the timer takes.
+void AskNow() {
+    {
+        std::lock_guard<std::recursive_mutex> apps(g_app_list_mutex);
+        std::lock_guard<std::recursive_mutex> fsm(g_fsm_mutex);
+        tav_client_mutex_lock_related_meta();
+        meta_count = tav_api_sa_meta_manager_get_num(meta_list);
+        tav_client_send_tavrin_request_broadcast();
+        tav_client_mutex_unlock_related_meta();
+    }
+    tav_client_flush_app_outbox();
+}
+
+uint64_t BytesReceived() {
+    uint64_t n = 0;
+    tav_client_mutex_lock_related_meta();
+    for (tav_meta* m = meta_list; m != nullptr; m = m->next)
+        if (!m->deleted && m->mode == TAV_META_RX) n += m->stats.bytes_recv;
+    tav_client_mutex_unlock_related_meta();
+    return n;
+}
+
 // The member: asks for every content once it hears the owner, and waits for each to
 // complete. Its result is the exit code (0 all arrived).
 int Member(const testsupport::ScratchDir& dir, const std::vector<Shared>& files, const Options& o, int to_owner) {
@@ -168,11 +192,24 @@ int Member(const testsupport::ScratchDir& dir, const std::vector<Shared>& files,
     if (!WaitFor([&] { return tav_api_neighbor_manager_matching_addr_find_one_by_apptag_uid(kTag, owner) != 0; },
                  20000))
         return 21;
+    if (o.run == Run::IdleRequester) {
+        std::lock_guard<std::recursive_mutex> hold(g_fsm_mutex);
+        mc.cfg.req_intval = 3600;
+    }
     for (size_t i = 0; i < files.size(); ++i)
         if (phone.Add(Content(TAV_META_RX, uint32_t(i + 1), dir.Path("in/" + files[i].name), files[i].size)) != 0)
             return 30 + int(i);
     int result = 0;
-    if (o.run != Run::Plain && !WaitFor([&] { return phone.Progress(1) > 0; }, 30000)) result = 24;
+    if (o.run == Run::IdleRequester) {
+        bool flowing = false;
+        for (int i = 0; i < 20 && !flowing; ++i) {
+            AskNow();
+            flowing = WaitFor([] { return BytesReceived() > 0; }, 3000);
+        }
+        if (!flowing) result = 28;
+    }
+    if (o.run != Run::Plain && o.run != Run::IdleRequester && !WaitFor([&] { return phone.Progress(1) > 0; }, 30000))
+        result = 24;
     if (result == 0 && o.run == Run::PauseResume) {
         phone.Send(Action(AE_INTF_PAUSE_META_REQ, 1));
         usleep(1000000);
@@ -289,6 +326,14 @@ void Transfer(const std::vector<Shared>& files, const Options& o = {}) {
 
 TEST(TavrinTransferPhones, SmallContentsArriveByteIdentical) {
     Transfer({{"hundred.bin", 100}, {"block.bin", 283200}, {"three blocks.bin", 3 * 283200}});
+}
+
+// The unit that completes a content finishes it (file named, both apps told) without
+// waiting for the requester's next turn.
+TEST(TavrinTransferPhones, AContentIsFinishedByItsLastUnit) {
+    Options o;
+    o.run = Run::IdleRequester;
+    Transfer({{"two blocks.bin", 2 * 283200}}, o);
 }
 
 TEST(TavrinTransferPhones, TwoSegmentsAndThreeUnitsArriveByteIdentical) {

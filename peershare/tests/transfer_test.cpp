@@ -263,6 +263,9 @@ TEST_F(TavrinTransfer, AReceivedContentTakesItsNameWhenWholeAndIsNotFetchedAgain
     Feed(Unit(11, data, 0, 1, false), "127.0.0.1");
     EXPECT_NE(access(a.path.c_str(), F_OK), 0) << "two units of three are not the content";
     Feed(Unit(11, data, 0, 2, true), "127.0.0.1");
+    tav_client_flush_app_outbox();
+    EXPECT_EQ(testsupport::ReadFile(a.path), data) << "finished by its last unit";
+    EXPECT_EQ(ToApp(138).size(), 1u);
     Finish();
     EXPECT_EQ(testsupport::ReadFile(a.path), data);
     EXPECT_NE(access(dir_.Path(".in.bin.part").c_str(), F_OK), 0);
