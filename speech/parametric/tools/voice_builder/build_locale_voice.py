@@ -10,12 +10,14 @@ the plug-in under the service host.
 
     build_locale_voice.py [--front mvtp|french|korean] --code N --prefix P
         --request LANG COUNTRY [--variant NAME] --rate HZ
-        --source espeak-ng:VOICE[:OPTIONS]|festival:VOICE[:ENCODING] --text FILE
+        --source espeak-ng:VOICE[:OPTIONS]|festival:VOICE[:ENCODING] --text FILE [--readings FILE]
         [--sentences N] --dictionary DIC [--install FILE]... [--emotional] --dump P --writer P
         --host P --plugin P [--jobs N] WORK_DIR OUT_FILE
 
 --dump is the front-end's dump program; Korean reads its dictionaries from the folder
-of --dictionary. --install names the other files a request opens beside the model.
+of --dictionary. With --readings (Mandarin, Cantonese, Japanese) the source voice is given
+the readings of the words the front-end found instead of the text. --install names the
+other files a request opens beside the model.
 """
 import argparse
 import math
@@ -45,15 +47,44 @@ def run(cmd, **kw):
 
 def labels_of(dump_text):
     """mvtp_dump's sentences and labels in the trainer's label format, with each
-    sentence's text."""
-    out, texts = [], []
+    sentence's text and words."""
+    out, texts, words = [], [], []
     for line in dump_text.splitlines():
         if line.startswith('sentence\t'):
             texts.append(line.split('\t', 1)[1].strip())
+            words.append([])
             out.append('sentence %d %s' % (len(texts) - 1, texts[-1]))
+        elif line.startswith('word\t') and words:
+            words[-1].append(line.split('\t')[2])
         elif line.startswith('label\t'):
             out.append(line.split('\t', 1)[1])
-    return '\n'.join(out) + '\n', texts
+    return '\n'.join(out) + '\n', texts, words
+
+
+def spoken(words, readings, prefix):
+    """What the source voice is given for a sentence: each word's reading as the database
+    holds it (pinyin, jyutping, kana), the words it has none for left out as the engine
+    leaves them silent."""
+    return ('' if prefix == 'jp' else ' ').join(readings[w] for w in words if w in readings)
+
+
+def mvtp_sentences(dump, dictionary, prefix, code, lines):
+    """mvtp_dump's labels, sentences and words of the lines over the database."""
+    with tempfile.TemporaryDirectory() as data:
+        corpus = os.path.join(data, 'corpus.txt')
+        with open(corpus, 'w', encoding='utf-8') as f:
+            f.write('\n'.join(lines) + '\n')
+        shutil.copy(dictionary, os.path.join(data, prefix + '_dic.dat'))
+        return labels_of(run([dump, '-d', data + '/', str(code), corpus], text=True).stdout)
+
+
+def read_readings(path):
+    out = {}
+    for line in open(path, encoding='utf-8'):
+        word, _, reading = line.rstrip('\n').partition('\t')
+        if reading:
+            out[word] = reading
+    return out
 
 
 def record_one(job):
@@ -98,12 +129,11 @@ def dump_one(job):
 def front_labels(a, lines):
     """Labels and texts of the sentences the front-end labels."""
     if a.front == 'mvtp':
-        with tempfile.TemporaryDirectory() as data:
-            corpus = os.path.join(data, 'corpus.txt')
-            with open(corpus, 'w', encoding='utf-8') as f:
-                f.write('\n'.join(lines) + '\n')
-            shutil.copy(a.dictionary, os.path.join(data, a.prefix + '_dic.dat'))
-            return labels_of(run([a.dump, '-d', data + '/', str(a.code), corpus], text=True).stdout)
+        text, texts, words = mvtp_sentences(a.dump, a.dictionary, a.prefix, a.code, lines)
+        if a.readings:
+            readings = read_readings(a.readings)
+            return text, texts, [spoken(w, readings, a.prefix) for w in words]
+        return text, texts, texts
     with multiprocessing.Pool(a.jobs) as pool:
         got = pool.map(dump_one, [(a.front, a.dump, a.dictionary, t) for t in lines], chunksize=4)
     out, texts = [], []
@@ -113,7 +143,7 @@ def front_labels(a, lines):
             out.append('sentence %d %s' % (len(texts), text))
             out += labels
             texts.append(text)
-    return '\n'.join(out) + '\n', texts
+    return '\n'.join(out) + '\n', texts, texts
 
 
 def weight(name):
@@ -301,6 +331,8 @@ def main():
     ap.add_argument('--variant', default='')
     ap.add_argument('--emotional', action='store_true', help="the emotional Korean actor's five models")
     ap.add_argument('--install', action='append', default=[])
+    ap.add_argument('--readings', help="word<TAB>reading lines: the source voice speaks each sentence's "
+                    'words by these (mvtp)')
     ap.add_argument('--prefix', required=True, help='file prefix: sp, ge, ...')
     ap.add_argument('--request', nargs=2, required=True, metavar=('LANG', 'COUNTRY'))
     ap.add_argument('--rate', type=int, choices=(16000, 22050), required=True)
@@ -323,14 +355,14 @@ def main():
         lines = lines[:a.sentences]
     with open(os.path.join(w, 'corpus.txt'), 'w', encoding='utf-8') as f:
         f.write('\n'.join(lines) + '\n')
-    text, texts = front_labels(a, lines)
+    text, texts, speak = front_labels(a, lines)
     labels = os.path.join(w, 'labels.txt')
     with open(labels, 'w', encoding='utf-8') as f:
         f.write(text)
     rec = os.path.join(w, 'recordings')
     shutil.rmtree(rec, ignore_errors=True)
     os.makedirs(rec)
-    jobs = [(a.source, a.rate, t, os.path.join(rec, '%04d' % i)) for i, t in enumerate(texts)]
+    jobs = [(a.source, a.rate, t, os.path.join(rec, '%04d' % i)) for i, t in enumerate(speak)]
     with multiprocessing.Pool(a.jobs) as pool:
         pool.map(record_one, jobs, chunksize=4)
     log('%d recordings from %s' % (len(jobs), a.source))
