@@ -38,7 +38,7 @@ TEMPLATES = os.path.join(HERE, '..', 'pipeline', 'tests', 'data')
 # language: (conversion table, label phone table, template folder, language, region)
 LANGS = {
     'cn': ('kMandarin', 'MD', 'zh', 'zh', 'CN'),
-    'hk': ('kCantonese', 'CT', 'yue', 'yue', 'HK'),
+    'hk': ('kCantonese', 'CT', 'yue', 'zh', 'HK'),   # the library knows Cantonese as Chinese of HK
     'jp': ('kJapanese', 'JP', 'ja', 'ja', 'JP'),
 }
 MAX_WORD = 8   # characters of a lexicon word
