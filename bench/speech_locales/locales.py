@@ -3,10 +3,12 @@
 sentences spoken through the plug-in under the service host with an empty variant:
 
 - whole: the share of sentences the host spoke (no data-file error) for a time that
-  fits the text (25 to 150 ms a letter);
+  fits the text (25 to 150 ms a letter; up to 300 ms a Korean syllable, 500 ms a
+  Chinese or Japanese character);
 - MCD: mel-cepstral distortion (dB, terms 1 to 24, frames paired by dynamic time
   warping) against the Debian voice the locale's voice learnt from speaking the same
-  sentence, both analysed by the voice builder's own analysis;
+  sentence (for Chinese and Japanese, its words' readings, as the voice learnt them),
+  both analysed by the voice builder's own analysis;
 - real-time factor: seconds of speech made per second of wall time, each sentence a
   whole process, ours beside espeak-ng in the same language, and their ratio.
 
