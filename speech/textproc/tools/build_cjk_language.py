@@ -14,8 +14,10 @@ material, and beside them the readings the voice builder has espeak-ng speak:
   the disambiguation's context table), each mora on the engine's phones, a flat pitch
   pattern (ipadic has no accents); espeak-ng speaks the reading in hiragana.
 
-Only the most likely reading of a word is kept (the dictionary's largest share), so the
-voice's recordings and the engine read a word alike. Every character the dictionary
+Of a Chinese word only the most likely reading is kept (the dictionary's largest share),
+so the voice's recordings and the engine read a word alike; a Japanese word keeps each of
+its pronunciations, and the readings file gives each one's engine phones, by which the
+voice builder tells which one the engine chose. Every character the dictionary
 reads alone is kept; of the longer words, those of --text first, then the first --words
 (ipadic's by cost, the others in the dictionary's order; all when 0).
 
@@ -107,10 +109,14 @@ def jyutping_phones(syl):
     return ([initial] if initial else []) + final
 
 
-def rime_entries(paths):
+def rime_entries(paths, marked_first=False):
     """word -> (reading, share) of the rime dictionaries, the largest share kept (an entry
-    without one counts as whole)."""
+    without one counts as whole). With marked_first, a word that has readings with a share
+    and readings without takes the best of the former: terra-pinyin gives shares to a
+    simplified character's own readings (汉 han4 0%) and none to those it has as a variant
+    of a traditional one (汉 nv4)."""
     best = {}
+    marked = set()
     for path in paths:
         body = False
         for line in open(path, encoding='utf-8'):
@@ -129,6 +135,11 @@ def rime_entries(paths):
                     share = float(f[2][:-1])
                 except ValueError:
                     pass
+                if marked_first and f[0] not in marked:
+                    marked.add(f[0])
+                    best.pop(f[0], None)
+            elif marked_first and f[0] in marked:
+                continue
             if f[0] not in best or share > best[f[0]][1]:
                 best[f[0]] = (f[1], share)
     return best
@@ -141,7 +152,7 @@ def chinese_lexicon(lang, words_limit, text):
     else:
         paths = [os.path.join(RIME, 'jyut6ping3.chars.dict.yaml'), os.path.join(RIME, 'jyut6ping3.words.dict.yaml')]
         to_phones = jyutping_phones
-    entries = rime_entries(paths)
+    entries = rime_entries(paths, marked_first=lang == 'cn')
     if lang == 'cn':
         # simplified characters terra-pinyin lacks (们), from luna-pinyin, which gives no
         # tones: read with the neutral tone
@@ -261,25 +272,29 @@ def japanese_lexicon(words_limit, text):
             if len(f) < 13 or not f[0] or len(f[0]) > MAX_WORD:
                 continue
             rows.append((f[0], int(f[1]), int(f[3]), f[4], f[12]))
+    # each pronunciation of a word once, at its cheapest entry: the disambiguation chooses
+    # among them by cost and context
     best = {}
     for surface, ctxt, cost, pos, pron in rows:
-        if surface not in best or cost < best[surface][1]:
-            best[surface] = (ctxt, cost, pos, pron)
+        readings = best.setdefault(surface, {})
+        if pron not in readings or cost < readings[pron][1]:
+            readings[pron] = (ctxt, cost, pos)
+    cheapest = {w: min(c for _, c, _ in r.values()) for w, r in best.items()}
     singles = [w for w in best if len(w) == 1]
-    longer = sorted((w for w in best if len(w) > 1), key=lambda w: best[w][1])
+    longer = sorted((w for w in best if len(w) > 1), key=lambda w: cheapest[w])
     in_text = [w for w in longer if w in text]
     seen = set(in_text)
     rest = [w for w in longer if w not in seen][:words_limit or None]
     out, bad = [], 0
     for w in singles + in_text + rest:
-        ctxt, cost, pos, pron = best[w]
-        moras = kana_moras(pron)
-        if not moras:
-            bad += 1
-            continue
-        phones = mora_phones(moras, pos == '助詞')
-        fields = 'pos_%s weight_%d ctxt_%d acon_C1@0' % (pos, max(0, min(cost, 30000)), ctxt)
-        out.append((w, phones, hiragana(pron), fields))
+        for pron, (ctxt, cost, pos) in sorted(best[w].items(), key=lambda r: r[1][1]):
+            moras = kana_moras(pron)
+            if not moras:
+                bad += 1
+                continue
+            phones = mora_phones(moras, pos == '助詞')
+            fields = 'pos_%s weight_%d ctxt_%d acon_C1@0' % (pos, max(0, min(cost, 30000)), ctxt)
+            out.append((w, phones, hiragana(pron), fields))
     # every kana reads as itself, dearer than any word
     for c in sorted(KANA):
         for k in (c, chr(ord(c) + 0x60)):
@@ -343,8 +358,11 @@ def main():
     onsets = sorted(plain - {'ng'} if a.lang == 'cn' else plain)
     write(a.out, 'TPOBJ_SYLMAX.DEFAULT.txt', '# nuclei (the phones a tone or pitch mark falls on), then onsets\n' +
           ''.join('N_%s\n' % v for v in nuclei) + ''.join(c + '\n' for c in onsets))
+    # a reading's engine phones beside it: a word read more than one way is told by the
+    # phones the engine gave it
     with open(a.readings + '.part', 'w', encoding='utf-8') as f:
-        f.write(''.join('%s\t%s\n' % (w, r) for w, _, r, _ in lexicon))
+        f.write(''.join('%s\t%s\t%s\n' % (w, r, ','.join(str(names.index(p.rstrip('0123456789'))) for p in phones))
+                        for w, phones, r, _ in lexicon))
     os.replace(a.readings + '.part', a.readings)
     print('build_cjk_language: %s: %d words, %d dictionary readings without phones' % (a.lang, len(lexicon), bad))
 

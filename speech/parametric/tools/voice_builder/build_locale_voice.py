@@ -55,17 +55,33 @@ def labels_of(dump_text):
             words.append([])
             out.append('sentence %d %s' % (len(texts) - 1, texts[-1]))
         elif line.startswith('word\t') and words:
-            words[-1].append(line.split('\t')[2])
+            f = line.split('\t')
+            words[-1].append((f[2], f[7] if len(f) > 7 else ''))
         elif line.startswith('label\t'):
             out.append(line.split('\t', 1)[1])
     return '\n'.join(out) + '\n', texts, words
+
+
+def reading_of(readings, word, codes):
+    """The reading of a word the engine gave these phone codes: of a word read more than
+    one way, the reading whose phones agree with most of them (the engine's context rules
+    change a few consonants, never the count), else the first; None for a word without one."""
+    got = codes.split(',') if codes else []
+    best, score = None, -2
+    for reading, phones in readings.get(word, []):
+        p = phones.split(',')
+        s = sum(a == b for a, b in zip(p, got)) if len(p) == len(got) else -1
+        if s > score:
+            best, score = reading, s
+    return best
 
 
 def spoken(words, readings, prefix):
     """What the source voice is given for a sentence: each word's reading as the database
     holds it (pinyin, jyutping, kana), the words it has none for left out as the engine
     leaves them silent."""
-    return ('' if prefix == 'jp' else ' ').join(readings[w] for w in words if w in readings)
+    said = [reading_of(readings, w, codes) for w, codes in words]
+    return ('' if prefix == 'jp' else ' ').join(r for r in said if r)
 
 
 def mvtp_sentences(dump, dictionary, prefix, code, lines):
@@ -79,11 +95,12 @@ def mvtp_sentences(dump, dictionary, prefix, code, lines):
 
 
 def read_readings(path):
+    """word -> [(reading, engine phone codes)] of the "word<TAB>reading<TAB>codes" lines."""
     out = {}
     for line in open(path, encoding='utf-8'):
-        word, _, reading = line.rstrip('\n').partition('\t')
-        if reading:
-            out[word] = reading
+        f = line.rstrip('\n').split('\t')
+        if len(f) >= 2 and f[1]:
+            out.setdefault(f[0], []).append((f[1], f[2] if len(f) > 2 else ''))
     return out
 
 
@@ -331,8 +348,8 @@ def main():
     ap.add_argument('--variant', default='')
     ap.add_argument('--emotional', action='store_true', help="the emotional Korean actor's five models")
     ap.add_argument('--install', action='append', default=[])
-    ap.add_argument('--readings', help="word<TAB>reading lines: the source voice speaks each sentence's "
-                    'words by these (mvtp)')
+    ap.add_argument('--readings', help="word<TAB>reading<TAB>phone codes lines: the source voice speaks "
+                    "each sentence's words by these (mvtp)")
     ap.add_argument('--prefix', required=True, help='file prefix: sp, ge, ...')
     ap.add_argument('--request', nargs=2, required=True, metavar=('LANG', 'COUNTRY'))
     ap.add_argument('--rate', type=int, choices=(16000, 22050), required=True)
