@@ -5,11 +5,12 @@
 #
 #   add_locale_text(PREFIX CATALOGUE SCRIPT)
 #       ${LOCALE_DATA_DIR}/PREFIX_text.txt and PREFIX_held_out.txt from
-#       /usr/share/locale/CATALOGUE (script: latin, cyrillic, hangul)
+#       /usr/share/locale/CATALOGUE (a list; script: latin, cyrillic, hangul, cjk)
 #   add_locale_voice(MODEL name FRONT mvtp|french|korean PREFIX p REQUEST lang country
 #                    [VARIANT v] RATE hz SOURCE voice TEXT file DICTIONARY file DUMP target
-#                    [CODE n] [INSTALL file...] [DEPENDS file...] [EMOTIONAL])
-#       ${LOCALE_DATA_DIR}/name; EMOTIONAL writes the emotional Korean actor's five models.
+#                    [CODE n] [READINGS file] [INSTALL file...] [DEPENDS file...] [EMOTIONAL])
+#       ${LOCALE_DATA_DIR}/name; EMOTIONAL writes the emotional Korean actor's five models;
+#       READINGS has the source voice speak the words' readings instead of the text.
 #       ${LOCALE_DATA_DIR}/work/<name without .dat> keeps its text, labels and recordings
 #       (NNNN.wav, sentence N of labels.txt), which the plug-in's tests compare it with
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -44,7 +45,7 @@ function(add_locale_text prefix catalogue script)
 endfunction()
 
 function(add_locale_voice)
-    cmake_parse_arguments(L "EMOTIONAL" "MODEL;FRONT;PREFIX;VARIANT;RATE;SOURCE;TEXT;DICTIONARY;DUMP;CODE"
+    cmake_parse_arguments(L "EMOTIONAL" "MODEL;FRONT;PREFIX;VARIANT;RATE;SOURCE;TEXT;DICTIONARY;DUMP;CODE;READINGS"
                           "REQUEST;INSTALL;DEPENDS" ${ARGN})
     if(NOT L_CODE)
         set(L_CODE 0)
@@ -52,6 +53,9 @@ function(add_locale_voice)
     set(extra)
     if(L_EMOTIONAL)
         list(APPEND extra --emotional)
+    endif()
+    if(L_READINGS)
+        list(APPEND extra --readings ${L_READINGS})
     endif()
     foreach(file ${L_INSTALL})
         list(APPEND extra --install ${file})
@@ -66,7 +70,7 @@ function(add_locale_voice)
                 --writer $<TARGET_FILE:parametric_model_writer> --host $<TARGET_FILE:ttsservice>
                 --plugin $<TARGET_FILE:speechplugin> --jobs 4
                 ${LOCALE_DATA_DIR}/work/${stem} ${LOCALE_DATA_DIR}/${L_MODEL}
-        DEPENDS ${LOCALE_VOICE_SOURCES} ${L_TEXT} ${L_DICTIONARY} ${L_INSTALL} ${L_DEPENDS} ${L_DUMP}
+        DEPENDS ${LOCALE_VOICE_SOURCES} ${L_TEXT} ${L_DICTIONARY} ${L_READINGS} ${L_INSTALL} ${L_DEPENDS} ${L_DUMP}
                 parametric_model_writer ttsservice speechplugin
         COMMENT "Locale voice ${L_MODEL}"
         VERBATIM)

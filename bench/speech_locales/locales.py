@@ -3,10 +3,12 @@
 sentences spoken through the plug-in under the service host with an empty variant:
 
 - whole: the share of sentences the host spoke (no data-file error) for a time that
-  fits the text (25 to 150 ms a letter);
+  fits the text (25 to 150 ms a letter; up to 300 ms a Korean syllable, 500 ms a
+  Chinese or Japanese character);
 - MCD: mel-cepstral distortion (dB, terms 1 to 24, frames paired by dynamic time
   warping) against the Debian voice the locale's voice learnt from speaking the same
-  sentence, both analysed by the voice builder's own analysis;
+  sentence (for Chinese and Japanese, its words' readings, as the voice learnt them),
+  both analysed by the voice builder's own analysis;
 - real-time factor: seconds of speech made per second of wall time, each sentence a
   whole process, ours beside espeak-ng in the same language, and their ratio.
 
@@ -43,7 +45,28 @@ LOCALES = [
     ('kr2', 'kr', ('kor', 'KOR', 'FEMALE2'), 'kr2_zq2.dat', 22050, 'espeak-ng:ko+f2:-p 72 -s 180', 'ko'),
     ('kr3', 'kr', ('kor', 'KOR', 'FEMALE3'), 'kr3_zq2.dat', 22050, 'espeak-ng:ko+f3:-p 66 -s 160', 'ko'),
     ('kr6', 'kr', ('kor', 'KOR', 'MALE1'), 'kr6_zq2.dat', 22050, 'espeak-ng:ko+m1:-p 35 -s 165', 'ko'),
+    # espeak-ng reads these from the words' readings (pinyin, jyutping, kana) as the voices
+    # learnt them: Japanese characters are beyond it, Chinese ones it reads less well
+    ('cn', 'cn', ('zho', 'CHN', ''), 'cn_zq1.dat', 16000, 'espeak-ng:cmn-latn-pinyin', 'cmn-latn-pinyin'),
+    ('hk', 'hk', ('zho', 'HKG', ''), 'hk_zq1.dat', 16000, 'espeak-ng:yue-Latn-jyutping', 'yue-Latn-jyutping'),
+    ('jp', 'jp', ('jpn', 'JPN', ''), 'jp_zq2.dat', 22050, 'espeak-ng:ja', 'ja'),
 ]
+# the engine's language codes of the locales whose source voice speaks the readings
+READING_CODES = {'cn': 11, 'hk': 12, 'jp': 13}
+
+
+def source_text(build, prefix, text):
+    """What the source voice and espeak-ng are given for a sentence: the text, or for
+    Chinese and Japanese the readings of the words our front-end finds in it, as the
+    voice was trained."""
+    if prefix not in READING_CODES:
+        return text
+    data = os.path.join(build, 'data', 'locales')
+    _, _, words = build_locale_voice.mvtp_sentences(os.path.join(build, 'out', 'bin', 'mvtp_dump'),
+                                                    os.path.join(data, prefix + '_dic.dat'), prefix,
+                                                    READING_CODES[prefix], [text])
+    readings = build_locale_voice.read_readings(os.path.join(data, prefix + '_readings.txt'))
+    return ('' if prefix == 'jp' else ' ').join(build_locale_voice.spoken(w, readings, prefix) for w in words)
 
 
 def data_files(build, prefix, model):
@@ -129,15 +152,18 @@ def main():
                     continue
                 s = seconds(out)
                 ours_s += s
-                # Korean letters are whole syllables
-                if 0.025 * len(text) < s < (0.3 if prefix == 'kr' else 0.15) * len(text):
+                # Korean letters are whole syllables, Chinese characters too, Japanese ones
+                # one to three moras
+                most = 0.5 if prefix in READING_CODES else 0.3 if prefix == 'kr' else 0.15
+                if 0.025 * len(text) < s < most * len(text):
                     whole += 1
+                said = source_text(a.build, prefix, text)
                 ref = os.path.join(root, 'r%d' % n)
-                build_locale_voice.record_one((source, rate, text, ref))
+                build_locale_voice.record_one((source, rate, said, ref))
                 dists.append(mcd(out, ref + '.wav'))
                 e = os.path.join(root, 'e%d.wav' % n)
                 t0 = time.monotonic()
-                subprocess.run(['espeak-ng', '-v', espeak, '-w', e, text], check=True, capture_output=True)
+                subprocess.run(['espeak-ng', '-v', espeak, '-w', e, said], check=True, capture_output=True)
                 their_t += time.monotonic() - t0
                 their_s += seconds(e)
         ours_rt = ours_s / max(ours_t, 1e-9)

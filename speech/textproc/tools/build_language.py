@@ -214,15 +214,20 @@ def write(out_dir, name, text):
         f.write(text)
 
 
-def main():
+def arguments(langs, words_help):
+    """The options every language builder takes."""
     ap = argparse.ArgumentParser()
-    ap.add_argument('--lang', required=True, choices=sorted(LANGS))
+    ap.add_argument('--lang', required=True, choices=sorted(langs))
     ap.add_argument('--phone-tables', required=True)
     ap.add_argument('--labels', required=True)
-    ap.add_argument('--words', type=int, default=0, help='hunspell words beyond the text (0: all)')
+    ap.add_argument('--words', type=int, default=0, help=words_help)
     ap.add_argument('--text', help='a text whose words the lexicon holds first')
     ap.add_argument('out')
-    a = ap.parse_args()
+    return ap
+
+
+def main():
+    a = arguments(LANGS, 'hunspell words beyond the text (0: all)').parse_args()
     table_name, phone_set, voice, hun, n2w = LANGS[a.lang]
     names, code_of = parse_tables(a.phone_tables, a.labels, table_name, phone_set)
     table = MAPS[phone_set]

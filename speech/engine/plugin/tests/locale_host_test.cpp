@@ -37,6 +37,8 @@ const Locale kLocales[] = {
     {"kr_female2", "kr", "kor KOR FEMALE2", "kr2_zq2.dat", "22050"},
     {"kr_female3", "kr", "kor KOR FEMALE3", "kr3_zq2.dat", "22050"},  // the emotional actor
     {"kr_male1", "kr", "kor KOR MALE1", "kr6_zq2.dat", "22050"},
+    {"cn", "cn", "zho CHN ''", "cn_zq1.dat", "16000"}, {"hk", "hk", "zho HKG ''", "hk_zq1.dat", "16000"},
+    {"jp", "jp", "jpn JPN ''", "jp_zq2.dat", "22050"},
 };
 
 std::string FirstLine(const std::string& path) {

@@ -10,12 +10,14 @@ the plug-in under the service host.
 
     build_locale_voice.py [--front mvtp|french|korean] --code N --prefix P
         --request LANG COUNTRY [--variant NAME] --rate HZ
-        --source espeak-ng:VOICE[:OPTIONS]|festival:VOICE[:ENCODING] --text FILE
+        --source espeak-ng:VOICE[:OPTIONS]|festival:VOICE[:ENCODING] --text FILE [--readings FILE]
         [--sentences N] --dictionary DIC [--install FILE]... [--emotional] --dump P --writer P
         --host P --plugin P [--jobs N] WORK_DIR OUT_FILE
 
 --dump is the front-end's dump program; Korean reads its dictionaries from the folder
-of --dictionary. --install names the other files a request opens beside the model.
+of --dictionary. With --readings (Mandarin, Cantonese, Japanese) the source voice is given
+the readings of the words the front-end found instead of the text. --install names the
+other files a request opens beside the model.
 """
 import argparse
 import math
@@ -45,15 +47,61 @@ def run(cmd, **kw):
 
 def labels_of(dump_text):
     """mvtp_dump's sentences and labels in the trainer's label format, with each
-    sentence's text."""
-    out, texts = [], []
+    sentence's text and words."""
+    out, texts, words = [], [], []
     for line in dump_text.splitlines():
         if line.startswith('sentence\t'):
             texts.append(line.split('\t', 1)[1].strip())
+            words.append([])
             out.append('sentence %d %s' % (len(texts) - 1, texts[-1]))
+        elif line.startswith('word\t') and words:
+            f = line.split('\t')
+            words[-1].append((f[2], f[7] if len(f) > 7 else ''))
         elif line.startswith('label\t'):
             out.append(line.split('\t', 1)[1])
-    return '\n'.join(out) + '\n', texts
+    return '\n'.join(out) + '\n', texts, words
+
+
+def reading_of(readings, word, codes):
+    """The reading of a word the engine gave these phone codes: of a word read more than
+    one way, the reading whose phones agree with most of them (the engine's context rules
+    change a few consonants, never the count), else the first; None for a word without one."""
+    got = codes.split(',') if codes else []
+    best, score = None, -2
+    for reading, phones in readings.get(word, []):
+        p = phones.split(',')
+        s = sum(a == b for a, b in zip(p, got)) if len(p) == len(got) else -1
+        if s > score:
+            best, score = reading, s
+    return best
+
+
+def spoken(words, readings, prefix):
+    """What the source voice is given for a sentence: each word's reading as the database
+    holds it (pinyin, jyutping, kana), the words it has none for left out as the engine
+    leaves them silent."""
+    said = [reading_of(readings, w, codes) for w, codes in words]
+    return ('' if prefix == 'jp' else ' ').join(r for r in said if r)
+
+
+def mvtp_sentences(dump, dictionary, prefix, code, lines):
+    """mvtp_dump's labels, sentences and words of the lines over the database."""
+    with tempfile.TemporaryDirectory() as data:
+        corpus = os.path.join(data, 'corpus.txt')
+        with open(corpus, 'w', encoding='utf-8') as f:
+            f.write('\n'.join(lines) + '\n')
+        shutil.copy(dictionary, os.path.join(data, prefix + '_dic.dat'))
+        return labels_of(run([dump, '-d', data + '/', str(code), corpus], text=True).stdout)
+
+
+def read_readings(path):
+    """word -> [(reading, engine phone codes)] of the "word<TAB>reading<TAB>codes" lines."""
+    out = {}
+    for line in open(path, encoding='utf-8'):
+        f = line.rstrip('\n').split('\t')
+        if len(f) >= 2 and f[1]:
+            out.setdefault(f[0], []).append((f[1], f[2] if len(f) > 2 else ''))
+    return out
 
 
 def record_one(job):
@@ -98,12 +146,11 @@ def dump_one(job):
 def front_labels(a, lines):
     """Labels and texts of the sentences the front-end labels."""
     if a.front == 'mvtp':
-        with tempfile.TemporaryDirectory() as data:
-            corpus = os.path.join(data, 'corpus.txt')
-            with open(corpus, 'w', encoding='utf-8') as f:
-                f.write('\n'.join(lines) + '\n')
-            shutil.copy(a.dictionary, os.path.join(data, a.prefix + '_dic.dat'))
-            return labels_of(run([a.dump, '-d', data + '/', str(a.code), corpus], text=True).stdout)
+        text, texts, words = mvtp_sentences(a.dump, a.dictionary, a.prefix, a.code, lines)
+        if a.readings:
+            readings = read_readings(a.readings)
+            return text, texts, [spoken(w, readings, a.prefix) for w in words]
+        return text, texts, texts
     with multiprocessing.Pool(a.jobs) as pool:
         got = pool.map(dump_one, [(a.front, a.dump, a.dictionary, t) for t in lines], chunksize=4)
     out, texts = [], []
@@ -113,7 +160,7 @@ def front_labels(a, lines):
             out.append('sentence %d %s' % (len(texts), text))
             out += labels
             texts.append(text)
-    return '\n'.join(out) + '\n', texts
+    return '\n'.join(out) + '\n', texts, texts
 
 
 def weight(name):
@@ -301,6 +348,8 @@ def main():
     ap.add_argument('--variant', default='')
     ap.add_argument('--emotional', action='store_true', help="the emotional Korean actor's five models")
     ap.add_argument('--install', action='append', default=[])
+    ap.add_argument('--readings', help="word<TAB>reading<TAB>phone codes lines: the source voice speaks "
+                    "each sentence's words by these (mvtp)")
     ap.add_argument('--prefix', required=True, help='file prefix: sp, ge, ...')
     ap.add_argument('--request', nargs=2, required=True, metavar=('LANG', 'COUNTRY'))
     ap.add_argument('--rate', type=int, choices=(16000, 22050), required=True)
@@ -323,14 +372,14 @@ def main():
         lines = lines[:a.sentences]
     with open(os.path.join(w, 'corpus.txt'), 'w', encoding='utf-8') as f:
         f.write('\n'.join(lines) + '\n')
-    text, texts = front_labels(a, lines)
+    text, texts, speak = front_labels(a, lines)
     labels = os.path.join(w, 'labels.txt')
     with open(labels, 'w', encoding='utf-8') as f:
         f.write(text)
     rec = os.path.join(w, 'recordings')
     shutil.rmtree(rec, ignore_errors=True)
     os.makedirs(rec)
-    jobs = [(a.source, a.rate, t, os.path.join(rec, '%04d' % i)) for i, t in enumerate(texts)]
+    jobs = [(a.source, a.rate, t, os.path.join(rec, '%04d' % i)) for i, t in enumerate(speak)]
     with multiprocessing.Pool(a.jobs) as pool:
         pool.map(record_one, jobs, chunksize=4)
     log('%d recordings from %s' % (len(jobs), a.source))

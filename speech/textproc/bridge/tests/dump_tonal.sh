@@ -1,6 +1,6 @@
 #!/bin/sh
 # Writes a Mandarin, Cantonese or Japanese test database with tpdb_build into a scratch
-# folder, runs a text through mvtp_dump over it and prints the dump followed by what its
+# folder (or copies a built one there, when the source is a file), runs a text through mvtp_dump over it and prints the dump followed by what its
 # labels show: the tone field of the phone labels in order ("tones ..."), a line that says
 # whether the word fields (Chinese) or the vowel fields (Japanese) hold on every label, and
 # the words' texts joined ("words: whole text" when they give the text back) with a check
@@ -10,7 +10,11 @@ set -u
 build=$1 dump=$2 source=$3 name=$4 code=$5 text=$6
 dir=$(mktemp -d) || exit 1
 trap 'rm -rf "$dir"' EXIT
-"$build" "$source" "$dir/$name" >"$dir/build.log" 2>&1 || { cat "$dir/build.log"; exit 1; }
+if [ -f "$source" ]; then
+    cp "$source" "$dir/$name" || exit 1
+else
+    "$build" "$source" "$dir/$name" >"$dir/build.log" 2>&1 || { cat "$dir/build.log"; exit 1; }
+fi
 printf '%s' "$text" | "$dump" -d "$dir" "$code" >"$dir/out" || { cat "$dir/out"; echo failed; exit 1; }
 cat "$dir/out"
 # A label line is "label", the phone name, then fields 0 to 53: field k is $(k + 3).

@@ -6,6 +6,7 @@
 #include <mvtp/io.h>
 #include <mvtp/strutil.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,14 @@ namespace {
 constexpr int kCustomLine = 254;
 
 bool IsSpace(char c) { return MVTP_is_whitespace(c) != 0; }
+
+int Lines(const char *text, int len) {
+    int n = 1;
+    for (const char *p = text, *end = text + len; (p = static_cast<const char *>(std::memchr(p, '\n', end - p)));
+         ++p)
+        ++n;
+    return n;
+}
 
 MVTP_array *Entries(const MVTP_lexhash *h, int number) {
     return static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, number - 1));
@@ -73,7 +82,9 @@ int MVTP_lexhash_add(MVTP_lexhash *h, const char *word, int wlen, const char *en
 MVTP_lexhash *MVTP_deserialise_lexhash(const char *text, int len) {
     if (!text) return nullptr;
     if (len < 0) len = static_cast<int>(std::strlen(text));
-    MVTP_lexhash *h = MVTP_lexhash_new(512);
+    // The table takes a bucket a line: with a fixed few, every word added walks a chain
+    // that grows with the lexicon, and a lexicon of 300,000 words took half a minute.
+    MVTP_lexhash *h = MVTP_lexhash_new(std::max(512, Lines(text, len)));
     if (!h) return nullptr;
     const char *p = text, *end = text + len;
     bool header = true;

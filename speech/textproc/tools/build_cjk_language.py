@@ -1,0 +1,371 @@
+#!/usr/bin/python3
+"""Writes the sources of the Mandarin, Cantonese or Japanese text-processing database (the
+TPOBJ_* files that tpdb_build turns into cn_dic.dat, hk_dic.dat or jp_dic.dat) from Debian
+material, and beside them the readings the voice builder has espeak-ng speak:
+
+- Mandarin: the characters and words of rime-data-terra-pinyin (pinyin with tone digits;
+  the simplified characters it lacks from luna-pinyin of the same package, in the neutral
+  tone), each syllable's initial and final split onto the engine's phones, the tone on the final's
+  phones; espeak-ng speaks the pinyin (cmn-latn-pinyin);
+- Cantonese: the characters and words of rime-data-jyut6ping3 (jyutping), the same way;
+  espeak-ng speaks the jyutping (yue-Latn-jyutping);
+- Japanese: the entries of mecab-ipadic (its pronunciations in katakana, parts of speech,
+  costs as the words' weights and context ids as their classes; its connection matrix is
+  the disambiguation's context table), each mora on the engine's phones, a flat pitch
+  pattern (ipadic has no accents); espeak-ng speaks the reading in hiragana.
+
+Of a Chinese word only the most likely reading is kept (the dictionary's largest share),
+so the voice's recordings and the engine read a word alike; a Japanese word keeps each of
+its pronunciations, and the readings file gives each one's engine phones, by which the
+voice builder tells which one the engine chose. Every character the dictionary
+reads alone is kept; of the longer words, those of --text first, then the first --words
+(ipadic's by cost, the others in the dictionary's order; all when 0).
+
+    build_cjk_language.py --lang cn|hk|jp --phone-tables P --labels P [--words N]
+                          [--text FILE] OUT_DIR READINGS
+"""
+import glob
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from build_language import arguments, parse_tables, write  # noqa: E402
+
+RIME = '/usr/share/rime-data'
+IPADIC = '/usr/share/mecab/dic/ipadic'
+HERE = os.path.dirname(os.path.abspath(__file__))
+TEMPLATES = os.path.join(HERE, '..', 'pipeline', 'tests', 'data')
+
+# language: (conversion table, label phone table, template folder, language, region)
+LANGS = {
+    'cn': ('kMandarin', 'MD', 'zh', 'zh', 'CN'),
+    'hk': ('kCantonese', 'CT', 'yue', 'zh', 'HK'),   # the library knows Cantonese as Chinese of HK
+    'jp': ('kJapanese', 'JP', 'ja', 'ja', 'JP'),
+}
+MAX_WORD = 8   # characters of a lexicon word
+
+# --- Mandarin -------------------------------------------------------------------------
+PINYIN_INITIALS = ('zh', 'ch', 'sh', 'b', 'p', 'm', 'f', 'd', 't', 'n', 'l', 'g', 'k', 'h', 'j', 'q', 'x',
+                   'r', 'z', 'c', 's', 'y', 'w')
+PINYIN_INITIAL_PHONE = {'x': 'xz'}
+PINYIN_FINALS = {
+    'a': 'a', 'o': 'o', 'e': 'e', 'ai': 'ai', 'ei': 'ei', 'ao': 'ao', 'ou': 'ou', 'an': 'a n', 'en': 'e n',
+    'ang': 'a ng', 'eng': 'e ng', 'ong': 'o ng', 'er': 'er', 'i': 'i', 'ia': 'ia', 'ie': 'ie', 'iao': 'iao',
+    'iu': 'iu', 'ian': 'ie n', 'in': 'i n', 'iang': 'ia ng', 'ing': 'i ng', 'iong': 'io ng', 'u': 'u',
+    'ua': 'ua', 'uo': 'uo', 'uai': 'uai', 'ui': 'ui', 'uan': 'ua n', 'un': 'u n', 'uang': 'ua ng',
+    'ueng': 'e ng', 'v': 'ue', 've': 'uee', 'van': 'uee n', 'vn': 'ue n', 'io': 'io', 'ê': 'e', 'r': 'er'}
+CODAS = ('n', 'ng', 'm', 'p', 't', 'k')
+# after j, q, x and y a written u is ü
+FRONT_ROUNDED = {'u': 'v', 'ue': 've', 'uan': 'van', 'un': 'vn'}
+
+
+def pinyin_phones(syl):
+    """One toned pinyin syllable (zhong1) as engine phones, the tone on the final's
+    vowel (syllabic nasals, in interjections only, are left out)."""
+    tone = syl[-1] if syl[-1].isdigit() else '5'
+    s = syl.rstrip('012345').replace('ü', 'v').replace('u:', 'v')
+    initial = next((i for i in PINYIN_INITIALS if s.startswith(i) and len(s) > len(i)), '')
+    final = s[len(initial):]
+    if initial in ('j', 'q', 'x', 'y'):
+        final = FRONT_ROUNDED.get(final, final)
+    if initial in ('y', 'w') and final not in PINYIN_FINALS:
+        # yan, you, wei: the final spelled without its i or u
+        final = {'ou': 'iu', 'ei': 'ui'}.get(final, final)
+    if final not in PINYIN_FINALS:
+        return None
+    phones = [PINYIN_INITIAL_PHONE.get(initial, initial)] if initial else []
+    return phones + [p if p in CODAS else p + tone for p in PINYIN_FINALS[final].split()]
+
+
+# --- Cantonese ------------------------------------------------------------------------
+JYUT_INITIALS = ('gw', 'kw', 'ng', 'b', 'p', 'm', 'f', 'd', 't', 'n', 'l', 'g', 'k', 'h', 'w', 'z', 'c', 's', 'j')
+JYUT_DIPHTHONGS = ('aai', 'aau', 'eoi', 'ai', 'au', 'ei', 'iu', 'oi', 'ou', 'ui')
+JYUT_VOWELS = ('aa', 'eo', 'oe', 'yu', 'a', 'e', 'i', 'o', 'u')
+JYUT_VOWEL_PHONE = {'yu': 'y'}
+
+
+def jyutping_phones(syl):
+    """One jyutping syllable (jam2) as engine phones, the tone on the final's vowel or
+    on a syllabic nasal."""
+    tone = syl[-1] if syl[-1].isdigit() else '1'
+    s = syl.rstrip('0123456')
+    if s in ('m', 'ng'):   # syllabic nasals
+        return [s + tone]
+    initial = next((i for i in JYUT_INITIALS if s.startswith(i) and len(s) > len(i)), '')
+    rest = s[len(initial):]
+    final = []
+    d = next((d for d in JYUT_DIPHTHONGS if rest == d), None)
+    if not d:
+        v = next((v for v in JYUT_VOWELS if rest.startswith(v)), None)
+        if v is None:
+            return None
+        coda = rest[len(v):]
+        if coda and coda not in CODAS:
+            return None
+        final = [JYUT_VOWEL_PHONE.get(v, v) + tone] + ([coda] if coda else [])
+    if d:
+        final = [d + tone]
+    return ([initial] if initial else []) + final
+
+
+def rime_entries(paths, marked_first=False):
+    """word -> (reading, share) of the rime dictionaries, the largest share kept (an entry
+    without one counts as whole). With marked_first, a word that has readings with a share
+    and readings without takes the best of the former: terra-pinyin gives shares to a
+    simplified character's own readings (汉 han4 0%) and none to those it has as a variant
+    of a traditional one (汉 nv4)."""
+    best = {}
+    marked = set()
+    for path in paths:
+        body = False
+        for line in open(path, encoding='utf-8'):
+            line = line.rstrip('\n')
+            if line == '...':
+                body = True
+                continue
+            if not body or not line or line.startswith('#'):
+                continue
+            f = line.split('\t')
+            if len(f) < 2 or not f[1]:
+                continue
+            share = 100.0
+            if len(f) > 2 and f[2].endswith('%'):
+                try:
+                    share = float(f[2][:-1])
+                except ValueError:
+                    pass
+                if marked_first and f[0] not in marked:
+                    marked.add(f[0])
+                    best.pop(f[0], None)
+            elif marked_first and f[0] in marked:
+                continue
+            if f[0] not in best or share > best[f[0]][1]:
+                best[f[0]] = (f[1], share)
+    return best
+
+
+def chinese_lexicon(lang, words_limit, text):
+    if lang == 'cn':
+        paths = [os.path.join(RIME, 'terra_pinyin.dict.yaml')]
+        to_phones = pinyin_phones
+    else:
+        paths = [os.path.join(RIME, 'jyut6ping3.chars.dict.yaml'), os.path.join(RIME, 'jyut6ping3.words.dict.yaml')]
+        to_phones = jyutping_phones
+    entries = rime_entries(paths, marked_first=lang == 'cn')
+    if lang == 'cn':
+        # simplified characters terra-pinyin lacks (们), from luna-pinyin, which gives no
+        # tones: read with the neutral tone
+        for w, (reading, share) in rime_entries([os.path.join(RIME, 'luna_pinyin.dict.yaml')]).items():
+            if len(w) == 1 and w not in entries and reading.isalpha():
+                entries[w] = (reading + '5', share)
+    chars = [w for w in entries if len(w) == 1]
+    longer = [w for w in entries if 1 < len(w) <= MAX_WORD]
+    in_text = [w for w in longer if w in text]
+    seen = set(in_text)
+    rest = [w for w in longer if w not in seen][:words_limit or None]
+    out, bad = [], 0
+    for w in chars + in_text + rest:
+        reading = entries[w][0].split()
+        if len(reading) != len(w):
+            bad += 1
+            continue
+        syllables = [to_phones(s) for s in reading]
+        if any(s is None for s in syllables):
+            bad += 1
+            continue
+        out.append((w, [p for s in syllables for p in s], ' '.join(reading), ''))
+    return out, bad
+
+
+# --- Japanese -------------------------------------------------------------------------
+def _kana_table():
+    rows = {'': 'aiueo', 'k': 'かきくけこ', 's': 'さしすせそ', 't': 'たちつてと', 'n': 'なにぬねの',
+            'h': 'はひふへほ', 'm': 'まみむめも', 'r': 'らりるれろ', 'g': 'がぎぐげご', 'z': 'ざじずぜぞ',
+            'd': 'だぢづでど', 'b': 'ばびぶべぼ', 'p': 'ぱぴぷぺぽ'}
+    vowels = 'aiueo'
+    t = dict(zip('あいうえお', [[v] for v in vowels]))
+    for c, kana in rows.items():
+        if c:
+            for k, v in zip(kana, vowels):
+                t[k] = [c, v]
+    t.update({'し': ['sh', 'i'], 'ち': ['ch', 'i'], 'つ': ['ts', 'u'], 'ふ': ['f', 'u'], 'じ': ['j', 'i'],
+              'ぢ': ['j', 'i'], 'づ': ['z', 'u'], 'や': ['ya'], 'ゆ': ['yu'], 'よ': ['yo'], 'わ': ['w', 'a'],
+              'ゐ': ['i'], 'ゑ': ['e'], 'を': ['o'], 'ん': ['jx'], 'ゔ': ['b', 'u'],
+              'ぁ': ['a'], 'ぃ': ['i'], 'ぅ': ['u'], 'ぇ': ['e'], 'ぉ': ['o'], 'ゃ': ['ya'], 'ゅ': ['yu'],
+              'ょ': ['yo'], 'ゎ': ['w', 'a']})
+    return t
+
+
+KANA = _kana_table()
+SMALL_Y = {'ゃ': 'ya', 'ゅ': 'yu', 'ょ': 'yo', 'ぇ': 'ye'}
+SMALL_VOWEL = {'ぁ': 'a', 'ぃ': 'i', 'ぅ': 'u', 'ぇ': 'e', 'ぉ': 'o'}
+# sh, ch and j carry the palatal glide themselves
+PALATAL = {'sh', 'ch', 'j'}
+PLAIN_VOWEL = {'ya': 'a', 'yu': 'u', 'yo': 'o', 'ye': 'e'}
+CONSONANTS = {'p', 't', 'k', 'f', 's', 'sh', 'h', 'ch', 'b', 'd', 'g', 'z', 'j', 'm', 'n', 'w', 'r', 'ts'}
+
+
+def hiragana(s):
+    return ''.join(chr(ord(c) - 0x60) if 'ァ' <= c <= 'ヶ' else c for c in s)
+
+
+def kana_moras(kana):
+    """Katakana or hiragana as moras, each a list of engine phones; None when a character
+    has no reading."""
+    s = hiragana(kana)
+    moras, i = [], 0
+    while i < len(s):
+        c = s[i]
+        if c == 'っ':
+            moras.append(['Q'])
+            i += 1
+            continue
+        if c == 'ー':
+            if not moras or moras[-1][-1] in ('Q', 'jx'):
+                return None
+            v = moras[-1][-1]
+            moras.append([PLAIN_VOWEL.get(v, v)])
+            i += 1
+            continue
+        if c not in KANA:
+            return None
+        m = list(KANA[c])
+        nxt = s[i + 1] if i + 1 < len(s) else ''
+        if len(m) == 2 and m[1] == 'i' and nxt in SMALL_Y:
+            # kya, sha: the consonant with the glide vowel (sh, ch and j with the plain one)
+            y = SMALL_Y[nxt]
+            m = [m[0], PLAIN_VOWEL[y] if m[0] in PALATAL else y]
+            i += 1
+        elif nxt in SMALL_VOWEL and c not in SMALL_VOWEL and c not in SMALL_Y:
+            # fa, ti, di, we: the consonant with the small vowel
+            m = ([m[0]] if len(m) == 2 else ['w'] if c == 'う' else []) + [SMALL_VOWEL[nxt]]
+            i += 1
+        moras.append(m)
+        i += 1
+    # a geminate doubles the next mora's consonant
+    for k, m in enumerate(moras):
+        if m == ['Q']:
+            nxt = moras[k + 1] if k + 1 < len(moras) else None
+            if not nxt or len(nxt) < 2:
+                return None
+            m[0] = nxt[0]
+    return moras
+
+
+def mora_phones(moras, particle):
+    """Phones with pitch digits: a flat pattern, the first mora low and the others high
+    (a particle low throughout), the digit on each mora's vowel or moraic nasal (a
+    geminate's consonant has none)."""
+    out = []
+    for k, m in enumerate(moras):
+        mark = '0' if k == 0 or particle else '2'
+        out += m if len(m) == 1 and m[0] in CONSONANTS else m[:-1] + [m[-1] + mark]
+    return out
+
+
+def japanese_lexicon(words_limit, text):
+    rows = []
+    for path in sorted(glob.glob(os.path.join(IPADIC, '*.csv'))):
+        for line in open(path, encoding='euc_jp', errors='replace'):
+            f = line.rstrip('\n').split(',')
+            if len(f) < 13 or not f[0] or len(f[0]) > MAX_WORD:
+                continue
+            rows.append((f[0], int(f[1]), int(f[3]), f[4], f[12]))
+    # each pronunciation of a word once, at its cheapest entry: the disambiguation chooses
+    # among them by cost and context
+    best = {}
+    for surface, ctxt, cost, pos, pron in rows:
+        readings = best.setdefault(surface, {})
+        if pron not in readings or cost < readings[pron][1]:
+            readings[pron] = (ctxt, cost, pos)
+    cheapest = {w: min(c for _, c, _ in r.values()) for w, r in best.items()}
+    singles = [w for w in best if len(w) == 1]
+    longer = sorted((w for w in best if len(w) > 1), key=lambda w: cheapest[w])
+    in_text = [w for w in longer if w in text]
+    seen = set(in_text)
+    rest = [w for w in longer if w not in seen][:words_limit or None]
+    out, bad = [], 0
+    for w in singles + in_text + rest:
+        for pron, (ctxt, cost, pos) in sorted(best[w].items(), key=lambda r: r[1][1]):
+            moras = kana_moras(pron)
+            if not moras:
+                bad += 1
+                continue
+            phones = mora_phones(moras, pos == '助詞')
+            fields = 'pos_%s weight_%d ctxt_%d acon_C1@0' % (pos, max(0, min(cost, 30000)), ctxt)
+            out.append((w, phones, hiragana(pron), fields))
+    # every kana reads as itself, dearer than any word
+    for c in sorted(KANA):
+        for k in (c, chr(ord(c) + 0x60)):
+            if k not in best and ord(c) + 0x60 <= 0x30F6:
+                moras = kana_moras(k)
+                if moras:
+                    out.append((k, mora_phones(moras, False), hiragana(k), 'pos_記号 weight_20000 ctxt_0 acon_C1@0'))
+    return out, bad
+
+
+def context_table(path):
+    """ipadic's connection matrix as the disambiguation's context table."""
+    lines = open(path).read().split('\n')
+    n = int(lines[0].split()[0])
+    body = [l for l in lines[1:] if l.strip()]
+    return '%d context classes (ipadic connection costs)\n' % n + '\n'.join(body) + '\n'
+
+
+def main():
+    ap = arguments(LANGS, 'words beyond the characters and the text (0: all)')
+    ap.add_argument('readings')
+    a = ap.parse_args()
+    table, phone_set, template, language, region = LANGS[a.lang]
+    names, code_of = parse_tables(a.phone_tables, a.labels, table, phone_set)
+    text = open(a.text, encoding='utf-8').read() if a.text else ''
+    if a.lang == 'jp':
+        lexicon, bad = japanese_lexicon(a.words, text)
+    else:
+        lexicon, bad = chinese_lexicon(a.lang, a.words, text)
+    used = {p.rstrip('0123456789') for _, phones, _, _ in lexicon for p in phones}
+    missing = used - set(code_of)
+    if missing:
+        sys.exit('build_cjk_language: phones without a code: ' + ' '.join(sorted(missing)))
+    os.makedirs(a.out, exist_ok=True)
+    src = os.path.join(TEMPLATES, template)
+    keep = ['TPOBJ_CONFIG.DEFAULT.xml', 'TPOBJ_LEXMGR.DEFAULT.txt', 'TPOBJ_NRULES.DEFAULT.xml']
+    if a.lang == 'jp':
+        keep += ['TPOBJ_JPACCENT.ACCENT.map', 'TPOBJ_JPACCENT.COMPOUND.map', 'TPOBJ_JPACCENT.NUMBERS.map']
+    for name in keep:
+        shutil.copy(os.path.join(src, name), os.path.join(a.out, name))
+    source = {'cn': 'rime-data-terra-pinyin', 'hk': 'rime-data-jyut6ping3', 'jp': 'mecab-ipadic'}[a.lang]
+    write(a.out, 'TPOBJ_HEADER.DEFAULT.map', '# %s database from %s\nLANGUAGE %s\nREGION %s\n' %
+          (language, source, language, region))
+    write(a.out, 'TPOBJ_LEXHASH.MAIN.txt', 'Lexicon and readings from %s\n' % source +
+          ''.join('%s %s%s\n' % (w, '_'.join(p), ' ' + f if f else '') for w, p, _, f in lexicon))
+    write(a.out, 'TPOBJ_QZPHONEMAP.DEFAULT.map', '# engine phone names to the database codes of the bridge\n' +
+          ''.join('%s %d\n' % (n, code_of[n]) for n in names[1:] if n in code_of))
+    if a.lang == 'jp':
+        write(a.out, 'TPOBJ_DISAMCTXT.DEFAULT.txt', context_table(os.path.join(IPADIC, 'matrix.def')))
+    else:
+        classes = 11
+        write(a.out, 'TPOBJ_DISAMCTXT.DEFAULT.txt', '%d context classes (no costs: the longest words win)\n' % classes +
+              ''.join('%d %d 0\n' % (i, j) for i in range(classes) for j in range(classes)))
+    # nuclei: the phones that carry a tone or pitch digit, with it where a syllabic nasal
+    # would otherwise be taken for an onset (Cantonese); onsets: the others, one at a time
+    toned = {p for _, phones, _, _ in lexicon for p in phones if p[-1].isdigit()}
+    if a.lang != 'hk':
+        toned = {p.rstrip('0123456789') for p in toned}
+    plain = {p for _, phones, _, _ in lexicon for p in phones if not p[-1].isdigit()}
+    nuclei = sorted(toned)
+    onsets = sorted(plain - {'ng'} if a.lang == 'cn' else plain)
+    write(a.out, 'TPOBJ_SYLMAX.DEFAULT.txt', '# nuclei (the phones a tone or pitch mark falls on), then onsets\n' +
+          ''.join('N_%s\n' % v for v in nuclei) + ''.join(c + '\n' for c in onsets))
+    # a reading's engine phones beside it: a word read more than one way is told by the
+    # phones the engine gave it
+    with open(a.readings + '.part', 'w', encoding='utf-8') as f:
+        f.write(''.join('%s\t%s\t%s\n' % (w, r, ','.join(str(names.index(p.rstrip('0123456789'))) for p in phones))
+                        for w, phones, r, _ in lexicon))
+    os.replace(a.readings + '.part', a.readings)
+    print('build_cjk_language: %s: %d words, %d dictionary readings without phones' % (a.lang, len(lexicon), bad))
+
+
+if __name__ == '__main__':
+    main()
