@@ -26,6 +26,19 @@ else()
     set(LOCALE_SENTENCES 50)
     set(LOCALE_WORDS 3000)
 endif()
+# Voice and language-data builders keep recordings, word lists and statistics in memory
+# (a voice build with its four workers up to about 3 GB, a language database up to about
+# 11 GB while hunspell's words are expanded), so how many run at once is bounded by the
+# machine's memory rather than its cores: on a small machine a parallel build of the data
+# would otherwise be killed by the kernel. Ninja runs the commands of the pool
+# "training" at most TRAINING_JOBS at a time.
+cmake_host_system_information(RESULT host_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR training_jobs_default "${host_memory_mb} / 5000")
+if(training_jobs_default LESS 1)
+    set(training_jobs_default 1)
+endif()
+set(TRAINING_JOBS ${training_jobs_default} CACHE STRING "voice and language-data builds run at once")
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS training=${TRAINING_JOBS})
 set(LOCALE_DATA_DIR ${CMAKE_BINARY_DIR}/data/locales)
 set(LOCALE_TEXT_TOOL ${CMAKE_SOURCE_DIR}/speech/textproc/tools/locale_text.py)
 set(LOCALE_VOICE_TOOLS ${CMAKE_SOURCE_DIR}/speech/parametric/tools/voice_builder)
@@ -73,5 +86,6 @@ function(add_locale_voice)
         DEPENDS ${LOCALE_VOICE_SOURCES} ${L_TEXT} ${L_DICTIONARY} ${L_READINGS} ${L_INSTALL} ${L_DEPENDS} ${L_DUMP}
                 parametric_model_writer ttsservice speechplugin
         COMMENT "Locale voice ${L_MODEL}"
+        JOB_POOL training
         VERBATIM)
 endfunction()
