@@ -190,8 +190,16 @@ namespace {
 // independent and run side by side, their values in flight in registers.
 constexpr int kSections = 5;
 
+// Each coefficient takes its step toward the frame's target once the sample has used it.
 template <typename Acc>
-inline void AllPassLines(int32_t* row, const int32_t* coef, int m, int64_t alpha, Acc* acc) {
+inline int32_t Stepped(int32_t c, int32_t inc) {
+    // A narrow frame's coefficients stay within their bound (see NarrowFrame).
+    if constexpr (sizeof(Acc) == sizeof(int64_t)) return c + inc;
+    return Sat32(static_cast<int64_t>(c) + inc);
+}
+
+template <typename Acc>
+inline void AllPassLines(int32_t* row, int32_t* coef, const int32_t* inc, int m, int64_t alpha, Acc* acc) {
     int64_t before[kSections];
     Acc sum[kSections];
 #pragma GCC unroll 5
@@ -201,6 +209,7 @@ inline void AllPassLines(int32_t* row, const int32_t* coef, int m, int64_t alpha
     }
     for (int j = 2; j <= m; ++j) {
         const int64_t c = coef[j];
+        coef[j] = Stepped<Acc>(coef[j], inc[j]);
         int32_t* e = row + kSections * j;
 #pragma GCC unroll 5
         for (int sec = 0; sec < kSections; ++sec) {
@@ -225,7 +234,6 @@ void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* c
     // Held apart from the state the loop writes through pointers, so they stay in registers.
     const int64_t aa = k.aa, a1 = k.a1, alpha = k.alpha;
     const int frame = k.n;
-    constexpr bool kNarrow = sizeof(Acc) == sizeof(int64_t);
     int32_t* p = s;        // p[0..4]
     int32_t* d = s + 6;    // d[1..5]
     int32_t* q = s + 12;   // q[0..4]
@@ -262,7 +270,7 @@ void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* c
             // The lines slid by one; e[1] starts from the value it took over from e[2].
             for (int sec = 0; sec < kSections; ++sec)
                 row[kSections + sec] = Sat32((aa * q[sec] + a1 * row[2 * kSections + sec]) >> 8);
-            AllPassLines<Acc>(row, coef, m, alpha, acc);
+            AllPassLines<Acc>(row, coef, inc, m, alpha, acc);
             const int64_t u5 = Sat32(acc[4] >> 25);
             for (int sec = 0; sec < 4; ++sec) q[sec + 1] = Sat32(acc[sec] >> 16);
             const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
@@ -271,11 +279,8 @@ void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* c
         }
         float sample = static_cast<float>(y) * (1.0f / 65536.0f);
         out[n] = sample >= 32767.0f ? 32767 : sample <= -32768.0f ? -32768 : static_cast<int16_t>(sample);
-        if (kNarrow) {
-            for (int i = 0; i <= m; ++i) coef[i] += inc[i];  // they stay within their bound
-        } else {
-            for (int i = 0; i <= m; ++i) coef[i] = Sat32(static_cast<int64_t>(coef[i]) + inc[i]);
-        }
+        // The second stage stepped its own coefficients.
+        for (int i = 0; i <= (m >= 2 ? 1 : m); ++i) coef[i] = Stepped<Acc>(coef[i], inc[i]);
     }
 }
 
