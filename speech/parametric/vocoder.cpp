@@ -263,8 +263,8 @@ void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* c
         if (m >= 2) {
             --off;
             // Each section reads the q value of the sample before, so the five sections
-            // are independent within a sample: they run side by side (three, then two,
-            // as many as the registers hold), one coefficient at a time.
+            // are independent within a sample: they run side by side, one coefficient at
+            // a time.
             int32_t* row = lines + kSections * off;
             Acc acc[kSections];
             // The lines slid by one; e[1] starts from the value it took over from e[2].
