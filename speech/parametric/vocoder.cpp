@@ -59,26 +59,56 @@ int64_t Pade(int64_t value, int i) { return (value * kPade[i]) >> 14; }
 int LineLength(int n, int m) { return n + m + 2; }
 
 // Frequency warping by -alpha of two cepstra of order m (the incoming one and the
-// sharpened one) into kIrLength coefficients each. Each coefficient's update reads the
-// one just written before it, one long chain per cepstrum: the two chains run side by
-// side and their values in flight stay in registers.
+// sharpened one) into kIrLength coefficients each: one pass of the recursion per
+// cepstral coefficient, from c[m] down. Within a pass each position's update reads the
+// one just written before it, one long chain; a pass reads the pass before only at its own
+// position and the one before, so two passes go along together, the second a step behind
+// the first, and the two cepstra side by side: four chains overlap.
 void Warp(const int32_t* c1, const int32_t* c2, int m, int32_t* w1, int32_t* w2, const Constants& k) {
     std::memset(w1, 0, sizeof(int32_t) * kIrLength);
     std::memset(w2, 0, sizeof(int32_t) * kIrLength);
     const int64_t a = k.pf_a, aa = k.aa, alpha = k.alpha;
-    for (int i = m; i >= 0; --i) {
-        const int64_t d1 = w1[0], d2 = w2[0];
-        w1[0] = Sat32(c1[i] + ((-a * d1) >> 8));
-        w2[0] = Sat32(c2[i] + ((-a * d2) >> 8));
-        int64_t old1 = w1[1], old2 = w2[1];
-        int64_t before1 = w1[1] = Sat32(((aa * d1) >> 8) + ((-a * old1) >> 8));
-        int64_t before2 = w2[1] = Sat32(((aa * d2) >> 8) + ((-a * old2) >> 8));
+    const int32_t* c[2] = {c1, c2};
+    int32_t* w[2] = {w1, w2};
+    int i = m;
+    for (; i >= 1; i -= 2) {
+        // Pass one takes c[i] over w, pass two c[i - 1] over pass one's output.
+        int64_t first[2], second[2], old[2], before1[2], before2[2];
+        for (int s = 0; s < 2; ++s) {
+            const int64_t a0 = w[s][0];
+            first[s] = Sat32(c[s][i] + ((-a * a0) >> 8));
+            second[s] = Sat32(c[s][i - 1] + ((-a * first[s]) >> 8));
+            w[s][0] = static_cast<int32_t>(second[s]);
+            const int64_t a1 = w[s][1];
+            before1[s] = Sat32(((aa * a0) >> 8) + ((-a * a1) >> 8));
+            before2[s] = Sat32(((aa * first[s]) >> 8) + ((-a * before1[s]) >> 8));
+            w[s][1] = static_cast<int32_t>(before2[s]);
+            old[s] = a1;
+        }
         for (int j = 2; j < kIrLength; ++j) {
-            const int64_t here1 = w1[j], here2 = w2[j];
-            before1 = w1[j] = Sat32(old1 + ((-alpha * (here1 - before1)) >> 16));
-            before2 = w2[j] = Sat32(old2 + ((-alpha * (here2 - before2)) >> 16));
-            old1 = here1;
-            old2 = here2;
+#pragma GCC unroll 2
+            for (int s = 0; s < 2; ++s) {
+                const int64_t here = w[s][j];
+                const int64_t one = Sat32(old[s] + ((-alpha * (here - before1[s])) >> 16));
+                // Pass two's value before it at j - 1 is pass one's there.
+                before2[s] = Sat32(before1[s] + ((-alpha * (one - before2[s])) >> 16));
+                w[s][j] = static_cast<int32_t>(before2[s]);
+                old[s] = here;
+                before1[s] = one;
+            }
+        }
+    }
+    if (i == 0) {  // an odd count of coefficients: the last pass alone
+        for (int s = 0; s < 2; ++s) {
+            const int64_t d = w[s][0];
+            w[s][0] = Sat32(c[s][0] + ((-a * d) >> 8));
+            int64_t old = w[s][1];
+            int64_t before = w[s][1] = Sat32(((aa * d) >> 8) + ((-a * old) >> 8));
+            for (int j = 2; j < kIrLength; ++j) {
+                const int64_t here = w[s][j];
+                before = w[s][j] = Sat32(old + ((-alpha * (here - before)) >> 16));
+                old = here;
+            }
         }
     }
 }
