@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "fixed_point.h"
 #include "hts_engine.h"
@@ -110,7 +113,87 @@ int32_t interp_array_comb(const int16_t* lp_prev, const int16_t* lp_cur, const i
     return sum;
 }
 
+}  // extern "C"
+
+namespace {
+
+constexpr int kMaxFastOrder = 64;
+
+// The sample x split as hi x 65,536 + lo, with lo in -32,768 .. 32,767: then the Q16
+// product of a tap and x is tap x hi + (tap x lo) >> 16 exactly, two 16 x 16-bit
+// products that the compiler can form several at a time.
+bool SplitFilter(const int32_t* x, const int16_t* taps, int32_t* y, int order, int n) {
+    // Samples of at most 2^30 give hi of at most 2^14; the sums then stay within 32 bits.
+    constexpr int32_t kLimit = 1 << 30;
+    int64_t weight = 0;
+    for (int k = 0; k <= order; ++k) weight += std::abs(static_cast<int32_t>(taps[k]));
+    if (weight * (1 << 14) + (order + 1) * (1 << 15) >= INT32_MAX) return false;
+    // Taps and samples padded with zeros to whole blocks of eight.
+    constexpr int kBlock = 8;
+    const int width = (order + kBlock) / kBlock * kBlock;
+    alignas(16) int16_t reversed[kMaxFastOrder + kBlock] = {};
+    int16_t hi[kMixHistory + kMaxPeriod + kBlock], lo[kMixHistory + kMaxPeriod + kBlock];
+    for (int i = 0; i < n + order; ++i) {
+        const int32_t v = x[i - order];
+        if (v > kLimit || v < -kLimit) return false;
+        hi[i] = static_cast<int16_t>((v + 32768) >> 16);
+        lo[i] = static_cast<int16_t>(v - hi[i] * 65536);
+    }
+    for (int i = n + order; i < n + width; ++i) hi[i] = lo[i] = 0;
+    for (int k = 0; k <= order; ++k) reversed[k] = taps[order - k];
+    for (int j = 0; j < n; ++j) {
+#ifdef __SSE2__
+        __m128i whole = _mm_setzero_si128(), part = _mm_setzero_si128();
+        const __m128i ones = _mm_set1_epi16(1);
+        for (int k = 0; k < width; k += kBlock) {
+            const __m128i t = _mm_load_si128(reinterpret_cast<const __m128i*>(reversed + k));
+            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + j + k));
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + j + k));
+            whole = _mm_add_epi32(whole, _mm_madd_epi16(t, h));
+            part = _mm_add_epi32(part, _mm_madd_epi16(_mm_mulhi_epi16(t, l), ones));
+        }
+        __m128i sum = _mm_add_epi32(whole, part);
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+        y[j] = _mm_cvtsi128_si32(sum);
+#else
+        int32_t sum = 0;
+        for (int k = 0; k < width; ++k) sum += reversed[k] * hi[j + k] + ((reversed[k] * lo[j + k]) >> 16);
+        y[j] = sum;
+#endif
+    }
+    return true;
+}
+
+// The noise filters' taps in reverse order, so that a sum runs forward over the noise.
+void Reversed(const int16_t* taps, int16_t* out) {
+    for (int k = 0; k < MELP_TAPS; ++k) out[k] = taps[MELP_TAPS - 1 - k];
+}
+
+// The sum of the 33 products of noise samples and reversed taps, eight at a time and
+// the last one alone.
+int32_t NoiseSum(const int16_t* noise, const int16_t* reversed) {
+#ifdef __SSE2__
+    __m128i sum = _mm_setzero_si128();
+    for (int k = 0; k + 8 <= MELP_TAPS; k += 8)
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(reversed + k)),
+                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(noise + k))));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return _mm_cvtsi128_si32(sum) + noise[MELP_TAPS - 1] * reversed[MELP_TAPS - 1];
+#else
+    int32_t sum = 0;
+    for (int k = 0; k < MELP_TAPS; ++k) sum += noise[k] * reversed[k];
+    return sum;
+#endif
+}
+
+}  // namespace
+
+extern "C" {
+
 void WIN32_zerflt(const int32_t* x, const int16_t* taps, int32_t* y, int order, int n) {
+    if (order <= kMaxFastOrder && n + order <= kMixHistory + kMaxPeriod && SplitFilter(x, taps, y, order, n)) return;
     for (int j = 0; j < n; ++j) {
         int64_t sum = 0;
         for (int k = 0; k <= order; ++k) sum += (static_cast<int64_t>(taps[k]) * x[j - k]) >> 16;
@@ -119,19 +202,18 @@ void WIN32_zerflt(const int32_t* x, const int16_t* taps, int32_t* y, int order, 
 }
 
 void WIN32_zerflt_add(const int16_t* noise, const int16_t* taps, int32_t* y, int n) {
-    for (int i = 0; i < n; ++i) {
-        int32_t sum = 0;  // at most 33 x 866 x 32,768: within 32 bits
-        for (int j = 0; j < MELP_TAPS; ++j) sum += noise[i - j] * taps[j];
-        y[i] = Sat32(static_cast<int64_t>(y[i]) + sum);
-    }
+    int16_t reversed[MELP_TAPS];
+    Reversed(taps, reversed);
+    const int16_t* first = noise - (MELP_TAPS - 1);
+    // Each sum is at most 33 x 866 x 32,768: within 32 bits.
+    for (int i = 0; i < n; ++i) y[i] = Sat32(static_cast<int64_t>(y[i]) + NoiseSum(first + i, reversed));
 }
 
 void WIN32_zerflt2(const int16_t* noise, const int16_t* taps, int32_t* y, int, int n) {
-    for (int i = 0; i < n; ++i) {
-        int32_t sum = 0;
-        for (int j = 0; j < MELP_TAPS; ++j) sum += noise[i - j] * taps[j];
-        y[i] = sum;
-    }
+    int16_t reversed[MELP_TAPS];
+    Reversed(taps, reversed);
+    const int16_t* first = noise - (MELP_TAPS - 1);
+    for (int i = 0; i < n; ++i) y[i] = NoiseSum(first + i, reversed);
 }
 
 namespace {

@@ -49,35 +49,90 @@ int32_t Sat32(__int128 x) {
     if (x < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(x);
 }
-int32_t Sat32(int64_t x) { return x > INT32_MAX ? INT32_MAX : x < INT32_MIN ? INT32_MIN : static_cast<int32_t>(x); }
+// One comparison on the common path: the value already fits.
+int32_t Sat32(int64_t x) {
+    const int32_t low = static_cast<int32_t>(x);
+    if (__builtin_expect(low == x, 1)) return low;
+    return x > 0 ? INT32_MAX : INT32_MIN;
+}
 int64_t Pade(int64_t value, int i) { return (value * kPade[i]) >> 14; }
 int LineLength(int n, int m) { return n + m + 2; }
 
-// Frequency warping of a cepstrum of order m into kIrLength coefficients by -alpha.
-void Warp(const int32_t* c, int m, int32_t* w, const Constants& k) {
-    std::memset(w, 0, sizeof(int32_t) * kIrLength);
-    for (int i = m; i >= 0; --i) {
-        int64_t d0 = w[0];
-        w[0] = Sat32(c[i] + ((-k.pf_a * d0) >> 8));
-        int64_t old = w[1];
-        w[1] = Sat32(((k.aa * d0) >> 8) + ((-k.pf_a * old) >> 8));
+// Frequency warping by -alpha of two cepstra of order m (the incoming one and the
+// sharpened one) into kIrLength coefficients each: one pass of the recursion per
+// cepstral coefficient, from c[m] down. Within a pass each position's update reads the
+// one just written before it, one long chain; a pass reads the pass before only at its own
+// position and the one before, so two passes go along together, the second a step behind
+// the first, and the two cepstra side by side: four chains overlap.
+void Warp(const int32_t* c1, const int32_t* c2, int m, int32_t* w1, int32_t* w2, const Constants& k) {
+    std::memset(w1, 0, sizeof(int32_t) * kIrLength);
+    std::memset(w2, 0, sizeof(int32_t) * kIrLength);
+    const int64_t a = k.pf_a, aa = k.aa, alpha = k.alpha;
+    const int32_t* c[2] = {c1, c2};
+    int32_t* w[2] = {w1, w2};
+    int i = m;
+    for (; i >= 1; i -= 2) {
+        // Pass one takes c[i] over w, pass two c[i - 1] over pass one's output.
+        int64_t first[2], second[2], old[2], before1[2], before2[2];
+        for (int s = 0; s < 2; ++s) {
+            const int64_t a0 = w[s][0];
+            first[s] = Sat32(c[s][i] + ((-a * a0) >> 8));
+            second[s] = Sat32(c[s][i - 1] + ((-a * first[s]) >> 8));
+            w[s][0] = static_cast<int32_t>(second[s]);
+            const int64_t a1 = w[s][1];
+            before1[s] = Sat32(((aa * a0) >> 8) + ((-a * a1) >> 8));
+            before2[s] = Sat32(((aa * first[s]) >> 8) + ((-a * before1[s]) >> 8));
+            w[s][1] = static_cast<int32_t>(before2[s]);
+            old[s] = a1;
+        }
         for (int j = 2; j < kIrLength; ++j) {
-            int64_t dj = w[j];
-            w[j] = Sat32(old + ((static_cast<int64_t>(-k.alpha) * (dj - w[j - 1])) >> 16));
-            old = dj;
+#pragma GCC unroll 2
+            for (int s = 0; s < 2; ++s) {
+                const int64_t here = w[s][j];
+                const int64_t one = Sat32(old[s] + ((-alpha * (here - before1[s])) >> 16));
+                // Pass two's value before it at j - 1 is pass one's there.
+                before2[s] = Sat32(before1[s] + ((-alpha * (one - before2[s])) >> 16));
+                w[s][j] = static_cast<int32_t>(before2[s]);
+                old[s] = here;
+                before1[s] = one;
+            }
+        }
+    }
+    if (i == 0) {  // an odd count of coefficients: the last pass alone
+        for (int s = 0; s < 2; ++s) {
+            const int64_t d = w[s][0];
+            w[s][0] = Sat32(c[s][0] + ((-a * d) >> 8));
+            int64_t old = w[s][1];
+            int64_t before = w[s][1] = Sat32(((aa * d) >> 8) + ((-a * old) >> 8));
+            for (int j = 2; j < kIrLength; ++j) {
+                const int64_t here = w[s][j];
+                before = w[s][j] = Sat32(old + ((-alpha * (here - before)) >> 16));
+                old = here;
+            }
         }
     }
 }
 
-// Impulse response of a cepstrum, and its energy.
+// Impulse response of a cepstrum, and its energy. The products of the recursion need 128
+// bits only for weights of 2^31 and more, which no voice's cepstrum comes near; below
+// that they are formed in 64 bits, with the same result.
 unsigned __int128 Energy(const int32_t* w, int32_t* h) {
+    int64_t wk[kIrLength];
+    bool narrow = true;
+    for (int k = 1; k < kIrLength; ++k) {
+        wk[k] = (static_cast<int64_t>(k) * w[k]) >> 1;
+        narrow = narrow && wk[k] < (INT64_C(1) << 31) && wk[k] > -(INT64_C(1) << 31);
+    }
     h[0] = TTS_FixedExp(w[0]);
     h[1] = Sat32((static_cast<int64_t>(h[0]) * w[1]) >> 16);
     for (int n = 2; n < kIrLength; ++n) {
         __int128 s = 0;
-        for (int k = 1; k <= n; ++k) {
-            int64_t wk = (static_cast<int64_t>(k) * w[k]) >> 1;
-            s += (static_cast<__int128>(wk) * h[n - k]) >> 15;
+        if (narrow) {
+            int64_t s64 = 0;
+            for (int k = 1; k <= n; ++k) s64 += (wk[k] * h[n - k]) >> 15;
+            s = s64;
+        } else {
+            for (int k = 1; k <= n; ++k) s += (static_cast<__int128>(wk[k]) * h[n - k]) >> 15;
         }
         h[n] = Sat32((s * C2IrConst[n]) >> 16);
     }
@@ -139,8 +194,7 @@ void HTS_Vocoder_postfilter_mcp(HTS_Vocoder* vs, int32_t* c, int m) {
     cmod[m] = bp[m];
     for (int i = m - 1; i >= 0; --i) cmod[i] = Sat32(bp[i] + ((k.pf_a * static_cast<int64_t>(bp[i + 1])) >> 8));
 
-    Warp(c, m, w1, k);
-    Warp(cmod, m, w2, k);
+    Warp(c, cmod, m, w1, w2, k);
     unsigned __int128 e1 = Energy(w1, h1);
     unsigned __int128 e2 = Energy(w2, h2);
     if ((e2 >> 12) != 0) {
@@ -156,17 +210,67 @@ void HTS_Vocoder_postfilter_mcp(HTS_Vocoder* vs, int32_t* c, int m) {
     c[0] = Sat32(bp[0] + ((k.pf_a * static_cast<int64_t>(bp[1])) >> 8));
 }
 
-void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef,
-                       const int32_t* inc, int32_t* s, int m, int16_t* out) {
+}  // extern "C"
+
+namespace {
+
+// The five sections' delay lines lie interleaved, position by position (row[5 j + sec]
+// is e[j] of section sec), so that one pointer reaches all five. Each line's update of
+// e[j] reads the e[j - 1] just written, one long chain per line; the five chains are
+// independent and run side by side, their values in flight in registers.
+constexpr int kSections = 5;
+
+// Each coefficient takes its step toward the frame's target once the sample has used it.
+template <typename Acc>
+inline int32_t Stepped(int32_t c, int32_t inc) {
+    // A narrow frame's coefficients stay within their bound (see NarrowFrame).
+    if constexpr (sizeof(Acc) == sizeof(int64_t)) return c + inc;
+    return Sat32(static_cast<int64_t>(c) + inc);
+}
+
+template <typename Acc>
+inline void AllPassLines(int32_t* row, int32_t* coef, const int32_t* inc, int m, int64_t alpha, Acc* acc) {
+    int64_t before[kSections];
+    Acc sum[kSections];
+#pragma GCC unroll 5
+    for (int sec = 0; sec < kSections; ++sec) {
+        before[sec] = row[kSections + sec];
+        sum[sec] = 0;
+    }
+    for (int j = 2; j <= m; ++j) {
+        const int64_t c = coef[j];
+        coef[j] = Stepped<Acc>(coef[j], inc[j]);
+        int32_t* e = row + kSections * j;
+#pragma GCC unroll 5
+        for (int sec = 0; sec < kSections; ++sec) {
+            // e[j] and e[j + 1] are still the values of the sample before.
+            const int32_t v = Sat32(e[sec] + ((static_cast<int64_t>(e[kSections + sec]) - before[sec]) * alpha >> 16));
+            e[sec] = v;
+            sum[sec] += static_cast<Acc>(v) * c;
+            before[sec] = v;
+        }
+    }
+#pragma GCC unroll 5
+    for (int sec = 0; sec < kSections; ++sec) acc[sec] = sum[sec];
+}
+
+// The filter loop, with the second stage's sums of products in Acc: 128 bits hold any
+// coefficients; 64 bits hold them exactly when the frame's coefficients stay below
+// kNarrowCoefficient (see MLSA_Filter_Win32), and cost a fraction of the time.
+template <typename Acc>
+void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
+                 int32_t* s, int m, int16_t* out) {
     const Constants& k = Rate();
+    // Held apart from the state the loop writes through pointers, so they stay in registers.
+    const int64_t aa = k.aa, a1 = k.a1, alpha = k.alpha;
+    const int frame = k.n;
     int32_t* p = s;        // p[0..4]
     int32_t* d = s + 6;    // d[1..5]
     int32_t* q = s + 12;   // q[0..4]
     int32_t& off = s[kOffset];
-    const int len = LineLength(k.n, m);
     int32_t* lines = s + kStateHead;
     constexpr int64_t kGainLimit = INT64_C(1) << 62;
-    for (int n = 0; n < k.n; ++n) {
+    for (int n = 0; n < frame; ++n) {
         // The stages keep their values shifted down by 6 bits in 32-bit state, so the
         // input may reach 2^37 before anything saturates.
         constexpr int64_t kInputLimit = INT64_C(1) << 37;
@@ -178,7 +282,7 @@ void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int3
         // First stage: five sections on b[1]. b[1] keeps all its 16 fraction bits: cut to
         // 4 bits (a step of 1/16) it bends the spectral tilt audibly.
         const int64_t b1 = coef[1];
-        for (int i = 5; i >= 1; --i) d[i] = Sat32((k.aa * static_cast<int64_t>(p[i - 1]) + k.a1 * static_cast<int64_t>(d[i])) >> 8);
+        for (int i = 5; i >= 1; --i) d[i] = Sat32((aa * p[i - 1] + a1 * d[i]) >> 8);
         for (int i = 1; i <= 4; ++i) p[i] = Sat32((b1 * d[i]) >> 16);
         const int64_t s5 = (b1 * d[5]) >> 25;
         const int64_t s1 = Pade(p[1], 1), s2 = Pade(p[2], 2), s3 = Pade(p[3], 3), s4 = Pade(p[4], 4);
@@ -190,22 +294,13 @@ void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int3
             --off;
             // Each section reads the q value of the sample before, so the five sections
             // are independent within a sample: they run side by side, one coefficient at
-            // a time, and their chains of all-pass updates overlap.
-            int32_t* e[5];
-            __int128 acc[5] = {};
-            for (int sec = 0; sec < 5; ++sec) {
-                e[sec] = lines + sec * len + off;
-                // The line slid by one; e[1] starts from the value it took over from e[2].
-                e[sec][1] = Sat32((k.aa * static_cast<int64_t>(q[sec]) + k.a1 * static_cast<int64_t>(e[sec][2])) >> 8);
-            }
-            for (int j = 2; j <= m; ++j) {
-                const int64_t c = coef[j];
-                for (int sec = 0; sec < 5; ++sec) {
-                    int32_t* es = e[sec];
-                    es[j] = Sat32(es[j] + ((static_cast<int64_t>(es[j + 1]) - es[j - 1]) * k.alpha >> 16));
-                    acc[sec] += static_cast<__int128>(es[j]) * c;
-                }
-            }
+            // a time.
+            int32_t* row = lines + kSections * off;
+            Acc acc[kSections];
+            // The lines slid by one; e[1] starts from the value it took over from e[2].
+            for (int sec = 0; sec < kSections; ++sec)
+                row[kSections + sec] = Sat32((aa * q[sec] + a1 * row[2 * kSections + sec]) >> 8);
+            AllPassLines<Acc>(row, coef, inc, m, alpha, acc);
             const int64_t u5 = Sat32(acc[4] >> 25);
             for (int sec = 0; sec < 4; ++sec) q[sec + 1] = Sat32(acc[sec] >> 16);
             const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
@@ -214,8 +309,40 @@ void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int3
         }
         float sample = static_cast<float>(y) * (1.0f / 65536.0f);
         out[n] = sample >= 32767.0f ? 32767 : sample <= -32768.0f ? -32768 : static_cast<int16_t>(sample);
-        for (int i = 0; i <= m; ++i) coef[i] = Sat32(static_cast<int64_t>(coef[i]) + inc[i]);
+        // The second stage stepped its own coefficients.
+        for (int i = 0; i <= (m >= 2 ? 1 : m); ++i) coef[i] = Stepped<Acc>(coef[i], inc[i]);
     }
+}
+
+// Below this a line value (at most 2^31) times a coefficient is under 2^57, and the sum
+// of up to 64 of them stays within 64 bits; nor can a coefficient's steps toward its
+// target leave 32 bits.
+constexpr int64_t kNarrowCoefficient = INT64_C(1) << 26;
+constexpr int kNarrowOrder = 65;
+
+// Whether every coefficient of the frame stays below kNarrowCoefficient. A coefficient
+// moves in a straight line by its increment, so its ends bound it.
+bool NarrowFrame(const int32_t* coef, const int32_t* inc, int m, int n) {
+    if (m > kNarrowOrder) return false;
+    for (int j = 0; j <= m; ++j) {
+        const int64_t first = coef[j], last = first + static_cast<int64_t>(n) * inc[j];
+        if (first >= kNarrowCoefficient || first <= -kNarrowCoefficient || last >= kNarrowCoefficient ||
+            last <= -kNarrowCoefficient)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef,
+                       const int32_t* inc, int32_t* s, int m, int16_t* out) {
+    if (NarrowFrame(coef, inc, m, Rate().n))
+        FilterFrame<int64_t>(exc, gain, gain_step, coef, inc, s, m, out);
+    else
+        FilterFrame<__int128>(exc, gain, gain_step, coef, inc, s, m, out);
 }
 
 void HTS_Vocoder_synthesize_WIN32(HTS_Vocoder* vs, int m, int32_t* mcep, int alpha, int,
@@ -235,13 +362,11 @@ void HTS_Vocoder_synthesize_WIN32(HTS_Vocoder* vs, int m, int32_t* mcep, int alp
     int32_t step = TTS_FixedExp(inc[0]);
     int64_t gain = static_cast<int64_t>(TTS_FixedExp(frame == 0 ? Sat32(40 * static_cast<int64_t>(inc[0])) : cur[0])) << 16;
 
-    // Bring the newest values of each delay line back to the top of its buffer.
+    // Bring the newest values of the delay lines back to the top of their buffer.
     int32_t* s = vs->state;
-    const int len = LineLength(k.n, m);
-    for (int sec = 0; sec < 5; ++sec) {
-        int32_t* line = s + kStateHead + sec * len;
-        std::memmove(line + k.n + 1, line + s[kOffset] + 1, sizeof(int32_t) * (m + 1));
-    }
+    int32_t* lines = s + kStateHead;
+    std::memmove(lines + kSections * (k.n + 1), lines + kSections * (s[kOffset] + 1),
+                 sizeof(int32_t) * kSections * (m + 1));
     s[kOffset] = k.n;
     MLSA_Filter_Win32(excitation, gain, step, cur, inc, s, m, output);
 }

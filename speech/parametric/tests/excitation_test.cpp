@@ -3,7 +3,9 @@
 // the unvoiced period at a voicing onset, unvoiced runs).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 
@@ -167,6 +169,47 @@ TEST(ExcitationHelpersTest, NoiseTrackingFollowsItsRules) {
     srand48(7);
     rand_num(noise, 1000, 64);
     for (int32_t x : noise) EXPECT_LE(std::abs(x), 1000);
+}
+
+// The filters as their definitions read: each product in 64 bits (the dispersion's
+// shifted right by 16 on its own), the sum saturated to 32 bits; the noise filters' 16 x
+// 16-bit products summed in 32 bits. The engine forms them several at a time.
+TEST(ExcitationHelpersTest, FiltersGiveTheirDefinitionsAtEveryScale) {
+    std::srand(11);
+    auto random = [](int64_t limit) { return static_cast<int32_t>((static_cast<int64_t>(std::rand()) * 2 - RAND_MAX) % limit); };
+    struct Case { int order; int64_t limit; int n; };
+    // Samples within 2^30 and past it (the whole 32-bit range), periods of every length.
+    for (Case c : {Case{64, 1 << 20, 35}, Case{64, 1 << 30, 367}, Case{64, INT32_MAX, 100}, Case{32, 1 << 29, 55},
+                   Case{64, (1 << 30) + 1000, 270}, Case{7, 1 << 25, 1}}) {
+        std::vector<int32_t> x(c.order + c.n);
+        for (int32_t& v : x) v = random(c.limit);
+        if (c.limit > (1 << 30)) x[c.order + c.n / 2] = c.limit == INT32_MAX ? INT32_MIN : static_cast<int32_t>(c.limit);
+        std::vector<int16_t> taps(c.order + 1);
+        for (int k = 0; k <= c.order; ++k) taps[k] = c.order == 64 ? disp_cof[k] : static_cast<int16_t>(random(32768));
+        std::vector<int32_t> y(c.n), want(c.n);
+        WIN32_zerflt(x.data() + c.order, taps.data(), y.data(), c.order, c.n);
+        for (int j = 0; j < c.n; ++j) {
+            int64_t sum = 0;
+            for (int k = 0; k <= c.order; ++k) sum += (static_cast<int64_t>(taps[k]) * x[c.order + j - k]) >> 16;
+            want[j] = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+        }
+        EXPECT_EQ(y, want) << "order " << c.order << ", samples within " << c.limit;
+    }
+    std::vector<int16_t> noise(32 + 367);
+    for (int16_t& v : noise) v = static_cast<int16_t>(random(867));
+    for (int row : {0, 8, 15}) {
+        std::vector<int32_t> added(367, 1000), assigned(367), want(367);
+        WIN32_zerflt_add(noise.data() + 32, hp_cof_16K[row], added.data(), 367);
+        WIN32_zerflt2(noise.data() + 32, hp_cof_16K[row], assigned.data(), 0, 367);
+        for (int i = 0; i < 367; ++i) {
+            int32_t sum = 0;
+            for (int j = 0; j < MELP_TAPS; ++j) sum += noise[32 + i - j] * hp_cof_16K[row][j];
+            want[i] = sum;
+        }
+        EXPECT_EQ(assigned, want) << row;
+        for (int32_t& v : want) v += 1000;
+        EXPECT_EQ(added, want) << row;
+    }
 }
 
 }  // namespace

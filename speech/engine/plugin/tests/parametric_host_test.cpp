@@ -97,6 +97,16 @@ protected:
         }
         return largest;
     }
+    // The wave's mean power, or that of its 4..8 kHz band (sox's band-pass).
+    double Power(const std::string& wav, bool high_band = false) {
+        std::string stat = testsupport::CommandOutput("sox " + wav + " -n " + (high_band ? "sinc 4000-8000 " : "") +
+                                                      "stat 2>&1");
+        size_t at = stat.find("RMS     amplitude:");
+        if (at == std::string::npos) return -1;
+        const double rms = std::stod(stat.substr(at + 18));
+        return rms * rms;
+    }
+    void ExpectTheRecordingsHighBand(const Accent& accent);
     double Peak(const std::string& wav) {
         std::string stat = testsupport::CommandOutput("sox " + wav + " -n stat 2>&1");
         size_t at = stat.find("Maximum amplitude:");
@@ -242,6 +252,43 @@ TEST_F(ParametricHostTest, EveryTrainingSentenceIsSpokenFromTheLabelsItWasTraine
 
 TEST_F(ParametricHostTest, EveryUkTrainingSentenceIsSpokenFromTheLabelsItWasTrainedOn) {
     ExpectTrainingSentencesSpokenFromTheirLabels(kUK);
+}
+
+// The share of the power at 4..8 kHz (the fricatives, the bursts, the voice's upper
+// formants) that the voice keeps of its own recordings, over their first sentences: the
+// synthesis filter is driven by the engine's excitation, whose noise lies some 10 dB under
+// its pulses, and a voice that does not allow for it speaks with a twentieth of the band.
+// The postfilter's sharpening takes a little of the band by design.
+void ParametricHostTest::ExpectTheRecordingsHighBand(const Accent& accent) {
+    std::ifstream labels(std::string(accent.work) + "/labels.txt");
+    double ours = 0, ours_high = 0, recorded = 0, recorded_high = 0;
+    int spoken = 0;
+    for (std::string line; spoken < 6 && std::getline(labels, line);) {
+        char text[512];
+        int n;
+        if (std::sscanf(line.c_str(), "sentence %d %511[^\n]", &n, text) != 2) continue;
+        char name[32];
+        std::snprintf(name, sizeof name, "/recordings/%04d.wav", n);
+        const std::string recording = std::string(accent.work) + name, wav = dir_.Path("band.wav");
+        Speak(std::string(text) + ".", wav, 100, 100, accent);
+        ours += Power(wav);
+        ours_high += Power(wav, true);
+        recorded += Power(recording);
+        recorded_high += Power(recording, true);
+        std::remove(wav.c_str());
+        ++spoken;
+    }
+    ASSERT_EQ(spoken, 6);
+    const double kept = (ours_high / ours) / (recorded_high / recorded);
+    std::printf("%s: 4-8 kHz share %.3f%% of the recordings' %.3f%%\n", accent.request, 100 * ours_high / ours,
+                100 * recorded_high / recorded);
+    EXPECT_GT(kept, 0.35);
+    EXPECT_LT(kept, 2.0);
+}
+
+TEST_F(ParametricHostTest, TheVoicesKeepTheirRecordingsHighBand) {
+    ExpectTheRecordingsHighBand(kUS);
+    ExpectTheRecordingsHighBand(kUK);
 }
 
 }  // namespace

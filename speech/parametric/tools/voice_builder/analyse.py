@@ -61,20 +61,87 @@ def warped_axis(bins):
     return target + 2 * np.arctan(a * np.sin(target) / (1 - a * np.cos(target)))
 
 
+def cepstrum_of(log_amp, order):
+    """Mel-cepstra (order+1 terms) of log amplitude rows sampled evenly from 0 to pi."""
+    lin = np.linspace(0, np.pi, log_amp.shape[1])
+    axis = warped_axis(log_amp.shape[1])
+    warped = np.stack([np.interp(axis, lin, row) for row in log_amp])
+    # The real cepstrum of the warped log amplitude, folded to order+1 terms.
+    cep = np.fft.irfft(warped, axis=1)[:, :order + 1]
+    cep[:, 1:] *= 2
+    return cep
+
+
 def mel_cepstrum(frames, order):
     win = np.blackman(WINDOW)
     spec = np.abs(np.fft.rfft(frames * win, axis=1)) ** 2
     spec = np.maximum(spec, SPECTRAL_FLOOR * spec.max(axis=1, keepdims=True))
-    log_spec = 0.5 * np.log(spec + 1e-10)           # log amplitude
-    lin = np.linspace(0, np.pi, spec.shape[1])
-    axis = warped_axis(spec.shape[1])
-    warped = np.stack([np.interp(axis, lin, row) for row in log_spec])
-    # The real cepstrum of the warped log amplitude, folded to order+1 terms.
-    cep = np.fft.irfft(warped, axis=1)[:, :order + 1]
-    cep[:, 1:] *= 2
+    cep = cepstrum_of(0.5 * np.log(spec + 1e-10), order)
     # Gain in c0 relative to the window's own energy, so a full-scale tone reads near 0.
     cep[:, 0] -= np.log(np.sqrt(np.sum(win ** 2)))
     return cep
+
+
+# ---- The engine's excitation -------------------------------------------------------
+# The synthesis filter is driven by the engine's mixed excitation, which is not white:
+# its pulses carry the same power at every period, flat up to the voiced band's edge,
+# but the noise above that edge (uniform, +-866 at 16,000 Hz and +-550 at 22,050 Hz, its
+# filter taps in Q15 with no shift where the pulse filter shifts by 16) lies 6.2 and
+# 10.2 dB under the pulses, and an unvoiced frame is that noise alone. A cepstrum of the
+# recording's own envelope therefore comes out that much too quiet above the voiced band
+# and in every unvoiced frame (the fricatives); the mel-cepstra a voice is trained on
+# describe the envelope divided by the excitation the engine will feed them.
+NOISE_AMPLITUDE = {16000: 866, 22050: 550}
+TAPS = 33
+
+
+def _low_pass(cutoff):
+    n = np.arange(TAPS) - TAPS // 2
+    c = 2.0 * cutoff / RATE
+    return c * np.sinc(c * n) * np.hamming(TAPS)
+
+
+def _band_rows(band):
+    """Pulse and noise filter taps (real units) of a band index, as the engine builds them."""
+    if band == 0:
+        if RATE == 16000:
+            half = np.array([9, 10, 14, 19, 26, 34, 44, 55, 66, 77, 87, 97, 106, 113, 118, 121, 122]) / 32768.0
+            lp = np.concatenate([half, half[-2::-1]])
+        else:
+            lp = np.hamming(TAPS) / np.hamming(TAPS).sum()
+    else:
+        lp = _low_pass(band * 500.0)
+    if RATE == 16000:
+        if band == 15:
+            upper = np.eye(TAPS)[TAPS // 2]
+        else:
+            upper = _low_pass(7500.0 if band == 14 else 7000.0)
+    else:
+        upper = _low_pass(10000.0 + (band - 16) * 200.0 if band >= 17 else
+                          10500.0 - band * 250.0 if band <= 1 else 10000.0)
+    return lp, upper - lp
+
+
+def excitation_log_amplitude(band, voiced, bins):
+    """The excitation's log amplitude at bins frequencies from 0 to pi, relative to the
+    voiced pulses' flat level: the pulse band plus the noise band, or the noise alone. No
+    frequency is raised by more than the noise's own shortfall: where the excitation has
+    nothing (outside the noise filter's band), no envelope can bring anything back."""
+    noise = NOISE_AMPLITUDE[RATE] ** 2 / 3.0 / 2.0 ** 20   # noise power over pulse power
+    lp, hp = _band_rows(band)
+    w = np.linspace(0, np.pi, bins)
+    response = lambda taps: np.abs(np.exp(-1j * np.outer(w, np.arange(TAPS))) @ taps) ** 2
+    power = noise * response(hp) + (response(lp) if voiced else 0.0)
+    return 0.5 * np.log(np.maximum(power, noise))
+
+
+def excitation_cepstra(order, bands):
+    """The excitation's mel-cepstrum for an unvoiced frame (row 0) and for a voiced frame
+    of each band index 1 .. bands - 1 (by its row)."""
+    bins = WINDOW // 2 + 1
+    rows = [excitation_log_amplitude(0, False, bins)] + [excitation_log_amplitude(b, True, bins)
+                                                       for b in range(1, bands)]
+    return cepstrum_of(np.array(rows), order)
 
 
 def pitch(frames):

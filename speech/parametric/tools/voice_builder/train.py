@@ -222,6 +222,20 @@ def band_edge(voicing):
     return np.where(voicing >= analyse.VOICED, 2000.0 + 6000.0 * np.clip((voicing - 0.5) / 0.45, 0, 1), 0.0)
 
 
+_EXCITATION = {}
+
+
+def excitation_cepstra(voicing, order):
+    """Per frame, the mel-cepstrum of the excitation the engine will make for it: the
+    unvoiced noise, or the pulses up to the frame's band edge and the noise above."""
+    top = 15 if analyse.RATE == 16000 else 21
+    key = (analyse.RATE, order)
+    if key not in _EXCITATION:
+        _EXCITATION[key] = analyse.excitation_cepstra(order, top + 1)
+    band = np.clip(np.rint(band_edge(voicing) / 500.0).astype(int), 0, top)
+    return _EXCITATION[key][band]
+
+
 def read_labels(path):
     sentences, cur = [], None
     with open(path) as f:
@@ -261,6 +275,7 @@ def sentence_features(job):
     if [t[0] for t in timing] != spoken:
         return None
     mcep, lf0, voicing = analyse.analyse(analyse.read_wave(stem + '.wav'), order)
+    mcep = mcep - excitation_cepstra(voicing, order)
     frames = len(lf0)
     voiced = lf0 > 0
     mgc = with_deltas(mcep)
