@@ -6,6 +6,8 @@
 #include <dialogue/ne_cand.h>
 #include <dialogue/nlu_records.h>
 
+#include "korean_sentence.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -38,6 +40,23 @@ inline void FuzzPlaceCandidates(NluInfo* info, const uint8_t* head, size_t head_
         ENTITY_CAND_LIST& list = (head[h] & 1) ? info->pre_cand : info->cand;
         Add_ENTITY_CAND_ele(&list, word, word, word, names[head[h + 1] % 8], start, end, 0, 0, 1, 0);
     }
+}
+
+// The input of an extractor target: the bytes after the first nine (the head) make the
+// sentence, its words tagged from tags, and the head places candidates over it; the
+// candidate lists start empty and the CRF candidates as the pre-candidates. Returns the
+// head's size, for the target's own settings from its first byte.
+template <int N>
+inline size_t FuzzExtractorInput(NluInfo* info, const uint8_t* data, size_t size, const char* const (&tags)[N],
+                                 const char* const (&names)[8]) {
+    info->pre_cand = {};
+    info->cand = {};
+    info->crf_cand = {};
+    const size_t head = size < 9 ? size : 9;
+    const int length = FuzzKoreanSentence(info->sentence, data + head, size - head, tags, N);
+    FuzzPlaceCandidates(info, data, head, length, names);
+    info->crf_cand = info->pre_cand;
+    return head;
 }
 
 #endif

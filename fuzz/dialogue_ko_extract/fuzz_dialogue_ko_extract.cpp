@@ -21,16 +21,9 @@ const char* const kNames[] = {"vc_contact", "vc_number", "dt_day", "tm_hour", "n
 const int kMainActions[] = {1071, 1072, 1083, 1084, 1041, 1702, 4001, 6001};
 
 void Prepare(NluInfo* info, const uint8_t* data, size_t size) {
-    info->pre_cand = {};
-    info->cand = {};
-    info->crf_cand = {};
-    NluSentence& s = info->sentence;
-    const size_t head = size < 9 ? size : 9;
     const char* const tags[] = {"NC", "JCA", "COP"};
-    const int length = FuzzKoreanSentence(s, data + head, size - head, tags, 3);
-    s.main_action = head > 0 ? kMainActions[data[0] % 8] : 1071;
-    FuzzPlaceCandidates(info, data, head, length, kNames);
-    info->crf_cand = info->pre_cand;
+    const size_t head = FuzzExtractorInput(info, data, size, tags, kNames);
+    info->sentence.main_action = head > 0 ? kMainActions[data[0] % 8] : 1071;
 }
 
 }  // namespace

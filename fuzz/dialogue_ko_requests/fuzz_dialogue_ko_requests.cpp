@@ -21,17 +21,10 @@ const char* const kNames[] = {"vc_contact", "vc_out", "dt_day", "web_engine",
                               "sns_engine", "music_artist", "ns_section", "sh_brand"};
 
 void Prepare(NluInfo* info, const uint8_t* data, size_t size) {
-    info->pre_cand = {};
-    info->cand = {};
-    info->crf_cand = {};
-    NluSentence& s = info->sentence;
-    const size_t head = size < 9 ? size : 9;
     const char* const tags[] = {"NC", "JCA", "ETM", "EC", "SUFFIX"};
-    const int length = FuzzKoreanSentence(s, data + head, size - head, tags, 5);
-    s.domain = 6;
-    s.main_action = head > 0 && data[0] & 1 ? 1011 : 3002;
-    FuzzPlaceCandidates(info, data, head, length, kNames);
-    info->crf_cand = info->pre_cand;
+    const size_t head = FuzzExtractorInput(info, data, size, tags, kNames);
+    info->sentence.domain = 6;
+    info->sentence.main_action = head > 0 && data[0] & 1 ? 1011 : 3002;
 }
 
 int ShareGallery(NluSentence* s) { return Get_INAPP_Share_Media(s, "gallery_share_media"); }

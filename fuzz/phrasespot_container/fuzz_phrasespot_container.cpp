@@ -8,14 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zqvSession* session = FuzzSession();
-    Cntr_Input input = {data, size};
-    size_t position = 0;
-    while (position < size) {
-        zqvObject* object = Cntr_ObjectRead(session, nullptr, &input, &position);
-        if (object == nullptr) break;
+    ForEachObject(session, data, size, [&](zqvObject* object) {
         zqvObject* copy = Cntr_ObjectCopy(session, object);
         Cntr_ObjectFree(session, copy);
         Cntr_ObjectFree(session, object);
-    }
+    });
     return 0;
 }

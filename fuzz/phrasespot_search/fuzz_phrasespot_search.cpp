@@ -18,11 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QuietLog();  // a refused network is logged once per input
     zqvSession* session = FuzzSession();
-    Cntr_Input input = {data, size};
-    size_t position = 0;
-    while (position < size) {
-        zqvObject* object = Cntr_ObjectRead(session, nullptr, &input, &position);
-        if (object == nullptr) break;
+    ForEachObject(session, data, size, [&](zqvObject* object) {
         SearchNetwork* net = searchFromObject(session, object);
         if (net != nullptr) {
             SearchNetwork* clone = cloneSearch(net);
@@ -79,6 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Net_Free(net);
         }
         Cntr_ObjectFree(session, object);
-    }
+    });
     return 0;
 }

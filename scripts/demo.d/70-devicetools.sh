@@ -14,10 +14,14 @@ HOME="$out" DEVICE_ROOT="$out" "$BUILD/out/bin/pcmplay" -M -D played "$out/tone.
 echo "pcmplay: played $(stat -c %s "$out/played.raw") bytes of PCM -> $out/played.raw"
 echo 41000 > "$out/sys/devices/virtual/thermal/thermal_zone0/temp"
 echo 'Result:38512 Raw:1' > "$out/sys/class/hwmon/hwmon1/device/die_temp"
-DEVICE_ROOT="$out" "$BUILD/out/bin/thermlogd" > "$out/thermlogd.txt" &
+# The log exists before the follower below opens it: made by the background job's own
+# redirection, it may not exist yet when tail starts, and tail then gives up at once.
+: > "$out/thermlogd.txt"
+DEVICE_ROOT="$out" "$BUILD/out/bin/thermlogd" >> "$out/thermlogd.txt" &
 thermlogd=$!
-# Waits for the sample line itself; the follower ends with thermlogd if it stops first.
-grep -m 1 -q PROF_S < <(tail -n +1 -f --pid="$thermlogd" "$out/thermlogd.txt") || true
+# Waits for the sample line itself, for at most five minutes; the follower ends with
+# thermlogd if it stops first.
+timeout 300 grep -m 1 -q PROF_S < <(tail -n +1 -f --pid="$thermlogd" "$out/thermlogd.txt") || true
 # SIGTERM: a program started in the background of a script ignores SIGINT.
 kill -TERM "$thermlogd" 2>/dev/null || true
 wait "$thermlogd" || true

@@ -24,12 +24,13 @@ MVTP_config *MVTP_config_new(const char *name, int len) {
     c->name = MVTP_strndup(name, len);
     c->store = MVTP_strarray_newcustom(128, 1, 256);
     c->stack = MVTP_dystrarray_newprealloc(128);
+    c->starts = MVTP_intarray_new();
     c->reader = MVTP_tpxml_new();
     if (c->reader) {
         MVTP_tpxml_set_userdata(c->reader, c);
         MVTP_tpxml_set_element_handler(c->reader, MVTP_config_start_element, MVTP_config_end_element);
     }
-    if (!c->key || !c->name || !c->store || !c->stack || !c->reader) {
+    if (!c->key || !c->name || !c->store || !c->stack || !c->starts || !c->reader) {
         MVTP_config_delete(c);
         return nullptr;
     }
@@ -42,6 +43,7 @@ void MVTP_config_delete(MVTP_config *c) {
     MVTP_free(c->name);
     if (c->store) MVTP_strarray_delete(c->store);
     if (c->stack) MVTP_dystrarray_delete(c->stack);
+    if (c->starts) MVTP_intarray_delete(c->starts);
     MVTP_free(c->text);
     MVTP_tpxml_delete(c->reader);
     MVTP_free(c);
@@ -87,11 +89,16 @@ int MVTP_config_loadf(MVTP_config *c, const char *path) {
     return MVTP_config_load(c, text, got);
 }
 
+// The stack's entries are reached through their recorded starts (an entry is its length
+// byte, then the name): counting and indexing the packed array walk it from its front, which
+// made every tag cost the depth of the document.
 void MVTP_config_start_element(void *data, const char *name, const char **attrs) {
     auto *c = static_cast<MVTP_config *>(data);
-    MVTP_dystrarray_add(c->stack, name, -1);
-    int depth = MVTP_dystrarray_sz(c->stack);
-    if (depth < 2 || std::strcmp(MVTP_dystrarray_idx(c->stack, depth - 2), c->name) != 0) return;
+    int start = c->stack->count;
+    if (!MVTP_dystrarray_add(c->stack, name, -1)) return;
+    MVTP_intarray_add(c->starts, start);
+    int depth = MVTP_intarray_sz(c->starts);
+    if (depth < 2 || std::strcmp(c->stack->data + MVTP_intarray_idx(c->starts, depth - 2) + 1, c->name) != 0) return;
 
     MVTP_dystr_replace(c->key, name, -1);
     MVTP_dystr_append(c->key, "|", 1);
@@ -116,8 +123,11 @@ void MVTP_config_start_element(void *data, const char *name, const char **attrs)
 
 void MVTP_config_end_element(void *data, const char *) {
     auto *c = static_cast<MVTP_config *>(data);
-    int depth = MVTP_dystrarray_sz(c->stack);
-    if (depth > 0) MVTP_dystrarray_remove(c->stack, depth - 1);
+    int depth = MVTP_intarray_sz(c->starts);
+    if (depth == 0) return;
+    int start = MVTP_intarray_idx(c->starts, depth - 1);
+    MVTP_array_delete_range(c->stack, start, c->stack->count - start);
+    MVTP_intarray_remove_item(c->starts, depth - 1);
 }
 
 const char *MVTP_config_lookup(MVTP_config *c, const char *element, int, const char *attribute) {

@@ -25,9 +25,16 @@ constexpr int kMaxValue = 512;
 #define NAME "[" NAME_START "][" NAME_START R"(\-.0-9]*)"
 #define WS R"([\n\r\s])"
 #define QUOTED R"((?:"[^"]*"|'[^']*'))"
-#define PI R"(<\?(?:[^?]*(?:\?[^>])?)*\?>)"
+#define PI R"(<\?(?:[^?]++|\?[^>])*+\?>)"
 #define PUBID R"((?:"[-\sa-zA-Z0-9'()+,./:=?;!*#@$_%]*"|'[-\sa-zA-Z0-9()+,./:=?;!*#@$_%]*'))"
 #define ANAME "[a-zA-Z_][-a-zA-Z0-9_]*"
+
+// The repeats of the instruction body, the internal subset and the attribute lists are
+// possessive: each of them ends in only one place, so giving ground back can never make a
+// match, yet on markup left open the matcher would try every way of splitting the text
+// between the loop and its inner run (exponential: 46 bytes ran to PCRE's match limit), and
+// it recurses once per loop pass on the thread's stack, which a long tag overran. The
+// possessive forms match the same texts with the same lengths in a fixed stack.
 
 const char *const kExpressions[17] = {
     R"(^(<!--))",
@@ -36,12 +43,12 @@ const char *const kExpressions[17] = {
     R"(^(\]\]>))",
     R"(^()" PI ")",
     "^(<!DOCTYPE" WS "+" NAME "(?:" WS "+(?:SYSTEM" WS "+" QUOTED "|PUBLIC" WS "+(?:" PUBID ")?" WS "+" QUOTED "))?"
-    WS "?(?:\\[" WS "*(?:(?:<![^>\"']*" QUOTED "?" WS "*>|" PI "|%\\w+;)" WS "?)*\\])?" WS "?>)",
-    "^(<" NAME "(?:\\s+" NAME WS "*=" WS "*" QUOTED ")*" WS "*/\\s*>)",
+    WS "?(?:\\[" WS "*(?:(?:<![^>\"']*+" QUOTED "?" WS "*>|" PI "|%\\w+;)" WS "?)*+\\])?" WS "?>)",
+    "^(<" NAME "(?:\\s+" NAME WS "*=" WS "*" QUOTED ")*+" WS "*/\\s*>)",
     "^(</" NAME WS "*>)",
-    "^(<" NAME "(?:" WS "+" NAME WS "*=" WS "*" QUOTED ")*" WS "*>)",
-    "^(<" ANAME "(?:" WS "+" ANAME WS "*=" WS "*(?:\"[^\"']*\"|'[^\"']*')|" WS "+" ANAME WS "*=[^\\n\\r\\s\"'>]+|" WS
-    "+" ANAME WS "*)*" WS "*>)",
+    "^(<" NAME "(?:" WS "+" NAME WS "*=" WS "*" QUOTED ")*+" WS "*>)",
+    "^(<" ANAME "(?:" WS "+" ANAME "(?:" WS "*=" WS "*(?:\"[^\"']*\"|'[^\"']*')|" WS "*=[^\\n\\r\\s\"'>]+)?)*+" WS
+    "*>)",
     R"(^&(\#?\w+);)",
 #if MVTP_OLDER_VERSION
     R"((^[\n\r\t ]+))",
@@ -133,12 +140,17 @@ int Tokenise(MVTP_tpxml *x, int limit) {
     const char *buf = MVTP_dystr_cstr(x->input);
     int len = ValidUtf8Prefix(reinterpret_cast<const unsigned char *>(buf), MVTP_dystr_sz(x->input));
     int pos = 0;
+    // Once a section's end is missing from the rest of the buffer it is missing from every
+    // later position too; searching again at each token of an unclosed section is quadratic.
+    bool no_cdata_end = false, no_comment_end = false;
+    MVTP_tpxml_pi_scan pi;
     while (pos < len) {
         const char *s = buf + pos;
         int rest = len - pos;
         int token = MVTP_XML_WHITESPACE, n = 0;
         int ov[30];
         for (int i = 0; i <= MVTP_XML_CHAR; ++i) {
+            if (i == MVTP_XML_HEADER && !pi.MayClose(buf, len, pos)) continue;
             if (pcre_exec(x->regexes[i], nullptr, s, rest, 0, PCRE_NO_UTF8_CHECK, ov, 30) >= 0) {
                 token = i;
                 n = ov[1];
@@ -146,14 +158,16 @@ int Tokenise(MVTP_tpxml *x, int limit) {
             }
         }
         if (x->in_cdata && token != MVTP_XML_CDATA_END) {
-            int p = Find(s, rest, "]]>");
+            int p = no_cdata_end ? -1 : Find(s, rest, "]]>");
+            no_cdata_end = p < 0;
             if (p > 0) n = p;
             Character(x, s, n);
         } else if (x->in_comment) {
             if (token == MVTP_XML_COMMENT_END) {
                 x->in_comment = 0;
             } else {
-                int p = Find(s, rest, "-->");
+                int p = no_comment_end ? -1 : Find(s, rest, "-->");
+                no_comment_end = p < 0;
                 if (p > 0) n = p;
             }
         } else {
@@ -202,6 +216,30 @@ int Tokenise(MVTP_tpxml *x, int limit) {
 }
 
 }  // namespace
+
+bool MVTP_tpxml_pi_scan::MayClose(const char *buf, int len, int at) {
+    if (at + 1 >= len || buf[at] != '<' || buf[at + 1] != '?') return true;  // the expression decides
+    if (buf != buf_ || len != len_) {
+        buf_ = buf;
+        len_ = len;
+        dead_.assign(static_cast<size_t>(len), false);
+    }
+    // The body is runs of bytes other than '?' and pairs of '?' and a character other than
+    // '>' (in valid UTF-8 a multi-byte character's other bytes are neither); "?>" ends it.
+    auto step = [&](int i) { return buf[i] != '?' ? i + 1 : i + 1 < len && buf[i + 1] != '>' ? i + 2 : -1; };
+    int i = at + 2;
+    while (i < len && !dead_[i]) {
+        if (buf[i] == '?' && i + 1 < len && buf[i + 1] == '>') return true;
+        int next = step(i);
+        if (next < 0) break;
+        i = next;
+    }
+    for (int k = at + 2; k < len && !dead_[k]; k = step(k)) {
+        dead_[k] = true;
+        if (step(k) < 0) break;
+    }
+    return false;
+}
 
 int MVTP_tpxml_setup_regex(MVTP_tpxml *x) {
     if (!x) return 0;

@@ -64,3 +64,22 @@ TEST(Config, LoadsDocumentsFromTextPiecesAndFiles) {
     EXPECT_STREQ(MVTP_config_lookup(c, "log", 3, "loglevel"), "ERROR");
     MVTP_config_delete(c);
 }
+
+// Depth costs each tag nothing: a document nested 100,000 deep loads (the open-element
+// stack was counted and indexed from its front at every tag), and a root-named element deep
+// inside and the root's children after the nest are still read by their parents.
+TEST(Config, DeeplyNestedDocumentsLoadAndKeepTheirParents) {
+    const int depth = 100000;
+    std::string doc = "<dbconfig><log a='1'/>";
+    for (int i = 0; i < depth; ++i) doc += "<g>";
+    doc += "<dbconfig><inner b='2'/></dbconfig>";
+    for (int i = 0; i < depth; ++i) doc += "</g>";
+    doc += "<log a='3'/></dbconfig>";
+    MVTP_config *c = MVTP_config_new("dbconfig", 8);
+    ASSERT_EQ(MVTP_config_load(c, doc.data(), static_cast<int>(doc.size())), 1);
+    EXPECT_STREQ(MVTP_config_lookup(c, "inner", 5, "b"), "2");
+    EXPECT_EQ(MVTP_config_lookup_n(c, "g", 1), 1);  // only the nest's outermost is a child of the root
+    EXPECT_STREQ(MVTP_config_lookup_idx(c, "log", 3, "a", 1, 1), "3");
+    EXPECT_EQ(MVTP_config_lookup_n(c, "log", 3), 2);
+    MVTP_config_delete(c);
+}

@@ -146,6 +146,121 @@ TEST(Tpxml, MalformedInputNeverFails) {
 
 namespace {
 
+std::string Repeat(const std::string &s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+}  // namespace
+
+// Markup left open or made long, as outside text may hold it. The matcher gets a budget of
+// steps in proportion to the text and a small, fixed depth of recursion (it recurses on the
+// caller's stack): every expression settles within both, and the first to match is the
+// token the markup is.
+TEST(Tpxml, OpenOrLongMarkupIsSettledInLinearWorkAndFixedDepth) {
+    struct Case {
+        std::string text;
+        int token, length;  // length -1: the whole text
+    } cases[] = {
+        {"<?m x=\"a&amp;0b\">big</em> world.</p>", MVTP_XML_CHAR, 1},
+        {"<?" + Repeat("x??", 2000) + ">", MVTP_XML_CHAR, 1},  // every '?' is paired: never closed
+        {"<?x" + Repeat(" a?b", 5000) + "?>", MVTP_XML_HEADER, -1},
+        {"<!DOCTYPE a [" + Repeat("<!x  >", 50), MVTP_XML_CHAR, 1},
+        {"<!DOCTYPE a [" + Repeat("<!ENTITY e \"v\"> <?p?>", 2000) + "]>", MVTP_XML_DOCTYPE, -1},
+        {"<a" + Repeat(" b='1'", 3000) + "/>", MVTP_XML_EMPTY, -1},
+        {"<a" + Repeat(" b='1'", 3000) + ">", MVTP_XML_OPEN, -1},
+        {"<a" + Repeat(" b=1 c", 3000) + ">", MVTP_HTML_OPEN, -1},
+        {"<a" + Repeat(" b  c", 3000), MVTP_XML_CHAR, 1},
+    };
+    MVTP_tpxml *x = MVTP_tpxml_new();
+    ASSERT_NE(x, nullptr);
+    pcre **re = MVTP_tpxml_get_regexs(x);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        int size = static_cast<int>(c.text.size());
+        pcre_extra budget{};
+        budget.flags = PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+        budget.match_limit = 8 * static_cast<unsigned long>(size) + 1000;
+        budget.match_limit_recursion = 16;
+        int token = -1, length = 0;
+        for (int i = 0; i <= MVTP_XML_CHAR; ++i) {
+            int ov[30];
+            int rc = pcre_exec(re[i], &budget, c.text.data(), size, 0, PCRE_NO_UTF8_CHECK, ov, 30);
+            EXPECT_TRUE(rc >= 0 || rc == PCRE_ERROR_NOMATCH) << MVTP_XMLTOKEN_NAMES[i] << " gave " << rc;
+            if (rc >= 0 && token < 0) {
+                token = i;
+                length = ov[1];
+            }
+        }
+        EXPECT_EQ(token, c.token);
+        EXPECT_EQ(length, c.length < 0 ? size : c.length);
+    }
+    MVTP_tpxml_delete(x);
+}
+
+#define WS_ R"([\n\r\s])"
+// The name classes cut to the characters the pieces below hold.
+#define NAME_ "[a-zA-Z_:\\x{C0}-\\x{D6}\\x{D8}-\\x{F6}\\x{F8}-\\x{2FF}][a-zA-Z_:\\x{C0}-\\x{D6}\\x{D8}-\\x{F6}\\x{F8}-\\x{2FF}\\-.0-9]*"
+#define QUOTED_ R"((?:"[^"]*"|'[^']*'))"
+#define PI_ R"(<\?(?:[^?]*(?:\?[^>])?)*\?>)"
+#define PUBID_ R"((?:"[-\sa-zA-Z0-9'()+,./:=?;!*#@$_%]*"|'[-\sa-zA-Z0-9()+,./:=?;!*#@$_%]*'))"
+
+// The same expressions as first written, with every repeat free to give ground back; the
+// possessive forms must match exactly the texts these match, with the same lengths.
+TEST(Tpxml, PossessiveMarkupExpressionsMatchAsTheirPlainForms) {
+    const char *const plain[] = {
+        R"(^(<\?([^?]*(\?[^>])?)*\?>))",
+        "^(<!DOCTYPE" WS_ "+" NAME_ "(?:" WS_ "+(?:SYSTEM" WS_ "+" QUOTED_ "|PUBLIC" WS_ "+(?:" PUBID_ ")?" WS_ "+" QUOTED_
+        "))?" WS_ "?(?:\\[" WS_ "*(?:(?:<![^>\"']*" QUOTED_ "?" WS_ "*>|" PI_ "|%\\w+;)" WS_ "?)*\\])?" WS_ "?>)",
+        "^(<" NAME_ "(?:\\s+" NAME_ WS_ "*=" WS_ "*" QUOTED_ ")*" WS_ "*/\\s*>)",
+        "^(</" NAME_ WS_ "*>)",
+        "^(<" NAME_ "(?:" WS_ "+" NAME_ WS_ "*=" WS_ "*" QUOTED_ ")*" WS_ "*>)",
+        "^(<[a-zA-Z_][-a-zA-Z0-9_]*(?:" WS_ "+[a-zA-Z_][-a-zA-Z0-9_]*" WS_ "*=" WS_ "*(?:\"[^\"']*\"|'[^\"']*')|" WS_
+        "+[a-zA-Z_][-a-zA-Z0-9_]*" WS_ "*=[^\\n\\r\\s\"'>]+|" WS_ "+[a-zA-Z_][-a-zA-Z0-9_]*" WS_ "*)*" WS_ "*>)",
+    };
+    const char *const starts[] = {"<?", "<!DOCTYPE x", "<!DOCTYPE x [", "<a", "<", "</a"};
+    const char *const pieces[] = {"<", "?", ">", "a", " ", "  ", "=", "\"", "'", "/", "[", "]", "<!", "%e;", "SYSTEM",
+                                  "\n", "-", "\xc3\xa9", "1", "<?", "?>", " b='1'", " c=\"2\""};
+    MVTP_tpxml *x = MVTP_tpxml_new();
+    ASSERT_NE(x, nullptr);
+    pcre **ours = MVTP_tpxml_get_regexs(x);
+    const int first = MVTP_XML_HEADER, count = MVTP_HTML_OPEN - MVTP_XML_HEADER + 1;
+    pcre *theirs[count];
+    for (int i = 0; i < count; ++i) {
+        const char *err;
+        int at;
+        theirs[i] = pcre_compile(plain[i], PCRE_UTF8 | (first + i == MVTP_XML_DOCTYPE ? PCRE_DOTALL : 0), &err, &at, nullptr);
+        ASSERT_NE(theirs[i], nullptr) << err;
+    }
+    // Every start followed by every sequence of up to three pieces: short enough for the
+    // plain forms to finish.
+    const int n = sizeof pieces / sizeof *pieces;
+    int compared = 0;
+    for (const char *start : starts) {
+        for (int combo = 0; combo < 1 + n + n * n + n * n * n; ++combo) {
+            std::string text = start;
+            int left = combo, len = 0;
+            while (len < 3 && left >= (len == 0 ? 1 : len == 1 ? n : n * n)) left -= len == 0 ? 1 : len == 1 ? n : n * n, ++len;
+            for (int k = 0; k < len; ++k, left /= n) text += pieces[left % n];
+            int size = static_cast<int>(text.size());
+            for (int i = 0; i < count; ++i) {
+                int ov1[30], ov2[30];
+                int r1 = pcre_exec(theirs[i], nullptr, text.data(), size, 0, PCRE_NO_UTF8_CHECK, ov1, 30);
+                int r2 = pcre_exec(ours[first + i], nullptr, text.data(), size, 0, PCRE_NO_UTF8_CHECK, ov2, 30);
+                ASSERT_EQ(r1 >= 0, r2 >= 0) << MVTP_XMLTOKEN_NAMES[first + i] << " on " << text;
+                if (r1 >= 0) ASSERT_EQ(ov1[1], ov2[1]) << MVTP_XMLTOKEN_NAMES[first + i] << " on " << text;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 60000);
+    for (pcre *p : theirs) pcre_free(p);
+    MVTP_tpxml_delete(x);
+}
+
+namespace {
+
 std::string Escape(const std::string &s) {
     std::string o;
     for (char c : s) {

@@ -302,6 +302,7 @@ int Tokenise(MVTP_tokenise *t, int limit, bool *stopped) {
     *stopped = false;
     bool run = false;
     int run_chars = 0, run_bytes = 0, pos = 0;
+    MVTP_tpxml_pi_scan pi;
     while (pos < MVTP_dystr_sz(t->input)) {
         const char *buf = MVTP_dystr_cstr(t->input);
         const char *s = buf + pos;
@@ -317,7 +318,7 @@ int Tokenise(MVTP_tokenise *t, int limit, bool *stopped) {
                 }
         } else {
             for (int slot = 0; slot <= MVTP_XML_CHAR; ++slot)
-                if (Match(t, slot, s, rest, &n)) {
+                if ((slot != MVTP_XML_HEADER || pi.MayClose(buf, pos + rest, pos)) && Match(t, slot, s, rest, &n)) {
                     token = slot;
                     break;
                 }

@@ -125,3 +125,18 @@ TEST_F(Tokenise, IsoTextKeepsItsSpacesAndLongTextsWaitForTheLookahead) {
     std::string rest = Run("", 1);
     EXPECT_EQ(first + rest, "<parent>" + words + "</parent>");
 }
+
+// An instruction left open ("<?" without its "?>") is text, its '<' escaped, at any length:
+// the matcher once ran to its step limit on each "<?", and a long text of them took minutes.
+TEST_F(Tokenise, OpenInstructionsAreTextAtAnyLength) {
+    const std::string text = "<p>Hellso <?m x=\"a&amp;0b\">big</em> world.</p>";
+    Start(MVTP_TPC_TK, Mode("lax"));
+    tpc->tokenise->marks = 0;
+    EXPECT_EQ(Run(text), "<p>Hellso &lt;?m x=\"a&amp;0b\"&gt;big<xmlfixbadclose/> world.</p>");
+    std::string many;
+    for (int i = 0; i < 20000; ++i) many += text;
+    std::string out = Run(many);
+    int open = 0;
+    for (size_t at = out.find("&lt;?m"); at != std::string::npos; at = out.find("&lt;?m", at + 1)) ++open;
+    EXPECT_EQ(open, 20000);
+}

@@ -14,6 +14,7 @@ struct MVTP_config {
     MVTP_array *stack;   // names of the open elements, innermost last
     char *text;          // document text read from a file, or null
     MVTP_tpxml *reader;  // parses into this configuration
+    MVTP_array *starts;  // int: where each open element's entry begins in the stack
 };
 
 struct MVTP_configsettings {

@@ -9,6 +9,8 @@
 
 #include <pcre.h>
 
+#include <vector>
+
 enum {
     MVTP_XML_COMMENT_START, MVTP_XML_COMMENT_END, MVTP_XML_CDATA_START, MVTP_XML_CDATA_END,
     MVTP_XML_HEADER, MVTP_XML_DOCTYPE, MVTP_XML_EMPTY, MVTP_XML_CLOSE, MVTP_XML_OPEN,
@@ -70,3 +72,19 @@ int MVTP_tpxml_get_compiled_regex(MVTP_tpxml *x, int i, MVTP_fixedbuf *buf);
 // cannot be opened.
 int MVTP_tpxml_test(const char *path, int chunk);
 const char *MVTP_get_keyval(const char *text, int len, const char **name, int *nlen, const char **value, int *vlen);
+
+// Whether a processing instruction opened at a "<?" of one buffer can end within it, which
+// settles the XMLHeader expression before it runs. The expression's match is found by a
+// scan that never turns back, so an instruction left open costs a scan to the buffer's end;
+// from the many "<?" of one open stretch those scans fall into the same steps, and each step
+// a failed scan took is remembered, which keeps all the scans of one pass linear.
+class MVTP_tpxml_pi_scan {
+public:
+    // A buffer other than the one seen last (moved, grown or changed) is learnt afresh.
+    bool MayClose(const char *buf, int len, int at);
+
+private:
+    const char *buf_ = nullptr;
+    int len_ = -1;
+    std::vector<bool> dead_;  // steps from which the scan runs off the end
+};
