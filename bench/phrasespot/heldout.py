@@ -57,7 +57,9 @@ def equal_error_rate(genuine, impostor):
 def speaker_trials(build, models, language, phrase, work):
     """Each held-out voice enrolled from three recordings of the phrase (training voices'
     recordings as the anti-speaker), then verified against its own other recordings and
-    every other held-out voice's; the equal-error rate of the scores."""
+    every other held-out voice's; the equal-error rate of the scores, which spot_verify
+    calibrates per user on the enrolment (one threshold serves every user). The recordings
+    are synthesised the same on every run (sox -R), so the figure repeats."""
     voices = ts.VOICES[language]["held_out"]
     texts = ts.PHRASES[(language, phrase)]
     tmp = os.path.join(work, "v.wav")
