@@ -4,15 +4,19 @@
 //   enrol <file>          a recording of the phrase by the user (subject 1)
 //   anti <file>           a recording of the phrase by someone else (the anti-speaker)
 //   adapt                 adapts the user's network once the recordings are in
-//   test <label> <file>   prints "<label> <score>" ("<label> none" when the search finds
-//                         no phrase in the file)
+//   test <label> <file>   prints "<label> <score> <raw score>", each "none" when the
+//                         search finds no phrase in the file (the score also when the
+//                         enrolment set no calibration)
 //   reset                 a new speaker object
 //
 // The score is the user's calibrated one, as a host sets one threshold for all its users:
 // Speaker_verify's score (-1..1) less its mean over the anti-speaker recordings, divided by
 // the distance from that mean to its mean over the user's own enrolment recordings, so
 // that 0 stands for the others heard at enrolment and 1 for the user. Without the mapping
-// each user's scores sit in a band of their own, and no one threshold serves them all.
+// each user's scores sit in a band of their own, and no one threshold serves them all. An
+// enrolment whose own recordings score no higher than the others' sets no calibration: a
+// host would ask for new recordings, and every test of that user is refused. The raw
+// score is Speaker_verify's own.
 //
 //   spot_verify <net file> <search file> < commands
 #include <stdio.h>
@@ -74,7 +78,7 @@ int main(int argc, char** argv) {
     Speaker* sp = Fresh();
     // The recordings the user and the anti-speakers gave, and the calibration they set.
     std::vector<std::vector<int16_t>> enrolled, others;
-    float othersMean = 0, span = 1;
+    float othersMean = 0, span = 0;  // span 0: no calibration
     char line[4096];
     int status = 0;
     while (status == 0 && fgets(line, sizeof line, stdin) != nullptr) {
@@ -107,26 +111,27 @@ int main(int argc, char** argv) {
                 continue;
             }
             float own = 0;
-            if (!MeanScore(r, search, sp, enrolled, &own) || !MeanScore(r, search, sp, others, &othersMean) ||
-                own <= othersMean) {
+            span = 0;
+            if (MeanScore(r, search, sp, enrolled, &own) && MeanScore(r, search, sp, others, &othersMean) &&
+                own > othersMean)
+                span = own - othersMean;
+            else
                 fprintf(stderr, "spot_verify: the enrolment does not set the user apart from the others\n");
-                status = 1;
-                continue;
-            }
-            span = own - othersMean;
         } else if (strcmp(command, "test") == 0) {
             float score = 0;
-            if (Score(r, search, sp, audio, &score))
-                printf("%s %.6f\n", label, (score - othersMean) / span);
+            if (!Score(r, search, sp, audio, &score))
+                printf("%s none none\n", label);
+            else if (span > 0)
+                printf("%s %.6f %.6f\n", label, (score - othersMean) / span, score);
             else
-                printf("%s none\n", label);
+                printf("%s none %.6f\n", label, score);
         } else if (strcmp(command, "reset") == 0) {
             Speaker_destroy(sp);
             sp = Fresh();
             enrolled.clear();
             others.clear();
             othersMean = 0;
-            span = 1;
+            span = 0;
         } else {
             fprintf(stderr, "spot_verify: unknown command %s\n", command);
             status = 1;
