@@ -61,13 +61,19 @@ PHRASES = {
 # alone and the phrases of the table said with other words. A phrase of the list is never
 # a negative for itself.
 CONFUSABLE = {
-    "english": ["hello", "genie", "genie hello", "hello there", "hello everyone", "a genie in a bottle", "hello genie",
-                "mobile", "Q", "Z", "Q Z", "mobile phone", "easy mobile", "Q Z mobile"],
+    "english": ["hello", "genie", "genie hello", "hello there", "hello everyone", "a genie in a bottle"],
     "spanish": ["jelou", "yini", "hola", "cu zeta", "móvil", "móbail", "zeta", "hola a todos", "jelou yini",
                 "cu zeta móbail", "un genio en la botella"],
     "korean": ["지니", "헬로", "나비", "비서", "유피", "알라", "보이", "지니 씨", "안녕 지니", "나비가 날아요",
-               "유비 씨", "홈런", "헬로 지니", "지니야", "나비야", "유피야", "유비서", "알라딘", "홈 보이", "모바일", "큐지",
-               "모바일 폰", "큐지 모바일"],
+               "유비 씨", "홈런", "헬로 지니", "지니야", "나비야", "유피야", "유비서", "알라딘", "홈 보이"],
+}
+
+# Near-misses of one phrase alone, after its language's: the words and letters of the
+# phrase said apart and the other phrases of the table. (The earlier phrases' training
+# stays as it was.)
+CONFUSABLE_OF = {
+    ("english", "qz_mobile"): ["hello genie", "mobile", "Q", "Z", "Q Z", "mobile phone", "easy mobile"],
+    ("korean", "qz_mobile"): ["모바일", "큐지", "모바일 폰"],
 }
 
 # Voices by language: (kind, name). The held-out ones are never trained on.
@@ -252,7 +258,7 @@ def build_data(args, language, phrase, rng):
     durations = []
     babble = col.babble
     neg_texts = sentences(negatives_per_voice * len(voices) + 8, rng, language=language)
-    confusable = [c for c in CONFUSABLE[language] if c not in texts]
+    confusable = [c for c in CONFUSABLE[language] + CONFUSABLE_OF.get((language, phrase), []) if c not in texts]
     # A short corpus comes round again in other voices.
     others = [[neg_texts[(vi * negatives_per_voice + k) % len(neg_texts)] for k in range(negatives_per_voice)] +
               [confusable[(2 * vi + k) % len(confusable)] for k in range(2)] for vi in range(len(voices))]
@@ -464,15 +470,17 @@ def spot_counts(spot, stem, files, jobs=1):
     return counts, seconds
 
 
-def word_list_sentences(count, rng, language="english"):
-    """Sentences of 5 to 12 words drawn from Debian's word list of the language: other
-    speech whose word sequences neither the training nor the benchmark ever says."""
+def word_list_sentences(count, rng, language="english", phrase="hello_genie"):
+    """Sentences of 5 to 12 words drawn from Debian's word list of the language, without
+    the phrase's own words: other speech whose word sequences neither the training nor the
+    benchmark ever says."""
     with open(WORD_LISTS[language], errors="replace") as f:
         # hunspell's lists give each word's affix classes after a slash.
         listed = (line.split("/")[0].strip() for line in f)
         letters = "a-záéíóúñü" if language == "spanish" else "a-z"
-        words = sorted(set(w for w in listed if re.fullmatch("[%s]{2,9}" % letters, w)) -
-                       {"genie", "hello", "mobile", "jelou", "yini", "móbail"})
+        own = {"genie", "hello"} | set(w.lower() for text in PHRASES.get((language, phrase), [])
+                                       for w in re.findall(r"\w+", text))
+        words = sorted(set(w for w in listed if re.fullmatch("[%s]{2,9}" % letters, w)) - own)
     return [" ".join(words[i] for i in rng.choice(len(words), size=rng.integers(5, 13))) for _ in range(count)]
 
 
@@ -507,7 +515,7 @@ def development_set(args, rng, babble):
     dev = os.path.join(args.work, "dev")
     os.makedirs(dev, exist_ok=True)
     if args.language in WORD_LISTS:
-        others = word_list_sentences(per_voice * len(talkers), np.random.default_rng(7), args.language)
+        others = word_list_sentences(per_voice * len(talkers), np.random.default_rng(7), args.language, args.phrase)
     else:  # the one Korean corpus is short: each voice says each sentence once
         others = sentences(per_voice * len(talkers), np.random.default_rng(7), language=args.language)
         per_voice = min(per_voice, len(others))
