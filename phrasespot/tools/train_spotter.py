@@ -90,11 +90,13 @@ VOICES = {
                      ("espeak", "en-029+f3"), ("espeak", "en-us+m7"), ("espeak", "en-gb+f5")],
     },
     # espeak-ng's Spanish (Spain) and Latin American voices are the Spanish Debian ships;
-    # their variants stand for the speakers, and whole variants are held out.
+    # their variants stand for the speakers, and whole variants are held out. Breathy and
+    # high variants are among the trained, or the breathy held-out one goes unheard.
     "spanish": {
         "train": [("espeak", v + s) for v in ("es", "es-419")
-                  for s in ("", "+m1", "+m2", "+m3", "+m4", "+m5", "+f1", "+f2", "+f4", "+klatt", "+Andy", "+Annie",
-                            "+Gene", "+Jacky", "+Steph", "+grandma", "+norbert", "+Adam", "+anika", "+victor")],
+                  for s in ("", "+m1", "+m2", "+m3", "+m4", "+m5", "+m6", "+f1", "+f2", "+f4", "+klatt", "+Andy",
+                            "+Annie", "+Denis", "+Gene", "+Jacky", "+Michael", "+Steph", "+Zac", "+grandma", "+norbert",
+                            "+Alex", "+Adam", "+Antonio", "+Andrea", "+anika", "+caleb", "+sandro", "+victor")],
         "dev": [("espeak", "es+f5"), ("espeak", "es-419+m8"), ("espeak", "es+Robert"), ("espeak", "es-419+Mario")],
         "held_out": [("espeak", "es+f3"), ("espeak", "es-419+m7"), ("espeak", "es+Alicia"),
                      ("espeak", "es-419+Mr_Serious"), ("espeak", "es+Edward"), ("espeak", "es-419+Linda")],
