@@ -277,7 +277,7 @@ def build_data(args, language, phrase, rng):
     said = iter(spoken(jobs, args.work, effects))
     for vi, (kind, voice) in enumerate(voices):
         talkers = babble_of(babble)
-        for ti, text in enumerate(texts):
+        for _ in texts:
             for x in next(said):
                 x = x.astype(np.float64)
                 span = speech_span(x)
@@ -292,7 +292,7 @@ def build_data(args, language, phrase, rng):
                 kind_noise = ["white", "pink", "babble"][rng.integers(0, 3)]
                 col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers),
                         frame_labels(len(x), span))
-        for text in others[vi]:
+        for _ in others[vi]:
             x = next(said)[0].astype(np.float64)
             babble.append(x)
             sp = speech_span(x)
