@@ -57,7 +57,9 @@ def equal_error_rate(genuine, impostor):
 def speaker_trials(build, models, language, phrase, work):
     """Each held-out voice enrolled from three recordings of the phrase (training voices'
     recordings as the anti-speaker), then verified against its own other recordings and
-    every other held-out voice's; the equal-error rate of the scores."""
+    every other held-out voice's; the equal-error rate of the scores, which spot_verify
+    calibrates per user on the enrolment (one threshold serves every user). The recordings
+    are synthesised the same on every run (sox -R), so the figure repeats."""
     voices = ts.VOICES[language]["held_out"]
     texts = ts.PHRASES[(language, phrase)]
     tmp = os.path.join(work, "v.wav")
@@ -86,17 +88,20 @@ def speaker_trials(build, models, language, phrase, work):
                           os.path.join(models, "%s_%s_search.raw" % (phrase, language))],
                          input="\n".join(commands).encode(), stdout=subprocess.PIPE, check=True,
                          env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.decode()
-    genuine, impostor, unfound = [], [], 0
+    # Calibrated scores, then Speaker_verify's own; a phrase not found is refused.
+    scores = {"genuine": ([], []), "impostor": ([], [])}
+    unfound = 0
     for line in out.splitlines():
-        label, score = line.split()
-        if score == "none":
-            unfound += 1
-            score = "-1"  # a phrase not found is refused
-        (genuine if label == "genuine" else impostor).append(float(score))
+        label, calibrated, raw = line.split()
+        unfound += raw == "none"
+        for kept, score in zip(scores[label], (calibrated, raw)):
+            kept.append(-1.0 if score == "none" else float(score))
     for files in said.values():
         for f in files:
             os.remove(f)
-    return equal_error_rate(genuine, impostor), len(genuine), len(impostor), unfound
+    genuine, impostor = scores["genuine"], scores["impostor"]
+    return (equal_error_rate(genuine[0], impostor[0]), equal_error_rate(genuine[1], impostor[1]), len(genuine[0]),
+            len(impostor[0]), unfound)
 
 
 def main():
@@ -119,10 +124,10 @@ def main():
     # A stopped run still removes its recordings.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory() as work:
-        eer, n_genuine, n_impostor, unfound = speaker_trials(args.build, models, args.language, args.phrase, work)
-        print("%s %s speaker verification between held-out voices: equal-error rate %.1f%% (%d genuine, %d impostor"
-              " trials; %d without a phrase found)" % (args.language, args.phrase, 100 * eer, n_genuine, n_impostor,
-                                                       unfound), flush=True)
+        eer, raw, n_genuine, n_impostor, unfound = speaker_trials(args.build, models, args.language, args.phrase, work)
+        print("%s %s speaker verification between held-out voices: equal-error rate %.1f%% calibrated, %.1f%%"
+              " uncalibrated (%d genuine, %d impostor trials; %d without a phrase found)" %
+              (args.language, args.phrase, 100 * eer, 100 * raw, n_genuine, n_impostor, unfound), flush=True)
         if args.speakers_only:
             return
         tmp = os.path.join(work, "s.wav")

@@ -7,7 +7,7 @@ set -euo pipefail
 : "${BUILD:?BUILD must name a build tree}"
 source "$(dirname "${BASH_SOURCE[0]}")/../timing.sh"
 bin="$BUILD/out/bin/bench_phrasespot"
-models="$BUILD/phrasespot/models"
+models="$BUILD/phrasespot/test_models"
 ir() {  # instructions callgrind counts for one run
     valgrind --tool=callgrind --callgrind-out-file=/dev/null "$bin" "$models" "$@" 2>&1 >/dev/null |
         sed -n 's/.*Collected : \([0-9]*\).*/\1/p'

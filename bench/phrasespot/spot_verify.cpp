@@ -4,9 +4,19 @@
 //   enrol <file>          a recording of the phrase by the user (subject 1)
 //   anti <file>           a recording of the phrase by someone else (the anti-speaker)
 //   adapt                 adapts the user's network once the recordings are in
-//   test <label> <file>   prints "<label> <score>", the score in -1..1 ("<label> none"
-//                         when the search finds no phrase in the file)
+//   test <label> <file>   prints "<label> <score> <raw score>", each "none" when the
+//                         search finds no phrase in the file (the score also when the
+//                         enrolment set no calibration)
 //   reset                 a new speaker object
+//
+// The score is the user's calibrated one, as a host sets one threshold for all its users:
+// Speaker_verify's score (-1..1) less its mean over the anti-speaker recordings, divided by
+// the distance from that mean to its mean over the user's own enrolment recordings, so
+// that 0 stands for the others heard at enrolment and 1 for the user. Without the mapping
+// each user's scores sit in a band of their own, and no one threshold serves them all. An
+// enrolment whose own recordings score no higher than the others' sets no calibration: a
+// host would ask for new recordings, and every test of that user is refused. The raw
+// score is Speaker_verify's own.
 //
 //   spot_verify <net file> <search file> < commands
 #include <stdio.h>
@@ -35,6 +45,29 @@ Speaker* Fresh() {
     return sp;
 }
 
+// Speaker_verify's score of a recording; false when the search finds no phrase in it.
+bool Score(zqvRecog* r, zqvSearch* search, Speaker* sp, std::vector<int16_t>& audio, float* score) {
+    float own = 0, anti = 0;
+    return speakertools::PresentPhrase(r, search, sp, audio.data(), static_cast<uint32_t>(audio.size())) &&
+           Speaker_verify(sp, kUser, search->vit, nullptr, score, &own, &anti, nullptr) == 1;
+}
+
+// The mean score of the recordings whose phrase is found, or false when none is.
+bool MeanScore(zqvRecog* r, zqvSearch* search, Speaker* sp, std::vector<std::vector<int16_t>>& recordings,
+               float* mean) {
+    double sum = 0;
+    int found = 0;
+    for (std::vector<int16_t>& audio : recordings) {
+        float score = 0;
+        if (!Score(r, search, sp, audio, &score)) continue;
+        sum += score;
+        ++found;
+    }
+    if (found == 0) return false;
+    *mean = static_cast<float>(sum / found);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +76,9 @@ int main(int argc, char** argv) {
     zqvRecog* r = pair->r;
     zqvSearch* search = pair->search;
     Speaker* sp = Fresh();
+    // The recordings the user and the anti-speakers gave, and the calibration they set.
+    std::vector<std::vector<int16_t>> enrolled, others;
+    float othersMean = 0, span = 0;  // span 0: no calibration
     char line[4096];
     int status = 0;
     while (status == 0 && fgets(line, sizeof line, stdin) != nullptr) {
@@ -62,25 +98,40 @@ int main(int argc, char** argv) {
         if (strcmp(command, "enrol") == 0 || strcmp(command, "anti") == 0) {
             // A recording whose phrase the search does not find is left out, as a host
             // asks for another.
-            storeFeatsFromWaveform(sp, strcmp(command, "enrol") == 0 ? kUser : kAnti, r->desc->features,
-                                   search->fixedScores, r->desc->acousticModel, search, SPEAKER_SEARCH_PHRASESPOT,
-                                   audio.data(), n, 1);
+            const bool user = strcmp(command, "enrol") == 0;
+            if (storeFeatsFromWaveform(sp, user ? kUser : kAnti, r->desc->features, search->fixedScores,
+                                       r->desc->acousticModel, search, SPEAKER_SEARCH_PHRASESPOT, audio.data(), n,
+                                       1) == 1)
+                (user ? enrolled : others).push_back(audio);
         } else if (strcmp(command, "adapt") == 0) {
             if (Speaker_adaptNet(sp, kUser, r->desc->names, r->desc->acousticModel, 0, "", 0, 0, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, nullptr) != 1) {
                 fprintf(stderr, "spot_verify: adaptation failed\n");
                 status = 1;
+                continue;
             }
-        } else if (strcmp(command, "test") == 0) {
-            float score = 0, own = 0, anti = 0;
-            if (speakertools::PresentPhrase(r, search, sp, audio.data(), n) &&
-                Speaker_verify(sp, kUser, search->vit, nullptr, &score, &own, &anti, nullptr) == 1)
-                printf("%s %.6f\n", label, score);
+            float own = 0;
+            span = 0;
+            if (MeanScore(r, search, sp, enrolled, &own) && MeanScore(r, search, sp, others, &othersMean) &&
+                own > othersMean)
+                span = own - othersMean;
             else
-                printf("%s none\n", label);
+                fprintf(stderr, "spot_verify: the enrolment does not set the user apart from the others\n");
+        } else if (strcmp(command, "test") == 0) {
+            float score = 0;
+            if (!Score(r, search, sp, audio, &score))
+                printf("%s none none\n", label);
+            else if (span > 0)
+                printf("%s %.6f %.6f\n", label, (score - othersMean) / span, score);
+            else
+                printf("%s none %.6f\n", label, score);
         } else if (strcmp(command, "reset") == 0) {
             Speaker_destroy(sp);
             sp = Fresh();
+            enrolled.clear();
+            others.clear();
+            othersMean = 0;
+            span = 0;
         } else {
             fprintf(stderr, "spot_verify: unknown command %s\n", command);
             status = 1;

@@ -4,7 +4,8 @@
 Training speech comes from the text-to-speech voices Debian ships (flite, festival,
 espeak-ng with its variants), widened with sox tempo, pitch and reverberation and with
 level changes and noise mixed in; negatives are the same voices speaking other texts
-(Debian's licence texts; for Korean, sentences of our own in korean_sentences.txt). The frames are the recogniser's own (spotfeatures runs the
+(Debian's licence texts; for Korean and Spanish, sentences of our own in
+korean_sentences.txt and spanish_sentences.txt). The frames are the recogniser's own (spotfeatures runs the
 engine's front end); the phrase is cut into equal sub-phrase units, and a one-hidden-
 layer network learns them, the pause unit, and "none of them" for all other speech.
 spotmodel then writes the net file and the search file.
@@ -43,6 +44,10 @@ PHRASES = {
     # (language, phrase): the texts a speaker of the language says it as
     ("english", "hello_genie"): ["hello genie", "hello, genie", "hello genie!"],
     ("english", "qz_mobile"): ["Q Z mobile", "Q Z, mobile", "Q Z mobile!"],
+    # Spanish speakers say the English words as Spanish sounds spell them.
+    ("spanish", "qz_mobile"): ["cu zeta móbail", "cu zeta, móbail", "cu zeta móbail!"],
+    ("spanish", "hello_genie"): ["jelou yini", "jelou, yini", "jelou yini!"],
+    ("korean", "qz_mobile"): ["큐지 모바일", "큐지, 모바일", "큐지 모바일!"],
     ("korean", "hello_genie"): ["헬로 지니", "헬로, 지니", "헬로 지니!"],
     ("korean", "home_boy"): ["홈 보이", "홈보이", "홈 보이!"],
     ("korean", "genie_ya"): ["지니야", "지니야!", "지니야?"],
@@ -57,8 +62,18 @@ PHRASES = {
 # a negative for itself.
 CONFUSABLE = {
     "english": ["hello", "genie", "genie hello", "hello there", "hello everyone", "a genie in a bottle"],
+    "spanish": ["jelou", "yini", "hola", "cu zeta", "móvil", "móbail", "zeta", "hola a todos", "jelou yini",
+                "cu zeta móbail", "un genio en la botella"],
     "korean": ["지니", "헬로", "나비", "비서", "유피", "알라", "보이", "지니 씨", "안녕 지니", "나비가 날아요",
                "유비 씨", "홈런", "헬로 지니", "지니야", "나비야", "유피야", "유비서", "알라딘", "홈 보이"],
+}
+
+# Near-misses of one phrase alone, after its language's: the words and letters of the
+# phrase said apart and the other phrases of the table. (The earlier phrases' training
+# stays as it was.)
+CONFUSABLE_OF = {
+    ("english", "qz_mobile"): ["hello genie", "mobile", "Q", "Z", "Q Z", "mobile phone", "easy mobile"],
+    ("korean", "qz_mobile"): ["모바일", "큐지", "모바일 폰"],
 }
 
 # Voices by language: (kind, name). The held-out ones are never trained on.
@@ -74,6 +89,18 @@ VOICES = {
         "held_out": [("flite", "rms"), ("festival", "cmu_us_slt_arctic_hts"), ("espeak", "en-029"),
                      ("espeak", "en-029+f3"), ("espeak", "en-us+m7"), ("espeak", "en-gb+f5")],
     },
+    # espeak-ng's Spanish (Spain) and Latin American voices are the Spanish Debian ships;
+    # their variants stand for the speakers, and whole variants are held out. Breathy and
+    # high variants are among the trained, or the breathy held-out one goes unheard.
+    "spanish": {
+        "train": [("espeak", v + s) for v in ("es", "es-419")
+                  for s in ("", "+m1", "+m2", "+m3", "+m4", "+m5", "+m6", "+f1", "+f2", "+f4", "+klatt", "+Andy",
+                            "+Annie", "+Denis", "+Gene", "+Jacky", "+Michael", "+Steph", "+Zac", "+grandma", "+norbert",
+                            "+Alex", "+Adam", "+Antonio", "+Andrea", "+anika", "+caleb", "+sandro", "+victor")],
+        "dev": [("espeak", "es+f5"), ("espeak", "es-419+m8"), ("espeak", "es+Robert"), ("espeak", "es-419+Mario")],
+        "held_out": [("espeak", "es+f3"), ("espeak", "es-419+m7"), ("espeak", "es+Alicia"),
+                     ("espeak", "es-419+Mr_Serious"), ("espeak", "es+Edward"), ("espeak", "es-419+Linda")],
+    },
     # espeak-ng is the one Korean voice Debian ships; its variants (other pitch, formants
     # and voicing) stand for the speakers, and whole variants are held out. High voices and
     # breathy ones are among the trained, or a breathy high held-out voice goes unheard.
@@ -88,6 +115,10 @@ VOICES = {
                      ("espeak", "ko+Edward"), ("espeak", "ko+Linda")],
     },
 }
+
+
+# Synthesisers and the engine's pipe run this many at once.
+SYNTHESIS_THREADS = min(4, os.cpu_count() or 1)
 
 
 def run(cmd, **kw):
@@ -167,10 +198,10 @@ def clip16(x):
 
 def sentences(count, rng, held_out=False, language="english"):
     """Sentences of other speech: of 4 to 14 words from Debian's licence texts (English),
-    or our own Korean ones; every other one for the training, the rest held out for the
-    benchmark."""
-    if language == "korean":
-        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "korean_sentences.txt")) as f:
+    or our own Korean and Spanish ones; every other one for the training, the rest held out
+    for the benchmark."""
+    if language in OWN_SENTENCES:
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), OWN_SENTENCES[language])) as f:
             parts = [line.strip() for line in f if line.strip() and not line.startswith("#")]
         parts = parts[1 if held_out else 0::2]
         return [parts[i] for i in rng.choice(len(parts), size=min(count, len(parts)), replace=False)]
@@ -229,14 +260,26 @@ def build_data(args, language, phrase, rng):
     durations = []
     babble = col.babble
     neg_texts = sentences(negatives_per_voice * len(voices) + 8, rng, language=language)
-    confusable = [c for c in CONFUSABLE[language] if c not in texts]
-    tmp = os.path.join(args.work, "synth.wav")
+    confusable = [c for c in CONFUSABLE[language] + CONFUSABLE_OF.get((language, phrase), []) if c not in texts]
+    # A short corpus comes round again in other voices.
+    others = [[neg_texts[(vi * negatives_per_voice + k) % len(neg_texts)] for k in range(negatives_per_voice)] +
+              [confusable[(2 * vi + k) % len(confusable)] for k in range(2)] for vi in range(len(voices))]
+    # Everything is synthesised first, a few at a time; the rest draws on the random
+    # generator in one order, so the data stays the same whatever the synthesis order.
+    jobs, effects = [], []
+    for vi, (kind, voice) in enumerate(voices):
+        for ti, text in enumerate(texts):
+            jobs.append((kind, voice, text))
+            effects.append(widen if ti == 0 else widen[:2])
+        for text in others[vi]:
+            jobs.append((kind, voice, text))
+            effects.append([[]])
+    said = iter(spoken(jobs, args.work, effects))
     for vi, (kind, voice) in enumerate(voices):
         talkers = babble_of(babble)
-        for ti, text in enumerate(texts):
-            synthesise(kind, voice, text, tmp)
-            for effects in widen if ti == 0 else widen[:2]:
-                x = to_samples(tmp, effects)
+        for _ in texts:
+            for x in next(said):
+                x = x.astype(np.float64)
                 span = speech_span(x)
                 if span is None:
                     continue
@@ -249,11 +292,8 @@ def build_data(args, language, phrase, rng):
                 kind_noise = ["white", "pink", "babble"][rng.integers(0, 3)]
                 col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers),
                         frame_labels(len(x), span))
-        # A short corpus comes round again in other voices.
-        mine = [neg_texts[(vi * negatives_per_voice + k) % len(neg_texts)] for k in range(negatives_per_voice)]
-        for text in mine + [confusable[(2 * vi + k) % len(confusable)] for k in range(2)]:
-            synthesise(kind, voice, text, tmp)
-            x = to_samples(tmp)
+        for _ in others[vi]:
+            x = next(said)[0].astype(np.float64)
             babble.append(x)
             sp = speech_span(x)
             lab = frame_labels(len(x), None)
@@ -340,7 +380,9 @@ GARBAGE = list(range(-1000, -2501, -150))
 # The phrase's entry score (the search's threshold): a lower one asks the whole phrase for
 # a wider margin over the garbage path, whatever its length. The strictest first.
 BASE = [-1280, -960, -640]
-WORD_LIST = "/usr/share/dict/american-english"
+# Word lists Debian ships, the development hour's other speech is drawn from.
+WORD_LISTS = {"english": "/usr/share/dict/american-english", "spanish": "/usr/share/hunspell/es_ES.dic"}
+OWN_SENTENCES = {"korean": "korean_sentences.txt", "spanish": "spanish_sentences.txt"}
 
 
 def write_spec(path, phrase, w1, w2, durations, garbage, base):
@@ -412,35 +454,52 @@ def main():
         f.write(key + "\n")
 
 
-def spot_counts(spot, stem, files):
-    """Reports of the engine for each file of 16 kHz samples, as the app's glue pipes them."""
-    out = subprocess.run([spot, stem + "_net.raw", stem + "_search.raw"], input="\n".join(files).encode(),
-                         stdout=subprocess.PIPE, check=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout
+def spot_counts(spot, stem, files, jobs=1):
+    """Reports of the engine for each file of 16 kHz samples, as the app's glue pipes them.
+    The pipe is reset before each file, so the files may run in `jobs` processes at once."""
+    def part(chunk):
+        return subprocess.run([spot, stem + "_net.raw", stem + "_search.raw"], input="\n".join(chunk).encode(),
+                              stdout=subprocess.PIPE, check=True,
+                              env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout
+    size = max(1, -(-len(files) // jobs))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        outs = list(pool.map(part, [files[i:i + size] for i in range(0, len(files), size)]))
     counts, seconds = {}, 0.0
-    for line in out.decode().splitlines():
+    for line in b"".join(outs).decode().splitlines():
         path, n, t = line.rsplit(" ", 2)
         counts[path] = int(n)
         seconds += float(t)
     return counts, seconds
 
 
-def word_list_sentences(count, rng):
-    """Sentences of 5 to 12 words drawn from Debian's word list: other speech whose word
-    sequences neither the training (the licence texts) nor the benchmark ever says."""
-    with open(WORD_LIST, errors="replace") as f:
-        words = sorted(set(w.strip() for w in f if re.fullmatch(r"[a-z]{2,9}", w.strip())) - {"genie", "hello"})
+def word_list_sentences(count, rng, language="english", phrase="hello_genie"):
+    """Sentences of 5 to 12 words drawn from Debian's word list of the language, without
+    the phrase's own words: other speech whose word sequences neither the training nor the
+    benchmark ever says."""
+    with open(WORD_LISTS[language], errors="replace") as f:
+        # hunspell's lists give each word's affix classes after a slash.
+        listed = (line.split("/")[0].strip() for line in f)
+        letters = "a-záéíóúñü" if language == "spanish" else "a-z"
+        own = {"genie", "hello"} | set(w.lower() for text in PHRASES.get((language, phrase), [])
+                                       for w in re.findall(r"\w+", text))
+        words = sorted(set(w for w in listed if re.fullmatch("[%s]{2,9}" % letters, w)) - own)
     return [" ".join(words[i] for i in rng.choice(len(words), size=rng.integers(5, 13))) for _ in range(count)]
 
 
-def spoken(jobs, work):
-    """16 kHz samples of each (kind, voice, text), synthesised a few at a time."""
+def spoken(jobs, work, effects=None):
+    """16 kHz samples of each (kind, voice, text), synthesised a few at a time; with
+    `effects` (a list of sox effect lists for each job), the list of the samples through
+    each of the job's effects, as 16-bit integers."""
     def one(i):
         wav = os.path.join(work, "synth%d.wav" % i)
         synthesise(*jobs[i], wav)
-        x = to_samples(wav)
+        if effects is None:
+            x = to_samples(wav)
+        else:
+            x = [to_samples(wav, e).astype("<i2") for e in effects[i]]
         os.remove(wav)
         return x
-    with concurrent.futures.ThreadPoolExecutor(max_workers=min(4, os.cpu_count() or 1)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(max_workers=SYNTHESIS_THREADS) as pool:
         return list(pool.map(one, range(len(jobs))))
 
 
@@ -457,8 +516,8 @@ def development_set(args, rng, babble):
     per_voice = 6 if args.size == "ci" else 900 // len(talkers)
     dev = os.path.join(args.work, "dev")
     os.makedirs(dev, exist_ok=True)
-    if args.language == "english":
-        others = word_list_sentences(per_voice * len(talkers), np.random.default_rng(7))
+    if args.language in WORD_LISTS:
+        others = word_list_sentences(per_voice * len(talkers), np.random.default_rng(7), args.language, args.phrase)
     else:  # the one Korean corpus is short: each voice says each sentence once
         others = sentences(per_voice * len(talkers), np.random.default_rng(7), language=args.language)
         per_voice = min(per_voice, len(others))
@@ -496,7 +555,7 @@ def tune(args, write_pair, rng, babble):
 
     def counts(cell, files):
         write_pair((GARBAGE[cell[1]], BASE[cell[0]]), stem)
-        return spot_counts(args.spot, stem, files)[0] if files else {}
+        return spot_counts(args.spot, stem, files, SYNTHESIS_THREADS)[0] if files else {}
 
     loosest = counts(grid[-1], files_n)
     few = [f for f in files_n if loosest[f] > 0]
@@ -542,7 +601,7 @@ def input_hash(args):
                  os.path.join(here, "..", "frontend", "frontend.cpp")):
         with open(path, "rb") as f:
             h.update(f.read())
-    for path in (os.path.join(here, "korean_sentences.txt"), WORD_LIST):
+    for path in [os.path.join(here, name) for name in sorted(OWN_SENTENCES.values())] + sorted(WORD_LISTS.values()):
         with open(path, "rb") as f:
             h.update(f.read())
     h.update(("%s %s %s" % (args.size, args.language, args.phrase)).encode())

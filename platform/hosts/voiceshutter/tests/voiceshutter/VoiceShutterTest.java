@@ -88,10 +88,12 @@ public final class VoiceShutterTest {
     }
 
     public static void main(String[] args) throws Exception {
+        // The test pairs (tones), then the deliverable's trained pairs.
         String models = args[0] + "/";
+        String trainedModels = args[1] + "/";
         tmp = Files.createTempDirectory("voiceshutter");
         try {
-            runAll(models);
+            runAll(models, trainedModels);
         } finally {
             try (Stream<Path> walk = Files.walk(tmp)) {
                 walk.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
@@ -104,7 +106,7 @@ public final class VoiceShutterTest {
         System.out.println("all checks passed");
     }
 
-    private static void runAll(String models) throws Exception {
+    private static void runAll(String models, String trainedModels) throws Exception {
         final List<String> once = List.of("qz_mobile");
         WaveReader phrase = wave("phrase.wav", 16000, NOISE, A, B, NOISE);
         WaveReader phrase48 = wave("phrase48.wav", 48000, NOISE, A, B, NOISE);
@@ -200,7 +202,7 @@ public final class VoiceShutterTest {
         check(at16[1].contains("Done"), "close logs Done");
 
         headers(models);
-        trained(models);
+        trained(trainedModels);
         hooks();
     }
 
@@ -222,8 +224,8 @@ public final class VoiceShutterTest {
     }
 
     /**
-     * The trained English and Korean pairs spot their phrase said by a held-out voice, and nothing in other speech
-     * of that voice.
+     * The trained English, Spanish and Korean pairs spot their phrase said by a held-out voice, and nothing in other
+     * speech of that voice.
      */
     private static void trained(String models) throws Exception {
         String[][] cases = {
@@ -231,7 +233,16 @@ public final class VoiceShutterTest {
             {"1", "1", "hello_genie", "en-029", "hello genie",
              "the licensor grants you a worldwide, royalty free, non exclusive licence to reproduce the work and to"
                  + " share it with others"},
+            {"1", "0", "qz_mobile", "en-029", "Q Z mobile",
+             "the licensor grants you a worldwide, royalty free, non exclusive licence to reproduce the work and to"
+                 + " share it with others"},
             {"0", "3", "genie_ya", "ko+f3", "지니야", "오늘 저녁에는 친구들과 함께 영화를 보러 갈 거예요"},
+            {"0", "0", "qz_mobile", "ko+f3", "큐지 모바일", "오늘 저녁에는 친구들과 함께 영화를 보러 갈 거예요"},
+            {"2", "1", "hello_genie", "es+f3", "jelou yini", "mañana por la tarde vamos a pasear por el puerto"},
+            {"2", "0", "qz_mobile", "es+f3", "cu zeta móbail", "mañana por la tarde vamos a pasear por el puerto"},
+            // The UK and Australian English entries of the table open the English pairs.
+            {"4", "1", "hello_genie", "en-gb+f5", "hello genie", "the work is provided on an as is basis"},
+            {"3", "0", "qz_mobile", "en-gb+f5", "Q Z mobile", "the work is provided on an as is basis"},
         };
         for (String[] c : cases) {
             Console console = new Console();
