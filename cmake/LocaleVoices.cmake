@@ -26,14 +26,20 @@ else()
     set(LOCALE_SENTENCES 50)
     set(LOCALE_WORDS 3000)
 endif()
-# Voice and language-data builders keep recordings, word lists and statistics in memory
-# (a voice build with its four workers up to about 3 GB, a language database up to about
-# 11 GB while hunspell's words are expanded), so how many run at once is bounded by the
-# machine's memory rather than its cores: on a small machine a parallel build of the data
-# would otherwise be killed by the kernel. Ninja runs the commands of the pool
-# "training" at most TRAINING_JOBS at a time.
+# Voice and language-data builders keep recordings, word lists and statistics in memory,
+# so how many run at once is bounded by the machine's memory rather than its cores: a
+# parallel build of the data would otherwise be killed by the kernel. Measured peaks: a
+# language database about 10 GB while hunspell's words are expanded (Brazilian
+# Portuguese), a Korean voice of the full recipe about 11 GB with its four workers, one
+# of the ci recipe a few GB. Ninja runs the commands of the pool "training" at most
+# TRAINING_JOBS at a time.
 cmake_host_system_information(RESULT host_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
-math(EXPR training_jobs_default "${host_memory_mb} / 5000")
+if(LOCALE_DATA_SIZE STREQUAL "full")
+    set(training_job_mb 12000)
+else()
+    set(training_job_mb 5000)
+endif()
+math(EXPR training_jobs_default "${host_memory_mb} / ${training_job_mb}")
 if(training_jobs_default LESS 1)
     set(training_jobs_default 1)
 endif()
