@@ -209,7 +209,7 @@ def letter_readings(lang):
     named = list(zip(LETTERS, letters.split())) + list(zip('0123456789', digits.split()))
     out = []
     for c, reading in named:
-        for k in {c, c.lower()}:
+        for k in (c, c.lower()) if c.isalpha() else (c,):
             out += [(k, reading), (full_width(k), reading)]
     return out
 
@@ -240,6 +240,8 @@ def letter_lexicon(lang, lexicon):
 def spelling_rules(template):
     """The template's rules with one that spells a word made only of letters and digits."""
     rule = "<regex name='novowel'><![CDATA[^%s+$]]></regex>\n" % SPELLED
+    if '<ordering ' not in template:
+        sys.exit('build_cjk_language: the template rules have no ordering to put the spelling rule before')
     return template.replace('<ordering ', rule + '<ordering ', 1)
 
 
