@@ -178,6 +178,73 @@ def chinese_lexicon(lang, words_limit, text):
     return out, bad
 
 
+# --- Latin letters and digits ----------------------------------------------------------
+# The dictionaries have no entries for Latin letters and digits, and no rules read them, so
+# a word of them would be silent: each letter and digit (half and full width) gets the name
+# a speaker of the language gives it, as a letter entry, and the rules spell a word made of
+# them by those entries.
+LETTER_NAMES = {
+    'cn': ('ei1 bi4 xi1 di4 yi4 ai2_fu5 ji4 ai2_qi1 ai4 jie4 kai4 ai2_le5 ai2_mu5 en1 ou1 pi4 qiu1 a4_er3 '
+           'ai2_si1 ti4 you1 wei1 da2_bu5_liu1 ai2_ke4_si1 wai4 zei4',
+           'ling2 yi1 er4 san1 si4 wu3 liu4 qi1 ba1 jiu3'),
+    'hk': ('ei1 bi1 si1 di1 ji1 e1_fu4 zi1 ei1_cyu4 aai1 zei1 kei1 e1_lou2 em1 en1 ou1 pi1 kiu1 aa1_lou2 '
+           'e1_si2 ti1 ju1 wi1 daa1_bi1_ju1 ek1_si2 waai1 zet6',
+           'ling4 jat1 ji6 saam1 sei3 ng5 luk6 cat1 baat3 gau2'),
+    'jp': ('エー ビー シー ディー イー エフ ジー エイチ アイ ジェー ケー エル エム エヌ オー ピー キュー アール '
+           'エス ティー ユー ブイ ダブリュー エックス ワイ ゼット',
+           'ゼロ イチ ニ サン ヨン ゴ ロク ナナ ハチ キュウ'),
+}
+LETTERS = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
+SPELLED = '[A-Za-z0-9Ａ-Ｚａ-ｚ０-９]'
+
+
+def full_width(c):
+    return chr(ord(c) + 0xFEE0)
+
+
+def letter_readings(lang):
+    """(character, reading) of each Latin letter, upper and lower case, and digit, half
+    and full width; a reading is the syllables joined by _ (kana for Japanese)."""
+    letters, digits = LETTER_NAMES[lang]
+    named = list(zip(LETTERS, letters.split())) + list(zip('0123456789', digits.split()))
+    out = []
+    for c, reading in named:
+        for k in (c, c.lower()) if c.isalpha() else (c,):
+            out += [(k, reading), (full_width(k), reading)]
+    return out
+
+
+def letter_lexicon(lang, lexicon):
+    """The lexicon with letter entries for the characters of letter_readings after it:
+    Chinese ones from the syllables' phones; Japanese ones from the moras, with the part
+    of speech, cost and class of ipadic's cheapest entry for the full-width character."""
+    to_phones = {'cn': pinyin_phones, 'hk': jyutping_phones}.get(lang)
+    known = {}
+    for w, _, _, fields in lexicon:
+        if len(w) == 1 and w not in known and fields:
+            f = dict(x.split('_', 1) for x in fields.split())
+            known[w] = (int(f['ctxt']), int(f['weight']), f['pos'])
+    out = []
+    for c, reading in letter_readings(lang):
+        if to_phones:
+            phones = [p for s in reading.split('_') for p in to_phones(s)]
+            out.append((c, phones, reading.replace('_', ' '), 'entry_letter'))
+            continue
+        ctxt, cost, pos = known.get(full_width(c) if ord(c) < 0x80 else c, (4, 3000, '記号'))
+        phones = mora_phones(kana_moras(reading), False)
+        out.append((c, phones, hiragana(reading),
+                    'pos_%s weight_%d ctxt_%d acon_C1@0 entry_letter' % (pos, max(0, min(cost, 30000)), ctxt)))
+    return lexicon + out
+
+
+def spelling_rules(template):
+    """The template's rules with one that spells a word made only of letters and digits."""
+    rule = "<regex name='novowel'><![CDATA[^%s+$]]></regex>\n" % SPELLED
+    if '<ordering ' not in template:
+        sys.exit('build_cjk_language: the template rules have no ordering to put the spelling rule before')
+    return template.replace('<ordering ', rule + '<ordering ', 1)
+
+
 # --- Japanese -------------------------------------------------------------------------
 def _kana_table():
     rows = {'': 'aiueo', 'k': 'かきくけこ', 's': 'さしすせそ', 't': 'たちつてと', 'n': 'なにぬねの',
@@ -324,17 +391,20 @@ def main():
         lexicon, bad = japanese_lexicon(a.words, text)
     else:
         lexicon, bad = chinese_lexicon(a.lang, a.words, text)
+    lexicon = letter_lexicon(a.lang, lexicon)
     used = {p.rstrip('0123456789') for _, phones, _, _ in lexicon for p in phones}
     missing = used - set(code_of)
     if missing:
         sys.exit('build_cjk_language: phones without a code: ' + ' '.join(sorted(missing)))
     os.makedirs(a.out, exist_ok=True)
     src = os.path.join(TEMPLATES, template)
-    keep = ['TPOBJ_CONFIG.DEFAULT.xml', 'TPOBJ_LEXMGR.DEFAULT.txt', 'TPOBJ_NRULES.DEFAULT.xml']
+    keep = ['TPOBJ_CONFIG.DEFAULT.xml', 'TPOBJ_LEXMGR.DEFAULT.txt']
     if a.lang == 'jp':
         keep += ['TPOBJ_JPACCENT.ACCENT.map', 'TPOBJ_JPACCENT.COMPOUND.map', 'TPOBJ_JPACCENT.NUMBERS.map']
     for name in keep:
         shutil.copy(os.path.join(src, name), os.path.join(a.out, name))
+    write(a.out, 'TPOBJ_NRULES.DEFAULT.xml',
+          spelling_rules(open(os.path.join(src, 'TPOBJ_NRULES.DEFAULT.xml'), encoding='utf-8').read()))
     source = {'cn': 'rime-data-terra-pinyin', 'hk': 'rime-data-jyut6ping3', 'jp': 'mecab-ipadic'}[a.lang]
     write(a.out, 'TPOBJ_HEADER.DEFAULT.map', '# %s database from %s\nLANGUAGE %s\nREGION %s\n' %
           (language, source, language, region))
