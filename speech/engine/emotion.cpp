@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "speech/frontend_korean.h"
 #include "speech/frontend_services.h"
@@ -43,6 +46,55 @@ bool ReadLE32(FILE* f, int32_t& v, long& remaining) {
     return true;
 }
 
+struct Entry {
+    std::string name;
+    int32_t value = 0;
+};
+
+// The fragment list is searched in file order: each entry goes on at the list's end, which
+// is kept at hand rather than walked to.
+bool AddInFileOrder(stEmotionNode** root, const std::vector<Entry>& entries, int block) {
+    stEmotionNode** tail = root;
+    for (const Entry& e : entries) {
+        if (!AddUnit(tail, e.name.c_str(), e.value, block)) return false;
+        tail = &(*tail)->right;
+    }
+    return true;
+}
+
+// A word list's tree answers a lookup with the first entry of that name in the file
+// (later ones lie below it). Word files are written sorted, and added in file order they
+// would make a chain as long as the list, each insert walking all of it; the first
+// entry of each name goes in middle first instead, so the tree is balanced and every
+// lookup gives what it gave, and the later entries of a name follow in file order.
+bool AddBalanced(stEmotionNode** root, const std::vector<Entry>& entries, int block) {
+    std::vector<size_t> firsts, later;
+    {
+        std::vector<size_t> order(entries.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return std::strcmp(entries[a].name.c_str(), entries[b].name.c_str()) < 0; });
+        for (size_t k = 0; k < order.size(); ++k) {
+            bool first = k == 0 || entries[order[k - 1]].name != entries[order[k]].name;
+            (first ? firsts : later).push_back(order[k]);
+        }
+    }
+    std::vector<std::pair<size_t, size_t>> ranges{{0, firsts.size()}};  // [begin, end) of firsts
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        auto [begin, end] = ranges[r];
+        if (begin >= end) continue;
+        size_t mid = begin + (end - begin) / 2;
+        const Entry& e = entries[firsts[mid]];
+        if (!AddUnit(root, e.name.c_str(), e.value, block)) return false;
+        ranges.push_back({begin, mid});
+        ranges.push_back({mid + 1, end});
+    }
+    std::sort(later.begin(), later.end());
+    for (size_t i : later)
+        if (!AddUnit(root, entries[i].name.c_str(), entries[i].value, block)) return false;
+    return true;
+}
+
 // One block: its number, its count, the pairs and the scrambled texts. Lengths and the
 // count are checked against what remains of the file before anything is read or
 // allocated; an entry longer than the entry buffer fails the load.
@@ -62,17 +114,18 @@ bool LoadBlock(FILE* f, int block, stEmotionNode** root, long& remaining) {
         texts += len;
     }
     if (texts > remaining) return false;
+    std::vector<Entry> entries(static_cast<size_t>(count));
     char text[EMOTION_TEXT_MAX + 1];
     for (int32_t i = 0; i < count; ++i) {
-        int32_t len = 0, value = 0;
+        int32_t len = 0;
         std::memcpy(&len, &pairs[static_cast<size_t>(i) * 8], 4);
-        std::memcpy(&value, &pairs[static_cast<size_t>(i) * 8 + 4], 4);
+        std::memcpy(&entries[i].value, &pairs[static_cast<size_t>(i) * 8 + 4], 4);
         if (!ReadExact(f, text, static_cast<size_t>(len), remaining)) return false;
         for (int32_t k = 0; k < len; ++k) text[k] = static_cast<char>(Decryption(static_cast<unsigned char>(text[k])));
-        text[len] = '\0';
-        if (!AddUnit(root, text, value, block)) return false;
+        entries[i].name.assign(text, static_cast<size_t>(len));
+        entries[i].name.resize(strnlen(entries[i].name.c_str(), entries[i].name.size()));
     }
-    return true;
+    return block == EMOTION_FRAGMENT_BLOCK ? AddInFileOrder(root, entries, block) : AddBalanced(root, entries, block);
 }
 
 // The search key of morpheme m of an eojeol: its Johab codes as KS X 1001 bytes (only the

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,7 +82,7 @@ TEST_F(EmotionTest, TreesHoldEachBlocksEntriesWithTheirValues) {
     ASSERT_TRUE(Load(blocks));
     for (const auto& e : blocks[0].entries) EXPECT_EQ(CompareEmotion(e.text.c_str(), g_Emotion[0]), e.value);
     EXPECT_EQ(CompareEmotion(EucKr("슬프:PA").c_str(), g_Emotion[0]), 0);
-    // Smaller names hang to the right of the first entry, greater or equal ones to the left.
+    // Smaller names hang to the right of a node, greater or equal ones to the left.
     ASSERT_NE(g_Emotion[0], nullptr);
     EXPECT_GT(std::strcmp(g_Emotion[0]->name, g_Emotion[0]->right->name), 0);
     // Patterns and fragments keep their value in A, the word lists in B.
@@ -92,6 +94,46 @@ TEST_F(EmotionTest, TreesHoldEachBlocksEntriesWithTheirValues) {
     EXPECT_EQ(g_Emotion[9]->left, nullptr);
     unload_Emotion();
     for (auto* root : g_Emotion) EXPECT_EQ(root, nullptr);
+}
+
+// Word files are written sorted: their trees stay shallow (not one chain the length of the
+// list, which made each insert walk the whole list), every name still gives the value of
+// its first entry in the file, and the fragment list keeps file order.
+TEST_F(EmotionTest, SortedListsMakeShallowTreesThatAnswerAsTheFileSays) {
+    auto blocks = emotion::EmptyBlocks();
+    constexpr int kNames = 5000;
+    char name[32];
+    for (int i = 0; i < kNames; ++i) {
+        std::snprintf(name, sizeof name, "w%05d:PA", i);
+        blocks[0].entries.push_back({name, i + 1});
+        if (i % 1000 == 7) blocks[0].entries.push_back({name, -1});  // a later entry of the name
+    }
+    for (int i = 0; i < kNames; ++i) {
+        std::snprintf(name, sizeof name, "f%05d", i);
+        blocks[9].entries.push_back({name, 100 + i % 8});
+    }
+    blocks[9].entries.push_back({"f0000", 999});  // never reached: "f00000" comes first
+    ASSERT_TRUE(Load(blocks));
+    std::vector<std::pair<const stEmotionNode*, int>> stack{{g_Emotion[0], 1}};
+    int depth = 0, nodes = 0;
+    while (!stack.empty()) {
+        auto [n, d] = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        ++nodes;
+        depth = std::max(depth, d);
+        stack.push_back({n->left, d + 1});
+        stack.push_back({n->right, d + 1});
+    }
+    EXPECT_EQ(nodes, kNames + 5);
+    EXPECT_LE(depth, 20);
+    for (int i = 0; i < kNames; ++i) {
+        std::snprintf(name, sizeof name, "w%05d:PA", i);
+        ASSERT_EQ(CompareEmotion(name, g_Emotion[0]), i + 1) << name;
+    }
+    EXPECT_EQ(CompareEmotion("w99999:PA", g_Emotion[0]), 0);
+    EXPECT_EQ(CompareEmotion_RPT("xx f04999 f00003", g_Emotion[9]), 100 + 3 % 8);
+    EXPECT_EQ(CompareEmotion_RPT("f0000", g_Emotion[9]), 999);
 }
 
 TEST_F(EmotionTest, PatternValuesGiveClassAndEmotion) {
