@@ -72,8 +72,11 @@ bool AddBalanced(stEmotionNode** root, const std::vector<Entry>& entries, int bl
     {
         std::vector<size_t> order(entries.size());
         for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return std::strcmp(entries[a].name.c_str(), entries[b].name.c_str()) < 0; });
+        // Names in order, and the entries of one name in file order.
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            int c = std::strcmp(entries[a].name.c_str(), entries[b].name.c_str());
+            return c != 0 ? c < 0 : a < b;
+        });
         for (size_t k = 0; k < order.size(); ++k) {
             bool first = k == 0 || entries[order[k - 1]].name != entries[order[k]].name;
             (first ? firsts : later).push_back(order[k]);
@@ -89,7 +92,9 @@ bool AddBalanced(stEmotionNode** root, const std::vector<Entry>& entries, int bl
         ranges.push_back({begin, mid});
         ranges.push_back({mid + 1, end});
     }
-    std::sort(later.begin(), later.end());
+    // Sorted through a lambda of this file: a sort of plain indexes would be instantiated
+    // with default visibility and leave the deliverables exporting it.
+    std::sort(later.begin(), later.end(), [](size_t a, size_t b) { return a < b; });
     for (size_t i : later)
         if (!AddUnit(root, entries[i].name.c_str(), entries[i].value, block)) return false;
     return true;
