@@ -19,11 +19,14 @@ echo 'Result:38512 Raw:1' > "$out/sys/class/hwmon/hwmon1/device/die_temp"
 : > "$out/thermlogd.txt"
 DEVICE_ROOT="$out" "$BUILD/out/bin/thermlogd" >> "$out/thermlogd.txt" &
 thermlogd=$!
-# Waits for the sample line itself, for at most five minutes; the follower ends with
-# thermlogd if it stops first.
-timeout 300 grep -m 1 -q PROF_S < <(tail -n +1 -f --pid="$thermlogd" "$out/thermlogd.txt") || true
+# Waits for the sample line itself: the follower reads the log as thermlogd writes it and
+# ends at the first sample line, or when thermlogd stops. Five minutes is only the bound
+# for a run in which no sample ever comes; it fails the step then.
+sampled=yes
+timeout 300 grep -m 1 -q PROF_S < <(tail -n +1 -f --pid="$thermlogd" "$out/thermlogd.txt") || sampled=no
 # SIGTERM: a program started in the background of a script ignores SIGINT.
 kill -TERM "$thermlogd" 2>/dev/null || true
 wait "$thermlogd" || true
-line=$(grep -m 1 PROF_S "$out/thermlogd.txt") || { echo "thermlogd: no sample written"; exit 1; }
+line=$(grep -m 1 PROF_S "$out/thermlogd.txt") || sampled=no
+[ "$sampled" = yes ] || { echo "thermlogd: no sample written"; exit 1; }
 echo "thermlogd: $line"
