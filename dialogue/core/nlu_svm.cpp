@@ -1,7 +1,8 @@
 // The support-vector classifiers of domain, dialog act and main action: each loads its
 // class list, its word pool and its model from the classifier database, turns the
 // sentence's feature words into a binary vector and lets libsvm predict with
-// probabilities. Nothing is cached between sentences.
+// probabilities. Each classification reads its model anew; only the parse of unchanged
+// model bytes is shared (svm_model_cache.cpp).
 #include <dialogue/DB_manager.h>
 #include <dialogue/dialog_build.h>
 #include <dialogue/name_tables.h>
@@ -17,8 +18,10 @@
 
 namespace {
 
-// The prediction state, one per process as in svm-predict.
-svm_model* model = nullptr;
+// The prediction state, one per process as in svm-predict; `model` is set only during
+// svm_main_nofile, while `held` keeps it alive.
+std::shared_ptr<const svm_model> held;
+const svm_model* model = nullptr;
 svm_node* x = nullptr;
 int max_nr_attr = 64;
 int predict_probability = 0;
@@ -152,24 +155,21 @@ void predict_nofile(const int* features, int count, int* label, double* probabil
 
 int svm_main_nofile(const char* model_name, const int* features, int count, int* label, double* probability) {
     predict_probability = 1;
-    model = qze::svm_load_model(model_name);
+    held = qze::svm_shared_model(model_name);
+    model = held.get();
     if (!model) {
         __android_log_print(ANDROID_LOG_ERROR, DIALOG_LOG_TAG, "ERROR: can't open model file %s\n", model_name);
         return 0;
     }
     x = static_cast<svm_node*>(malloc(static_cast<size_t>(max_nr_attr) * sizeof(svm_node)));
-    if (!x || svm_check_probability_model(model) == 0) {
-        if (x) __android_log_print(ANDROID_LOG_ERROR, DIALOG_LOG_TAG, "ERROR: Model does not support probabiliy estimates\n");
-        svm_free_and_destroy_model(&model);
-        free(x);
-        x = nullptr;
-        return 0;
-    }
-    predict_nofile(features, count, label, probability);
-    svm_free_and_destroy_model(&model);
+    const bool usable = x && svm_check_probability_model(model) != 0;
+    if (x && !usable) __android_log_print(ANDROID_LOG_ERROR, DIALOG_LOG_TAG, "ERROR: Model does not support probabiliy estimates\n");
+    if (usable) predict_nofile(features, count, label, probability);
+    model = nullptr;
+    held.reset();
     free(x);
     x = nullptr;
-    return 1;
+    return usable ? 1 : 0;
 }
 
 int NLU_Classification_By_SVM(NluSentence* s, const char* model_name, int mode) {

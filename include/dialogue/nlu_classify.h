@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 struct svm_model;
@@ -68,6 +69,10 @@ namespace qze {
 svm_model* svm_load_model(const char* name);
 /* The same parse over an open stream (not closed here); null on any fault. */
 svm_model* svm_read_model(FILE* stream);
+/* The model of the SVM resource `name`, read from the database on every call; the parse of
+ * the same bytes read before is shared instead of being made again. Null when the resource
+ * is missing, cannot be read or holds no model. */
+std::shared_ptr<const svm_model> svm_shared_model(const char* name);
 }  // namespace qze
 
 /* ---- The rule layer after the support-vector classifiers ---- */

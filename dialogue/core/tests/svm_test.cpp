@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classify_fixture.h"
@@ -126,6 +128,85 @@ TEST_F(Svm, DatabaseReaderEqualsLibsvmReader) {
         svm_free_and_destroy_model(&ours);
         svm_free_and_destroy_model(&theirs);
     }
+}
+
+// The parse of a model is reused only for the same bytes: whatever the database holds at a
+// classification is what predicts, each time, across replacements and restorations.
+TEST_F(Svm, AStoredModelReplacedBetweenClassificationsIsSeenAtOnce) {
+    const auto vectors = Vectors(SvmFile("domain.test"));
+    ASSERT_FALSE(vectors.empty());
+    const std::vector<int>& v = vectors[0];
+    const auto classify = [&](const char* name, int& label, double& probability) {
+        label = -2;
+        probability = -1;
+        return svm_main_nofile(name, v.data(), static_cast<int>(v.size()), &label, &probability);
+    };
+    int domain_label, act_label, label;
+    double domain_probability, act_probability, probability;
+    ASSERT_EQ(classify("total.domain.model", domain_label, domain_probability), 1);
+    ASSERT_EQ(classify("dial_act.action.model", act_label, act_probability), 1);
+    ASSERT_NE(Format(domain_probability), Format(act_probability));
+
+    const std::string copy = "UPDATE SVM SET model = (SELECT model FROM SVM WHERE name = '%s') "
+                             "WHERE name = 'total.domain.model'";
+    const auto store = [&](const char* from) {
+        char sql[256];
+        snprintf(sql, sizeof(sql), copy.c_str(), from);
+        Exec(sql);
+    };
+    const auto predicts = [&](int want_label, double want_probability) {
+        ASSERT_EQ(classify("total.domain.model", label, probability), 1);
+        EXPECT_EQ(label, want_label);
+        EXPECT_EQ(Format(probability), Format(want_probability));
+    };
+    Exec("CREATE TEMP TABLE kept AS SELECT model FROM SVM WHERE name = 'total.domain.model'");
+    store("dial_act.action.model");
+    predicts(act_label, act_probability);
+    store("noprob.domain.model");
+    EXPECT_EQ(classify("total.domain.model", label, probability), 0);
+    Exec("UPDATE SVM SET model = substr(model, 1, 40) WHERE name = 'total.domain.model'");
+    EXPECT_EQ(classify("total.domain.model", label, probability), 0);
+    Exec("UPDATE SVM SET model = (SELECT model FROM kept) WHERE name = 'total.domain.model'");
+    predicts(domain_label, domain_probability);
+    Exec("DELETE FROM SVM WHERE name = 'total.domain.model'");
+    EXPECT_EQ(classify("total.domain.model", label, probability), 0);
+}
+
+// Two engines' threads classify at once: each read brings its own reference to the shared
+// parse, and a model the other thread's reads push out of the kept set stays whole while held.
+TEST_F(Svm, TwoThreadsShareParsedModels) {
+    const auto vectors = Vectors(SvmFile("domain.test"));
+    ASSERT_FALSE(vectors.empty());
+    std::vector<svm_node> x;
+    for (int index : vectors[0]) x.push_back({index, 1.0});
+    x.push_back({-1, 0.0});
+    std::vector<std::string> names = {"total.domain.model", "dial_act.action.model", "mobile.action.model"};
+    // More distinct models than are kept: copies of the domain model whose bytes differ in
+    // trailing spaces after the vectors, which the reader never reaches.
+    for (int n = 1; n <= 24; ++n) {
+        names.push_back("copy" + std::to_string(n) + ".model");
+        Exec("INSERT INTO SVM SELECT '" + names.back() + "', model || '" + std::string(n, ' ') +
+             "' FROM SVM WHERE name = 'total.domain.model'");
+    }
+    std::vector<double> expected;
+    for (const std::string& name : names) {
+        svm_model* fresh = qze::svm_load_model(name.c_str());
+        ASSERT_NE(fresh, nullptr) << name;
+        expected.push_back(svm_predict(fresh, x.data()));
+        svm_free_and_destroy_model(&fresh);
+    }
+    std::atomic<int> wrong{0};
+    const auto run = [&](size_t first) {
+        for (size_t i = 0; i < 3 * names.size(); ++i) {
+            const size_t m = (first + i * 7) % names.size();
+            const auto model = qze::svm_shared_model(names[m].c_str());
+            if (!model || svm_predict(model.get(), x.data()) != expected[m]) ++wrong;
+        }
+    };
+    std::thread other(run, 5);
+    run(0);
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // Reads a stream that fails once `good` bytes have been read.
