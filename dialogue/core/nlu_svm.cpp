@@ -18,9 +18,8 @@
 
 namespace {
 
-// The prediction state, one per process as in svm-predict; `model` is set only during
-// svm_main_nofile, while `held` keeps it alive.
-std::shared_ptr<const svm_model> held;
+// The prediction state, one per process as in svm-predict; `model` is held only during
+// svm_main_nofile.
 const svm_model* model = nullptr;
 svm_node* x = nullptr;
 int max_nr_attr = 64;
@@ -155,8 +154,7 @@ void predict_nofile(const int* features, int count, int* label, double* probabil
 
 int svm_main_nofile(const char* model_name, const int* features, int count, int* label, double* probability) {
     predict_probability = 1;
-    held = qze::svm_shared_model(model_name);
-    model = held.get();
+    model = qze::svm_acquire_model(model_name);
     if (!model) {
         __android_log_print(ANDROID_LOG_ERROR, DIALOG_LOG_TAG, "ERROR: can't open model file %s\n", model_name);
         return 0;
@@ -165,8 +163,8 @@ int svm_main_nofile(const char* model_name, const int* features, int count, int*
     const bool usable = x && svm_check_probability_model(model) != 0;
     if (x && !usable) __android_log_print(ANDROID_LOG_ERROR, DIALOG_LOG_TAG, "ERROR: Model does not support probabiliy estimates\n");
     if (usable) predict_nofile(features, count, label, probability);
+    qze::svm_release_model(model);
     model = nullptr;
-    held.reset();
     free(x);
     x = nullptr;
     return usable ? 1 : 0;

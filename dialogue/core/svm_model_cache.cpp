@@ -18,21 +18,28 @@ namespace {
 
 struct Parsed {
     std::string text;
-    std::shared_ptr<const svm_model> model;
+    svm_model* model;
+    int users;  // acquired and not yet released
 };
 
 // A turn reads the domain, dialog-act and one domain's action model; a language has a
 // handful of domains, so this many keeps every model of two engines.
 constexpr size_t kKept = 16;
 
-std::mutex& CacheMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+void Destroy(svm_model* model) { svm_free_and_destroy_model(&model); }
 
-// Most recently used first.
-std::list<Parsed>& Cache() {
-    static std::list<Parsed> cache;
+struct Cache {
+    std::mutex mutex;
+    std::list<Parsed> kept;     // most recently used first
+    std::list<Parsed> retired;  // pushed out of `kept` while still in use
+    ~Cache() {
+        for (Parsed& p : kept) Destroy(p.model);
+        for (Parsed& p : retired) Destroy(p.model);
+    }
+};
+
+Cache& TheCache() {
+    static Cache cache;
     return cache;
 }
 
@@ -43,49 +50,73 @@ bool ReadAll(FILE* stream, std::string& text) {
     return ferror(stream) == 0;
 }
 
-std::shared_ptr<const svm_model> Find(const std::string& text) {
-    std::lock_guard<std::mutex> guard(CacheMutex());
-    std::list<Parsed>& cache = Cache();
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (it->text == text) {
-            cache.splice(cache.begin(), cache, it);
-            return it->model;
-        }
-    }
-    return nullptr;
-}
-
-std::shared_ptr<const svm_model> Parse(const std::string& text) {
+svm_model* Parse(const std::string& text) {
     if (text.empty()) return nullptr;  // fmemopen refuses an empty buffer; no model is empty
     FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     if (!stream) return nullptr;
     svm_model* model = qze::svm_read_model(stream);
     fclose(stream);
-    if (!model) return nullptr;
-    return std::shared_ptr<const svm_model>(model, [](const svm_model* m) {
-        auto* owned = const_cast<svm_model*>(m);
-        svm_free_and_destroy_model(&owned);
-    });
+    return model;
+}
+
+const svm_model* Acquired(std::list<Parsed>& kept, std::list<Parsed>::iterator it) {
+    kept.splice(kept.begin(), kept, it);
+    ++it->users;
+    return it->model;
 }
 
 }  // namespace
 
 namespace qze {
 
-std::shared_ptr<const svm_model> svm_shared_model(const char* name) {
+const svm_model* svm_acquire_model(const char* name) {
     FILE* stream = DB_GetDataByFile(name, DB_KIND_SVM);
     if (!stream) return nullptr;
     std::string text;
     const bool read = ReadAll(stream, text);
     if (fclose(stream) != 0 || !read) return nullptr;
-    if (auto kept = Find(text)) return kept;
-    auto parsed = Parse(text);
+    Cache& cache = TheCache();
+    {
+        std::lock_guard<std::mutex> guard(cache.mutex);
+        for (auto it = cache.kept.begin(); it != cache.kept.end(); ++it) {
+            if (it->text == text) return Acquired(cache.kept, it);
+        }
+    }
+    svm_model* parsed = Parse(text);
     if (!parsed) return nullptr;  // a damaged model is read again next time and fails again
-    std::lock_guard<std::mutex> guard(CacheMutex());
-    std::list<Parsed>& cache = Cache();
-    cache.push_front(Parsed{std::move(text), parsed});
-    if (cache.size() > kKept) cache.pop_back();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    cache.kept.push_front(Parsed{std::move(text), parsed, 1});
+    if (cache.kept.size() > kKept) {
+        auto last = std::prev(cache.kept.end());
+        if (last->users > 0) {
+            cache.retired.splice(cache.retired.end(), cache.kept, last);
+        } else {
+            Destroy(last->model);
+            cache.kept.erase(last);
+        }
+    }
     return parsed;
+}
+
+void svm_release_model(const svm_model* model) {
+    if (!model) return;
+    Cache& cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    for (Parsed& p : cache.kept) {
+        if (p.model == model) {
+            --p.users;
+            return;
+        }
+    }
+    for (auto it = cache.retired.begin(); it != cache.retired.end(); ++it) {
+        if (it->model == model) {
+            if (--it->users == 0) {
+                Destroy(it->model);
+                cache.retired.erase(it);
+            }
+            return;
+        }
+    }
 }
 
 }  // namespace qze

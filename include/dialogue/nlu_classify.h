@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 struct svm_model;
@@ -71,8 +70,10 @@ svm_model* svm_load_model(const char* name);
 svm_model* svm_read_model(FILE* stream);
 /* The model of the SVM resource `name`, read from the database on every call; the parse of
  * the same bytes read before is shared instead of being made again. Null when the resource
- * is missing, cannot be read or holds no model. */
-std::shared_ptr<const svm_model> svm_shared_model(const char* name);
+ * is missing, cannot be read or holds no model; anything else is given back with
+ * svm_release_model once predicted with. */
+const svm_model* svm_acquire_model(const char* name);
+void svm_release_model(const svm_model* model);
 }  // namespace qze
 
 /* ---- The rule layer after the support-vector classifiers ---- */

@@ -199,8 +199,9 @@ TEST_F(Svm, TwoThreadsShareParsedModels) {
     const auto run = [&](size_t first) {
         for (size_t i = 0; i < 3 * names.size(); ++i) {
             const size_t m = (first + i * 7) % names.size();
-            const auto model = qze::svm_shared_model(names[m].c_str());
-            if (!model || svm_predict(model.get(), x.data()) != expected[m]) ++wrong;
+            const svm_model* model = qze::svm_acquire_model(names[m].c_str());
+            if (!model || svm_predict(model, x.data()) != expected[m]) ++wrong;
+            qze::svm_release_model(model);
         }
     };
     std::thread other(run, 5);
