@@ -90,13 +90,14 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
         failed_ = true;
         return;
     }
-    PDFJBIG2Bitmap* region = PDFJBIG2NewBitmap(static_cast<int32_t>(w), static_cast<int32_t>(ht));
+    PDFJBIG2Bitmap* into = PageAsRegion(h, rx, ry, w, ht, op, default_pixel);
+    PDFJBIG2Bitmap* region = into ? into : PDFJBIG2NewBitmap(static_cast<int32_t>(w), static_cast<int32_t>(ht));
     if (!region) {
         KlSetLastError(kKlErrorMemory);
         failed_ = true;
         return;
     }
-    if (default_pixel) region->Fill();
+    if (default_pixel && !into) region->Fill();
     const auto gw32 = static_cast<int32_t>(gw), gh32 = static_cast<int32_t>(gh);
     PDFJBIG2Bitmap* skip = nullptr;
     bool ok = true;
@@ -160,7 +161,7 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
     if (ok) {
         PlaceRegion(h, region, rx, ry, op);
     } else {
-        PDFDelete(region);
+        if (region != page_) PDFDelete(region);
         KlSetLastError(kKlErrorMemory);
         failed_ = true;
     }

@@ -146,10 +146,11 @@ uint32_t PDFJBIG2Decoder::CollectSymbols(const Header& h, PDFJBIG2Bitmap*** symb
 
 // Symbol instances laid into a new region; a damaged instance ends the region, which keeps
 // the instances before it.
-PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeText(const TextParams& p, PDFJBIG2Bitmap* const* symbols, uint32_t count) {
-    PDFJBIG2Bitmap* region = PDFJBIG2NewBitmap(p.width, p.height);
+PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeText(const TextParams& p, PDFJBIG2Bitmap* const* symbols, uint32_t count,
+                                            PDFJBIG2Bitmap* into) {
+    PDFJBIG2Bitmap* region = into ? into : PDFJBIG2NewBitmap(p.width, p.height);
     if (!region) return nullptr;
-    if (p.default_pixel) region->Fill();
+    if (p.default_pixel && !into) region->Fill();
     const int64_t strips = 1 << p.log_strips;
     // 1 with a value, 0 out of band, -1 when the data fails.
     auto decode = [&](int which, const PDFJBIG2CodeTable* table, int32_t* v) -> int {
@@ -356,7 +357,8 @@ void PDFJBIG2Decoder::ReadTextRegion(const Header& h, const uint8_t* data, uint3
         mq_.Start(data + pos, length - pos);
     }
     memset(refinement_contexts_, 0, 1 << 13);
-    PDFJBIG2Bitmap* region = ok ? DecodeText(p, symbols, count) : nullptr;
+    PDFJBIG2Bitmap* region = ok ? DecodeText(p, symbols, count, PageAsRegion(h, rx, ry, w, ht, op, p.default_pixel))
+                                : nullptr;
     PDFDelete(id_table);
     PDFFree(symbols);
     if (region) PlaceRegion(h, region, rx, ry, op);
