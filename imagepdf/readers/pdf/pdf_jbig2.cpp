@@ -213,22 +213,28 @@ void CombineNarrow(PDFJBIG2Bitmap* dst, const PDFJBIG2Bitmap* src, int64_t x, in
     int i_first = 0, i_last = 7;
     while (!static_cast<uint8_t>(mask >> (56 - 8 * i_first))) ++i_first;
     while (!static_cast<uint8_t>(mask >> (56 - 8 * i_last))) --i_last;
+    // Locals, so that the stores cannot be taken to change them.
+    const uint8_t* const sdata = src->data_;
+    uint8_t* const ddata = dst->data_;
+    const int64_t s_last = src_size - 8, d_last = dst_size - 8;
     int64_t s_at = y0 * line, d_at = (y + y0) * dst_line + first_byte;
     for (int64_t sy = y0; sy < y1; ++sy, s_at += line, d_at += dst_line) {
-        const uint8_t* s = src->data_ + s_at;
         uint64_t bits;
-        if (s_at + 8 <= src_size) {
-            bits = LoadBe64(s);
+        if (s_at <= s_last) {
+            bits = LoadBe64(sdata + s_at);
+        } else if (s_at + line >= 8) {
+            // A last row: the eight bytes that end with it, its bytes moved to the top.
+            bits = LoadBe64(sdata + s_at + line - 8) << (64 - 8 * line);
         } else {
             bits = 0;
-            for (int64_t k = 0; k < 8 && s_at + k < src_size; ++k) bits |= static_cast<uint64_t>(s[k]) << (56 - 8 * k);
+            for (int64_t k = 0; k < line; ++k) bits |= static_cast<uint64_t>(sdata[s_at + k]) << (56 - 8 * k);
         }
         const uint64_t v = bits >> shift;
-        if (d_at >= 0 && d_at + 8 <= dst_size) {
-            uint8_t* d = dst->data_ + d_at;
+        if (d_at >= 0 && d_at <= d_last) {
+            uint8_t* d = ddata + d_at;
             StoreBe64(d, CombineWord<kOp>(LoadBe64(d), v, mask));
         } else {
-            uint8_t* row = dst->data_ + (y + sy) * dst_line;
+            uint8_t* row = ddata + (y + sy) * dst_line;
             for (int i = i_first; i <= i_last; ++i)
                 CombineByte<kOp>(row[first_byte + i], static_cast<uint8_t>(v >> (56 - 8 * i)),
                                  static_cast<uint8_t>(mask >> (56 - 8 * i)));
@@ -303,7 +309,7 @@ void PDFJBIG2Decoder::FreeSegments(SegmentList* list) {
 void PDFJBIG2Decoder::FreePage() {
     PDFDelete(page_);
     page_ = nullptr;
-    read_ = end_ = 0;
+    next_ = stop_ = nullptr;
 }
 
 bool PDFJBIG2Decoder::Add(SegmentList* list, PDFJBIG2Segment* segment) {
@@ -349,8 +355,11 @@ void PDFJBIG2Decoder::Reset() {
     source_->Reset();
     ReadSegments(source_, &page_segments_);
     if (failed_) FreePage();
-    read_ = 0;
-    end_ = page_ && page_->HasData() ? static_cast<long>(page_->height_) * page_->line_ : 0;
+    next_ = stop_ = nullptr;
+    if (page_ && page_->HasData()) {
+        next_ = page_->data_;
+        stop_ = page_->data_ + static_cast<long>(page_->height_) * page_->line_;
+    }
 }
 
 void PDFJBIG2Decoder::Close() {
@@ -360,9 +369,9 @@ void PDFJBIG2Decoder::Close() {
     source_->Close();
 }
 
-int PDFJBIG2Decoder::NextByte() { return read_ < end_ ? page_->data_[read_++] ^ 0xFF : -1; }
-int PDFJBIG2Decoder::PeekByte() { return read_ < end_ ? page_->data_[read_] ^ 0xFF : -1; }
-long PDFJBIG2Decoder::Tell() { return page_ ? read_ : 0; }
+int PDFJBIG2Decoder::NextByte() { return next_ < stop_ ? *next_++ ^ 0xFF : -1; }
+int PDFJBIG2Decoder::PeekByte() { return next_ < stop_ ? *next_ ^ 0xFF : -1; }
+long PDFJBIG2Decoder::Tell() { return page_ && next_ ? next_ - page_->data_ : 0; }
 
 void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
     long size;

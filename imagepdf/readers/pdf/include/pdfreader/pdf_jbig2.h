@@ -208,6 +208,8 @@ private:
     int id_bits_ = 0;
     PDFJBIG2CodeTable* standard_[16] = {};
     PDFJBIG2Bits bits_;   // the Huffman-coded data of the segment in hand
-    long read_ = 0;
-    long end_ = 0;
+    // The page's bytes still to deliver: a pointer pair, so that a byte costs one load, one
+    // compare and one store of the position (the page is read a byte per call).
+    const uint8_t* next_ = nullptr;
+    const uint8_t* stop_ = nullptr;
 };
