@@ -178,17 +178,6 @@ inline uint64_t CombineWord(uint64_t d, uint64_t v, uint64_t mask) {
     }
 }
 
-inline uint64_t LoadBe64(const uint8_t* p) {
-    uint64_t w;
-    memcpy(&w, p, 8);
-    return __builtin_bswap64(w);
-}
-
-inline void StoreBe64(uint8_t* p, uint64_t w) {
-    w = __builtin_bswap64(w);
-    memcpy(p, &w, 8);
-}
-
 // The most source columns CombineNarrow takes: with the shift to a destination byte's
 // bit they still fit one 64-bit word.
 constexpr int64_t kNarrowColumns = 57;
@@ -221,10 +210,10 @@ void CombineNarrow(PDFJBIG2Bitmap* dst, const PDFJBIG2Bitmap* src, int64_t x, in
     for (int64_t sy = y0; sy < y1; ++sy, s_at += line, d_at += dst_line) {
         uint64_t bits;
         if (s_at <= s_last) {
-            bits = LoadBe64(sdata + s_at);
+            bits = PDFJBIG2Load64(sdata + s_at);
         } else if (s_at + line >= 8) {
             // A last row: the eight bytes that end with it, its bytes moved to the top.
-            bits = LoadBe64(sdata + s_at + line - 8) << (64 - 8 * line);
+            bits = PDFJBIG2Load64(sdata + s_at + line - 8) << (64 - 8 * line);
         } else {
             bits = 0;
             for (int64_t k = 0; k < line; ++k) bits |= static_cast<uint64_t>(sdata[s_at + k]) << (56 - 8 * k);
@@ -232,7 +221,7 @@ void CombineNarrow(PDFJBIG2Bitmap* dst, const PDFJBIG2Bitmap* src, int64_t x, in
         const uint64_t v = bits >> shift;
         if (d_at >= 0 && d_at <= d_last) {
             uint8_t* d = ddata + d_at;
-            StoreBe64(d, CombineWord<kOp>(LoadBe64(d), v, mask));
+            PDFJBIG2Store64(d, CombineWord<kOp>(PDFJBIG2Load64(d), v, mask));
         } else {
             uint8_t* row = ddata + (y + sy) * dst_line;
             for (int i = i_first; i <= i_last; ++i)

@@ -655,6 +655,45 @@ TEST_F(Jbig2, HalftoneRegionsDecodeToTheirPages) {
     EXPECT_EQ(DecodeJbig2(page).size(), size_t{7 * 44});
 }
 
+TEST_F(Jbig2, HalftoneRowsOfPatternsThatStraddleWords) {
+    // Patterns 7 wide in grid rows of 23 (161 pixels: each row's patterns cross 64-bit
+    // words), upright grids at byte and at odd offsets, clipped by every edge, with each
+    // pattern operator; and a grid one pixel wider than the patterns, whose cells leave gaps.
+    std::vector<Image> patterns;
+    for (int g = 0; g < 16; ++g) patterns.push_back(jbig2w::Pattern(7, 5, g + 3));
+    const int gw = 23, gh = 9;
+    std::vector<uint32_t> gray(gw * gh);
+    for (int m = 0; m < gh; ++m)
+        for (int n = 0; n < gw; ++n) gray[m * gw + n] = static_cast<uint32_t>((n * 7 + m * 3 + n * m) % 16);
+    struct Case {
+        int op;
+        int32_t gx, gy;
+        uint16_t vx;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 7 << 8}, {0, -5 << 8, -2 << 8, 7 << 8}, {1, 3 << 8, 1 << 8, 7 << 8}, {2, 9 << 8, 0, 7 << 8},
+        {3, -11 << 8 | 77, 4 << 8, 7 << 8}, {4, 1 << 8, -3 << 8, 7 << 8}, {2, 2 << 8, 1 << 8, 8 << 8},
+    };
+    for (const Case& c : cases) {
+        jbig2w::HalftoneOptions o{};
+        o.pattern_op = c.op;
+        o.gx = c.gx;
+        o.gy = c.gy;
+        o.vx = c.vx;
+        const int w = 150, h = 40;
+        Image region = jbig2w::Blank(w, h);
+        for (int m = 0; m < gh; ++m)
+            for (int n = 0; n < gw; ++n)
+                CombineInto(&region, patterns[gray[m * gw + n]], (c.gx + n * c.vx) >> 8, (c.gy + m * c.vx) >> 8, c.op);
+        Image want = jbig2w::Blank(160, 44);
+        CombineInto(&want, region, 5, 2, 0);
+        std::string page = Segment(0, 48, {}, 1, PageInfo(160, 44, 0)) +
+                           Segment(1, 16, {}, 1, jbig2w::PatternDict(patterns, 0)) +
+                           Segment(2, 22, {1}, 1, jbig2w::HalftoneRegion(w, h, 5, 2, 0, gw, gh, gray, 16, 7, 5, o));
+        ExpectPage(page, "", want, "operator " + std::to_string(c.op) + " at " + std::to_string(c.gx >> 8));
+    }
+}
+
 // A page-sized region under a grid much larger than the page, its cells outside skipped:
 // far more cells than its few kilobytes could code one by one, yet a valid stream.
 TEST_F(Jbig2, PageSizedHalftoneWithSkippedCells) {
