@@ -799,8 +799,25 @@ void DecodeGenericRow(PDFMQDecoder& decoder, uint8_t* cx, const GenericRow& r) {
         r1 = (r1 << 8 | byte_of(up1, (x0 >> 3) + 2)) & 0xFFFFFF;
         r2 = (r2 << 8 | byte_of(up2, (x0 >> 3) + 2)) & 0xFFFFFF;
     };
+    // A byte whose eight contexts are all 0 while its pixels decode as 0 (the current row's
+    // last pixels and the runs above it are white) and whose context 0 has 0 as its more
+    // probable symbol: when the decoder can take the eight decisions with no
+    // renormalisation, they are taken at once and the byte stays 0. The bits of the runs
+    // that any of the byte's eight nominal contexts read:
+    constexpr uint32_t kRow0 = kTempl == 2 ? 3 : kTempl == 1 ? 7 : 0xF;
+    constexpr uint32_t kRow1 = kTempl == 0 ? 0x3FFFu << 5 : kTempl == 1 ? 0x1FFFu << 5 : kTempl == 2 ? 0xFFFu << 6
+                                                                                                : 0x1FFFu << 6;
+    constexpr uint32_t kRow2 = kTempl == 0 ? 0xFFFu << 6 : kTempl == 1 ? 0x7FFu << 6 : kTempl == 2 ? 0x3FFu << 7 : 0;
     const int32_t whole = width & ~7;
     for (int32_t x0 = 0; x0 < whole; x0 += 8) {
+        if constexpr (kNominal && !kSkip) {
+            if ((w0 & kRow0) == 0 && (r1 & kRow1) == 0 && (r2 & kRow2) == 0 && (cx[0] & 1) == 0 &&
+                !((x0 & 4095) == 4088 && mq.Exhausted()) && mq.DecodeMpsRun(cx[0], 8)) {
+                w0 <<= 8;
+                next_runs(x0);
+                continue;
+            }
+        }
         uint32_t out = 0;
         bool more = step(x0, 0, out) && step(x0, 1, out) && step(x0, 2, out) && step(x0, 3, out) &&
                     step(x0, 4, out) && step(x0, 5, out) && step(x0, 6, out) && step(x0, 7, out);

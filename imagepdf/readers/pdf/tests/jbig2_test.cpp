@@ -131,10 +131,18 @@ TEST_F(Jbig2, GenericRegionsDecodeToTheirImages) {
     Image im = jbig2w::Pattern(83, 61, 3);
     // Repeated rows so that typical prediction has something to skip.
     for (int x = 0; x < im.width; ++x) im.Set(x, 30, im.Get(x, 29));
-    for (const Case& c : cases) {
-        jbig2w::GenericOptions o{c.templ, c.tpgdon, c.at};
-        std::string page = Page(im, Segment(1, 38, {}, 1, jbig2w::GenericRegion(im, 0, 0, 0, o)));
-        ExpectPage(page, "", im, "template " + std::to_string(c.templ) + " tpgdon " + std::to_string(c.tpgdon));
+    // Mostly white, with lone pixels at every place in a byte: a white byte is decided at
+    // once, which must stop wherever any of its eight contexts reaches a black pixel.
+    Image sparse = jbig2w::Blank(203, 40);
+    for (int i = 0; i < 48; ++i) sparse.Set((i * 37 + i / 8) % 203, (i * 7) % 40, 1);
+    for (const Image& picture : {im, sparse}) {
+        for (const Case& c : cases) {
+            jbig2w::GenericOptions o{c.templ, c.tpgdon, c.at};
+            std::string page = Page(picture, Segment(1, 38, {}, 1, jbig2w::GenericRegion(picture, 0, 0, 0, o)));
+            ExpectPage(page, "", picture,
+                       "template " + std::to_string(c.templ) + " tpgdon " + std::to_string(c.tpgdon) + " width " +
+                           std::to_string(picture.width));
+        }
     }
 }
 

@@ -127,6 +127,17 @@ public:
         }
         return static_cast<int>((cx & 1) ^ lps);
     }
+    // n decisions in a row on one context that stays as it is: when the registers show
+    // that each would take the upper sub-interval with no renormalisation (so each gives
+    // the context's more probable symbol), all n are taken at once, the registers moving
+    // as the n decisions would move them, and the result is true; false changes nothing.
+    [[gnu::always_inline]] bool DecodeMpsRun(uint8_t context, int n) {
+        const uint64_t run = static_cast<uint64_t>(kPDFMQByteStates.s[context].qe) * static_cast<uint64_t>(n);
+        if (c_ < run || a_ < run + kTop) return false;
+        a_ -= static_cast<uint32_t>(run);
+        c_ -= static_cast<uint32_t>(run);
+        return true;
+    }
     // Bytes consumed so far (the position of the next unread byte).
     size_t Position() const { return static_cast<size_t>(next_ - data_); }
     // True once the decoder has been fed well past its data (or a marker): what it decodes
