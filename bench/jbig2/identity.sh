@@ -4,7 +4,7 @@
 # template, typical prediction, symbol pages arithmetic and Huffman, with and without
 # globals), copies of them cut short, and the fuzz target's corpus, each decoded by
 # bench_jbig2 --digest into one line of hash, byte count and name.
-#   BUILD=build/release bench/jbig2/identity.sh <dir> > digests.txt
+#   BUILD=build/release bench/jbig2/identity.sh <dir> > digests.txt   (targets bench_jbig2, jbig2_writer)
 # The streams are made into <dir> on the first run and kept there, so that the digests of two
 # builds (before and after a change) can be compared with diff.
 set -euo pipefail
