@@ -3,7 +3,10 @@
 // --write <dir> it first makes the A4 test streams there, at 300 and at 600 dpi: a text
 // page as a symbol dictionary with a text region (text<dpi>.jb2), the same page as one
 // generic region (generic<dpi>.jb2), and a halftone page of 4 x 4 patterns over a smooth
-// picture (halftone<dpi>.jb2).
+// picture (halftone<dpi>.jb2). --digest <file>... prints each file's decoded byte count and a
+// hash of its bytes (identity.sh's check that speed work leaves the output unchanged); a
+// file whose name ends in .jb2 is a page stream, any other is in the fuzz target's form
+// (two bytes of globals length, the globals, the page).
 #include "../../fuzz/imagepdf_heap.h"
 #include "../../fuzz/pdf_drain.h"
 
@@ -80,26 +83,60 @@ std::vector<uint8_t> ReadFile(const char* path) {
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
+// The page's byte count, and with hash its FNV-1a hash.
+long Decode(const uint8_t* page, size_t page_size, const uint8_t* globals, size_t globals_size, uint64_t* hash) {
+    PDFObject none, g;
+    none.InitNull();
+    g.InitNull();
+    if (globals_size) g.InitStream(PDFNew<PDFMemoryStream>(globals, 0, static_cast<long>(globals_size), &none));
+    none.InitNull();
+    auto* source = PDFNew<PDFMemoryStream>(page, 0, static_cast<long>(page_size), &none);
+    auto* decoder = PDFNew<PDFJBIG2Decoder>(source, &g);
+    g.Free();
+    long bytes = 0;
+    if (hash == nullptr) {
+        bytes = DrainStream(decoder, 1, LONG_MAX);
+    } else {
+        uint64_t h = 14695981039346656037ull;
+        decoder->Reset();
+        for (int c; (c = decoder->NextByte()) >= 0; ++bytes) h = (h ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+        decoder->Close();
+        *hash = h;
+    }
+    PDFStreamRelease(decoder);
+    return bytes;
+}
+
+int Digest(int count, char** paths) {
+    for (int i = 0; i < count; ++i) {
+        const std::vector<uint8_t> in = ReadFile(paths[i]);
+        const std::string name = paths[i];
+        size_t at = 0, globals = 0;
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".jb2") != 0) {
+            if (in.size() < 2) continue;
+            globals = static_cast<size_t>(in[0] << 8 | in[1]);
+            if (globals > in.size() - 2) globals = in.size() - 2;
+            at = 2;
+        }
+        uint64_t hash = 0;
+        const long bytes = Decode(in.data() + at + globals, in.size() - at - globals, in.data() + at, globals, &hash);
+        printf("%016llx %ld %s\n", static_cast<unsigned long long>(hash), bytes, paths[i]);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--write") == 0) return Write(argv[2]);
+    FuzzEngineHeap();
+    if (argc >= 2 && strcmp(argv[1], "--digest") == 0) return Digest(argc - 2, argv + 2);
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: bench_jbig2 page.jb2 [globals.jb2] | --write dir\n");
+        fprintf(stderr, "usage: bench_jbig2 page.jb2 [globals.jb2] | --write dir | --digest file...\n");
         return 2;
     }
-    FuzzEngineHeap();
     std::vector<uint8_t> page = ReadFile(argv[1]), globals = argc == 3 ? ReadFile(argv[2]) : std::vector<uint8_t>();
-    PDFObject none, g;
-    none.InitNull();
-    g.InitNull();
-    if (!globals.empty()) g.InitStream(PDFNew<PDFMemoryStream>(globals.data(), 0, static_cast<long>(globals.size()), &none));
-    none.InitNull();
-    auto* source = PDFNew<PDFMemoryStream>(page.data(), 0, static_cast<long>(page.size()), &none);
-    auto* decoder = PDFNew<PDFJBIG2Decoder>(source, &g);
-    g.Free();
-    const long bytes = DrainStream(decoder, 1, LONG_MAX);
-    PDFStreamRelease(decoder);
+    const long bytes = Decode(page.data(), page.size(), globals.data(), globals.size(), nullptr);
     printf("%ld bytes\n", bytes);
     return bytes > 0 ? 0 : 1;
 }

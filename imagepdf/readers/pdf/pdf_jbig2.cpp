@@ -167,32 +167,67 @@ void CombineRow(uint8_t* row, const uint8_t* src, int64_t x, int64_t first, int6
     CombineByte<kOp>(row[last_byte], source(last_byte), last_mask);
 }
 
-// A source at most 25 pixels wide (a halftone pattern, a small glyph): each of its rows is
-// read as one word and laid over the five destination bytes it can touch, with no per-row
-// call. Only the source columns x0..x1-1 are combined; they all land inside the page.
+template <int kOp>
+inline uint64_t CombineWord(uint64_t d, uint64_t v, uint64_t mask) {
+    switch (kOp) {
+    case 0: return d | (v & mask);
+    case 1: return d & (v | ~mask);
+    case 2: return d ^ (v & mask);
+    case 3: return d ^ (~v & mask);
+    default: return (d & ~mask) | (v & mask);
+    }
+}
+
+// The most source columns CombineNarrow takes: with the shift to a destination byte's
+// bit they still fit one 64-bit word.
+constexpr int64_t kNarrowColumns = 57;
+
+// A source at most kNarrowColumns pixels wide (a glyph, a halftone pattern): each of its
+// rows is read as one big-endian word, shifted to its destination column and merged into
+// the eight destination bytes from the first it touches with one load and one store. The
+// bytes the columns x0..x1-1 do not cover are merged under a 0 mask, which every operator
+// leaves as they were. A row whose eight bytes would start left of the destination or run
+// past either bitmap's allocation is merged byte by byte instead.
 template <int kOp>
 void CombineNarrow(PDFJBIG2Bitmap* dst, const PDFJBIG2Bitmap* src, int64_t x, int64_t y, int64_t x0, int64_t x1,
                    int64_t y0, int64_t y1) {
-    const uint32_t columns = static_cast<uint32_t>((~0u >> x0) & ~(x1 >= 32 ? 0u : ~0u >> x1));
+    const uint64_t columns = (~0ull >> x0) & ~(~0ull >> x1);
     const int64_t first_byte = x >> 3;   // may be negative: those bytes are masked off
     const int shift = static_cast<int>(x & 7);
-    const int32_t line = src->line_, dst_line = dst->line_;
-    const uint64_t mask = static_cast<uint64_t>(columns) << 32 >> shift;
-    // The destination bytes the columns touch: i_first..i_last of the five.
-    int i_first = 0, i_last = 4;
+    const int64_t line = src->line_, dst_line = dst->line_;
+    const uint64_t mask = columns >> shift;
+    const int64_t src_size = static_cast<int64_t>(src->height_) * line + 1;
+    const int64_t dst_size = static_cast<int64_t>(dst->height_) * dst_line + 1;
+    // The destination bytes the columns touch: i_first..i_last of the eight.
+    int i_first = 0, i_last = 7;
     while (!static_cast<uint8_t>(mask >> (56 - 8 * i_first))) ++i_first;
     while (!static_cast<uint8_t>(mask >> (56 - 8 * i_last))) --i_last;
-    for (int64_t sy = y0; sy < y1; ++sy) {
-        const uint8_t* s = src->data_ + sy * line;
-        uint32_t bits = static_cast<uint32_t>(s[0]) << 24;
-        if (line > 1) bits |= static_cast<uint32_t>(s[1]) << 16;
-        if (line > 2) bits |= static_cast<uint32_t>(s[2]) << 8;
-        if (line > 3) bits |= s[3];
-        const uint64_t v = static_cast<uint64_t>(bits) << 32 >> shift;
-        uint8_t* row = dst->data_ + (y + sy) * dst_line;
-        for (int i = i_first; i <= i_last; ++i)
-            CombineByte<kOp>(row[first_byte + i], static_cast<uint8_t>(v >> (56 - 8 * i)),
-                             static_cast<uint8_t>(mask >> (56 - 8 * i)));
+    // Locals, so that the stores cannot be taken to change them.
+    const uint8_t* const sdata = src->data_;
+    uint8_t* const ddata = dst->data_;
+    const int64_t s_last = src_size - 8, d_last = dst_size - 8;
+    int64_t s_at = y0 * line, d_at = (y + y0) * dst_line + first_byte;
+    for (int64_t sy = y0; sy < y1; ++sy, s_at += line, d_at += dst_line) {
+        uint64_t bits;
+        if (s_at <= s_last) {
+            bits = PDFJBIG2Load64(sdata + s_at);
+        } else if (s_at + line >= 8) {
+            // A last row: the eight bytes that end with it, its bytes moved to the top.
+            bits = PDFJBIG2Load64(sdata + s_at + line - 8) << (64 - 8 * line);
+        } else {
+            bits = 0;
+            for (int64_t k = 0; k < line; ++k) bits |= static_cast<uint64_t>(sdata[s_at + k]) << (56 - 8 * k);
+        }
+        const uint64_t v = bits >> shift;
+        if (d_at >= 0 && d_at <= d_last) {
+            uint8_t* d = ddata + d_at;
+            PDFJBIG2Store64(d, CombineWord<kOp>(PDFJBIG2Load64(d), v, mask));
+        } else {
+            uint8_t* row = ddata + (y + sy) * dst_line;
+            for (int i = i_first; i <= i_last; ++i)
+                CombineByte<kOp>(row[first_byte + i], static_cast<uint8_t>(v >> (56 - 8 * i)),
+                                 static_cast<uint8_t>(mask >> (56 - 8 * i)));
+        }
     }
 }
 
@@ -205,7 +240,7 @@ void PDFJBIG2Bitmap::Combine(const PDFJBIG2Bitmap* other, int32_t x, int32_t y, 
     if (static_cast<int64_t>(x) + x1 > width_) x1 = static_cast<int64_t>(width_) - x;
     if (static_cast<int64_t>(y) + y1 > height_) y1 = static_cast<int64_t>(height_) - y;
     if (x0 >= x1 || y0 >= y1) return;
-    if (other->width_ <= 25) {
+    if (other->width_ <= kNarrowColumns) {
         auto* narrow = op == 0 ? CombineNarrow<0> : op == 1 ? CombineNarrow<1> : op == 2 ? CombineNarrow<2>
                                                   : op == 3 ? CombineNarrow<3> : CombineNarrow<4>;
         narrow(this, other, x, y, x0, x1, y0, y1);
@@ -263,7 +298,7 @@ void PDFJBIG2Decoder::FreeSegments(SegmentList* list) {
 void PDFJBIG2Decoder::FreePage() {
     PDFDelete(page_);
     page_ = nullptr;
-    read_ = end_ = 0;
+    next_ = stop_ = nullptr;
 }
 
 bool PDFJBIG2Decoder::Add(SegmentList* list, PDFJBIG2Segment* segment) {
@@ -309,8 +344,11 @@ void PDFJBIG2Decoder::Reset() {
     source_->Reset();
     ReadSegments(source_, &page_segments_);
     if (failed_) FreePage();
-    read_ = 0;
-    end_ = page_ && page_->HasData() ? static_cast<long>(page_->height_) * page_->line_ : 0;
+    next_ = stop_ = nullptr;
+    if (page_ && page_->HasData()) {
+        next_ = page_->data_;
+        stop_ = page_->data_ + static_cast<long>(page_->height_) * page_->line_;
+    }
 }
 
 void PDFJBIG2Decoder::Close() {
@@ -320,9 +358,9 @@ void PDFJBIG2Decoder::Close() {
     source_->Close();
 }
 
-int PDFJBIG2Decoder::NextByte() { return read_ < end_ ? page_->data_[read_++] ^ 0xFF : -1; }
-int PDFJBIG2Decoder::PeekByte() { return read_ < end_ ? page_->data_[read_] ^ 0xFF : -1; }
-long PDFJBIG2Decoder::Tell() { return page_ ? read_ : 0; }
+int PDFJBIG2Decoder::NextByte() { return next_ < stop_ ? *next_++ ^ 0xFF : -1; }
+int PDFJBIG2Decoder::PeekByte() { return next_ < stop_ ? *next_ ^ 0xFF : -1; }
+long PDFJBIG2Decoder::Tell() { return page_ && next_ ? next_ - page_->data_ : 0; }
 
 void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
     long size;
@@ -434,9 +472,28 @@ void PDFJBIG2Decoder::ReadPageInfo(const uint8_t* data, uint32_t length) {
     if (default_pixel_) page->Fill();
     else page->Clear();
     page_ = page;
+    page_blank_ = true;
+}
+
+PDFJBIG2Bitmap* PDFJBIG2Decoder::PageAsRegion(const Header& h, int32_t x, int32_t y, uint32_t width,
+                                              uint32_t height, int op, int region_pixel) {
+    // A region that covers a blank page exactly, starts from the page's own default pixel
+    // and is combined by an operator that gives it back over that pixel (REPLACE; OR and
+    // XOR over 0; AND and XNOR over 1) leaves the page as its own bitmap would be: decoded
+    // in place, it needs no page-sized copy and no combining pass.
+    if (!page_ || !page_blank_ || h.type == 36 || h.type == 4 || h.type == 20 || h.type == 40) return nullptr;
+    if (x != 0 || y != 0 || width != static_cast<uint32_t>(page_->width_) ||
+        height != static_cast<uint32_t>(page_->height_) || region_pixel != default_pixel_)
+        return nullptr;
+    const bool gives_back = op >= 4 || (default_pixel_ ? op == 1 || op == 3 : op == 0 || op == 2);
+    if (!gives_back) return nullptr;
+    page_blank_ = false;
+    return page_;
 }
 
 void PDFJBIG2Decoder::PlaceRegion(const Header& h, PDFJBIG2Bitmap* region, int32_t x, int32_t y, int op) {
+    if (region == page_) return;   // decoded in place (PageAsRegion)
+    page_blank_ = false;
     if (h.type == 36 || h.type == 4 || h.type == 20 || h.type == 40) {
         // Intermediate: kept for a later refinement.
         region->number_ = h.number;
@@ -489,7 +546,7 @@ void PDFJBIG2Decoder::ReadGenericRegion(const Header& h, const uint8_t* data, ui
     }
     if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return;
     PDFJBIG2Bitmap* region = DecodeGeneric(static_cast<int32_t>(w), static_cast<int32_t>(ht), templ, tpgdon, at,
-                                           data + pos, coded);
+                                           data + pos, coded, PageAsRegion(h, x, y, w, ht, op, 0));
     if (region) PlaceRegion(h, region, x, y, op);
 }
 
@@ -636,8 +693,9 @@ PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeMmr(int32_t width, int32_t height, const 
 }
 
 PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon,
-                                               const int* at, const uint8_t* data, uint32_t length) {
-    PDFJBIG2Bitmap* b = PDFJBIG2NewBitmap(width, height);
+                                               const int* at, const uint8_t* data, uint32_t length,
+                                               PDFJBIG2Bitmap* into) {
+    PDFJBIG2Bitmap* b = into ? into : PDFJBIG2NewBitmap(width, height);
     if (!b) return nullptr;
     static const int kBits[4] = {16, 13, 10, 10};
     memset(generic_contexts_, 0, static_cast<size_t>(1) << kBits[templ]);
@@ -741,8 +799,25 @@ void DecodeGenericRow(PDFMQDecoder& decoder, uint8_t* cx, const GenericRow& r) {
         r1 = (r1 << 8 | byte_of(up1, (x0 >> 3) + 2)) & 0xFFFFFF;
         r2 = (r2 << 8 | byte_of(up2, (x0 >> 3) + 2)) & 0xFFFFFF;
     };
+    // A byte whose eight contexts are all 0 while its pixels decode as 0 (the current row's
+    // last pixels and the runs above it are white) and whose context 0 has 0 as its more
+    // probable symbol: when the decoder can take the eight decisions with no
+    // renormalisation, they are taken at once and the byte stays 0. The bits of the runs
+    // that any of the byte's eight nominal contexts read:
+    constexpr uint32_t kRow0 = kTempl == 2 ? 3 : kTempl == 1 ? 7 : 0xF;
+    constexpr uint32_t kRow1 = kTempl == 0 ? 0x3FFFu << 5 : kTempl == 1 ? 0x1FFFu << 5 : kTempl == 2 ? 0xFFFu << 6
+                                                                                                : 0x1FFFu << 6;
+    constexpr uint32_t kRow2 = kTempl == 0 ? 0xFFFu << 6 : kTempl == 1 ? 0x7FFu << 6 : kTempl == 2 ? 0x3FFu << 7 : 0;
     const int32_t whole = width & ~7;
     for (int32_t x0 = 0; x0 < whole; x0 += 8) {
+        if constexpr (kNominal && !kSkip) {
+            if ((w0 & kRow0) == 0 && (r1 & kRow1) == 0 && (r2 & kRow2) == 0 && (cx[0] & 1) == 0 &&
+                !((x0 & 4095) == 4088 && mq.Exhausted()) && mq.DecodeMpsRun(cx[0], 8)) {
+                w0 <<= 8;
+                next_runs(x0);
+                continue;
+            }
+        }
         uint32_t out = 0;
         bool more = step(x0, 0, out) && step(x0, 1, out) && step(x0, 2, out) && step(x0, 3, out) &&
                     step(x0, 4, out) && step(x0, 5, out) && step(x0, 6, out) && step(x0, 7, out);

@@ -90,13 +90,14 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
         failed_ = true;
         return;
     }
-    PDFJBIG2Bitmap* region = PDFJBIG2NewBitmap(static_cast<int32_t>(w), static_cast<int32_t>(ht));
+    PDFJBIG2Bitmap* into = PageAsRegion(h, rx, ry, w, ht, op, default_pixel);
+    PDFJBIG2Bitmap* region = into ? into : PDFJBIG2NewBitmap(static_cast<int32_t>(w), static_cast<int32_t>(ht));
     if (!region) {
         KlSetLastError(kKlErrorMemory);
         failed_ = true;
         return;
     }
-    if (default_pixel) region->Fill();
+    if (default_pixel && !into) region->Fill();
     const auto gw32 = static_cast<int32_t>(gw), gh32 = static_cast<int32_t>(gh);
     PDFJBIG2Bitmap* skip = nullptr;
     bool ok = true;
@@ -147,20 +148,68 @@ void PDFJBIG2Decoder::ReadHalftoneRegion(const Header& h, const uint8_t* data, u
         }
         PDFDelete(previous);
     }
-    for (int32_t m = 0; ok && m < gh32; ++m)
+    // A grid whose step is one pattern width across and nothing down (the common upright
+    // grid) tiles each grid row with patterns that do not overlap: its patterns are laid
+    // side by side into one strip, a word at a time, and the strip is combined as one
+    // bitmap, which gives what combining them cell by cell gives. Each pattern row is
+    // looked up as a ready word.
+    PDFJBIG2Bitmap* strip = nullptr;
+    uint64_t* pattern_rows = nullptr;
+    const uint64_t table = static_cast<uint64_t>(dict->count_) * static_cast<uint64_t>(ph);
+    if (ok && vy == 0 && vx == pw * 256 && pw <= 57 && table <= 65536 && gw * static_cast<uint64_t>(pw) <= 0x7FFFFFF0u) {
+        strip = PDFJBIG2NewBitmap(gw32 * pw, ph);
+        pattern_rows = strip ? static_cast<uint64_t*>(PDFMallocN(static_cast<int>(table), sizeof(uint64_t))) : nullptr;
+        for (uint32_t g = 0; pattern_rows && g < dict->count_; ++g) {
+            const PDFJBIG2Bitmap* p = dict->items_[g];
+            for (int32_t r = 0; r < ph; ++r) {
+                uint64_t bits = 0;
+                for (int32_t k = 0; k < p->line_; ++k) bits |= static_cast<uint64_t>(p->data_[r * p->line_ + k]) << (56 - 8 * k);
+                pattern_rows[static_cast<size_t>(g) * ph + r] = bits;
+            }
+        }
+    }
+    const uint32_t last_pattern = dict->count_ - 1;
+    for (int32_t m = 0; ok && m < gh32; ++m) {
+        const uint32_t* grays = gray + static_cast<size_t>(m) * gw;
+        const int64_t x0 = grid_x(m, 0), y0 = grid_y(m, 0), x_last = x0 + static_cast<int64_t>(gw32 - 1) * pw;
+        if (pattern_rows && x0 > INT32_MIN && x_last < INT32_MAX && y0 > INT32_MIN && y0 < INT32_MAX) {
+            for (int32_t r = 0; r < ph; ++r) {
+                uint8_t* out = strip->Row(r);
+                uint64_t acc = 0;
+                int filled = 0;
+                for (int32_t n = 0; n < gw32; ++n) {
+                    const uint32_t g = grays[n] < last_pattern ? grays[n] : last_pattern;
+                    const uint64_t bits = pattern_rows[static_cast<size_t>(g) * ph + r];
+                    acc |= bits >> filled;
+                    filled += pw;
+                    if (filled >= 64) {
+                        PDFJBIG2Store64(out, acc);
+                        out += 8;
+                        filled -= 64;
+                        acc = filled ? bits << (pw - filled) : 0;
+                    }
+                }
+                for (int k = 0; k < filled; k += 8) *out++ = static_cast<uint8_t>(acc >> (56 - k));
+            }
+            region->Combine(strip, static_cast<int32_t>(x0), static_cast<int32_t>(y0), pattern_op);
+            continue;
+        }
         for (int32_t n = 0; n < gw32; ++n) {
             int64_t x = grid_x(m, n), y = grid_y(m, n);
             if (x <= INT32_MIN || x >= INT32_MAX || y <= INT32_MIN || y >= INT32_MAX) continue;
-            uint32_t g = gray[static_cast<size_t>(m) * gw + n];
+            uint32_t g = grays[n];
             if (g >= dict->count_) g = dict->count_ - 1;
             region->Combine(dict->items_[g], static_cast<int32_t>(x), static_cast<int32_t>(y), pattern_op);
         }
+    }
+    PDFFree(pattern_rows);
+    PDFDelete(strip);
     PDFFree(gray);
     PDFDelete(skip);
     if (ok) {
         PlaceRegion(h, region, rx, ry, op);
     } else {
-        PDFDelete(region);
+        if (region != page_) PDFDelete(region);
         KlSetLastError(kKlErrorMemory);
         failed_ = true;
     }

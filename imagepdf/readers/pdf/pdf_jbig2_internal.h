@@ -4,11 +4,22 @@
 #include "pdfreader/pdf_jbig2.h"
 
 #include <cstdint>
+#include <cstring>
 
 inline uint32_t PDFJBIG2Be32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
 }
 inline uint16_t PDFJBIG2Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+// Eight bitmap bytes as one word, the first byte's leftmost pixel in the top bit.
+inline uint64_t PDFJBIG2Load64(const uint8_t* p) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return __builtin_bswap64(w);
+}
+inline void PDFJBIG2Store64(uint8_t* p, uint64_t w) {
+    w = __builtin_bswap64(w);
+    memcpy(p, &w, 8);
+}
 
 // A cleared bitmap; null when its size is out of range or memory runs out (then skipped).
 PDFJBIG2Bitmap* PDFJBIG2NewBitmap(int32_t width, int32_t height);

@@ -70,11 +70,20 @@ struct PDFJBIG2Decoder::TextParams {
 };
 
 // False for out of band (and for values that do not fit 32 bits).
+// Both decode on a local copy of the decoder with every decision inline (see
+// DecodeInline): a text page decodes several integers and an ID per symbol instance.
 bool PDFJBIG2Decoder::DecodeInt(int which, int32_t* value) {
     uint8_t* cx = int_contexts_ + which * 512;
     uint32_t prev = 1;
-    auto bit = [&]() {
-        int d = mq_.Decode(&cx[prev]);
+    PDFMQDecoder mq = mq_;
+    auto bit = [&]() __attribute__((always_inline)) {
+        int d = mq.DecodeInline(&cx[prev]);
+        prev = prev < 256 ? (prev << 1 | d) : (((prev << 1 | d) & 511) | 256);
+        return d;
+    };
+    // The magnitude's bits are close to even odds: decided without a branch on each.
+    auto even_bit = [&]() __attribute__((always_inline)) {
+        int d = mq.DecodeFlat(&cx[prev]);
         prev = prev < 256 ? (prev << 1 | d) : (((prev << 1 | d) & 511) | 256);
         return d;
     };
@@ -88,7 +97,8 @@ bool PDFJBIG2Decoder::DecodeInt(int which, int32_t* value) {
     else if (!bit()) n = 12, offset = 340;
     else n = 32, offset = 4436;
     uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = v << 1 | bit();
+    for (int i = 0; i < n; ++i) v = v << 1 | even_bit();
+    mq_ = mq;
     int64_t r = static_cast<int64_t>(v) + offset;
     if (sign) {
         if (r == 0) return false;
@@ -101,7 +111,9 @@ bool PDFJBIG2Decoder::DecodeInt(int which, int32_t* value) {
 
 uint32_t PDFJBIG2Decoder::DecodeId() {
     uint32_t prev = 1;
-    for (int i = 0; i < id_bits_; ++i) prev = prev << 1 | mq_.Decode(&id_contexts_[prev]);
+    PDFMQDecoder mq = mq_;
+    for (int i = 0; i < id_bits_; ++i) prev = prev << 1 | mq.DecodeFlat(&id_contexts_[prev]);
+    mq_ = mq;
     return prev - (1u << id_bits_);
 }
 
@@ -146,10 +158,11 @@ uint32_t PDFJBIG2Decoder::CollectSymbols(const Header& h, PDFJBIG2Bitmap*** symb
 
 // Symbol instances laid into a new region; a damaged instance ends the region, which keeps
 // the instances before it.
-PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeText(const TextParams& p, PDFJBIG2Bitmap* const* symbols, uint32_t count) {
-    PDFJBIG2Bitmap* region = PDFJBIG2NewBitmap(p.width, p.height);
+PDFJBIG2Bitmap* PDFJBIG2Decoder::DecodeText(const TextParams& p, PDFJBIG2Bitmap* const* symbols, uint32_t count,
+                                            PDFJBIG2Bitmap* into) {
+    PDFJBIG2Bitmap* region = into ? into : PDFJBIG2NewBitmap(p.width, p.height);
     if (!region) return nullptr;
-    if (p.default_pixel) region->Fill();
+    if (p.default_pixel && !into) region->Fill();
     const int64_t strips = 1 << p.log_strips;
     // 1 with a value, 0 out of band, -1 when the data fails.
     auto decode = [&](int which, const PDFJBIG2CodeTable* table, int32_t* v) -> int {
@@ -356,7 +369,8 @@ void PDFJBIG2Decoder::ReadTextRegion(const Header& h, const uint8_t* data, uint3
         mq_.Start(data + pos, length - pos);
     }
     memset(refinement_contexts_, 0, 1 << 13);
-    PDFJBIG2Bitmap* region = ok ? DecodeText(p, symbols, count) : nullptr;
+    PDFJBIG2Bitmap* region = ok ? DecodeText(p, symbols, count, PageAsRegion(h, rx, ry, w, ht, op, p.default_pixel))
+                                : nullptr;
     PDFDelete(id_table);
     PDFFree(symbols);
     if (region) PlaceRegion(h, region, rx, ry, op);

@@ -131,10 +131,18 @@ TEST_F(Jbig2, GenericRegionsDecodeToTheirImages) {
     Image im = jbig2w::Pattern(83, 61, 3);
     // Repeated rows so that typical prediction has something to skip.
     for (int x = 0; x < im.width; ++x) im.Set(x, 30, im.Get(x, 29));
-    for (const Case& c : cases) {
-        jbig2w::GenericOptions o{c.templ, c.tpgdon, c.at};
-        std::string page = Page(im, Segment(1, 38, {}, 1, jbig2w::GenericRegion(im, 0, 0, 0, o)));
-        ExpectPage(page, "", im, "template " + std::to_string(c.templ) + " tpgdon " + std::to_string(c.tpgdon));
+    // Mostly white, with lone pixels at every place in a byte: a white byte is decided at
+    // once, which must stop wherever any of its eight contexts reaches a black pixel.
+    Image sparse = jbig2w::Blank(203, 40);
+    for (int i = 0; i < 48; ++i) sparse.Set((i * 37 + i / 8) % 203, (i * 7) % 40, 1);
+    for (const Image& picture : {im, sparse}) {
+        for (const Case& c : cases) {
+            jbig2w::GenericOptions o{c.templ, c.tpgdon, c.at};
+            std::string page = Page(picture, Segment(1, 38, {}, 1, jbig2w::GenericRegion(picture, 0, 0, 0, o)));
+            ExpectPage(page, "", picture,
+                       "template " + std::to_string(c.templ) + " tpgdon " + std::to_string(c.tpgdon) + " width " +
+                           std::to_string(picture.width));
+        }
     }
 }
 
@@ -223,6 +231,54 @@ TEST_F(Jbig2, RegionsCombineIntoThePage) {
             ExpectPage(Page(base, regions, 4), "", want,
                        "operator " + std::to_string(op) + " at column " + std::to_string(rx));
         }
+    }
+}
+
+TEST_F(Jbig2, CombineGivesEveryPixelItsOperator) {
+    // Sources narrow enough for the one-word merge and wider, at every bit of a byte and at
+    // positions clipped by each edge, over destinations whose last rows end the allocation
+    // (the word merge must not read or write past it), against the operators' pixel rules.
+    std::mt19937 rng(105);
+    auto fill = [&](PDFJBIG2Bitmap* b) {
+        for (int32_t y = 0; y < b->height_; ++y)
+            for (int32_t x = 0; x < b->width_; ++x)
+                if (rng() & 1) b->SetPixel(x, y);
+    };
+    for (int c = 0; c < 4000; ++c) {
+        const int32_t dw = 1 + static_cast<int32_t>(rng() % 90), dh = 1 + static_cast<int32_t>(rng() % 9);
+        const int32_t sw = 1 + static_cast<int32_t>(rng() % (c % 4 == 0 ? 80 : 58)), sh = 1 + static_cast<int32_t>(rng() % 9);
+        const int32_t x = static_cast<int32_t>(rng() % static_cast<uint32_t>(dw + sw + 4)) - sw - 2;
+        const int32_t y = static_cast<int32_t>(rng() % static_cast<uint32_t>(dh + sh + 2)) - sh - 1;
+        const int op = c % 5;
+        auto* dst = PDFNew<PDFJBIG2Bitmap>(0u, dw, dh);
+        auto* src = PDFNew<PDFJBIG2Bitmap>(0u, sw, sh);
+        ASSERT_TRUE(dst && src && dst->HasData() && src->HasData());
+        dst->Clear();
+        src->Clear();
+        fill(dst);
+        fill(src);
+        std::vector<int> want(static_cast<size_t>(dw) * dh);
+        for (int32_t py = 0; py < dh; ++py)
+            for (int32_t px = 0; px < dw; ++px) {
+                int d = dst->Pixel(px, py);
+                const int32_t sx = px - x, sy = py - y;
+                if (sx >= 0 && sy >= 0 && sx < sw && sy < sh) {
+                    const int s = src->Pixel(sx, sy);
+                    d = op == 0 ? (d | s) : op == 1 ? (d & s) : op == 2 ? (d ^ s) : op == 3 ? !(d ^ s) : s;
+                }
+                want[static_cast<size_t>(py) * dw + px] = d;
+            }
+        dst->Combine(src, x, y, op);
+        int wrong = 0;
+        for (int32_t py = 0; py < dh; ++py)
+            for (int32_t px = 0; px < dw; ++px) wrong += dst->Pixel(px, py) != want[static_cast<size_t>(py) * dw + px];
+        // Padding bits past the width stay 0: the page's bytes are delivered whole.
+        for (int32_t py = 0; py < dh && dw % 8; ++py) wrong += (dst->Row(py)[dst->line_ - 1] & (0xFF >> (dw % 8))) != 0;
+        EXPECT_EQ(wrong, 0) << "destination " << dw << "x" << dh << ", source " << sw << "x" << sh << " at " << x
+                            << "," << y << ", operator " << op;
+        PDFDelete(dst);
+        PDFDelete(src);
+        if (wrong) break;
     }
 }
 
@@ -390,6 +446,41 @@ TEST_F(Jbig2, ArithmeticTextRegionsDecodeToTheirPages) {
                            " strips " + std::to_string(c.log_strips);
         if (c.in_globals) ExpectPage(info + region, dict, want, what);
         else ExpectPage(info + dict + region, "", want, what);
+    }
+}
+
+TEST_F(Jbig2, PageSizedRegionsOverABlankPage) {
+    // A text or generic region covering the whole page, over either default pixel, with
+    // each operator (some give the region back over that pixel, others do not); a second
+    // page-sized region and a small one follow, and must combine with what the first left.
+    const std::vector<Image> glyphs = Glyphs();
+    const std::vector<jbig2w::Instance> text = Typeset(glyphs, 4, 7, false);
+    const Image second = jbig2w::Pattern(96, 84, 9), small = jbig2w::Pattern(20, 10, 4);
+    std::string dict = Segment(1, 0, {}, 1, jbig2w::SymbolDict({}, AsNew(glyphs), {}));
+    for (int kind = 0; kind < 2; ++kind) {
+        for (int pixel = 0; pixel <= 1; ++pixel) {
+            for (int op = 0; op <= 4; ++op) {
+                jbig2w::TextOptions o;
+                o.default_pixel = pixel;
+                Image region = jbig2w::Pattern(96, 84, 3);
+                std::string first = Segment(2, 38, {}, 1, jbig2w::GenericRegion(region, 0, 0, op, {}));
+                if (kind == 0) {
+                    region = Filled(96, 84, pixel);
+                    for (const auto& in : text) CombineInto(&region, glyphs[in.symbol], in.x, in.y, 0);
+                    first = dict + Segment(2, 6, {1}, 1, jbig2w::TextRegion(96, 84, 0, 0, op, glyphs, text, o));
+                }
+                Image want = Filled(96, 84, pixel);
+                CombineInto(&want, region, 0, 0, op);
+                CombineInto(&want, second, 0, 0, 2);
+                CombineInto(&want, small, 5, 7, 0);
+                std::string page = Segment(0, 48, {}, 1, PageInfo(96, 84, pixel ? 4 : 0)) + first +
+                                   Segment(3, 38, {}, 1, jbig2w::GenericRegion(second, 0, 0, 2, {})) +
+                                   Segment(4, 38, {}, 1, jbig2w::GenericRegion(small, 5, 7, 0, {}));
+                ExpectPage(page, "", want,
+                           std::string(kind == 0 ? "text" : "generic") + " over " + std::to_string(pixel) +
+                               ", operator " + std::to_string(op));
+            }
+        }
     }
 }
 
@@ -570,6 +661,45 @@ TEST_F(Jbig2, HalftoneRegionsDecodeToTheirPages) {
                        Segment(1, 16, {}, 1, jbig2w::PatternDict(patterns, 0)) +
                        Segment(2, 22, {1}, 1, jbig2w::MmrHalftoneRegion(50, 40, 4, 2, 0, gw, gh, t6, o));
     EXPECT_EQ(DecodeJbig2(page).size(), size_t{7 * 44});
+}
+
+TEST_F(Jbig2, HalftoneRowsOfPatternsThatStraddleWords) {
+    // Patterns 7 wide in grid rows of 23 (161 pixels: each row's patterns cross 64-bit
+    // words), upright grids at byte and at odd offsets, clipped by every edge, with each
+    // pattern operator; and a grid one pixel wider than the patterns, whose cells leave gaps.
+    std::vector<Image> patterns;
+    for (int g = 0; g < 16; ++g) patterns.push_back(jbig2w::Pattern(7, 5, g + 3));
+    const int gw = 23, gh = 9;
+    std::vector<uint32_t> gray(gw * gh);
+    for (int m = 0; m < gh; ++m)
+        for (int n = 0; n < gw; ++n) gray[m * gw + n] = static_cast<uint32_t>((n * 7 + m * 3 + n * m) % 16);
+    struct Case {
+        int op;
+        int32_t gx, gy;
+        uint16_t vx;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 7 << 8}, {0, -5 << 8, -2 << 8, 7 << 8}, {1, 3 << 8, 1 << 8, 7 << 8}, {2, 9 << 8, 0, 7 << 8},
+        {3, -11 << 8 | 77, 4 << 8, 7 << 8}, {4, 1 << 8, -3 << 8, 7 << 8}, {2, 2 << 8, 1 << 8, 8 << 8},
+    };
+    for (const Case& c : cases) {
+        jbig2w::HalftoneOptions o{};
+        o.pattern_op = c.op;
+        o.gx = c.gx;
+        o.gy = c.gy;
+        o.vx = c.vx;
+        const int w = 150, h = 40;
+        Image region = jbig2w::Blank(w, h);
+        for (int m = 0; m < gh; ++m)
+            for (int n = 0; n < gw; ++n)
+                CombineInto(&region, patterns[gray[m * gw + n]], (c.gx + n * c.vx) >> 8, (c.gy + m * c.vx) >> 8, c.op);
+        Image want = jbig2w::Blank(160, 44);
+        CombineInto(&want, region, 5, 2, 0);
+        std::string page = Segment(0, 48, {}, 1, PageInfo(160, 44, 0)) +
+                           Segment(1, 16, {}, 1, jbig2w::PatternDict(patterns, 0)) +
+                           Segment(2, 22, {1}, 1, jbig2w::HalftoneRegion(w, h, 5, 2, 0, gw, gh, gray, 16, 7, 5, o));
+        ExpectPage(page, "", want, "operator " + std::to_string(c.op) + " at " + std::to_string(c.gx >> 8));
+    }
 }
 
 // A page-sized region under a grid much larger than the page, its cells outside skipped:

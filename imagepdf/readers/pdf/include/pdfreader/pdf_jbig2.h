@@ -158,14 +158,19 @@ private:
     void ReadSegments(PDFStream* stream, SegmentList* list);
     void ReadPageInfo(const uint8_t* data, uint32_t length);
     void ReadGenericRegion(const Header& h, const uint8_t* data, uint32_t length);
+    // Into a new bitmap, or into the page when it is given (see PageAsRegion).
     PDFJBIG2Bitmap* DecodeGeneric(int32_t width, int32_t height, int templ, bool tpgdon, const int* at,
-                                  const uint8_t* data, uint32_t length);
+                                  const uint8_t* data, uint32_t length, PDFJBIG2Bitmap* into = nullptr);
     void ReadRefinementRegion(const Header& h, const uint8_t* data, uint32_t length);
     PDFJBIG2Bitmap* DecodeRefinement(int32_t width, int32_t height, int templ, bool tpgron, const int* at,
                                      const PDFJBIG2Bitmap* reference, const uint8_t* data, uint32_t length);
     PDFJBIG2Bitmap* DecodeMmr(int32_t width, int32_t height, const uint8_t* data, uint32_t length,
                               uint32_t* taken = nullptr);
     void PlaceRegion(const Header& h, PDFJBIG2Bitmap* region, int32_t x, int32_t y, int op);
+    // The page itself, to decode a region straight into, when placing the region would
+    // only replace the page by it; null when the region needs a bitmap of its own.
+    PDFJBIG2Bitmap* PageAsRegion(const Header& h, int32_t x, int32_t y, uint32_t width, uint32_t height, int op,
+                                 int region_pixel);
     // Generic and refinement coding into b with the MQ decoder and contexts as they stand.
     void GenericBits(PDFJBIG2Bitmap* b, int templ, bool tpgdon, const int* at, const PDFJBIG2Bitmap* skip);
     void RefinementBits(PDFJBIG2Bitmap* b, int templ, bool tpgron, const int* at, const PDFJBIG2Bitmap* ref,
@@ -176,7 +181,8 @@ private:
     const PDFJBIG2CodeTable* Standard(int n);
     const PDFJBIG2CodeTable* PickTable(const Header& h, int selection, const int* standard, int* custom_index);
     struct TextParams;
-    PDFJBIG2Bitmap* DecodeText(const TextParams& p, PDFJBIG2Bitmap* const* symbols, uint32_t count);
+    PDFJBIG2Bitmap* DecodeText(const TextParams& p, PDFJBIG2Bitmap* const* symbols, uint32_t count,
+                               PDFJBIG2Bitmap* into = nullptr);
     uint32_t CollectSymbols(const Header& h, PDFJBIG2Bitmap*** symbols);
     void ReadSymbolDict(const Header& h, const uint8_t* data, uint32_t length);
     void ReadTextRegion(const Header& h, const uint8_t* data, uint32_t length);
@@ -191,6 +197,7 @@ private:
     PDFJBIG2Bitmap* page_ = nullptr;
     uint32_t page_height_ = 0;   // as given: 0xFFFFFFFF for a striped page that grows
     bool failed_ = false;        // a region was refused: the stream gives no page
+    bool page_blank_ = false;    // the page holds only its default pixel: no region placed yet
     int default_pixel_ = 0;
     int default_op_ = 0;
     PDFMQDecoder mq_;
@@ -201,6 +208,8 @@ private:
     int id_bits_ = 0;
     PDFJBIG2CodeTable* standard_[16] = {};
     PDFJBIG2Bits bits_;   // the Huffman-coded data of the segment in hand
-    long read_ = 0;
-    long end_ = 0;
+    // The page's bytes still to deliver: a pointer pair, so that a byte costs one load, one
+    // compare and one store of the position (the page is read a byte per call).
+    const uint8_t* next_ = nullptr;
+    const uint8_t* stop_ = nullptr;
 };

@@ -102,6 +102,42 @@ public:
         ct_ -= n;
         return static_cast<int>((w & 1) ^ lps);
     }
+    // The same on a context byte, reading its input exactly as Decode does (no read-ahead,
+    // so Position and Exhausted see what they would after Decode): for runs of near-even
+    // decisions such as symbol IDs and the magnitude bits of integers.
+    [[gnu::always_inline]] int DecodeFlat(uint8_t* context) {
+        const uint8_t cx = *context;
+        const PDFMQByteState& s = kPDFMQByteStates.s[cx];
+        const uint32_t qe = s.qe, a = a_ - qe;
+        const uint32_t upper = 0u - static_cast<uint32_t>(c_ >= qe);
+        c_ -= qe & upper;
+        const uint32_t lps = (upper & 1) ^ static_cast<uint32_t>(a >= qe);
+        a_ = qe ^ ((a ^ qe) & upper);
+        // Only a renormalisation moves the context on; the lower sub-interval always has one.
+        const uint32_t lps_mask = 0u - lps, keep = 0u - (a_ >> 31);
+        const uint32_t next = s.mps ^ ((s.mps ^ s.lps) & lps_mask);
+        *context = static_cast<uint8_t>(next ^ ((next ^ cx) & keep));
+        const int n = __builtin_clz(a_);
+        if (ct_ >= n) {
+            a_ <<= n;
+            c_ <<= n;
+            ct_ -= n;
+        } else {
+            Renormalise();
+        }
+        return static_cast<int>((cx & 1) ^ lps);
+    }
+    // n decisions in a row on one context that stays as it is: when the registers show
+    // that each would take the upper sub-interval with no renormalisation (so each gives
+    // the context's more probable symbol), all n are taken at once, the registers moving
+    // as the n decisions would move them, and the result is true; false changes nothing.
+    [[gnu::always_inline]] bool DecodeMpsRun(uint8_t context, int n) {
+        const uint64_t run = static_cast<uint64_t>(kPDFMQByteStates.s[context].qe) * static_cast<uint64_t>(n);
+        if (c_ < run || a_ < run + kTop) return false;
+        a_ -= static_cast<uint32_t>(run);
+        c_ -= static_cast<uint32_t>(run);
+        return true;
+    }
     // Bytes consumed so far (the position of the next unread byte).
     size_t Position() const { return static_cast<size_t>(next_ - data_); }
     // True once the decoder has been fed well past its data (or a marker): what it decodes
