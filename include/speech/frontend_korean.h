@@ -194,7 +194,7 @@ extern int32_t StartPosition_Cont, StartPosition_Hash, StartPosition_Key;
 extern const char posTags[KOR_TAGS][4];
 extern const int32_t tagfreq[KOR_TAGS];
 extern const char tranTable[KOR_TAGS][KOR_TAGS + 1];
-extern int32_t tranprob[KOR_TAGS][KOR_TAGS];  // placeholder scores, see tag_transitions.cpp
+extern int32_t tranprob[KOR_TAGS][KOR_TAGS];  // trained on our tagged corpus, see tag_transitions.cpp
 extern char _INITI_, _FINAL_, _FW_, _SCO_, _SCL_, _SLQ_, _SRQ_, _SCN_, _SNB_, _SSU_, _SSY_, _SSO_, _AD_,
     _NR_, _NC_, _PS_, _PD_, _EP_, _PA_, _PZ_, _EC_, _EF_, _EX_, _PP_, _VB_, _VJ_, _XV_, _XJ_, _VX_, _IT_,
     _XN_, _INT_;

@@ -72,4 +72,14 @@ inline int Append(char* out, int n, const char* s, int limit) {
     return n + len;
 }
 
+// A tag bigram of the tagged corpus and how often it was seen (generated with the
+// widened morpheme list, tools/build_korean_lexicon.py); InitTranProb scores from them.
+struct TagBigram {
+    const char* left;
+    const char* right;
+    int32_t count;
+};
+extern const TagBigram kTagBigrams[];
+extern const int kTagBigramCount;
+
 }  // namespace kor

@@ -56,10 +56,12 @@ TEST_F(KoTagging, DigitRunIsOneNumberTokenAndSymbolsAreDropped) {
 
 TEST_F(KoTagging, FiftyTokensAtMost) {
     std::string text;
-    for (int i = 0; i < 30; ++i) text += "물을 ";  // 150 bytes: within what the analyser reads
+    // 150 bytes: within what the analyser reads. A word of one analysis only: 물을 after
+    // an object is also 묻 + 을, which the trained transitions favour there.
+    for (int i = 0; i < 30; ++i) text += "책을 ";
     EXPECT_EQ(LanguageProcessing(text.c_str(), &sentence_), NLU_WORDS_MAX);
     EXPECT_EQ(sentence_.pos_word_count, NLU_WORDS_MAX);
-    EXPECT_EQ(Tokens().substr(0, 25), "0:물:NC 0:을:JCO 1:물:NC ");
+    EXPECT_EQ(Tokens().substr(0, 25), "0:책:NC 0:을:JCO 1:책:NC ");
 
     char line[KO_POS_TAGGED_SIZE];
     EXPECT_EQ(qz_pos_tag(text.c_str(), line), 60) << "the tagged text has no token bound";

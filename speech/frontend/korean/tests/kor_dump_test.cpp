@@ -39,8 +39,8 @@ protected:
 TEST_F(KorDump, PrintsTagsPronunciationsBreaksAndLabels) {
     const std::string output = Run("");
     const std::vector<std::string> expected = {
-        "닭이\t닭이/NC\t달기\t2\t_",
-        "값을\t값을/NC\t갑쓸\t2\t_",
+        "닭이\t닭/NC+이/JCS\t달기\t2\t_",
+        "값을\t값/NC+을/JCO\t갑쓸\t2\t_",
         "좋아\t좋/PA+아/ECS\t조아\t2\t_",
         "할\t하/PV+ㄹ/ETM\t할\t1\t\\",
         "수\t수/NB\t쑤\t2\t_",
@@ -108,3 +108,33 @@ TEST_F(KorDump, BadInvocationsFail) {
 }
 
 }  // namespace
+
+// Held-out sentences (none is in the tagged corpus) whose best path the placeholder
+// transitions and the small dictionary got wrong: unknown nouns swallowed their particles
+// (기차가/nc, 연습을/nc), 는 after a pronoun was taken for an ending, adverbs for nouns
+// (매일, 조용히, 계속), verbs for nouns (늘어난다/nc) and stems cut apart (들어갔다 as
+// 듣+어+가, 선물을 as 서+ㄴ+묻+을, 채소와 as 채소오+아).
+TEST_F(KorDump, HeldOutSentencesTakeTheirAnalyses) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"이 식당은 음식이 정말 맛있다.", "이/dn 식당/nc+은/pt 음식/nc+이/ps 정말/ad 맛있/vj+다/ef+./se"},
+        {"기차가 역에 도착했다.", "기차/nc+가/ps 역/nc+에/pa 도착/nc+하/xv+었/ep+다/ef+./se"},
+        {"나는 매일 아침 운동을 한다.", "나/np+는/pt 매일/ad 아침/nc 운동/nc+을/po 하/vb+ㄴ다/ef+./se"},
+        {"지하철역이 어디에 있어요?", "지하철역/nc+이/ps 어디/np+에/pa 있/vj+어요/ef+?/se"},
+        {"친구에게 선물을 주었다.", "친구/nc+에게/pa 선물/nc+을/po 주/vb+었/ep+다/ef+./se"},
+        {"그는 조용히 방으로 들어갔다.", "그/np+는/pt 조용히/ad 방/nc+으로/pa 들어가/vb+았/ep+다/ef ./se"},
+        {"도시의 인구가 계속 늘어난다.", "도시/nc+의/pd 인구/nc+가/ps 계속/ad 늘어나/vb+ㄴ다/ef ./se"},
+        {"언니는 은행에서 일한다.", "언니/nc+는/pt 은행/nc+에서/pa 일하/vb+ㄴ다/ef+./se"},
+    };
+    std::string text;
+    for (const auto& c : cases) text += c.first + "\n";
+    std::ofstream(input_, std::ios::binary | std::ios::trunc) << kortest::EucKr(text);
+    std::vector<std::string> paths;
+    std::istringstream in(Run(""));
+    for (std::string line; std::getline(in, line);) {
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.rfind("eojeol\t", 0) == 0 || line.rfind("label\t", 0) == 0) continue;
+        paths.push_back(line.substr(tab + 1));
+    }
+    ASSERT_EQ(paths.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(paths[i], cases[i].second) << cases[i].first;
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,12 +63,23 @@ TEST_F(KoreanDictionary, EveryListedMorphemeIsFoundWithItsEntries) {
     Load(DataDir() + "/kr_dic.dat");
     ASSERT_EQ(loaded_, 1);
     std::vector<krdic::Morpheme> morphemes = ListedMorphemes();
-    ASSERT_GT(morphemes.size(), 3000u);
+    // The hand-written list, hunspell-ko's words and the Hanja nouns.
+    ASSERT_GT(morphemes.size(), 40000u);
+    // The few keys no table can part from an earlier key are left out, and are not found.
+    krdic::Dictionary fresh;
+    std::string error;
+    ASSERT_TRUE(krdic::Build(morphemes, &fresh, &error)) << error;
+    EXPECT_LT(fresh.dropped.size(), 10u);
+    std::set<std::string> dropped(fresh.dropped.begin(), fresh.dropped.end());
     std::map<int, std::string> owner;
     for (const krdic::Morpheme& m : morphemes) {
         char entries[KOR_MAX_ENTRIES][KOR_ENTRY_SIZE];
         int scores[KOR_MAX_ENTRIES], count = 0;
         int slot = RealLookupDict(m.key.c_str(), entries, scores, &count);
+        if (dropped.count(m.key)) {
+            EXPECT_EQ(slot, KOR_DICT_SLOTS) << m.key;
+            continue;
+        }
         ASSERT_NE(slot, KOR_DICT_SLOTS) << m.key;
         bool has = false;
         for (int i = 0; i < count; ++i) {
@@ -156,7 +168,20 @@ TEST(KoreanTags, NamesCodesAndScores) {
     EXPECT_EQ(tranTable[TagIdx("FIN") - '0'][TagIdx("nc") - '0'], '0');
     EXPECT_EQ(tranprob[TagIdx("INI") - '0'][TagIdx("nc") - '0'], -44593);
     EXPECT_EQ(tranprob[TagIdx("ef") - '0'][TagIdx("FIN") - '0'], 32768);
-    EXPECT_EQ(tranprob[TagIdx("nc") - '0'][TagIdx("sc") - '0'], -376832) << "a tag never seen";
+    EXPECT_EQ(tranprob[TagIdx("nc") - '0'][TagIdx("INI") - '0'], -376832) << "a tag never seen";
+    // Trained from the tagged corpus: what follows a tag in Korean text scores above what
+    // the unigram shares alone would favour.
+    auto score = [](const char* left, const char* right) { return tranprob[TagIdx(left) - '0'][TagIdx(right) - '0']; };
+    EXPECT_GT(score("ep", "ef"), score("ep", "nc"));
+    EXPECT_GT(score("dn", "nc"), score("dn", "ps"));
+    EXPECT_GT(score("po", "vb"), score("po", "ps"));
+    EXPECT_GT(score("nd", "pp"), score("nd", "nr"));
+    EXPECT_GT(score("vj", "ef"), score("vj", "nc"));
+    for (int left = 0; left < KOR_TAGS; ++left)
+        for (int right = 0; right < KOR_TAGS; ++right) {
+            EXPECT_LE(tranprob[left][right], 32768);
+            EXPECT_GE(tranprob[left][right], -376832);
+        }
     EXPECT_EQ(LogE_(32768), 0);
     EXPECT_EQ(LogE_(0), -340680);
     EXPECT_NEAR(LogE_(65536), 22713, 8);

@@ -76,7 +76,7 @@ TEST_F(KoreanTagging, SentencesBecomeEojeolRecords) {
         int level;
     } expected[] = {
         {{{"친구", "NC"}, {"가", "JCS"}}, "친구가", 2},
-        {{{"학교", "NC"}, {"에서", "JCS"}}, "학꾜에서", 2},
+        {{{"학교", "NC"}, {"에서", "JCA"}}, "학꾜에서", 2},
         {{{"책", "NC"}, {"을", "JCO"}}, "채글", 2},
         {{{"읽", "PV"}, {"는다", "EF"}, {".", "SYM_PERIOD"}}, "잉는다.", 3},
     };

@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
+    for (const std::string& key : d.dropped)
+        std::fprintf(stderr, "%s: left out a key that shares its slot under every table (%zu letters)\n", argv[0],
+                     key.size());
     if (!WriteAll(argv[3], d.file) || !WriteAll(argv[4], krdic::TablesSource(d))) {
         std::fprintf(stderr, "%s: cannot write the outputs\n", argv[0]);
         return 1;

@@ -158,11 +158,23 @@ bool Build(const std::vector<Morpheme>& morphemes, Dictionary* out, std::string*
             return false;
         }
     }
+    // Two keys whose hashes agree in the bucket bits and the slot bits land on one slot
+    // under every table: the later one (a widened list's, the hand-written entries come
+    // first) is left out.
     std::map<uint32_t, std::vector<std::pair<std::string, uint32_t>>> buckets;
+    std::map<uint64_t, std::string> placed_by_bits;
+    std::vector<std::string> kept;
     for (const std::string& key : order) {
         uint32_t h = lookup(key.c_str(), static_cast<uint32_t>(key.size()), kHashInit);
+        uint64_t bits = (static_cast<uint64_t>(h >> 18) << 15) | (h & 0x7FFF);
+        if (!placed_by_bits.try_emplace(bits, key).second) {
+            out->dropped.push_back(key);
+            continue;
+        }
+        kept.push_back(key);
         buckets[h & 0x7FFF].push_back({key, h});
     }
+    order = std::move(kept);
     std::vector<std::pair<uint32_t, const std::vector<std::pair<std::string, uint32_t>>*>> sorted;
     for (const auto& [b, keys] : buckets) sorted.push_back({b, &keys});
     std::stable_sort(sorted.begin(), sorted.end(),

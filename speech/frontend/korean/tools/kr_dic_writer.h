@@ -25,6 +25,7 @@ struct Dictionary {
     std::vector<uint8_t> tab;         // 32,768 bytes
     std::vector<uint32_t> scramble;   // 256 values below 131,072
     std::vector<std::string> keys;    // every key placed, in first-seen order
+    std::vector<std::string> dropped; // keys no table can part from an earlier key's slot
 };
 
 // Places the keys; false when they do not fit the slots or the key block.
