@@ -172,6 +172,25 @@ public:
     explicit Refiner(MQBits& coder)
         : mq_(coder.Decoder()), first_(coder.Context(14)), near_(coder.Context(15)), again_(coder.Context(16)) {}
     [[gnu::always_inline]] uint32_t Bit(bool refined, bool around) {
+#if defined(__x86_64__) || defined(__i386__)
+        // Conditional moves, which GCC makes of neither masks nor conditions here.
+        const uint32_t r = refined, n = around;
+        uint32_t cx = first_;
+        asm("testl %[n], %[n]\n\tcmovnel %[near], %[cx]\n\ttestl %[r], %[r]\n\tcmovnel %[again], %[cx]"
+            : [cx] "+r"(cx)
+            : [n] "r"(n), [r] "r"(r), [near] "r"(near_), [again] "r"(again_)
+            : "cc");
+        const uint32_t bit = static_cast<uint32_t>(mq_.DecodeFlat(cx));
+        // The context moved on is the one chosen: first when neither, near when only around.
+        uint32_t first = cx, near = near_, again = again_;
+        asm("testl %[n], %[n]\n\tcmovnel %[first0], %[first]\n\tcmovnel %[cx], %[near]\n\t"
+            "testl %[r], %[r]\n\tcmovnel %[cx], %[again]\n\tcmovnel %[first0], %[first]\n\tcmovnel %[near0], %[near]"
+            : [first] "+&r"(first), [near] "+&r"(near), [again] "+&r"(again)
+            : [n] "r"(n), [r] "r"(r), [cx] "r"(cx), [first0] "r"(first_), [near0] "r"(near_)
+            : "cc");
+        first_ = first, near_ = near, again_ = again;
+        return bit;
+#else
         // Masks, which the compiler keeps as selects.
         const uint32_t is_again = 0u - static_cast<uint32_t>(refined);
         const uint32_t is_near = ~is_again & (0u - static_cast<uint32_t>(around));
@@ -182,6 +201,7 @@ public:
         near_ ^= (near_ ^ cx) & is_near;
         first_ ^= (first_ ^ cx) & is_first;
         return bit;
+#endif
     }
     void Keep(MQBits& coder) const {
         coder.Decoder() = mq_;
