@@ -810,6 +810,11 @@ int PDFJPXDecoder::PeekByte() {
 }
 
 int PDFJPXDecoder::NextByte() {
+    // Most bytes were made ahead, with none peeked: no call for them.
+    if (next_ < 0 && ahead_at_ < ahead_end_) {
+        ++out_bytes_;
+        return ahead_[ahead_at_++];
+    }
     int b = PeekByte();
     if (b >= 0) {
         next_ = -1;

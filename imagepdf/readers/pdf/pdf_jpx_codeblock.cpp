@@ -9,6 +9,9 @@
 
 #include <cstring>
 #include <type_traits>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -169,6 +172,25 @@ public:
     explicit Refiner(MQBits& coder)
         : mq_(coder.Decoder()), first_(coder.Context(14)), near_(coder.Context(15)), again_(coder.Context(16)) {}
     [[gnu::always_inline]] uint32_t Bit(bool refined, bool around) {
+#if defined(__x86_64__) || defined(__i386__)
+        // Conditional moves, which GCC makes of neither masks nor conditions here.
+        const uint32_t r = refined, n = around;
+        uint32_t cx = first_;
+        asm("testl %[n], %[n]\n\tcmovnel %[near], %[cx]\n\ttestl %[r], %[r]\n\tcmovnel %[again], %[cx]"
+            : [cx] "+r"(cx)
+            : [n] "r"(n), [r] "r"(r), [near] "r"(near_), [again] "r"(again_)
+            : "cc");
+        const uint32_t bit = static_cast<uint32_t>(mq_.DecodeFlat(cx));
+        // The context moved on is the one chosen: first when neither, near when only around.
+        uint32_t first = cx, near = near_, again = again_;
+        asm("testl %[n], %[n]\n\tcmovnel %[first0], %[first]\n\tcmovnel %[cx], %[near]\n\t"
+            "testl %[r], %[r]\n\tcmovnel %[cx], %[again]\n\tcmovnel %[first0], %[first]\n\tcmovnel %[near0], %[near]"
+            : [first] "+&r"(first), [near] "+&r"(near), [again] "+&r"(again)
+            : [n] "r"(n), [r] "r"(r), [cx] "r"(cx), [first0] "r"(first_), [near0] "r"(near_)
+            : "cc");
+        first_ = first, near_ = near, again_ = again;
+        return bit;
+#else
         // Masks, which the compiler keeps as selects.
         const uint32_t is_again = 0u - static_cast<uint32_t>(refined);
         const uint32_t is_near = ~is_again & (0u - static_cast<uint32_t>(around));
@@ -179,6 +201,7 @@ public:
         near_ ^= (near_ ^ cx) & is_near;
         first_ ^= (first_ ^ cx) & is_first;
         return bit;
+#endif
     }
     void Keep(MQBits& coder) const {
         coder.Decoder() = mq_;
@@ -233,22 +256,24 @@ public:
     void StartMQ(const uint8_t* data, size_t length) { mq_.Start(data, length), raw_mode_ = false; }
     void StartRaw(const uint8_t* data, size_t length) { raw_.Start(data, length), raw_mode_ = true; }
 
-    void Significance(int plane) {
-        if (raw_mode_) PassOf<RawInPass>(&Block::Significance, plane);
-        else PassOf<MQBits>(&Block::Significance, plane);
+    // The passes are inlined into the decoder's entry, which is built for more than one
+    // instruction set (see JPXDecodeBlock).
+    [[gnu::always_inline]] void Significance(int plane) {
+        if (raw_mode_) PassOf<RawInPass>([&](RawInPass& c) __attribute__((always_inline)) { Significance(plane, c); });
+        else PassOf<MQBits>([&](MQBits& c) __attribute__((always_inline)) { Significance(plane, c); });
     }
-    void Refinement(int plane) {
-        if (raw_mode_) PassOf<RawInPass>(&Block::Refinement, plane);
-        else PassOf<MQBits>(&Block::Refinement, plane);
+    [[gnu::always_inline]] void Refinement(int plane) {
+        if (raw_mode_) PassOf<RawInPass>([&](RawInPass& c) __attribute__((always_inline)) { Refinement(plane, c); });
+        else PassOf<MQBits>([&](MQBits& c) __attribute__((always_inline)) { Refinement(plane, c); });
     }
-    void Cleanup(int plane, bool segmentation);
+    [[gnu::always_inline]] inline void Cleanup(int plane, bool segmentation);
 
 private:
     // Runs a pass on a local copy of the decoder in use and keeps where it ended.
-    template <typename Coder>
-    void PassOf(void (Block::*pass)(int, Coder&), int plane) {
+    template <typename Coder, typename Pass>
+    [[gnu::always_inline]] void PassOf(Pass pass) {
         Coder coder = Start<Coder>();
-        (this->*pass)(plane, coder);
+        pass(coder);
         Keep(coder);
     }
     template <typename Coder>
@@ -259,9 +284,9 @@ private:
     void Keep(const RawInPass& coder) { raw_ = coder.Decoder(); }
     void Keep(const MQBits& coder) { coder.Keep(&mq_, ctx_); }
     template <typename Coder>
-    void Significance(int plane, Coder& state);
+    [[gnu::always_inline]] inline void Significance(int plane, Coder& state);
     template <typename Coder>
-    void Refinement(int plane, Coder& state);
+    [[gnu::always_inline]] inline void Refinement(int plane, Coder& state);
     template <typename Visit>
     void Columns(Visit visit);
 
@@ -333,7 +358,7 @@ template <typename Visit>
 // Only an insignificant coefficient with a significant neighbour is coded, so a column
 // with no significant neighbour, or significant throughout, is passed.
 template <typename Coder>
-void Block::Significance(int plane, Coder& state) {
+[[gnu::always_inline]] inline void Block::Significance(int plane, Coder& state) {
     Coder coder = state;
     const uint32_t one = uint32_t(1) << (plane + 1), mid = one | one >> 1;
     Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
@@ -355,7 +380,7 @@ void Block::Significance(int plane, Coder& state) {
 // this plane's bit chooses, so a block cut mid-plane leaves each coefficient at the middle
 // of the last interval it was told.
 template <typename Coder>
-void Block::Refinement(int plane, Coder& state) {
+[[gnu::always_inline]] inline void Block::Refinement(int plane, Coder& state) {
     Coder coder = state;
     Refiner<Coder> refiner(coder);
     const uint32_t one = uint32_t(1) << (plane + 1), quarter = one >> 1;
@@ -381,7 +406,7 @@ void Block::Refinement(int plane, Coder& state) {
 // The cleanup codes what the significance pass left (neither significant nor visited),
 // a full column with nothing significant around it by one run bit first, and clears the
 // visits.
-void Block::Cleanup(int plane, bool segmentation) {
+[[gnu::always_inline]] inline void Block::Cleanup(int plane, bool segmentation) {
     const uint32_t one = uint32_t(1) << (plane + 1), mid = one | one >> 1;
     MQBits coder = Start<MQBits>();
     Columns([&](uint32_t* p, uint32_t* o, auto rows) __attribute__((always_inline)) {
@@ -413,9 +438,7 @@ void Block::Cleanup(int plane, bool segmentation) {
     Keep(coder);
 }
 
-}  // namespace
-
-void JPXDecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) {
+[[gnu::always_inline]] inline void DecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) {
     memset(out, 0, sizeof(uint32_t) * static_cast<size_t>(in.width) * ((in.height + 3) & ~3));
     memset(scratch, 0, sizeof(uint32_t) * static_cast<size_t>(in.width + 2) * ((in.height + 3) / 4 + 2));
     if (in.planes <= 0) return;
@@ -441,3 +464,32 @@ void JPXDecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) {
         }
     }
 }
+
+}  // namespace
+
+// Every decision ends in a count of leading zeros, on the path each decision waits for: the
+// LZCNT instruction takes one cycle where BSR and its correction take several, so the
+// decoder is also built for processors that have it and chosen at run time. The result is
+// the same (the interval is never zero).
+void JPXDecodeBlockPortable(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) {
+    DecodeBlock(in, out, scratch);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+namespace {
+[[gnu::target("lzcnt")]] void DecodeBlockLzcnt(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) {
+    DecodeBlock(in, out, scratch);
+}
+}  // namespace
+
+void JPXDecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) {
+    static const bool lzcnt = [] {
+        unsigned a, b, c, d;
+        return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT) != 0;
+    }();
+    if (lzcnt) DecodeBlockLzcnt(in, out, scratch);
+    else DecodeBlock(in, out, scratch);
+}
+#else
+void JPXDecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) { DecodeBlock(in, out, scratch); }
+#endif

@@ -108,6 +108,9 @@ struct JPXBlockInput {
 // has the most).
 constexpr int kJPXBlockWords = (1024 + 2) * 3;
 void JPXDecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch);
+// The same built for any processor of the target (JPXDecodeBlock may use newer instructions
+// where the processor has them).
+void JPXDecodeBlockPortable(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch);
 
 // Inverse wavelets over a tile-component held in band layout (see pdf_jpx_wavelet.cpp);
 // x0/y0/x1/y1 give each resolution's bounds, resolution 0 first.

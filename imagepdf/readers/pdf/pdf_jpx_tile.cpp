@@ -582,33 +582,40 @@ bool Tile::DecodeComponent(int c) {
                 cb.data = nullptr;
                 // A cancel may land after each row of code-blocks (JPXDecodeTile frees the tile).
                 if (k % pb.cw == pb.cw - 1) KlTaskYield();
-                for (int32_t y = 0; y < in.height; ++y) {
-                    const size_t row = static_cast<size_t>(band.buffer_y + cb.y0 - band.y0 + y) * stride +
-                                       static_cast<size_t>(band.buffer_x + cb.x0 - band.x0);
-                    const uint32_t* from = block_out_ + static_cast<size_t>(y >> 2) * 4 * in.width + (y & 3);
-                    int32_t* to = tc.buffer + row;
-                    float* fto = fbuffer + row;
-                    const float step = band.step;
+                // By stripes of four rows, as the block's values lie: each column's four at once.
+                const size_t first = static_cast<size_t>(band.buffer_y + cb.y0 - band.y0) * stride +
+                                     static_cast<size_t>(band.buffer_x + cb.x0 - band.x0);
+                const float step = band.step;
+                for (int32_t y0 = 0; y0 < in.height; y0 += 4) {
+                    const int rows = in.height - y0 < 4 ? in.height - y0 : 4;
+                    const uint32_t* from = block_out_ + static_cast<size_t>(y0) * in.width;
+                    const size_t at = first + static_cast<size_t>(y0) * stride;
                     // The block's values are a sign bit over the magnitude; the buffer
                     // starts at zero, which insignificant values leave.
+                    auto each = [&](auto put) __attribute__((always_inline)) {
+                        if (rows == 4)
+                            for (int32_t x = 0; x < in.width; ++x)
+                                for (int r = 0; r < 4; ++r) put(at + r * static_cast<size_t>(stride) + x, from[4 * x + r]);
+                        else
+                            for (int32_t x = 0; x < in.width; ++x)
+                                for (int r = 0; r < rows; ++r) put(at + r * static_cast<size_t>(stride) + x, from[4 * x + r]);
+                    };
                     if (reversible && tc.q->style == 0) {
-                        for (int32_t x = 0; x < in.width; ++x) {
-                            const uint32_t v = from[4 * x], neg = v >> 31;
-                            to[x] = static_cast<int32_t>((((v & 0x7FFFFFFF) >> 1) ^ (0u - neg)) + neg);
-                        }
+                        each([&](size_t i, uint32_t v) __attribute__((always_inline)) {
+                            const uint32_t neg = v >> 31;
+                            tc.buffer[i] = static_cast<int32_t>((((v & 0x7FFFFFFF) >> 1) ^ (0u - neg)) + neg);
+                        });
                     } else if (reversible) {
-                        for (int32_t x = 0; x < in.width; ++x) {
-                            const uint32_t v = from[4 * x];
-                            if (v == 0) continue;
+                        each([&](size_t i, uint32_t v) __attribute__((always_inline)) {
+                            if (v == 0) return;
                             const int32_t q = static_cast<int32_t>(std::lround(static_cast<int32_t>(v & 0x7FFFFFFF) * 0.5f * step));
-                            to[x] = v >> 31 ? -q : q;
-                        }
+                            tc.buffer[i] = v >> 31 ? -q : q;
+                        });
                     } else {
-                        for (int32_t x = 0; x < in.width; ++x) {
-                            const uint32_t v = from[4 * x];
+                        each([&](size_t i, uint32_t v) __attribute__((always_inline)) {
                             const float f = static_cast<float>(static_cast<int32_t>(v & 0x7FFFFFFF)) * 0.5f * step;
-                            fto[x] = std::bit_cast<float>(std::bit_cast<uint32_t>(f) | (v & 0x80000000u));
-                        }
+                            fbuffer[i] = std::bit_cast<float>(std::bit_cast<uint32_t>(f) | (v & 0x80000000u));
+                        });
                     }
                 }
             }

@@ -31,8 +31,8 @@ constexpr PDFMQWordStates WordStates() {
     PDFMQWordStates w{};
     for (int cx = 0; cx < 256; ++cx) {
         const PDFMQByteState& b = kPDFMQByteStates.s[cx];
-        w.s[cx].mps = kPDFMQByteStates.s[b.mps].qe | b.mps;
-        w.s[cx].lps = kPDFMQByteStates.s[b.lps].qe | b.lps;
+        w.s[cx].after[0] = kPDFMQByteStates.s[b.mps].qe | b.mps;
+        w.s[cx].after[1] = kPDFMQByteStates.s[b.lps].qe | b.lps;
     }
     return w;
 }

@@ -8,6 +8,7 @@
 #include <klcommon/kl_engine.h>
 
 #include <cstring>
+#include <type_traits>
 
 PDFStream::~PDFStream() = default;
 
@@ -141,6 +142,14 @@ int PDFFileStream::ReadBlock(uint8_t* to, int n) {
 
 PDFMemoryStream::PDFMemoryStream(const uint8_t* block, long start, long length, PDFObject* dict)
     : PDFBaseStream(dict, length), block_(block), start_(start), end_(start + length), read_(start) {}
+
+int PDFMemoryStream::ReadBlock(uint8_t* to, int n) {
+    const long take = end_ - read_ < n ? end_ - read_ : n;
+    if (take <= 0) return -1;
+    memcpy(to, block_ + read_, static_cast<size_t>(take));
+    read_ += take;
+    return static_cast<int>(take);
+}
 
 PDFMemoryStream::~PDFMemoryStream() {
     if (owns_) PDFFree(const_cast<uint8_t*>(block_));
@@ -520,13 +529,18 @@ void PDFImageSampler::SkipLine() {
     for (int64_t i = 0; i < n; ++i) source_->NextByte();
 }
 
-uint8_t* PDFGatherBytes(PDFStream* stream, long* length) {
+namespace {
+
+// The bytes of a base stream that reads blocks (PeekByte and ReadBlock), a block at a time
+// rather than a call a byte; otherwise one NextByte call a byte. The buffer grows only when
+// another byte comes, by the same steps either way.
+template <typename Stream>
+uint8_t* Gather(Stream* stream, long* length) {
     int capacity = 0, n = 0;
     uint8_t* buffer = nullptr;
-    int c;
-    while ((c = stream->NextByte()) >= 0) {
+    for (;;) {
         if (n == capacity) {
-            if (capacity >= 0x7FFFFFFF / 2) break;
+            if (stream->PeekByte() < 0 || capacity >= 0x7FFFFFFF / 2) break;
             int grown = capacity ? capacity * 2 : 4096;
             auto* bigger = static_cast<uint8_t*>(PDFRealloc(buffer, grown));
             if (!bigger) {
@@ -536,8 +550,24 @@ uint8_t* PDFGatherBytes(PDFStream* stream, long* length) {
             buffer = bigger;
             capacity = grown;
         }
-        buffer[n++] = static_cast<uint8_t>(c);
+        if constexpr (std::is_same_v<Stream, PDFStream>) {
+            const int c = stream->NextByte();
+            if (c < 0) break;
+            buffer[n++] = static_cast<uint8_t>(c);
+        } else {
+            const int got = stream->ReadBlock(buffer + n, capacity - n);
+            if (got < 0) break;
+            n += got;
+        }
     }
     *length = n;
     return buffer;
+}
+
+}  // namespace
+
+uint8_t* PDFGatherBytes(PDFStream* stream, long* length) {
+    if (auto* memory = dynamic_cast<PDFMemoryStream*>(stream)) return Gather(memory, length);
+    if (auto* file = dynamic_cast<PDFFileStream*>(stream)) return Gather(file, length);
+    return Gather(stream, length);
 }

@@ -3,6 +3,7 @@
 // stay close to them; and beside Debian's OpenJPEG on the streams its encoder writes.
 // Then the boxes and ImageParams, and cut, damaged and oversized streams, which must give
 // no data or the decoded part and never read out of bounds.
+#include "../pdf_jpx_internal.h"
 #include "jpx_writer.h"
 #include "pdf_fixture.h"
 #include "reader_support.h"
@@ -698,6 +699,48 @@ TEST_F(Jpx, CutAndDamagedStreamsStayInBounds) {
         const std::string got = DecodeJpx(bad);
         EXPECT_TRUE(got.empty() || got.size() == full);
     }
+}
+
+// The code-block decoder the processor gets and the one built for any processor make the same
+// values. Any bytes are a code-block's valid data, and random ones keep every pass busy:
+// blocks of each shape, orientation and mode switch, the passes split into segments
+// (raw ones past the tenth pass in bypass mode).
+TEST(JpxBlocks, EveryBuildOfTheBlockDecoderAgrees) {
+    struct Case {
+        int width, height, orientation, cb_style, planes;
+    };
+    const Case cases[] = {
+        {64, 64, 0, 0, 12},  {64, 64, 3, 0, 20},  {32, 32, 1, kJPXBypass, 14}, {16, 16, 2, kJPXReset | kJPXTermAll, 9},
+        {64, 61, 1, kJPXCausal, 11}, {1024, 4, 3, kJPXSegmentation, 8}, {4, 1024, 2, kJPXBypass | kJPXCausal, 13},
+        {7, 5, 0, kJPXBypass | kJPXReset | kJPXTermAll | kJPXCausal | kJPXSegmentation, 30}, {1, 1, 3, 0, 30},
+    };
+    std::mt19937 rng(11);
+    int busy = 0;   // blocks that decoded to something
+    std::vector<uint32_t> out(4096), portable(out.size()), words(kJPXBlockWords), more(kJPXBlockWords);
+    for (const Case& c : cases) {
+        for (int trial = 0; trial < 3; ++trial) {
+            std::vector<JPXSegment> segments;
+            std::string data;
+            for (int passes = 3 * c.planes - 2; passes > 0;) {
+                const int n = std::min<int>(passes, 1 + static_cast<int>(rng() % 4));
+                const int length = static_cast<int>(rng() % (c.width * c.height / 2 + 40));
+                for (int i = 0; i < length; ++i) data += static_cast<char>(rng());
+                segments.push_back({n, length});
+                passes -= n;
+            }
+            const JPXBlockInput in{c.width, c.height, c.orientation, c.cb_style, c.planes,
+                                   reinterpret_cast<const uint8_t*>(data.data()), segments.data(),
+                                   static_cast<int32_t>(segments.size())};
+            JPXDecodeBlock(in, out.data(), words.data());
+            JPXDecodeBlockPortable(in, portable.data(), more.data());
+            const size_t values = static_cast<size_t>(c.width) * ((c.height + 3) & ~3);
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + static_cast<long>(values), portable.begin()))
+                << c.width << "x" << c.height << " style " << c.cb_style << " trial " << trial;
+            busy += std::any_of(out.begin(), out.begin() + static_cast<long>(values), [](uint32_t v) { return v; });
+        }
+    }
+    // Random data drives the adaptive contexts towards zeros, which a tiny block may keep.
+    EXPECT_GE(busy, 24);
 }
 
 }  // namespace

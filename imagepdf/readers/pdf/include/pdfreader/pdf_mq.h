@@ -31,7 +31,7 @@ extern const PDFMQByteStates kPDFMQByteStates;
 // context byte in bits 0-7 beside its Qe in the upper half, so a decision needs no look-up
 // before its comparison (the next words come from the table only on renormalisation).
 struct PDFMQWordState {
-    uint32_t mps, lps;   // the context word after each symbol
+    uint32_t after[2];   // the context word after the more (0) and the less (1) probable symbol
 };
 struct PDFMQWordStates {
     PDFMQWordState s[256];
@@ -58,12 +58,12 @@ public:
             c_ -= qe;
             if (a_ & kTop) return word & 1;
             const bool lps = a_ < qe;
-            *context = lps ? kPDFMQWordStates.s[word & 0xFF].lps : kPDFMQWordStates.s[word & 0xFF].mps;
+            *context = kPDFMQWordStates.s[word & 0xFF].after[lps];
             Renormalise();
             return (word & 1) ^ lps;
         }
         const bool lps = a_ >= qe;
-        *context = lps ? kPDFMQWordStates.s[word & 0xFF].lps : kPDFMQWordStates.s[word & 0xFF].mps;
+        *context = kPDFMQWordStates.s[word & 0xFF].after[lps];
         a_ = qe;
         Renormalise();
         return (word & 1) ^ lps;
@@ -76,15 +76,28 @@ public:
         const uint32_t w = word, qe = w & 0xFFFF0000u;
         const uint32_t a = a_ - qe;
         // Masks rather than conditions, which the compiler may turn back into branches.
-        const uint32_t upper = 0u - static_cast<uint32_t>(c_ >= qe);
-        c_ -= qe & upper;
         // Upper: the less probable symbol when the upper sub-interval is the smaller one;
         // lower: when it is not. Only a renormalisation moves the context on.
-        const uint32_t lps = (upper & 1) ^ static_cast<uint32_t>(a >= qe);
+        const uint32_t lps = static_cast<uint32_t>(c_ >= qe) ^ static_cast<uint32_t>(a >= qe);
+#if defined(__x86_64__) || defined(__i386__)
+        // The next decision waits on the interval and code register: two conditional moves
+        // on one comparison are the shortest way there, and no form in C++ gets them from
+        // GCC (it makes masks, or branches).
+        uint32_t interval = qe, code = c_;
+        const uint32_t reduced = c_ - qe;
+        asm("cmpl %[qe], %[c]\n\tcmovael %[a], %[interval]\n\tcmovael %[reduced], %[code]"
+            : [interval] "+r"(interval), [code] "+r"(code)
+            : [qe] "r"(qe), [c] "r"(c_), [a] "r"(a), [reduced] "r"(reduced)
+            : "cc");
+        a_ = interval;
+        c_ = code;
+#else
+        const uint32_t upper = 0u - static_cast<uint32_t>(c_ >= qe);
+        c_ -= qe & upper;
         a_ = qe ^ ((a ^ qe) & upper);
-        const PDFMQWordState& s = kPDFMQWordStates.s[w & 0xFF];
-        const uint32_t lps_mask = 0u - lps, keep = 0u - (a_ >> 31);
-        const uint32_t next = s.mps ^ ((s.mps ^ s.lps) & lps_mask);
+#endif
+        const uint32_t keep = 0u - (a_ >> 31);
+        const uint32_t next = kPDFMQWordStates.s[w & 0xFF].after[lps];
         word = next ^ ((next ^ w) & keep);
         const int n = __builtin_clz(a_);
         if (ct_ < n) [[unlikely]] {

@@ -139,6 +139,8 @@ public:
         *length = end_ - start_;
         return block_ + start_;
     }
+    // Up to n bytes; the count, or -1 when nothing came.
+    int ReadBlock(uint8_t* to, int n);
 
 private:
     const uint8_t* block_;
