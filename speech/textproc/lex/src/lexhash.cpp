@@ -28,6 +28,51 @@ MVTP_array *Entries(const MVTP_lexhash *h, int number) {
     return static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, number - 1));
 }
 
+// A word read from the database text lists pointers into that text; the first entry added
+// to it afterwards makes the list own copies, as the lists of added words do.
+bool OwnEntries(MVTP_array *list) {
+    if (list->owns) return true;
+    for (int i = 0; i < list->count; ++i) {
+        char *p = nullptr;
+        std::memcpy(&p, MVTP_array_idx(list, i), sizeof p);
+        char *copy = MVTP_strndup(p, static_cast<int>(std::strlen(p)));
+        if (!copy) {
+            for (int k = 0; k < i; ++k) {
+                std::memcpy(&p, MVTP_array_idx(list, k), sizeof p);
+                MVTP_free(p);
+            }
+            return false;
+        }
+        std::memcpy(MVTP_array_idx(list, i), &copy, sizeof copy);
+    }
+    list->owns = 1;
+    return true;
+}
+
+void DeleteEntries(MVTP_array *list) {
+    if (list && !list->owns) MVTP_array_delete(list);  // the text holds its strings
+    else MVTP_strarray_delete(list);
+}
+
+// The word's number, a new word getting its (empty) list: owning copies, or pointers into
+// the lexicon's text. 0 when out of memory.
+int WordNumber(MVTP_lexhash *h, const char *word, int wlen, bool copies) {
+    int before = MVTP_dict_size(h->words);
+    int number = MVTP_dict_add_entry(h->words, word, wlen);
+    if (number <= 0 || MVTP_dict_size(h->words) == before) return number;
+    MVTP_array *list = copies ? MVTP_strarray_newcustom(2, 2, 16) : MVTP_array_new(2, 16, sizeof(char *), 0);
+    if (list && !copies && !MVTP_array_extend(list, 2)) {
+        MVTP_array_delete(list);
+        list = nullptr;
+    }
+    if (!list) return 0;
+    if (number != MVTP_voidparray_sz(h->entries) + 1 || !MVTP_voidparray_add(h->entries, list)) {
+        DeleteEntries(list);
+        return 0;
+    }
+    return number;
+}
+
 // Adds one custom-format line ("word entry..."); a line without a second field adds nothing.
 void AddCustomLine(MVTP_lexhash *h, const char *line, int len) {
     if (len > 0 && line[len - 1] == '\n') --len;
@@ -58,46 +103,63 @@ void MVTP_lexhash_delete(MVTP_lexhash *h) {
     if (!h || --h->refs > 0) return;
     if (h->words) MVTP_dict_delete(h->words);
     for (int i = 0; h->entries && i < MVTP_voidparray_sz(h->entries); ++i)
-        MVTP_strarray_delete(static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, i)));
+        DeleteEntries(static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, i)));
     if (h->entries) MVTP_voidparray_delete(h->entries);
+    MVTP_free(h->text);
     MVTP_free(h);
 }
 
 int MVTP_lexhash_add(MVTP_lexhash *h, const char *word, int wlen, const char *entry, int elen) {
     if (!h || !word || wlen <= 0 || !entry || elen <= 0) return 0;
-    int number = MVTP_dict_lookup_word(h->words, word, wlen);
-    if (number <= 0) {
-        number = MVTP_dict_add_entry(h->words, word, wlen);
-        if (number <= 0) return 0;
-        MVTP_array *list = MVTP_strarray_newcustom(2, 2, 16);
-        if (!list) return 0;
-        if (number != MVTP_voidparray_sz(h->entries) + 1 || !MVTP_voidparray_add(h->entries, list)) {
-            MVTP_strarray_delete(list);
-            return 0;
-        }
-    }
-    return MVTP_strarray_add(Entries(h, number), entry, elen) ? 1 : 0;
+    int number = WordNumber(h, word, wlen, true);
+    if (number <= 0) return 0;
+    MVTP_array *list = Entries(h, number);
+    return OwnEntries(list) && MVTP_strarray_add(list, entry, elen) ? 1 : 0;
 }
 
 MVTP_lexhash *MVTP_deserialise_lexhash(const char *text, int len) {
     if (!text) return nullptr;
     if (len < 0) len = static_cast<int>(std::strlen(text));
+    char *copy = static_cast<char *>(MVTP_malloc(static_cast<size_t>(len) + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, static_cast<size_t>(len));
+    return MVTP_deserialise_lexhash_adopt(copy, len);
+}
+
+MVTP_lexhash *MVTP_deserialise_lexhash_adopt(char *text, int len) {
+    if (!text || len < 0) {
+        MVTP_free(text);
+        return nullptr;
+    }
+    text[len] = '\0';
     // The table takes a bucket a line: with a fixed few, every word added walks a chain
     // that grows with the lexicon, and a lexicon of 300,000 words took half a minute.
     MVTP_lexhash *h = MVTP_lexhash_new(std::max(512, Lines(text, len)));
-    if (!h) return nullptr;
-    const char *p = text, *end = text + len;
+    if (!h) {
+        MVTP_free(text);
+        return nullptr;
+    }
+    // The entries stay where they are in the text, each line ended in place: a copy of
+    // every entry was most of the cost of loading a large lexicon, and of freeing it.
+    h->text = text;
+    char *p = text, *end = text + len;
     bool header = true;
     while (p < end) {
-        const char *eol = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char *lend = eol ? eol : end;
+        char *eol = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        char *lend = eol ? eol : end;
+        *lend = '\0';
         if (!header && lend > p && *p != '#') {
-            const char *w = p;
+            char *w = p;
             while (w < lend && IsSpace(*w)) ++w;
-            const char *we = w;
+            char *we = w;
             while (we < lend && !IsSpace(*we)) ++we;
             // The entry is everything after the one separator that ends the word.
-            if (we + 1 < lend) MVTP_lexhash_add(h, w, static_cast<int>(we - w), we + 1, static_cast<int>(lend - we - 1));
+            char *entry = we + 1;
+            if (entry < lend && we > w) {
+                int number = WordNumber(h, w, static_cast<int>(we - w), false);
+                MVTP_array *list = number > 0 ? Entries(h, number) : nullptr;
+                if (list) MVTP_array_append(list, &entry, 1);
+            }
         }
         header = false;
         p = eol ? eol + 1 : end;
