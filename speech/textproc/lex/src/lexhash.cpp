@@ -28,49 +28,91 @@ MVTP_array *Entries(const MVTP_lexhash *h, int number) {
     return static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, number - 1));
 }
 
-// A word read from the database text lists pointers into that text; the first entry added
-// to it afterwards makes the list own copies, as the lists of added words do.
-bool OwnEntries(MVTP_array *list) {
-    if (list->owns) return true;
+bool IsRead(const MVTP_lexhash *h, const MVTP_array *list) {
+    return h->read && list >= h->read && list < h->read + h->nread;
+}
+
+// A word read from the database text lists pointers into it from the lexicon's block; the
+// first entry added to it afterwards gives the word a list of its own, of copies.
+MVTP_array *OwnList(MVTP_lexhash *h, int number) {
+    MVTP_array *list = Entries(h, number);
+    if (!IsRead(h, list)) return list;
+    MVTP_array *own = MVTP_strarray_newcustom(list->count + 2, 2, 16);
+    if (!own) return nullptr;
     for (int i = 0; i < list->count; ++i) {
-        char *p = nullptr;
-        std::memcpy(&p, MVTP_array_idx(list, i), sizeof p);
-        char *copy = MVTP_strndup(p, static_cast<int>(std::strlen(p)));
-        if (!copy) {
-            for (int k = 0; k < i; ++k) {
-                std::memcpy(&p, MVTP_array_idx(list, k), sizeof p);
-                MVTP_free(p);
-            }
-            return false;
+        const char *e = MVTP_strarray_idx(list, i);
+        if (!MVTP_strarray_add(own, e, static_cast<int>(std::strlen(e)))) {
+            MVTP_strarray_delete(own);
+            return nullptr;
         }
-        std::memcpy(MVTP_array_idx(list, i), &copy, sizeof copy);
     }
-    list->owns = 1;
-    return true;
+    MVTP_voidparray_replace(h->entries, own, number - 1);
+    return own;
 }
 
-void DeleteEntries(MVTP_array *list) {
-    if (list && !list->owns) MVTP_array_delete(list);  // the text holds its strings
-    else MVTP_strarray_delete(list);
+void DeleteEntries(MVTP_lexhash *h, MVTP_array *list) {
+    if (!IsRead(h, list)) MVTP_strarray_delete(list);  // the block and the text hold the rest
 }
 
-// The word's number, a new word getting its (empty) list: owning copies, or pointers into
-// the lexicon's text. 0 when out of memory.
-int WordNumber(MVTP_lexhash *h, const char *word, int wlen, bool copies) {
-    int before = MVTP_dict_size(h->words);
-    int number = MVTP_dict_add_entry(h->words, word, wlen);
-    if (number <= 0 || MVTP_dict_size(h->words) == before) return number;
-    MVTP_array *list = copies ? MVTP_strarray_newcustom(2, 2, 16) : MVTP_array_new(2, 16, sizeof(char *), 0);
-    if (list && !copies && !MVTP_array_extend(list, 2)) {
-        MVTP_array_delete(list);
-        list = nullptr;
+// Reads the text's word lines: the words into the dictionary in the order they first come,
+// then one block for every word's list and the pointers to its entries, in read order.
+bool ReadLines(MVTP_lexhash *h, char *text, int len) {
+    struct Line {
+        int32_t number;
+        char *entry;
+    };
+    auto *read = static_cast<Line *>(MVTP_malloc(sizeof(Line) * static_cast<size_t>(Lines(text, len))));
+    if (!read) return false;
+    int n = 0;
+    char *p = text, *end = text + len;
+    bool header = true, ok = true;
+    while (p < end && ok) {
+        char *eol = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        char *lend = eol ? eol : end;
+        *lend = '\0';
+        if (!header && lend > p && *p != '#') {
+            char *w = p;
+            while (w < lend && IsSpace(*w)) ++w;
+            char *we = w;
+            while (we < lend && !IsSpace(*we)) ++we;
+            // The entry is everything after the one separator that ends the word.
+            char *entry = we + 1;
+            if (entry < lend && we > w) {
+                int number = MVTP_dict_add_entry(h->words, w, static_cast<int>(we - w));
+                if (number > 0) read[n++] = {number, entry};
+                else ok = false;
+            }
+        }
+        header = false;
+        p = eol ? eol + 1 : end;
     }
-    if (!list) return 0;
-    if (number != MVTP_voidparray_sz(h->entries) + 1 || !MVTP_voidparray_add(h->entries, list)) {
-        DeleteEntries(list);
-        return 0;
+    int words = MVTP_dict_size(h->words);
+    size_t lists = sizeof(MVTP_array) * static_cast<size_t>(words);
+    char *block = ok ? static_cast<char *>(MVTP_calloc(1, lists + sizeof(char *) * static_cast<size_t>(n) + 1))
+                     : nullptr;
+    if (!block) {
+        MVTP_free(read);
+        return false;
     }
-    return number;
+    h->read = reinterpret_cast<MVTP_array *>(block);
+    h->nread = words;
+    for (int k = 0; k < n; ++k) ++h->read[read[k].number - 1].capacity;
+    char *at = block + lists;
+    for (int w = 0; w < words && ok; ++w) {
+        MVTP_array &list = h->read[w];
+        list.step = 2;
+        list.threshold = 16;
+        list.elsize = sizeof(char *);
+        list.data = at;
+        at += sizeof(char *) * static_cast<size_t>(list.capacity);
+        ok = MVTP_voidparray_add(h->entries, &list) != 0;
+    }
+    for (int k = 0; k < n && ok; ++k) {
+        MVTP_array &list = h->read[read[k].number - 1];
+        std::memcpy(list.data + sizeof(char *) * static_cast<size_t>(list.count++), &read[k].entry, sizeof(char *));
+    }
+    MVTP_free(read);
+    return ok;
 }
 
 // Adds one custom-format line ("word entry..."); a line without a second field adds nothing.
@@ -103,18 +145,28 @@ void MVTP_lexhash_delete(MVTP_lexhash *h) {
     if (!h || --h->refs > 0) return;
     if (h->words) MVTP_dict_delete(h->words);
     for (int i = 0; h->entries && i < MVTP_voidparray_sz(h->entries); ++i)
-        DeleteEntries(static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, i)));
+        DeleteEntries(h, static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, i)));
     if (h->entries) MVTP_voidparray_delete(h->entries);
+    MVTP_free(h->read);
     MVTP_free(h->text);
     MVTP_free(h);
 }
 
 int MVTP_lexhash_add(MVTP_lexhash *h, const char *word, int wlen, const char *entry, int elen) {
     if (!h || !word || wlen <= 0 || !entry || elen <= 0) return 0;
-    int number = WordNumber(h, word, wlen, true);
+    int before = MVTP_dict_size(h->words);
+    int number = MVTP_dict_add_entry(h->words, word, wlen);
     if (number <= 0) return 0;
-    MVTP_array *list = Entries(h, number);
-    return OwnEntries(list) && MVTP_strarray_add(list, entry, elen) ? 1 : 0;
+    if (MVTP_dict_size(h->words) != before) {
+        MVTP_array *list = MVTP_strarray_newcustom(2, 2, 16);
+        if (!list) return 0;
+        if (number != MVTP_voidparray_sz(h->entries) + 1 || !MVTP_voidparray_add(h->entries, list)) {
+            MVTP_strarray_delete(list);
+            return 0;
+        }
+    }
+    MVTP_array *list = OwnList(h, number);
+    return list && MVTP_strarray_add(list, entry, elen) ? 1 : 0;
 }
 
 MVTP_lexhash *MVTP_deserialise_lexhash(const char *text, int len) {
@@ -139,30 +191,13 @@ MVTP_lexhash *MVTP_deserialise_lexhash_adopt(char *text, int len) {
         MVTP_free(text);
         return nullptr;
     }
-    // The entries stay where they are in the text, each line ended in place: a copy of
-    // every entry was most of the cost of loading a large lexicon, and of freeing it.
+    // The entries stay where they are in the text, each line ended in place, and the
+    // words' lists share one block: a copy and a list of every entry was most of the cost
+    // of loading a large lexicon, and of freeing it.
     h->text = text;
-    char *p = text, *end = text + len;
-    bool header = true;
-    while (p < end) {
-        char *eol = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        char *lend = eol ? eol : end;
-        *lend = '\0';
-        if (!header && lend > p && *p != '#') {
-            char *w = p;
-            while (w < lend && IsSpace(*w)) ++w;
-            char *we = w;
-            while (we < lend && !IsSpace(*we)) ++we;
-            // The entry is everything after the one separator that ends the word.
-            char *entry = we + 1;
-            if (entry < lend && we > w) {
-                int number = WordNumber(h, w, static_cast<int>(we - w), false);
-                MVTP_array *list = number > 0 ? Entries(h, number) : nullptr;
-                if (list) MVTP_array_append(list, &entry, 1);
-            }
-        }
-        header = false;
-        p = eol ? eol + 1 : end;
+    if (!ReadLines(h, text, len)) {
+        MVTP_lexhash_delete(h);
+        return nullptr;
     }
     return h;
 }

@@ -32,6 +32,8 @@ struct MVTP_lexhash {
     MVTP_array *entries;  // per word number - 1: a string array of its entries, in read order
     int32_t refs;         // holders; the last release frees it
     char *text;           // the database text its read entries point into, owned, or null
+    MVTP_array *read;     // the read words' lists, one block with their pointers, or null
+    int32_t nread;        // lists in that block (word numbers 1 to nread)
 };
 
 struct MVTP_lexcomp {
