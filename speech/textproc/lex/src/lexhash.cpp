@@ -56,12 +56,12 @@ void DeleteEntries(MVTP_lexhash *h, MVTP_array *list) {
 
 // Reads the text's word lines: the words into the dictionary in the order they first come,
 // then one block for every word's list and the pointers to its entries, in read order.
-bool ReadLines(MVTP_lexhash *h, char *text, int len) {
+bool ReadLines(MVTP_lexhash *h, char *text, int len, int lines) {
     struct Line {
         int32_t number;
         char *entry;
     };
-    auto *read = static_cast<Line *>(MVTP_malloc(sizeof(Line) * static_cast<size_t>(Lines(text, len))));
+    auto *read = static_cast<Line *>(MVTP_malloc(sizeof(Line) * static_cast<size_t>(lines)));
     if (!read) return false;
     int n = 0;
     char *p = text, *end = text + len;
@@ -186,7 +186,8 @@ MVTP_lexhash *MVTP_deserialise_lexhash_adopt(char *text, int len) {
     text[len] = '\0';
     // The table takes a bucket a line: with a fixed few, every word added walks a chain
     // that grows with the lexicon, and a lexicon of 300,000 words took half a minute.
-    MVTP_lexhash *h = MVTP_lexhash_new(std::max(512, Lines(text, len)));
+    int lines = Lines(text, len);
+    MVTP_lexhash *h = MVTP_lexhash_new(std::max(512, lines));
     if (!h) {
         MVTP_free(text);
         return nullptr;
@@ -195,7 +196,7 @@ MVTP_lexhash *MVTP_deserialise_lexhash_adopt(char *text, int len) {
     // words' lists share one block: a copy and a list of every entry was most of the cost
     // of loading a large lexicon, and of freeing it.
     h->text = text;
-    if (!ReadLines(h, text, len)) {
+    if (!ReadLines(h, text, len, lines)) {
         MVTP_lexhash_delete(h);
         return nullptr;
     }
