@@ -14,8 +14,6 @@ namespace {
 // A custom file's line: at most this many bytes; longer lines come in pieces this long.
 constexpr int kCustomLine = 254;
 
-bool IsSpace(char c) { return MVTP_is_whitespace(c) != 0; }
-
 int Lines(const char *text, int len) {
     int n = 1;
     for (const char *p = text, *end = text + len; (p = static_cast<const char *>(std::memchr(p, '\n', end - p)));
@@ -54,6 +52,16 @@ void DeleteEntries(MVTP_lexhash *h, MVTP_array *list) {
     if (!IsRead(h, list)) MVTP_strarray_delete(list);  // the block and the text hold the rest
 }
 
+// The end of the word at w in a line ended by a NUL at lend: the next white space; a NUL
+// byte inside the line belongs to the word, as any other byte that is no white space.
+char *WordEnd(char *w, const char *lend) {
+    for (;;) {
+        w += std::strcspn(w, MVTP_WSPACE);
+        if (w >= lend || *w != '\0') return w;
+        ++w;
+    }
+}
+
 // Reads the text's word lines: the words into the dictionary in the order they first come,
 // then one block for every word's list and the pointers to its entries, in read order.
 bool ReadLines(MVTP_lexhash *h, char *text, int len, int lines) {
@@ -71,10 +79,8 @@ bool ReadLines(MVTP_lexhash *h, char *text, int len, int lines) {
         char *lend = eol ? eol : end;
         *lend = '\0';
         if (!header && lend > p && *p != '#') {
-            char *w = p;
-            while (w < lend && IsSpace(*w)) ++w;
-            char *we = w;
-            while (we < lend && !IsSpace(*we)) ++we;
+            char *w = p + std::strspn(p, MVTP_WSPACE);  // the line ends in a NUL, no white space
+            char *we = WordEnd(w, lend);
             // The entry is everything after the one separator that ends the word.
             char *entry = we + 1;
             if (entry < lend && we > w) {

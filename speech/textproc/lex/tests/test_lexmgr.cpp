@@ -253,7 +253,7 @@ TEST(LexiconManager, TheSystemLexiconIsWrittenAsText) {
 // comes back in the order it came, ended where its line ends, and deleting frees each once
 // (the sanitiser's leak and double-free checks see the rest).
 TEST(LexiconManager, EntriesAddedToAReadLexiconJoinTheWordsItRead) {
-    std::string text = "header\nka k_a1 entry_a\n#ka ignored\nka k_a2 entry_b\n  ki k_i1\nku\nka k_a0 entry_c";
+    std::string text = "header\nka k_a1 entry_a\n#ka ignored\nka k_a2 entry_b\n  ki k_i1\nku\nke\tk_e1  x\nka k_a0 entry_c";
     MVTP_lexhash *h = MVTP_deserialise_lexhash(text.data(), static_cast<int>(text.size()));
     ASSERT_NE(h, nullptr);
     text.assign(text.size(), 'x');  // the lexicon holds its own text
@@ -266,6 +266,7 @@ TEST(LexiconManager, EntriesAddedToAReadLexiconJoinTheWordsItRead) {
         {"ka", nullptr, "k_a1 entry_a"}, {"ka", "b", "k_a2 entry_b"}, {"ka", "c", "k_a0 entry_c"},
         {"ka", "d", "k_a3 entry_d"},     {"ki", nullptr, "k_i1"},     {"ki", "x", "k_i2 entry_x"},
         {"ko", nullptr, "k_o1"},         {"ku", nullptr, nullptr},    {"#ka", nullptr, nullptr},
+        {"ke", nullptr, "k_e1  x"},
     };
     for (const Case &k : cases)
         EXPECT_STREQ(MVTP_lexhash_lookup(h, k.word, k.variant), k.want) << k.word << " " << (k.variant ? k.variant : "");
