@@ -10,13 +10,17 @@ sentences spoken through the plug-in under the service host with an empty varian
   sentence (for Chinese and Japanese, its words' readings, as the voice learnt them),
   both analysed by the voice builder's own analysis;
 - real-time factor: seconds of speech made per second of wall time, each sentence a
-  whole process, ours beside espeak-ng in the same language, and their ratio.
+  whole process, ours beside espeak-ng in the same language, and their ratio; and the same
+  per second of CPU time (user and system) of the whole process. The plug-in waits 200 ms
+  before it starts a text, as the host contract has it, so the wall figure of a sentence
+  of a few seconds stays below 20 whatever the engine does; the CPU figure shows the work.
 
-    locales.py --build BUILD_DIR [--sentences N]
+    locales.py --build BUILD_DIR [--sentences N] [--only cn,hk,jp]
 """
 import argparse
 import math
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -86,6 +90,12 @@ def data_files(build, prefix, model):
     return files
 
 
+def cpu():
+    """User and system seconds of the finished child processes so far."""
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
+
+
 def seconds(path):
     with wave.open(path, 'rb') as w:
         return w.getnframes() / w.getframerate()
@@ -119,13 +129,17 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--build', required=True)
     ap.add_argument('--sentences', type=int, default=0)
+    ap.add_argument('--only', default='', help='names of the locales to measure, comma-separated')
     a = ap.parse_args()
     data = os.path.join(a.build, 'data', 'locales')
     sys.stdout.reconfigure(line_buffering=True)
     host = os.path.join(a.build, 'out', 'bin', 'ttsservice')
     plugin = os.path.join(a.build, 'out', 'lib', 'libspeechplugin.so')
-    print('%-4s %8s %8s %10s %10s %7s' % ('', 'whole', 'MCD dB', 'ours xRT', 'espeak xRT', 'ratio'))
+    print('%-4s %8s %8s %10s %10s %7s %10s %10s %7s' % ('', 'whole', 'MCD dB', 'ours xRT', 'espeak xRT', 'ratio',
+                                                       'ours CPU', 'espeak CPU', 'ratio'))
     for name, prefix, request, model, rate, source, espeak in LOCALES:
+        if a.only and name not in a.only.split(','):
+            continue
         held = os.path.join(data, prefix + '_held_out.txt')
         if not os.path.exists(os.path.join(data, model)):
             print('%-4s no voice built' % name)
@@ -135,6 +149,7 @@ def main():
             texts = texts[:a.sentences]
         analyse.configure(rate)
         whole, dists, ours_t, ours_s, their_t, their_s = 0, [], 0.0, 0.0, 0.0, 0.0
+        ours_c, their_c = 0.0, 0.0
         with tempfile.TemporaryDirectory() as root:
             voices = os.path.join(root, 'system', 'tts', 'lang_zirovev')
             os.makedirs(voices)
@@ -144,10 +159,11 @@ def main():
             env = dict(os.environ, DEVICE_ROOT=root)
             for n, text in enumerate(texts):
                 out = os.path.join(root, 'o%d.wav' % n)
-                t0 = time.monotonic()
+                t0, c0 = time.monotonic(), cpu()
                 r = subprocess.run([host, plugin, *request, '100', '100', text, out], env=env,
                                    capture_output=True, text=True)
                 ours_t += time.monotonic() - t0
+                ours_c += cpu() - c0
                 if r.returncode != 0 or ' samples at ' not in r.stdout or not os.path.exists(out):
                     continue
                 s = seconds(out)
@@ -162,15 +178,18 @@ def main():
                 build_locale_voice.record_one((source, rate, said, ref))
                 dists.append(mcd(out, ref + '.wav'))
                 e = os.path.join(root, 'e%d.wav' % n)
-                t0 = time.monotonic()
+                t0, c0 = time.monotonic(), cpu()
                 subprocess.run(['espeak-ng', '-v', espeak, '-w', e, said], check=True, capture_output=True)
                 their_t += time.monotonic() - t0
+                their_c += cpu() - c0
                 their_s += seconds(e)
         ours_rt = ours_s / max(ours_t, 1e-9)
         their_rt = their_s / max(their_t, 1e-9)
-        print('%-4s %7.0f%% %8.2f %10.1f %10.1f %7.2f' % (name, 100.0 * whole / max(len(texts), 1),
-                                                       float(np.mean(dists)) if dists else float('nan'),
-                                                       ours_rt, their_rt, ours_rt / max(their_rt, 1e-9)))
+        ours_cr = ours_s / max(ours_c, 1e-9)
+        their_cr = their_s / max(their_c, 1e-9)
+        print('%-4s %7.0f%% %8.2f %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f' % (
+            name, 100.0 * whole / max(len(texts), 1), float(np.mean(dists)) if dists else float('nan'),
+            ours_rt, their_rt, ours_rt / max(their_rt, 1e-9), ours_cr, their_cr, ours_cr / max(their_cr, 1e-9)))
 
 
 if __name__ == '__main__':

@@ -398,7 +398,7 @@ def main():
         sys.exit('build_cjk_language: phones without a code: ' + ' '.join(sorted(missing)))
     os.makedirs(a.out, exist_ok=True)
     src = os.path.join(TEMPLATES, template)
-    keep = ['TPOBJ_CONFIG.DEFAULT.xml', 'TPOBJ_LEXMGR.DEFAULT.txt']
+    keep = ['TPOBJ_CONFIG.DEFAULT.xml']
     if a.lang == 'jp':
         keep += ['TPOBJ_JPACCENT.ACCENT.map', 'TPOBJ_JPACCENT.COMPOUND.map', 'TPOBJ_JPACCENT.NUMBERS.map']
     for name in keep:
@@ -408,8 +408,14 @@ def main():
     source = {'cn': 'rime-data-terra-pinyin', 'hk': 'rime-data-jyut6ping3', 'jp': 'mecab-ipadic'}[a.lang]
     write(a.out, 'TPOBJ_HEADER.DEFAULT.map', '# %s database from %s\nLANGUAGE %s\nREGION %s\n' %
           (language, source, language, region))
-    write(a.out, 'TPOBJ_LEXHASH.MAIN.txt', 'Lexicon and readings from %s\n' % source +
-          ''.join('%s %s%s\n' % (w, '_'.join(p), ' ' + f if f else '') for w, p, _, f in lexicon))
+    # A compressed lexicon: a request reads it as one image, where a hash lexicon of
+    # 300,000 words was most of a Japanese request's time to make and to free
+    stale = os.path.join(a.out, 'TPOBJ_LEXHASH.MAIN.txt')  # the form earlier builds wrote
+    if os.path.exists(stale):
+        os.remove(stale)
+    write(a.out, 'TPOBJ_LEXMGR.DEFAULT.txt', 'main:1')
+    write(a.out, 'TPOBJ_LEXCOMP.MAIN.txt', '# Lexicon and readings from %s\n' % source +
+          ''.join('%s\t%s%s\n' % (w, '_'.join(p), ' ' + f if f else '') for w, p, _, f in lexicon))
     write(a.out, 'TPOBJ_QZPHONEMAP.DEFAULT.map', '# engine phone names to the database codes of the bridge\n' +
           ''.join('%s %d\n' % (n, code_of[n]) for n in names[1:] if n in code_of))
     if a.lang == 'jp':

@@ -41,6 +41,7 @@
 #include <mvtp/pbreak.h>
 #include <mvtp/pos.h>
 #include <mvtp/io.h>
+#include <mvtp/strutil.h>
 #include <mvtp/tpdb.h>
 
 #include <fcntl.h>
@@ -154,10 +155,15 @@ MVTP_fixedbuf *SerialiseLexicon(int type, const std::string &bytes, std::string 
         }
         pairs.emplace_back(line.substr(0, tab), line.substr(tab + 1));
     }
+    // Entries are grouped by their words' first bytes: two, or as many as the longest first
+    // character takes (up to four). Two bytes of a Chinese or Japanese character are shared
+    // by thousands of words, whose block every lookup then decodes in turn.
+    int spec = 2;
+    for (const auto &pair : pairs) spec = std::max(spec, std::min(4, MVTP_u8_seqlen(pair.first.c_str())));
     MVTP_complkp *c = nullptr;
     {
         QuietStdout quiet;
-        mvtp::ComplkpBuilder builder(pairs, 2);
+        mvtp::ComplkpBuilder builder(pairs, spec);
         c = pairs.empty() ? nullptr : builder.Build();
     }
     int n = c ? MVTP_tpobj_complkp_write(c, nullptr, nullptr) : 0;

@@ -285,7 +285,7 @@ MVTP_dict *MVTP_dict_new_empty(int n) {
 int MVTP_dict_add_entry(MVTP_dict *d, const char *key, int len) {
     if (d == nullptr || d->mode != 1 || key == nullptr || len <= 0) return 0;
     int scale = d->stride != 0 ? d->stride : 1;
-    if (const MVTP_hashentry *e = MVTP_hash_match(d->hash, key, len)) return e->value * scale;
+    // Room for one more key first, so that a key the table takes always gets its place.
     if (d->count >= d->keycap) {
         char **keys = static_cast<char **>(MVTP_calloc(static_cast<size_t>(d->keycap) + kKeyGrowth, sizeof(char *)));
         if (keys == nullptr) return 0;
@@ -294,9 +294,11 @@ int MVTP_dict_add_entry(MVTP_dict *d, const char *key, int len) {
         d->keys = keys;
         d->keycap += kKeyGrowth;
     }
-    char *copy = MVTP_hash_insert_uniq(d->hash, key, len, d->count + 1);
-    if (copy == nullptr) return 0;
-    d->keys[d->count++] = copy;
+    int added = 0;
+    const MVTP_hashentry *e = MVTP_hash_find_or_insert(d->hash, key, len, d->count + 1, &added);
+    if (e == nullptr) return 0;
+    if (!added) return e->value * scale;
+    d->keys[d->count++] = e->key;
     d->keybytes += len + 1;
     return d->count * scale;
 }

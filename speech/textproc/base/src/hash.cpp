@@ -11,9 +11,12 @@ namespace {
 constexpr uint32_t kMultiplier = 0x01051333u;
 constexpr int kMaxBuckets = 1 << 30;
 
-MVTP_hashentry **ChainEnd(MVTP_hash *h, const char *key, int len) {
+// The link that holds the key's entry, or the null link at its chain's end: one hash and
+// one walk serve both the lookup and the insertion.
+MVTP_hashentry **Find(const MVTP_hash *h, const char *key, int len) {
     MVTP_hashentry **link = &h->buckets[MVTP_hash_key(key, len) & static_cast<uint32_t>(h->nbuckets - 1)];
-    while (*link != nullptr) link = &(*link)->next;
+    while (*link != nullptr && !((*link)->len == len && std::memcmp((*link)->key, key, static_cast<size_t>(len)) == 0))
+        link = &(*link)->next;
     return link;
 }
 
@@ -65,37 +68,44 @@ MVTP_hash *MVTP_hash_new(int hint, int owns) {
 
 MVTP_hashentry *MVTP_hash_match(const MVTP_hash *h, const char *key, int len) {
     if (h == nullptr || key == nullptr || len < 0) return nullptr;
-    MVTP_hashentry *e = h->buckets[MVTP_hash_key(key, len) & static_cast<uint32_t>(h->nbuckets - 1)];
-    for (; e != nullptr; e = e->next) {
-        if (e->len == len && std::memcmp(e->key, key, static_cast<size_t>(len)) == 0) return e;
-    }
-    return nullptr;
+    return *Find(h, key, len);
 }
 
-char *MVTP_hash_insert_uniq(MVTP_hash *h, const char *key, int len, int value) {
-    if (h == nullptr || !h->owns || key == nullptr || len < 0) return nullptr;
-    if (MVTP_hash_match(h, key, len) != nullptr) return nullptr;
-    auto *e = static_cast<MVTP_hashentry *>(MVTP_malloc(sizeof(MVTP_hashentry)));
-    char *copy = static_cast<char *>(MVTP_malloc(static_cast<size_t>(len) + 1));
-    if (e == nullptr || copy == nullptr) {
-        MVTP_free(e);
-        MVTP_free(copy);
-        return nullptr;
-    }
+MVTP_hashentry *MVTP_hash_find_or_insert(MVTP_hash *h, const char *key, int len, int value, int *added) {
+    if (added != nullptr) *added = 0;
+    if (h == nullptr || key == nullptr || len < 0) return nullptr;
+    MVTP_hashentry **link = Find(h, key, len);
+    if (*link != nullptr) return *link;
+    if (!h->owns) return nullptr;
+    // The entry and its key copy are one block: a lexicon makes hundreds of thousands.
+    auto *e = static_cast<MVTP_hashentry *>(MVTP_malloc(sizeof(MVTP_hashentry) + static_cast<size_t>(len) + 1));
+    if (e == nullptr) return nullptr;
+    char *copy = reinterpret_cast<char *>(e + 1);
     MVTP_memcpy(copy, key, static_cast<size_t>(len));
+    copy[len] = '\0';
+    e->next = nullptr;
     e->key = copy;
     e->len = len;
     e->value = value;
-    *ChainEnd(h, key, len) = e;
+    *link = e;
     h->count++;
-    return copy;
+    if (added != nullptr) *added = 1;
+    return e;
+}
+
+char *MVTP_hash_insert_uniq(MVTP_hash *h, const char *key, int len, int value) {
+    if (h == nullptr || !h->owns) return nullptr;
+    int added = 0;
+    MVTP_hashentry *e = MVTP_hash_find_or_insert(h, key, len, value, &added);
+    return added ? e->key : nullptr;
 }
 
 int MVTP_hash_insert_uniq_const(MVTP_hash *h, MVTP_hashentry *entry) {
     if (h == nullptr || h->owns || entry == nullptr) return 0;
-    if (MVTP_hash_match(h, entry->key, entry->len) != nullptr) return 0;
+    MVTP_hashentry **link = Find(h, entry->key, entry->len);
+    if (*link != nullptr) return 0;
     entry->next = nullptr;
-    *ChainEnd(h, entry->key, entry->len) = entry;
+    *link = entry;
     h->count++;
     return 1;
 }
@@ -106,8 +116,7 @@ void MVTP_hash_delete(MVTP_hash *h) {
         for (int b = 0; b < h->nbuckets; ++b) {
             for (MVTP_hashentry *e = h->buckets[b]; e != nullptr;) {
                 MVTP_hashentry *next = e->next;
-                MVTP_free(e->key);
-                MVTP_free(e);
+                MVTP_free(e);  // its key copy with it
                 e = next;
             }
         }

@@ -6,6 +6,7 @@
 
 #include <mvtp/bpcomp.h>
 #include <mvtp/dict.h>
+#include <mvtp/dystr.h>
 #include <mvtp/strutil.h>
 
 #include <algorithm>
@@ -67,10 +68,12 @@ public:
             std::string ia = IndexKey(a.first), ib = IndexKey(b.first);
             return ia != ib ? ia < ib : a.first < b.first;
         });
-        MVTP_list *keys = nullptr, *values = nullptr;
-        for (auto &[k, v] : pairs_) {
-            keys = MVTP_bpcomp_load_strings(keys, k.c_str());
-            values = MVTP_bpcomp_load_strings(values, v.c_str());
+        // The string lists in the pairs' order, pushed from the last pair on: appending walks
+        // the whole list each time, which took minutes for a lexicon of 300,000 entries.
+        MVTP_list *keys = MVTP_strlist_new(), *values = MVTP_strlist_new();
+        for (auto p = pairs_.rbegin(); keys && values && p != pairs_.rend(); ++p) {
+            keys = MVTP_strlist_push(keys, p->first.c_str(), -1);
+            values = MVTP_strlist_push(values, p->second.c_str(), -1);
         }
         // The table builder reports its progress on standard output; callers that show
         // their own output silence it around the construction.

@@ -14,8 +14,6 @@ namespace {
 // A custom file's line: at most this many bytes; longer lines come in pieces this long.
 constexpr int kCustomLine = 254;
 
-bool IsSpace(char c) { return MVTP_is_whitespace(c) != 0; }
-
 int Lines(const char *text, int len) {
     int n = 1;
     for (const char *p = text, *end = text + len; (p = static_cast<const char *>(std::memchr(p, '\n', end - p)));
@@ -26,6 +24,101 @@ int Lines(const char *text, int len) {
 
 MVTP_array *Entries(const MVTP_lexhash *h, int number) {
     return static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, number - 1));
+}
+
+bool IsRead(const MVTP_lexhash *h, const MVTP_array *list) {
+    return h->read && list >= h->read && list < h->read + h->nread;
+}
+
+// A word read from the database text lists pointers into it from the lexicon's block; the
+// first entry added to it afterwards gives the word a list of its own, of copies.
+MVTP_array *OwnList(MVTP_lexhash *h, int number) {
+    MVTP_array *list = Entries(h, number);
+    if (!IsRead(h, list)) return list;
+    MVTP_array *own = MVTP_strarray_newcustom(list->count + 2, 2, 16);
+    if (!own) return nullptr;
+    for (int i = 0; i < list->count; ++i) {
+        const char *e = MVTP_strarray_idx(list, i);
+        if (!MVTP_strarray_add(own, e, static_cast<int>(std::strlen(e)))) {
+            MVTP_strarray_delete(own);
+            return nullptr;
+        }
+    }
+    MVTP_voidparray_replace(h->entries, own, number - 1);
+    return own;
+}
+
+void DeleteEntries(MVTP_lexhash *h, MVTP_array *list) {
+    if (!IsRead(h, list)) MVTP_strarray_delete(list);  // the block and the text hold the rest
+}
+
+// The end of the word at w in a line ended by a NUL at lend: the next white space; a NUL
+// byte inside the line belongs to the word, as any other byte that is no white space.
+char *WordEnd(char *w, const char *lend) {
+    for (;;) {
+        w += std::strcspn(w, MVTP_WSPACE);
+        if (w >= lend || *w != '\0') return w;
+        ++w;
+    }
+}
+
+// Reads the text's word lines: the words into the dictionary in the order they first come,
+// then one block for every word's list and the pointers to its entries, in read order.
+bool ReadLines(MVTP_lexhash *h, char *text, int len, int lines) {
+    struct Line {
+        int32_t number;
+        char *entry;
+    };
+    auto *read = static_cast<Line *>(MVTP_malloc(sizeof(Line) * static_cast<size_t>(lines)));
+    if (!read) return false;
+    int n = 0;
+    char *p = text, *end = text + len;
+    bool header = true, ok = true;
+    while (p < end && ok) {
+        char *eol = static_cast<char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        char *lend = eol ? eol : end;
+        *lend = '\0';
+        if (!header && lend > p && *p != '#') {
+            char *w = p + std::strspn(p, MVTP_WSPACE);  // the line ends in a NUL, no white space
+            char *we = WordEnd(w, lend);
+            // The entry is everything after the one separator that ends the word.
+            char *entry = we + 1;
+            if (entry < lend && we > w) {
+                int number = MVTP_dict_add_entry(h->words, w, static_cast<int>(we - w));
+                if (number > 0) read[n++] = {number, entry};
+                else ok = false;
+            }
+        }
+        header = false;
+        p = eol ? eol + 1 : end;
+    }
+    int words = MVTP_dict_size(h->words);
+    size_t lists = sizeof(MVTP_array) * static_cast<size_t>(words);
+    char *block = ok ? static_cast<char *>(MVTP_calloc(1, lists + sizeof(char *) * static_cast<size_t>(n) + 1))
+                     : nullptr;
+    if (!block) {
+        MVTP_free(read);
+        return false;
+    }
+    h->read = reinterpret_cast<MVTP_array *>(block);
+    h->nread = words;
+    for (int k = 0; k < n; ++k) ++h->read[read[k].number - 1].capacity;
+    char *at = block + lists;
+    for (int w = 0; w < words && ok; ++w) {
+        MVTP_array &list = h->read[w];
+        list.step = 2;
+        list.threshold = 16;
+        list.elsize = sizeof(char *);
+        list.data = at;
+        at += sizeof(char *) * static_cast<size_t>(list.capacity);
+        ok = MVTP_voidparray_add(h->entries, &list) != 0;
+    }
+    for (int k = 0; k < n && ok; ++k) {
+        MVTP_array &list = h->read[read[k].number - 1];
+        std::memcpy(list.data + sizeof(char *) * static_cast<size_t>(list.count++), &read[k].entry, sizeof(char *));
+    }
+    MVTP_free(read);
+    return ok;
 }
 
 // Adds one custom-format line ("word entry..."); a line without a second field adds nothing.
@@ -58,17 +151,19 @@ void MVTP_lexhash_delete(MVTP_lexhash *h) {
     if (!h || --h->refs > 0) return;
     if (h->words) MVTP_dict_delete(h->words);
     for (int i = 0; h->entries && i < MVTP_voidparray_sz(h->entries); ++i)
-        MVTP_strarray_delete(static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, i)));
+        DeleteEntries(h, static_cast<MVTP_array *>(MVTP_voidparray_idx(h->entries, i)));
     if (h->entries) MVTP_voidparray_delete(h->entries);
+    MVTP_free(h->read);
+    MVTP_free(h->text);
     MVTP_free(h);
 }
 
 int MVTP_lexhash_add(MVTP_lexhash *h, const char *word, int wlen, const char *entry, int elen) {
     if (!h || !word || wlen <= 0 || !entry || elen <= 0) return 0;
-    int number = MVTP_dict_lookup_word(h->words, word, wlen);
-    if (number <= 0) {
-        number = MVTP_dict_add_entry(h->words, word, wlen);
-        if (number <= 0) return 0;
+    int before = MVTP_dict_size(h->words);
+    int number = MVTP_dict_add_entry(h->words, word, wlen);
+    if (number <= 0) return 0;
+    if (MVTP_dict_size(h->words) != before) {
         MVTP_array *list = MVTP_strarray_newcustom(2, 2, 16);
         if (!list) return 0;
         if (number != MVTP_voidparray_sz(h->entries) + 1 || !MVTP_voidparray_add(h->entries, list)) {
@@ -76,31 +171,40 @@ int MVTP_lexhash_add(MVTP_lexhash *h, const char *word, int wlen, const char *en
             return 0;
         }
     }
-    return MVTP_strarray_add(Entries(h, number), entry, elen) ? 1 : 0;
+    MVTP_array *list = OwnList(h, number);
+    return list && MVTP_strarray_add(list, entry, elen) ? 1 : 0;
 }
 
 MVTP_lexhash *MVTP_deserialise_lexhash(const char *text, int len) {
     if (!text) return nullptr;
     if (len < 0) len = static_cast<int>(std::strlen(text));
+    char *copy = static_cast<char *>(MVTP_malloc(static_cast<size_t>(len) + 1));
+    if (!copy) return nullptr;
+    std::memcpy(copy, text, static_cast<size_t>(len));
+    return MVTP_deserialise_lexhash_adopt(copy, len);
+}
+
+MVTP_lexhash *MVTP_deserialise_lexhash_adopt(char *text, int len) {
+    if (!text || len < 0) {
+        MVTP_free(text);
+        return nullptr;
+    }
+    text[len] = '\0';
     // The table takes a bucket a line: with a fixed few, every word added walks a chain
     // that grows with the lexicon, and a lexicon of 300,000 words took half a minute.
-    MVTP_lexhash *h = MVTP_lexhash_new(std::max(512, Lines(text, len)));
-    if (!h) return nullptr;
-    const char *p = text, *end = text + len;
-    bool header = true;
-    while (p < end) {
-        const char *eol = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        const char *lend = eol ? eol : end;
-        if (!header && lend > p && *p != '#') {
-            const char *w = p;
-            while (w < lend && IsSpace(*w)) ++w;
-            const char *we = w;
-            while (we < lend && !IsSpace(*we)) ++we;
-            // The entry is everything after the one separator that ends the word.
-            if (we + 1 < lend) MVTP_lexhash_add(h, w, static_cast<int>(we - w), we + 1, static_cast<int>(lend - we - 1));
-        }
-        header = false;
-        p = eol ? eol + 1 : end;
+    int lines = Lines(text, len);
+    MVTP_lexhash *h = MVTP_lexhash_new(std::max(512, lines));
+    if (!h) {
+        MVTP_free(text);
+        return nullptr;
+    }
+    // The entries stay where they are in the text, each line ended in place, and the
+    // words' lists share one block: a copy and a list of every entry was most of the cost
+    // of loading a large lexicon, and of freeing it.
+    h->text = text;
+    if (!ReadLines(h, text, len, lines)) {
+        MVTP_lexhash_delete(h);
+        return nullptr;
     }
     return h;
 }

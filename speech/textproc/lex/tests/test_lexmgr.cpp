@@ -247,3 +247,34 @@ TEST(LexiconManager, TheSystemLexiconIsWrittenAsText) {
 }
 
 }  // namespace
+
+// A lexicon read from a database text keeps its entries in that text; entries added
+// afterwards, to a word it read or a new one, are its own copies. Every entry of a word
+// comes back in the order it came, ended where its line ends, and deleting frees each once
+// (the sanitiser's leak and double-free checks see the rest).
+TEST(LexiconManager, EntriesAddedToAReadLexiconJoinTheWordsItRead) {
+    std::string text = "header\nka k_a1 entry_a\n#ka ignored\nka k_a2 entry_b\n  ki k_i1\nku\nke\tk_e1  x\nka k_a0 entry_c";
+    MVTP_lexhash *h = MVTP_deserialise_lexhash(text.data(), static_cast<int>(text.size()));
+    ASSERT_NE(h, nullptr);
+    text.assign(text.size(), 'x');  // the lexicon holds its own text
+    ASSERT_EQ(MVTP_lexhash_add(h, "ka", 2, "k_a3 entry_d", 12), 1);
+    ASSERT_EQ(MVTP_lexhash_add(h, "ko", 2, "k_o1", 4), 1);
+    ASSERT_EQ(MVTP_lexhash_add(h, "ki", 2, "k_i2 entry_x", 12), 1);
+    struct Case {
+        const char *word, *variant, *want;
+    } cases[] = {
+        {"ka", nullptr, "k_a1 entry_a"}, {"ka", "b", "k_a2 entry_b"}, {"ka", "c", "k_a0 entry_c"},
+        {"ka", "d", "k_a3 entry_d"},     {"ki", nullptr, "k_i1"},     {"ki", "x", "k_i2 entry_x"},
+        {"ko", nullptr, "k_o1"},         {"ku", nullptr, nullptr},    {"#ka", nullptr, nullptr},
+        {"ke", nullptr, "k_e1  x"},
+    };
+    for (const Case &k : cases)
+        EXPECT_STREQ(MVTP_lexhash_lookup(h, k.word, k.variant), k.want) << k.word << " " << (k.variant ? k.variant : "");
+    MVTP_lexmgr *m = MVTP_lexmgr_new();
+    MVTP_lexmgr_insert(m, "h", MVTP_LEX_HASH_OWN, h, -1);
+    MVTP_lex_release(h, MVTP_LEX_HASH_OWN);
+    State s(m);
+    EXPECT_EQ(Walk(m, s.lkp, "ka"),
+              (std::vector<std::string>{"k_a1 entry_a", "k_a2 entry_b", "k_a0 entry_c", "k_a3 entry_d"}));
+    MVTP_lexmgr_delete(m);
+}

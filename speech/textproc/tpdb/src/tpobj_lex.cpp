@@ -83,9 +83,7 @@ void *MVTP_tpobj_lexhash_load(MVTP_tpdb *db, int offset) {
     int len = 0;
     char *text = RecordText(db, offset, &len);
     if (!text) return nullptr;
-    MVTP_lexhash *h = MVTP_deserialise_lexhash(text, len);
-    MVTP_free(text);
-    return h;
+    return MVTP_deserialise_lexhash_adopt(text, len);
 }
 
 int MVTP_tpobj_lexhash_pstload(MVTP_tpdb *, void *) { return 1; }

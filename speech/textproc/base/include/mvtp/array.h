@@ -147,6 +147,8 @@ MVTP_hash *MVTP_hash_new(int hint, int owns);
 MVTP_hashentry *MVTP_hash_match(const MVTP_hash *h, const char *key, int len);
 char *MVTP_hash_insert_uniq(MVTP_hash *h, const char *key, int len, int value);  // the key copy
 int MVTP_hash_insert_uniq_const(MVTP_hash *h, MVTP_hashentry *entry);
+// The key's entry; an owning table without one makes it with value and sets *added.
+MVTP_hashentry *MVTP_hash_find_or_insert(MVTP_hash *h, const char *key, int len, int value, int *added);
 void MVTP_hash_delete(MVTP_hash *h);
 // The library's string hash (len <= 0: NUL-terminated key); also the compact
 // dictionary's bucket function.

@@ -31,6 +31,9 @@ struct MVTP_lexhash {
     MVTP_dict *words;     // word (exact bytes) -> 1-based word number
     MVTP_array *entries;  // per word number - 1: a string array of its entries, in read order
     int32_t refs;         // holders; the last release frees it
+    char *text;           // the database text its read entries point into, owned, or null
+    MVTP_array *read;     // the read words' lists, one block with their pointers, or null
+    int32_t nread;        // lists in that block (word numbers 1 to nread)
 };
 
 struct MVTP_lexcomp {
@@ -52,6 +55,9 @@ MVTP_lexhash *MVTP_lexhash_new(int n);
 void MVTP_lexhash_delete(MVTP_lexhash *h);
 // From the database text form: a header line, "#" comments, "word<sep>entry" lines.
 MVTP_lexhash *MVTP_deserialise_lexhash(const char *text, int len = -1);
+// The same from a heap text of len bytes and one more, which the lexicon takes (also when it
+// fails): its lines' ends become terminators, and the entries read are those lines' tails.
+MVTP_lexhash *MVTP_deserialise_lexhash_adopt(char *text, int len);
 // A custom lexicon file already opened: "word entry..." lines of at most 254 bytes (longer
 // lines are read in pieces), empty and "#" lines skipped. flag 0 reads nothing.
 MVTP_lexhash *MVTP_lexhash_loadcustom(FILE *file, int flag);
