@@ -81,18 +81,26 @@ protected:
         std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
         return hz[hz.size() / 2];
     }
-    // The largest mean of one 110-sample frame of the wave's samples: speech swings around
-    // zero, so a frame far off it is a burst of direct current.
-    static double LargestFrameMean(const std::string& wav) {
+    // The samples of a wave's data chunk; empty when it has none.
+    static std::vector<int16_t> Samples(const std::string& wav) {
         const testsupport::Bytes bytes = testsupport::ReadFile(wav);
         const std::string tag = "data";
         const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
-        if (at == bytes.end() || bytes.end() - at < 8) return -1;
-        const size_t first = static_cast<size_t>(at - bytes.begin()) + 8;
+        std::vector<int16_t> out;
+        if (at == bytes.end() || bytes.end() - at < 8) return out;
+        for (size_t i = static_cast<size_t>(at - bytes.begin()) + 8; i + 2 <= bytes.size(); i += 2)
+            out.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        return out;
+    }
+    // The largest mean of one 110-sample frame of the wave's samples: speech swings around
+    // zero, so a frame far off it is a burst of direct current.
+    static double LargestFrameMean(const std::string& wav) {
+        const std::vector<int16_t> x = Samples(wav);
+        if (x.empty()) return -1;
         double largest = 0;
-        for (size_t f = first; f + 220 <= bytes.size(); f += 220) {
+        for (size_t f = 0; f + 110 <= x.size(); f += 110) {
             long sum = 0;
-            for (size_t i = f; i < f + 220; i += 2) sum += static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+            for (size_t i = f; i < f + 110; ++i) sum += x[i];
             largest = std::max(largest, std::abs(sum / 110.0));
         }
         return largest;
@@ -111,19 +119,14 @@ protected:
     // of its loudest (the first 30 ms, where the synthesis filter starts, left out).
     double SpeechSeconds(const std::string& wav) {
         const int rate = std::stoi(Soxi("-r", wav));
-        const testsupport::Bytes bytes = testsupport::ReadFile(wav);
-        const std::string tag = "data";
-        const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
-        if (at == bytes.end() || bytes.end() - at < 8 || rate < 100) return -1;
-        const size_t first = static_cast<size_t>(at - bytes.begin()) + 8, hop = 2 * static_cast<size_t>(rate / 100);
+        const std::vector<int16_t> x = Samples(wav);
+        if (x.empty() || rate < 100) return -1;
+        const size_t hop = static_cast<size_t>(rate / 100);
         std::vector<double> rms;
-        for (size_t f = first; f + hop <= bytes.size(); f += hop) {
+        for (size_t f = 0; f + hop <= x.size(); f += hop) {
             double sum = 0;
-            for (size_t i = f; i < f + hop; i += 2) {
-                const double v = static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
-                sum += v * v;
-            }
-            rms.push_back(std::sqrt(sum / (hop / 2)));
+            for (size_t i = f; i < f + hop; ++i) sum += static_cast<double>(x[i]) * x[i];
+            rms.push_back(std::sqrt(sum / hop));
         }
         const double loudest = rms.empty() ? 0 : *std::max_element(rms.begin(), rms.end());
         int on = -1, off = -1;
