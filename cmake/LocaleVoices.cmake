@@ -49,7 +49,9 @@ set(LOCALE_DATA_DIR ${CMAKE_BINARY_DIR}/data/locales)
 set(LOCALE_TEXT_TOOL ${CMAKE_SOURCE_DIR}/speech/textproc/tools/locale_text.py)
 set(LOCALE_VOICE_TOOLS ${CMAKE_SOURCE_DIR}/speech/parametric/tools/voice_builder)
 set(LOCALE_VOICE_SOURCES ${LOCALE_VOICE_TOOLS}/build_locale_voice.py ${LOCALE_VOICE_TOOLS}/build_voice.py
-    ${LOCALE_VOICE_TOOLS}/train.py ${LOCALE_VOICE_TOOLS}/analyse.py)
+    ${LOCALE_VOICE_TOOLS}/train.py ${LOCALE_VOICE_TOOLS}/analyse.py
+    # the engine's excitation design, which the builder models
+    ${CMAKE_SOURCE_DIR}/speech/parametric/excitation.h ${CMAKE_SOURCE_DIR}/speech/parametric/excitation_tables.cpp)
 
 function(add_locale_text prefix catalogue script)
     set(text ${LOCALE_DATA_DIR}/${prefix}_text.txt)

@@ -45,9 +45,9 @@ struct Rate {
     int sigsave_size;
 };
 
-const Rate kRate16K = {80, 35, 270, 35, 15, 866, 16, lp_cof_16K, hp_cof_16K, pulse_sum_16K, lp_10_16K,
+const Rate kRate16K = {80, 35, 270, 35, 15, MELP_NOISE_16K, 16, lp_cof_16K, hp_cof_16K, pulse_sum_16K, lp_10_16K,
                        lp_22_16K, pulse_shape_16K, band_weight_16K, sigsave_16K, MELP_SIGSAVE_16K};
-const Rate kRate22K = {110, 55, 367, 55, 21, 550, 22, lp_cof_22K, hp_cof_22K, pulse_sum_22K, lp_10_22K,
+const Rate kRate22K = {110, 55, 367, 55, 21, MELP_NOISE_22K, 22, lp_cof_22K, hp_cof_22K, pulse_sum_22K, lp_10_22K,
                        lp_22_22K, pulse_shape_22K, band_weight_22K, sigsave_22K, MELP_SIGSAVE_22K};
 
 const Rate& CurrentRate() { return nVen_GetTTS_DBSmplRate() == TTS_RATE_22K ? kRate22K : kRate16K; }

@@ -18,6 +18,11 @@ enum {
     MELP_PERIODS_22K = 313,       // 55..367 samples
     MELP_SIGSAVE_16K = 540,
     MELP_SIGSAVE_22K = 734,
+    // The excitation's design, read by the voice builder as well: the noise's uniform
+    // amplitude at each rate and the step between the voiced bands' edges (Hz).
+    MELP_NOISE_16K = 866,
+    MELP_NOISE_22K = 550,
+    MELP_BAND_STEP = 500,
 };
 
 extern int16_t lp_cof_16K[MELP_BANDS_16K][MELP_TAPS];

@@ -38,6 +38,14 @@ namespace {
 constexpr int kCentre = 16;
 // The narrow low-pass that stands for "no voiced band" at 16,000 Hz (DC gain 2,114).
 constexpr int16_t kRow0_16K[17] = {9, 10, 14, 19, 26, 34, 44, 55, 66, 77, 87, 97, 106, 113, 118, 121, 122};
+// The upper edge (Hz) of each band's noise filter; an edge at half the rate passes
+// everything (the unit impulse). The voice builder reads these tables too.
+constexpr double kNoiseEdge16K[16] = {7000, 7000, 7000, 7000, 7000, 7000, 7000, 7000,
+                                      7000, 7000, 7000, 7000, 7000, 7000, 7500, 8000};
+// Noise up to 10,000 Hz; the outer rows reach further toward 11,025 Hz.
+constexpr double kNoiseEdge22K[22] = {10500, 10250, 10000, 10000, 10000, 10000, 10000, 10000,
+                                      10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000,
+                                      10000, 10200, 10400, 10600, 10800, 11000};
 // Peaks stored one higher than the rule gives.
 constexpr int kPeakPlusOne[] = {151, 172, 217, 252, 258, 259, 260, 326, 338, 345, 354, 360, 362, 364, 366};
 
@@ -96,15 +104,18 @@ struct Builder {
     Builder() {
         // 16,000 Hz: bands 1..15 at b x 500 Hz, row 16 silent.
         for (int k = 0; k < 17; ++k) lp_cof_16K[0][k] = lp_cof_16K[0][MELP_TAPS - 1 - k] = kRow0_16K[k];
-        for (int b = 1; b <= 15; ++b) LowPass(b * 500.0, 16000.0, lp_cof_16K[b]);
-        int16_t upper[MELP_TAPS], impulse[MELP_TAPS] = {};
-        impulse[kCentre] = INT16_MAX;  // 32,768 does not fit: the pair below adds the missing unit
-        LowPass(7000.0, 16000.0, upper);
-        for (int b = 0; b <= 13; ++b) Difference(upper, lp_cof_16K[b], hp_cof_16K[b]);
-        LowPass(7500.0, 16000.0, upper);
-        Difference(upper, lp_cof_16K[14], hp_cof_16K[14]);
-        Difference(impulse, lp_cof_16K[15], hp_cof_16K[15]);
-        hp_cof_16K[15][kCentre] = static_cast<int16_t>(32768 - lp_cof_16K[15][kCentre]);
+        for (int b = 1; b <= 15; ++b) LowPass(b * double(MELP_BAND_STEP), 16000.0, lp_cof_16K[b]);
+        int16_t upper[MELP_TAPS];
+        for (int b = 0; b <= 15; ++b) {
+            if (kNoiseEdge16K[b] < 8000.0) {
+                LowPass(kNoiseEdge16K[b], 16000.0, upper);
+                Difference(upper, lp_cof_16K[b], hp_cof_16K[b]);
+                continue;
+            }
+            // 32,768 does not fit the impulse's centre: the difference adds the missing unit.
+            for (int n = 0; n < MELP_TAPS; ++n) hp_cof_16K[b][n] = static_cast<int16_t>(-lp_cof_16K[b][n]);
+            hp_cof_16K[b][kCentre] = static_cast<int16_t>(32768 - lp_cof_16K[b][kCentre]);
+        }
 
         // 22,050 Hz: bands 1..21 at b x 500 Hz; row 0 the Hamming window itself at unit gain.
         double wsum = 0;
@@ -115,11 +126,9 @@ struct Builder {
             gain += lp_cof_22K[0][n];
         }
         lp_cof_22K[0][kCentre] = static_cast<int16_t>(lp_cof_22K[0][kCentre] - (gain - 32749));
-        for (int b = 1; b <= 21; ++b) LowPass(b * 500.0, 22050.0, lp_cof_22K[b]);
+        for (int b = 1; b <= 21; ++b) LowPass(b * double(MELP_BAND_STEP), 22050.0, lp_cof_22K[b]);
         for (int b = 0; b <= 21; ++b) {
-            // Noise up to 10,000 Hz; the outer rows reach further toward 11,025 Hz.
-            double edge = b >= 17 ? 10000.0 + (b - 16) * 200.0 : b <= 1 ? 10500.0 - b * 250.0 : 10000.0;
-            LowPass(edge, 22050.0, upper);
+            LowPass(kNoiseEdge22K[b], 22050.0, upper);
             Difference(upper, lp_cof_22K[b], hp_cof_22K[b]);
         }
 

@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "excitation.h"
 #include "fixed_point.h"
 #include "hts_engine.h"
+#include "platform/test_support.h"
 #include "speech/tts_state.h"
 
 namespace {
@@ -210,6 +213,38 @@ TEST(ExcitationHelpersTest, FiltersGiveTheirDefinitionsAtEveryScale) {
         for (int32_t& v : want) v += 1000;
         EXPECT_EQ(added, want) << row;
     }
+}
+
+// The voice builder trains each voice against a model of this excitation built from the
+// same design (it reads the noise amplitudes, the band edges and row 0 from the engine's
+// sources): its taps are the engine's before their truncation to Q15.
+TEST(ExcitationTablesTest, TheVoiceBuildersModelHasTheEnginesTaps) {
+    const std::string script =
+        "import sys; sys.path.insert(0, sys.argv[1]); import analyse\n"
+        "for rate, bands in ((16000, 16), (22050, 22)):\n"
+        "    analyse.configure(rate)\n"
+        "    for b in range(bands):\n"
+        "        lp, hp = analyse._band_rows(b)\n"
+        "        print(rate, b, ' '.join('%.6f' % (t * 32768) for t in list(lp) + list(hp)))\n";
+    std::istringstream rows(testsupport::CommandOutput(std::string(std::getenv("PYTHON3")) + " -c \"" + script +
+                                                       "\" " + std::getenv("VOICE_BUILDER")));
+    int seen = 0;
+    for (int rate, band; rows >> rate >> band; ++seen) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz, band " << band);
+        const int16_t* lp = rate == 16000 ? lp_cof_16K[band] : lp_cof_22K[band];
+        const int16_t* hp = rate == 16000 ? hp_cof_16K[band] : hp_cof_22K[band];
+        for (int k = 0; k < 2 * MELP_TAPS; ++k) {
+            double model = 0;
+            rows >> model;
+            const int engine = k < MELP_TAPS ? lp[k] : hp[k - MELP_TAPS];
+            // Truncation moves a low-pass tap by under one unit and a noise tap (the
+            // difference of two) by under two; the 22,050-Hz row 0's centre tap is lowered
+            // four units more, to a DC gain of 32,749, where the model keeps unit gain.
+            const bool centre0 = rate == 22050 && band == 0 && k % MELP_TAPS == MELP_TAPS / 2;
+            EXPECT_NEAR(model, engine, centre0 ? 6.0 : k < MELP_TAPS ? 1.0 : 2.0) << "tap " << k;
+        }
+    }
+    EXPECT_EQ(seen, 16 + 22);
 }
 
 }  // namespace

@@ -81,18 +81,26 @@ protected:
         std::nth_element(hz.begin(), hz.begin() + hz.size() / 2, hz.end());
         return hz[hz.size() / 2];
     }
-    // The largest mean of one 110-sample frame of the wave's samples: speech swings around
-    // zero, so a frame far off it is a burst of direct current.
-    static double LargestFrameMean(const std::string& wav) {
+    // The samples of a wave's data chunk; empty when it has none.
+    static std::vector<int16_t> Samples(const std::string& wav) {
         const testsupport::Bytes bytes = testsupport::ReadFile(wav);
         const std::string tag = "data";
         const auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
-        if (at == bytes.end() || bytes.end() - at < 8) return -1;
-        const size_t first = static_cast<size_t>(at - bytes.begin()) + 8;
+        std::vector<int16_t> out;
+        if (at == bytes.end() || bytes.end() - at < 8) return out;
+        for (size_t i = static_cast<size_t>(at - bytes.begin()) + 8; i + 2 <= bytes.size(); i += 2)
+            out.push_back(static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        return out;
+    }
+    // The largest mean of one 110-sample frame of the wave's samples: speech swings around
+    // zero, so a frame far off it is a burst of direct current.
+    static double LargestFrameMean(const std::string& wav) {
+        const std::vector<int16_t> x = Samples(wav);
+        if (x.empty()) return -1;
         double largest = 0;
-        for (size_t f = first; f + 220 <= bytes.size(); f += 220) {
+        for (size_t f = 0; f + 110 <= x.size(); f += 110) {
             long sum = 0;
-            for (size_t i = f; i < f + 220; i += 2) sum += static_cast<int16_t>(bytes[i] | (bytes[i + 1] << 8));
+            for (size_t i = f; i < f + 110; ++i) sum += x[i];
             largest = std::max(largest, std::abs(sum / 110.0));
         }
         return largest;
@@ -107,6 +115,28 @@ protected:
         return rms * rms;
     }
     void ExpectTheRecordingsHighBand(const Accent& accent);
+    // Seconds from the first to the last 10-ms frame of the wave louder than a hundredth
+    // of its loudest (the first 30 ms, where the synthesis filter starts, left out).
+    double SpeechSeconds(const std::string& wav) {
+        const int rate = std::stoi(Soxi("-r", wav));
+        const std::vector<int16_t> x = Samples(wav);
+        if (x.empty() || rate < 100) return -1;
+        const size_t hop = static_cast<size_t>(rate / 100);
+        std::vector<double> rms;
+        for (size_t f = 0; f + hop <= x.size(); f += hop) {
+            double sum = 0;
+            for (size_t i = f; i < f + hop; ++i) sum += static_cast<double>(x[i]) * x[i];
+            rms.push_back(std::sqrt(sum / hop));
+        }
+        const double loudest = rms.empty() ? 0 : *std::max_element(rms.begin(), rms.end());
+        int on = -1, off = -1;
+        for (int f = 3; f < static_cast<int>(rms.size()); ++f)
+            if (rms[f] > 0.01 * loudest) {
+                if (on < 0) on = f;
+                off = f;
+            }
+        return on < 0 ? 0 : (off - on + 1) / 100.0;
+    }
     double Peak(const std::string& wav) {
         std::string stat = testsupport::CommandOutput("sox " + wav + " -n stat 2>&1");
         size_t at = stat.find("Maximum amplitude:");
@@ -289,6 +319,26 @@ void ParametricHostTest::ExpectTheRecordingsHighBand(const Accent& accent) {
 TEST_F(ParametricHostTest, TheVoicesKeepTheirRecordingsHighBand) {
     ExpectTheRecordingsHighBand(kUS);
     ExpectTheRecordingsHighBand(kUK);
+}
+
+// The US voice learns its timing from flite kal16 reading the training text: on short
+// everyday sentences it keeps close to kal16's own pace. Trained on kal16 speaking our
+// phone strings as they are (no phrasing), it spoke them a sixth faster.
+TEST_F(ParametricHostTest, TheUsVoiceSpeaksShortSentencesAtFlitesPace) {
+    double ours = 0, flite = 0;
+    for (const std::string& text : testsupport::HeldOutSentences()) {
+        const std::string wav = dir_.Path("pace.wav"), reference = dir_.Path("pace_kal16.wav");
+        ASSERT_NE(Speak(text, wav, 100, 100, kUSDefault).find(" samples at 22050 Hz"), std::string::npos) << text;
+        ASSERT_EQ(testsupport::RunCommand("flite -voice kal16 -t " + Quoted(text) + " -o " + reference), 0);
+        ours += SpeechSeconds(wav);
+        flite += SpeechSeconds(reference);
+        std::remove(wav.c_str());
+        std::remove(reference.c_str());
+    }
+    std::printf("speech of the held-out sentences: ours %.2f s, flite kal16 %.2f s\n", ours, flite);
+    ASSERT_GT(flite, 10.0);
+    EXPECT_GT(ours / flite, 0.88);
+    EXPECT_LT(ours / flite, 1.15);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ voicing.
 """
 import argparse
 import os
+import re
 import sys
 import wave
 
@@ -85,40 +86,59 @@ def mel_cepstrum(frames, order):
 # ---- The engine's excitation -------------------------------------------------------
 # The synthesis filter is driven by the engine's mixed excitation, which is not white:
 # its pulses carry the same power at every period, flat up to the voiced band's edge,
-# but the noise above that edge (uniform, +-866 at 16,000 Hz and +-550 at 22,050 Hz, its
-# filter taps in Q15 with no shift where the pulse filter shifts by 16) lies 6.2 and
-# 10.2 dB under the pulses, and an unvoiced frame is that noise alone. A cepstrum of the
-# recording's own envelope therefore comes out that much too quiet above the voiced band
-# and in every unvoiced frame (the fricatives); the mel-cepstra a voice is trained on
-# describe the envelope divided by the excitation the engine will feed them.
-NOISE_AMPLITUDE = {16000: 866, 22050: 550}
-TAPS = 33
+# but the noise above that edge (uniform, its filter taps in Q15 with no shift where the
+# pulse filter shifts by 16) lies 6.2 and 10.2 dB under the pulses at 16,000 and 22,050
+# Hz, and an unvoiced frame is that noise alone. A cepstrum of the recording's own
+# envelope therefore comes out that much too quiet above the voiced band and in every
+# unvoiced frame (the fricatives); the mel-cepstra a voice is trained on describe the
+# envelope divided by the excitation the engine will feed them. The design (noise
+# amplitudes, band edges, the narrow 16,000-Hz row 0) is read from the engine's own
+# sources, so that a change there reaches the training.
+ENGINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
+_design = None
 
 
-def _low_pass(cutoff):
-    n = np.arange(TAPS) - TAPS // 2
+def excitation_design():
+    """The engine's excitation constants: {'taps', 'step', 'noise': {rate: amplitude},
+    'edges': {rate: [Hz per band]}, 'row0_16k': the half of the 16,000-Hz row 0 in Q15}."""
+    global _design
+    if _design is None:
+        header = open(os.path.join(ENGINE, 'excitation.h')).read()
+        tables = open(os.path.join(ENGINE, 'excitation_tables.cpp')).read()
+        consts = {k: int(v) for k, v in re.findall(r'\bMELP_(\w+) = (\d+),', header)}
+
+        def array(name):
+            found = re.search(r'\b%s\[\d*\] = \{([^}]*)\}' % name, tables)
+            if not found:
+                raise ValueError('excitation_tables.cpp: no table ' + name)
+            return [float(v) for v in found.group(1).split(',')]
+        _design = {'taps': consts['TAPS'], 'step': float(consts['BAND_STEP']),
+                   'noise': {16000: consts['NOISE_16K'], 22050: consts['NOISE_22K']},
+                   'edges': {16000: array('kNoiseEdge16K'), 22050: array('kNoiseEdge22K')},
+                   'row0_16k': np.array(array('kRow0_16K')) / 32768.0}
+    return _design
+
+
+def _low_pass(cutoff, taps):
+    n = np.arange(taps) - taps // 2
     c = 2.0 * cutoff / RATE
-    return c * np.sinc(c * n) * np.hamming(TAPS)
+    return c * np.sinc(c * n) * np.hamming(taps)
 
 
 def _band_rows(band):
     """Pulse and noise filter taps (real units) of a band index, as the engine builds them."""
+    d = excitation_design()
+    taps = d['taps']
     if band == 0:
         if RATE == 16000:
-            half = np.array([9, 10, 14, 19, 26, 34, 44, 55, 66, 77, 87, 97, 106, 113, 118, 121, 122]) / 32768.0
+            half = d['row0_16k']
             lp = np.concatenate([half, half[-2::-1]])
         else:
-            lp = np.hamming(TAPS) / np.hamming(TAPS).sum()
+            lp = np.hamming(taps) / np.hamming(taps).sum()
     else:
-        lp = _low_pass(band * 500.0)
-    if RATE == 16000:
-        if band == 15:
-            upper = np.eye(TAPS)[TAPS // 2]
-        else:
-            upper = _low_pass(7500.0 if band == 14 else 7000.0)
-    else:
-        upper = _low_pass(10000.0 + (band - 16) * 200.0 if band >= 17 else
-                          10500.0 - band * 250.0 if band <= 1 else 10000.0)
+        lp = _low_pass(band * d['step'], taps)
+    edge = d['edges'][RATE][band]
+    upper = np.eye(taps)[taps // 2] if edge >= RATE / 2 else _low_pass(edge, taps)
     return lp, upper - lp
 
 
@@ -127,10 +147,10 @@ def excitation_log_amplitude(band, voiced, bins):
     voiced pulses' flat level: the pulse band plus the noise band, or the noise alone. No
     frequency is raised by more than the noise's own shortfall: where the excitation has
     nothing (outside the noise filter's band), no envelope can bring anything back."""
-    noise = NOISE_AMPLITUDE[RATE] ** 2 / 3.0 / 2.0 ** 20   # noise power over pulse power
+    noise = excitation_design()['noise'][RATE] ** 2 / 3.0 / 2.0 ** 20   # noise power over pulse power
     lp, hp = _band_rows(band)
     w = np.linspace(0, np.pi, bins)
-    response = lambda taps: np.abs(np.exp(-1j * np.outer(w, np.arange(TAPS))) @ taps) ** 2
+    response = lambda taps: np.abs(np.exp(-1j * np.outer(w, np.arange(len(taps)))) @ taps) ** 2
     power = noise * response(hp) + (response(lp) if voiced else 0.0)
     return 0.5 * np.log(np.maximum(power, noise))
 
