@@ -237,7 +237,7 @@ public final class VoiceShutterTest {
              "the licensor grants you a worldwide, royalty free, non exclusive licence to reproduce the work and to"
                  + " share it with others"},
             // Right after a sentence in the same utterance, where espeak-ng makes no pause.
-            {"1", "1", "hello_genie", "en-029+f3", "please open the camera. hello genie",
+            {"1", "1", "hello_genie", "en-029", "please open the camera. hello genie",
              "the licensor grants you a worldwide, royalty free, non exclusive licence to reproduce the work and to"
                  + " share it with others"},
             {"0", "3", "genie_ya", "ko+f3", "지니야", "오늘 저녁에는 친구들과 함께 영화를 보러 갈 거예요"},
