@@ -5,10 +5,12 @@ spotting on the same audio (English), with the real-time factor of each.
 
   heldout.py --build <build tree> [--language english] [--phrase hello_genie]
              [--models <dir>] [--negatives <sentences a voice>] [--speakers-only]
-             [--conditions "clean,pink 10 dB"]
+             [--context-only] [--conditions "clean,pink 10 dB"]
 
-It also enrols each held-out voice from three recordings of the phrase through the
-Speaker_* calls (spot_verify) and reports the equal-error rate between those voices.
+Two more rows give the hits of the phrase said right after and right before a sentence in
+one utterance (clean). It also enrols each held-out voice, and the same voice shifted in
+pitch, from three recordings of the phrase through the Speaker_* calls (spot_verify) and
+reports the equal-error rate between those speakers.
 """
 import argparse
 import os
