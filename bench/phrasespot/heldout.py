@@ -5,10 +5,12 @@ spotting on the same audio (English), with the real-time factor of each.
 
   heldout.py --build <build tree> [--language english] [--phrase hello_genie]
              [--models <dir>] [--negatives <sentences a voice>] [--speakers-only]
-             [--conditions "clean,pink 10 dB"]
+             [--context-only] [--conditions "clean,pink 10 dB"]
 
-It also enrols each held-out voice from three recordings of the phrase through the
-Speaker_* calls (spot_verify) and reports the equal-error rate between those voices.
+Two more rows give the hits of the phrase said right after and right before a sentence in
+one utterance (clean). It also enrols each held-out voice, and the same voice shifted in
+pitch, from three recordings of the phrase through the Speaker_* calls (spot_verify) and
+reports the equal-error rate between those speakers.
 """
 import argparse
 import os
@@ -54,31 +56,42 @@ def equal_error_rate(genuine, impostor):
     return best[1]
 
 
+# Each held-out voice also a third of an octave lower and higher counts as a speaker of its
+# own: sox's pitch shift moves the formants with the pitch, as a longer or shorter vocal
+# tract does. The Spanish and Korean voices are all variants of one espeak-ng voice, and
+# without it the trials would be few and alike.
+SPEAKER_SHIFTS = [(), ("pitch", "-300"), ("pitch", "300")]
+
+
 def speaker_trials(build, models, language, phrase, work):
-    """Each held-out voice enrolled from three recordings of the phrase (training voices'
-    recordings as the anti-speaker), then verified against its own other recordings and
-    every other held-out voice's; the equal-error rate of the scores, which spot_verify
-    calibrates per user on the enrolment (one threshold serves every user). The recordings
-    are synthesised the same on every run (sox -R), so the figure repeats."""
-    voices = ts.VOICES[language]["held_out"]
+    """Each held-out speaker enrolled from three recordings of the phrase (three training
+    voices from across the list, at the same shifts, as the anti-speakers), then verified
+    against its own other recordings and every other held-out speaker's; the equal-error
+    rate of the scores, which spot_verify calibrates per user on the enrolment (one
+    threshold serves every user). The recordings are synthesised the same on every run
+    (sox -R), so the figure repeats."""
+    trained = ts.VOICES[language]["train"]
+    voices = [(kind, voice, shift) for kind, voice in ts.VOICES[language]["held_out"] for shift in SPEAKER_SHIFTS]
+    # The first training voices are variants of one voice; these are three apart.
+    anti = [(kind, voice, shift) for kind, voice in trained[::len(trained) // 3][:3] for shift in SPEAKER_SHIFTS]
     texts = ts.PHRASES[(language, phrase)]
     tmp = os.path.join(work, "v.wav")
     said = {}
-    for kind, voice in voices + ts.VOICES[language]["train"][:3]:
+    for kind, voice, shift in voices + anti:
         files = []
         for tempo in ("1.0", "0.92", "1.08"):
             for text in texts:
                 ts.synthesise(kind, voice, text, tmp)
-                x = ts.to_samples(tmp, [] if tempo == "1.0" else ["tempo", tempo])
+                x = ts.to_samples(tmp, list(shift) + ([] if tempo == "1.0" else ["tempo", tempo]))
                 path = os.path.join(work, "v%d_%d.raw" % (len(said), len(files)))
                 pad = np.zeros(int(0.3 * ts.RATE))
                 ts.clip16(np.concatenate([pad, x, pad])).tofile(path)
                 files.append(path)
-        said[(kind, voice)] = files
+        said[(kind, voice, shift)] = files
     commands = []
     for target in voices:
         commands += ["reset"] + ["enrol " + f for f in said[target][:3]]
-        commands += ["anti " + f for v in ts.VOICES[language]["train"][:3] for f in said[v][:3]]
+        commands += ["anti " + f for v in anti for f in said[v][:3]]
         commands.append("adapt")
         for v in voices:
             for f in said[v][3:]:
@@ -104,6 +117,21 @@ def speaker_trials(build, models, language, phrase, work):
             len(impostor[0]), unfound)
 
 
+def in_context_rows(args, models, work, in_context):
+    """Hits of the phrase said right after and right before a sentence."""
+    for after, said in in_context.items():
+        files = []
+        for i, x in enumerate(said):
+            files.append(os.path.join(work, "c%03d.raw" % i))
+            ts.clip16(np.concatenate([np.zeros(int(0.5 * ts.RATE)), x, np.zeros(int(0.5 * ts.RATE))])).tofile(files[-1])
+        ours, _ = ts.spot_counts(os.path.join(args.build, "out", "bin", "spot_files"),
+                                 os.path.join(models, "%s_%s" % (args.phrase, args.language)), files)
+        print("%-14s %7d/%-4d" % ("after sentence" if after else "before sentence",
+                                  sum(1 for f in files if ours[f] > 0), len(files)), flush=True)
+        for f in files:
+            os.remove(f)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", required=True)
@@ -116,6 +144,7 @@ def main():
     ap.add_argument("--conditions", help="the conditions to run, as named in the table (comma-separated)")
     ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
     ap.add_argument("--speakers-only", action="store_true", help="only the speaker-verification figure")
+    ap.add_argument("--context-only", action="store_true", help="only the phrases said beside a sentence")
     args = ap.parse_args()
     models = args.models or os.path.join(args.build, "phrasespot", "models")
     rng = np.random.default_rng(29)
@@ -124,10 +153,12 @@ def main():
     # A stopped run still removes its recordings.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory() as work:
-        eer, raw, n_genuine, n_impostor, unfound = speaker_trials(args.build, models, args.language, args.phrase, work)
-        print("%s %s speaker verification between held-out voices: equal-error rate %.1f%% calibrated, %.1f%%"
-              " uncalibrated (%d genuine, %d impostor trials; %d without a phrase found)" %
-              (args.language, args.phrase, 100 * eer, 100 * raw, n_genuine, n_impostor, unfound), flush=True)
+        eer, raw, n_genuine, n_impostor, unfound = (speaker_trials(args.build, models, args.language, args.phrase, work)
+                                                    if not args.context_only else (0, 0, 0, 0, 0))
+        if not args.context_only:
+            print("%s %s speaker verification between held-out voices: equal-error rate %.1f%% calibrated, %.1f%%"
+                  " uncalibrated (%d genuine, %d impostor trials; %d without a phrase found)" %
+                  (args.language, args.phrase, 100 * eer, 100 * raw, n_genuine, n_impostor, unfound), flush=True)
         if args.speakers_only:
             return
         tmp = os.path.join(work, "s.wav")
@@ -139,12 +170,24 @@ def main():
         # Other speech: held-out voices speaking sentences the training never used.
         pool = ts.sentences(len(voices) * args.negatives + 6, np.random.default_rng(101), held_out=True,
                             language=args.language)
-        for vi, (kind, voice) in enumerate(voices):
+        for vi, (kind, voice) in enumerate(voices if not args.context_only else []):
             # A short corpus comes round again in other voices.
             for text in [pool[(vi * args.negatives + k) % len(pool)] for k in range(args.negatives)]:
                 ts.synthesise(kind, voice, text, tmp)
                 x = ts.to_samples(tmp)
                 negatives.append(x)
+        # The phrase right after a sentence and right before one, in the same utterance
+        # (held-out sentences), clean.
+        in_context = {True: [], False: []}
+        for vi, (kind, voice) in enumerate(voices):
+            for ti, text in enumerate(texts):
+                for after in (True, False):
+                    sentence = pool[(vi * len(texts) + ti + (len(pool) // 2 if after else 0)) % len(pool)]
+                    ts.synthesise(kind, voice, ts.joined(sentence, text, after), tmp)
+                    in_context[after].append(ts.to_samples(tmp))
+        if args.context_only:
+            in_context_rows(args, models, work, in_context)
+            return
         babble_voice = ts.VOICES[args.language]["train"][0]
         for text in pool[-6:]:
             ts.synthesise(babble_voice[0], babble_voice[1], text, tmp)
@@ -199,6 +242,7 @@ def main():
                 os.remove(f)
             if os.path.exists(os.path.join(work, "negatives.raw")):
                 os.remove(os.path.join(work, "negatives.raw"))
+        in_context_rows(args, models, work, in_context)
         print("real-time factor: ours %.4f%s" % (total_ours / total_audio,
                                                  ", pocketsphinx %.4f" % (total_sphinx / total_audio /
                                                                           len(args.sphinx_thresholds.split(",")))

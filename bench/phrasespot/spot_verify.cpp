@@ -3,7 +3,8 @@
 //
 //   enrol <file>          a recording of the phrase by the user (subject 1)
 //   anti <file>           a recording of the phrase by someone else (the anti-speaker)
-//   adapt                 adapts the user's network once the recordings are in
+//   adapt                 adapts the user's network once the recordings are in (when it
+//                         cannot, every test of the user prints "none none")
 //   test <label> <file>   prints "<label> <score> <raw score>", each "none" when the
 //                         search finds no phrase in the file (the score also when the
 //                         enrolment set no calibration)
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     // The recordings the user and the anti-speakers gave, and the calibration they set.
     std::vector<std::vector<int16_t>> enrolled, others;
     float othersMean = 0, span = 0;  // span 0: no calibration
+    bool adapted = false;
     char line[4096];
     int status = 0;
     while (status == 0 && fgets(line, sizeof line, stdin) != nullptr) {
@@ -106,10 +108,13 @@ int main(int argc, char** argv) {
         } else if (strcmp(command, "adapt") == 0) {
             if (Speaker_adaptNet(sp, kUser, r->desc->names, r->desc->acousticModel, 0, "", 0, 0, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, nullptr) != 1) {
+                // Too few of the recordings held the phrase: a host would ask for new
+                // ones, and every test of this user is refused.
                 fprintf(stderr, "spot_verify: adaptation failed\n");
-                status = 1;
+                adapted = false;
                 continue;
             }
+            adapted = true;
             float own = 0;
             span = 0;
             if (MeanScore(r, search, sp, enrolled, &own) && MeanScore(r, search, sp, others, &othersMean) &&
@@ -119,7 +124,7 @@ int main(int argc, char** argv) {
                 fprintf(stderr, "spot_verify: the enrolment does not set the user apart from the others\n");
         } else if (strcmp(command, "test") == 0) {
             float score = 0;
-            if (!Score(r, search, sp, audio, &score))
+            if (!adapted || !Score(r, search, sp, audio, &score))
                 printf("%s none none\n", label);
             else if (span > 0)
                 printf("%s %.6f %.6f\n", label, (score - othersMean) / span, score);
@@ -132,6 +137,7 @@ int main(int argc, char** argv) {
             others.clear();
             othersMean = 0;
             span = 0;
+            adapted = false;
         } else {
             fprintf(stderr, "spot_verify: unknown command %s\n", command);
             status = 1;

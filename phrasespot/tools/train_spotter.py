@@ -72,9 +72,23 @@ CONFUSABLE = {
 # phrase said apart and the other phrases of the table. (The earlier phrases' training
 # stays as it was.)
 CONFUSABLE_OF = {
-    ("english", "qz_mobile"): ["hello genie", "mobile", "Q", "Z", "Q Z", "mobile phone", "easy mobile"],
+    # Letter names and the words of other speech that sound like them ("U", "you", "Q",
+    # "queue"; "modified" as "mobile") are its near-misses too.
+    ("english", "qz_mobile"): ["hello genie", "mobile", "Q", "Z", "Q Z", "mobile phone", "easy mobile", "all you",
+                               "all U", "all of you", "modified", "modified versions", "mobility", "Q and A",
+                               "a queue", "the cues", "see you", "the U S", "Z Q", "busy model", "U Z", "cozy"],
     ("korean", "qz_mobile"): ["모바일", "큐지", "모바일 폰"],
 }
+# Near-misses a training voice says, where a phrase has more than two of them.
+CONFUSABLE_A_VOICE = {("english", "qz_mobile"): 4}
+
+# Languages whose training also says each phrase right after a sentence, and right before
+# one, within the same utterance: a synthesiser (espeak-ng) joins them without a pause,
+# in the intonation of running speech, which the phrase said alone never has.
+IN_CONTEXT = {"english"}
+# Phrases whose positives have a second noisy copy at 10 dB pink or babble noise, the
+# conditions where the phrase said alone lost most.
+NOISIER = {("english", "hello_genie")}
 
 # Voices by language: (kind, name). The held-out ones are never trained on.
 VOICES = {
@@ -216,6 +230,37 @@ def sentences(count, rng, held_out=False, language="english"):
     return [parts[i] for i in rng.choice(len(parts), size=min(count, len(parts)), replace=False)]
 
 
+# The copyright files of packages the training already installs: their prose (licence
+# grants, credits, notes) widens the licence texts' 263 sentences for the English training's
+# other speech and its development hour. The benchmark keeps the licence texts' held-out
+# half, and a sentence of any licence text is left out here.
+COPYRIGHT_PACKAGES = ["bash", "cmake", "coreutils", "espeak-ng-data", "festival", "festvox-kallpc16k", "flite",
+                      "hunspell-es", "libc6", "perl", "pocketsphinx", "python3", "python3-numpy", "sox", "wamerican"]
+
+
+def copyright_paths():
+    return ["/usr/share/doc/%s/copyright" % p for p in COPYRIGHT_PACKAGES]
+
+
+def copyright_sentences(development):
+    """Sentences of 4 to 14 words of the copyright files, most of whose words are English
+    words of the word list (not file names or addresses): every other one for the
+    training, the rest (`development`) for the development hour."""
+    with open(WORD_LISTS["english"], errors="replace") as f:
+        known = set(line.strip().lower() for line in f)
+    licences = set(sentences(10 ** 6, np.random.default_rng(0))) | set(
+        sentences(10 ** 6, np.random.default_rng(0), held_out=True))
+    text = ""
+    for path in copyright_paths():
+        with open(path, errors="replace") as f:
+            text += " " + f.read()
+    parts = [" ".join(re.sub(r"[^A-Za-z ,']+", " ", p).split()) for p in re.split(r"[.;:!?]", text)]
+    parts = sorted(set(p for p in parts if 4 <= len(p.split()) <= 14 and "genie" not in p.lower() and
+                       p not in licences and
+                       sum(w.strip(",'").lower() in known for w in p.split()) >= 0.75 * len(p.split())))
+    return parts[1 if development else 0::2]
+
+
 WIDEN = [  # sox effects a positive goes through, each a copy
     [], ["tempo", "0.85"], ["tempo", "1.2"], ["pitch", "250"], ["pitch", "-250"],
     ["reverb", "40", "50", "60"], ["tempo", "1.1", "pitch", "-150"], ["tempo", "0.9", "pitch", "150"],
@@ -260,10 +305,20 @@ def build_data(args, language, phrase, rng):
     durations = []
     babble = col.babble
     neg_texts = sentences(negatives_per_voice * len(voices) + 8, rng, language=language)
+    if language == "english":
+        neg_texts += list(np.random.default_rng(17).permutation(copyright_sentences(False)))
     confusable = [c for c in CONFUSABLE[language] + CONFUSABLE_OF.get((language, phrase), []) if c not in texts]
     # A short corpus comes round again in other voices.
+    near = CONFUSABLE_A_VOICE.get((language, phrase), 2)
     others = [[neg_texts[(vi * negatives_per_voice + k) % len(neg_texts)] for k in range(negatives_per_voice)] +
-              [confusable[(2 * vi + k) % len(confusable)] for k in range(2)] for vi in range(len(voices))]
+              [confusable[(near * vi + k) % len(confusable)] for k in range(near)] for vi in range(len(voices))]
+    # Sentences the phrase is said after (even voices) or before (odd ones), of the
+    # training's half of the corpus; a generator of their own leaves the other draws as
+    # they were.
+    context = []
+    if language in IN_CONTEXT:
+        lead = sentences(len(voices), np.random.default_rng(13), language=language)
+        context = [(lead[vi], texts[vi % len(texts)], vi % 2 == 0) for vi in range(len(voices))]
     # Everything is synthesised first, a few at a time; the rest draws on the random
     # generator in one order, so the data stays the same whatever the synthesis order.
     jobs, effects = [], []
@@ -274,6 +329,11 @@ def build_data(args, language, phrase, rng):
         for text in others[vi]:
             jobs.append((kind, voice, text))
             effects.append([[]])
+        if context:
+            sentence, text, after = context[vi]
+            for job in (sentence, text, joined(sentence, text, after)):
+                jobs.append((kind, voice, job))
+                effects.append([[]])
     said = iter(spoken(jobs, args.work, effects))
     for vi, (kind, voice) in enumerate(voices):
         talkers = babble_of(babble)
@@ -292,21 +352,75 @@ def build_data(args, language, phrase, rng):
                 kind_noise = ["white", "pink", "babble"][rng.integers(0, 3)]
                 col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers),
                         frame_labels(len(x), span))
+                if (language, phrase) in NOISIER:
+                    col.add(mix(x, 10, ["pink", "babble"][rng.integers(0, 2)], rng, talkers),
+                            frame_labels(len(x), span))
         for _ in others[vi]:
             x = next(said)[0].astype(np.float64)
             babble.append(x)
             sp = speech_span(x)
-            lab = frame_labels(len(x), None)
             # Speech of other texts is "none"; the quiet around it is the pause.
-            n = len(lab)
-            e = np.array([(x[i * SHIFT:i * SHIFT + WINDOW] ** 2).mean() for i in range(n)]) if n else np.zeros(0)
-            lab[:] = -1
-            if n:
-                lab[e < e.max() * 1e-3] = 0
+            lab = pause_or_none(x)
             col.add(x * 10 ** (rng.uniform(-12, 0) / 20), lab)
             if sp is not None:
                 col.add(mix(x, rng.choice([20, 10]), ["white", "pink", "babble"][rng.integers(0, 3)], rng, talkers), lab)
+        if context:
+            alone, phrase_alone, x = (next(said)[0].astype(np.float64) for _ in range(3))
+            span = phrase_in_context(x, alone, phrase_alone, context[vi][2])
+            if span is None:
+                continue
+            lab = pause_or_none(x)
+            lab[frame_labels(len(x), span) > 0] = 0
+            lab += frame_labels(len(x), span)
+            x = x * 10 ** (rng.uniform(-12, 0) / 20)
+            col.add(x, lab)
+            col.add(mix(x, rng.choice([20, 10]), ["white", "pink", "babble"][rng.integers(0, 3)], rng, talkers), lab)
     return col, durations
+
+
+def joined(sentence, text, after):
+    """One utterance of a sentence and the phrase: the phrase after it, or before it."""
+    return "%s. %s" % (sentence, text) if after else "%s. %s" % (text, sentence[0].lower() + sentence[1:])
+
+
+def pause_or_none(x):
+    """Per-frame targets of other speech: "none", and the pause where it is quiet."""
+    n = max(0, (len(x) - WINDOW) // SHIFT + 1)
+    e = np.array([(x[i * SHIFT:i * SHIFT + WINDOW] ** 2).mean() for i in range(n)]) if n else np.zeros(0)
+    lab = np.full(n, -1, dtype=np.int64)
+    if n:
+        lab[e < e.max() * 1e-3] = 0
+    return lab
+
+
+def phrase_in_context(x, alone, phrase_alone, after):
+    """The phrase's first and last sample in an utterance of it and a sentence (`after`:
+    the phrase follows the sentence), from the sentence and the phrase said alone. Each
+    lasts about as long in the utterance as alone, which puts the joint between two
+    estimates; where a pause lies there (flite and festival make one; espeak-ng makes
+    none), the joint is that pause, else the sentence's estimate (espeak-ng says the
+    phrase faster within an utterance). None where the speech is not found or the phrase
+    comes out far from its length alone."""
+    whole, part, own = speech_span(x), speech_span(alone), speech_span(phrase_alone)
+    if whole is None or part is None or own is None:
+        return None
+    length, phrase_length = part[1] - part[0], own[1] - own[0]
+    joint = whole[0] + length if after else whole[1] - length
+    other = whole[1] - phrase_length if after else whole[0] + phrase_length
+    # Pauses of at least 50 ms: runs of quiet 10 ms frames.
+    n = len(x) // SHIFT
+    quiet = (x[:n * SHIFT].reshape(n, SHIFT) ** 2).mean(axis=1) < (x[:n * SHIFT].reshape(n, SHIFT) ** 2).mean(
+        axis=1).max() * 1e-3
+    edges = np.flatnonzero(np.diff(np.concatenate([[0], quiet.astype(np.int8), [0]])))
+    pauses = [(a * SHIFT, b * SHIFT) for a, b in zip(edges[0::2], edges[1::2])
+              if b - a >= 5 and a * SHIFT > whole[0] and b * SHIFT < whole[1]]
+    low, high = min(joint, other) - RATE // 10, max(joint, other) + RATE // 10
+    near = [p for p in pauses if p[1] >= low and p[0] <= high]
+    if near:
+        pause = min(near, key=lambda p: abs((p[0] + p[1]) / 2 - (joint + other) / 2))
+        joint = pause[1] if after else pause[0]
+    span = (joint, whole[1]) if after else (whole[0], joint)
+    return span if 0.6 * phrase_length <= span[1] - span[0] <= 1.4 * phrase_length else None
 
 
 def features(args, col):
@@ -518,6 +632,10 @@ def development_set(args, rng, babble):
     os.makedirs(dev, exist_ok=True)
     if args.language in WORD_LISTS:
         others = word_list_sentences(per_voice * len(talkers), np.random.default_rng(7), args.language, args.phrase)
+        if args.language == "english":
+            # Every other one is prose, which runs as a user speaks, not as a list of words.
+            prose = list(np.random.default_rng(19).permutation(copyright_sentences(True)))
+            others[1::2] = [prose[k % len(prose)] for k in range(len(others[1::2]))]
     else:  # the one Korean corpus is short: each voice says each sentence once
         others = sentences(per_voice * len(talkers), np.random.default_rng(7), language=args.language)
         per_voice = min(per_voice, len(others))
@@ -601,7 +719,8 @@ def input_hash(args):
                  os.path.join(here, "..", "frontend", "frontend.cpp")):
         with open(path, "rb") as f:
             h.update(f.read())
-    for path in [os.path.join(here, name) for name in sorted(OWN_SENTENCES.values())] + sorted(WORD_LISTS.values()):
+    for path in ([os.path.join(here, name) for name in sorted(OWN_SENTENCES.values())] + sorted(WORD_LISTS.values()) +
+                 copyright_paths()):
         with open(path, "rb") as f:
             h.update(f.read())
     h.update(("%s %s %s" % (args.size, args.language, args.phrase)).encode())

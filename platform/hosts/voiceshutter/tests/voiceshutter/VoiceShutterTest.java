@@ -236,6 +236,10 @@ public final class VoiceShutterTest {
             {"1", "0", "qz_mobile", "en-029", "Q Z mobile",
              "the licensor grants you a worldwide, royalty free, non exclusive licence to reproduce the work and to"
                  + " share it with others"},
+            // Right after a sentence in the same utterance, where espeak-ng makes no pause.
+            {"1", "1", "hello_genie", "en-029", "please open the camera. hello genie",
+             "the licensor grants you a worldwide, royalty free, non exclusive licence to reproduce the work and to"
+                 + " share it with others"},
             {"0", "3", "genie_ya", "ko+f3", "지니야", "오늘 저녁에는 친구들과 함께 영화를 보러 갈 거예요"},
             {"0", "0", "qz_mobile", "ko+f3", "큐지 모바일", "오늘 저녁에는 친구들과 함께 영화를 보러 갈 거예요"},
             {"2", "1", "hello_genie", "es+f3", "jelou yini", "mañana por la tarde vamos a pasear por el puerto"},
