@@ -63,6 +63,11 @@ TEST_F(Rules, SpanishRecordsRejectKeepOrChange) {
         {"pausar la canción", 13004, 0.9f, 0, 4, 13004, 2},
         {"pausar la ruta de la canción", 13004, 0.9f, 1, 14, 13003, 3},
         {"busca en google", 12001, 0.1f, 0, 4, 12001, 2},
+        // a search or news request needs no engine name; other words still reject
+        {"dime las noticias", 12001, 0.9f, 0, 4, 12001, 2},
+        {"búscame vuelos a lima", 12001, 0.9f, 0, 4, 12001, 2},
+        {"qué pasa en el mundo", 12001, 0.9f, 0, 4, 12001, 2},
+        {"pon una alarma", 12001, 0.9f, 0, 1, 12001, 0},
         // a record with four empty lists: the domain score decides, exactly 0.6 rejects
         {"algo", 24005, 0.6f, 0, 1, 24005, 0},
         {"algo", 24005, 0.61f, 0, 4, 24005, 2},
