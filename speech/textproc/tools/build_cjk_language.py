@@ -237,12 +237,85 @@ def letter_lexicon(lang, lexicon):
     return lexicon + out
 
 
-def spelling_rules(template):
-    """The template's rules with one that spells a word made only of letters and digits."""
+# Chinese numerals: the characters of the digits, ten, the scales, the join word and the
+# form of two that counts a scale (两千, 两万)
+NUMERALS = {
+    'cn': ('零一二三四五六七八九', '十', '百', '千', '万', '亿', '零', '两'),
+    'hk': ('零一二三四五六七八九', '十', '百', '千', '萬', '億', '零', '兩'),
+}
+
+
+def _lookup(name, table):
+    body = ', '.join("'%s': '%s'" % kv for kv in table.items())
+    return "<lookup name='%s'><![CDATA[{%s}]]></lookup>\n" % (name, body)
+
+
+def _words(table):
+    # every numeral a word of its own: the lexicon reads 二 and 十, not always 二十
+    return {k: v if v.strip() == '' or '_' in k or k == 'parent' else ' '.join(v) for k, v in table.items()}
+
+
+def number_rules(lang):
+    """Rules that read a whole number of up to nine digits as one (123: 一百二十三), or ''.
+
+    The Chinese number routine reads the counts and scales; a number whose remainder below
+    ten thousand is 1 to 999 is split there, since the routine's join word after 万 cannot
+    depend on the remainder: 10005 is 一万 零 五. Tables: digitlkp_base is the parent
+    (the join 零 before a remainder below a tenth of the scale, 两 as a scale's count),
+    digitlkp reads a whole number and the last units (ten alone is 十, a join that is
+    silent), digitlkp_ten_twenty a remainder's teens (一百一十) and the counts of 万 and 亿,
+    digitlkp_wan the count before a split 万 (两万零五)."""
+    if lang not in NUMERALS:
+        return ''
+    digits, ten, hundred, thousand, wan, yi, zero, two = NUMERALS[lang]
+    d = dict(zip('0123456789', digits))
+    tens = {str(10 * t): (d[str(t)] if t > 1 else '') + ten for t in range(1, 10)}
+    teens = {str(10 + u): ten + (d[str(u)] if u else '') for u in range(10)}
+    twos = {str(10 * t + 2): d[str(t)] + ten + d['2'] for t in range(2, 10)}
+    scales = {'hundred': hundred, 'hundred_plural': hundred, 'thousand': thousand, 'thousand_plural': thousand,
+              'ten_thousand': wan, 'ten_thousand_plural': wan, 'hundred_million': yi, 'hundred_million_plural': yi}
+    base = {**d, **tens, **teens, **twos, **scales, 'parent': 'digitlkp_base', 'hundred_join': zero,
+            'thousand_join': zero, 'tens_join': ''}
+    base['2'] = two
+    silent = {'hundred_join': ' ', 'thousand_join': ' ', 'ten_thousand_join': ' ', 'hundred_million_join': ' '}
+    case = {**base, **silent}
+    case['2'] = d['2']   # a units digit; a count of thousands keeps 两 by the round entry
+    case['2000'] = two + thousand
+    upper = {**d, **tens, **twos, **scales, **{k: d[k[0]] + ten + (d[k[1]] if k[1] != '0' else '') for k in teens}, **silent}
+    upper.update({'20000': two + wan, '200000000': two + yi})
+    wan_count = dict(case)
+    wan_count['2'] = two
+    out = ''.join(_lookup(n, _words(t)) for n, t in (('digitlkp_base', base), ('digitlkp', case),
+                                                      ('digitlkp_ten_twenty', upper), ('digitlkp_wan', wan_count)))
+    out += "<regex name='digits'><![CDATA[^[0-9]{1,9}$]]></regex>\n"
+    out += "<regex name='wan_zero'><![CDATA[^([1-9][0-9]{0,3})(0(?:00[1-9]|0[1-9][0-9]|[1-9][0-9][0-9]))$]]></regex>\n"
+    out += "<hrule name='numbers_zh' separator=','/>\n"
+    out += ("<rule name='number_wan_zero' type='numbers'><match><com name='R:wan_zero' in='n+00'/></match>\n"
+            "  <replace><com name='H:numbers_zh' case='digitlkp_wan' in='c00' out='n+00:00X'/>"
+            "<com val='%s %s' out='n+00'/>"
+            "<com name='H:numbers_zh' in='c00:001' out='n+00:00X'/></replace></rule>\n" % (wan, zero))
+    # The light parser cuts a word into pieces of one CJK character's bytes, so 2006 arrives
+    # as 200 and 6: a piece beside another digit is left as it is (spelled digit by digit),
+    # never read as a number of its own
+    out += "<regex name='digit_first'><![CDATA[^[0-9].*]]></regex>\n<regex name='digit_last'><![CDATA[[0-9]$]]></regex>\n"
+    for side, regex in (('T+01', 'digit_first'), ('T-01', 'digit_last')):  # raw text: the window reaches it
+        out += ("<rule name='%s_piece' type='numbers'><match><com name='R:digits' in='n+00'/>"
+                "<com name='R:%s' in='%s'/></match>\n"
+                "  <replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n" % (regex, regex, side))
+    out += ("<rule name='number' type='numbers'><match><com name='R:digits' in='n+00'/></match>\n"
+            "  <replace><com name='H:numbers_zh' in='c00' out='n+00:00X'/></replace></rule>\n")
+    return out
+
+
+def spelling_rules(template, lang=''):
+    """The template's rules with one that spells a word made only of letters and digits,
+    and the language's number rules before it."""
     rule = "<regex name='novowel'><![CDATA[^%s+$]]></regex>\n" % SPELLED
-    if '<ordering ' not in template:
-        sys.exit('build_cjk_language: the template rules have no ordering to put the spelling rule before')
-    return template.replace('<ordering ', rule + '<ordering ', 1)
+    numbers = number_rules(lang)
+    if "<ordering name='default' sequence=''/>" not in template:
+        sys.exit('build_cjk_language: the template rules have no empty default ordering to put the rules in')
+    ordering = "<ordering name='default' sequence='%s'/>\n" % ('numbers' if numbers else '')
+    return template.replace("<ordering name='default' sequence=''/>\n", rule + ordering + numbers, 1)
 
 
 # --- Japanese -------------------------------------------------------------------------
@@ -404,7 +477,7 @@ def main():
     for name in keep:
         shutil.copy(os.path.join(src, name), os.path.join(a.out, name))
     write(a.out, 'TPOBJ_NRULES.DEFAULT.xml',
-          spelling_rules(open(os.path.join(src, 'TPOBJ_NRULES.DEFAULT.xml'), encoding='utf-8').read()))
+          spelling_rules(open(os.path.join(src, 'TPOBJ_NRULES.DEFAULT.xml'), encoding='utf-8').read(), a.lang))
     source = {'cn': 'rime-data-terra-pinyin', 'hk': 'rime-data-jyut6ping3', 'jp': 'mecab-ipadic'}[a.lang]
     write(a.out, 'TPOBJ_HEADER.DEFAULT.map', '# %s database from %s\nLANGUAGE %s\nREGION %s\n' %
           (language, source, language, region))
