@@ -256,44 +256,30 @@ def _words(table):
 
 
 def number_rules(lang):
-    """Rules that read a whole number of up to nine digits as one (123: 一百二十三), or ''.
+    """Rules that read a number whole (123: 一百二十三, 2006: 两千零六), or ''.
 
-    The Chinese number routine reads the counts and scales; a number whose remainder below
-    ten thousand is 1 to 999 is split there, since the routine's join word after 万 cannot
-    depend on the remainder: 10005 is 一万 零 五. Tables: digitlkp_base is the parent
-    (the join 零 before a remainder below a tenth of the scale, 两 as a scale's count),
-    digitlkp reads a whole number and the last units (ten alone is 十, a join that is
-    silent), digitlkp_ten_twenty a remainder's teens (一百一十) and the counts of 万 and 亿,
-    digitlkp_wan the count before a split 万 (两万零五)."""
+    The light parser hands a number over in pieces of at most three digits. A piece that
+    stands alone is read by the Chinese number routine over three tables: digitlkp_base,
+    the parent (the join 零 before a remainder below ten: 一百零五), digitlkp for a whole
+    number and the last units (ten alone is 十; a silent join: 一百二十三) and
+    digitlkp_ten_twenty for the teens after a hundred (一百一十). Longer numbers: piece_rules."""
     if lang not in NUMERALS:
         return ''
-    digits, ten, hundred, thousand, wan, yi, zero, two = NUMERALS[lang]
+    digits, ten, hundred, _, _, _, zero, _ = NUMERALS[lang]
     d = dict(zip('0123456789', digits))
     tens = {str(10 * t): (d[str(t)] if t > 1 else '') + ten for t in range(1, 10)}
     teens = {str(10 + u): ten + (d[str(u)] if u else '') for u in range(10)}
     twos = {str(10 * t + 2): d[str(t)] + ten + d['2'] for t in range(2, 10)}
-    scales = {'hundred': hundred, 'hundred_plural': hundred, 'thousand': thousand, 'thousand_plural': thousand,
-              'ten_thousand': wan, 'ten_thousand_plural': wan, 'hundred_million': yi, 'hundred_million_plural': yi}
-    base = {**d, **tens, **teens, **twos, **scales, 'parent': 'digitlkp_base', 'hundred_join': zero,
-            'thousand_join': zero, 'tens_join': ''}
-    base['2'] = two
-    silent = {'hundred_join': ' ', 'thousand_join': ' ', 'ten_thousand_join': ' ', 'hundred_million_join': ' '}
+    scales = {'hundred': hundred, 'hundred_plural': hundred}
+    base = {**d, **tens, **teens, **twos, **scales, 'parent': 'digitlkp_base', 'hundred_join': zero, 'tens_join': ''}
+    silent = {'hundred_join': ' '}
     case = {**base, **silent}
-    case['2'] = d['2']   # a units digit; a count of thousands keeps 两 by the round entry
-    case['2000'] = two + thousand
-    upper = {**d, **tens, **twos, **scales, **{k: d[k[0]] + ten + (d[k[1]] if k[1] != '0' else '') for k in teens}, **silent}
-    upper.update({'20000': two + wan, '200000000': two + yi})
-    wan_count = dict(case)
-    wan_count['2'] = two
+    upper = {**d, **tens, **twos, **scales, **{k: d[k[0]] + ten + (d[k[1]] if k[1] != '0' else '') for k in teens},
+             **silent}
     out = ''.join(_lookup(n, _words(t)) for n, t in (('digitlkp_base', base), ('digitlkp', case),
-                                                      ('digitlkp_ten_twenty', upper), ('digitlkp_wan', wan_count)))
-    out += "<regex name='digits'><![CDATA[^[0-9]{1,9}$]]></regex>\n"
-    out += "<regex name='wan_zero'><![CDATA[^([1-9][0-9]{0,3})(0(?:00[1-9]|0[1-9][0-9]|[1-9][0-9][0-9]))$]]></regex>\n"
+                                                      ('digitlkp_ten_twenty', upper)))
+    out += "<regex name='digits'><![CDATA[^[0-9]{1,3}$]]></regex>\n"
     out += "<hrule name='numbers_zh' separator=','/>\n"
-    out += ("<rule name='number_wan_zero' type='numbers'><match><com name='R:wan_zero' in='n+00'/></match>\n"
-            "  <replace><com name='H:numbers_zh' case='digitlkp_wan' in='c00' out='n+00:00X'/>"
-            "<com val='%s %s' out='n+00'/>"
-            "<com name='H:numbers_zh' in='c00:001' out='n+00:00X'/></replace></rule>\n" % (wan, zero))
     out += piece_rules(lang)
     # A piece beside other digits that no rule above reads (a run of eight digits or more, a
     # leading zero) is left as it is, spelled digit by digit, never read as a number of its own
