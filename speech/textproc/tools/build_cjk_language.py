@@ -237,12 +237,167 @@ def letter_lexicon(lang, lexicon):
     return lexicon + out
 
 
-def spelling_rules(template):
-    """The template's rules with one that spells a word made only of letters and digits."""
+# Chinese numerals: the characters of the digits, ten, the scales, the join word and the
+# form of two that counts a scale (两千, 两万)
+NUMERALS = {
+    'cn': ('零一二三四五六七八九', '十', '百', '千', '万', '亿', '零', '两'),
+    'hk': ('零一二三四五六七八九', '十', '百', '千', '萬', '億', '零', '兩'),
+}
+
+
+def _lookup(name, table):
+    body = ', '.join("'%s': '%s'" % kv for kv in table.items())
+    return "<lookup name='%s'><![CDATA[{%s}]]></lookup>\n" % (name, body)
+
+
+def _words(table):
+    # every numeral a word of its own: the lexicon reads 二 and 十, not always 二十
+    return {k: v if v.strip() == '' or '_' in k or k == 'parent' else ' '.join(v) for k, v in table.items()}
+
+
+def number_rules(lang):
+    """Rules that read a number whole (123: 一百二十三, 2006: 两千零六), or ''.
+
+    The light parser hands a number over in pieces of at most three digits. A piece that
+    stands alone is read by the Chinese number routine over three tables: digitlkp_base,
+    the parent (the join 零 before a remainder below ten: 一百零五), digitlkp for a whole
+    number and the last units (ten alone is 十; a silent join: 一百二十三) and
+    digitlkp_ten_twenty for the teens after a hundred (一百一十). Longer numbers: piece_rules."""
+    if lang not in NUMERALS:
+        return ''
+    digits, ten, hundred, _, _, _, zero, _ = NUMERALS[lang]
+    d = dict(zip('0123456789', digits))
+    tens = {str(10 * t): (d[str(t)] if t > 1 else '') + ten for t in range(1, 10)}
+    teens = {str(10 + u): ten + (d[str(u)] if u else '') for u in range(10)}
+    twos = {str(10 * t + 2): d[str(t)] + ten + d['2'] for t in range(2, 10)}
+    scales = {'hundred': hundred, 'hundred_plural': hundred}
+    base = {**d, **tens, **teens, **twos, **scales, 'parent': 'digitlkp_base', 'hundred_join': zero, 'tens_join': ''}
+    silent = {'hundred_join': ' '}
+    case = {**base, **silent}
+    upper = {**d, **tens, **twos, **scales, **{k: d[k[0]] + ten + (d[k[1]] if k[1] != '0' else '') for k in teens},
+             **silent}
+    out = ''.join(_lookup(n, _words(t)) for n, t in (('digitlkp_base', base), ('digitlkp', case),
+                                                      ('digitlkp_ten_twenty', upper)))
+    out += "<regex name='digits'><![CDATA[^[0-9]{1,3}$]]></regex>\n"
+    out += "<hrule name='numbers_zh' separator=','/>\n"
+    out += piece_rules(lang)
+    # A piece beside other digits that no rule above reads (a run of eight digits or more, a
+    # leading zero) is left as it is, spelled digit by digit, never read as a number of its own
+    for side, regex in (('T+01', 'digit_first'),):  # raw text: the window reaches it
+        out += ("<rule name='%s_piece' type='numbers'><match><com name='R:digits' in='n+00'/>"
+                "<com name='R:%s' in='%s'/></match>\n"
+                "  <replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n" % (regex, regex, side))
+    out += ("<rule name='number' type='numbers'><match><com name='R:digits' in='n+00'/></match>\n"
+            "  <replace><com name='H:numbers_zh' in='c00' out='n+00:00X'/></replace></rule>\n")
+    return out
+
+
+def chinese_number(n, lang):
+    """The characters that read 0 <= n < 10**9 (10005: 一万零五, 2006: 两千零六)."""
+    digits, ten, hundred, thousand, wan, yi, zero, two = NUMERALS[lang]
+
+    def group(v, inner):
+        out, started, gap = [], False, False
+        for d, unit in zip('%04d' % v, (thousand, hundred, ten, '')):
+            if d == '0':
+                gap = gap or started
+                continue
+            if gap:
+                out.append(zero)
+            gap = False
+            if not (unit == ten and d == '1' and not started and not inner):
+                out.append(two if d == '2' and unit == thousand else digits[int(d)])
+            if unit:
+                out.append(unit)
+            started = True
+        return out
+
+    if n == 0:
+        return [zero]
+    out, higher, gap = [], False, False
+    for part, unit in ((n // 10**8, yi), (n // 10**4 % 10**4, wan), (n % 10**4, '')):
+        if part == 0:
+            gap = gap or higher
+            continue
+        if higher and (gap or part < 1000):
+            out.append(zero)
+        out += [two] if unit and part == 2 and not higher else group(part, higher)
+        if unit:
+            out.append(unit)
+        higher, gap = True, False
+    return out
+
+
+# Numbers of four to seven digits as the light parser cuts them: pieces of three digits,
+# the last one shorter (1234567: 123 456 7). Each piece's words are what the number's
+# reading adds over the reading of the digits before it with zeros for the rest, which
+# depends only on the piece and on whether the digit before it is a zero (a 零 before a
+# nonzero piece); a rule per shape reads the head and rewrites the pieces after it.
+PIECE_SHAPES = ((7, (3, 3, 1)), (6, (3, 3)), (5, (3, 2)), (4, (3, 1)))
+
+
+def piece_rules(lang):
+    tables, rules = {}, ''
+
+    def add(name, key, words):
+        table = tables.setdefault(name, {})
+        value = ' '.join(words) or ' '   # a piece of zeros adds nothing (an empty word)
+        if table.setdefault(key, value) != value:
+            sys.exit('build_cjk_language: the reading of piece %s of %s depends on more than the digit before it'
+                     % (key, name))
+
+    for length, shape in PIECE_SHAPES:
+        for n in range(10 ** (length - 1), 10 ** length):
+            text = str(n)
+            at, before = 0, []
+            for i, size in enumerate(shape):
+                piece = text[at:at + size]
+                at += size
+                words = chinese_number(int(text[:at].ljust(length, '0')), lang)
+                name = 'zh_head%d' % length if i == 0 else 'zh_piece%d_%d%s' % (length, i, '_z' if text[at - size - 1] == '0' else '')
+                add(name, piece, words[len(before):])
+                before = words
+    regex = {'head_0': '^[1-9][0-9]0$', 'head_1': '^[1-9][0-9][1-9]$', 'mid_0': '^[0-9][0-9]0$',
+             'mid_1': '^[0-9][0-9][1-9]$', 'piece3': '^[0-9]{3}$', 'piece2': '^[0-9]{2}$', 'piece1': '^[0-9]$',
+             'piece23': '^[0-9]{2,3}$', 'digit_first': '^[0-9].*', 'digit_last': '[0-9]$'}
+    rules = ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+    rules += ''.join(_lookup(n, t) for n, t in sorted(tables.items()))
+    # longer runs first: a run of eight digits or more (which the bridge spells before) is left alone
+    keep = "<replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n"
+    rules += ("<rule name='digits_run3' type='numbers'><match><com name='R:digits' in='n+00'/>"
+              "<com name='R:piece3' in='T+01'/><com name='R:piece3' in='T+02'/>"
+              "<com name='R:digit_first' in='T+03'/></match>" + keep)
+    rules += ("<rule name='digits_run2' type='numbers'><match><com name='R:digits' in='n+00'/>"
+              "<com name='R:piece3' in='T+01'/>"
+              "<com name='R:piece23' in='T+02'/></match>" + keep)
+    rules += ("<rule name='digits_after' type='numbers'><match><com name='R:digits' in='n+00'/>"
+              "<com name='R:digit_last' in='T-01'/></match>" + keep)
+    for length, shape in PIECE_SHAPES:
+        variants = [('0', '_z'), ('1', '')]
+        for head_end, z1 in variants:
+            for mid_end, z2 in (variants if len(shape) == 3 else [('', '')]):
+                match = "<com name='R:head_%s' in='n+00'/>" % head_end
+                match += "<com name='R:%s' in='T+01'/>" % ('mid_' + mid_end if mid_end else 'piece%d' % shape[1])
+                if len(shape) == 3:
+                    match += "<com name='R:piece%d' in='T+02'/>" % shape[2]
+                replace = "<com name='L:zh_head%d' in='c00' out='n+00:00X'/>" % length
+                replace += "<com name='L:zh_piece%d_1%s' in='c01' out='n+01:00X'/>" % (length, z1)
+                if len(shape) == 3:
+                    replace += "<com name='L:zh_piece%d_2%s' in='c02' out='n+02:00X'/>" % (length, z2)
+                rules += ("<rule name='number%d_%s%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
+                          % (length, head_end, mid_end, match, replace))
+    return rules
+
+
+def spelling_rules(template, lang=''):
+    """The template's rules with one that spells a word made only of letters and digits,
+    and the language's number rules before it."""
     rule = "<regex name='novowel'><![CDATA[^%s+$]]></regex>\n" % SPELLED
-    if '<ordering ' not in template:
-        sys.exit('build_cjk_language: the template rules have no ordering to put the spelling rule before')
-    return template.replace('<ordering ', rule + '<ordering ', 1)
+    numbers = number_rules(lang)
+    if "<ordering name='default' sequence=''/>" not in template:
+        sys.exit('build_cjk_language: the template rules have no empty default ordering to put the rules in')
+    ordering = "<ordering name='default' sequence='%s'/>\n" % ('numbers' if numbers else '')
+    return template.replace("<ordering name='default' sequence=''/>\n", rule + ordering + numbers, 1)
 
 
 # --- Japanese -------------------------------------------------------------------------
@@ -404,7 +559,7 @@ def main():
     for name in keep:
         shutil.copy(os.path.join(src, name), os.path.join(a.out, name))
     write(a.out, 'TPOBJ_NRULES.DEFAULT.xml',
-          spelling_rules(open(os.path.join(src, 'TPOBJ_NRULES.DEFAULT.xml'), encoding='utf-8').read()))
+          spelling_rules(open(os.path.join(src, 'TPOBJ_NRULES.DEFAULT.xml'), encoding='utf-8').read(), a.lang))
     source = {'cn': 'rime-data-terra-pinyin', 'hk': 'rime-data-jyut6ping3', 'jp': 'mecab-ipadic'}[a.lang]
     write(a.out, 'TPOBJ_HEADER.DEFAULT.map', '# %s database from %s\nLANGUAGE %s\nREGION %s\n' %
           (language, source, language, region))
