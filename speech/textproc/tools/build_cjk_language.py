@@ -25,6 +25,7 @@ reads alone is kept; of the longer words, those of --text first, then the first 
                           [--text FILE] OUT_DIR READINGS
 """
 import glob
+import itertools
 import os
 import shutil
 import sys
@@ -359,7 +360,7 @@ def piece_rules(lang):
                 before = words
     regex = {'head_0': '^[1-9][0-9]0$', 'head_1': '^[1-9][0-9][1-9]$', 'mid_0': '^[0-9][0-9]0$',
              'mid_1': '^[0-9][0-9][1-9]$', 'piece3': '^[0-9]{3}$', 'piece2': '^[0-9]{2}$', 'piece1': '^[0-9]$',
-             'piece23': '^[0-9]{2,3}$', 'digit_first': '^[0-9].*', 'digit_last': '[0-9]$'}
+             'piece23': '^[0-9]{2,3}$', 'digit_first': '^[.,]?[0-9]', 'digit_last': '[0-9][.,]?$'}
     rules = ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
     rules += ''.join(_lookup(n, t) for n, t in sorted(tables.items()))
     # longer runs first: a run of eight digits or more (which the bridge spells before) is left alone
@@ -389,11 +390,105 @@ def piece_rules(lang):
     return rules
 
 
+# Numbers with a thousands separator or a decimal point. The light parser cuts them into
+# pieces of three bytes like any other word (12,345: "12," "345"; 3.14: "3.1" "4"), and a
+# piece that holds a mark matched no rule, so its digits went unspoken. The shapes below
+# are read whole: the integer as a number, then the point and each digit after it
+# (3.5: 三点五). As for the plain pieces, a piece's words are what the reading of the digits
+# up to its end adds, and may depend on whether the digit before it is 0; the builder
+# checks that, and that a piece's words follow on from those before it. A run of marks and
+# digits of another shape (1,234,567) is spelled digit by digit, the point read, so that no
+# digit is lost.
+# A piece is matched in its raw text (T+00): the normal form has lost a mark at its end.
+SEPARATED = ('ddd,ddd', 'dd,ddd', 'd,ddd', 'ddd.dd', 'ddd.d', 'dd.dd', 'dd.d', 'd.dd', 'd.d')
+POINT = {'cn': '点', 'hk': '點', 'jp': '点'}
+
+
+def _cut(text):
+    return [text[i:i + 3] for i in range(0, len(text), 3)]
+
+
+def _separated_reading(text, length, lang):
+    """Words for the start `text` of a separated number whose integer has `length` digits."""
+    integer, point, fraction = text.partition('.')
+    numerals = NUMERALS[lang][0]
+    return (chinese_number(int(integer.replace(',', '').ljust(length, '0')), lang) +
+            ([POINT[lang]] + [numerals[int(c)] for c in fraction] if point else []))
+
+
+def separator_rules(lang):
+    if lang not in POINT:
+        return ''
+    numerals = NUMERALS[lang][0] if lang in NUMERALS else '0123456789'
+    spell = {}
+    for n in (1, 2, 3):
+        for key in map(''.join, itertools.product('0123456789.,', repeat=n)):
+            if any(c.isdigit() for c in key):
+                words = [numerals[int(c)] if c.isdigit() else POINT[lang] for c in key if c != ',']
+                spell[key] = ' '.join(words) or ' '
+    # no group in the pattern: a rule's match is the first group where there is one
+    regex = {'marked': '^[0-9.,]*[0-9][.,][0-9.,]*$|^[0-9.,]*[.,][0-9][0-9.,]*$', 'mark_inner': '^[0-9.,]*[.,][0-9][0-9.,]*$', 'mark_last': '[0-9][.,]?$',
+             'mark_first': '^[.,]?[0-9]', 'unread': '^[0-9.,]+$'}
+    # a piece a rule has read already keeps its raw text, but its normal form is the words
+    unread = "<com name='R:unread' in='n+00'/>"
+    spelled = "<replace><com name='L:spell_marked' in='c00' out='n+00:00X'/></replace></rule>\n"
+    rules = ("<rule name='marked_after' type='numbers'><match><com name='R:marked' in='T+00'/>"
+             "<com name='R:mark_last' in='T-01'/>" + unread + "</match>" + spelled)
+    tables = {'spell_marked': spell}
+    for s, shape in enumerate(SEPARATED if lang in NUMERALS else ()):
+        length = len(shape.split('.')[0].replace(',', ''))
+        pieces = len(_cut(shape))
+        digit_at = [i for i, c in enumerate(shape) if c == 'd']
+        # where the digit before each piece after the head stands in the shape
+        before = [max(i for i in digit_at if i < 3 * j) for j in range(1, pieces)]
+        for values in itertools.product('0123456789', repeat=len(digit_at)):
+            if length > 1 and values[0] == '0':
+                continue
+            chars = list(shape)
+            for i, v in zip(digit_at, values):
+                chars[i] = v
+            text = ''.join(chars)
+            said = []
+            for j, piece in enumerate(_cut(text)):
+                words = _separated_reading(text[:3 * j + len(piece)], length, lang)
+                if words[:len(said)] != said:
+                    sys.exit('build_cjk_language: the reading of %s does not follow on from its first pieces' % text)
+                name = 'sep%d_%d%s' % (s, j, '_z' if j and text[before[j - 1]] == '0' else '')
+                value = ' '.join(words[len(said):]) or ' '
+                if tables.setdefault(name, {}).setdefault(piece, value) != value:
+                    sys.exit('build_cjk_language: the reading of piece %s of %s depends on more than the digit '
+                             'before it' % (piece, text))
+                said = words
+        for zeros in itertools.product((True, False), repeat=len(before)):
+            chars = ['[0-9]' if c == 'd' else '\\' + c if c == '.' else c for c in shape]
+            if length > 1:
+                chars[0] = '[1-9]'
+            for at, zero in zip(before, zeros):
+                chars[at] = '0' if zero else '[1-9]'
+            name = 'sep%d_%s' % (s, ''.join('z' if z else 'n' for z in zeros))
+            for j in range(pieces):
+                regex['%s_%d' % (name, j)] = '^%s$' % ''.join(chars[3 * j:3 * j + 3])
+            match = ''.join("<com name='R:%s_%d' in='T+%02d'/>" % (name, j, j) for j in range(pieces)) + unread
+            # a longer run of digits and marks goes on after the shape: spelled
+            rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:mark_first' in='T+%02d'/></match>"
+                      % (name, match, pieces) + spelled)
+            replace = ''.join("<com name='L:sep%d_%d%s' in='c%02d' out='n+%02d:00X'/>"
+                              % (s, j, '_z' if j and zeros[j - 1] else '', j, j) for j in range(pieces))
+            rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
+                      % (name, match, replace))
+    # a mark at a piece's end is punctuation unless digits follow it (我有12,你呢: 十二)
+    rules += ("<rule name='marked_end' type='numbers'><match><com name='R:marked' in='T+00'/>"
+              "<com name='R:mark_first' in='T+01'/>" + unread + "</match>" + spelled)
+    rules += "<rule name='marked' type='numbers'><match><com name='R:mark_inner' in='T+00'/>" + unread + "</match>" + spelled
+    return (''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items()) +
+            ''.join(_lookup(n, t) for n, t in sorted(tables.items())) + rules)
+
+
 def spelling_rules(template, lang=''):
     """The template's rules with one that spells a word made only of letters and digits,
     and the language's number rules before it."""
     rule = "<regex name='novowel'><![CDATA[^%s+$]]></regex>\n" % SPELLED
-    numbers = number_rules(lang)
+    numbers = separator_rules(lang) + number_rules(lang)
     if "<ordering name='default' sequence=''/>" not in template:
         sys.exit('build_cjk_language: the template rules have no empty default ordering to put the rules in')
     ordering = "<ordering name='default' sequence='%s'/>\n" % ('numbers' if numbers else '')
