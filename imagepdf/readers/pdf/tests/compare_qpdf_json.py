@@ -3,10 +3,23 @@
 
 Every object qpdf lists must be in ours with the same value, and ours must list no
 other object. Strings: ours are always "b:<hex>"; qpdf writes "u:<text>" for text, which
-matches when our bytes are that text in PDFDocEncoding (Latin-1 here), UTF-16 with its
-mark, or UTF-8. Prints the differences; exit status 1 when there are any."""
+matches when our bytes are that text in PDFDocEncoding, UTF-16 with its mark, or UTF-8. Prints the differences; exit status 1 when there are any."""
 import json
 import sys
+
+# Where PDFDocEncoding is not Latin-1: the accents below 0x20 and the 0x80-0xA0 row.
+# Random bytes such as a file ID often hold one, and qpdf then shows them as text.
+PDFDOC = dict(zip(range(0x18, 0x20), "\u02d8\u02c7\u02c6\u02d9\u02dd\u02db\u02da\u02dc"))
+PDFDOC.update(zip(range(0x80, 0x9f),
+                  "\u2022\u2020\u2021\u2026\u2014\u2013\u0192\u2044\u2039\u203a\u2212\u2030"
+                  "\u201e\u201c\u201d\u2018\u2019\u201a\u2122\ufb01\ufb02\u0141\u0152\u0160"
+                  "\u0178\u017d\u0131\u0142\u0153\u0161\u017e"))
+PDFDOC[0x9f] = "\ufffd"  # undefined: qpdf shows the replacement mark
+PDFDOC[0xa0] = "\u20ac"
+
+
+def pdfdoc_text(data):
+    return "".join(PDFDOC.get(b, chr(b)) for b in data)
 
 
 def same(ours, theirs, path, out):
@@ -14,11 +27,7 @@ def same(ours, theirs, path, out):
         text = theirs[2:]
         data = bytes.fromhex(ours[2:])
         forms = [b"\xfe\xff" + text.encode("utf-16-be"), text.encode("utf-8")]
-        try:
-            forms.append(text.encode("latin-1"))
-        except UnicodeEncodeError:
-            pass
-        if data not in forms:
+        if data not in forms and pdfdoc_text(data) != text:
             out.append("%s: %r != %r" % (path, ours, theirs))
         return
     if isinstance(theirs, dict) and isinstance(ours, dict):
@@ -53,4 +62,5 @@ def main():
     return 1 if out else 0
 
 
-sys.exit(main())
+if __name__ == "__main__":
+    sys.exit(main())

@@ -28,9 +28,10 @@ std::string HexOf(const uint8_t* p, int n) {
 }
 
 TEST_F(Security, QpdfFilesOpenWithEitherPassword) {
-    // Strings, a text stream and a Flate stream in the plain file.
+    // Strings, a text stream and a Flate stream in the plain file; the title's \223 is
+    // PDFDocEncoding's fi ligature, which qpdf shows as text.
     std::string plain = Path("plain.pdf");
-    pdftest::WriteText(plain, pdffix::Classic({"<< /Type /Catalog /Pages 2 0 R /Title (a title) >>",
+    pdftest::WriteText(plain, pdffix::Classic({"<< /Type /Catalog /Pages 2 0 R /Title (a \\223ne title) >>",
                                                "<< /Type /Pages /Kids [] /Count 0 >>",
                                                "[(one) <00ff10> (three (nested))]",
                                                pdffix::Stream("", "stream text " + pdffix::Pattern(100, 1)),
