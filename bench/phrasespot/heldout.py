@@ -61,19 +61,24 @@ def equal_error_rate(genuine, impostor):
 # tract does. The Spanish and Korean voices are all variants of one espeak-ng voice, and
 # without it the trials would be few and alike.
 SPEAKER_SHIFTS = [(), ("pitch", "-300"), ("pitch", "300")]
+# Training voices that serve as the anti-speakers, each at the same shifts.
+ANTI_VOICES = 6
 
 
-def speaker_trials(build, models, language, phrase, work):
-    """Each held-out speaker enrolled from three recordings of the phrase (three training
-    voices from across the list, at the same shifts, as the anti-speakers), then verified
-    against its own other recordings and every other held-out speaker's; the equal-error
-    rate of the scores, which spot_verify calibrates per user on the enrolment (one
-    threshold serves every user). The recordings are synthesised the same on every run
+def speaker_trials(build, models, language, phrase, work, voice_set="held_out"):
+    """Each held-out speaker (or development speaker) enrolled from three recordings of the
+    phrase (six training voices from across the list, at the same shifts, as the
+    anti-speakers), then verified against its own other recordings and every other
+    speaker's of the set; the equal-error rate of the scores, which spot_verify calibrates
+    per user on the enrolment (one threshold serves every user). The recordings are synthesised the same on every run
     (sox -R), so the figure repeats."""
     trained = ts.VOICES[language]["train"]
-    voices = [(kind, voice, shift) for kind, voice in ts.VOICES[language]["held_out"] for shift in SPEAKER_SHIFTS]
-    # The first training voices are variants of one voice; these are three apart.
-    anti = [(kind, voice, shift) for kind, voice in trained[::len(trained) // 3][:3] for shift in SPEAKER_SHIFTS]
+    voices = [(kind, voice, shift) for kind, voice in ts.VOICES[language][voice_set] for shift in SPEAKER_SHIFTS]
+    # The first training voices are variants of one voice; these are spread across the
+    # list. Six voices were chosen on the development voices (mean equal-error rate of the
+    # six pairs 0.6%; three 1.8%, five 2.1%, seven 1.5%, twelve 2.0%).
+    anti = [(kind, voice, shift) for kind, voice in trained[::len(trained) // ANTI_VOICES][:ANTI_VOICES]
+            for shift in SPEAKER_SHIFTS]
     texts = ts.PHRASES[(language, phrase)]
     tmp = os.path.join(work, "v.wav")
     said = {}
@@ -144,6 +149,9 @@ def main():
     ap.add_argument("--conditions", help="the conditions to run, as named in the table (comma-separated)")
     ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
     ap.add_argument("--speakers-only", action="store_true", help="only the speaker-verification figure")
+    ap.add_argument("--development", action="store_true",
+                    help="the speaker-verification figure between the development voices, where its settings are"
+                         " chosen (implies --speakers-only)")
     ap.add_argument("--context-only", action="store_true", help="only the phrases said beside a sentence")
     args = ap.parse_args()
     models = args.models or os.path.join(args.build, "phrasespot", "models")
@@ -153,13 +161,16 @@ def main():
     # A stopped run still removes its recordings.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory() as work:
-        eer, raw, n_genuine, n_impostor, unfound = (speaker_trials(args.build, models, args.language, args.phrase, work)
+        voice_set = "dev" if args.development else "held_out"
+        eer, raw, n_genuine, n_impostor, unfound = (speaker_trials(args.build, models, args.language, args.phrase, work,
+                                                                   voice_set)
                                                     if not args.context_only else (0, 0, 0, 0, 0))
         if not args.context_only:
-            print("%s %s speaker verification between held-out voices: equal-error rate %.1f%% calibrated, %.1f%%"
+            print("%s %s speaker verification between %s voices: equal-error rate %.1f%% calibrated, %.1f%%"
                   " uncalibrated (%d genuine, %d impostor trials; %d without a phrase found)" %
-                  (args.language, args.phrase, 100 * eer, 100 * raw, n_genuine, n_impostor, unfound), flush=True)
-        if args.speakers_only:
+                  (args.language, args.phrase, "development" if args.development else "held-out", 100 * eer,
+                   100 * raw, n_genuine, n_impostor, unfound), flush=True)
+        if args.speakers_only or args.development:
             return
         tmp = os.path.join(work, "s.wav")
         positives, negatives, babble = [], [], []
