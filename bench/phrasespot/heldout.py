@@ -76,7 +76,8 @@ def speaker_trials(build, models, language, phrase, work, voice_set="held_out"):
     voices = [(kind, voice, shift) for kind, voice in ts.VOICES[language][voice_set] for shift in SPEAKER_SHIFTS]
     # The first training voices are variants of one voice; these are spread across the
     # list. Six voices were chosen on the development voices (mean equal-error rate of the
-    # six pairs 0.6%; three 1.8%, five 2.1%, seven 1.5%, twelve 2.0%).
+    # six pairs 1.5%, worst 4.2%; three voices 2.1%, five 1.6%, seven 1.5%: more than three
+    # help, and past five the choice is within the trial's noise).
     anti = [(kind, voice, shift) for kind, voice in trained[::len(trained) // ANTI_VOICES][:ANTI_VOICES]
             for shift in SPEAKER_SHIFTS]
     texts = ts.PHRASES[(language, phrase)]

@@ -43,7 +43,7 @@ namespace {
 enum { kUser = 1, kAnti = 2 };
 
 // Recording slots a subject has: the anti-speakers' recordings all go to one subject.
-constexpr uint32_t kSlots = 64;
+constexpr uint32_t kSlots = 128;
 // Training passes of the adaptation. One pass over three recordings leaves the user's
 // outputs close to the anti-speakers' (measured on the development voices, three anti
 // voices: equal-error rate 4.4% mean over the six pairs with one pass, 1.8% with five);
