@@ -45,9 +45,9 @@ enum { kUser = 1, kAnti = 2 };
 // Recording slots a subject has: the anti-speakers' recordings all go to one subject.
 constexpr uint32_t kSlots = 128;
 // Training passes of the adaptation. One pass over three recordings leaves the user's
-// outputs close to the anti-speakers' (measured on the development voices, three anti
-// voices: equal-error rate 4.4% mean over the six pairs with one pass, 1.8% with five);
-// eight or twelve gave no more.
+// outputs close to the anti-speakers' (measured on the development voices, mean
+// equal-error rate over the six pairs: three anti voices 4.4% with one pass, 1.8% with
+// five; six anti voices 0.6% with five, 0.7% with eight, 0.9% with twelve).
 constexpr int16_t kPasses = 5;
 
 Speaker* Fresh() {
