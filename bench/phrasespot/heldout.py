@@ -61,19 +61,28 @@ def equal_error_rate(genuine, impostor):
 # tract does. The Spanish and Korean voices are all variants of one espeak-ng voice, and
 # without it the trials would be few and alike.
 SPEAKER_SHIFTS = [(), ("pitch", "-300"), ("pitch", "300")]
+# Training voices that serve as the anti-speakers, each at the same shifts.
+ANTI_VOICES = 6
 
 
-def speaker_trials(build, models, language, phrase, work):
-    """Each held-out speaker enrolled from three recordings of the phrase (three training
-    voices from across the list, at the same shifts, as the anti-speakers), then verified
-    against its own other recordings and every other held-out speaker's; the equal-error
-    rate of the scores, which spot_verify calibrates per user on the enrolment (one
-    threshold serves every user). The recordings are synthesised the same on every run
-    (sox -R), so the figure repeats."""
+def speaker_trials(build, models, language, phrase, work, voice_set="held_out"):
+    """Each held-out speaker (or development speaker) enrolled from three recordings of the
+    phrase (six training voices from across the list, at the same shifts, as the
+    anti-speakers), then verified against its own other recordings and every other
+    speaker's of the set; the equal-error rate of the scores, which spot_verify calibrates
+    per user on the enrolment (one threshold serves every user). A second trial hears the
+    same tests in pink noise at 20 dB, as a user enrolled in quiet speaks in a noisy room.
+    The recordings are synthesised the same on every run (sox -R), and the noise drawn the
+    same, so the figures repeat. One row a trial: (name, calibrated EER, uncalibrated EER,
+    genuine trials, impostor trials, tests without a phrase found)."""
     trained = ts.VOICES[language]["train"]
-    voices = [(kind, voice, shift) for kind, voice in ts.VOICES[language]["held_out"] for shift in SPEAKER_SHIFTS]
-    # The first training voices are variants of one voice; these are three apart.
-    anti = [(kind, voice, shift) for kind, voice in trained[::len(trained) // 3][:3] for shift in SPEAKER_SHIFTS]
+    voices = [(kind, voice, shift) for kind, voice in ts.VOICES[language][voice_set] for shift in SPEAKER_SHIFTS]
+    # The first training voices are variants of one voice; these are spread across the
+    # list. Six voices were chosen on the development voices (mean equal-error rate of the
+    # six pairs 1.5%, worst 4.2%; three voices 2.1%, five 1.6%, seven 1.5%: more than three
+    # help, and past five the choice is within the trial's noise).
+    anti = [(kind, voice, shift) for kind, voice in trained[::len(trained) // ANTI_VOICES][:ANTI_VOICES]
+            for shift in SPEAKER_SHIFTS]
     texts = ts.PHRASES[(language, phrase)]
     tmp = os.path.join(work, "v.wav")
     said = {}
@@ -88,33 +97,43 @@ def speaker_trials(build, models, language, phrase, work):
                 ts.clip16(np.concatenate([pad, x, pad])).tofile(path)
                 files.append(path)
         said[(kind, voice, shift)] = files
-    commands = []
-    for target in voices:
-        commands += ["reset"] + ["enrol " + f for f in said[target][:3]]
-        commands += ["anti " + f for v in anti for f in said[v][:3]]
-        commands.append("adapt")
-        for v in voices:
-            for f in said[v][3:]:
-                commands.append("test %s %s" % ("genuine" if v == target else "impostor", f))
-    out = subprocess.run([os.path.join(build, "out", "bin", "spot_verify"),
-                          os.path.join(models, "%s_%s_net.raw" % (phrase, language)),
-                          os.path.join(models, "%s_%s_search.raw" % (phrase, language))],
-                         input="\n".join(commands).encode(), stdout=subprocess.PIPE, check=True,
-                         env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.decode()
-    # Calibrated scores, then Speaker_verify's own; a phrase not found is refused.
-    scores = {"genuine": ([], []), "impostor": ([], [])}
-    unfound = 0
-    for line in out.splitlines():
-        label, calibrated, raw = line.split()
-        unfound += raw == "none"
-        for kept, score in zip(scores[label], (calibrated, raw)):
-            kept.append(-1.0 if score == "none" else float(score))
-    for files in said.values():
+    rng = np.random.default_rng(31)
+    noisy = {}
+    for v in voices:
+        noisy[v] = []
+        for f in said[v][3:]:
+            noisy[v].append(f + ".pink20")
+            ts.clip16(ts.mix(np.fromfile(f, dtype="<i2").astype(np.float64), 20, "pink", rng)).tofile(noisy[v][-1])
+    rows = []
+    for name, tests in (("clean", {v: said[v][3:] for v in voices}), ("pink 20 dB", noisy)):
+        commands = []
+        for target in voices:
+            commands += ["reset"] + ["enrol " + f for f in said[target][:3]]
+            commands += ["anti " + f for v in anti for f in said[v][:3]]
+            commands.append("adapt")
+            for v in voices:
+                for f in tests[v]:
+                    commands.append("test %s %s" % ("genuine" if v == target else "impostor", f))
+        out = subprocess.run([os.path.join(build, "out", "bin", "spot_verify"),
+                              os.path.join(models, "%s_%s_net.raw" % (phrase, language)),
+                              os.path.join(models, "%s_%s_search.raw" % (phrase, language))],
+                             input="\n".join(commands).encode(), stdout=subprocess.PIPE, check=True,
+                             env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0")).stdout.decode()
+        # Calibrated scores, then Speaker_verify's own; a phrase not found is refused.
+        scores = {"genuine": ([], []), "impostor": ([], [])}
+        unfound = 0
+        for line in out.splitlines():
+            label, calibrated, raw = line.split()
+            unfound += raw == "none"
+            for kept, score in zip(scores[label], (calibrated, raw)):
+                kept.append(-1.0 if score == "none" else float(score))
+        genuine, impostor = scores["genuine"], scores["impostor"]
+        rows.append((name, equal_error_rate(genuine[0], impostor[0]), equal_error_rate(genuine[1], impostor[1]),
+                     len(genuine[0]), len(impostor[0]), unfound))
+    for files in list(said.values()) + list(noisy.values()):
         for f in files:
             os.remove(f)
-    genuine, impostor = scores["genuine"], scores["impostor"]
-    return (equal_error_rate(genuine[0], impostor[0]), equal_error_rate(genuine[1], impostor[1]), len(genuine[0]),
-            len(impostor[0]), unfound)
+    return rows
 
 
 def in_context_rows(args, models, work, in_context):
@@ -144,6 +163,9 @@ def main():
     ap.add_argument("--conditions", help="the conditions to run, as named in the table (comma-separated)")
     ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
     ap.add_argument("--speakers-only", action="store_true", help="only the speaker-verification figure")
+    ap.add_argument("--development", action="store_true",
+                    help="the speaker-verification figure between the development voices, where its settings are"
+                         " chosen (implies --speakers-only)")
     ap.add_argument("--context-only", action="store_true", help="only the phrases said beside a sentence")
     args = ap.parse_args()
     models = args.models or os.path.join(args.build, "phrasespot", "models")
@@ -153,13 +175,15 @@ def main():
     # A stopped run still removes its recordings.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     with tempfile.TemporaryDirectory() as work:
-        eer, raw, n_genuine, n_impostor, unfound = (speaker_trials(args.build, models, args.language, args.phrase, work)
-                                                    if not args.context_only else (0, 0, 0, 0, 0))
-        if not args.context_only:
-            print("%s %s speaker verification between held-out voices: equal-error rate %.1f%% calibrated, %.1f%%"
-                  " uncalibrated (%d genuine, %d impostor trials; %d without a phrase found)" %
-                  (args.language, args.phrase, 100 * eer, 100 * raw, n_genuine, n_impostor, unfound), flush=True)
-        if args.speakers_only:
+        voice_set = "dev" if args.development else "held_out"
+        for name, eer, raw, n_genuine, n_impostor, unfound in (
+                speaker_trials(args.build, models, args.language, args.phrase, work, voice_set)
+                if not args.context_only else []):
+            print("%s %s speaker verification between %s voices, tests %s: equal-error rate %.1f%% calibrated,"
+                  " %.1f%% uncalibrated (%d genuine, %d impostor trials; %d without a phrase found)" %
+                  (args.language, args.phrase, "development" if args.development else "held-out", name, 100 * eer,
+                   100 * raw, n_genuine, n_impostor, unfound), flush=True)
+        if args.speakers_only or args.development:
             return
         tmp = os.path.join(work, "s.wav")
         positives, negatives, babble = [], [], []

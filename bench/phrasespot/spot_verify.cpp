@@ -10,6 +10,8 @@
 //                         enrolment set no calibration)
 //   reset                 a new speaker object
 //
+// Every recording given is kept: a subject holds up to kSlots of them, and one more is an
+// error, where the speaker object would silently replace its worst-scoring recording.
 // The score is the user's calibrated one, as a host sets one threshold for all its users:
 // Speaker_verify's score (-1..1) less its mean over the anti-speaker recordings, divided by
 // the distance from that mean to its mean over the user's own enrolment recordings, so
@@ -40,8 +42,16 @@ namespace {
 
 enum { kUser = 1, kAnti = 2 };
 
+// Recording slots a subject has: the anti-speakers' recordings all go to one subject.
+constexpr uint32_t kSlots = 128;
+// Training passes of the adaptation. One pass over three recordings leaves the user's
+// outputs close to the anti-speakers' (measured on the development voices, mean
+// equal-error rate over the six pairs: three anti voices 4.4% with one pass, 1.8% with
+// five; six anti voices 0.6% with five, 0.7% with eight, 0.9% with twelve).
+constexpr int16_t kPasses = 5;
+
 Speaker* Fresh() {
-    Speaker* sp = Speaker_create(kUser, 10, 100, 10, 39);
+    Speaker* sp = Speaker_create(kUser, kSlots, 100, 10, 39);
     if (sp != nullptr) Speaker_addSubject(sp, kAnti);
     return sp;
 }
@@ -101,11 +111,17 @@ int main(int argc, char** argv) {
             // A recording whose phrase the search does not find is left out, as a host
             // asks for another.
             const bool user = strcmp(command, "enrol") == 0;
+            if ((user ? enrolled : others).size() == kSlots) {
+                fprintf(stderr, "spot_verify: more than %u recordings of one subject\n", kSlots);
+                status = 1;
+                break;
+            }
             if (storeFeatsFromWaveform(sp, user ? kUser : kAnti, r->desc->features, search->fixedScores,
                                        r->desc->acousticModel, search, SPEAKER_SEARCH_PHRASESPOT, audio.data(), n,
                                        1) == 1)
                 (user ? enrolled : others).push_back(audio);
         } else if (strcmp(command, "adapt") == 0) {
+            sp->subjects[Speaker_findSubjectIdx(sp, kUser)].numPasses = kPasses;
             if (Speaker_adaptNet(sp, kUser, r->desc->names, r->desc->acousticModel, 0, "", 0, 0, nullptr, nullptr,
                                  nullptr, nullptr, nullptr, nullptr) != 1) {
                 // Too few of the recordings held the phrase: a host would ask for new

@@ -90,7 +90,9 @@ IN_CONTEXT = {"english"}
 # conditions where the phrase said alone lost most.
 NOISIER = {("english", "hello_genie")}
 
-# Voices by language: (kind, name). The held-out ones are never trained on.
+# Voices by language: (kind, name). The held-out ones are never trained on. An espeak-ng
+# variant is named as its file in espeak-ng-data/voices/!v (case counts): a name it does
+# not know gives the base voice, unvaried, with no message.
 VOICES = {
     "english": {
         "train": [("flite", "kal16"), ("flite", "awb"), ("flite", "slt"), ("flite", "kal"),
@@ -109,11 +111,11 @@ VOICES = {
     "spanish": {
         "train": [("espeak", v + s) for v in ("es", "es-419")
                   for s in ("", "+m1", "+m2", "+m3", "+m4", "+m5", "+m6", "+f1", "+f2", "+f4", "+klatt", "+Andy",
-                            "+Annie", "+Denis", "+Gene", "+Jacky", "+Michael", "+Steph", "+Zac", "+grandma", "+norbert",
-                            "+Alex", "+Adam", "+Antonio", "+Andrea", "+anika", "+caleb", "+sandro", "+victor")],
-        "dev": [("espeak", "es+f5"), ("espeak", "es-419+m8"), ("espeak", "es+Robert"), ("espeak", "es-419+Mario")],
+                            "+Annie", "+Denis", "+Gene", "+Jacky", "+Michael", "+steph", "+zac", "+grandma", "+norbert",
+                            "+Alex", "+adam", "+antonio", "+Andrea", "+anika", "+caleb", "+sandro", "+victor")],
+        "dev": [("espeak", "es+f5"), ("espeak", "es-419+m8"), ("espeak", "es+robert"), ("espeak", "es-419+Mario")],
         "held_out": [("espeak", "es+f3"), ("espeak", "es-419+m7"), ("espeak", "es+Alicia"),
-                     ("espeak", "es-419+Mr_Serious"), ("espeak", "es+Edward"), ("espeak", "es-419+Linda")],
+                     ("espeak", "es-419+travis"), ("espeak", "es+edward"), ("espeak", "es-419+linda")],
     },
     # espeak-ng is the one Korean voice Debian ships; its variants (other pitch, formants
     # and voicing) stand for the speakers, and whole variants are held out. High voices and
@@ -121,12 +123,12 @@ VOICES = {
     "korean": {
         "train": [("espeak", "ko" + s) for s in ("", "+m1", "+m2", "+m3", "+m4", "+m5", "+m6", "+f1", "+f2", "+f4",
                                                   "+klatt", "+Andy", "+Annie", "+Denis", "+Gene", "+Jacky",
-                                                  "+Michael", "+Steph", "+Zac", "+grandma", "+norbert", "+Alex",
-                                                  "+Adam", "+Antonio", "+Andrea", "+anika", "+caleb", "+sandro",
+                                                  "+Michael", "+steph", "+zac", "+grandma", "+norbert", "+Alex",
+                                                  "+adam", "+antonio", "+Andrea", "+anika", "+caleb", "+sandro",
                                                   "+victor")],
-        "dev": [("espeak", "ko+f5"), ("espeak", "ko+m8"), ("espeak", "ko+Robert"), ("espeak", "ko+Mario")],
-        "held_out": [("espeak", "ko+f3"), ("espeak", "ko+m7"), ("espeak", "ko+Alicia"), ("espeak", "ko+Mr_Serious"),
-                     ("espeak", "ko+Edward"), ("espeak", "ko+Linda")],
+        "dev": [("espeak", "ko+f5"), ("espeak", "ko+m8"), ("espeak", "ko+robert"), ("espeak", "ko+Mario")],
+        "held_out": [("espeak", "ko+f3"), ("espeak", "ko+m7"), ("espeak", "ko+Alicia"), ("espeak", "ko+travis"),
+                     ("espeak", "ko+edward"), ("espeak", "ko+linda")],
     },
 }
 
