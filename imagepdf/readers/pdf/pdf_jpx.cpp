@@ -614,14 +614,25 @@ bool PDFJPXDecoder::ReadCodestream(const uint8_t* data, long length) {
             }
             // The planes must leave the heap room for a tile's coefficients.
             ok = total <= KlHeapGetSize() / 2;
-            for (int32_t c = 0; ok && c < components_; ++c) {
-                const int64_t bytes = 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
-                ok = bytes < 0x7FFFFFFF && (planes_[c] = static_cast<uint16_t*>(PDFMalloc(static_cast<int>(bytes))));
-                if (!ok) KlSetLastError(kKlErrorMemory);
-                else memset(planes_[c], 0, static_cast<size_t>(bytes));
-            }
+            // Zero-filled planes where there are none yet.
+            auto make_planes = [this]() {
+                for (int32_t c = 0; c < components_; ++c) {
+                    if (planes_[c]) continue;
+                    const int64_t bytes = 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
+                    if (bytes >= 0x7FFFFFFF || !(planes_[c] = static_cast<uint16_t*>(PDFMalloc(static_cast<int>(bytes))))) {
+                        KlSetLastError(kKlErrorMemory);
+                        return false;
+                    }
+                    memset(planes_[c], 0, static_cast<size_t>(bytes));
+                }
+                return true;
+            };
+            // A single tile hands its decoded buffers over as the planes (see Tile::Store),
+            // so that the image is not held twice; a plane it did not fill is made after it.
+            if (ok && im.tiles_x * im.tiles_y > 1) ok = make_planes();
             JPXPlanes out{planes_, plane_width_, plane_height_, origin_x, origin_y};
             if (ok) ok = cs->DecodeInto(out);
+            if (ok) ok = make_planes();
         }
     }
     bib_catch(frame) {

@@ -106,7 +106,10 @@ struct CodeBlock {
     int32_t zero_planes;
     int32_t lblock;
     int32_t passes;
-    uint8_t* data;
+    // The block's bytes: where they lie in the tile's data while they are one run there,
+    // else in a copy of the block's own (copy, capacity bytes).
+    const uint8_t* data;
+    uint8_t* copy;
     int32_t length, capacity;
     JPXSegment* segments;
     int32_t segment_count, segment_capacity;
@@ -173,7 +176,8 @@ public:
     Tile(const JPXImage& im, const JPXStyle& st, int32_t index) : im_(im), st_(st), index_(index) {}
     ~Tile() { Free(); }
     bool Build();
-    // False only when memory runs out; packets that cannot be read end the tile's data.
+    // False only when memory runs out; packets that cannot be read end the tile's data. The
+    // code-blocks keep pointing into data, which must outlive Decode.
     bool ReadPackets(const uint8_t* data, size_t length);
     bool Decode(const JPXPlanes& out);
 
@@ -206,7 +210,7 @@ void Tile::Free() {
                 for (int64_t i = 0; i < static_cast<int64_t>(res.pw) * res.ph * res.bands; ++i) {
                     PrecinctBand& pb = res.precincts[i];
                     for (int64_t k = 0; pb.blocks && k < static_cast<int64_t>(pb.cw) * pb.ch; ++k) {
-                        PDFFree(pb.blocks[k].data);
+                        PDFFree(pb.blocks[k].copy);
                         PDFFree(pb.blocks[k].segments);
                     }
                     PDFFree(pb.blocks);
@@ -441,14 +445,22 @@ bool Tile::ReadPacket(HeaderBits* bits, const uint8_t* data, size_t length, size
         int32_t got = static_cast<size_t>(piece.length) <= left ? piece.length : static_cast<int32_t>(left);
         CodeBlock* cb = piece.cb;
         if (cb->length > INT32_MAX - got) return false;
-        if (cb->length + got > cb->capacity) {
-            int32_t grown = std::max(cb->capacity * 2, cb->length + got);
-            auto* bigger = static_cast<uint8_t*>(JPXRealloc(cb->data, grown, 1));
-            if (!bigger) return false;
-            cb->data = bigger;
-            cb->capacity = grown;
+        if (got == 0) {
+        } else if (cb->length == 0 || (!cb->copy && cb->data + cb->length == data + *pos)) {
+            // The bytes follow on from the block's in the tile's data: they stay there.
+            if (cb->length == 0) cb->data = data + *pos;
+        } else {
+            if (cb->length + got > cb->capacity) {
+                int32_t grown = std::max(cb->capacity * 2, cb->length + got);
+                auto* bigger = static_cast<uint8_t*>(JPXRealloc(cb->copy, grown, 1));
+                if (!bigger) return false;
+                if (!cb->copy) memcpy(bigger, cb->data, static_cast<size_t>(cb->length));
+                cb->copy = bigger;
+                cb->data = bigger;
+                cb->capacity = grown;
+            }
+            memcpy(cb->copy + cb->length, data + *pos, static_cast<size_t>(got));
         }
-        if (got) memcpy(cb->data + cb->length, data + *pos, static_cast<size_t>(got));
         cb->length += got;
         *pos += static_cast<size_t>(got);
         // Extend the open segment or start the next one.
@@ -578,8 +590,8 @@ bool Tile::DecodeComponent(int c) {
                 in.segments = cb.segments;
                 in.segment_count = cb.segment_count;
                 JPXDecodeBlock(in, block_out_, block_words_);
-                PDFFree(cb.data);
-                cb.data = nullptr;
+                PDFFree(cb.copy);
+                cb.copy = nullptr;
                 // A cancel may land after each row of code-blocks (JPXDecodeTile frees the tile).
                 if (k % pb.cw == pb.cw - 1) KlTaskYield();
                 // By stripes of four rows, as the block's values lie: each column's four at once.
@@ -637,22 +649,40 @@ bool Tile::Store(int c, const JPXPlanes& out) {
     const uint32_t mask = (1u << depth) - 1;
     const int32_t w = tc.x1 - tc.x0;
     const float* f = reinterpret_cast<const float*>(tc.buffer);
+    const bool reversible = tc.cs->reversible != 0;
+    auto sample = [&](size_t i) __attribute__((always_inline)) {
+        int64_t v = reversible ? tc.buffer[i] : static_cast<int64_t>(std::floor(f[i] + 0.5f));
+        v += shift;
+        v = v < lo ? lo : v > hi ? hi : v;
+        return static_cast<uint16_t>(static_cast<uint32_t>(v) & mask);
+    };
+    if (!out.planes[c]) {
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(tc.y1 - tc.y0);
+        if (tc.x0 == out.origin_x[c] && tc.y0 == out.origin_y[c] && w == out.width[c] && tc.y1 - tc.y0 == out.height[c]) {
+            // The tile is the whole plane: its samples go into the first half of its own
+            // buffer, front to back (each write lands on values already read), and the
+            // buffer becomes the plane, so that the image is never held twice.
+            using Sample16 = uint16_t __attribute__((may_alias));
+            auto* to = reinterpret_cast<Sample16*>(tc.buffer);
+            for (size_t i = 0; i < n; ++i) to[i] = sample(i);
+            void* shrunk = JPXRealloc(tc.buffer, static_cast<int>(n), sizeof(uint16_t));
+            out.planes[c] = static_cast<uint16_t*>(shrunk ? shrunk : tc.buffer);
+            comps_[c].buffer = nullptr;
+            return true;
+        }
+        const int64_t bytes = int64_t{out.width[c]} * out.height[c] * 2;
+        if (bytes > INT32_MAX || !(out.planes[c] = static_cast<uint16_t*>(JPXAlloc(static_cast<int>(bytes), 1)))) return false;
+        memset(out.planes[c], 0, static_cast<size_t>(bytes));
+    }
     // The columns of the tile-component that fall inside the output plane.
     const int64_t xa = std::max<int64_t>(tc.x0, out.origin_x[c]);
     const int64_t xb = std::min<int64_t>(tc.x1, int64_t{out.origin_x[c]} + out.width[c]);
-    const bool reversible = tc.cs->reversible != 0;
     for (int32_t y = tc.y0; y < tc.y1 && xa < xb; ++y) {
         const int64_t py = y - out.origin_y[c];
         if (py < 0 || py >= out.height[c]) continue;
         uint16_t* row = out.planes[c] + py * out.width[c];
         const size_t base = static_cast<size_t>(y - tc.y0) * w;
-        for (int64_t x = xa; x < xb; ++x) {
-            const size_t i = base + static_cast<size_t>(x - tc.x0);
-            int64_t v = reversible ? tc.buffer[i] : static_cast<int64_t>(std::floor(f[i] + 0.5f));
-            v += shift;
-            v = v < lo ? lo : v > hi ? hi : v;
-            row[x - out.origin_x[c]] = static_cast<uint16_t>(static_cast<uint32_t>(v) & mask);
-        }
+        for (int64_t x = xa; x < xb; ++x) row[x - out.origin_x[c]] = sample(base + static_cast<size_t>(x - tc.x0));
     }
     return true;
 }
@@ -677,7 +707,7 @@ bool Tile::Decode(const JPXPlanes& out) {
         return false;
     }
     for (int c = 0; c < im_.components; ++c)
-        if (comps_[c].buffer) Store(c, out);
+        if (comps_[c].buffer && !Store(c, out)) return false;
     return true;
 }
 
@@ -698,9 +728,9 @@ bool JPXDecodeTile(const JPXImage& image, const JPXStyle& style, int32_t tile, u
     bib_try(frame) {
         ok = t->Build();
         if (ok) ok = t->ReadPackets(data, length);
+        if (ok) ok = t->Decode(out);
         PDFFree(data);
         pending = nullptr;
-        if (ok) ok = t->Decode(out);
     }
     bib_catch(frame) {
         PDFFree(pending);
