@@ -10,6 +10,7 @@
 #include <klcommon/kl_try.h>
 #include <klimage/kl_error.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -772,6 +773,21 @@ bool PDFJPXDecoder::Refill() {
             whole = depth_[c] == 8 && sub_x_[c] == 1 && sub_y_[c] == 1 && plane_width_[c] >= width_ &&
                     y_ < plane_height_[c];
         if (whole) {
+            if (k == 3) {
+                // In locals: the byte stores may alias the decoder's fields.
+                const uint16_t* r0 = planes_[0] + int64_t{y_} * plane_width_[0];
+                const uint16_t* r1 = planes_[1] + int64_t{y_} * plane_width_[1];
+                const uint16_t* r2 = planes_[2] + int64_t{y_} * plane_width_[2];
+                const int32_t stop = std::min<int32_t>(width_, x_ + static_cast<int32_t>(sizeof ahead_) / 3);
+                uint8_t* to = ahead_;
+                for (int32_t x = x_; x < stop; ++x, to += 3) {
+                    to[0] = static_cast<uint8_t>(r0[x]);
+                    to[1] = static_cast<uint8_t>(r1[x]);
+                    to[2] = static_cast<uint8_t>(r2[x]);
+                }
+                n = static_cast<int>(to - ahead_);
+                x_ = stop;
+            }
             while (n + k <= static_cast<int>(sizeof ahead_) && x_ < width_) {
                 for (int32_t c = 0; c < k; ++c)
                     ahead_[n++] = static_cast<uint8_t>(planes_[c][int64_t{y_} * plane_width_[c] + x_]);
