@@ -62,7 +62,8 @@ struct TagTree {
     int32_t* value;
     int32_t* low;
 
-    bool Init(int32_t w, int32_t h) {
+    // Lays out the levels over w x h leaves; the node count.
+    int64_t Shape(int32_t w, int32_t h) {
         int64_t nodes = 0;
         levels = 0;
         for (;;) {
@@ -74,14 +75,20 @@ struct TagTree {
             w = (w + 1) / 2;
             h = (h + 1) / 2;
         }
-        if (nodes > INT32_MAX / 8) return false;
-        value = static_cast<int32_t*>(JPXAlloc(static_cast<int>(nodes) * 2, sizeof(int32_t)));
-        if (!value) return false;
+        return nodes;
+    }
+    // Int32 words a tree over w x h leaves takes.
+    static int64_t Words(int32_t w, int32_t h) {
+        TagTree t;
+        return 2 * t.Shape(w, h);
+    }
+    // The tree over storage (Words(w, h) words).
+    void Init(int32_t w, int32_t h, int32_t* storage) {
+        const int64_t nodes = Shape(w, h);
+        value = storage;
         low = value + nodes;
         for (int64_t i = 0; i < nodes; ++i) value[i] = kUnknown, low[i] = 0;
-        return true;
     }
-    void Free() { PDFFree(value); }
     // 1 when the leaf's value is below threshold, 0 when not (as far as the bits tell).
     int Decode(HeaderBits* bits, int32_t x, int32_t y, int32_t threshold) {
         int32_t lowest = 0;
@@ -138,6 +145,7 @@ struct Resolution {
     int32_t bands;
     Band band[3];
     PrecinctBand* precincts;   // pw x ph x bands
+    void* storage;             // the precinct-bands' code-blocks, then their tag trees
 };
 
 struct TileComp {
@@ -213,10 +221,8 @@ void Tile::Free() {
                         PDFFree(pb.blocks[k].copy);
                         PDFFree(pb.blocks[k].segments);
                     }
-                    PDFFree(pb.blocks);
-                    pb.inclusion.Free();
-                    pb.zero.Free();
                 }
+                PDFFree(res.storage);
                 PDFFree(res.precincts);
             }
             PDFFree(tc.res);
@@ -321,24 +327,53 @@ bool Tile::BuildResolution(TileComp* tc, int c, int r) {
     res.precincts = static_cast<PrecinctBand*>(JPXAlloc(static_cast<int>(count), sizeof(PrecinctBand)));
     if (!res.precincts) return false;
     memset(res.precincts, 0, sizeof(PrecinctBand) * static_cast<size_t>(count));
+    // Each precinct-band's part of the resolution's band, in band coordinates.
+    auto extent = [&](int32_t j, int32_t i, int b, int64_t* px0, int64_t* py0, int64_t* px1, int64_t* py1) {
+        const Band& band = res.band[b];
+        *px0 = static_cast<int64_t>(res.px0 + i) << band_ppx, *py0 = static_cast<int64_t>(res.py0 + j) << band_ppy;
+        *px1 = *px0 + (int64_t(1) << band_ppx), *py1 = *py0 + (int64_t(1) << band_ppy);
+        *px0 = std::max<int64_t>(*px0, band.x0), *py0 = std::max<int64_t>(*py0, band.y0);
+        *px1 = std::min<int64_t>(*px1, band.x1), *py1 = std::min<int64_t>(*py1, band.y1);
+        return *px1 > *px0 && *py1 > *py0;
+    };
+    // The code-block grids first, so that all their blocks and trees take one allocation
+    // (a tile of small precincts would otherwise make three per precinct-band).
+    int64_t blocks = 0, words = 0;
     for (int32_t j = 0; j < res.ph; ++j) {
         for (int32_t i = 0; i < res.pw; ++i) {
             for (int b = 0; b < res.bands; ++b) {
                 PrecinctBand& pb = res.precincts[(static_cast<int64_t>(j) * res.pw + i) * res.bands + b];
-                const Band& band = res.band[b];
-                int64_t px0 = static_cast<int64_t>(res.px0 + i) << band_ppx, py0 = static_cast<int64_t>(res.py0 + j) << band_ppy;
-                int64_t px1 = px0 + (int64_t(1) << band_ppx), py1 = py0 + (int64_t(1) << band_ppy);
-                px0 = std::max<int64_t>(px0, band.x0), py0 = std::max<int64_t>(py0, band.y0);
-                px1 = std::min<int64_t>(px1, band.x1), py1 = std::min<int64_t>(py1, band.y1);
-                if (px1 <= px0 || py1 <= py0) continue;
+                int64_t px0, py0, px1, py1;
+                if (!extent(j, i, b, &px0, &py0, &px1, &py1)) continue;
+                pb.cw = static_cast<int32_t>(JPXCeilShift(px1, res.cbw) - (px0 >> res.cbw));
+                pb.ch = static_cast<int32_t>(JPXCeilShift(py1, res.cbh) - (py0 >> res.cbh));
+                blocks += static_cast<int64_t>(pb.cw) * pb.ch;
+                words += 2 * TagTree::Words(pb.cw, pb.ch);
+                if (blocks * static_cast<int64_t>(sizeof(CodeBlock)) + words * 4 > KlHeapGetSize()) return false;
+            }
+        }
+    }
+    const int64_t bytes = blocks * static_cast<int64_t>(sizeof(CodeBlock)) + words * 4;
+    if (bytes == 0) return true;
+    if (bytes > INT32_MAX) return false;
+    res.storage = JPXAlloc(static_cast<int>(bytes), 1);
+    if (!res.storage) return false;
+    memset(res.storage, 0, static_cast<size_t>(blocks) * sizeof(CodeBlock));
+    CodeBlock* next_block = static_cast<CodeBlock*>(res.storage);
+    int32_t* next_word = reinterpret_cast<int32_t*>(next_block + blocks);
+    for (int32_t j = 0; j < res.ph; ++j) {
+        for (int32_t i = 0; i < res.pw; ++i) {
+            for (int b = 0; b < res.bands; ++b) {
+                PrecinctBand& pb = res.precincts[(static_cast<int64_t>(j) * res.pw + i) * res.bands + b];
+                int64_t px0, py0, px1, py1;
+                if (!extent(j, i, b, &px0, &py0, &px1, &py1)) continue;
                 const int64_t cx0 = px0 >> res.cbw, cy0 = py0 >> res.cbh;
-                pb.cw = static_cast<int32_t>(JPXCeilShift(px1, res.cbw) - cx0);
-                pb.ch = static_cast<int32_t>(JPXCeilShift(py1, res.cbh) - cy0);
-                const int64_t blocks = static_cast<int64_t>(pb.cw) * pb.ch;
-                if (blocks * static_cast<int64_t>(sizeof(CodeBlock)) > KlHeapGetSize()) return false;
-                pb.blocks = static_cast<CodeBlock*>(JPXAlloc(static_cast<int>(blocks), sizeof(CodeBlock)));
-                if (!pb.blocks || !pb.inclusion.Init(pb.cw, pb.ch) || !pb.zero.Init(pb.cw, pb.ch)) return false;
-                memset(pb.blocks, 0, sizeof(CodeBlock) * static_cast<size_t>(blocks));
+                pb.blocks = next_block;
+                next_block += static_cast<int64_t>(pb.cw) * pb.ch;
+                pb.inclusion.Init(pb.cw, pb.ch, next_word);
+                next_word += TagTree::Words(pb.cw, pb.ch);
+                pb.zero.Init(pb.cw, pb.ch, next_word);
+                next_word += TagTree::Words(pb.cw, pb.ch);
                 for (int32_t y = 0; y < pb.ch; ++y) {
                     for (int32_t x = 0; x < pb.cw; ++x) {
                         CodeBlock& cb = pb.blocks[y * pb.cw + x];
