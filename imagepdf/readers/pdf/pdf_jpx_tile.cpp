@@ -327,66 +327,61 @@ bool Tile::BuildResolution(TileComp* tc, int c, int r) {
     res.precincts = static_cast<PrecinctBand*>(JPXAlloc(static_cast<int>(count), sizeof(PrecinctBand)));
     if (!res.precincts) return false;
     memset(res.precincts, 0, sizeof(PrecinctBand) * static_cast<size_t>(count));
-    // Each precinct-band's part of the resolution's band, in band coordinates.
-    auto extent = [&](int32_t j, int32_t i, int b, int64_t* px0, int64_t* py0, int64_t* px1, int64_t* py1) {
-        const Band& band = res.band[b];
-        *px0 = static_cast<int64_t>(res.px0 + i) << band_ppx, *py0 = static_cast<int64_t>(res.py0 + j) << band_ppy;
-        *px1 = *px0 + (int64_t(1) << band_ppx), *py1 = *py0 + (int64_t(1) << band_ppy);
-        *px0 = std::max<int64_t>(*px0, band.x0), *py0 = std::max<int64_t>(*py0, band.y0);
-        *px1 = std::min<int64_t>(*px1, band.x1), *py1 = std::min<int64_t>(*py1, band.y1);
-        return *px1 > *px0 && *py1 > *py0;
+    // Calls visit(precinct-band, its part of the band in band coordinates) for each
+    // precinct-band that has one.
+    auto each = [&](auto visit) {
+        for (int32_t j = 0; j < res.ph; ++j) {
+            for (int32_t i = 0; i < res.pw; ++i) {
+                for (int b = 0; b < res.bands; ++b) {
+                    const Band& band = res.band[b];
+                    int64_t px0 = static_cast<int64_t>(res.px0 + i) << band_ppx, py0 = static_cast<int64_t>(res.py0 + j) << band_ppy;
+                    int64_t px1 = px0 + (int64_t(1) << band_ppx), py1 = py0 + (int64_t(1) << band_ppy);
+                    px0 = std::max<int64_t>(px0, band.x0), py0 = std::max<int64_t>(py0, band.y0);
+                    px1 = std::min<int64_t>(px1, band.x1), py1 = std::min<int64_t>(py1, band.y1);
+                    if (px1 > px0 && py1 > py0)
+                        visit(res.precincts[(static_cast<int64_t>(j) * res.pw + i) * res.bands + b], px0, py0, px1, py1);
+                }
+            }
+        }
     };
     // The code-block grids first, so that all their blocks and trees take one allocation
     // (a tile of small precincts would otherwise make three per precinct-band).
-    int64_t blocks = 0, words = 0;
-    for (int32_t j = 0; j < res.ph; ++j) {
-        for (int32_t i = 0; i < res.pw; ++i) {
-            for (int b = 0; b < res.bands; ++b) {
-                PrecinctBand& pb = res.precincts[(static_cast<int64_t>(j) * res.pw + i) * res.bands + b];
-                int64_t px0, py0, px1, py1;
-                if (!extent(j, i, b, &px0, &py0, &px1, &py1)) continue;
-                pb.cw = static_cast<int32_t>(JPXCeilShift(px1, res.cbw) - (px0 >> res.cbw));
-                pb.ch = static_cast<int32_t>(JPXCeilShift(py1, res.cbh) - (py0 >> res.cbh));
-                blocks += static_cast<int64_t>(pb.cw) * pb.ch;
-                words += 2 * TagTree::Words(pb.cw, pb.ch);
-                if (blocks * static_cast<int64_t>(sizeof(CodeBlock)) + words * 4 > KlHeapGetSize()) return false;
-            }
-        }
-    }
-    const int64_t bytes = blocks * static_cast<int64_t>(sizeof(CodeBlock)) + words * 4;
+    int64_t blocks = 0, words = 0, bytes = 0;
+    each([&](PrecinctBand& pb, int64_t px0, int64_t py0, int64_t px1, int64_t py1) {
+        pb.cw = static_cast<int32_t>(JPXCeilShift(px1, res.cbw) - (px0 >> res.cbw));
+        pb.ch = static_cast<int32_t>(JPXCeilShift(py1, res.cbh) - (py0 >> res.cbh));
+        // Past the heap the sum stops growing (it fails below), so it cannot overflow.
+        if (bytes > KlHeapGetSize()) return;
+        blocks += static_cast<int64_t>(pb.cw) * pb.ch;
+        words += 2 * TagTree::Words(pb.cw, pb.ch);
+        bytes = blocks * static_cast<int64_t>(sizeof(CodeBlock)) + words * 4;
+    });
     if (bytes == 0) return true;
-    if (bytes > INT32_MAX) return false;
+    if (bytes > KlHeapGetSize() || bytes > INT32_MAX) return false;
     res.storage = JPXAlloc(static_cast<int>(bytes), 1);
     if (!res.storage) return false;
     memset(res.storage, 0, static_cast<size_t>(blocks) * sizeof(CodeBlock));
     CodeBlock* next_block = static_cast<CodeBlock*>(res.storage);
     int32_t* next_word = reinterpret_cast<int32_t*>(next_block + blocks);
-    for (int32_t j = 0; j < res.ph; ++j) {
-        for (int32_t i = 0; i < res.pw; ++i) {
-            for (int b = 0; b < res.bands; ++b) {
-                PrecinctBand& pb = res.precincts[(static_cast<int64_t>(j) * res.pw + i) * res.bands + b];
-                int64_t px0, py0, px1, py1;
-                if (!extent(j, i, b, &px0, &py0, &px1, &py1)) continue;
-                const int64_t cx0 = px0 >> res.cbw, cy0 = py0 >> res.cbh;
-                pb.blocks = next_block;
-                next_block += static_cast<int64_t>(pb.cw) * pb.ch;
-                pb.inclusion.Init(pb.cw, pb.ch, next_word);
-                next_word += TagTree::Words(pb.cw, pb.ch);
-                pb.zero.Init(pb.cw, pb.ch, next_word);
-                next_word += TagTree::Words(pb.cw, pb.ch);
-                for (int32_t y = 0; y < pb.ch; ++y) {
-                    for (int32_t x = 0; x < pb.cw; ++x) {
-                        CodeBlock& cb = pb.blocks[y * pb.cw + x];
-                        cb.x0 = static_cast<int32_t>(std::max<int64_t>(px0, (cx0 + x) << res.cbw));
-                        cb.y0 = static_cast<int32_t>(std::max<int64_t>(py0, (cy0 + y) << res.cbh));
-                        cb.x1 = static_cast<int32_t>(std::min<int64_t>(px1, (cx0 + x + 1) << res.cbw));
-                        cb.y1 = static_cast<int32_t>(std::min<int64_t>(py1, (cy0 + y + 1) << res.cbh));
-                        cb.lblock = 3;
-                    }
-                }
+    each([&](PrecinctBand& pb, int64_t px0, int64_t py0, int64_t px1, int64_t py1) {
+        const int64_t cx0 = px0 >> res.cbw, cy0 = py0 >> res.cbh;
+        pb.blocks = next_block;
+        next_block += static_cast<int64_t>(pb.cw) * pb.ch;
+        pb.inclusion.Init(pb.cw, pb.ch, next_word);
+        next_word += TagTree::Words(pb.cw, pb.ch);
+        pb.zero.Init(pb.cw, pb.ch, next_word);
+        next_word += TagTree::Words(pb.cw, pb.ch);
+        for (int32_t y = 0; y < pb.ch; ++y) {
+            for (int32_t x = 0; x < pb.cw; ++x) {
+                CodeBlock& cb = pb.blocks[y * pb.cw + x];
+                cb.x0 = static_cast<int32_t>(std::max<int64_t>(px0, (cx0 + x) << res.cbw));
+                cb.y0 = static_cast<int32_t>(std::max<int64_t>(py0, (cy0 + y) << res.cbh));
+                cb.x1 = static_cast<int32_t>(std::min<int64_t>(px1, (cx0 + x + 1) << res.cbw));
+                cb.y1 = static_cast<int32_t>(std::min<int64_t>(py1, (cy0 + y + 1) << res.cbh));
+                cb.lblock = 3;
             }
         }
-    }
+    });
     return true;
 }
 
