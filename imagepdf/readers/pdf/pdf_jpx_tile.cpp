@@ -602,6 +602,7 @@ bool Tile::DecodeComponent(int c) {
     const int32_t stride = tc.x1 - tc.x0;
     const bool reversible = tc.cs->reversible != 0;
     float* fbuffer = reinterpret_cast<float*>(tc.buffer);
+    bool coded = false;
     for (int r = 0; r <= tc.cs->levels; ++r) {
         Resolution& res = tc.res[r];
         for (int64_t i = 0; res.precincts && i < static_cast<int64_t>(res.pw) * res.ph * res.bands; ++i) {
@@ -610,6 +611,7 @@ bool Tile::DecodeComponent(int c) {
             for (int64_t k = 0; k < static_cast<int64_t>(pb.cw) * pb.ch; ++k) {
                 CodeBlock& cb = pb.blocks[k];
                 if (!cb.passes) continue;
+                coded = true;
                 JPXBlockInput in;
                 in.width = cb.x1 - cb.x0;
                 in.height = cb.y1 - cb.y0;
@@ -663,6 +665,9 @@ bool Tile::DecodeComponent(int c) {
             }
         }
     }
+    // Nothing coded (a tile the stream leaves out): the coefficients are zeros, which the
+    // inverse wavelets leave zeros.
+    if (!coded) return true;
     JPXResolutionBounds bounds[kJPXMaxLevels + 1];
     for (int r = 0; r <= tc.cs->levels; ++r) bounds[r] = {tc.res[r].x0, tc.res[r].y0, tc.res[r].x1, tc.res[r].y1};
     return reversible ? JPXInverse53(tc.buffer, stride, bounds, tc.cs->levels)
