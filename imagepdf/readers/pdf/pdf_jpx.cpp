@@ -10,6 +10,7 @@
 #include <klcommon/kl_try.h>
 #include <klimage/kl_error.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -614,14 +615,25 @@ bool PDFJPXDecoder::ReadCodestream(const uint8_t* data, long length) {
             }
             // The planes must leave the heap room for a tile's coefficients.
             ok = total <= KlHeapGetSize() / 2;
-            for (int32_t c = 0; ok && c < components_; ++c) {
-                const int64_t bytes = 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
-                ok = bytes < 0x7FFFFFFF && (planes_[c] = static_cast<uint16_t*>(PDFMalloc(static_cast<int>(bytes))));
-                if (!ok) KlSetLastError(kKlErrorMemory);
-                else memset(planes_[c], 0, static_cast<size_t>(bytes));
-            }
+            // Zero-filled planes where there are none yet.
+            auto make_planes = [this]() {
+                for (int32_t c = 0; c < components_; ++c) {
+                    if (planes_[c]) continue;
+                    const int64_t bytes = 2 * static_cast<int64_t>(plane_width_[c]) * plane_height_[c];
+                    if (bytes >= 0x7FFFFFFF || !(planes_[c] = static_cast<uint16_t*>(PDFMalloc(static_cast<int>(bytes))))) {
+                        KlSetLastError(kKlErrorMemory);
+                        return false;
+                    }
+                    memset(planes_[c], 0, static_cast<size_t>(bytes));
+                }
+                return true;
+            };
+            // A single tile hands its decoded buffers over as the planes (see Tile::Store),
+            // so that the image is not held twice; a plane it did not fill is made after it.
+            if (ok && im.tiles_x * im.tiles_y > 1) ok = make_planes();
             JPXPlanes out{planes_, plane_width_, plane_height_, origin_x, origin_y};
             if (ok) ok = cs->DecodeInto(out);
+            if (ok) ok = make_planes();
         }
     }
     bib_catch(frame) {
@@ -761,6 +773,21 @@ bool PDFJPXDecoder::Refill() {
             whole = depth_[c] == 8 && sub_x_[c] == 1 && sub_y_[c] == 1 && plane_width_[c] >= width_ &&
                     y_ < plane_height_[c];
         if (whole) {
+            if (k == 3) {
+                // In locals: the byte stores may alias the decoder's fields.
+                const uint16_t* r0 = planes_[0] + int64_t{y_} * plane_width_[0];
+                const uint16_t* r1 = planes_[1] + int64_t{y_} * plane_width_[1];
+                const uint16_t* r2 = planes_[2] + int64_t{y_} * plane_width_[2];
+                const int32_t stop = std::min<int32_t>(width_, x_ + static_cast<int32_t>(sizeof ahead_) / 3);
+                uint8_t* to = ahead_;
+                for (int32_t x = x_; x < stop; ++x, to += 3) {
+                    to[0] = static_cast<uint8_t>(r0[x]);
+                    to[1] = static_cast<uint8_t>(r1[x]);
+                    to[2] = static_cast<uint8_t>(r2[x]);
+                }
+                n = static_cast<int>(to - ahead_);
+                x_ = stop;
+            }
             while (n + k <= static_cast<int>(sizeof ahead_) && x_ < width_) {
                 for (int32_t c = 0; c < k; ++c)
                     ahead_[n++] = static_cast<uint8_t>(planes_[c][int64_t{y_} * plane_width_[c] + x_]);

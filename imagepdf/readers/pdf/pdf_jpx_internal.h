@@ -78,9 +78,10 @@ inline int64_t JPXCeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 inline int64_t JPXCeilShift(int64_t a, int s) { return (a + (int64_t(1) << s) - 1) >> s; }
 
 // Decodes one tile's packet data (all its tile-parts, back to back) into the planes; it
-// takes over data (engine heap, may be null) and frees it once the packets are read, so
-// that a large image does not hold its coded bytes twice. False on a bad coding value or
-// when memory runs out; data that ends early decodes what arrived.
+// takes over data (engine heap, may be null) and frees it once the tile is decoded; the
+// code-blocks read their bytes where they lie in it, so that a large image does not hold
+// its coded bytes twice. False on a bad coding value or when memory runs out; data that
+// ends early decodes what arrived.
 bool JPXDecodeTile(const JPXImage& image, const JPXStyle& style, int32_t tile, uint8_t* data, size_t length,
                    const JPXPlanes& out);
 

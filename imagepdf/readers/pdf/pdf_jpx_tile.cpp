@@ -62,7 +62,8 @@ struct TagTree {
     int32_t* value;
     int32_t* low;
 
-    bool Init(int32_t w, int32_t h) {
+    // Lays out the levels over w x h leaves; the node count.
+    int64_t Shape(int32_t w, int32_t h) {
         int64_t nodes = 0;
         levels = 0;
         for (;;) {
@@ -74,14 +75,20 @@ struct TagTree {
             w = (w + 1) / 2;
             h = (h + 1) / 2;
         }
-        if (nodes > INT32_MAX / 8) return false;
-        value = static_cast<int32_t*>(JPXAlloc(static_cast<int>(nodes) * 2, sizeof(int32_t)));
-        if (!value) return false;
+        return nodes;
+    }
+    // Int32 words a tree over w x h leaves takes.
+    static int64_t Words(int32_t w, int32_t h) {
+        TagTree t;
+        return 2 * t.Shape(w, h);
+    }
+    // The tree over storage (Words(w, h) words).
+    void Init(int32_t w, int32_t h, int32_t* storage) {
+        const int64_t nodes = Shape(w, h);
+        value = storage;
         low = value + nodes;
         for (int64_t i = 0; i < nodes; ++i) value[i] = kUnknown, low[i] = 0;
-        return true;
     }
-    void Free() { PDFFree(value); }
     // 1 when the leaf's value is below threshold, 0 when not (as far as the bits tell).
     int Decode(HeaderBits* bits, int32_t x, int32_t y, int32_t threshold) {
         int32_t lowest = 0;
@@ -106,7 +113,10 @@ struct CodeBlock {
     int32_t zero_planes;
     int32_t lblock;
     int32_t passes;
-    uint8_t* data;
+    // The block's bytes: where they lie in the tile's data while they are one run there,
+    // else in a copy of the block's own (copy, capacity bytes).
+    const uint8_t* data;
+    uint8_t* copy;
     int32_t length, capacity;
     JPXSegment* segments;
     int32_t segment_count, segment_capacity;
@@ -135,6 +145,7 @@ struct Resolution {
     int32_t bands;
     Band band[3];
     PrecinctBand* precincts;   // pw x ph x bands
+    void* storage;             // the precinct-bands' code-blocks, then their tag trees
 };
 
 struct TileComp {
@@ -173,7 +184,8 @@ public:
     Tile(const JPXImage& im, const JPXStyle& st, int32_t index) : im_(im), st_(st), index_(index) {}
     ~Tile() { Free(); }
     bool Build();
-    // False only when memory runs out; packets that cannot be read end the tile's data.
+    // False only when memory runs out; packets that cannot be read end the tile's data. The
+    // code-blocks keep pointing into data, which must outlive Decode.
     bool ReadPackets(const uint8_t* data, size_t length);
     bool Decode(const JPXPlanes& out);
 
@@ -206,13 +218,11 @@ void Tile::Free() {
                 for (int64_t i = 0; i < static_cast<int64_t>(res.pw) * res.ph * res.bands; ++i) {
                     PrecinctBand& pb = res.precincts[i];
                     for (int64_t k = 0; pb.blocks && k < static_cast<int64_t>(pb.cw) * pb.ch; ++k) {
-                        PDFFree(pb.blocks[k].data);
+                        PDFFree(pb.blocks[k].copy);
                         PDFFree(pb.blocks[k].segments);
                     }
-                    PDFFree(pb.blocks);
-                    pb.inclusion.Free();
-                    pb.zero.Free();
                 }
+                PDFFree(res.storage);
                 PDFFree(res.precincts);
             }
             PDFFree(tc.res);
@@ -317,37 +327,61 @@ bool Tile::BuildResolution(TileComp* tc, int c, int r) {
     res.precincts = static_cast<PrecinctBand*>(JPXAlloc(static_cast<int>(count), sizeof(PrecinctBand)));
     if (!res.precincts) return false;
     memset(res.precincts, 0, sizeof(PrecinctBand) * static_cast<size_t>(count));
-    for (int32_t j = 0; j < res.ph; ++j) {
-        for (int32_t i = 0; i < res.pw; ++i) {
-            for (int b = 0; b < res.bands; ++b) {
-                PrecinctBand& pb = res.precincts[(static_cast<int64_t>(j) * res.pw + i) * res.bands + b];
-                const Band& band = res.band[b];
-                int64_t px0 = static_cast<int64_t>(res.px0 + i) << band_ppx, py0 = static_cast<int64_t>(res.py0 + j) << band_ppy;
-                int64_t px1 = px0 + (int64_t(1) << band_ppx), py1 = py0 + (int64_t(1) << band_ppy);
-                px0 = std::max<int64_t>(px0, band.x0), py0 = std::max<int64_t>(py0, band.y0);
-                px1 = std::min<int64_t>(px1, band.x1), py1 = std::min<int64_t>(py1, band.y1);
-                if (px1 <= px0 || py1 <= py0) continue;
-                const int64_t cx0 = px0 >> res.cbw, cy0 = py0 >> res.cbh;
-                pb.cw = static_cast<int32_t>(JPXCeilShift(px1, res.cbw) - cx0);
-                pb.ch = static_cast<int32_t>(JPXCeilShift(py1, res.cbh) - cy0);
-                const int64_t blocks = static_cast<int64_t>(pb.cw) * pb.ch;
-                if (blocks * static_cast<int64_t>(sizeof(CodeBlock)) > KlHeapGetSize()) return false;
-                pb.blocks = static_cast<CodeBlock*>(JPXAlloc(static_cast<int>(blocks), sizeof(CodeBlock)));
-                if (!pb.blocks || !pb.inclusion.Init(pb.cw, pb.ch) || !pb.zero.Init(pb.cw, pb.ch)) return false;
-                memset(pb.blocks, 0, sizeof(CodeBlock) * static_cast<size_t>(blocks));
-                for (int32_t y = 0; y < pb.ch; ++y) {
-                    for (int32_t x = 0; x < pb.cw; ++x) {
-                        CodeBlock& cb = pb.blocks[y * pb.cw + x];
-                        cb.x0 = static_cast<int32_t>(std::max<int64_t>(px0, (cx0 + x) << res.cbw));
-                        cb.y0 = static_cast<int32_t>(std::max<int64_t>(py0, (cy0 + y) << res.cbh));
-                        cb.x1 = static_cast<int32_t>(std::min<int64_t>(px1, (cx0 + x + 1) << res.cbw));
-                        cb.y1 = static_cast<int32_t>(std::min<int64_t>(py1, (cy0 + y + 1) << res.cbh));
-                        cb.lblock = 3;
-                    }
+    // Calls visit(precinct-band, its part of the band in band coordinates) for each
+    // precinct-band that has one.
+    auto each = [&](auto visit) {
+        for (int32_t j = 0; j < res.ph; ++j) {
+            for (int32_t i = 0; i < res.pw; ++i) {
+                for (int b = 0; b < res.bands; ++b) {
+                    const Band& band = res.band[b];
+                    int64_t px0 = static_cast<int64_t>(res.px0 + i) << band_ppx, py0 = static_cast<int64_t>(res.py0 + j) << band_ppy;
+                    int64_t px1 = px0 + (int64_t(1) << band_ppx), py1 = py0 + (int64_t(1) << band_ppy);
+                    px0 = std::max<int64_t>(px0, band.x0), py0 = std::max<int64_t>(py0, band.y0);
+                    px1 = std::min<int64_t>(px1, band.x1), py1 = std::min<int64_t>(py1, band.y1);
+                    if (px1 > px0 && py1 > py0)
+                        visit(res.precincts[(static_cast<int64_t>(j) * res.pw + i) * res.bands + b], px0, py0, px1, py1);
                 }
             }
         }
-    }
+    };
+    // The code-block grids first, so that all their blocks and trees take one allocation
+    // (a tile of small precincts would otherwise make three per precinct-band).
+    int64_t blocks = 0, words = 0, bytes = 0;
+    each([&](PrecinctBand& pb, int64_t px0, int64_t py0, int64_t px1, int64_t py1) {
+        pb.cw = static_cast<int32_t>(JPXCeilShift(px1, res.cbw) - (px0 >> res.cbw));
+        pb.ch = static_cast<int32_t>(JPXCeilShift(py1, res.cbh) - (py0 >> res.cbh));
+        // Past the heap the sum stops growing (it fails below), so it cannot overflow.
+        if (bytes > KlHeapGetSize()) return;
+        blocks += static_cast<int64_t>(pb.cw) * pb.ch;
+        words += 2 * TagTree::Words(pb.cw, pb.ch);
+        bytes = blocks * static_cast<int64_t>(sizeof(CodeBlock)) + words * 4;
+    });
+    if (bytes == 0) return true;
+    if (bytes > KlHeapGetSize() || bytes > INT32_MAX) return false;
+    res.storage = JPXAlloc(static_cast<int>(bytes), 1);
+    if (!res.storage) return false;
+    memset(res.storage, 0, static_cast<size_t>(blocks) * sizeof(CodeBlock));
+    CodeBlock* next_block = static_cast<CodeBlock*>(res.storage);
+    int32_t* next_word = reinterpret_cast<int32_t*>(next_block + blocks);
+    each([&](PrecinctBand& pb, int64_t px0, int64_t py0, int64_t px1, int64_t py1) {
+        const int64_t cx0 = px0 >> res.cbw, cy0 = py0 >> res.cbh;
+        pb.blocks = next_block;
+        next_block += static_cast<int64_t>(pb.cw) * pb.ch;
+        pb.inclusion.Init(pb.cw, pb.ch, next_word);
+        next_word += TagTree::Words(pb.cw, pb.ch);
+        pb.zero.Init(pb.cw, pb.ch, next_word);
+        next_word += TagTree::Words(pb.cw, pb.ch);
+        for (int32_t y = 0; y < pb.ch; ++y) {
+            for (int32_t x = 0; x < pb.cw; ++x) {
+                CodeBlock& cb = pb.blocks[y * pb.cw + x];
+                cb.x0 = static_cast<int32_t>(std::max<int64_t>(px0, (cx0 + x) << res.cbw));
+                cb.y0 = static_cast<int32_t>(std::max<int64_t>(py0, (cy0 + y) << res.cbh));
+                cb.x1 = static_cast<int32_t>(std::min<int64_t>(px1, (cx0 + x + 1) << res.cbw));
+                cb.y1 = static_cast<int32_t>(std::min<int64_t>(py1, (cy0 + y + 1) << res.cbh));
+                cb.lblock = 3;
+            }
+        }
+    });
     return true;
 }
 
@@ -441,14 +475,22 @@ bool Tile::ReadPacket(HeaderBits* bits, const uint8_t* data, size_t length, size
         int32_t got = static_cast<size_t>(piece.length) <= left ? piece.length : static_cast<int32_t>(left);
         CodeBlock* cb = piece.cb;
         if (cb->length > INT32_MAX - got) return false;
-        if (cb->length + got > cb->capacity) {
-            int32_t grown = std::max(cb->capacity * 2, cb->length + got);
-            auto* bigger = static_cast<uint8_t*>(JPXRealloc(cb->data, grown, 1));
-            if (!bigger) return false;
-            cb->data = bigger;
-            cb->capacity = grown;
+        if (got == 0) {
+        } else if (cb->length == 0 || (!cb->copy && cb->data + cb->length == data + *pos)) {
+            // The bytes follow on from the block's in the tile's data: they stay there.
+            if (cb->length == 0) cb->data = data + *pos;
+        } else {
+            if (cb->length + got > cb->capacity) {
+                int32_t grown = std::max(cb->capacity * 2, cb->length + got);
+                auto* bigger = static_cast<uint8_t*>(JPXRealloc(cb->copy, grown, 1));
+                if (!bigger) return false;
+                if (!cb->copy) memcpy(bigger, cb->data, static_cast<size_t>(cb->length));
+                cb->copy = bigger;
+                cb->data = bigger;
+                cb->capacity = grown;
+            }
+            memcpy(cb->copy + cb->length, data + *pos, static_cast<size_t>(got));
         }
-        if (got) memcpy(cb->data + cb->length, data + *pos, static_cast<size_t>(got));
         cb->length += got;
         *pos += static_cast<size_t>(got);
         // Extend the open segment or start the next one.
@@ -560,6 +602,7 @@ bool Tile::DecodeComponent(int c) {
     const int32_t stride = tc.x1 - tc.x0;
     const bool reversible = tc.cs->reversible != 0;
     float* fbuffer = reinterpret_cast<float*>(tc.buffer);
+    bool coded = false;
     for (int r = 0; r <= tc.cs->levels; ++r) {
         Resolution& res = tc.res[r];
         for (int64_t i = 0; res.precincts && i < static_cast<int64_t>(res.pw) * res.ph * res.bands; ++i) {
@@ -568,6 +611,7 @@ bool Tile::DecodeComponent(int c) {
             for (int64_t k = 0; k < static_cast<int64_t>(pb.cw) * pb.ch; ++k) {
                 CodeBlock& cb = pb.blocks[k];
                 if (!cb.passes) continue;
+                coded = true;
                 JPXBlockInput in;
                 in.width = cb.x1 - cb.x0;
                 in.height = cb.y1 - cb.y0;
@@ -578,8 +622,8 @@ bool Tile::DecodeComponent(int c) {
                 in.segments = cb.segments;
                 in.segment_count = cb.segment_count;
                 JPXDecodeBlock(in, block_out_, block_words_);
-                PDFFree(cb.data);
-                cb.data = nullptr;
+                PDFFree(cb.copy);
+                cb.copy = nullptr;
                 // A cancel may land after each row of code-blocks (JPXDecodeTile frees the tile).
                 if (k % pb.cw == pb.cw - 1) KlTaskYield();
                 // By stripes of four rows, as the block's values lie: each column's four at once.
@@ -621,6 +665,9 @@ bool Tile::DecodeComponent(int c) {
             }
         }
     }
+    // Nothing coded (a tile the stream leaves out): the coefficients are zeros, which the
+    // inverse wavelets leave zeros.
+    if (!coded) return true;
     JPXResolutionBounds bounds[kJPXMaxLevels + 1];
     for (int r = 0; r <= tc.cs->levels; ++r) bounds[r] = {tc.res[r].x0, tc.res[r].y0, tc.res[r].x1, tc.res[r].y1};
     return reversible ? JPXInverse53(tc.buffer, stride, bounds, tc.cs->levels)
@@ -637,22 +684,40 @@ bool Tile::Store(int c, const JPXPlanes& out) {
     const uint32_t mask = (1u << depth) - 1;
     const int32_t w = tc.x1 - tc.x0;
     const float* f = reinterpret_cast<const float*>(tc.buffer);
+    const bool reversible = tc.cs->reversible != 0;
+    auto sample = [&](size_t i) __attribute__((always_inline)) {
+        int64_t v = reversible ? tc.buffer[i] : static_cast<int64_t>(std::floor(f[i] + 0.5f));
+        v += shift;
+        v = v < lo ? lo : v > hi ? hi : v;
+        return static_cast<uint16_t>(static_cast<uint32_t>(v) & mask);
+    };
+    if (!out.planes[c]) {
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(tc.y1 - tc.y0);
+        if (tc.x0 == out.origin_x[c] && tc.y0 == out.origin_y[c] && w == out.width[c] && tc.y1 - tc.y0 == out.height[c]) {
+            // The tile is the whole plane: its samples go into the first half of its own
+            // buffer, front to back (each write lands on values already read), and the
+            // buffer becomes the plane, so that the image is never held twice.
+            using Sample16 = uint16_t __attribute__((may_alias));
+            auto* to = reinterpret_cast<Sample16*>(tc.buffer);
+            for (size_t i = 0; i < n; ++i) to[i] = sample(i);
+            void* shrunk = JPXRealloc(tc.buffer, static_cast<int>(n), sizeof(uint16_t));
+            out.planes[c] = static_cast<uint16_t*>(shrunk ? shrunk : tc.buffer);
+            comps_[c].buffer = nullptr;
+            return true;
+        }
+        const int64_t bytes = int64_t{out.width[c]} * out.height[c] * 2;
+        if (bytes > INT32_MAX || !(out.planes[c] = static_cast<uint16_t*>(JPXAlloc(static_cast<int>(bytes), 1)))) return false;
+        memset(out.planes[c], 0, static_cast<size_t>(bytes));
+    }
     // The columns of the tile-component that fall inside the output plane.
     const int64_t xa = std::max<int64_t>(tc.x0, out.origin_x[c]);
     const int64_t xb = std::min<int64_t>(tc.x1, int64_t{out.origin_x[c]} + out.width[c]);
-    const bool reversible = tc.cs->reversible != 0;
     for (int32_t y = tc.y0; y < tc.y1 && xa < xb; ++y) {
         const int64_t py = y - out.origin_y[c];
         if (py < 0 || py >= out.height[c]) continue;
         uint16_t* row = out.planes[c] + py * out.width[c];
         const size_t base = static_cast<size_t>(y - tc.y0) * w;
-        for (int64_t x = xa; x < xb; ++x) {
-            const size_t i = base + static_cast<size_t>(x - tc.x0);
-            int64_t v = reversible ? tc.buffer[i] : static_cast<int64_t>(std::floor(f[i] + 0.5f));
-            v += shift;
-            v = v < lo ? lo : v > hi ? hi : v;
-            row[x - out.origin_x[c]] = static_cast<uint16_t>(static_cast<uint32_t>(v) & mask);
-        }
+        for (int64_t x = xa; x < xb; ++x) row[x - out.origin_x[c]] = sample(base + static_cast<size_t>(x - tc.x0));
     }
     return true;
 }
@@ -677,7 +742,7 @@ bool Tile::Decode(const JPXPlanes& out) {
         return false;
     }
     for (int c = 0; c < im_.components; ++c)
-        if (comps_[c].buffer) Store(c, out);
+        if (comps_[c].buffer && !Store(c, out)) return false;
     return true;
 }
 
@@ -698,9 +763,9 @@ bool JPXDecodeTile(const JPXImage& image, const JPXStyle& style, int32_t tile, u
     bib_try(frame) {
         ok = t->Build();
         if (ok) ok = t->ReadPackets(data, length);
+        if (ok) ok = t->Decode(out);
         PDFFree(data);
         pending = nullptr;
-        if (ok) ok = t->Decode(out);
     }
     bib_catch(frame) {
         PDFFree(pending);
