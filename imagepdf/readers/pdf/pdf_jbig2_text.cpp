@@ -82,11 +82,12 @@ public:
     [[gnu::always_inline]] ContextWalk(PDFMQDecoder& mq, uint8_t* contexts)
         : mq_(mq), cx_(contexts), word_(PDFMQWord(contexts[1])) {}
     [[gnu::always_inline]] uint32_t Step() {
-        const uint32_t n0 = Child(0), n1 = Child(1);
-        const uint32_t w0 = PDFMQWord(cx_[n0]), w1 = PDFMQWord(cx_[n1]);
+        // The children are 2k and 2k + 1 (past 256, kept to nine bits with bit 8 set).
+        const uint32_t n0 = kWrap ? ((2 * node_) & 511) | (node_ & 256) : 2 * node_;
+        const uint32_t w0 = PDFMQWord(cx_[n0]), w1 = PDFMQWord(cx_[n0 + 1]);
         const uint32_t d = static_cast<uint32_t>(mq_.DecodeFlatWord(&cx_[node_], word_));
-        const uint32_t mask = 0u - d, next = n0 ^ ((n0 ^ n1) & mask);
-        word_ = w0 ^ ((w0 ^ w1) & mask);
+        const uint32_t next = n0 + d;
+        word_ = w0 ^ ((w0 ^ w1) & (0u - d));
         // Past 256 a node can be its own child (all 0s or all 1s): its word was loaded
         // before this decision moved its context on.
         if (kWrap && next == node_) [[unlikely]] word_ = PDFMQWord(cx_[next]);
@@ -96,8 +97,6 @@ public:
     uint32_t Node() const { return node_; }
 
 private:
-    uint32_t Child(uint32_t d) const { return kWrap ? ((2 * node_ + d) & 511) | (node_ & 256) : 2 * node_ + d; }
-
     PDFMQDecoder& mq_;
     uint8_t* const cx_;
     uint32_t node_ = 1;
