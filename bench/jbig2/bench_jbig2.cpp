@@ -79,11 +79,18 @@ int WritePages(const std::string& dir, int dpi) {
 
 int Write(const std::string& dir) { return WritePages(dir, 300) || WritePages(dir, 600); }
 
+// Read straight into a buffer of the file's size (a block buffer on the stack would
+// fault in pages of its own).
 std::vector<uint8_t> ReadFile(const char* path) {
     std::vector<uint8_t> bytes;
     if (FILE* f = fopen(path, "rb")) {
-        uint8_t block[65536];
-        for (size_t n; (n = fread(block, 1, sizeof block, f)) > 0;) bytes.insert(bytes.end(), block, block + n);
+        if (fseek(f, 0, SEEK_END) == 0) {
+            const long size = ftell(f);
+            if (size > 0 && fseek(f, 0, SEEK_SET) == 0) {
+                bytes.resize(static_cast<size_t>(size));
+                bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+            }
+        }
         fclose(f);
     }
     return bytes;
