@@ -5,11 +5,13 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 best() { printf '%s\n' "$@" | sort -g | head -n 1; }  # the shortest of the times given
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }  # seconds from stamp a to stamp b
 best_of_three() {  # command...; the best elapsed seconds of three runs (output dropped)
+    # The stamps are the shell's own clock: taken with $(now), each would start a subshell
+    # and a date process inside the interval (about 1.7 ms), counted as the command's time.
     local times=() a b
     for _ in 1 2 3; do
-        a=$(now)
+        a=${EPOCHREALTIME/,/.}
         "$@" >/dev/null 2>&1
-        b=$(now)
+        b=${EPOCHREALTIME/,/.}
         times+=("$(elapsed "$a" "$b")")
     done
     best "${times[@]}"

@@ -7,12 +7,18 @@
 #include <klcommon/kl_engine.h>
 #include <klcommon/kl_heap.h>
 
-inline void FuzzEngineHeap(int megabytes = 64) {
-    static bool ready = false;
-    if (ready) return;
+// The heap alone, for a host that only decodes: the task pools (half a megabyte cleared at
+// creation) serve the engine's cooperative tasks, which decoding a stream never starts.
+inline void DecoderHeap(int megabytes = 64) {
     impNativeSetHeapSize(megabytes);
     KlHeapPrepare(BGetAvailableMemSize());
     KlHeapCreate();
+}
+
+inline void FuzzEngineHeap(int megabytes = 64) {
+    static bool ready = false;
+    if (ready) return;
+    DecoderHeap(megabytes);
     KlPoolCreateLarge();
     KlPoolCreateSmall();
     ready = true;

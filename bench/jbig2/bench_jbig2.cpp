@@ -7,6 +7,9 @@
 // hash of its bytes (identity.sh's check that speed work leaves the output unchanged); a
 // file whose name ends in .jb2 is a page stream, any other is in the fuzz target's form
 // (two bytes of globals length, the globals, the page).
+// Each run is a process of its own, timed whole against jbig2dec's, so it starts as a host
+// that has the reader loaded would: the C++ library linked in (CMakeLists.txt), files read
+// through stdio, and of the engine only the heap the decoder allocates from.
 #include "../../fuzz/imagepdf_heap.h"
 #include "../../fuzz/pdf_drain.h"
 
@@ -16,18 +19,16 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-
 bool WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream f(path, std::ios::binary);
-    f << bytes;
-    return static_cast<bool>(f);
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && written;
 }
 
 int WritePages(const std::string& dir, int dpi) {
@@ -78,9 +79,21 @@ int WritePages(const std::string& dir, int dpi) {
 
 int Write(const std::string& dir) { return WritePages(dir, 300) || WritePages(dir, 600); }
 
+// Read straight into a buffer of the file's size (a block buffer on the stack would
+// fault in pages of its own).
 std::vector<uint8_t> ReadFile(const char* path) {
-    std::ifstream f(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    if (FILE* f = fopen(path, "rb")) {
+        if (fseek(f, 0, SEEK_END) == 0) {
+            const long size = ftell(f);
+            if (size > 0 && fseek(f, 0, SEEK_SET) == 0) {
+                bytes.resize(static_cast<size_t>(size));
+                bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+            }
+        }
+        fclose(f);
+    }
+    return bytes;
 }
 
 // The page's byte count, and with hash its FNV-1a hash.
@@ -129,7 +142,7 @@ int Digest(int count, char** paths) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--write") == 0) return Write(argv[2]);
-    FuzzEngineHeap();
+    DecoderHeap();
     if (argc >= 2 && strcmp(argv[1], "--digest") == 0) return Digest(argc - 2, argv + 2);
     if (argc < 2 || argc > 3) {
         fprintf(stderr, "usage: bench_jbig2 page.jb2 [globals.jb2] | --write dir | --digest file...\n");

@@ -14,11 +14,6 @@
 #include <climits>
 #include <cstring>
 
-void KlSetLastError(int32_t code) {
-    KlLastError = code;
-    KlErrorHook();
-}
-
 // ---------------------------------------------------------------- base
 
 KlInputStream::~KlInputStream() { KlInputStream::Close(); }

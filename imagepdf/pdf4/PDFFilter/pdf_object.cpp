@@ -3,7 +3,6 @@
 #include "pdf4/pdf_object.h"
 
 #include <pdfreader/pdf_stream.h>
-#include <pdfreader/pdf_xref.h>
 
 #include <klcommon/kl_engine.h>
 #include <klcommon/kl_try.h>
@@ -143,24 +142,16 @@ PDFObject* PDFObject::Copy(PDFObject* to) const {
     return to;
 }
 
-PDFObject* PDFObject::Fetch(PDFXRef* xref, PDFObject* to) const {
-    if (kind == kPDFRef && xref) return xref->Fetch(ref.num, ref.gen, to);
-    return Copy(to);
-}
-
 void PDFObject::ShallowCopyTo(PDFObject* to) const { memcpy(static_cast<void*>(to), this, sizeof(*this)); }
 
 int PDFObject::ArrayGetLength() const { return array->GetLength(); }
 void PDFObject::ArrayAdd(PDFObject* element) { array->Add(element); }
-PDFObject* PDFObject::ArrayGet(int i, PDFObject* to) const { return array->Get(i, to); }
 PDFObject* PDFObject::ArrayGetNF(int i, PDFObject* to) const { return array->GetNF(i, to); }
 int PDFObject::DictGetLength() const { return dict->GetLength(); }
 void PDFObject::DictAdd(char* key, PDFObject* value) { dict->Add(key, value); }
 void PDFObject::DictSet(const char* key, PDFObject* value) { dict->Set(key, value); }
-PDFObject* PDFObject::DictLookup(const char* key, PDFObject* to) const { return dict->Lookup(key, to); }
 PDFObject* PDFObject::DictLookupNF(const char* key, PDFObject* to) const { return dict->LookupNF(key, to); }
 const char* PDFObject::DictGetKey(int i) const { return dict->GetKey(i); }
-PDFObject* PDFObject::DictGetVal(int i, PDFObject* to) const { return dict->GetVal(i, to); }
 PDFObject* PDFObject::DictGetValNF(int i, PDFObject* to) const { return dict->GetValNF(i, to); }
 
 void PDFObject::StreamReset() { stream->Reset(); }
@@ -225,10 +216,6 @@ void PDFArray::Add(PDFObject* element) {
     }
     elements_[count_++] = *element;
 }
-PDFObject* PDFArray::Get(int i, PDFObject* to) const {
-    if (i < 0 || i >= count_) return to->InitNull();
-    return elements_[i].Fetch(xref_, to);
-}
 PDFObject* PDFArray::GetNF(int i, PDFObject* to) const {
     if (i < 0 || i >= count_) return to->InitNull();
     return elements_[i].Copy(to);
@@ -286,22 +273,9 @@ void PDFDict::Set(const char* key, PDFObject* value) {
     }
     Add(copy, value);
 }
-PDFObject* PDFDict::Lookup(const char* key, PDFObject* to) const {
-    const PDFDictEntry* e = Find(key);
-    return e ? e->value.Fetch(xref_, to) : to->InitNull();
-}
 PDFObject* PDFDict::LookupNF(const char* key, PDFObject* to) const {
     const PDFDictEntry* e = Find(key);
     return e ? e->value.Copy(to) : to->InitNull();
-}
-bool PDFDict::LookupInt(const char* key, const char* alternative, int32_t* value) const {
-    PDFObject o;
-    Lookup(key, &o);
-    if (o.IsNull() && alternative) Lookup(alternative, &o);
-    bool ok = o.IsInt();
-    if (ok) *value = o.integer;
-    o.Free();
-    return ok;
 }
 PDFRefValue PDFDict::LookupRef(const char* key) const {
     const PDFDictEntry* e = Find(key);
@@ -326,7 +300,6 @@ bool PDFDict::Remove(const char* key, char** key_out, PDFObject* value_out) {
     }
     return false;
 }
-PDFObject* PDFDict::GetVal(int i, PDFObject* to) const { return entries_[i].value.Fetch(xref_, to); }
 PDFDict* PDFDict::Copy() const {
     PDFDict* d = PDFNew<PDFDict>(xref_);
     if (!d) {

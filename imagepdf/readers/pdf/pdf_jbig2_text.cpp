@@ -69,36 +69,60 @@ struct PDFJBIG2Decoder::TextParams {
     int id_code_length = 0;   // Huffman symbol IDs of fixed length when ids is null
 };
 
-// False for out of band (and for values that do not fit 32 bits).
-// Both decode on a local copy of the decoder with every decision inline (see
-// DecodeInline): a text page decodes several integers and an ID per symbol instance.
-bool PDFJBIG2Decoder::DecodeInt(int which, int32_t* value) {
-    uint8_t* cx = int_contexts_ + which * 512;
-    uint32_t prev = 1;
-    PDFMQDecoder mq = mq_;
-    auto bit = [&]() __attribute__((always_inline)) {
-        int d = mq.DecodeInline(&cx[prev]);
-        prev = prev < 256 ? (prev << 1 | d) : (((prev << 1 | d) & 511) | 256);
+namespace {
+
+// The decisions of an integer or symbol-ID decoder: each is made on the context of a node
+// that the symbols so far name (from node 1, node k goes on to 2k + the symbol; an integer
+// decoder's nodes past 256 keep only their last eight symbols, kWrap). Both children's
+// context words are loaded while a decision is made, so that the next one waits on it only
+// through a select (its symbols are near-random, so a branch would mispredict).
+template <bool kWrap>
+class ContextWalk {
+public:
+    [[gnu::always_inline]] ContextWalk(PDFMQDecoder& mq, uint8_t* contexts)
+        : mq_(mq), cx_(contexts), word_(PDFMQWord(contexts[1])) {}
+    [[gnu::always_inline]] uint32_t Step() {
+        // The children are 2k and 2k + 1 (past 256, kept to nine bits with bit 8 set).
+        const uint32_t n0 = kWrap ? ((2 * node_) & 511) | (node_ & 256) : 2 * node_;
+        const uint32_t w0 = PDFMQWord(cx_[n0]), w1 = PDFMQWord(cx_[n0 + 1]);
+        const uint32_t d = static_cast<uint32_t>(mq_.DecodeFlatWord(&cx_[node_], word_));
+        const uint32_t next = n0 + d;
+        word_ = w0 ^ ((w0 ^ w1) & (0u - d));
+        // Past 256 a node can be its own child (all 0s or all 1s): its word was loaded
+        // before this decision moved its context on.
+        if (kWrap && next == node_) [[unlikely]] word_ = PDFMQWord(cx_[next]);
+        node_ = next;
         return d;
-    };
-    // The magnitude's bits are close to even odds: decided without a branch on each.
-    auto even_bit = [&]() __attribute__((always_inline)) {
-        int d = mq.DecodeFlat(&cx[prev]);
-        prev = prev < 256 ? (prev << 1 | d) : (((prev << 1 | d) & 511) | 256);
-        return d;
-    };
-    int sign = bit();
+    }
+    uint32_t Node() const { return node_; }
+
+private:
+    PDFMQDecoder& mq_;
+    uint8_t* const cx_;
+    uint32_t node_ = 1;
+    uint32_t word_;
+};
+
+// An integer from its decoder's 512 contexts; false for out of band (and for values that
+// do not fit 32 bits). Both decode on a local copy of the decoder, whose registers then stay
+// in machine registers: a text page decodes an integer or two and an ID per symbol instance.
+[[gnu::always_inline]] inline bool IntValue(PDFMQDecoder* state, uint8_t* contexts, int32_t* value) {
+    PDFMQDecoder mq = *state;
+    ContextWalk<true> walk(mq, contexts);
+    const uint32_t sign = walk.Step();
     int n;
     uint32_t offset;
-    if (!bit()) n = 2, offset = 0;
-    else if (!bit()) n = 4, offset = 4;
-    else if (!bit()) n = 6, offset = 20;
-    else if (!bit()) n = 8, offset = 84;
-    else if (!bit()) n = 12, offset = 340;
+    // The prefix's symbols decide the control flow; a region's values tend to keep to a few
+    // lengths, so these branches predict well where the decisions' own would not.
+    if (!walk.Step()) n = 2, offset = 0;
+    else if (!walk.Step()) n = 4, offset = 4;
+    else if (!walk.Step()) n = 6, offset = 20;
+    else if (!walk.Step()) n = 8, offset = 84;
+    else if (!walk.Step()) n = 12, offset = 340;
     else n = 32, offset = 4436;
     uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v = v << 1 | even_bit();
-    mq_ = mq;
+    for (int i = 0; i < n; ++i) v = v << 1 | walk.Step();
+    *state = mq;
     int64_t r = static_cast<int64_t>(v) + offset;
     if (sign) {
         if (r == 0) return false;
@@ -109,12 +133,44 @@ bool PDFJBIG2Decoder::DecodeInt(int which, int32_t* value) {
     return true;
 }
 
+// A symbol ID of bits bits; the contexts hold 2 << bits nodes, the children of every node
+// decided.
+[[gnu::always_inline]] inline uint32_t IdValue(PDFMQDecoder* state, uint8_t* contexts, int bits) {
+    PDFMQDecoder mq = *state;
+    ContextWalk<false> walk(mq, contexts);
+    for (int i = 0; i < bits; ++i) walk.Step();
+    *state = mq;
+    return walk.Node() - (1u << bits);
+}
+
+// Every decision ends in a count of leading zeros that the next decision waits for, so
+// both are also built for processors with LZCNT (PDFMQHasLzcnt); the results are the same.
+bool IntPortable(PDFMQDecoder* state, uint8_t* contexts, int32_t* value) { return IntValue(state, contexts, value); }
+uint32_t IdPortable(PDFMQDecoder* state, uint8_t* contexts, int bits) { return IdValue(state, contexts, bits); }
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("lzcnt")]] bool IntLzcnt(PDFMQDecoder* state, uint8_t* contexts, int32_t* value) {
+    return IntValue(state, contexts, value);
+}
+[[gnu::target("lzcnt")]] uint32_t IdLzcnt(PDFMQDecoder* state, uint8_t* contexts, int bits) {
+    return IdValue(state, contexts, bits);
+}
+#endif
+
+}  // namespace
+
+bool PDFJBIG2Decoder::DecodeInt(int which, int32_t* value) {
+    uint8_t* contexts = int_contexts_ + which * 512;
+#if defined(__x86_64__) || defined(__i386__)
+    if (PDFMQHasLzcnt()) return IntLzcnt(&mq_, contexts, value);
+#endif
+    return IntPortable(&mq_, contexts, value);
+}
+
 uint32_t PDFJBIG2Decoder::DecodeId() {
-    uint32_t prev = 1;
-    PDFMQDecoder mq = mq_;
-    for (int i = 0; i < id_bits_; ++i) prev = prev << 1 | mq.DecodeFlat(&id_contexts_[prev]);
-    mq_ = mq;
-    return prev - (1u << id_bits_);
+#if defined(__x86_64__) || defined(__i386__)
+    if (PDFMQHasLzcnt()) return IdLzcnt(&mq_, id_contexts_, id_bits_);
+#endif
+    return IdPortable(&mq_, id_contexts_, id_bits_);
 }
 
 bool PDFJBIG2Decoder::ResetIdContexts(int code_length) {

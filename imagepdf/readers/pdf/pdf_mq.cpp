@@ -1,6 +1,10 @@
 // The MQ decoder's start and its out-of-line exchanges (the common case stays inline).
 #include "pdfreader/pdf_mq.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
 constexpr PDFMQState kPDFMQStates[47] = {
     {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
     {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
@@ -54,3 +58,15 @@ void PDFMQDecoder::Start(const uint8_t* data, size_t length) {
 int PDFMQDecoder::Upper(uint8_t* context) { return Exchange(context, true); }
 
 int PDFMQDecoder::Lower(uint8_t* context) { return Exchange(context, false); }
+
+bool PDFMQHasLzcnt() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = [] {
+        unsigned a, b, c, d;
+        return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT) != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}

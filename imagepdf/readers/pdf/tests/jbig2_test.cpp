@@ -449,6 +449,33 @@ TEST_F(Jbig2, ArithmeticTextRegionsDecodeToTheirPages) {
     }
 }
 
+TEST_F(Jbig2, IntegersOfEveryLengthPlaceTheirSymbols) {
+    // Two lines whose gaps (S deltas) and first offsets take values of each of the integer
+    // decoder's six lengths, at both ends of each and with either sign, among them values
+    // whose bits run to nine or more equal symbols (past 256 a context node is then its own
+    // next node: 340-355, 4435, 4436 with its 32 zero bits, 4947 with nine ones).
+    const std::vector<Image> glyphs = Glyphs();
+    const int gaps[] = {0, 1, 3, 4, 19, 20, 83, 84, 339, 340, 347, 355, 356, 4435, 4436, 4947, 5000, -1, -2, 2, 21};
+    std::vector<jbig2w::Instance> text;
+    int width = 0;
+    for (int line = 0; line < 2; ++line) {
+        int x = line == 0 ? 347 : 2, y = 2 + line * 17;
+        for (size_t i = 0; i < std::size(gaps); ++i) {
+            const auto id = static_cast<uint32_t>((i * 3 + static_cast<size_t>(line)) % glyphs.size());
+            text.push_back({id, x, y, nullptr});
+            width = std::max(width, x + glyphs[id].width);
+            // The next S is the last column of this one plus the gap (corner top left).
+            x += glyphs[id].width - 1 + gaps[(i + static_cast<size_t>(line) * 5) % std::size(gaps)];
+        }
+    }
+    width += 3;
+    jbig2w::TextOptions o;
+    std::string dict = Segment(1, 0, {}, 1, jbig2w::SymbolDict({}, AsNew(glyphs), {}));
+    std::string region = Segment(2, 6, {1}, 1, jbig2w::TextRegion(width, 40, 0, 0, 0, glyphs, text, o));
+    ExpectPage(Page(jbig2w::Blank(width, 40), dict + region), "", TextPage(width, 40, 0, 0, width, 40, glyphs, text, o),
+               "integers of every length");
+}
+
 TEST_F(Jbig2, PageSizedRegionsOverABlankPage) {
     // A text or generic region covering the whole page, over either default pixel, with
     // each operator (some give the region back over that pixel, others do not); a second

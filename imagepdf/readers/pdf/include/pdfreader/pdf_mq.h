@@ -40,6 +40,11 @@ extern const PDFMQWordStates kPDFMQWordStates;
 // The context word of a context byte.
 inline uint32_t PDFMQWord(uint8_t context) { return kPDFMQByteStates.s[context].qe | context; }
 
+// True where the processor counts leading zeros in one instruction (LZCNT): every
+// decision ends in such a count on the path the next decision waits for, and BSR with its
+// correction takes several cycles more, so hot decoders may be built for it as well.
+bool PDFMQHasLzcnt();
+
 class PDFMQDecoder {
 public:
     // Starts decoding data[0..length); the bytes are borrowed, not copied.
@@ -140,6 +145,35 @@ public:
         }
         return static_cast<int>((cx & 1) ^ lps);
     }
+    // The same on a context whose word (PDFMQWord of its byte) the caller has loaded, for
+    // decoders whose next context is known only from this symbol: they load both
+    // candidates' words while this decision is made, and the next decision then waits on
+    // this one through a select rather than through loads of its context and its Qe.
+    [[gnu::always_inline]] int DecodeFlatWord(uint8_t* context, uint32_t word) {
+        const uint32_t qe = word & 0xFFFF0000u;
+        const uint32_t a = a_ - qe;
+        const uint32_t lps = static_cast<uint32_t>(c_ >= qe) ^ static_cast<uint32_t>(a >= qe);
+        TakeSubInterval(qe, a);
+        const uint32_t keep = 0u - (a_ >> 31);
+        const uint32_t next = kPDFMQWordStates.s[word & 0xFF].after[lps];
+        *context = static_cast<uint8_t>(next ^ ((next ^ word) & keep));
+        int n = __builtin_clz(a_);
+        // Near-even symbols renormalise nearly every time and use up the register's bits
+        // every few decisions: the shifts are taken in at most three pieces, a byte read
+        // between them exactly where one at a time would read it (when the bits run out
+        // and more shifts remain), rather than bit by bit.
+        while (ct_ < n) [[unlikely]] {
+            a_ <<= ct_;
+            c_ <<= ct_;
+            n -= ct_;
+            ct_ = 0;
+            ByteIn();
+        }
+        a_ <<= n;
+        c_ <<= n;
+        ct_ -= n;
+        return static_cast<int>((word & 1) ^ lps);
+    }
     // n decisions in a row on one context that stays as it is: when the registers show
     // that each would take the upper sub-interval with no renormalisation (so each gives
     // the context's more probable symbol), all n are taken at once, the registers moving
@@ -158,6 +192,25 @@ public:
     bool Exhausted() const { return fed_past_end_ > 16; }
 
 private:
+    // The registers on the sub-interval the code register falls in, a = interval - qe being
+    // the upper one's size: two conditional moves on one comparison, the shortest way to
+    // what the next decision waits on (GCC makes masks or branches of any C++ form).
+    [[gnu::always_inline]] void TakeSubInterval(uint32_t qe, uint32_t a) {
+#if defined(__x86_64__) || defined(__i386__)
+        uint32_t interval = qe, code = c_;
+        const uint32_t reduced = c_ - qe;
+        asm("cmpl %[qe], %[c]\n\tcmovael %[a], %[interval]\n\tcmovael %[reduced], %[code]"
+            : [interval] "+r"(interval), [code] "+r"(code)
+            : [qe] "r"(qe), [c] "r"(c_), [a] "r"(a), [reduced] "r"(reduced)
+            : "cc");
+        a_ = interval;
+        c_ = code;
+#else
+        const uint32_t upper = 0u - static_cast<uint32_t>(c_ >= qe);
+        c_ -= qe & upper;
+        a_ = qe ^ ((a ^ qe) & upper);
+#endif
+    }
     template <bool kInline>
     [[gnu::always_inline]] int DecodeWith(uint8_t* context) {
         const uint32_t qe = kPDFMQByteStates.s[*context].qe;
