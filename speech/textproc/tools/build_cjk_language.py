@@ -663,11 +663,70 @@ def time_rules(lang, regex, tables, unread, spelled):
     return rules
 
 
+# Money written with a sign before the number ($5, ¥1200): said as the number and then the
+# currency (五美元, 一千二百元; Japanese 五ドル, 千二百円). The sign and the first digits share the
+# parser's first piece ("$12" "00", "¥1" "200"); the pieces' words come from the number's
+# reading as for the plain numbers (and the builder checks they depend only on the piece and
+# the digit before it), the currency's after the last. Up to five digits; a longer run, or one
+# with a mark, is left to the rules below.
+CURRENCIES = {'cn': (('$', '美 元'), ('¥', '元'), ('£', '英 镑')),
+              'hk': (('$', '元'), ('¥', '元'), ('£', '英鎊')),
+              'jp': (('$', 'ドル'), ('¥', '円'), ('£', 'ポンド'))}
+
+
+def money_rules(lang):
+    if lang not in CURRENCIES:
+        return ''
+    tables, regex, rules = {}, {}, ''
+    keep = "<replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n"
+    for c, (sign, currency) in enumerate(CURRENCIES[lang]):
+        first = 3 - len(sign.encode())
+        for n in range(5, 0, -1):   # longer amounts first: a shorter one's guard would stop them
+            sizes = [min(first, n)] + [3] * ((n - first) // 3) + ([(n - first) % 3] if n > first and (n - first) % 3 else [])
+            name = 'money%d_%d' % (c, n)
+            for v in range(10 ** (n - 1) if n > 1 else 1, 10 ** n):
+                text, at, said = str(v), 0, []
+                for j, size in enumerate(sizes):
+                    at += size
+                    words = NUMBER_READING[lang](int(text[:at].ljust(n, '0')))
+                    value = ' '.join(words[len(said):] + ([currency] if j == len(sizes) - 1 else [])) or ' '
+                    table = '%s_%d%s' % (name, j, '_z' if j and text[at - size - 1] == '0' else '')
+                    key = (sign if j == 0 else '') + text[at - size:at]   # the head is matched with its sign
+                    if tables.setdefault(table, {}).setdefault(key, value) != value:
+                        sys.exit('build_cjk_language: the reading of piece %s of %s%s depends on more than the digit '
+                                 'before it' % (text[at - size:at], sign, text))
+                    said = words
+            for zeros in itertools.product((True, False), repeat=len(sizes) - 1):
+                if zeros and zeros[0] and sizes[0] == 1:
+                    continue   # a one-digit head is the leading digit, never 0
+                cut = '%s_%s' % (name, ''.join('z' if z else 'n' for z in zeros))
+                classes = []
+                for j, size in enumerate(sizes):
+                    chars = ['[1-9]' if j == 0 and k == 0 else '[0-9]' for k in range(size)]
+                    if j + 1 < len(sizes):   # the digit before the next piece
+                        chars[-1] = '0' if zeros[j] else '[1-9]'
+                    classes.append(''.join(chars))
+                classes[0] = re.escape(sign) + classes[0]
+                match = "<com name='R:digits' in='n+00'/>"
+                for j, cls in enumerate(classes):
+                    regex['%s_%d' % (cut, j)] = '^%s$' % cls
+                    match += "<com name='R:%s_%d' in='T+%02d'/>" % (cut, j, j)
+                # more digits or a mark after the shape: not this amount
+                rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:mark_first' in='T+%02d'/>"
+                          "</match>" % (cut, match, len(sizes)) + keep)
+                replace = ''.join("<com name='L:%s_%d%s' in='c%02d' out='n+%02d:00X'/>"
+                                  % (name, j, '_z' if j and zeros[j - 1] else '', j + 1, j) for j in range(len(sizes)))
+                rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
+                          % (cut, match, replace))
+    return (''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items()) +
+            ''.join(_lookup(n, t) for n, t in sorted(tables.items())) + rules)
+
+
 def spelling_rules(template, lang=''):
     """The template's rules with one that spells a word made only of letters and digits,
     and the language's number rules before it."""
     rule = "<regex name='novowel'><![CDATA[^%s+$]]></regex>\n" % SPELLED
-    numbers = separator_rules(lang) + number_rules(lang)
+    numbers = separator_rules(lang) + money_rules(lang) + number_rules(lang)
     if "<ordering name='default' sequence=''/>" not in template:
         sys.exit('build_cjk_language: the template rules have no empty default ordering to put the rules in')
     ordering = "<ordering name='default' sequence='%s'/>\n" % ('numbers' if numbers else '')
