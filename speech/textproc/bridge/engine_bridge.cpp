@@ -341,6 +341,10 @@ int Process_MVTP(void) {
     stTTSVar* v = gTI_pVariable;
     ClearSentence(v);
     outputFull = 0;
+    // A word the rules made without a span of its own (the first words a number is read as)
+    // takes the running position, which counts within this sentence: carried over from the
+    // sentence before, it put such a word at the start of a later sentence beyond the text.
+    normBufferPos = 0;
     if (!tpc) return 0;
     MVTP_tpc_set_phrase_callback(tpc, phrase_callback, v, &normBufferPos, &outputFull);
     MVTP_tpc_process(tpc, g_szSentence, static_cast<int>(std::strlen(g_szSentence)), 1);

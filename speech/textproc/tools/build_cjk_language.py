@@ -27,6 +27,7 @@ reads alone is kept; of the longer words, those of --text first, then the first 
 import glob
 import itertools
 import os
+import re
 import shutil
 import sys
 
@@ -257,30 +258,55 @@ def _words(table):
 
 
 def number_rules(lang):
-    """Rules that read a number whole (123: 一百二十三, 2006: 两千零六), or ''.
+    """Rules that read a number whole (123: 一百二十三, 2006: 两千零六; Japanese 300: 三百), or ''.
 
-    The light parser hands a number over in pieces of at most three digits. A piece that
-    stands alone is read by the Chinese number routine over three tables: digitlkp_base,
+    The light parser hands a number over in pieces of at most three digits. A Chinese piece
+    that stands alone is read by the Chinese number routine over three tables: digitlkp_base,
     the parent (the join 零 before a remainder below ten: 一百零五), digitlkp for a whole
     number and the last units (ten alone is 十; a silent join: 一百二十三) and
-    digitlkp_ten_twenty for the teens after a hundred (一百一十). Longer numbers: piece_rules."""
-    if lang not in NUMERALS:
+    digitlkp_ten_twenty for the teens after a hundred (一百一十). A Japanese one is looked up
+    whole: its words are the number words the lexicon reads with their sound changes.
+    Longer numbers: piece_rules."""
+    if lang not in NUMBER_READING:
         return ''
-    digits, ten, hundred, _, _, _, zero, _ = NUMERALS[lang]
-    d = dict(zip('0123456789', digits))
-    tens = {str(10 * t): (d[str(t)] if t > 1 else '') + ten for t in range(1, 10)}
-    teens = {str(10 + u): ten + (d[str(u)] if u else '') for u in range(10)}
-    twos = {str(10 * t + 2): d[str(t)] + ten + d['2'] for t in range(2, 10)}
-    scales = {'hundred': hundred, 'hundred_plural': hundred}
-    base = {**d, **tens, **teens, **twos, **scales, 'parent': 'digitlkp_base', 'hundred_join': zero, 'tens_join': ''}
-    silent = {'hundred_join': ' '}
-    case = {**base, **silent}
-    upper = {**d, **tens, **twos, **scales, **{k: d[k[0]] + ten + (d[k[1]] if k[1] != '0' else '') for k in teens},
-             **silent}
-    out = ''.join(_lookup(n, _words(t)) for n, t in (('digitlkp_base', base), ('digitlkp', case),
-                                                      ('digitlkp_ten_twenty', upper)))
-    out += "<regex name='digits'><![CDATA[^[0-9]{1,3}$]]></regex>\n"
-    out += "<hrule name='numbers_zh' separator=','/>\n"
+    counters = ''
+    if lang == 'jp':
+        out = _lookup('ja_number', {str(n): ' '.join(japanese_number(n)) for n in range(1, 1000)})
+        reader, element = 'L:ja_number', "<regex name='whole'><![CDATA[^[1-9][0-9]{0,2}$]]></regex>\n"
+        # 3時 さんじ, 45分 よんじゅう ごふん: the number and its counter said as one
+        # (3月5日 さんがつ いつか: a day only after a month, as 1日 alone may be いちにち, one day)
+        counted = (('hour', '時', '^[0-9]$|^1[0-9]$|^2[0-4]$', lambda n: [w for w, _ in _japanese_time(n, 0, 0, 0)]),
+                   ('minute', '分', '^[1-9]$|^[1-5][0-9]$', lambda n: [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]),
+                   ('month', '月', '^[1-9]$|^1[0-2]$', lambda n: [JA_MONTHS[n]]),
+                   ('day', '日', '^[1-9]$|^[12][0-9]$|^3[01]$',
+                    lambda n: [JA_DAYS[n]] if n in JA_DAYS else japanese_number(n) + [JA_DAY]))
+        for name, counter, digits, words in counted:
+            keys = [str(n) for n in range(60) if re.match(digits, str(n))]
+            after = "<com name='R:month_counter' in='T-01'/>" if name == 'day' else ''
+            counters += _lookup('ja_%s' % name, {k: ' '.join(words(int(k))) for k in keys})
+            counters += _lookup('ja_%s_said' % name, {counter: ' '})
+            counters += ("<regex name='%s'><![CDATA[%s]]></regex>\n<regex name='%s_counter'><![CDATA[^%s$]]></regex>\n"
+                         "<rule name='%s' type='numbers'><match><com name='R:%s' in='n+00'/>"
+                         "<com name='R:%s_counter' in='T+01'/>%s</match>\n  <replace><com name='L:ja_%s' in='c00' "
+                         "out='n+00:00X'/><com name='L:ja_%s_said' in='c01' out='n+01:00X'/></replace></rule>\n"
+                         % (name, digits, name, counter, name, name, name, after, name, name))
+    else:
+        digits, ten, hundred, _, _, _, zero, _ = NUMERALS[lang]
+        d = dict(zip('0123456789', digits))
+        tens = {str(10 * t): (d[str(t)] if t > 1 else '') + ten for t in range(1, 10)}
+        teens = {str(10 + u): ten + (d[str(u)] if u else '') for u in range(10)}
+        twos = {str(10 * t + 2): d[str(t)] + ten + d['2'] for t in range(2, 10)}
+        scales = {'hundred': hundred, 'hundred_plural': hundred}
+        base = {**d, **tens, **teens, **twos, **scales, 'parent': 'digitlkp_base', 'hundred_join': zero,
+                'tens_join': ''}
+        silent = {'hundred_join': ' '}
+        case = {**base, **silent}
+        upper = {**d, **tens, **twos, **scales,
+                 **{k: d[k[0]] + ten + (d[k[1]] if k[1] != '0' else '') for k in teens}, **silent}
+        out = ''.join(_lookup(n, _words(t)) for n, t in (('digitlkp_base', base), ('digitlkp', case),
+                                                          ('digitlkp_ten_twenty', upper)))
+        reader, element = 'H:numbers_zh', "<hrule name='numbers_zh' separator=','/>\n"
+    out += "<regex name='digits'><![CDATA[^[0-9]{1,3}$]]></regex>\n" + element
     out += piece_rules(lang)
     # A piece beside other digits that no rule above reads (a run of eight digits or more, a
     # leading zero) is left as it is, spelled digit by digit, never read as a number of its own
@@ -288,8 +314,10 @@ def number_rules(lang):
         out += ("<rule name='%s_piece' type='numbers'><match><com name='R:digits' in='n+00'/>"
                 "<com name='R:%s' in='%s'/></match>\n"
                 "  <replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n" % (regex, regex, side))
-    out += ("<rule name='number' type='numbers'><match><com name='R:digits' in='n+00'/></match>\n"
-            "  <replace><com name='H:numbers_zh' in='c00' out='n+00:00X'/></replace></rule>\n")
+    out += counters
+    out += ("<rule name='number' type='numbers'><match><com name='R:%s' in='n+00'/></match>\n"
+            % ('whole' if lang == 'jp' else 'digits') +   # 0 and a leading zero: spelled
+            "  <replace><com name='%s' in='c00' out='n+00:00X'/></replace></rule>\n" % reader)
     return out
 
 
@@ -329,6 +357,54 @@ def chinese_number(n, lang):
     return out
 
 
+# Japanese number words: a digit with its unit is one word, read with the sound changes a
+# speaker makes (三百 さんびゃく, 六百 ろっぴゃく, 三千 さんぜん, 八千 はっせん); one alone
+# before 十, 百 and 千 is not said (百, not 一百), before 万 it is (一万 いちまん).
+JA_DIGITS = dict(zip('一二三四五六七八九', 'イチ ニ サン ヨン ゴ ロク ナナ ハチ キュウ'.split()))
+JA_DIGITS_OF = dict(enumerate(' 一二三四五六七八九'))
+JA_UNITS = (('千', 'セン', {'三': 'サンゼン', '八': 'ハッセン'}),
+            ('百', 'ヒャク', {'三': 'サンビャク', '六': 'ロッピャク', '八': 'ハッピャク'}),
+            ('十', 'ジュウ', {}))
+
+
+def japanese_number_words():
+    """(word, katakana reading) of every word japanese_number gives."""
+    out = list(JA_DIGITS.items()) + [('万', 'マン')]
+    for unit, reading, changed in JA_UNITS:
+        out.append((unit, reading))
+        out += [(d + unit, changed.get(d, r + reading)) for d, r in JA_DIGITS.items() if d != '一']
+    return out
+
+
+def japanese_number(n):
+    """The words that read 1 <= n < 10**8 in Japanese (12345: 一 万 二千 三百 四十 五)."""
+    def group(v):
+        out = []
+        for d, unit in zip('%04d' % v, [u for u, _, _ in JA_UNITS] + ['']):
+            if d != '0':
+                out.append(('' if unit and d == '1' else JA_DIGITS_OF[int(d)]) + unit)
+        return out
+
+    if n == 0:
+        return ['ゼロ']
+    return (group(n // 10**4) + ['万'] if n >= 10**4 else []) + group(n % 10**4)
+
+
+def check_japanese_numbers():
+    """Stops unless japanese_number reads as num2words does (Debian's python3-num2words)."""
+    from num2words import num2words
+    reading = dict(japanese_number_words())
+    values = [a * 10**4 + b for a in range(1000) for b in (0, 1, 10, 100, 1000, 6, 2006, 3800, 9999)]
+    values += [a * 10**4 + b for a in (0, 1, 3, 100, 6080) for b in range(10**4)]
+    for v in values:
+        if v and hiragana(''.join(reading[w] for w in japanese_number(v))) != num2words(v, lang='ja', reading=True):
+            sys.exit('build_cjk_language: %d read %s' % (v, ' '.join(japanese_number(v))))
+
+
+NUMBER_READING = {'cn': lambda n: chinese_number(n, 'cn'), 'hk': lambda n: chinese_number(n, 'hk'),
+                  'jp': japanese_number}
+
+
 # Numbers of four to seven digits as the light parser cuts them: pieces of three digits,
 # the last one shorter (1234567: 123 456 7). Each piece's words are what the number's
 # reading adds over the reading of the digits before it with zeros for the rest, which
@@ -347,20 +423,23 @@ def piece_rules(lang):
             sys.exit('build_cjk_language: the reading of piece %s of %s depends on more than the digit before it'
                      % (key, name))
 
+    def walk(length, shape, prefix, before):
+        # every number of the shape, each start of it read once
+        i = [sum(shape[:k]) for k in range(len(shape))].index(len(prefix))
+        size = shape[i]
+        for v in range(10 ** (size - 1) if i == 0 else 0, 10 ** size):
+            piece = '%0*d' % (size, v)
+            words = NUMBER_READING[lang](int((prefix + piece).ljust(length, '0')))
+            name = 'zh_head%d' % length if i == 0 else 'zh_piece%d_%d%s' % (length, i, '_z' if prefix[-1] == '0' else '')
+            add(name, piece, words[len(before):])
+            if i + 1 < len(shape):
+                walk(length, shape, prefix + piece, words)
+
     for length, shape in PIECE_SHAPES:
-        for n in range(10 ** (length - 1), 10 ** length):
-            text = str(n)
-            at, before = 0, []
-            for i, size in enumerate(shape):
-                piece = text[at:at + size]
-                at += size
-                words = chinese_number(int(text[:at].ljust(length, '0')), lang)
-                name = 'zh_head%d' % length if i == 0 else 'zh_piece%d_%d%s' % (length, i, '_z' if text[at - size - 1] == '0' else '')
-                add(name, piece, words[len(before):])
-                before = words
+        walk(length, shape, '', [])
     regex = {'head_0': '^[1-9][0-9]0$', 'head_1': '^[1-9][0-9][1-9]$', 'mid_0': '^[0-9][0-9]0$',
              'mid_1': '^[0-9][0-9][1-9]$', 'piece3': '^[0-9]{3}$', 'piece2': '^[0-9]{2}$', 'piece1': '^[0-9]$',
-             'piece23': '^[0-9]{2,3}$', 'digit_first': '^[.,]?[0-9]', 'digit_last': '[0-9][.,]?$'}
+             'piece23': '^[0-9]{2,3}$', 'digit_first': '^[.,:]?[0-9]', 'digit_last': '[0-9][.,:]?$'}
     rules = ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
     rules += ''.join(_lookup(n, t) for n, t in sorted(tables.items()))
     # longer runs first: a run of eight digits or more (which the bridge spells before) is left alone
@@ -373,6 +452,12 @@ def piece_rules(lang):
               "<com name='R:piece23' in='T+02'/></match>" + keep)
     rules += ("<rule name='digits_after' type='numbers'><match><com name='R:digits' in='n+00'/>"
               "<com name='R:digit_last' in='T-01'/></match>" + keep)
+    if lang != 'jp':
+        # a year is said digit by digit (2026年: 二零二六年); Japanese says it as a number
+        rules += ("<regex name='year'><![CDATA[^年$]]></regex>\n<rule name='year' type='numbers'><match>"
+                  "<com name='R:piece3' in='n+00'/><com name='R:piece1' in='T+01'/><com name='R:year' in='T+02'/>"
+                  "</match>\n  <replace><com name='L:spell_marked' in='c00' out='n+00:00X'/>"
+                  "<com name='L:spell_marked' in='c01' out='n+01:00X'/></replace></rule>\n")
     for length, shape in PIECE_SHAPES:
         variants = [('0', '_z'), ('1', '')]
         for head_end, z1 in variants:
@@ -411,8 +496,8 @@ def _cut(text):
 def _separated_reading(text, length, lang):
     """Words for the start `text` of a separated number whose integer has `length` digits."""
     integer, point, fraction = text.partition('.')
-    numerals = NUMERALS[lang][0]
-    return (chinese_number(int(integer.replace(',', '').ljust(length, '0')), lang) +
+    numerals = ['ゼロ'] + list(JA_DIGITS) if lang == 'jp' else NUMERALS[lang][0]
+    return (NUMBER_READING[lang](int(integer.replace(',', '').ljust(length, '0'))) +
             ([POINT[lang]] + [numerals[int(c)] for c in fraction] if point else []))
 
 
@@ -422,20 +507,21 @@ def separator_rules(lang):
     numerals = NUMERALS[lang][0] if lang in NUMERALS else '0123456789'
     spell = {}
     for n in (1, 2, 3):
-        for key in map(''.join, itertools.product('0123456789.,', repeat=n)):
+        for key in map(''.join, itertools.product('0123456789.,:', repeat=n)):
             if any(c.isdigit() for c in key):
-                words = [numerals[int(c)] if c.isdigit() else POINT[lang] for c in key if c != ',']
+                words = [numerals[int(c)] if c.isdigit() else POINT[lang] for c in key if c not in ',:']
                 spell[key] = ' '.join(words) or ' '
     # no group in the pattern: a rule's match is the first group where there is one
-    regex = {'marked': '^[0-9.,]*[0-9][.,][0-9.,]*$|^[0-9.,]*[.,][0-9][0-9.,]*$', 'mark_inner': '^[0-9.,]*[.,][0-9][0-9.,]*$', 'mark_last': '[0-9][.,]?$',
-             'mark_first': '^[.,]?[0-9]', 'unread': '^[0-9.,]+$'}
+    regex = {'marked': '^[0-9.,:]*[0-9][.,:][0-9.,:]*$|^[0-9.,:]*[.,:][0-9][0-9.,:]*$',
+             'mark_inner': '^[0-9.,:]*[.,:][0-9][0-9.,:]*$', 'mark_last': '[0-9][.,:]?$',
+             'mark_first': '^[.,:]?[0-9]', 'unread': '^[0-9.,:]+$'}
     # a piece a rule has read already keeps its raw text, but its normal form is the words
     unread = "<com name='R:unread' in='n+00'/>"
     spelled = "<replace><com name='L:spell_marked' in='c00' out='n+00:00X'/></replace></rule>\n"
     rules = ("<rule name='marked_after' type='numbers'><match><com name='R:marked' in='T+00'/>"
              "<com name='R:mark_last' in='T-01'/>" + unread + "</match>" + spelled)
     tables = {'spell_marked': spell}
-    for s, shape in enumerate(SEPARATED if lang in NUMERALS else ()):
+    for s, shape in enumerate(SEPARATED):
         length = len(shape.split('.')[0].replace(',', ''))
         pieces = len(_cut(shape))
         digit_at = [i for i, c in enumerate(shape) if c == 'd']
@@ -476,6 +562,7 @@ def separator_rules(lang):
                               % (s, j, '_z' if j and zeros[j - 1] else '', j, j) for j in range(pieces))
             rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
                       % (name, match, replace))
+    rules += time_rules(lang, regex, tables, unread, spelled)
     # a mark at a piece's end is punctuation unless digits follow it (我有12,你呢: 十二)
     rules += ("<rule name='marked_end' type='numbers'><match><com name='R:marked' in='T+00'/>"
               "<com name='R:mark_first' in='T+01'/>" + unread + "</match>" + spelled)
@@ -484,11 +571,162 @@ def separator_rules(lang):
             ''.join(_lookup(n, t) for n, t in sorted(tables.items())) + rules)
 
 
+# Times of day, 3:45 and 15:30, cut like the numbers above ("3:4" "5", "15:" "30"): the hour,
+# 点 (Japanese 時), the minutes and 分; a whole hour is the hour alone (3:00: 三点), minutes
+# below ten take 零 (3:05: 三点零五分), and two o'clock counts with 两 (两点). A word belongs to
+# the piece that holds its first digit, so a piece's words depend only on the piece and on
+# whether the digit before it is 0 (the builder checks). Hours past 23 and minutes past 59
+# are no time: their digits are spelled.
+# shape: the patterns of its two pieces
+TIMES = {'dd:dd': ('[01][0-9]:|2[0-3]:', '[0-5][0-9]'), 'd:dd': ('[0-9]:[0-5]', '[0-9]')}
+HOUR = {'cn': '点', 'hk': '點', 'jp': ''}
+MINUTE = '分'
+# Japanese says the hour and the minutes with the counter fused on (四時 よじ, 五分 ごふん,
+# 十分 じゅっぷん); those words are written in kana, as the kanji (十分 じゅうぶん, enough) mean
+# something else in running text. The tens of minutes are said apart (四 十 五分).
+JA_HOURS = dict(zip(range(10), 'れいじ いちじ にじ さんじ よじ ごじ ろくじ しちじ はちじ くじ'.split()))
+JA_MINUTES = dict(zip(range(1, 10), 'いっぷん にふん さんぷん よんぷん ごふん ろっぷん ななふん はっぷん きゅうふん'.split()))
+JA_TENS = ('じゅうじ', 'じゅっぷん')
+# dates: the months, and the days that have words of their own (3日 みっか); the others are
+# the number and にち (11日 じゅう いち にち)
+JA_MONTHS = dict(zip(range(1, 13), 'いちがつ にがつ さんがつ しがつ ごがつ ろくがつ しちがつ はちがつ くがつ じゅうがつ '
+                                   'じゅういちがつ じゅうにがつ'.split()))
+JA_DAYS = dict(zip((1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 20, 24), 'ついたち ふつか みっか よっか いつか むいか なのか ようか '
+                   'ここのか とおか じゅうよっか はつか にじゅうよっか'.split()))
+JA_DAY = 'にち'
+
+
+def japanese_time_words():
+    return (list(JA_HOURS.values()) + list(JA_MINUTES.values()) + list(JA_TENS) + list(JA_MONTHS.values()) +
+            list(JA_DAYS.values()) + [JA_DAY])
+
+
+def _japanese_time(h, m, tens, units):
+    """The words of the time h:m, each with the index of the character it belongs to."""
+    words = ([] if h < 10 else [] if h % 10 == 0 and h < 20 else [JA_DIGITS_OF[h // 10]] if h % 10 == 0 else
+             japanese_number(h // 10 * 10))
+    hour = [(w, 0) for w in words + [JA_TENS[0] if h % 10 == 0 and h else JA_HOURS[h % 10]]]
+    if not m:
+        return hour
+    out = [(JA_DIGITS_OF[m // 10], tens)] if m >= 20 else []
+    if m % 10 == 0:
+        return hour + out + [(JA_TENS[1], units)]
+    return hour + out + ([('十', units)] if m >= 10 else []) + [(JA_MINUTES[m % 10], units)]
+
+
+def _time_words(text, lang):
+    """Each word of the time `text` with the index of the character it belongs to."""
+    hour, minute = text.split(':')
+    colon, tens, units = len(hour), len(hour) + 1, len(hour) + 2
+    h, m = int(hour), int(minute)
+    if lang == 'jp':
+        return _japanese_time(h, m, tens, units)
+    out = [(w, 0) for w in ([NUMERALS[lang][7]] if h == 2 else chinese_number(h, lang))] + [(HOUR[lang], colon)]
+    if m:
+        if m < 10:   # the 零 goes with the digit: 3:0 alone may be a whole hour
+            out += [(NUMERALS[lang][6], units), (NUMERALS[lang][0][m], units)]
+        else:
+            said = chinese_number(m, lang)
+            out += [(w, tens) for w in said[:-1]] + [(said[-1], units if m % 10 else tens)]
+        out.append((MINUTE, units))
+    return out
+
+
+def time_rules(lang, regex, tables, unread, spelled):
+    if lang not in HOUR:
+        return ''
+    rules = ''
+    for t, (shape, classes) in enumerate(TIMES.items()):
+        before = 2   # the character before the second piece: the colon, or the minutes' tens
+        name = 'time%d' % t
+        for hour in range(24 if shape[1] == 'd' else 10):
+            for m in range(60):
+                text = '%0*d:%02d' % (shape.index(':'), hour, m)
+                words = _time_words(text, lang)
+                for j, piece in enumerate(_cut(text)):
+                    table = '%s_%d%s' % (name, j, '_z' if j and text[before] == '0' else '')
+                    value = ' '.join(w for w, at in words if at // 3 == j) or ' '
+                    if tables.setdefault(table, {}).setdefault(piece, value) != value:
+                        sys.exit('build_cjk_language: the reading of piece %s of %s depends on more than the digit '
+                                 'before it' % (piece, text))
+        for zero in (True, False) if shape[before] == 'd' else (False,):
+            head = classes[0].replace('[0-5]', '0' if zero else '[1-5]') if shape[before] == 'd' else classes[0]
+            cut = '%s_%s' % (name, 'z' if zero else 'n')
+            regex['%s_0' % cut] = '^' + '$|^'.join(head.split('|')) + '$'
+            regex['%s_1' % cut] = '^%s$' % classes[1]
+            match = ("<com name='R:%s_0' in='T+00'/><com name='R:%s_1' in='T+01'/>" % (cut, cut)) + unread
+            rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:mark_first' in='T+02'/></match>"
+                      % (cut, match) + spelled)
+            rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>"
+                      "<com name='L:%s_0' in='c00' out='n+00:00X'/><com name='L:%s_1%s' in='c01' out='n+01:00X'/>"
+                      "</replace></rule>\n" % (cut, match, name, name, '_z' if zero else ''))
+    return rules
+
+
+# Money written with a sign before the number ($5, ¥1200): said as the number and then the
+# currency (五美元, 一千二百元; Japanese 五ドル, 千二百円). The sign and the first digits share the
+# parser's first piece ("$12" "00", "¥1" "200"); the pieces' words come from the number's
+# reading as for the plain numbers (and the builder checks they depend only on the piece and
+# the digit before it), the currency's after the last. Up to five digits; a longer run, or one
+# with a mark, is left to the rules below.
+CURRENCIES = {'cn': (('$', '美 元'), ('¥', '元'), ('£', '英 镑')),
+              'hk': (('$', '元'), ('¥', '元'), ('£', '英鎊')),
+              'jp': (('$', 'ドル'), ('¥', '円'), ('£', 'ポンド'))}
+
+
+def money_rules(lang):
+    if lang not in CURRENCIES:
+        return ''
+    tables, regex, rules = {}, {}, ''
+    keep = "<replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n"
+    for c, (sign, currency) in enumerate(CURRENCIES[lang]):
+        first = 3 - len(sign.encode())
+        for n in range(5, 0, -1):   # longer amounts first: a shorter one's guard would stop them
+            sizes = [min(first, n)] + [3] * ((n - first) // 3) + ([(n - first) % 3] if n > first and (n - first) % 3 else [])
+            name = 'money%d_%d' % (c, n)
+            for v in range(10 ** (n - 1) if n > 1 else 1, 10 ** n):
+                text, at, said = str(v), 0, []
+                for j, size in enumerate(sizes):
+                    at += size
+                    words = NUMBER_READING[lang](int(text[:at].ljust(n, '0')))
+                    value = ' '.join(words[len(said):] + ([currency] if j == len(sizes) - 1 else [])) or ' '
+                    table = '%s_%d%s' % (name, j, '_z' if j and text[at - size - 1] == '0' else '')
+                    key = (sign if j == 0 else '') + text[at - size:at]   # the head is matched with its sign
+                    if tables.setdefault(table, {}).setdefault(key, value) != value:
+                        sys.exit('build_cjk_language: the reading of piece %s of %s%s depends on more than the digit '
+                                 'before it' % (text[at - size:at], sign, text))
+                    said = words
+            for zeros in itertools.product((True, False), repeat=len(sizes) - 1):
+                if zeros and zeros[0] and sizes[0] == 1:
+                    continue   # a one-digit head is the leading digit, never 0
+                cut = '%s_%s' % (name, ''.join('z' if z else 'n' for z in zeros))
+                classes = []
+                for j, size in enumerate(sizes):
+                    chars = ['[1-9]' if j == 0 and k == 0 else '[0-9]' for k in range(size)]
+                    if j + 1 < len(sizes):   # the digit before the next piece
+                        chars[-1] = '0' if zeros[j] else '[1-9]'
+                    classes.append(''.join(chars))
+                classes[0] = re.escape(sign) + classes[0]
+                match = "<com name='R:digits' in='n+00'/>"
+                for j, cls in enumerate(classes):
+                    regex['%s_%d' % (cut, j)] = '^%s$' % cls
+                    match += "<com name='R:%s_%d' in='T+%02d'/>" % (cut, j, j)
+                # more digits or a mark after the shape: not this amount
+                rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:mark_first' in='T+%02d'/>"
+                          "</match>" % (cut, match, len(sizes)) + keep)
+                replace = ''.join("<com name='L:%s_%d%s' in='c%02d' out='n+%02d:00X'/>"
+                                  % (name, j, '_z' if j and zeros[j - 1] else '', j + 1, j) for j in range(len(sizes)))
+                rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
+                          % (cut, match, replace))
+    return (''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items()) +
+            ''.join(_lookup(n, t) for n, t in sorted(tables.items())) + rules)
+
+
 def spelling_rules(template, lang=''):
     """The template's rules with one that spells a word made only of letters and digits,
     and the language's number rules before it."""
     rule = "<regex name='novowel'><![CDATA[^%s+$]]></regex>\n" % SPELLED
-    numbers = separator_rules(lang) + number_rules(lang)
+    numbers = separator_rules(lang) + money_rules(lang) + number_rules(lang)
     if "<ordering name='default' sequence=''/>" not in template:
         sys.exit('build_cjk_language: the template rules have no empty default ordering to put the rules in')
     ordering = "<ordering name='default' sequence='%s'/>\n" % ('numbers' if numbers else '')
@@ -581,6 +819,9 @@ def mora_phones(moras, particle):
     return out
 
 
+NUMBER_CLASS, NUMBER_COST = 1295, 2000   # ipadic's class of numerals; below any of their costs
+
+
 def japanese_lexicon(words_limit, text):
     rows = []
     for path in sorted(glob.glob(os.path.join(IPADIC, '*.csv'))):
@@ -588,14 +829,18 @@ def japanese_lexicon(words_limit, text):
             f = line.rstrip('\n').split(',')
             if len(f) < 13 or not f[0] or len(f[0]) > MAX_WORD:
                 continue
-            rows.append((f[0], int(f[1]), int(f[3]), f[4], f[12]))
+            rows.append((f[0], int(f[1]), int(f[3]), f[4], (f[12], f[6] == '助数詞')))
     # each pronunciation of a word once, at its cheapest entry: the disambiguation chooses
-    # among them by cost and context
+    # among them by cost and context; a counter's entry besides, which follows a number
+    # (600人 にん, 2026年 ねん, where the cheapest entries say ひと and とし)
     best = {}
-    for surface, ctxt, cost, pos, pron in rows:
+    for surface, ctxt, cost, pos, key in rows:
         readings = best.setdefault(surface, {})
-        if pron not in readings or cost < readings[pron][1]:
-            readings[pron] = (ctxt, cost, pos)
+        if key not in readings or cost < readings[key][1]:
+            readings[key] = (ctxt, cost, pos)
+    # the number rules' words, read as numbers before any name (三百 さんびゃく, not みつお)
+    for w, pron in japanese_number_words() + [(w, w) for w in japanese_time_words()]:
+        best.setdefault(w, {})[(pron, False)] = (NUMBER_CLASS, NUMBER_COST, '名詞')
     cheapest = {w: min(c for _, c, _ in r.values()) for w, r in best.items()}
     singles = [w for w in best if len(w) == 1]
     longer = sorted((w for w in best if len(w) > 1), key=lambda w: cheapest[w])
@@ -604,7 +849,7 @@ def japanese_lexicon(words_limit, text):
     rest = [w for w in longer if w not in seen][:words_limit or None]
     out, bad = [], 0
     for w in singles + in_text + rest:
-        for pron, (ctxt, cost, pos) in sorted(best[w].items(), key=lambda r: r[1][1]):
+        for (pron, _), (ctxt, cost, pos) in sorted(best[w].items(), key=lambda r: r[1][1]):
             moras = kana_moras(pron)
             if not moras:
                 bad += 1
@@ -638,6 +883,7 @@ def main():
     names, code_of = parse_tables(a.phone_tables, a.labels, table, phone_set)
     text = open(a.text, encoding='utf-8').read() if a.text else ''
     if a.lang == 'jp':
+        check_japanese_numbers()
         lexicon, bad = japanese_lexicon(a.words, text)
     else:
         lexicon, bad = chinese_lexicon(a.lang, a.words, text)
