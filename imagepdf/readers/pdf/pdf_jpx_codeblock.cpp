@@ -9,9 +9,6 @@
 
 #include <cstring>
 #include <type_traits>
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 namespace {
 
@@ -483,11 +480,7 @@ namespace {
 }  // namespace
 
 void JPXDecodeBlock(const JPXBlockInput& in, uint32_t* out, uint32_t* scratch) {
-    static const bool lzcnt = [] {
-        unsigned a, b, c, d;
-        return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT) != 0;
-    }();
-    if (lzcnt) DecodeBlockLzcnt(in, out, scratch);
+    if (PDFMQHasLzcnt()) DecodeBlockLzcnt(in, out, scratch);
     else DecodeBlock(in, out, scratch);
 }
 #else

@@ -84,23 +84,7 @@ public:
         // Upper: the less probable symbol when the upper sub-interval is the smaller one;
         // lower: when it is not. Only a renormalisation moves the context on.
         const uint32_t lps = static_cast<uint32_t>(c_ >= qe) ^ static_cast<uint32_t>(a >= qe);
-#if defined(__x86_64__) || defined(__i386__)
-        // The next decision waits on the interval and code register: two conditional moves
-        // on one comparison are the shortest way there, and no form in C++ gets them from
-        // GCC (it makes masks, or branches).
-        uint32_t interval = qe, code = c_;
-        const uint32_t reduced = c_ - qe;
-        asm("cmpl %[qe], %[c]\n\tcmovael %[a], %[interval]\n\tcmovael %[reduced], %[code]"
-            : [interval] "+r"(interval), [code] "+r"(code)
-            : [qe] "r"(qe), [c] "r"(c_), [a] "r"(a), [reduced] "r"(reduced)
-            : "cc");
-        a_ = interval;
-        c_ = code;
-#else
-        const uint32_t upper = 0u - static_cast<uint32_t>(c_ >= qe);
-        c_ -= qe & upper;
-        a_ = qe ^ ((a ^ qe) & upper);
-#endif
+        TakeSubInterval(qe, a);
         const uint32_t keep = 0u - (a_ >> 31);
         const uint32_t next = kPDFMQWordStates.s[w & 0xFF].after[lps];
         word = next ^ ((next ^ w) & keep);
