@@ -325,11 +325,13 @@ struct VectorLines {
     [[gnu::target("avx2")]] static __m256i load(const int32_t* p) {
         return _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
+    // The shift leaves each new value 2^32 too high, which its low 32 bits, all that the
+    // products, the store and the next position read of it, do not show.
     [[gnu::target("avx2")]] static bool Run(int32_t* row, int32_t* coef, const int32_t* inc, int m, int64_t alpha,
                                             int64_t* acc) {
         constexpr int64_t kBias = INT64_C(1) << 48;  // beyond any |next - before| x alpha
         const __m256i va = _mm256_set1_epi64x(alpha), bias = _mm256_set1_epi64x(kBias);
-        const __m256i unbias = _mm256_set1_epi64x(kBias >> 16), half = _mm256_set1_epi64x(INT64_C(1) << 31);
+        const __m256i half = _mm256_set1_epi64x(INT64_C(1) << 31);
         const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
         __m256i before = load(row + kSections), e = load(row + 2 * kSections), sum = _mm256_setzero_si256();
         __m256i out_of_range = _mm256_setzero_si256();
@@ -338,24 +340,25 @@ struct VectorLines {
         uint64_t out_of_range4 = 0;
         for (int j = 2; j <= m; ++j) {
             const int32_t c = coef[j];
-            coef[j] = c + inc[j];
             int32_t* p = row + kSections * j;
             // e[j] and e[j + 1] are still the values of the sample before.
             const __m256i next = load(p + kSections);
             const int64_t next4 = p[kSections + 4];
             const __m256i shifted = _mm256_srli_epi64(
                 _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(next, va), bias), _mm256_mul_epi32(before, va)), 16);
-            const __m256i v = _mm256_add_epi64(shifted, _mm256_sub_epi64(e, unbias));
+            const __m256i v = _mm256_add_epi64(shifted, e);  // the value plus 2^32
             const int64_t v4 = e4 + ((next4 * alpha - before4 * alpha) >> 16);
-            out_of_range = _mm256_or_si256(out_of_range, _mm256_add_epi64(v, half));
+            out_of_range = _mm256_or_si256(out_of_range, _mm256_sub_epi64(v, half));
             out_of_range4 |= static_cast<uint64_t>(v4 + (INT64_C(1) << 31));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low)));
             p[4] = static_cast<int32_t>(v4);
-            sum = _mm256_add_epi64(sum, _mm256_mul_epi32(v, _mm256_set1_epi64x(c)));
+            sum = _mm256_add_epi64(sum, _mm256_mul_epi32(v, _mm256_set1_epi32(c)));
             sum4 += static_cast<uint64_t>(v4 * c);
             before = v, before4 = v4;
             e = next, e4 = next4;
         }
+        // Each coefficient steps once the sample has used it.
+        for (int j = 2; j <= m; ++j) coef[j] += inc[j];
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), sum);
         acc[4] = static_cast<int64_t>(sum4);
         return _mm256_testz_si256(_mm256_srli_epi64(out_of_range, 32), _mm256_srli_epi64(out_of_range, 32)) &&
