@@ -124,6 +124,16 @@ unsigned __int128 Sum(const int32_t* h) {
 
 bool s_vector = true;
 
+// Whether the vector paths may run: the processor has AVX2 and no test turned them off.
+bool VectorUsable() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && s_vector;
+#else
+    return false;
+#endif
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // The impulse response from h[2] on with weights below 2^31, four products at a time in
 // the 64-bit lanes of AVX2 registers; each product, exact, is shifted down through a bias
@@ -159,9 +169,8 @@ bool s_vector = true;
 
 // The vector response when the processor has it.
 bool NarrowResponse(const int64_t* wk, int32_t* h) {
+    if (!VectorUsable()) return false;
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool usable = __builtin_cpu_supports("avx2");
-    if (!usable || !s_vector) return false;
     VectorResponse(wk, h);
     return true;
 #else
@@ -307,7 +316,7 @@ struct ScalarLines {
                 before[sec] = v;
             }
         }
-    #pragma GCC unroll 5
+#pragma GCC unroll 5
         for (int sec = 0; sec < kSections; ++sec) acc[sec] = sum[sec];
         return true;
     }
@@ -460,9 +469,8 @@ bool NarrowFrame(const int32_t* coef, const int32_t* inc, int m, int n) {
 // state and coefficients as they were, when it has not or a line value left 32 bits.
 bool VectorFilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
                        int32_t* s, int m, int16_t* out) {
+    if (!VectorUsable()) return false;
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool usable = __builtin_cpu_supports("avx2");
-    if (!usable || !s_vector) return false;
     constexpr int kMaxState = kStateHead + kSections * (110 + kNarrowOrder + 2);
     int32_t saved_state[kMaxState], saved_coef[kNarrowOrder + 1];
     const int state_size = kStateHead + kSections * LineLength(Rate().n, m);
