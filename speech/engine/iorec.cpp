@@ -90,6 +90,14 @@ int nVen_TTS_fclose(stIORec* rec) {
 
 int nVen_TTS_fseek(stIORec* rec, long offset, int whence) {
     if (rec == nullptr || rec->fp == nullptr) return -1;
+    // The readers seek before every read, mostly to where the last one ended; a seek
+    // there drops the stream's buffer and costs a system call or two per read. A file
+    // open for reading only is left where it stands.
+    if (whence == SEEK_SET && std::strcmp(rec->szMode, "rb") == 0 && !std::feof(rec->fp) && !std::ferror(rec->fp) &&
+        std::ftell(rec->fp) == offset) {
+        rec->nPos = static_cast<int32_t>(offset > INT32_MAX ? INT32_MAX : offset);
+        return 0;
+    }
     int r = std::fseek(rec->fp, offset, whence);
     long pos = std::ftell(rec->fp);
     if (pos >= 0) rec->nPos = static_cast<int32_t>(pos > INT32_MAX ? INT32_MAX : pos);

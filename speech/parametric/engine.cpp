@@ -2,6 +2,7 @@
 // at load (model tables below a mark, each sentence's arrays above it), the settings
 // taken from the rate, language, voice and speed when the data are opened, and the
 // per-sentence reset and decode entries the engine core and the decode step call.
+#include <algorithm>
 #include <cstring>
 
 #include "excitation.h"
@@ -80,6 +81,7 @@ void ReleaseHeap() {
     engine.heap = nullptr;
     engine.heap_used = 0;
     engine.heap_mark = 0;
+    engine.heap_clean = 0;
     engine.gv_weight = nullptr;
     engine.step = HTS_StepState{};
     std::memset(engine.offset, 0, sizeof engine.offset);
@@ -109,6 +111,13 @@ void* HTS_calloc(size_t count, size_t size) {
     int64_t end = static_cast<int64_t>(at) + static_cast<int64_t>(count * size);
     if (end > HTS_HEAP_SIZE) return nullptr;
     engine.heap_used = static_cast<int32_t>(end);
+    // The heap is cleared as far as it has been handed out; beyond that it is zeroed as
+    // it is first reached, so that a sentence touches only the pages it uses.
+    if (end > engine.heap_clean) {
+        const int32_t from = std::max(at, engine.heap_clean);
+        std::memset(engine.heap + from, 0, static_cast<size_t>(end - from));
+        engine.heap_clean = static_cast<int32_t>(end);
+    }
     return engine.heap + at;
 }
 
@@ -166,8 +175,8 @@ int load_HTS(const char*) {
     const uint32_t base = HTS_ModelBase();
     engine.heap = static_cast<uint8_t*>(DefHeap_New(HTS_HEAP_SIZE));
     if (!engine.heap) return 0;
-    std::memset(engine.heap, 0, HTS_HEAP_SIZE);
     engine.heap_used = 0;
+    engine.heap_clean = 0;
     HTS_Engine_initialize(&engine, kStreamCount);
     bool ok = engine.gv_weight && LoadHeader(base) && HTS_LoadTree(&engine) && HTS_LoadGV(&engine) &&
               HTS_load_pdf_gv_window(&engine, &engine.ms, 1);
@@ -192,8 +201,8 @@ int unload_HTS(void) {
 
 void param_init_HTS(void) {
     if (!engine.heap) return;
+    std::memset(engine.heap + engine.heap_mark, 0, engine.heap_used - engine.heap_mark);
     engine.heap_used = engine.heap_mark;
-    std::memset(engine.heap + engine.heap_mark, 0, HTS_HEAP_SIZE - engine.heap_mark);
     uint8_t* flags = engine.step.frame_flag;
     engine.step = HTS_StepState{};
     engine.step.frame_flag = flags;

@@ -150,6 +150,7 @@ struct HTS_Engine {
     uint8_t* heap;          // HTS_HEAP_SIZE bytes, or null while unloaded
     int32_t heap_used;
     int32_t heap_mark;
+    int32_t heap_clean;     // zero from here to the end as far as the heap knows
     int32_t file_word;      // passed to the reads, which ignore it
     int32_t offset[htsmodel::kSectionCount];  // absolute section offsets in the file
 };

@@ -6,6 +6,9 @@
 #include "vocoder.h"
 
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "fixed_point.h"
 #include "hts_engine.h"
@@ -113,6 +116,69 @@ void Warp(const int32_t* c1, const int32_t* c2, int m, int32_t* w1, int32_t* w2,
     }
 }
 
+unsigned __int128 Sum(const int32_t* h) {
+    unsigned __int128 e = 0;
+    for (int n = 0; n < kIrLength; ++n) e += static_cast<unsigned __int128>(static_cast<int64_t>(h[n]) * h[n]);
+    return e;
+}
+
+bool s_vector = true;
+
+// Whether the vector paths may run: the processor has AVX2 and no test turned them off.
+bool VectorUsable() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && s_vector;
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The impulse response from h[2] on with weights below 2^31, four products at a time in
+// the 64-bit lanes of AVX2 registers; each product, exact, is shifted down through a bias
+// that makes it positive. The response's samples are kept in reverse order, so that
+// h[n - k] runs forward with k, and zeros follow them where k passes n.
+[[gnu::target("avx2")]] void VectorResponse(const int64_t* wk, int32_t* h) {
+    constexpr int kLast = kIrLength - 1;
+    alignas(32) int32_t weight[kIrLength + 4] = {}, reversed[kIrLength + 4] = {};
+    for (int k = 1; k < kIrLength; ++k) weight[k] = static_cast<int32_t>(wk[k]);
+    reversed[kLast] = h[0];
+    reversed[kLast - 1] = h[1];
+    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62), unbias = _mm256_set1_epi64x(INT64_C(1) << 47);
+    int64_t last = h[1], before_last = h[0];
+    for (int n = 2; n < kIrLength; ++n) {
+        __m256i sum = _mm256_setzero_si256();
+        const int32_t* past = reversed + kLast - n;  // past[k] = h[n - k]
+        // The two newest samples come from registers: a vector load of what was stored
+        // just before waits for the store.
+        for (int k = 3; k <= n; k += 4) {
+            const __m256i w = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + k)));
+            const __m256i x = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(past + k)));
+            const __m256i term = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(w, x), bias), 15);
+            sum = _mm256_add_epi64(sum, _mm256_sub_epi64(term, unbias));
+        }
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        const int64_t s64 = _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) +
+                            ((wk[2] * before_last) >> 15) + ((wk[1] * last) >> 15);
+        before_last = last;
+        last = h[n] = reversed[kLast - n] = Sat32((static_cast<__int128>(s64) * C2IrConst[n]) >> 16);
+    }
+}
+#endif
+
+// The vector response when the processor has it.
+bool NarrowResponse(const int64_t* wk, int32_t* h) {
+    if (!VectorUsable()) return false;
+#if defined(__x86_64__) && defined(__GNUC__)
+    VectorResponse(wk, h);
+    return true;
+#else
+    (void)wk, (void)h;
+    return false;
+#endif
+}
+
 // Impulse response of a cepstrum, and its energy. The products of the recursion need 128
 // bits only for weights of 2^31 and more, which no voice's cepstrum comes near; below
 // that they are formed in 64 bits, with the same result.
@@ -125,6 +191,7 @@ unsigned __int128 Energy(const int32_t* w, int32_t* h) {
     }
     h[0] = TTS_FixedExp(w[0]);
     h[1] = Sat32((static_cast<int64_t>(h[0]) * w[1]) >> 16);
+    if (narrow && NarrowResponse(wk, h)) return Sum(h);
     for (int n = 2; n < kIrLength; ++n) {
         __int128 s = 0;
         if (narrow) {
@@ -136,9 +203,7 @@ unsigned __int128 Energy(const int32_t* w, int32_t* h) {
         }
         h[n] = Sat32((s * C2IrConst[n]) >> 16);
     }
-    unsigned __int128 e = 0;
-    for (int n = 0; n < kIrLength; ++n) e += static_cast<unsigned __int128>(static_cast<int64_t>(h[n]) * h[n]);
-    return e;
+    return Sum(h);
 }
 
 }  // namespace
@@ -229,36 +294,93 @@ inline int32_t Stepped(int32_t c, int32_t inc) {
 }
 
 template <typename Acc>
-inline void AllPassLines(int32_t* row, int32_t* coef, const int32_t* inc, int m, int64_t alpha, Acc* acc) {
-    int64_t before[kSections];
-    Acc sum[kSections];
-#pragma GCC unroll 5
-    for (int sec = 0; sec < kSections; ++sec) {
-        before[sec] = row[kSections + sec];
-        sum[sec] = 0;
-    }
-    for (int j = 2; j <= m; ++j) {
-        const int64_t c = coef[j];
-        coef[j] = Stepped<Acc>(coef[j], inc[j]);
-        int32_t* e = row + kSections * j;
+struct ScalarLines {
+    static bool Run(int32_t* row, int32_t* coef, const int32_t* inc, int m, int64_t alpha, Acc* acc) {
+        int64_t before[kSections];
+        Acc sum[kSections];
 #pragma GCC unroll 5
         for (int sec = 0; sec < kSections; ++sec) {
-            // e[j] and e[j + 1] are still the values of the sample before.
-            const int32_t v = Sat32(e[sec] + ((static_cast<int64_t>(e[kSections + sec]) - before[sec]) * alpha >> 16));
-            e[sec] = v;
-            sum[sec] += static_cast<Acc>(v) * c;
-            before[sec] = v;
+            before[sec] = row[kSections + sec];
+            sum[sec] = 0;
         }
-    }
+        for (int j = 2; j <= m; ++j) {
+            const int64_t c = coef[j];
+            coef[j] = Stepped<Acc>(coef[j], inc[j]);
+            int32_t* e = row + kSections * j;
 #pragma GCC unroll 5
-    for (int sec = 0; sec < kSections; ++sec) acc[sec] = sum[sec];
-}
+            for (int sec = 0; sec < kSections; ++sec) {
+                // e[j] and e[j + 1] are still the values of the sample before.
+                const int32_t v = Sat32(e[sec] + ((static_cast<int64_t>(e[kSections + sec]) - before[sec]) * alpha >> 16));
+                e[sec] = v;
+                sum[sec] += static_cast<Acc>(v) * c;
+                before[sec] = v;
+            }
+        }
+#pragma GCC unroll 5
+        for (int sec = 0; sec < kSections; ++sec) acc[sec] = sum[sec];
+        return true;
+    }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The narrow frame's lines with sections 0 to 3 in the four 64-bit lanes of an AVX2
+// register and section 4 beside them. The values are not saturated: the difference of
+// two line values times alpha is formed as two products (exact, as each value fits 32
+// bits), shifted through a bias that makes it positive; a value that leaves 32 bits is
+// noted and the caller then runs the frame again the exact way. Only the multiply, one
+// subtraction, the shift and one addition lie on each line's chain.
+struct VectorLines {
+    // Four line values, widened to 64 bits.
+    [[gnu::target("avx2")]] static __m256i load(const int32_t* p) {
+        return _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    // The shift leaves each new value 2^32 too high, which its low 32 bits, all that the
+    // products, the store and the next position read of it, do not show.
+    [[gnu::target("avx2")]] static bool Run(int32_t* row, int32_t* coef, const int32_t* inc, int m, int64_t alpha,
+                                            int64_t* acc) {
+        constexpr int64_t kBias = INT64_C(1) << 48;  // beyond any |next - before| x alpha
+        const __m256i va = _mm256_set1_epi64x(alpha), bias = _mm256_set1_epi64x(kBias);
+        const __m256i half = _mm256_set1_epi64x(INT64_C(1) << 31);
+        const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        __m256i before = load(row + kSections), e = load(row + 2 * kSections), sum = _mm256_setzero_si256();
+        __m256i out_of_range = _mm256_setzero_si256();
+        int64_t before4 = row[kSections + 4], e4 = row[2 * kSections + 4];
+        uint64_t sum4 = 0;  // wraps only in a frame that is run again
+        uint64_t out_of_range4 = 0;
+        for (int j = 2; j <= m; ++j) {
+            const int32_t c = coef[j];
+            int32_t* p = row + kSections * j;
+            // e[j] and e[j + 1] are still the values of the sample before.
+            const __m256i next = load(p + kSections);
+            const int64_t next4 = p[kSections + 4];
+            const __m256i shifted = _mm256_srli_epi64(
+                _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(next, va), bias), _mm256_mul_epi32(before, va)), 16);
+            const __m256i v = _mm256_add_epi64(shifted, e);  // the value plus 2^32
+            const int64_t v4 = e4 + ((next4 * alpha - before4 * alpha) >> 16);
+            out_of_range = _mm256_or_si256(out_of_range, _mm256_sub_epi64(v, half));
+            out_of_range4 |= static_cast<uint64_t>(v4 + (INT64_C(1) << 31));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low)));
+            p[4] = static_cast<int32_t>(v4);
+            sum = _mm256_add_epi64(sum, _mm256_mul_epi32(v, _mm256_set1_epi32(c)));
+            sum4 += static_cast<uint64_t>(v4 * c);
+            before = v, before4 = v4;
+            e = next, e4 = next4;
+        }
+        // Each coefficient steps once the sample has used it.
+        for (int j = 2; j <= m; ++j) coef[j] += inc[j];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), sum);
+        acc[4] = static_cast<int64_t>(sum4);
+        return _mm256_testz_si256(_mm256_srli_epi64(out_of_range, 32), _mm256_srli_epi64(out_of_range, 32)) &&
+               (out_of_range4 >> 32) == 0;
+    }
+};
+#endif
 
 // The filter loop, with the second stage's sums of products in Acc: 128 bits hold any
 // coefficients; 64 bits hold them exactly when the frame's coefficients stay below
 // kNarrowCoefficient (see MLSA_Filter_Win32), and cost a fraction of the time.
-template <typename Acc>
-void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
+template <typename Acc, typename Lines = ScalarLines<Acc>>
+bool FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
                  int32_t* s, int m, int16_t* out) {
     const Constants& k = Rate();
     // Held apart from the state the loop writes through pointers, so they stay in registers.
@@ -300,7 +422,7 @@ void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* c
             // The lines slid by one; e[1] starts from the value it took over from e[2].
             for (int sec = 0; sec < kSections; ++sec)
                 row[kSections + sec] = Sat32((aa * q[sec] + a1 * row[2 * kSections + sec]) >> 8);
-            AllPassLines<Acc>(row, coef, inc, m, alpha, acc);
+            if (!Lines::Run(row, coef, inc, m, alpha, acc)) return false;
             const int64_t u5 = Sat32(acc[4] >> 25);
             for (int sec = 0; sec < 4; ++sec) q[sec + 1] = Sat32(acc[sec] >> 16);
             const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
@@ -312,6 +434,7 @@ void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* c
         // The second stage stepped its own coefficients.
         for (int i = 0; i <= (m >= 2 ? 1 : m); ++i) coef[i] = Stepped<Acc>(coef[i], inc[i]);
     }
+    return true;
 }
 
 // Below this a line value (at most 2^31) times a coefficient is under 2^57, and the sum
@@ -333,16 +456,48 @@ bool NarrowFrame(const int32_t* coef, const int32_t* inc, int m, int n) {
     return true;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The whole frame loop built for the vector lines, so that they are inlined into it.
+[[gnu::target("avx2"), gnu::flatten]] bool VectorFrame(const int32_t* exc, int64_t gain, int32_t gain_step,
+                                                      int32_t* coef, const int32_t* inc, int32_t* s, int m,
+                                                      int16_t* out) {
+    return FilterFrame<int64_t, VectorLines>(exc, gain, gain_step, coef, inc, s, m, out);
+}
+#endif
+
+// A narrow frame through the vector lines, when the processor has them: false, with the
+// state and coefficients as they were, when it has not or a line value left 32 bits.
+bool VectorFilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
+                       int32_t* s, int m, int16_t* out) {
+    if (!VectorUsable()) return false;
+#if defined(__x86_64__) && defined(__GNUC__)
+    constexpr int kMaxState = kStateHead + kSections * (110 + kNarrowOrder + 2);
+    int32_t saved_state[kMaxState], saved_coef[kNarrowOrder + 1];
+    const int state_size = kStateHead + kSections * LineLength(Rate().n, m);
+    std::memcpy(saved_state, s, sizeof(int32_t) * state_size);
+    std::memcpy(saved_coef, coef, sizeof(int32_t) * (m + 1));
+    if (VectorFrame(exc, gain, gain_step, coef, inc, s, m, out)) return true;
+    std::memcpy(s, saved_state, sizeof(int32_t) * state_size);
+    std::memcpy(coef, saved_coef, sizeof(int32_t) * (m + 1));
+#else
+    (void)exc, (void)gain, (void)gain_step, (void)coef, (void)inc, (void)s, (void)m, (void)out;
+#endif
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
 
 void MLSA_Filter_Win32(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef,
                        const int32_t* inc, int32_t* s, int m, int16_t* out) {
-    if (NarrowFrame(coef, inc, m, Rate().n))
-        FilterFrame<int64_t>(exc, gain, gain_step, coef, inc, s, m, out);
-    else
+    const int n = Rate().n;
+    if (!NarrowFrame(coef, inc, m, n)) {
         FilterFrame<__int128>(exc, gain, gain_step, coef, inc, s, m, out);
+        return;
+    }
+    if (m >= 2 && VectorFilterFrame(exc, gain, gain_step, coef, inc, s, m, out)) return;
+    FilterFrame<int64_t>(exc, gain, gain_step, coef, inc, s, m, out);
 }
 
 void HTS_Vocoder_synthesize_WIN32(HTS_Vocoder* vs, int m, int32_t* mcep, int alpha, int,
@@ -374,3 +529,5 @@ void HTS_Vocoder_synthesize_WIN32(HTS_Vocoder* vs, int m, int32_t* mcep, int alp
 void HTS_Vocoder_clear(HTS_Vocoder* vs) { *vs = HTS_Vocoder{}; }
 
 }  // extern "C"
+
+void UseVectorFilter(bool on) { s_vector = on; }

@@ -40,3 +40,7 @@ void HTS_Vocoder_clear(HTS_Vocoder* vs);
 extern uint16_t C2IrConst[98];  // 65,536 / n rounded; entries 0 and 97 are 0
 
 }  // extern "C"
+
+// Narrow frames take the processor's vector instructions where it has them (the default),
+// with the same output; off, every frame takes the portable loop.
+void UseVectorFilter(bool on);

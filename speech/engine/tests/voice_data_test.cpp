@@ -262,6 +262,17 @@ TEST_F(VoiceDataTest, FileRecordRefusesTextModesAndTracksPosition) {
     EXPECT_EQ(nVen_TTS_fseek_fread(&rec, 2, SEEK_SET, b, 1, 3), 3u);
     EXPECT_EQ(b[0], 2);
     EXPECT_EQ(rec.nPos, 5);
+    // On from where the last read ended, then back and forth.
+    EXPECT_EQ(nVen_TTS_fseek_fread(&rec, 5, SEEK_SET, b, 1, 2), 2u);
+    EXPECT_EQ(b[0], 5);
+    EXPECT_EQ(b[1], 6);
+    EXPECT_EQ(nVen_TTS_fseek_fread(&rec, 3, SEEK_SET, b, 1, 1), 1u);
+    EXPECT_EQ(b[0], 3);
+    EXPECT_EQ(nVen_TTS_fseek_fread(&rec, 8, SEEK_SET, b, 1, 3), 2u);
+    EXPECT_EQ(nVen_TTS_fseek_fread(&rec, 10, SEEK_SET, b, 1, 1), 0u);  // at the end
+    EXPECT_EQ(nVen_TTS_fseek_fread(&rec, 9, SEEK_SET, b, 1, 1), 1u);
+    EXPECT_EQ(b[0], 9);
+    EXPECT_EQ(rec.nPos, 10);
     EXPECT_EQ(nVen_TTS_fclose(&rec), 0);
     EXPECT_EQ(nVen_TTS_fclose(&rec), 0);  // no file: nothing to close
     EXPECT_EQ(nVen_TTS_fopen(&rec, nullptr, "rb"), 0);

@@ -1,5 +1,6 @@
 // The model file: value conversions, voiced flags, tree search, node sizes by rate, the
 // emotional Korean model bases, damaged files failing their load, and the model heap.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -281,12 +282,21 @@ TEST_F(ParametricTest, ModelHeapRefusesWhatPassesItsEnd) {
     EXPECT_EQ(HTS_calloc(HTS_HEAP_SIZE, 1), nullptr);
     EXPECT_EQ(HTS_calloc(SIZE_MAX / 2, 4), nullptr);
     EXPECT_EQ(engine.heap_used, mark);
-    void* rest = HTS_calloc(HTS_HEAP_SIZE - ((mark + 7) & ~7), 1);
-    EXPECT_NE(rest, nullptr);
+    const size_t above = HTS_HEAP_SIZE - ((mark + 7) & ~7);
+    auto* rest = static_cast<unsigned char*>(HTS_calloc(above, 1));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(std::count(rest, rest + above, 0), static_cast<long>(above)) << "a block comes zeroed";
     EXPECT_EQ(HTS_calloc(1, 1), nullptr);
+    // A sentence that wrote all over its blocks leaves the next one a zeroed heap.
+    std::memset(rest, 0xA5, above);
     param_init_HTS();
     EXPECT_EQ(engine.heap_used, mark);
-    EXPECT_NE(HTS_calloc(100, 4), nullptr);
+    auto* small = static_cast<int32_t*>(HTS_calloc(100, 4));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(std::count(small, small + 100, 0), 100);
+    auto* again = static_cast<unsigned char*>(HTS_calloc(above - 400, 1));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(std::count(again, again + above - 400, 0), static_cast<long>(above - 400));
     // Load, unload and load again, and a load over a loaded voice: nothing stays behind
     // (the leak check at exit sees every heap).
     ASSERT_EQ(Load(path), 1);

@@ -40,6 +40,20 @@ protected:
         pcm->resize(80);
         HTS_Vocoder_synthesize_WIN32(&v, kOrder, c.data(), 27525, 26214, pcm->data(), melp_sigsave(), f);
     }
+    // The PCM of 30 frames of a vowel at one pitch from a fresh filter, the same vowel
+    // throughout or drifting.
+    std::vector<int16_t> Speak(double log_gain, double pitch, bool drift) {
+        melp_syn_init();
+        Global_seed = 1;
+        HTS_Vocoder_initialize(&v, kOrder, 0, 1, 16000, 80, 0);
+        std::vector<int16_t> pcm, out;
+        std::vector<int32_t> exc;
+        for (int f = 0; f < 30; ++f) {
+            Frame(f, VowelMcep(kOrder, log_gain, drift ? std::sin(f * 0.15) : 0.0), pitch, &exc, &out);
+            pcm.insert(pcm.end(), out.begin(), out.end());
+        }
+        return pcm;
+    }
 };
 
 TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
@@ -80,19 +94,7 @@ TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
 // A log gain of 2 does not fit exp(gain) in Q32 in 32 bits; the loud frames follow the
 // quiet ones scaled by exp(3.9), and what passes 16 bits saturates with its sign.
 TEST_F(VocoderTest, LoudFramesScaleAndSaturateInsteadOfWrapping) {
-    auto run = [this](double log_gain) {
-        melp_syn_init();
-        Global_seed = 1;
-        HTS_Vocoder_initialize(&v, kOrder, 0, 1, 16000, 80, 0);
-        std::vector<int16_t> pcm, out;
-        std::vector<int32_t> exc;
-        for (int f = 0; f < 30; ++f) {
-            Frame(f, VowelMcep(kOrder, log_gain), 130, &exc, &out);
-            pcm.insert(pcm.end(), out.begin(), out.end());
-        }
-        return pcm;
-    };
-    const std::vector<int16_t> quiet = run(-1.9), loud = run(2.0);
+    const std::vector<int16_t> quiet = Speak(-1.9, 130, false), loud = Speak(2.0, 130, false);
     const double scale = std::exp(3.9);
     int clipped = 0, followed = 0;
     for (size_t i = 800; i < quiet.size(); ++i) {
@@ -107,6 +109,27 @@ TEST_F(VocoderTest, LoudFramesScaleAndSaturateInsteadOfWrapping) {
     }
     EXPECT_GT(clipped, 10);
     EXPECT_GT(followed, 1000);
+}
+
+// Where the processor has vector instructions narrow frames take them; the waves must be
+// the portable loop's, also when loud frames drive the filter's line values past 32 bits
+// and the vector loop hands such a frame back.
+TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
+    struct Case {
+        const char* name;
+        double log_gain, pitch;
+    };
+    const Case cases[] = {{"vowel", -1.9, 110}, {"loud", 2.0, 130}, {"lines past 32 bits", 9.0, 45}, {"unvoiced", -1.0, 0}};
+    for (const Case& c : cases) {
+        UseVectorFilter(false);
+        const std::vector<int16_t> portable = Speak(c.log_gain, c.pitch, true);
+        UseVectorFilter(true);
+        const std::vector<int16_t> vector = Speak(c.log_gain, c.pitch, true);
+        int moving = 0;
+        for (int16_t s : portable) moving += std::abs(s) > 100;
+        EXPECT_GT(moving, 100) << c.name;
+        EXPECT_EQ(vector, portable) << c.name;
+    }
 }
 
 TEST_F(VocoderTest, SilentExcitationDecaysToSilence) {

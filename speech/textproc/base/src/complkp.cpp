@@ -96,17 +96,24 @@ int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char 
     }
     if (end > c->datalen || c->data[off] < 1 || klen == 0) return kCorrupt;
     Decoder d{c, (off + 2) * 8, end * 8, out};
+    // A keyed lookup passes over most entries of a block: each is left at its first byte
+    // that differs from the key, with the order strncmp would give.
+    int same = 0;  // leading bytes known equal to the key's
     while (d.written < klen) {
         int s = d.Symbol(c->ktree, c->knodes);
         if (s < 0 || d.Expand(s, c->klit, c->kleft, c->kright) < 0) return kCorrupt;
+        if (!keyed) continue;
+        const int known = d.w < klen ? d.w : klen;
+        while (same < known && out[same] == key[same]) ++same;
+        if (same < known) {
+            const bool ended = std::memchr(key, '\0', static_cast<size_t>(same)) != nullptr;
+            const int order = ended ? 0 : static_cast<unsigned char>(key[same]) - static_cast<unsigned char>(out[same]);
+            out[0] = '\0';
+            return order < 0 ? kSortsBefore : kNoMatch;
+        }
     }
     if (d.written > klen) return kCorrupt;
     out[d.w++] = '\0';
-    if (keyed && std::memcmp(out, key, static_cast<size_t>(klen)) != 0) {
-        int order = std::strncmp(key, out, static_cast<size_t>(klen));
-        out[0] = '\0';
-        return order < 0 ? kSortsBefore : kNoMatch;
-    }
     if (value) *value = out + d.w;
     for (;;) {
         int s = d.Symbol(c->vtree, c->vnodes);

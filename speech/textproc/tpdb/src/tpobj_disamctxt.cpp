@@ -138,9 +138,14 @@ void *MVTP_tpobj_disamctxt_load(MVTP_tpdb *db, int offset) {
     // Read before allocating: a damaged side must not make a table the record cannot hold.
     char *bytes = MVTP_read_chars(db, static_cast<int>(cells), 0);
     MVTP_disamctxt *t = bytes ? MVTP_disamctxt_new(n, width) : nullptr;
-    for (int i = 0; t && i < n * n; ++i) {
-        uint32_t v = MVTP_read_bytes(bytes + i * step, step);
-        t->cells[i] = step == 1 ? static_cast<int8_t>(v) : static_cast<int16_t>(v);
+    // Little-endian cells, read in one tight loop per width (a table has up to
+    // kMaxSide squared of them).
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes);
+    const int count = t ? n * n : 0;
+    if (step == 1) {
+        for (int i = 0; i < count; ++i) t->cells[i] = static_cast<int8_t>(in[i]);
+    } else {
+        for (int i = 0; i < count; ++i) t->cells[i] = static_cast<int16_t>(in[2 * i] | in[2 * i + 1] << 8);
     }
     MVTP_free(bytes);
     return t;
