@@ -30,6 +30,7 @@ and writes STAMP_FILE; --recorded trains on the recordings already in WORK_DIR.
 import argparse
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -142,6 +143,29 @@ def calibrate(a, accent, voice, picks, model_txt, target):
         write_voice(a, accent, voice, gain, model_txt, target)
 
 
+# Lines of text the front-end reads in one run: the engine keeps a text's length in 16
+# bits, so a corpus over 64 KB came back as its length modulo 65,536 with no error.
+LABEL_LINES = 200
+
+
+def write_labels(accent, a, lines, w, labels):
+    """Our front-end's labels of the lines, a run for each share of them, the sentences
+    numbered on across the shares."""
+    n = 0
+    with open(labels, 'w') as out:
+        for first in range(0, len(lines), LABEL_LINES):
+            part = os.path.join(w, 'corpus.part.txt')
+            with open(part, 'w') as f:
+                f.write('\n'.join(lines[first:first + LABEL_LINES]) + '\n')
+            dump = run(accent.label_command(a.label_dump, a.lexicon, part))
+            os.remove(part)
+            for line in dump.splitlines(keepends=True):
+                if line.startswith('sentence '):
+                    line = re.sub(r'^sentence \d+', 'sentence %d' % n, line)
+                    n += 1
+                out.write(line)
+
+
 def record(a, accent, w):
     """The training text, its labels and flite's recordings of them, into w."""
     py = sys.executable
@@ -149,9 +173,7 @@ def record(a, accent, w):
     with open(os.path.join(w, 'corpus.txt'), 'w') as f:
         f.write('\n'.join(lines) + '\n')
     labels = os.path.join(w, 'labels.txt')
-    with open(labels, 'w') as f:
-        subprocess.run(accent.label_command(a.label_dump, a.lexicon, os.path.join(w, 'corpus.txt')),
-                       check=True, stdout=f)
+    write_labels(accent, a, lines, w, labels)
     rec = os.path.join(w, 'recordings')
     shutil.rmtree(rec, ignore_errors=True)
     if a.read_text:
