@@ -6,7 +6,8 @@ front-end's labels of it, flite recordings of exactly those phones, training, th
 writer, and a level calibration through our own decoder (the plug-in under the service
 host) so that the spoken level matches the recordings after the decode step's gain. The
 UK voice learns from the UK front-end's labels (with its letter-to-sound trees) and is
-calibrated through a UK request; flite speaks its phones with its US recordings.
+calibrated through a UK request; flite reads its text (or speaks its phones) with its
+US recordings.
 
 --flite-voice names the flite voice that records (kal16 by default). kal16 is a diphone
 voice and speaks our phone strings as they are; the statistical voices (slt, rms, awb)
