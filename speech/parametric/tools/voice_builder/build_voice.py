@@ -41,6 +41,7 @@ import wave
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import analyse  # noqa: E402
 import corpus  # noqa: E402
 import train  # noqa: E402
 
@@ -202,6 +203,8 @@ def main():
     ap.add_argument('--fortunes', help="Debian's fortune collections, for training text beyond the licences")
     ap.add_argument('--held-out', action='append', default=[], help='sentences never trained on')
     ap.add_argument('--realign', type=int, default=0, help='times the model cuts the states anew')
+    ap.add_argument('--voiced', type=float, default=analyse.VOICED,
+                    help="the periodicity from which a frame counts as voiced (kal16's reading: 0.4)")
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('work')
     ap.add_argument('out')
@@ -221,6 +224,7 @@ def main():
         return
     labels = os.path.join(w, 'labels.txt')
     rec = os.path.join(w, 'recordings')
+    analyse.VOICED = a.voiced  # the training's workers are forked from here and inherit it
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
                         uk=bool(a.uk), actor=a.actor, realign=a.realign)
 
