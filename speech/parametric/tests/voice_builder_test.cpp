@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -183,6 +184,30 @@ TEST(VoiceBuilderLabels, UkTextGetsTheUkFrontEndsLabels) {
     EXPECT_NE(testsupport::RunCommand("env -u DEVICE_ROOT " + std::string(std::getenv("LABEL_DUMP")) +
                                       " --text-uk " + UK_LEXICON_PATH + " /nonexistent/uk_lts.dat /dev/null 2>/dev/null"),
               0);
+}
+
+// A training text over 64 KB keeps every sentence: the front-end holds a text's length in
+// 16 bits, so the builder hands it the text in shares and numbers the sentences on.
+TEST(VoiceBuilderLabels, ALongTextKeepsEverySentence) {
+    testsupport::ScratchDir dir;
+    const int lines = 1400;  // 67,200 bytes
+    std::ofstream(dir.Path("make.py"))
+        << "import sys, types\nsys.path.insert(0, sys.argv[1])\nimport build_voice\n"
+           "a = types.SimpleNamespace(label_dump=sys.argv[2], lexicon=sys.argv[3])\n"
+           "lines = ['The plain line of a long training text is here.'] * " << lines << "\n"
+           "build_voice.write_labels(build_voice.Accent(), a, lines, sys.argv[4], sys.argv[4] + '/labels.txt')\n";
+    ASSERT_EQ(testsupport::RunCommand("env -u DEVICE_ROOT " + std::string(std::getenv("PYTHON3")) + " " +
+                                      dir.Path("make.py") + " " + std::getenv("VOICE_BUILDER") + " " +
+                                      std::getenv("LABEL_DUMP") + " " + US_LEXICON_PATH + " " + dir.path()),
+              0);
+    int n = 0;
+    for (const std::string& l : Lines(dir.Path("labels.txt"))) {
+        if (l.rfind("sentence ", 0) != 0) continue;
+        ASSERT_EQ(l, "sentence " + std::to_string(n) + " The plain line of a long training text is here");
+        ++n;
+    }
+    EXPECT_EQ(n, lines);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2) << "no share left behind";
 }
 
 // The segments of a label file: contiguous from 0 to the wave's end.

@@ -213,9 +213,10 @@ TEST_F(ParametricHostTest, ARecogniserUnderstandsTheDefaultUsVoice) {
 }
 
 // The UK voice speaks the UK front-end's phones (its lexicon and letter-to-sound trees)
-// with flite's US recordings, so the recogniser is granted a little more.
+// from kal16 reading the text, its timings aligned to those phones. Trained on kal16
+// speaking the phones as bare strings instead, it lost one word in five here.
 TEST_F(ParametricHostTest, ARecogniserUnderstandsTheUkVoice) {
-    EXPECT_LE(HeldOut(kUK).OurRate(), 30.0);
+    EXPECT_LE(HeldOut(kUK).OurRate(), 16.0);
 }
 
 // The label records of each sentence of label_dump --text's output, as text lines.

@@ -6,7 +6,8 @@ front-end's labels of it, flite recordings of exactly those phones, training, th
 writer, and a level calibration through our own decoder (the plug-in under the service
 host) so that the spoken level matches the recordings after the decode step's gain. The
 UK voice learns from the UK front-end's labels (with its letter-to-sound trees) and is
-calibrated through a UK request; flite speaks its phones with its US recordings.
+calibrated through a UK request; flite reads its text (or speaks its phones) with its
+US recordings.
 
 --flite-voice names the flite voice that records (kal16 by default). kal16 is a diphone
 voice and speaks our phone strings as they are; the statistical voices (slt, rms, awb)
@@ -30,6 +31,7 @@ and writes STAMP_FILE; --recorded trains on the recordings already in WORK_DIR.
 import argparse
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -39,6 +41,7 @@ import wave
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import analyse  # noqa: E402
 import corpus  # noqa: E402
 import train  # noqa: E402
 
@@ -142,6 +145,29 @@ def calibrate(a, accent, voice, picks, model_txt, target):
         write_voice(a, accent, voice, gain, model_txt, target)
 
 
+# Lines of text the front-end reads in one run: the engine keeps a text's length in 16
+# bits, so a corpus over 64 KB came back as its length modulo 65,536 with no error.
+LABEL_LINES = 200
+
+
+def write_labels(accent, a, lines, w, labels):
+    """Our front-end's labels of the lines, a run for each share of them, the sentences
+    numbered on across the shares."""
+    n = 0
+    with open(labels, 'w') as out:
+        for first in range(0, len(lines), LABEL_LINES):
+            part = os.path.join(w, 'corpus.part.txt')
+            with open(part, 'w') as f:
+                f.write('\n'.join(lines[first:first + LABEL_LINES]) + '\n')
+            dump = run(accent.label_command(a.label_dump, a.lexicon, part))
+            os.remove(part)
+            for line in dump.splitlines(keepends=True):
+                if line.startswith('sentence '):
+                    line = re.sub(r'^sentence \d+', 'sentence %d' % n, line)
+                    n += 1
+                out.write(line)
+
+
 def record(a, accent, w):
     """The training text, its labels and flite's recordings of them, into w."""
     py = sys.executable
@@ -149,9 +175,7 @@ def record(a, accent, w):
     with open(os.path.join(w, 'corpus.txt'), 'w') as f:
         f.write('\n'.join(lines) + '\n')
     labels = os.path.join(w, 'labels.txt')
-    with open(labels, 'w') as f:
-        subprocess.run(accent.label_command(a.label_dump, a.lexicon, os.path.join(w, 'corpus.txt')),
-                       check=True, stdout=f)
+    write_labels(accent, a, lines, w, labels)
     rec = os.path.join(w, 'recordings')
     shutil.rmtree(rec, ignore_errors=True)
     if a.read_text:
@@ -179,6 +203,8 @@ def main():
     ap.add_argument('--fortunes', help="Debian's fortune collections, for training text beyond the licences")
     ap.add_argument('--held-out', action='append', default=[], help='sentences never trained on')
     ap.add_argument('--realign', type=int, default=0, help='times the model cuts the states anew')
+    ap.add_argument('--voiced', type=float, default=analyse.VOICED,
+                    help="the periodicity from which a frame counts as voiced (kal16's reading: 0.4)")
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('work')
     ap.add_argument('out')
@@ -198,6 +224,7 @@ def main():
         return
     labels = os.path.join(w, 'labels.txt')
     rec = os.path.join(w, 'recordings')
+    analyse.VOICED = a.voiced  # the training's workers are forked from here and inherit it
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
                         uk=bool(a.uk), actor=a.actor, realign=a.realign)
 
