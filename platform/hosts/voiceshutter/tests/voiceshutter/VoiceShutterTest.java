@@ -355,8 +355,11 @@ public final class VoiceShutterTest {
         check(both.await(120, TimeUnit.SECONDS), "two threads pipe one handle");
         stop.set(true);
         for (Thread t : pipers) t.join();
-        // Interleaved, the two streams are not speech in order; the handle still works.
-        check(VoiceShutter.spot(console, h, phrase.samples, 16000, false, -1).equals(List.of("qz_mobile")),
+        // Interleaved, the two streams are not speech in order; the handle still works. Where
+        // they stopped, the search may stand partway through a phrase, which the next frames
+        // can complete: a spot at the start besides the phrase's own is not a fault.
+        List<String> after = VoiceShutter.spot(console, h, phrase.samples, 16000, false, -1);
+        check(!after.isEmpty() && after.size() <= 2 && after.stream().allMatch("qz_mobile"::equals),
               "the handle spots after two threads shared it");
         console.phrasespotClose(h);
     }
