@@ -25,7 +25,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
-import spanish_stems  # noqa: E402
 
 # The dialog act a main action answers to; the rest are requests.
 ACT_OF = {"yes": "accept", "no": "reject", "none": "inform"}
@@ -306,80 +305,16 @@ def feature_lines(args, utterances, count):
     return features
 
 
-def feature_tags(features):
-    """Each plain feature word (no entity) with the counts of the tags it was given."""
+def pos_lines(features):
+    """Part-of-speech normalisation lines: each feature word with its most frequent tag."""
     tags = collections.defaultdict(collections.Counter)
     for fs in features:
         for feature in fs:
             word, _, tag = feature.rpartition("/")
             if word and tag and ":" not in word and "_" not in word:
                 tags[word][tag] += 1
-    return tags
-
-
-def pos_lines(features):
-    """Part-of-speech normalisation lines: each feature word with its most frequent tag."""
     return ["norm_dict_pos.txt\t%s:%s\n" % (word, counts.most_common(1)[0][0])
-            for word, counts in sorted(feature_tags(features).items())]
-
-
-# The tags of the words a stem may stand for (nouns, adjectives, verbs); the other words
-# (articles, prepositions, pronouns, "para", "como") keep their own feature.
-OPEN_TAGS = ("NC", "ADJ", "V")
-
-
-def stem_lines(features, stems):
-    """Part-of-speech lines for the training's feature words (pos_lines) and, for the forms
-    of their stems the training never says, stem lines that give such a form the feature of
-    the form of its stem the training says most: "apágala", "apagues" and "apagame" reach
-    "apaga/NC", so an inflected, enclitic or unaccented form no template holds still reaches
-    what the classifiers learnt instead of no feature at all. The forms come from hunspell-es
-    (spanish_stems). A word the training says keeps its own feature, so the classifiers learn
-    from the same features as without these lines. A verb's past forms go to a past form the
-    training says ("me llegaron" asks what came, "cómo llego" a way), or stay unknown.
-    A form of several known stems takes the one the training's forms back most."""
-    lines = pos_lines(features)
-    tags = feature_tags(features)
-    own_tag = {w: c.most_common(1)[0][0] for w, c in tags.items()}
-    said = {w: sum(c.values()) for w, c in tags.items() if own_tag[w].startswith(OPEN_TAGS)}
-    support = collections.Counter()
-    for word, count in said.items():
-        for stem in spanish_stems.candidates(word, stems):
-            support[stem] += count
-    # The forms the training says, by stem and by past or not.
-    said_forms = collections.defaultdict(list)
-    for word in said:
-        for stem in spanish_stems.candidates(word, stems):
-            past = spanish_stems.is_past(word, stem)
-            said_forms[stem, past].append(word)
-    known = {stem for stem, _ in said_forms}
-    forms = collections.defaultdict(set)
-    for form, stem in spanish_stems.expand():
-        if stem in known:
-            forms[stem].add(form)
-    for stem in list(forms):
-        if stem.endswith(spanish_stems.VERB_ENDINGS):
-            forms[stem] |= spanish_stems.enclitic_forms(stem, forms[stem])
-    unseen = set()
-    for group in forms.values():
-        for form in group:
-            for variant in (form, form.translate(spanish_stems.PLAIN_VOWELS)):
-                if variant not in own_tag:
-                    unseen.add(variant)
-    for form in sorted(unseen):
-        found = spanish_stems.candidates(form, stems) & known
-        if not found:
-            continue
-        stem = max(found, key=lambda s: (support[s], -len(s), s))
-        past = spanish_stems.is_past(form, stem)
-        chosen = said_forms.get((stem, past))
-        if not chosen:
-            continue
-        target = max(chosen, key=lambda w: (said[w], w))
-        tag = own_tag[target]
-        lines.append("norm_dict_pos.txt\t%s:%s\n" % (form, tag))
-        lines.append("norm_dict_pattern.txt\t%s/%s:%s\n" % (form, tag, target))
-    return lines
+            for word, counts in sorted(tags.items())]
 
 
 def main():
@@ -427,10 +362,7 @@ def main():
     # apart; the part-of-speech normalisation dictionary gives each word its most
     # frequent tag, and the features are taken again over a root that holds it.
     with open(lines, "a", encoding="utf-8") as f:
-        if args.lang == "es":
-            f.write("".join(stem_lines(features, spanish_stems.stems_of())))
-        else:
-            f.write("".join(pos_lines(features)))
+        f.write("".join(pos_lines(features)))
     run(*assemble[:1], *options, "-DQZE_SQL=" + qze, *assemble[1:])
     features = feature_lines(args, utterances, len(rows))
 
