@@ -5,7 +5,7 @@ spotting on the same audio (English), with the real-time factor of each.
 
   heldout.py --build <build tree> [--language english] [--phrase hello_genie]
              [--models <dir>] [--negatives <sentences a voice>] [--speakers-only]
-             [--context-only] [--conditions "clean,pink 10 dB"]
+             [--context-only] [--no-speakers] [--conditions "clean,pink 10 dB"]
 
 Two more rows give the hits of the phrase said right after and right before a sentence in
 one utterance (clean). It also enrols each held-out voice, and the same voice shifted in
@@ -31,18 +31,30 @@ KEYPHRASE = {"hello_genie": "hello genie"}
 
 
 def pocketsphinx(files, keyphrase, threshold):
-    """Detections per file; each run loads the model, so the negatives go as one file."""
-    counts, start = {}, time.time()
+    """Detections per file and the wall time of its processes (model loading included, the
+    conversion to WAVE not); each run loads the model, so the negatives go as one file."""
+    counts, seconds = {}, 0.0
     for path in files:
         wav = path + ".wav"
         subprocess.run(["sox", "-t", "raw", "-r", "16000", "-e", "signed-integer", "-b", "16", "-c", "1", path, wav],
                        check=True)
+        start = time.time()
         out = subprocess.run(["pocketsphinx_continuous", "-infile", wav, "-keyphrase", keyphrase, "-kws_threshold",
                               threshold, "-logfn", "/dev/null"],
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+        seconds += time.time() - start
         counts[path] = out.count(keyphrase)
         os.remove(wav)
-    return counts, time.time() - start
+    return counts, seconds
+
+
+def whole_process_seconds(spot, stem, files):
+    """The wall time of spot_files run as pocketsphinx is: one process a file, model loading
+    included."""
+    start = time.time()
+    for path in files:
+        ts.spot_counts(spot, stem, [path])
+    return time.time() - start
 
 
 def equal_error_rate(genuine, impostor):
@@ -167,6 +179,7 @@ def main():
                     help="the speaker-verification figure between the development voices, where its settings are"
                          " chosen (implies --speakers-only)")
     ap.add_argument("--context-only", action="store_true", help="only the phrases said beside a sentence")
+    ap.add_argument("--no-speakers", action="store_true", help="the detection rows without the speaker trials")
     args = ap.parse_args()
     models = args.models or os.path.join(args.build, "phrasespot", "models")
     rng = np.random.default_rng(29)
@@ -178,7 +191,7 @@ def main():
         voice_set = "dev" if args.development else "held_out"
         for name, eer, raw, n_genuine, n_impostor, unfound in (
                 speaker_trials(args.build, models, args.language, args.phrase, work, voice_set)
-                if not args.context_only else []):
+                if not (args.context_only or args.no_speakers) else []):
             print("%s %s speaker verification between %s voices, tests %s: equal-error rate %.1f%% calibrated,"
                   " %.1f%% uncalibrated (%d genuine, %d impostor trials; %d without a phrase found)" %
                   (args.language, args.phrase, "development" if args.development else "held-out", name, 100 * eer,
@@ -221,7 +234,7 @@ def main():
         print("%s %s: %d phrases from %d held-out voices; %.1f minutes of other speech" %
               (args.language, args.phrase, len(positives), len(voices), neg_seconds / 60))
         print("%-14s %12s %10s %14s %10s" % ("condition", "ours hits", "ours FA/h", "sphinx hits", "sphinx FA/h"))
-        total_audio = total_ours = total_sphinx = 0.0
+        total_audio = total_ours = total_sphinx = total_ours_whole = 0.0
         wanted = args.conditions.split(",") if args.conditions else [c[0] for c in CONDITIONS]
         for name, kind, snr in [c for c in CONDITIONS if c[0] in wanted]:
             files_p, files_n = [], []
@@ -238,10 +251,15 @@ def main():
                 path = os.path.join(work, "n%03d.raw" % i)
                 ts.clip16(y).tofile(path)
                 files_n.append(path)
-            ours, t_ours = ts.spot_counts(os.path.join(args.build, "out", "bin", "spot_files"),
-                                          os.path.join(models, "%s_%s" % (args.phrase, args.language)), files_p + files_n)
+            spot, stem = os.path.join(args.build, "out", "bin", "spot_files"), os.path.join(models, "%s_%s" % (
+                args.phrase, args.language))
+            ours, t_ours = ts.spot_counts(spot, stem, files_p + files_n)
             hits = sum(1 for f in files_p if ours[f] > 0)
             fa = sum(ours[f] for f in files_n)
+            # Which held-out voice missed which of its texts: a voice missed whatever the
+            # condition shows a gap in the training, not the noise.
+            missed = ["%s %s (%s)" % (voices[i // len(texts)] + (texts[i % len(texts)],))
+                      for i, f in enumerate(files_p) if ours[f] == 0]
             row = "%-14s %7d/%-4d %10.1f" % (name, hits, len(files_p), fa / neg_seconds * 3600)
             audio = (sum(len(x) + ts.RATE for x in positives) + neg_seconds * ts.RATE) / ts.RATE
             total_audio += audio
@@ -253,6 +271,7 @@ def main():
                     for f in files_n:
                         with open(f, "rb") as part:
                             out.write(part.read())
+                total_ours_whole += whole_process_seconds(spot, stem, files_p + [joined])
                 for th in args.sphinx_thresholds.split(","):
                     sp, t_sp = pocketsphinx(files_p + [joined], KEYPHRASE[args.phrase], th)
                     total_sphinx += t_sp
@@ -262,15 +281,20 @@ def main():
                         best = (sh, sf, th)
                 row += " %9d/%-4d %10.1f (threshold %s)" % (best[0], len(files_p), best[1] / neg_seconds * 3600, best[2])
             print(row, flush=True)
+            if missed:
+                print("    missed: " + "; ".join(missed), flush=True)
             for f in files_p + files_n:
                 os.remove(f)
             if os.path.exists(os.path.join(work, "negatives.raw")):
                 os.remove(os.path.join(work, "negatives.raw"))
         in_context_rows(args, models, work, in_context)
-        print("real-time factor: ours %.4f%s" % (total_ours / total_audio,
-                                                 ", pocketsphinx %.4f" % (total_sphinx / total_audio /
-                                                                          len(args.sphinx_thresholds.split(",")))
-                                                 if total_sphinx else ""))
+        line = "real-time factor: ours %.4f (the pipe alone)" % (total_ours / total_audio)
+        if total_sphinx:
+            # Whole process against whole process: the same files, one process each.
+            sphinx = total_sphinx / len(args.sphinx_thresholds.split(","))
+            line += "; whole processes: ours %.4f, pocketsphinx %.4f, pocketsphinx takes %.1fx as long" % (
+                total_ours_whole / total_audio, sphinx / total_audio, sphinx / total_ours_whole)
+        print(line)
 
 
 if __name__ == "__main__":

@@ -92,18 +92,20 @@ NOISIER = {("english", "hello_genie")}
 
 # Voices by language: (kind, name). The held-out ones are never trained on. An espeak-ng
 # variant is named as its file in espeak-ng-data/voices/!v (case counts): a name it does
-# not know gives the base voice, unvaried, with no message.
+# not know gives the base voice, unvaried, with no message. So does a variant of a
+# language alias ("en-gb+f5" is "en-gb"): the British voice is the file "en". The New
+# York accent says both English phrases as "en-us" does, so it is no development voice.
 VOICES = {
     "english": {
         "train": [("flite", "kal16"), ("flite", "awb"), ("flite", "slt"), ("flite", "kal"),
                   ("festival", "kal_diphone"), ("festival", "ked_diphone")] +
-                 [("espeak", v + s) for v in ("en-us", "en-gb", "en-gb-scotland", "en-gb-x-rp", "en-gb-x-gbclan",
+                 [("espeak", v + s) for v in ("en-us", "en", "en-gb-scotland", "en-gb-x-rp", "en-gb-x-gbclan",
                                               "en-gb-x-gbcwmd")
                   for s in ("", "+m1", "+m3", "+f1", "+f2", "+f4")],
-        "dev": [("espeak", "en-us-nyc"), ("espeak", "en-gb-x-rp+m7"), ("espeak", "en-us-nyc+f4"),
+        "dev": [("espeak", "en-us+m2"), ("espeak", "en-gb-x-rp+m7"), ("espeak", "en-us+Andrea"),
                 ("espeak", "en-gb-scotland+Annie")],
         "held_out": [("flite", "rms"), ("festival", "cmu_us_slt_arctic_hts"), ("espeak", "en-029"),
-                     ("espeak", "en-029+f3"), ("espeak", "en-us+m7"), ("espeak", "en-gb+f5")],
+                     ("espeak", "en-029+f3"), ("espeak", "en-us+m7"), ("espeak", "en+f5")],
     },
     # espeak-ng's Spanish (Spain) and Latin American voices are the Spanish Debian ships;
     # their variants stand for the speakers, and whole variants are held out. Breathy and

@@ -245,8 +245,8 @@ public final class VoiceShutterTest {
             {"2", "1", "hello_genie", "es+f3", "jelou yini", "mañana por la tarde vamos a pasear por el puerto"},
             {"2", "0", "qz_mobile", "es+f3", "cu zeta móbail", "mañana por la tarde vamos a pasear por el puerto"},
             // The UK and Australian English entries of the table open the English pairs.
-            {"4", "1", "hello_genie", "en-gb+f5", "hello genie", "the work is provided on an as is basis"},
-            {"3", "0", "qz_mobile", "en-gb+f5", "Q Z mobile", "the work is provided on an as is basis"},
+            {"4", "1", "hello_genie", "en+f5", "hello genie", "the work is provided on an as is basis"},
+            {"3", "0", "qz_mobile", "en+f5", "Q Z mobile", "the work is provided on an as is basis"},
         };
         for (String[] c : cases) {
             Console console = new Console();
