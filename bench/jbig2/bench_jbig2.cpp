@@ -1,22 +1,23 @@
-// Speed of the JBIG2 decoder (run.sh): bench_jbig2 <page.jb2> [globals.jb2] decodes an
-// embedded stream through the JBIG2Decode filter and prints the page's byte count; with
-// --write <dir> it first makes the A4 test streams there, at 300 and at 600 dpi: a text
-// page as a symbol dictionary with a text region (text<dpi>.jb2), the same page as one
-// generic region (generic<dpi>.jb2), and a halftone page of 4 x 4 patterns over a smooth
-// picture (halftone<dpi>.jb2). --digest <file>... prints each file's decoded byte count and a
-// hash of its bytes (identity.sh's check that speed work leaves the output unchanged); a
-// file whose name ends in .jb2 is a page stream, any other is in the fuzz target's form
-// (two bytes of globals length, the globals, the page).
+// Speed of the JBIG2 decoder (run.sh): bench_jbig2 [-o page.pbm] <page.jb2> [globals.jb2]
+// decodes an embedded stream through the JBIG2Decode filter and writes the page as a PBM (to
+// /dev/null without -o), as jbig2dec -t pbm does; with --write <dir> it first makes the A4
+// test streams there, at 300 and at 600 dpi: a text page as a symbol dictionary with a text
+// region (text<dpi>.jb2), the same page as one generic region (generic<dpi>.jb2), and a
+// halftone page of 4 x 4 patterns over a smooth picture (halftone<dpi>.jb2). --digest
+// <file>... prints each file's decoded byte count and a hash of its bytes (identity.sh's
+// check that speed work leaves the output unchanged); a file whose name ends in .jb2 is a
+// page stream, any other is in the fuzz target's form (two bytes of globals length, the
+// globals, the page).
 // Each run is a process of its own, timed whole against jbig2dec's, so it starts as a host
 // that has the reader loaded would: the C++ library linked in (CMakeLists.txt), files read
-// through stdio, and of the engine only the heap the decoder allocates from.
+// through stdio, and of the engine only the heap the decoder allocates from. It holds the
+// decoder by its own type, so the page comes through the inline NextByte.
 #include "../../fuzz/imagepdf_heap.h"
-#include "../../fuzz/pdf_drain.h"
 
 #include <jbig2_writer.h>
 #include <pdfreader/pdf_jbig2.h>
 
-#include <climits>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,8 +97,8 @@ std::vector<uint8_t> ReadFile(const char* path) {
     return bytes;
 }
 
-// The page's byte count, and with hash its FNV-1a hash.
-long Decode(const uint8_t* page, size_t page_size, const uint8_t* globals, size_t globals_size, uint64_t* hash) {
+// A decoder over page (and globals, when there are any).
+PDFJBIG2Decoder* NewDecoder(const uint8_t* page, size_t page_size, const uint8_t* globals, size_t globals_size) {
     PDFObject none, g;
     none.InitNull();
     g.InitNull();
@@ -106,18 +107,73 @@ long Decode(const uint8_t* page, size_t page_size, const uint8_t* globals, size_
     auto* source = PDFNew<PDFMemoryStream>(page, 0, static_cast<long>(page_size), &none);
     auto* decoder = PDFNew<PDFJBIG2Decoder>(source, &g);
     g.Free();
+    return decoder;
+}
+
+// The page's byte count and the FNV-1a hash of its bytes.
+long Hash(PDFJBIG2Decoder* decoder, uint64_t* hash) {
     long bytes = 0;
-    if (hash == nullptr) {
-        bytes = DrainStream(decoder, 1, LONG_MAX);
-    } else {
-        uint64_t h = 14695981039346656037ull;
-        decoder->Reset();
-        for (int c; (c = decoder->NextByte()) >= 0; ++bytes) h = (h ^ static_cast<uint64_t>(c)) * 1099511628211ull;
-        decoder->Close();
-        *hash = h;
-    }
-    PDFStreamRelease(decoder);
+    uint64_t h = 14695981039346656037ull;
+    decoder->Reset();
+    for (int c; (c = decoder->NextByte()) >= 0; ++bytes) h = (h ^ static_cast<uint64_t>(c)) * 1099511628211ull;
+    decoder->Close();
+    *hash = h;
     return bytes;
+}
+
+// The page's width and height from its page information segment, the stream's first (a PDF
+// host has them from the image dictionary); false when there is none or the height is left
+// open (a striped page).
+bool PageSize(const std::vector<uint8_t>& s, uint32_t* width, uint32_t* height) {
+    auto be32 = [&s](size_t at) {
+        return uint32_t{s[at]} << 24 | uint32_t{s[at + 1]} << 16 | uint32_t{s[at + 2]} << 8 | s[at + 3];
+    };
+    if (s.size() < 6 || (s[4] & 0x3F) != 48 || (s[5] >> 5) != 0) return false;
+    const size_t data = 6 + (s[4] & 0x40 ? 4 : 1) + 4;
+    if (s.size() < data + 8) return false;
+    *width = be32(data);
+    *height = be32(data + 4);
+    return *width > 0 && *height > 0 && *height != 0xFFFFFFFF;
+}
+
+// One row of the page into row, black as 1; false when the page ends first. Every call
+// stores the decoder's read position, so the bytes are gathered eight to a word and stored
+// a word at a time; row is restrict so that those stores are not taken to change the
+// position, which stays in a register between calls.
+[[gnu::noinline]] bool ReadRow(PDFJBIG2Decoder* decoder, uint8_t* __restrict row, size_t line) {
+    size_t i = 0;
+    for (; i + 8 <= line; i += 8) {
+        uint64_t word = 0;
+        for (int k = 0; k < 8; ++k) {
+            const int c = decoder->NextByte();
+            if (c < 0) return false;
+            const int shift = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
+            word |= uint64_t{static_cast<uint8_t>(~c)} << shift;
+        }
+        memcpy(row + i, &word, 8);
+    }
+    for (; i < line; ++i) {
+        const int c = decoder->NextByte();
+        if (c < 0) return false;
+        row[i] = static_cast<uint8_t>(~c);
+    }
+    return true;
+}
+
+// Decodes the page and writes it to out as a PBM, as jbig2dec -t pbm does, row by row: the
+// decoder gives black as 0 and PBM wants it as 1. False when the page is not the size its
+// page information gives or out cannot be written.
+bool WritePbm(PDFJBIG2Decoder* decoder, uint32_t width, uint32_t height, FILE* out) {
+    const size_t line = (static_cast<size_t>(width) + 7) / 8;
+    std::vector<uint8_t> row(line);
+    bool whole = fprintf(out, "P4\n%u %u\n", width, height) > 0;
+    decoder->Reset();
+    for (uint32_t y = 0; y < height && whole; ++y) {
+        whole = ReadRow(decoder, row.data(), line) && fwrite(row.data(), 1, line, out) == line;
+    }
+    whole = whole && decoder->NextByte() < 0;
+    decoder->Close();
+    return whole;
 }
 
 int Digest(int count, char** paths) {
@@ -132,7 +188,10 @@ int Digest(int count, char** paths) {
             at = 2;
         }
         uint64_t hash = 0;
-        const long bytes = Decode(in.data() + at + globals, in.size() - at - globals, in.data() + at, globals, &hash);
+        const uint8_t* page = in.data() + at + globals;
+        PDFJBIG2Decoder* decoder = NewDecoder(page, in.size() - at - globals, in.data() + at, globals);
+        const long bytes = Hash(decoder, &hash);
+        PDFStreamRelease(decoder);
         printf("%016llx %ld %s\n", static_cast<unsigned long long>(hash), bytes, paths[i]);
     }
     return 0;
@@ -144,12 +203,40 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "--write") == 0) return Write(argv[2]);
     DecoderHeap();
     if (argc >= 2 && strcmp(argv[1], "--digest") == 0) return Digest(argc - 2, argv + 2);
+    const char* out_path = "/dev/null";
+    if (argc >= 3 && strcmp(argv[1], "-o") == 0) {
+        out_path = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2 || argc > 3) {
-        fprintf(stderr, "usage: bench_jbig2 page.jb2 [globals.jb2] | --write dir | --digest file...\n");
+        fprintf(stderr, "usage: bench_jbig2 [-o page.pbm] page.jb2 [globals.jb2] | --write dir | --digest file...\n");
         return 2;
     }
     std::vector<uint8_t> page = ReadFile(argv[1]), globals = argc == 3 ? ReadFile(argv[2]) : std::vector<uint8_t>();
-    const long bytes = Decode(page.data(), page.size(), globals.data(), globals.size(), nullptr);
-    printf("%ld bytes\n", bytes);
-    return bytes > 0 ? 0 : 1;
+    uint32_t width, height;
+    if (!PageSize(page, &width, &height)) {
+        fprintf(stderr, "bench_jbig2: %s does not open with the page's width and height\n", argv[1]);
+        return 2;
+    }
+    FILE* out = fopen(out_path, "wb");
+    if (!out) {
+        fprintf(stderr, "bench_jbig2: cannot write %s\n", out_path);
+        return 2;
+    }
+    // Rows go out in blocks of 64 KB, as jbig2dec writes its page in one: a write of 4 KB
+    // per call would cost 270 system calls a page at 300 dpi.
+    std::vector<char> buffer(1 << 16);
+    setvbuf(out, buffer.data(), _IOFBF, buffer.size());
+    PDFJBIG2Decoder* decoder = NewDecoder(page.data(), page.size(), globals.data(), globals.size());
+    bool written = WritePbm(decoder, width, height, out);
+    PDFStreamRelease(decoder);
+    written = fclose(out) == 0 && written;
+    if (!written) {
+        fprintf(stderr, "bench_jbig2: %s gave no page of %u x %u, or %s could not be written\n", argv[1], width,
+                height, out_path);
+        return 1;
+    }
+    printf("%zu bytes\n", (static_cast<size_t>(width) + 7) / 8 * height);
+    return 0;
 }

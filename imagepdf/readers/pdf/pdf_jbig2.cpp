@@ -358,10 +358,6 @@ void PDFJBIG2Decoder::Close() {
     source_->Close();
 }
 
-// Called once per byte of the page: aligned so that the whole function lies in one fetch
-// block, where one straddling two cost a third more per byte (2.2 ns against 1.55).
-[[gnu::aligned(64)]] int PDFJBIG2Decoder::NextByte() { return next_ < stop_ ? *next_++ ^ 0xFF : -1; }
-int PDFJBIG2Decoder::PeekByte() { return next_ < stop_ ? *next_ ^ 0xFF : -1; }
 long PDFJBIG2Decoder::Tell() { return page_ && next_ ? next_ - page_->data_ : 0; }
 
 void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
