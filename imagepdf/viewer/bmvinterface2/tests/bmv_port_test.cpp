@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -133,6 +134,33 @@ TEST(BmvMemory, RefusedAllocationsReturnNull) {
     BFree(first);
     BFree(nullptr);
     BFreeEx(nullptr);
+}
+
+// Blocks of a megabyte and more start on a 2 MB boundary (huge pages), whatever their last
+// part is rounded to; each must still hold every byte asked for (ASan sees an overrun), keep
+// them through a realloc, and go back through the free of its own kind.
+TEST(BmvMemory, LargeBlocksStartOnHugePagesAndHoldTheirBytes) {
+    constexpr int kMB = 1 << 20;
+    const struct {
+        void* (*alloc)(int);
+        void (*free)(void*);
+    } kinds[] = {{BMalloc, BFree}, {BMallocEx, BFreeEx}, {BFileMapMalloc, BFileMapFree}};
+    for (int size : {kMB, kMB + 1, 2 * kMB - 1, 2 * kMB, 2 * kMB + 4096, 3 * kMB, 4 * kMB + 367 * 1024}) {
+        for (const auto& kind : kinds) {
+            auto* p = static_cast<unsigned char*>(kind.alloc(size));
+            ASSERT_NE(p, nullptr) << size;
+#if defined(__linux__)
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (2u << 20), 0u) << size;
+#endif
+            memset(p, 0x5A, static_cast<size_t>(size));
+            auto* q = static_cast<unsigned char*>(BRealloc(p, size + kMB));
+            ASSERT_NE(q, nullptr) << size;
+            EXPECT_EQ(q[0], 0x5A);
+            EXPECT_EQ(q[size - 1], 0x5A);
+            q[size + kMB - 1] = 1;
+            kind.free(q);
+        }
+    }
 }
 
 TEST(BmvTime, ElapsedTimeIsMonotonicAcrossOldWrapPoints) {
