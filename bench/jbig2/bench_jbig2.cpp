@@ -17,7 +17,6 @@
 #include <jbig2_writer.h>
 #include <pdfreader/pdf_jbig2.h>
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -136,23 +135,12 @@ bool PageSize(const std::vector<uint8_t>& s, uint32_t* width, uint32_t* height) 
     return *width > 0 && *height > 0 && *height != 0xFFFFFFFF;
 }
 
-// One row of the page into row, black as 1; false when the page ends first. Every call
-// stores the decoder's read position, so the bytes are gathered eight to a word and stored
-// a word at a time; row is restrict so that those stores are not taken to change the
-// position, which stays in a register between calls.
-[[gnu::noinline]] bool ReadRow(PDFJBIG2Decoder* decoder, uint8_t* __restrict row, size_t line) {
-    size_t i = 0;
-    for (; i + 8 <= line; i += 8) {
-        uint64_t word = 0;
-        for (int k = 0; k < 8; ++k) {
-            const int c = decoder->NextByte();
-            if (c < 0) return false;
-            const int shift = std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k;
-            word |= uint64_t{static_cast<uint8_t>(~c)} << shift;
-        }
-        memcpy(row + i, &word, 8);
-    }
-    for (; i < line; ++i) {
+// One row of the page into row, black as 1; false when the page ends first. Both pointers
+// are restrict (a byte stored or read could otherwise be the decoder's read position), so
+// the position stays in a register for the row and is stored once, not once a byte; they
+// hold as restrict only in a function of their own.
+[[gnu::noinline]] bool ReadRow(PDFJBIG2Decoder* __restrict decoder, uint8_t* __restrict row, size_t line) {
+    for (size_t i = 0; i < line; ++i) {
         const int c = decoder->NextByte();
         if (c < 0) return false;
         row[i] = static_cast<uint8_t>(~c);

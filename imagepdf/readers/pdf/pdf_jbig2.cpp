@@ -298,7 +298,7 @@ void PDFJBIG2Decoder::FreeSegments(SegmentList* list) {
 void PDFJBIG2Decoder::FreePage() {
     PDFDelete(page_);
     page_ = nullptr;
-    next_ = stop_ = nullptr;
+    next_ = stop_ = kNoPage;
 }
 
 bool PDFJBIG2Decoder::Add(SegmentList* list, PDFJBIG2Segment* segment) {
@@ -344,7 +344,7 @@ void PDFJBIG2Decoder::Reset() {
     source_->Reset();
     ReadSegments(source_, &page_segments_);
     if (failed_) FreePage();
-    next_ = stop_ = nullptr;
+    next_ = stop_ = kNoPage;
     if (page_ && page_->HasData()) {
         next_ = page_->data_;
         stop_ = page_->data_ + static_cast<long>(page_->height_) * page_->line_;
@@ -358,7 +358,7 @@ void PDFJBIG2Decoder::Close() {
     source_->Close();
 }
 
-long PDFJBIG2Decoder::Tell() { return page_ && next_ ? next_ - page_->data_ : 0; }
+long PDFJBIG2Decoder::Tell() { return next_ != kNoPage ? next_ - page_->data_ : 0; }
 
 void PDFJBIG2Decoder::ReadSegments(PDFStream* stream, SegmentList* list) {
     long size;

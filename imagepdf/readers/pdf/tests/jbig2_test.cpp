@@ -304,6 +304,40 @@ TEST_F(Jbig2, SegmentReading) {
     EXPECT_EQ(DecodeJbig2(Page(im, Segment(1, 36, {}, 1, jbig2w::GenericRegion(im, 0, 0, 0, {})))), blank);
 }
 
+// A host holding the decoder by its own type reads through the inline NextByte, a host
+// holding a PDFStream through the virtual one; either way reads on past the page give -1 and
+// leave the position at the page's end, and a stream without a page gives -1 from the start.
+TEST_F(Jbig2, ReadingPastThePageStaysAtItsEnd) {
+    Image im = jbig2w::Pattern(21, 7);
+    const std::string with_page = Page(im, Segment(1, 38, {}, 1, jbig2w::GenericRegion(im, 0, 0, 0, {})));
+    const std::string no_page = Segment(1, 38, {}, 1, jbig2w::GenericRegion(im, 0, 0, 0, {}));
+    for (const std::string* data : {&with_page, &no_page}) {
+        const std::string want = data == &with_page ? Inverted(im) : "";
+        for (bool as_stream : {false, true}) {
+            PDFObject none;
+            none.InitNull();
+            auto* source = PDFNew<PDFMemoryStream>(reinterpret_cast<const uint8_t*>(data->data()), 0,
+                                                   static_cast<long>(data->size()), &none);
+            none.InitNull();
+            auto* decoder = PDFNew<PDFJBIG2Decoder>(source, &none);
+            PDFStream* stream = decoder;
+            auto next = [&] { return as_stream ? stream->NextByte() : decoder->NextByte(); };
+            EXPECT_EQ(next(), -1) << "before Reset";
+            decoder->Reset();
+            std::string got;
+            for (int c; (c = next()) >= 0;) got += static_cast<char>(c);
+            EXPECT_EQ(got, want) << as_stream;
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(next(), -1) << as_stream;
+            EXPECT_EQ(decoder->PeekByte(), -1);
+            EXPECT_EQ(decoder->Tell(), static_cast<long>(want.size())) << as_stream;
+            decoder->Close();
+            EXPECT_EQ(next(), -1) << "after Close";
+            EXPECT_EQ(decoder->Tell(), 0);
+            PDFStreamRelease(decoder);
+        }
+    }
+}
+
 TEST_F(Jbig2, StripedPageGrowsToEachRegion) {
     Image a = jbig2w::Pattern(48, 10, 0), b = jbig2w::Pattern(48, 14, 4);
     std::string stripe1 = Segment(1, 38, {}, 1, jbig2w::GenericRegion(a, 0, 0, 0, {})) + Segment(2, 50, {}, 1, Be32(9));

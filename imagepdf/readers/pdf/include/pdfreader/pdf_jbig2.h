@@ -141,8 +141,19 @@ public:
     // Called once per byte of the page. Inline, so that a host holding the decoder as its
     // own type reads the page without a call a byte; through PDFStream the call stays
     // virtual, and that copy is aligned to lie in one fetch block (one straddling two cost a
-    // third more per byte).
-    [[gnu::aligned(64)]] int NextByte() override { return next_ < stop_ ? *next_++ ^ 0xFF : -1; }
+    // third more per byte). The step is stored before the end is tested, and taken back at
+    // the end, so that a host's loop may keep the position in a register and store it once
+    // when it leaves; the end may be stepped past because a bitmap has a trailing byte and
+    // kNoPage is a byte of its own.
+    [[gnu::aligned(64)]] int NextByte() override {
+        const uint8_t* at = next_;
+        next_ = at + 1;
+        if (at >= stop_) {
+            next_ = at;
+            return -1;
+        }
+        return *at ^ 0xFF;
+    }
     int PeekByte() override { return next_ < stop_ ? *next_ ^ 0xFF : -1; }
     long Tell() override;
     PDFString* PSFilterText(int, const char*) override { return nullptr; }
@@ -213,7 +224,9 @@ private:
     PDFJBIG2CodeTable* standard_[16] = {};
     PDFJBIG2Bits bits_;   // the Huffman-coded data of the segment in hand
     // The page's bytes still to deliver: a pointer pair, so that a byte costs one load, one
-    // compare and one store of the position (the page is read a byte per call).
-    const uint8_t* next_ = nullptr;
-    const uint8_t* stop_ = nullptr;
+    // compare and one store of the position (the page is read a byte per call). Without a
+    // page both stand at kNoPage.
+    static constexpr uint8_t kNoPage[1] = {0};
+    const uint8_t* next_ = kNoPage;
+    const uint8_t* stop_ = kNoPage;
 };
