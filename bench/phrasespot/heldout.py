@@ -200,6 +200,7 @@ def main():
             return
         tmp = os.path.join(work, "s.wav")
         positives, negatives, babble = [], [], []
+        negative_said = []  # (kind, voice, text) of each negative
         for kind, voice in voices:
             for text in texts:
                 ts.synthesise(kind, voice, text, tmp)
@@ -213,6 +214,7 @@ def main():
                 ts.synthesise(kind, voice, text, tmp)
                 x = ts.to_samples(tmp)
                 negatives.append(x)
+                negative_said.append((kind, voice, text))
         # The phrase right after a sentence and right before one, in the same utterance
         # (held-out sentences), clean.
         in_context = {True: [], False: []}
@@ -283,6 +285,12 @@ def main():
             print(row, flush=True)
             if missed:
                 print("    missed: " + "; ".join(missed), flush=True)
+            # What each false alarm was said by, and in which text: one voice's reading
+            # of one text, or false alarms spread over voices and texts.
+            alarms = ["%s %s (%s)%s" % (negative_said[i] + ("" if ours[f] == 1 else " x%d" % ours[f],))
+                      for i, f in enumerate(files_n) if ours[f] > 0]
+            if alarms:
+                print("    false alarms: " + "; ".join(alarms), flush=True)
             for f in files_p + files_n:
                 os.remove(f)
             if os.path.exists(os.path.join(work, "negatives.raw")):
