@@ -820,6 +820,11 @@ def mora_phones(moras, particle):
 
 
 NUMBER_CLASS, NUMBER_COST = 1295, 2000   # ipadic's class of numerals; below any of their costs
+# A number word of two characters or more (六百) must cost less than its characters apart:
+# ipadic joins two numerals at -3266, so 六 and 百 at NUMBER_COST each come to 734 together.
+# Split, the word would end inside the rule's word, and the word after it (人, 年, 円) would
+# lose the numeral before it and take its reading at the start of a sentence (ひと, not にん).
+NUMBER_WORD_COST = 500
 
 
 def japanese_lexicon(words_limit, text):
@@ -839,8 +844,10 @@ def japanese_lexicon(words_limit, text):
         if key not in readings or cost < readings[key][1]:
             readings[key] = (ctxt, cost, pos)
     # the number rules' words, read as numbers before any name (三百 さんびゃく, not みつお)
-    for w, pron in japanese_number_words() + [(w, w) for w in japanese_time_words()]:
-        best.setdefault(w, {})[(pron, False)] = (NUMBER_CLASS, NUMBER_COST, '名詞')
+    for w, pron in japanese_number_words():
+        best.setdefault(w, {})[(pron, False)] = (NUMBER_CLASS, NUMBER_COST if len(w) == 1 else NUMBER_WORD_COST, '名詞')
+    for w in japanese_time_words():
+        best.setdefault(w, {})[(w, False)] = (NUMBER_CLASS, NUMBER_COST, '名詞')
     cheapest = {w: min(c for _, c, _ in r.values()) for w, r in best.items()}
     singles = [w for w in best if len(w) == 1]
     longer = sorted((w for w in best if len(w) > 1), key=lambda w: cheapest[w])
