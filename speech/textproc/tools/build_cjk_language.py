@@ -733,8 +733,9 @@ def _common_start(lists):
 
 def _money_pieces(shape, reading):
     """The pieces of `shape` (the sign's bytes as S, then d for a digit and its separators),
-    the last digit before each piece (None before the first digit), whether the amount may
-    start with 0, and {(piece, whether that digit is 0, piece text): words} of every amount.
+    the last digit before each piece (None before the first digit), the pieces whose words
+    depend on whether that digit is 0, whether the amount may start with 0, and {(piece,
+    whether that digit is 0 where it matters, piece text): words} of every amount.
     A piece says the words that every amount going on from the pieces up to it starts with,
     past those of the pieces before: 110,000 is 十一万, so "¥1" says 十 and "10," 一 万."""
     pieces = _byte_cut(shape)
@@ -765,7 +766,14 @@ def _money_pieces(shape, reading):
         return common
 
     walk(0, '')
-    return pieces, before, lead_zero, out
+    # a piece whose words do not depend on that digit (or where it is the leading one, never 0)
+    # needs no rule of its own for each
+    flagged = []
+    for j in range(1, len(pieces)):
+        zero = {k[2]: v for k, v in out.items() if k[:2] == (j, True)}
+        if zero and zero != {k[2]: v for k, v in out.items() if k[:2] == (j, False)}:
+            flagged.append(j)
+    return pieces, before, flagged, lead_zero, {(j, z and j in flagged, t): v for (j, z, t), v in out.items()}
 
 
 def money_rules(lang):
@@ -780,14 +788,13 @@ def money_rules(lang):
             marked = 'S' * len(sign.encode()) + shape
             if marked not in cuts:
                 cuts[marked] = _money_pieces(marked, reading)
-            pieces, before, lead_zero, words = cuts[marked]
+            pieces, before, flagged, lead_zero, words = cuts[marked]
             last = len(pieces) - 1
             name = 'money%d_%d' % (c, s)
             for (j, zero, text), said in words.items():
                 table = '%s_%d%s' % (name, j, '_z' if zero else '')
                 value = ' '.join(said + ([currency] if j == last else [])) or ' '
                 tables.setdefault(table, {})[text.replace('S' * len(sign.encode()), sign)] = value
-            flagged = [j for j in range(1, len(pieces)) if before[j] is not None]
             for zeros in itertools.product((True, False), repeat=len(flagged)):
                 chars = ['[0-9]' if ch == 'd' else ch for ch in marked]
                 first = marked.index('d')
