@@ -721,16 +721,6 @@ def _byte_cut(text):
     return pieces
 
 
-def _common_start(lists):
-    out = lists[0]
-    for words in lists[1:]:
-        n = 0
-        while n < min(len(out), len(words)) and out[n] == words[n]:
-            n += 1
-        out = out[:n]
-    return out
-
-
 def _money_pieces(shape, reading):
     """The pieces of `shape` (the sign's bytes as S, then d for a digit and its separators),
     the last digit before each piece (None before the first digit), the pieces whose words
@@ -757,7 +747,7 @@ def _money_pieces(shape, reading):
             now = text + ''.join(chars)
             said = walk(j + 1, now) if j + 1 < len(pieces) else reading(int(''.join(c for c in now if c.isdigit())))
             children.append((now, ''.join(chars), said))
-        common = _common_start([said for _, _, said in children]) if j else []
+        common = os.path.commonprefix([said for _, _, said in children]) if j else []
         for now, piece, said in children:
             key = (j, before[j] is not None and now[before[j]] == '0', piece)
             if out.setdefault(key, said[len(common):]) != said[len(common):]:
