@@ -274,15 +274,16 @@ def number_rules(lang):
     if lang == 'jp':
         out = _lookup('ja_number', {str(n): ' '.join(japanese_number(n)) for n in range(1, 1000)})
         reader, element = 'L:ja_number', "<regex name='whole'><![CDATA[^[1-9][0-9]{0,2}$]]></regex>\n"
-        # 3時 さんじ, 45分 よんじゅう ごふん: the number and its counter said as one
+        # 3時 さんじ, 45分 よんじゅう ごふん: the number and its counter said as one; minutes up
+        # to 99, as a length of time (90分 きゅう じゅっぷん)
         # (3月5日 さんがつ いつか: a day only after a month, as 1日 alone may be いちにち, one day)
         counted = (('hour', '時', '^[0-9]$|^1[0-9]$|^2[0-4]$', lambda n: [w for w, _ in _japanese_time(n, 0, 0, 0)]),
-                   ('minute', '分', '^[1-9]$|^[1-5][0-9]$', lambda n: [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]),
+                   ('minute', '分', '^[1-9][0-9]?$', lambda n: [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]),
                    ('month', '月', '^[1-9]$|^1[0-2]$', lambda n: [JA_MONTHS[n]]),
                    ('day', '日', '^[1-9]$|^[12][0-9]$|^3[01]$',
                     lambda n: [JA_DAYS[n]] if n in JA_DAYS else japanese_number(n) + [JA_DAY]))
         for name, counter, digits, words in counted:
-            keys = [str(n) for n in range(60) if re.match(digits, str(n))]
+            keys = [str(n) for n in range(100) if re.match(digits, str(n))]
             after = "<com name='R:month_counter' in='T-01'/>" if name == 'day' else ''
             counters += _lookup('ja_%s' % name, {k: ' '.join(words(int(k))) for k in keys})
             counters += _lookup('ja_%s_said' % name, {counter: ' '})
@@ -322,26 +323,29 @@ def number_rules(lang):
     return out
 
 
+@functools.lru_cache(maxsize=None)
+def _chinese_group(v, inner, lang):
+    """The characters of a group of four digits 0 < v < 10**4 (inner: after a higher group)."""
+    digits, ten, hundred, thousand, _, _, zero, two = NUMERALS[lang]
+    out, started, gap = [], False, False
+    for d, unit in zip('%04d' % v, (thousand, hundred, ten, '')):
+        if d == '0':
+            gap = gap or started
+            continue
+        if gap:
+            out.append(zero)
+        gap = False
+        if not (unit == ten and d == '1' and not started and not inner):
+            out.append(two if d == '2' and unit == thousand else digits[int(d)])
+        if unit:
+            out.append(unit)
+        started = True
+    return tuple(out)
+
+
 def chinese_number(n, lang):
     """The characters that read 0 <= n < 10**9 (10005: 一万零五, 2006: 两千零六)."""
-    digits, ten, hundred, thousand, wan, yi, zero, two = NUMERALS[lang]
-
-    def group(v, inner):
-        out, started, gap = [], False, False
-        for d, unit in zip('%04d' % v, (thousand, hundred, ten, '')):
-            if d == '0':
-                gap = gap or started
-                continue
-            if gap:
-                out.append(zero)
-            gap = False
-            if not (unit == ten and d == '1' and not started and not inner):
-                out.append(two if d == '2' and unit == thousand else digits[int(d)])
-            if unit:
-                out.append(unit)
-            started = True
-        return out
-
+    _, _, _, _, wan, yi, zero, two = NUMERALS[lang]
     if n == 0:
         return [zero]
     out, higher, gap = [], False, False
@@ -351,7 +355,7 @@ def chinese_number(n, lang):
             continue
         if higher and (gap or part < 1000):
             out.append(zero)
-        out += [two] if unit and part == 2 and not higher else group(part, higher)
+        out += [two] if unit and part == 2 and not higher else _chinese_group(part, higher, lang)
         if unit:
             out.append(unit)
         higher, gap = True, False
