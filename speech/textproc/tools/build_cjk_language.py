@@ -381,18 +381,18 @@ def japanese_number_words():
     return out
 
 
+@functools.lru_cache(maxsize=None)
+def _japanese_group(v):
+    """The words of a group of four digits 0 <= v < 10**4."""
+    return tuple(('' if unit and d == '1' else JA_DIGITS_OF[int(d)]) + unit
+                 for d, unit in zip('%04d' % v, [u for u, _, _ in JA_UNITS] + ['']) if d != '0')
+
+
 def japanese_number(n):
     """The words that read 1 <= n < 10**8 in Japanese (12345: 一 万 二千 三百 四十 五)."""
-    def group(v):
-        out = []
-        for d, unit in zip('%04d' % v, [u for u, _, _ in JA_UNITS] + ['']):
-            if d != '0':
-                out.append(('' if unit and d == '1' else JA_DIGITS_OF[int(d)]) + unit)
-        return out
-
     if n == 0:
         return ['ゼロ']
-    return (group(n // 10**4) + ['万'] if n >= 10**4 else []) + group(n % 10**4)
+    return (list(_japanese_group(n // 10**4)) + ['万'] if n >= 10**4 else []) + list(_japanese_group(n % 10**4))
 
 
 def check_japanese_numbers():
