@@ -24,6 +24,7 @@ reads alone is kept; of the longer words, those of --text first, then the first 
     build_cjk_language.py --lang cn|hk|jp --phone-tables P --labels P [--words N]
                           [--text FILE] OUT_DIR READINGS
 """
+import functools
 import glob
 import itertools
 import os
@@ -273,15 +274,16 @@ def number_rules(lang):
     if lang == 'jp':
         out = _lookup('ja_number', {str(n): ' '.join(japanese_number(n)) for n in range(1, 1000)})
         reader, element = 'L:ja_number', "<regex name='whole'><![CDATA[^[1-9][0-9]{0,2}$]]></regex>\n"
-        # 3時 さんじ, 45分 よんじゅう ごふん: the number and its counter said as one
+        # 3時 さんじ, 45分 よんじゅう ごふん: the number and its counter said as one; minutes up
+        # to 99, as a length of time (90分 きゅう じゅっぷん)
         # (3月5日 さんがつ いつか: a day only after a month, as 1日 alone may be いちにち, one day)
         counted = (('hour', '時', '^[0-9]$|^1[0-9]$|^2[0-4]$', lambda n: [w for w, _ in _japanese_time(n, 0, 0, 0)]),
-                   ('minute', '分', '^[1-9]$|^[1-5][0-9]$', lambda n: [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]),
+                   ('minute', '分', '^[1-9][0-9]?$', lambda n: [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]),
                    ('month', '月', '^[1-9]$|^1[0-2]$', lambda n: [JA_MONTHS[n]]),
                    ('day', '日', '^[1-9]$|^[12][0-9]$|^3[01]$',
                     lambda n: [JA_DAYS[n]] if n in JA_DAYS else japanese_number(n) + [JA_DAY]))
         for name, counter, digits, words in counted:
-            keys = [str(n) for n in range(60) if re.match(digits, str(n))]
+            keys = [str(n) for n in range(100) if re.match(digits, str(n))]
             after = "<com name='R:month_counter' in='T-01'/>" if name == 'day' else ''
             counters += _lookup('ja_%s' % name, {k: ' '.join(words(int(k))) for k in keys})
             counters += _lookup('ja_%s_said' % name, {counter: ' '})
@@ -321,26 +323,29 @@ def number_rules(lang):
     return out
 
 
+@functools.lru_cache(maxsize=None)
+def _chinese_group(v, inner, lang):
+    """The characters of a group of four digits 0 < v < 10**4 (inner: after a higher group)."""
+    digits, ten, hundred, thousand, _, _, zero, two = NUMERALS[lang]
+    out, started, gap = [], False, False
+    for d, unit in zip('%04d' % v, (thousand, hundred, ten, '')):
+        if d == '0':
+            gap = gap or started
+            continue
+        if gap:
+            out.append(zero)
+        gap = False
+        if not (unit == ten and d == '1' and not started and not inner):
+            out.append(two if d == '2' and unit == thousand else digits[int(d)])
+        if unit:
+            out.append(unit)
+        started = True
+    return tuple(out)
+
+
 def chinese_number(n, lang):
     """The characters that read 0 <= n < 10**9 (10005: 一万零五, 2006: 两千零六)."""
-    digits, ten, hundred, thousand, wan, yi, zero, two = NUMERALS[lang]
-
-    def group(v, inner):
-        out, started, gap = [], False, False
-        for d, unit in zip('%04d' % v, (thousand, hundred, ten, '')):
-            if d == '0':
-                gap = gap or started
-                continue
-            if gap:
-                out.append(zero)
-            gap = False
-            if not (unit == ten and d == '1' and not started and not inner):
-                out.append(two if d == '2' and unit == thousand else digits[int(d)])
-            if unit:
-                out.append(unit)
-            started = True
-        return out
-
+    _, _, _, _, wan, yi, zero, two = NUMERALS[lang]
     if n == 0:
         return [zero]
     out, higher, gap = [], False, False
@@ -350,7 +355,7 @@ def chinese_number(n, lang):
             continue
         if higher and (gap or part < 1000):
             out.append(zero)
-        out += [two] if unit and part == 2 and not higher else group(part, higher)
+        out += [two] if unit and part == 2 and not higher else _chinese_group(part, higher, lang)
         if unit:
             out.append(unit)
         higher, gap = True, False
@@ -376,18 +381,18 @@ def japanese_number_words():
     return out
 
 
+@functools.lru_cache(maxsize=None)
+def _japanese_group(v):
+    """The words of a group of four digits 0 <= v < 10**4."""
+    return tuple(('' if unit and d == '1' else JA_DIGITS_OF[int(d)]) + unit
+                 for d, unit in zip('%04d' % v, [u for u, _, _ in JA_UNITS] + ['']) if d != '0')
+
+
 def japanese_number(n):
     """The words that read 1 <= n < 10**8 in Japanese (12345: 一 万 二千 三百 四十 五)."""
-    def group(v):
-        out = []
-        for d, unit in zip('%04d' % v, [u for u, _, _ in JA_UNITS] + ['']):
-            if d != '0':
-                out.append(('' if unit and d == '1' else JA_DIGITS_OF[int(d)]) + unit)
-        return out
-
     if n == 0:
         return ['ゼロ']
-    return (group(n // 10**4) + ['万'] if n >= 10**4 else []) + group(n % 10**4)
+    return (list(_japanese_group(n // 10**4)) + ['万'] if n >= 10**4 else []) + list(_japanese_group(n % 10**4))
 
 
 def check_japanese_numbers():
@@ -571,22 +576,25 @@ def separator_rules(lang):
             ''.join(_lookup(n, t) for n, t in sorted(tables.items())) + rules)
 
 
-# Times of day, 3:45 and 15:30, cut like the numbers above ("3:4" "5", "15:" "30"): the hour,
-# 点 (Japanese 時), the minutes and 分; a whole hour is the hour alone (3:00: 三点), minutes
-# below ten take 零 (3:05: 三点零五分), and two o'clock counts with 两 (两点). A word belongs to
-# the piece that holds its first digit, so a piece's words depend only on the piece and on
-# whether the digit before it is 0 (the builder checks). Hours past 23 and minutes past 59
-# are no time: their digits are spelled.
-# shape: the patterns of its two pieces
-TIMES = {'dd:dd': ('[01][0-9]:|2[0-3]:', '[0-5][0-9]'), 'd:dd': ('[0-9]:[0-5]', '[0-9]')}
+# Times of day, 3:45, 15:30 and 3:45:20, cut like the numbers above ("3:4" "5", "15:" "30",
+# "3:4" "5:2" "0"): the hour, 点 (Japanese 時), the minutes and 分, the seconds and 秒; a whole
+# hour is the hour alone (3:00: 三点), minutes below ten take 零 (3:05: 三点零五分), and two
+# o'clock counts with 两 (两点). With seconds the minutes are always said (3:00:20: 三点零分二十秒,
+# as a clock is read). A word belongs to the piece that holds its first digit, so a piece's
+# words depend only on the piece and on whether the digit before it is 0 (the builder
+# checks). Hours past 23, minutes or seconds past 59 are no time: their digits are spelled.
+# The shapes with seconds come first: 3:45 starts 3:45:20.
+TIMES = ('dd:dd:dd', 'd:dd:dd', 'dd:dd', 'd:dd')
 HOUR = {'cn': '点', 'hk': '點', 'jp': ''}
-MINUTE = '分'
+MINUTE, SECOND = '分', '秒'
 # Japanese says the hour and the minutes with the counter fused on (四時 よじ, 五分 ごふん,
 # 十分 じゅっぷん); those words are written in kana, as the kanji (十分 じゅうぶん, enough) mean
-# something else in running text. The tens of minutes are said apart (四 十 五分).
+# something else in running text. The tens of minutes are said apart (四 十 五分); seconds
+# have no sound change: the number, then びょう (二十 びょう).
 JA_HOURS = dict(zip(range(10), 'れいじ いちじ にじ さんじ よじ ごじ ろくじ しちじ はちじ くじ'.split()))
 JA_MINUTES = dict(zip(range(1, 10), 'いっぷん にふん さんぷん よんぷん ごふん ろっぷん ななふん はっぷん きゅうふん'.split()))
 JA_TENS = ('じゅうじ', 'じゅっぷん')
+JA_SECOND, JA_NO_MINUTES, JA_NO_SECONDS = 'びょう', 'れいふん', 'れいびょう'
 # dates: the months, and the days that have words of their own (3日 みっか); the others are
 # the number and にち (11日 じゅう いち にち)
 JA_MONTHS = dict(zip(range(1, 13), 'いちがつ にがつ さんがつ しがつ ごがつ ろくがつ しちがつ はちがつ くがつ じゅうがつ '
@@ -598,37 +606,54 @@ JA_DAY = 'にち'
 
 def japanese_time_words():
     return (list(JA_HOURS.values()) + list(JA_MINUTES.values()) + list(JA_TENS) + list(JA_MONTHS.values()) +
-            list(JA_DAYS.values()) + [JA_DAY])
+            list(JA_DAYS.values()) + [JA_DAY, JA_SECOND, JA_NO_MINUTES, JA_NO_SECONDS])
 
 
-def _japanese_time(h, m, tens, units):
-    """The words of the time h:m, each with the index of the character it belongs to."""
+def _japanese_time(h, m, tens, units, seconds=False):
+    """The words of the time h:m, each with the index of the character it belongs to; with
+    seconds, the minutes are said when they are 0 as well."""
     words = ([] if h < 10 else [] if h % 10 == 0 and h < 20 else [JA_DIGITS_OF[h // 10]] if h % 10 == 0 else
              japanese_number(h // 10 * 10))
     hour = [(w, 0) for w in words + [JA_TENS[0] if h % 10 == 0 and h else JA_HOURS[h % 10]]]
     if not m:
-        return hour
+        return hour + ([(JA_NO_MINUTES, units)] if seconds else [])
     out = [(JA_DIGITS_OF[m // 10], tens)] if m >= 20 else []
     if m % 10 == 0:
         return hour + out + [(JA_TENS[1], units)]
     return hour + out + ([('十', units)] if m >= 10 else []) + [(JA_MINUTES[m % 10], units)]
 
 
+def _seconds_words(s, tens, units, lang):
+    if lang == 'jp':
+        if not s:
+            return [(JA_NO_SECONDS, units)]
+        said = japanese_number(s)   # 45: 四十 五, 20: 二十, 5: 五
+        return [(w, tens if s >= 10 and k == 0 else units) for k, w in enumerate(said)] + [(JA_SECOND, units)]
+    return _chinese_count(s, tens, units, lang) + [(SECOND, units)]
+
+
+def _chinese_count(m, tens, units, lang):
+    """Minutes or seconds in Chinese (零 before a single digit: 三点零五分)."""
+    if m < 10:   # the 零 goes with the digit: 3:0 alone may be a whole hour
+        return [(NUMERALS[lang][6], units)] + ([(NUMERALS[lang][0][m], units)] if m else [])
+    said = chinese_number(m, lang)
+    return [(w, tens) for w in said[:-1]] + [(said[-1], units if m % 10 else tens)]
+
+
 def _time_words(text, lang):
     """Each word of the time `text` with the index of the character it belongs to."""
-    hour, minute = text.split(':')
-    colon, tens, units = len(hour), len(hour) + 1, len(hour) + 2
-    h, m = int(hour), int(minute)
+    parts = text.split(':')
+    h, m = int(parts[0]), int(parts[1])
+    colon, tens, units = len(parts[0]), len(parts[0]) + 1, len(parts[0]) + 2
+    seconds = len(parts) == 3
     if lang == 'jp':
-        return _japanese_time(h, m, tens, units)
-    out = [(w, 0) for w in ([NUMERALS[lang][7]] if h == 2 else chinese_number(h, lang))] + [(HOUR[lang], colon)]
-    if m:
-        if m < 10:   # the 零 goes with the digit: 3:0 alone may be a whole hour
-            out += [(NUMERALS[lang][6], units), (NUMERALS[lang][0][m], units)]
-        else:
-            said = chinese_number(m, lang)
-            out += [(w, tens) for w in said[:-1]] + [(said[-1], units if m % 10 else tens)]
-        out.append((MINUTE, units))
+        out = _japanese_time(h, m, tens, units, seconds)
+    else:
+        out = [(w, 0) for w in ([NUMERALS[lang][7]] if h == 2 else chinese_number(h, lang))] + [(HOUR[lang], colon)]
+        if m or seconds:
+            out += _chinese_count(m, tens, units, lang) + [(MINUTE, units)]
+    if seconds:
+        out += _seconds_words(int(parts[2]), units + 2, units + 3, lang)
     return out
 
 
@@ -636,86 +661,165 @@ def time_rules(lang, regex, tables, unread, spelled):
     if lang not in HOUR:
         return ''
     rules = ''
-    for t, (shape, classes) in enumerate(TIMES.items()):
-        before = 2   # the character before the second piece: the colon, or the minutes' tens
+    for t, shape in enumerate(TIMES):
         name = 'time%d' % t
-        for hour in range(24 if shape[1] == 'd' else 10):
+        # the pieces after the first whose character before is a digit: their words may
+        # depend on whether it is 0
+        flagged = [j for j in range(1, len(_cut(shape))) if shape[3 * j - 1] == 'd']
+        seen = {}   # the time's zero flags -> the texts of each piece
+        for hour in range(24 if shape.index(':') == 2 else 10):
             for m in range(60):
-                text = '%0*d:%02d' % (shape.index(':'), hour, m)
-                words = _time_words(text, lang)
-                for j, piece in enumerate(_cut(text)):
-                    table = '%s_%d%s' % (name, j, '_z' if j and text[before] == '0' else '')
-                    value = ' '.join(w for w, at in words if at // 3 == j) or ' '
-                    if tables.setdefault(table, {}).setdefault(piece, value) != value:
-                        sys.exit('build_cjk_language: the reading of piece %s of %s depends on more than the digit '
-                                 'before it' % (piece, text))
-        for zero in (True, False) if shape[before] == 'd' else (False,):
-            head = classes[0].replace('[0-5]', '0' if zero else '[1-5]') if shape[before] == 'd' else classes[0]
-            cut = '%s_%s' % (name, 'z' if zero else 'n')
-            regex['%s_0' % cut] = '^' + '$|^'.join(head.split('|')) + '$'
-            regex['%s_1' % cut] = '^%s$' % classes[1]
-            match = ("<com name='R:%s_0' in='T+00'/><com name='R:%s_1' in='T+01'/>" % (cut, cut)) + unread
-            rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:mark_first' in='T+02'/></match>"
-                      % (cut, match) + spelled)
-            rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>"
-                      "<com name='L:%s_0' in='c00' out='n+00:00X'/><com name='L:%s_1%s' in='c01' out='n+01:00X'/>"
-                      "</replace></rule>\n" % (cut, match, name, name, '_z' if zero else ''))
+                for sec in range(60) if shape.count(':') == 2 else (None,):
+                    text = '%0*d:%02d' % (shape.index(':'), hour, m) + ('' if sec is None else ':%02d' % sec)
+                    words = _time_words(text, lang)
+                    zeros = tuple(text[3 * j - 1] == '0' for j in flagged)
+                    pieces = seen.setdefault(zeros, [set() for _ in _cut(text)])
+                    for j, piece in enumerate(_cut(text)):
+                        table = '%s_%d%s' % (name, j, '_z' if j in flagged and text[3 * j - 1] == '0' else '')
+                        value = ' '.join(w for w, at in words if at // 3 == j) or ' '
+                        if tables.setdefault(table, {}).setdefault(piece, value) != value:
+                            sys.exit('build_cjk_language: the reading of piece %s of %s depends on more than the digit '
+                                     'before it' % (piece, text))
+                        pieces[j].add(piece)
+        for zeros, pieces in sorted(seen.items()):
+            cut = '%s_%s' % (name, ''.join('z' if z else 'n' for z in zeros))
+            match = ''
+            for j, texts in enumerate(pieces):
+                regex['%s_%d' % (cut, j)] = '|'.join('^%s$' % p for p in sorted(texts))
+                match += "<com name='R:%s_%d' in='T+%02d'/>" % (cut, j, j)
+            match += unread
+            # more digits or marks after the shape: not this time, spelled
+            rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:mark_first' in='T+%02d'/></match>"
+                      % (cut, match, len(pieces)) + spelled)
+            replace = ''.join("<com name='L:%s_%d%s' in='c%02d' out='n+%02d:00X'/>"
+                              % (name, j, '_z' if j in flagged and zeros[flagged.index(j)] else '', j, j)
+                              for j in range(len(pieces)))
+            rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
+                      % (cut, match, replace))
     return rules
 
 
-# Money written with a sign before the number ($5, ¥1200): said as the number and then the
-# currency (五美元, 一千二百元; Japanese 五ドル, 千二百円). The sign and the first digits share the
-# parser's first piece ("$12" "00", "¥1" "200"); the pieces' words come from the number's
-# reading as for the plain numbers (and the builder checks they depend only on the piece and
-# the digit before it), the currency's after the last. Up to five digits; a longer run, or one
-# with a mark, is left to the rules below.
-CURRENCIES = {'cn': (('$', '美 元'), ('¥', '元'), ('£', '英 镑')),
-              'hk': (('$', '元'), ('¥', '元'), ('£', '英鎊')),
-              'jp': (('$', 'ドル'), ('¥', '円'), ('£', 'ポンド'))}
+# Money written with a sign before the number ($5, ¥1,200, €120000): said as the number and
+# then the currency (五美元, 一千二百元; Japanese 五ドル, 千二百円). The parser cuts the sign and
+# the amount into pieces of three bytes like any other word ("$12" "00", "¥1" ",20" "0", "€"
+# "120" "0"); a piece's words are what the reading of the digits up to its end adds (the
+# builder checks that they follow on and depend only on the piece and on whether the last
+# digit before it is 0), a sign that is a piece of its own is silent, and the currency follows
+# the last piece. Up to six digits, with or without thousands separators; a leading zero only
+# where the whole amount is one piece ($0 零美元, $05 五美元). A longer amount, or one with
+# another mark, is left to the rules below.
+CURRENCIES = {'cn': (('$', '美 元'), ('¥', '元'), ('￥', '元'), ('£', '英 镑'), ('€', '欧 元')),
+              'hk': (('$', '元'), ('¥', '元'), ('￥', '元'), ('£', '英鎊'), ('€', '歐元')),
+              'jp': (('$', 'ドル'), ('¥', '円'), ('￥', '円'), ('£', 'ポンド'), ('€', 'ユーロ'))}
+# longer amounts first: a shorter one's guard would stop them
+MONEY_SHAPES = ('ddd,ddd', 'dd,ddd', 'd,ddd', 'dddddd', 'ddddd', 'dddd', 'ddd', 'dd', 'd')
+
+
+def _byte_cut(text):
+    """The text in the parser's pieces: at most three bytes, never a character split."""
+    pieces = ['']
+    for c in text:
+        if pieces[-1] and len((pieces[-1] + c).encode()) > 3:
+            pieces.append('')
+        pieces[-1] += c
+    return pieces
+
+
+def _money_pieces(shape, reading):
+    """The pieces of `shape` (the sign's bytes as S, then d for a digit and its separators),
+    the last digit before each piece (None before the first digit), the pieces whose words
+    depend on whether that digit is 0, whether the amount may start with 0, and {(piece,
+    whether that digit is 0 where it matters, piece text): words} of every amount.
+    A piece says the words that every amount going on from the pieces up to it starts with,
+    past those of the pieces before: 110,000 is 十一万, so "¥1" says 十 and "10," 一 万."""
+    pieces = _byte_cut(shape)
+    starts = [len(''.join(pieces[:j])) for j in range(len(pieces))]
+    digit_at = [i for i, c in enumerate(shape) if c == 'd']
+    before = [max((i for i in digit_at if i < at), default=None) for at in starts]
+    lead_zero = digit_at[0] >= starts[-1]   # the whole amount in the last piece
+    out = {}
+
+    def walk(j, text):
+        # the words every amount starting with text starts with; each following piece's own recorded
+        fill = [i for i in range(starts[j], starts[j] + len(pieces[j])) if shape[i] == 'd']
+        ranges = ['0123456789' if i != digit_at[0] or lead_zero else '123456789' for i in fill]
+        children = []
+        for values in itertools.product(*ranges):
+            chars = list(pieces[j])
+            for i, v in zip(fill, values):
+                chars[i - starts[j]] = v
+            now = text + ''.join(chars)
+            said = walk(j + 1, now) if j + 1 < len(pieces) else reading(int(''.join(c for c in now if c.isdigit())))
+            children.append((now, ''.join(chars), said))
+        common = os.path.commonprefix([said for _, _, said in children]) if j else []
+        for now, piece, said in children:
+            key = (j, before[j] is not None and now[before[j]] == '0', piece)
+            if out.setdefault(key, said[len(common):]) != said[len(common):]:
+                sys.exit('build_cjk_language: the reading of piece %s of %s depends on more than the digit before it'
+                         % (piece, now))
+        return common
+
+    walk(0, '')
+    # a piece whose words do not depend on that digit (or where it is the leading one, never 0)
+    # needs no rule of its own for each
+    flagged = []
+    for j in range(1, len(pieces)):
+        zero = {k[2]: v for k, v in out.items() if k[:2] == (j, True)}
+        if zero and zero != {k[2]: v for k, v in out.items() if k[:2] == (j, False)}:
+            flagged.append(j)
+    return pieces, before, flagged, lead_zero, {(j, z and j in flagged, t): v for (j, z, t), v in out.items()}
 
 
 def money_rules(lang):
     if lang not in CURRENCIES:
         return ''
+    reading = functools.lru_cache(maxsize=None)(NUMBER_READING[lang])
     tables, regex, rules = {}, {}, ''
     keep = "<replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n"
+    cuts = {}   # the sign's bytes and the shape -> its pieces, read once for the signs of that length
     for c, (sign, currency) in enumerate(CURRENCIES[lang]):
-        first = 3 - len(sign.encode())
-        for n in range(5, 0, -1):   # longer amounts first: a shorter one's guard would stop them
-            sizes = [min(first, n)] + [3] * ((n - first) // 3) + ([(n - first) % 3] if n > first and (n - first) % 3 else [])
-            name = 'money%d_%d' % (c, n)
-            for v in range(10 ** (n - 1) if n > 1 else 1, 10 ** n):
-                text, at, said = str(v), 0, []
-                for j, size in enumerate(sizes):
-                    at += size
-                    words = NUMBER_READING[lang](int(text[:at].ljust(n, '0')))
-                    value = ' '.join(words[len(said):] + ([currency] if j == len(sizes) - 1 else [])) or ' '
-                    table = '%s_%d%s' % (name, j, '_z' if j and text[at - size - 1] == '0' else '')
-                    key = (sign if j == 0 else '') + text[at - size:at]   # the head is matched with its sign
-                    if tables.setdefault(table, {}).setdefault(key, value) != value:
-                        sys.exit('build_cjk_language: the reading of piece %s of %s%s depends on more than the digit '
-                                 'before it' % (text[at - size:at], sign, text))
-                    said = words
-            for zeros in itertools.product((True, False), repeat=len(sizes) - 1):
-                if zeros and zeros[0] and sizes[0] == 1:
-                    continue   # a one-digit head is the leading digit, never 0
+        for s, shape in enumerate(MONEY_SHAPES):
+            marked = 'S' * len(sign.encode()) + shape
+            if marked not in cuts:
+                cuts[marked] = _money_pieces(marked, reading)
+            pieces, before, flagged, lead_zero, words = cuts[marked]
+            last = len(pieces) - 1
+            name = 'money%d_%d' % (c, s)
+            for (j, zero, text), said in words.items():
+                table = '%s_%d%s' % (name, j, '_z' if zero else '')
+                value = ' '.join(said + ([currency] if j == last else [])) or ' '
+                tables.setdefault(table, {})[text.replace('S' * len(sign.encode()), sign)] = value
+            for zeros in itertools.product((True, False), repeat=len(flagged)):
+                chars = ['[0-9]' if ch == 'd' else ch for ch in marked]
+                first = marked.index('d')
+                if not lead_zero:
+                    chars[first] = '[1-9]'
+                if any(z and before[j] == first and not lead_zero for j, z in zip(flagged, zeros)):
+                    continue   # the leading digit is never 0
+                for j, z in zip(flagged, zeros):
+                    chars[before[j]] = '0' if z else '[1-9]'
+                at = 0
                 cut = '%s_%s' % (name, ''.join('z' if z else 'n' for z in zeros))
-                classes = []
-                for j, size in enumerate(sizes):
-                    chars = ['[1-9]' if j == 0 and k == 0 else '[0-9]' for k in range(size)]
-                    if j + 1 < len(sizes):   # the digit before the next piece
-                        chars[-1] = '0' if zeros[j] else '[1-9]'
-                    classes.append(''.join(chars))
-                classes[0] = re.escape(sign) + classes[0]
-                match = "<com name='R:digits' in='n+00'/>"
-                for j, cls in enumerate(classes):
-                    regex['%s_%d' % (cut, j)] = '^%s$' % cls
+                # a sign that shares its piece with digits is that piece's punctuation, and the
+                # digits its text; one of its own leaves the piece no text
+                shared = len(sign.encode()) < 3
+                match = "<com name='R:digits' in='n+00'/>" if shared else ''
+                for j, piece in enumerate(pieces):
+                    body = ''.join(chars[at:at + len(piece)]).replace('S' * len(sign.encode()), re.escape(sign))
+                    at += len(piece)
+                    regex['%s_%d' % (cut, j)] = '^%s$' % body
                     match += "<com name='R:%s_%d' in='T+%02d'/>" % (cut, j, j)
-                # more digits or a mark after the shape: not this amount
+                # more digits or a mark after the shape: not this amount (a sign of its own is
+                # then silent, and the number rules read the digits)
                 rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:mark_first' in='T+%02d'/>"
-                          "</match>" % (cut, match, len(sizes)) + keep)
+                          "</match>" % (cut, match, len(pieces)) +
+                          (keep if shared else "<replace><com name='L:money_sign' in='c00' out='n+00:00X'/>"
+                                               "</replace></rule>\n"))
+                if not shared:
+                    tables.setdefault('money_sign', {})[sign] = ' '
                 replace = ''.join("<com name='L:%s_%d%s' in='c%02d' out='n+%02d:00X'/>"
-                                  % (name, j, '_z' if j and zeros[j - 1] else '', j + 1, j) for j in range(len(sizes)))
+                                  % (name, j, '_z' if j in flagged and zeros[flagged.index(j)] else '', j + shared, j)
+                                  for j in range(len(pieces)))
                 rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
                           % (cut, match, replace))
     return (''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items()) +
@@ -820,6 +924,11 @@ def mora_phones(moras, particle):
 
 
 NUMBER_CLASS, NUMBER_COST = 1295, 2000   # ipadic's class of numerals; below any of their costs
+# A number word of two characters or more (六百) must cost less than its characters apart:
+# ipadic joins two numerals at -3266, so 六 and 百 at NUMBER_COST each come to 734 together.
+# Split, the word would end inside the rule's word, and the word after it (人, 年, 円) would
+# lose the numeral before it and take its reading at the start of a sentence (ひと, not にん).
+NUMBER_WORD_COST = 500
 
 
 def japanese_lexicon(words_limit, text):
@@ -839,8 +948,10 @@ def japanese_lexicon(words_limit, text):
         if key not in readings or cost < readings[key][1]:
             readings[key] = (ctxt, cost, pos)
     # the number rules' words, read as numbers before any name (三百 さんびゃく, not みつお)
-    for w, pron in japanese_number_words() + [(w, w) for w in japanese_time_words()]:
-        best.setdefault(w, {})[(pron, False)] = (NUMBER_CLASS, NUMBER_COST, '名詞')
+    for w, pron in japanese_number_words():
+        best.setdefault(w, {})[(pron, False)] = (NUMBER_CLASS, NUMBER_COST if len(w) == 1 else NUMBER_WORD_COST, '名詞')
+    for w in japanese_time_words():
+        best.setdefault(w, {})[(w, False)] = (NUMBER_CLASS, NUMBER_COST, '名詞')
     cheapest = {w: min(c for _, c, _ in r.values()) for w, r in best.items()}
     singles = [w for w in best if len(w) == 1]
     longer = sorted((w for w in best if len(w) > 1), key=lambda w: cheapest[w])
