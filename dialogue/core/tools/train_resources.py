@@ -49,6 +49,12 @@ def expert_of(action):
 # hold it belong to its action, and a feature word an expert keyword likewise.
 PRECISION = 0.97
 SUPPORT = 3
+# The templates of its action that must say a keyword, by language. In the Spanish corpus a
+# keyword said by one template only is mostly that template's own phrasing ("vamos a",
+# "que me gusta", "hasta"), which another action's request says as well, and the expert
+# that holds it takes that request from the classifiers; measured over whole held-out
+# templates, English gains from its single-template keywords and keeps them.
+TEMPLATE_SUPPORT = {"es": 2}
 SPREAD = 4
 COSTS = (0.03, 0.1, 0.25, 1, 4)
 FOLDS = 5
@@ -175,10 +181,11 @@ def ordered_subset(keywords, words):
     return True
 
 
-def pattern_rows(samples):
+def pattern_rows(samples, template_support=1):
     """Pattern rows and expert keyword weights for the experts that answer from patterns:
     the words and ordered word pairs of an action's training utterances that almost only
-    its action holds, and the feature words that almost only the expert's utterances hold."""
+    its action holds, and the feature words that almost only the expert's utterances hold,
+    each said in at least template_support of the action's (the expert's) templates."""
     texts = [r["text"].split() for r, _ in samples]
     # Words of many actions' utterances (politeness, fillers) make no keyword.
     spread = collections.defaultdict(set)
@@ -190,13 +197,16 @@ def pattern_rows(samples):
         mine = [i for i, (r, _) in enumerate(samples) if expert_of(r["action"]) == expert]
         for action in sorted({samples[i][0]["action"] for i in mine}):
             own = [i for i in mine if samples[i][0]["action"] == action]
-            candidates = collections.Counter()
+            candidates, said_in = collections.Counter(), collections.defaultdict(set)
             for i in own:
                 words = list(dict.fromkeys(texts[i]))
-                candidates.update((w,) for w in words)
-                candidates.update((a, b) for k, a in enumerate(words) for b in words[k + 1:])
+                pairs = [(w,) for w in words] + [(a, b) for k, a in enumerate(words) for b in words[k + 1:]]
+                candidates.update(pairs)
+                for keywords in pairs:
+                    said_in[keywords].add(samples[i][0]["id"])
             for keywords, support in candidates.items():
-                if support < SUPPORT or any(len(spread[k]) > SPREAD for k in keywords):
+                if support < SUPPORT or len(said_in[keywords]) < template_support \
+                        or any(len(spread[k]) > SPREAD for k in keywords):
                     continue
                 holders = [i for i, words in enumerate(texts) if ordered_subset(keywords, words)]
                 right = sum(1 for i in holders if samples[i][0]["action"] == action)
@@ -204,14 +214,16 @@ def pattern_rows(samples):
                     pattern = ".*?".join(r"\b%s\b" % re.escape(k) for k in keywords)
                     rows.append((expert, action, dialog_act(action), " ".join(keywords), pattern))
         counts, hits = collections.Counter(), collections.Counter()
+        said_in = collections.defaultdict(set)
         mine = set(mine)
-        for i, (_, fs) in enumerate(samples):
+        for i, (r, fs) in enumerate(samples):
             for f in set(fs):
                 counts[f] += 1
                 if i in mine:
                     hits[f] += 1
+                    said_in[f].add(r["id"])
         for f, n in counts.items():
-            if n >= SUPPORT and hits[f] / n >= PRECISION:
+            if n >= SUPPORT and len(said_in[f]) >= template_support and hits[f] / n >= PRECISION:
                 weights.setdefault(f, {})[expert] = round(hits[f] / n, 3)
     return rows, weights
 
@@ -391,7 +403,7 @@ def main():
         train(domain, chosen, classes, pool, args.work)
         lists[domain + ".list"] = actions
         models[domain + ".action.model"] = domain + ".model"
-    rows_lsp, weights = pattern_rows(samples)
+    rows_lsp, weights = pattern_rows(samples, TEMPLATE_SUPPORT.get(args.lang, 1))
     write_qze(qze, lists, models, [name.rsplit(".", 1)[0] for name in lists], pool_text, rows_lsp, weights)
     run(*assemble[:1], *options, "-DQZE_SQL=" + qze, *assemble[1:])
 
