@@ -70,11 +70,11 @@ bool BlockIsSound(const MVTP_cdict *c, int swap) {
     int64_t tables = static_cast<int64_t>(c->size) * c->bszlkp + static_cast<int64_t>(c->bctsz) * c->bszbct;
     if (tables > c->datasz) return false;
     const int64_t area = c->datasz - tables;
+    // Every offset of the block is read here (the widths are known valid): inline.
     auto read = [swap](const unsigned char *p, int w) {
-        unsigned char tmp[4];
-        std::memcpy(tmp, p, static_cast<size_t>(w));
-        if (swap) MVTP_swap_bytes(tmp, w);
-        return MVTP_read_bytes(reinterpret_cast<const char *>(tmp), w);
+        uint32_t v = 0;
+        for (int i = 0; i < w; ++i) v |= static_cast<uint32_t>(p[swap ? w - 1 - i : i]) << (8 * i);
+        return v;
     };
     int64_t p = 0;
     for (int b = 0; b < c->bctsz; ++b) {
