@@ -377,7 +377,13 @@ int MVTP_complkp_lookup(const MVTP_complkp *c, const char *key, int len, MVTP_co
         int64_t off = c->offsets[block];
         int64_t end = block + 1 < c->nidx ? c->offsets[block + 1] : c->datalen;
         if (end > c->datalen) end = c->datalen;
+        // A block can hold hundreds of entries (a Japanese lexicon's blocks do): those of
+        // another key length are passed over here, leaving the buffer as the decoder
+        // would.
+        bool passed_last = false;
         for (; off < end; off = NextEntry(c, off)) {
+            passed_last = off + 2 <= c->datalen && c->data[off + 1] != len;
+            if (passed_last) continue;
             int r = DecodeAt(c, off, key, len, l->buf, &l->value);
             if (r == kMatch) {
                 // Kept at the end of the data (not -1) so that the next keyed call
@@ -386,6 +392,10 @@ int MVTP_complkp_lookup(const MVTP_complkp *c, const char *key, int len, MVTP_co
                 return 1;
             }
             if (r == kSortsBefore) return 0;
+        }
+        if (passed_last) {
+            l->buf[0] = '\0';
+            l->value = l->buf;
         }
         return 0;
     }

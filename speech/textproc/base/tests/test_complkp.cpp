@@ -249,6 +249,66 @@ TEST(MvtpCompactLookup, ShortcutsDecodeAsTheBitByBitWalk) {
     EXPECT_EQ(differing, 0);
 }
 
+// A keyed lookup decodes the entries of the key's block in order until one matches or
+// sorts after the key: whatever entries it passes over without decoding, its answer and
+// what its buffer holds must be what decoding each of them gives, on sound and damaged
+// entry areas.
+TEST(MvtpCompactLookup, KeyedLookupsLeaveWhatDecodingEveryEntryLeaves) {
+    Builder b(ManyWords(), 3);
+    MVTP_complkp *built = b.Build();
+    const std::string good = Serialised(built, false);
+    const int datalen = built->datalen;
+    MVTP_complkp_delete(built);
+    const size_t data = good.size() - 8 - static_cast<size_t>(datalen);
+    std::vector<std::string> forms = {good};
+    for (int k = 1; k <= 8; ++k) {
+        std::string f = good;
+        for (int i = 0; i < 30; ++i) f[data + (i * 7919 * k) % datalen] ^= static_cast<char>(k * 31 + i);
+        forms.push_back(f);
+    }
+    std::vector<std::string> keys;
+    for (auto &[k, v] : b.pairs()) {
+        keys.push_back(k);
+        keys.push_back(k.substr(0, k.size() - 1) + "z");
+        keys.push_back(k + "a");
+    }
+    int differing = 0, found = 0;
+    for (const std::string &form : forms) {
+        MVTP_complkp *c = ReadBack(form, false, -1);
+        ASSERT_NE(c, nullptr);
+        const size_t size = static_cast<size_t>(MVTP_complkp_bufsz(c));
+        MVTP_complkp_lkp *l = MVTP_complkp_lkp_new(static_cast<int>(size));
+        std::vector<char> want(size);
+        for (const std::string &key : keys) {
+            const int len = static_cast<int>(key.size());
+            std::fill(l->buf, l->buf + size, '\x55');
+            std::fill(want.begin(), want.end(), '\x55');
+            l->pos = -1;
+            const int got = MVTP_complkp_lookup(c, key.c_str(), len, l);
+            int expected = 0;
+            char *value = want.data();
+            const int block = MVTP_dict_lookup_word(c->index, key.c_str(), std::min(len, c->idxspec)) - 1;
+            if (block >= 0 && block < c->nidx) {
+                const int end = block + 1 < c->nidx ? c->offsets[block + 1] : c->datalen;
+                for (int off = c->offsets[block]; off < end; off += 1 + c->data[off]) {
+                    int r = MVTP_complkp_decode(c, c->data + off, key.c_str(), len, want.data(), &value);
+                    if (r == 1 || r == -2) {
+                        expected = r == 1;
+                        break;
+                    }
+                }
+            }
+            found += got;
+            differing += got != expected || !std::equal(want.begin(), want.end(), l->buf) ||
+                         (block >= 0 && value - want.data() != l->value - l->buf);
+        }
+        MVTP_complkp_lkp_delete(l);
+        MVTP_complkp_delete(c);
+    }
+    EXPECT_GT(found, 4000);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(MvtpCompactLookup, AValueBeyondTheStoredMaximumIsCorrupt) {
     Builder b({{"longestkey", "a rather long value"}, {"k", "v"}}, 1);
     MVTP_complkp *c = b.Build(2);
