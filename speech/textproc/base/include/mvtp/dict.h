@@ -28,6 +28,7 @@ struct MVTP_cdict {
     unsigned char *lookup;   // into block
     unsigned char *buckets;  // into block
     unsigned char *entries;  // into block
+    MVTP_fview stored;       // holds a block read in the file's byte order; else block is owned
 };
 
 struct MVTP_dict;
