@@ -224,6 +224,16 @@ int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char 
 
 int64_t NextEntry(const MVTP_complkp *c, int64_t off) { return off + 1 + c->data[off]; }
 
+// n serialised nodes, three int32 each in field order, into tree.
+bool ReadNodes(FILE *file, mvtp::Reader &in, MVTP_complkp_node *tree, int n) {
+    static_assert(sizeof(MVTP_complkp_node) == 3 * sizeof(int32_t), "a node is its three fields");
+    if (n == 0) return true;
+    if (!in.Fits(12LL * n)) return false;
+    if (MVTP_int_read(file, &tree[0].left, 3 * n, in.swap()) != 3 * n) return in.Fail();
+    in.Consumed(12LL * n);
+    return true;
+}
+
 int SetRow(unsigned char *left, unsigned char *right, int symbol, int l, int r) {
     if (symbol < 0 || symbol > 255 || l < 0 || l > 255 || r < 0 || r > 255) return 0;
     left[symbol] = static_cast<unsigned char>(l);
@@ -294,8 +304,8 @@ MVTP_complkp *MVTP_complkp_read_check(FILE *file, int swap, void *, int limit) {
     for (int i = 0; sound && i < c->nidx; ++i) sound = c->offsets[i] >= 0 && c->offsets[i] <= c->datalen;
     sound = sound && in.Bytes(c->kleft, 256) && in.Bytes(c->kright, 256) && in.Bytes(c->vleft, 256) &&
             in.Bytes(c->vright, 256);
-    for (int i = 0; sound && i < c->knodes; ++i) c->ktree[i] = {in.Int(), in.Int(), in.Int()};
-    for (int i = 0; sound && i < c->vnodes; ++i) c->vtree[i] = {in.Int(), in.Int(), in.Int()};
+    // Each tree in one read: through the engine's record every read is a seek and a read.
+    sound = sound && ReadNodes(file, in, c->ktree, c->knodes) && ReadNodes(file, in, c->vtree, c->vnodes);
     // The entry area is most of a lexicon and a sentence reads a few of its blocks: it is
     // kept as stored.
     sound = sound && in.ok() && in.Fits(c->datalen) && MVTP_fview_take(file, c->datalen, &c->stored);
