@@ -35,6 +35,96 @@ bool AllocateParts(MVTP_complkp *c) {
     return c->ktree && c->vtree && c->offsets;
 }
 
+}  // namespace
+
+// Shortcuts of a lookup read from a source, whose trees and pair tables no longer change:
+// the walk of each tree over every next 8 bits, and the expansion of every symbol that
+// expands to a few bytes. Entries no shortcut covers (fewer than 8 bits left, a longer
+// expansion) take the bit-by-bit walk and the stack, with the same results.
+struct MVTP_complkp_tables {
+    struct Step {
+        int32_t node;   // the symbol of a leaf, else the node the walk stands at
+        int8_t bits;    // bits consumed
+        int8_t kind;    // kLeaf, kInside or kBroken
+    };
+    static constexpr int kExpanded = 32;
+    struct Expansion {
+        uint8_t len;  // 0: none kept
+        unsigned char bytes[kExpanded];
+    };
+    Step ksteps[256], vsteps[256];
+    Expansion kexp[256], vexp[256];
+};
+
+namespace {
+
+using Tables = MVTP_complkp_tables;
+enum { kLeaf = 0, kInside = 1, kBroken = 2 };
+
+// The whole expansion of a symbol through pair tables, into out; its length, or -1 when
+// the stack or cap bytes would be passed. Both decoding paths expand with it.
+int ExpandInto(int symbol, int literals, const unsigned char *left, const unsigned char *right, unsigned char *out,
+               int cap) {
+    unsigned char stack[kStackDepth];
+    int top = 0, n = 0;
+    stack[top++] = static_cast<unsigned char>(symbol);
+    while (top > 0) {
+        int s = stack[--top];
+        if (s < literals) {
+            if (n + 1 > cap) return -1;
+            out[n++] = left[s];
+        } else {
+            if (top + 2 > kStackDepth) return -1;
+            stack[top++] = right[s];
+            stack[top++] = left[s];
+        }
+    }
+    return n;
+}
+
+void BuildSteps(const MVTP_complkp_node *tree, int nodes, Tables::Step *steps) {
+    for (int pattern = 0; pattern < 256; ++pattern) {
+        Tables::Step &st = steps[pattern];
+        st = {0, 0, kBroken};
+        if (nodes <= 0) continue;
+        int node = 0, bits = 0;
+        bool broken = false;
+        while (tree[node].right != 0 && bits < 8) {
+            int b = (pattern >> (7 - bits)) & 1;
+            ++bits;
+            node = b ? tree[node].right : tree[node].left;
+            if (node < 0 || node >= nodes) {
+                broken = true;
+                break;
+            }
+        }
+        if (broken) continue;
+        st.bits = static_cast<int8_t>(bits);
+        if (tree[node].right != 0) {
+            st = {node, static_cast<int8_t>(bits), kInside};
+        } else if (tree[node].symbol >= 0 && tree[node].symbol <= 255) {
+            st = {tree[node].symbol, static_cast<int8_t>(bits), kLeaf};
+        }
+    }
+}
+
+void BuildExpansions(int literals, const unsigned char *left, const unsigned char *right, Tables::Expansion *exp) {
+    for (int s = 0; s < 256; ++s) {
+        int n = ExpandInto(s, literals, left, right, exp[s].bytes, Tables::kExpanded);
+        exp[s].len = static_cast<uint8_t>(n > 0 ? n : 0);
+    }
+}
+
+Tables *BuildTables(const MVTP_complkp *c) {
+    auto *t = static_cast<Tables *>(MVTP_malloc(sizeof(Tables)));
+    if (t == nullptr) return nullptr;
+    BuildSteps(c->ktree, c->knodes, t->ksteps);
+    BuildSteps(c->vtree, c->vnodes, t->vsteps);
+    BuildExpansions(c->klit, c->kleft, c->kright, t->kexp);
+    BuildExpansions(c->vlit, c->vleft, c->vright, t->vexp);
+    return t;
+}
+
 // Decoding state of one entry: the bits it holds and the bytes produced so far.
 struct Decoder {
     const MVTP_complkp *c;
@@ -44,9 +134,22 @@ struct Decoder {
     int w = 0;            // write position in out
 
     // One symbol from a tree, or -1 when the entry or the tree is corrupt.
-    int Symbol(const MVTP_complkp_node *tree, int nodes) {
+    int Symbol(const MVTP_complkp_node *tree, int nodes, const Tables::Step *steps) {
         if (nodes <= 0) return -1;
         int node = 0;
+        // With 8 bits left in the entry the next 8 are read at once; when the bit
+        // position is byte-aligned they lie in one byte, which keeps the read inside
+        // the entry.
+        if (steps != nullptr && bitend - bit >= 8) {
+            const int64_t at = bit >> 3;
+            const int shift = static_cast<int>(bit & 7);
+            const unsigned next = shift == 0 ? c->data[at] : ((c->data[at] << 8 | c->data[at + 1]) >> (8 - shift)) & 0xffu;
+            const Tables::Step &st = steps[next];
+            if (st.kind == kBroken) return -1;
+            bit += st.bits;
+            if (st.kind == kLeaf) return st.node;
+            node = st.node;
+        }
         while (tree[node].right != 0) {
             if (bit >= bitend) return -1;
             int b = (c->data[bit >> 3] >> (7 - (bit & 7))) & 1;
@@ -59,26 +162,21 @@ struct Decoder {
     }
 
     // Appends a symbol's expansion; the last byte, or -1 when it is corrupt.
-    int Expand(int symbol, int literals, const unsigned char *left, const unsigned char *right) {
-        unsigned char stack[kStackDepth];
-        int top = 0;
-        stack[top++] = static_cast<unsigned char>(symbol);
-        int last = -1;
-        const int cap = c->maxkey + c->maxval + 1;
-        while (top > 0) {
-            int s = stack[--top];
-            if (s < literals) {
-                if (written + 1 > cap) return -1;
-                out[w++] = static_cast<char>(left[s]);
-                ++written;
-                last = left[s];
-            } else {
-                if (top + 2 > kStackDepth) return -1;
-                stack[top++] = right[s];
-                stack[top++] = left[s];
-            }
+    int Expand(int symbol, int literals, const unsigned char *left, const unsigned char *right,
+               const Tables::Expansion *exp) {
+        const int room = c->maxkey + c->maxval + 1 - written;
+        int n = 0;
+        auto *to = reinterpret_cast<unsigned char *>(out + w);
+        if (exp != nullptr && exp[symbol].len > 0 && exp[symbol].len <= room) {
+            n = exp[symbol].len;
+            std::memcpy(to, exp[symbol].bytes, static_cast<size_t>(n));
+        } else {
+            n = ExpandInto(symbol, literals, left, right, to, room > 0 ? room : 0);
         }
-        return last;
+        if (n < 0) return -1;
+        written += n;
+        w += n;
+        return n > 0 ? to[n - 1] : -1;
     }
 };
 
@@ -96,12 +194,13 @@ int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char 
     }
     if (end > c->datalen || c->data[off] < 1 || klen == 0) return kCorrupt;
     Decoder d{c, (off + 2) * 8, end * 8, out};
+    const Tables *t = c->tables;
     // A keyed lookup passes over most entries of a block: each is left at its first byte
     // that differs from the key, with the order strncmp would give.
     int same = 0;  // leading bytes known equal to the key's
     while (d.written < klen) {
-        int s = d.Symbol(c->ktree, c->knodes);
-        if (s < 0 || d.Expand(s, c->klit, c->kleft, c->kright) < 0) return kCorrupt;
+        int s = d.Symbol(c->ktree, c->knodes, t ? t->ksteps : nullptr);
+        if (s < 0 || d.Expand(s, c->klit, c->kleft, c->kright, t ? t->kexp : nullptr) < 0) return kCorrupt;
         if (!keyed) continue;
         const int known = d.w < klen ? d.w : klen;
         while (same < known && out[same] == key[same]) ++same;
@@ -116,14 +215,24 @@ int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char 
     out[d.w++] = '\0';
     if (value) *value = out + d.w;
     for (;;) {
-        int s = d.Symbol(c->vtree, c->vnodes);
-        int last = s < 0 ? -1 : d.Expand(s, c->vlit, c->vleft, c->vright);
+        int s = d.Symbol(c->vtree, c->vnodes, t ? t->vsteps : nullptr);
+        int last = s < 0 ? -1 : d.Expand(s, c->vlit, c->vleft, c->vright, t ? t->vexp : nullptr);
         if (last < 0) return kCorrupt;
         if (last == 0) return kMatch;
     }
 }
 
 int64_t NextEntry(const MVTP_complkp *c, int64_t off) { return off + 1 + c->data[off]; }
+
+// n serialised nodes, three int32 each in field order, into tree.
+bool ReadNodes(FILE *file, mvtp::Reader &in, MVTP_complkp_node *tree, int n) {
+    static_assert(sizeof(MVTP_complkp_node) == 3 * sizeof(int32_t), "a node is its three fields");
+    if (n == 0) return true;
+    if (!in.Fits(12LL * n)) return false;
+    if (MVTP_int_read(file, &tree[0].left, 3 * n, in.swap()) != 3 * n) return in.Fail();
+    in.Consumed(12LL * n);
+    return true;
+}
 
 int SetRow(unsigned char *left, unsigned char *right, int symbol, int l, int r) {
     if (symbol < 0 || symbol > 255 || l < 0 || l > 255 || r < 0 || r > 255) return 0;
@@ -150,8 +259,12 @@ MVTP_complkp *MVTP_complkp_new(void) { return static_cast<MVTP_complkp *>(MVTP_m
 
 void MVTP_complkp_delete(MVTP_complkp *c) {
     if (c == nullptr) return;
-    MVTP_free(c->data);
+    if (c->stored.bytes != nullptr)
+        MVTP_fview_release(&c->stored);
+    else
+        MVTP_free(c->data);
     MVTP_dict_delete(c->index);
+    MVTP_free(c->tables);
     MVTP_free(c->offsets);
     MVTP_free(c->ktree);
     MVTP_free(c->vtree);
@@ -186,18 +299,21 @@ MVTP_complkp *MVTP_complkp_read_check(FILE *file, int swap, void *, int limit) {
     int64_t rest = 4LL * c->nidx + 4 * 256 + 12LL * (c->knodes + c->vnodes) + c->datalen;
     bool sound = index != nullptr && in.ok() && in.Fits(rest) &&
                  (limit < 0 || kHeaderBytes + dict_bytes + rest <= limit) && AllocateParts(c);
-    if (sound) {
-        c->data = static_cast<unsigned char *>(MVTP_malloc(static_cast<size_t>(c->datalen) + 1));
-        sound = c->data != nullptr;
-    }
     if (sound && c->nidx > 0) sound = MVTP_int_read(file, c->offsets, c->nidx, swap) == c->nidx;
     if (sound) in.Consumed(4LL * c->nidx);
     for (int i = 0; sound && i < c->nidx; ++i) sound = c->offsets[i] >= 0 && c->offsets[i] <= c->datalen;
     sound = sound && in.Bytes(c->kleft, 256) && in.Bytes(c->kright, 256) && in.Bytes(c->vleft, 256) &&
             in.Bytes(c->vright, 256);
-    for (int i = 0; sound && i < c->knodes; ++i) c->ktree[i] = {in.Int(), in.Int(), in.Int()};
-    for (int i = 0; sound && i < c->vnodes; ++i) c->vtree[i] = {in.Int(), in.Int(), in.Int()};
-    sound = sound && in.ok() && in.Bytes(c->data, c->datalen);
+    // Each tree in one read: through the engine's record every read is a seek and a read.
+    sound = sound && ReadNodes(file, in, c->ktree, c->knodes) && ReadNodes(file, in, c->vtree, c->vnodes);
+    // The entry area is most of a lexicon and a sentence reads a few of its blocks: it is
+    // kept as stored.
+    sound = sound && in.ok() && in.Fits(c->datalen) && MVTP_fview_take(file, c->datalen, &c->stored);
+    if (sound) {
+        in.Consumed(c->datalen);
+        c->data = const_cast<unsigned char *>(c->stored.bytes);
+    }
+    if (sound) sound = (c->tables = BuildTables(c)) != nullptr;
     if (!sound) {
         MVTP_complkp_delete(c);
         return nullptr;
@@ -271,7 +387,13 @@ int MVTP_complkp_lookup(const MVTP_complkp *c, const char *key, int len, MVTP_co
         int64_t off = c->offsets[block];
         int64_t end = block + 1 < c->nidx ? c->offsets[block + 1] : c->datalen;
         if (end > c->datalen) end = c->datalen;
+        // A block can hold hundreds of entries (a Japanese lexicon's blocks do): those of
+        // another key length are passed over here, leaving the buffer as the decoder
+        // would.
+        bool passed_last = false;
         for (; off < end; off = NextEntry(c, off)) {
+            passed_last = off + 2 <= c->datalen && c->data[off + 1] != len;
+            if (passed_last) continue;
             int r = DecodeAt(c, off, key, len, l->buf, &l->value);
             if (r == kMatch) {
                 // Kept at the end of the data (not -1) so that the next keyed call
@@ -280,6 +402,10 @@ int MVTP_complkp_lookup(const MVTP_complkp *c, const char *key, int len, MVTP_co
                 return 1;
             }
             if (r == kSortsBefore) return 0;
+        }
+        if (passed_last) {
+            l->buf[0] = '\0';
+            l->value = l->buf;
         }
         return 0;
     }

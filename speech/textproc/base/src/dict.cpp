@@ -70,11 +70,18 @@ bool BlockIsSound(const MVTP_cdict *c, int swap) {
     int64_t tables = static_cast<int64_t>(c->size) * c->bszlkp + static_cast<int64_t>(c->bctsz) * c->bszbct;
     if (tables > c->datasz) return false;
     const int64_t area = c->datasz - tables;
-    auto read = [swap](const unsigned char *p, int w) {
-        unsigned char tmp[4];
-        std::memcpy(tmp, p, static_cast<size_t>(w));
-        if (swap) MVTP_swap_bytes(tmp, w);
-        return MVTP_read_bytes(reinterpret_cast<const char *>(tmp), w);
+    // Every offset of the block is read here (the widths are known valid): inline, with
+    // the usual byte order's widths spelt out.
+    auto read = [swap](const unsigned char *p, int w) -> uint32_t {
+        if (!swap) {
+            if (w == 1) return p[0];
+            if (w == 2) return static_cast<uint32_t>(p[0] | p[1] << 8);
+            return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        }
+        uint32_t v = 0;
+        for (int i = 0; i < w; ++i) v |= static_cast<uint32_t>(p[w - 1 - i]) << (8 * i);
+        return v;
     };
     int64_t p = 0;
     for (int b = 0; b < c->bctsz; ++b) {
@@ -166,7 +173,10 @@ int MVTP_cdict_sz(const MVTP_cdict *c) { return c ? c->size : 0; }
 
 void MVTP_cdict_delete(MVTP_cdict *c) {
     if (c == nullptr) return;
-    MVTP_free(c->block);
+    if (c->stored.bytes != nullptr)
+        MVTP_fview_release(&c->stored);
+    else
+        MVTP_free(c->block);
     MVTP_free(c);
 }
 
@@ -203,9 +213,19 @@ int MVTP_cdict_read(FILE *file, MVTP_cdict **out, int swap) {
     c->bszlkp = h[3];
     c->bctsz = h[4];
     c->datasz = h[5];
-    c->block = static_cast<unsigned char *>(MVTP_malloc(static_cast<size_t>(c->datasz) + 1));
     int64_t tables = static_cast<int64_t>(c->size) * c->bszlkp + static_cast<int64_t>(c->bctsz) * c->bszbct;
-    if (c->block == nullptr || tables > c->datasz || !in.Bytes(c->block, c->datasz)) {
+    // A block in the host's byte order is used as the file holds it; a swapped one is
+    // rewritten in place, so it is read into a copy.
+    bool read = false;
+    if (tables <= c->datasz && !swap) {
+        read = MVTP_fview_take(file, c->datasz, &c->stored) == 1;
+        if (read) in.Consumed(c->datasz);
+        c->block = const_cast<unsigned char *>(c->stored.bytes);
+    } else if (tables <= c->datasz) {
+        c->block = static_cast<unsigned char *>(MVTP_malloc(static_cast<size_t>(c->datasz) + 1));
+        read = c->block != nullptr && in.Bytes(c->block, c->datasz);
+    }
+    if (!read) {
         MVTP_cdict_delete(c);
         return 0;
     }

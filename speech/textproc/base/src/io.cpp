@@ -9,6 +9,10 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #if MVTP_READ_ENGINE_RECORD
 #include "engine_file.h"
 // The engine's record is there when the engine is linked in; a program that links the
@@ -72,6 +76,66 @@ long MVTP_fremaining(FILE *file) {
     long end = std::ftell(file);
     if (std::fseek(file, pos, SEEK_SET) != 0 || end < pos) return 0;
     return end - pos;
+}
+
+namespace {
+
+// Below this a copy costs less than a mapping and its first page fault.
+constexpr int64_t kSmallestMapped = 16384;
+
+// Where the source stands in its file, or -1.
+long FilePosition(FILE *file) {
+#if MVTP_READ_ENGINE_RECORD
+    if (IsDbSource(file)) return g_iorec_TagDict.nPos;
+#endif
+    return std::ftell(file);
+}
+
+// The n bytes at pos of a plain file, mapped; false (nothing mapped) when the source is
+// no plain file or does not hold them.
+bool MapBlock(FILE *file, long pos, int64_t n, MVTP_fview *v) {
+    const int fd = fileno(file);
+    struct stat st;
+    if (fd < 0 || pos < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || n > st.st_size - pos) return false;
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0) return false;
+    const long start = pos - pos % page;
+    const size_t len = static_cast<size_t>(pos - start + n);
+    void *map = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, start);
+    if (map == MAP_FAILED) return false;
+    *v = {static_cast<const unsigned char *>(map) + (pos - start), map, len};
+    return true;
+}
+
+}  // namespace
+
+int MVTP_fview_take(FILE *file, int64_t n, MVTP_fview *v) {
+    if (v == nullptr) return 0;
+    *v = {};
+    if (file == nullptr || n < 0 || n > INT32_MAX) return 0;
+    const long pos = FilePosition(file);
+    if (n >= kSmallestMapped && MapBlock(file, pos, n, v)) {
+        if (MVTP_fseek(file, pos + static_cast<long>(n), 0)) return 1;
+        MVTP_fview_release(v);
+        return 0;
+    }
+    auto *copy = static_cast<unsigned char *>(MVTP_malloc(static_cast<size_t>(n) + 1));
+    if (copy == nullptr) return 0;
+    if (n > 0 && MVTP_fread(copy, 1, static_cast<int>(n), file) != n) {
+        MVTP_free(copy);
+        return 0;
+    }
+    v->bytes = copy;
+    return 1;
+}
+
+void MVTP_fview_release(MVTP_fview *v) {
+    if (v == nullptr) return;
+    if (v->map != nullptr)
+        munmap(v->map, v->maplen);
+    else
+        MVTP_free(const_cast<unsigned char *>(v->bytes));
+    *v = {};
 }
 
 int MVTP_int_read(FILE *file, int32_t *dst, int n, int swap) {

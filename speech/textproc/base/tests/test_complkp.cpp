@@ -154,6 +154,161 @@ TEST(MvtpCompactLookup, DevelopmentLoaderReadsWhatTheWriterWrote) {
     MVTP_complkp_delete(c);
 }
 
+// A lexicon of some thousands of words, whose entry area a loader maps from its file.
+Pairs ManyWords() {
+    Pairs pairs;
+    const char *syllables[] = {"ka", "ri", "to", "mu", "se", "no", "ha", "yu", "\xe3\x81\x82", "\xc3\xa9"};
+    for (int i = 0; i < 4000; ++i) {
+        std::string word, value;
+        for (int k = i; ; k /= 10) {
+            word += syllables[k % 10];
+            value += std::string(k % 2 ? "a" : "o") + std::to_string(k % 7) + " ";
+            if (k < 10) break;
+        }
+        pairs.push_back({word, value + "n"});
+    }
+    pairs.push_back({"karito", "k a r i t o"});  // a homograph of a generated word
+    return pairs;
+}
+
+TEST(MvtpCompactLookup, AMappedLexiconFileAgreesWithTheMap) {
+    Builder b(ManyWords(), 256 + 12);
+    MVTP_complkp *c = b.Build();
+    ASSERT_GT(c->datalen, 16384);
+    MVTP_fixedbuf *out = MVTP_fixedbuf_new(MVTPPy_complkp_write(c, nullptr));
+    EXPECT_EQ(MVTPPy_complkp_write(c, out), 0);
+    std::string path = mvtp_test::TempPath("mvtp_complkp_mapped.bin");
+    std::ofstream(path, std::ios::binary) << std::string(out->buf, static_cast<size_t>(out->size));
+    MVTP_complkp *loaded = MVTPPy_complkp_load(path.c_str());
+    std::remove(path.c_str());  // the mapping outlives the file's name
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded->stored.map, nullptr);
+    ExpectAgreesWithMap(loaded, b.pairs());
+    MVTP_complkp_delete(loaded);
+    MVTP_fixedbuf_delete(out);
+    MVTP_complkp_delete(c);
+}
+
+// Every entry decoded through a read lookup's shortcuts and again bit by bit (its tables
+// set aside), keyed and not, must give the same result and the same bytes, on the sound
+// form and on forms with damaged entries, trees and pair tables.
+TEST(MvtpCompactLookup, ShortcutsDecodeAsTheBitByBitWalk) {
+    Builder b(ManyWords(), 3);
+    MVTP_complkp *built = b.Build();
+    const std::string good = Serialised(built, false);
+    const int datalen = built->datalen, nodes = built->knodes + built->vnodes;
+    MVTP_complkp_delete(built);
+    const size_t data = good.size() - 8 - static_cast<size_t>(datalen);
+    const size_t trees = data - 12 * static_cast<size_t>(nodes), pairs = trees - 1024;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    std::vector<std::string> forms = {good};
+    for (int k = 0; k < 12; ++k) {
+        std::string f = good;
+        for (int i = 0; i < 40; ++i) f[data + next(static_cast<uint32_t>(datalen))] ^= static_cast<char>(1 + next(255));
+        forms.push_back(f);
+        f = good;
+        for (int i = 0; i < 3; ++i) {
+            int32_t v = static_cast<int32_t>(next(static_cast<uint32_t>(nodes) + 4)) - 2;
+            if (i == 2) v = 250 + static_cast<int32_t>(next(10));  // a symbol beyond a byte
+            std::memcpy(f.data() + trees + 12 * next(static_cast<uint32_t>(nodes)) + 4 * next(3), &v, 4);
+        }
+        forms.push_back(f);
+        f = good;
+        for (int i = 0; i < 6; ++i) f[pairs + next(1024)] = static_cast<char>(next(256));  // cycles among them
+        forms.push_back(f);
+    }
+    int compared = 0, differing = 0;
+    for (size_t form = 0; form < forms.size(); ++form) {
+        MVTP_complkp *c = ReadBack(forms[form], false, -1);
+        ASSERT_NE(c, nullptr) << form;
+        ASSERT_NE(c->tables, nullptr);
+        const size_t size = static_cast<size_t>(MVTP_complkp_bufsz(c));
+        std::vector<char> fast(size), slow(size);
+        for (int off = 0; off < c->datalen; off += 1 + c->data[off]) {
+            const unsigned char *entry = c->data + off;
+            for (const char *key : {static_cast<const char *>(nullptr), "karito", "mukari", "\xe3\x81\x82ka"}) {
+                std::fill(fast.begin(), fast.end(), '\x55');
+                std::fill(slow.begin(), slow.end(), '\x55');
+                char *fv = nullptr, *sv = nullptr;
+                int rf = MVTP_complkp_decode(c, entry, key, -1, fast.data(), &fv);
+                MVTP_complkp_tables *tables = c->tables;
+                c->tables = nullptr;
+                int rs = MVTP_complkp_decode(c, entry, key, -1, slow.data(), &sv);
+                c->tables = tables;
+                ++compared;
+                differing += rf != rs || fast != slow || fv - fast.data() != sv - slow.data();
+            }
+        }
+        MVTP_complkp_delete(c);
+    }
+    EXPECT_GT(compared, 100000);
+    EXPECT_EQ(differing, 0);
+}
+
+// A keyed lookup decodes the entries of the key's block in order until one matches or
+// sorts after the key: whatever entries it passes over without decoding, its answer and
+// what its buffer holds must be what decoding each of them gives, on sound and damaged
+// entry areas.
+TEST(MvtpCompactLookup, KeyedLookupsLeaveWhatDecodingEveryEntryLeaves) {
+    Builder b(ManyWords(), 3);
+    MVTP_complkp *built = b.Build();
+    const std::string good = Serialised(built, false);
+    const int datalen = built->datalen;
+    MVTP_complkp_delete(built);
+    const size_t data = good.size() - 8 - static_cast<size_t>(datalen);
+    std::vector<std::string> forms = {good};
+    for (int k = 1; k <= 8; ++k) {
+        std::string f = good;
+        for (int i = 0; i < 30; ++i) f[data + (i * 7919 * k) % datalen] ^= static_cast<char>(k * 31 + i);
+        forms.push_back(f);
+    }
+    std::vector<std::string> keys;
+    for (auto &[k, v] : b.pairs()) {
+        keys.push_back(k);
+        keys.push_back(k.substr(0, k.size() - 1) + "z");
+        keys.push_back(k + "a");
+    }
+    int differing = 0, found = 0;
+    for (const std::string &form : forms) {
+        MVTP_complkp *c = ReadBack(form, false, -1);
+        ASSERT_NE(c, nullptr);
+        const size_t size = static_cast<size_t>(MVTP_complkp_bufsz(c));
+        MVTP_complkp_lkp *l = MVTP_complkp_lkp_new(static_cast<int>(size));
+        std::vector<char> want(size);
+        for (const std::string &key : keys) {
+            const int len = static_cast<int>(key.size());
+            std::fill(l->buf, l->buf + size, '\x55');
+            std::fill(want.begin(), want.end(), '\x55');
+            l->pos = -1;
+            const int got = MVTP_complkp_lookup(c, key.c_str(), len, l);
+            int expected = 0;
+            char *value = want.data();
+            const int block = MVTP_dict_lookup_word(c->index, key.c_str(), std::min(len, c->idxspec)) - 1;
+            if (block >= 0 && block < c->nidx) {
+                const int end = block + 1 < c->nidx ? c->offsets[block + 1] : c->datalen;
+                for (int off = c->offsets[block]; off < end; off += 1 + c->data[off]) {
+                    int r = MVTP_complkp_decode(c, c->data + off, key.c_str(), len, want.data(), &value);
+                    if (r == 1 || r == -2) {
+                        expected = r == 1;
+                        break;
+                    }
+                }
+            }
+            found += got;
+            differing += got != expected || !std::equal(want.begin(), want.end(), l->buf) ||
+                         (block >= 0 && value - want.data() != l->value - l->buf);
+        }
+        MVTP_complkp_lkp_delete(l);
+        MVTP_complkp_delete(c);
+    }
+    EXPECT_GT(found, 4000);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(MvtpCompactLookup, AValueBeyondTheStoredMaximumIsCorrupt) {
     Builder b({{"longestkey", "a rather long value"}, {"k", "v"}}, 1);
     MVTP_complkp *c = b.Build(2);

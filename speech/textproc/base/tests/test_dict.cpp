@@ -191,6 +191,62 @@ TEST(MvtpDict, ReadsThroughTheEngineDictionaryRecord) {
     MVTP_dict_delete(d);
 }
 
+// A dictionary of a real index's size is read from a file as it stands there (mapped)
+// when its byte order is the host's, and copied when it is swapped; either way, through a
+// plain stream or the engine's record at an offset off any page boundary, it answers as
+// written and leaves the source just behind itself. A damaged block is refused alike.
+TEST(MvtpDict, LargeDictionariesReadFromFilesAnswerAsWritten) {
+    const std::vector<std::string> words = Words(3000, 0);
+    MVTP_dict *d = DictOf(words);
+    const std::string path = mvtp_test::TempPath("mvtp_cdict_large.bin");
+    for (bool swap : {false, true}) {
+        for (bool record : {false, true}) {
+            const std::string bytes = Serialised(d, swap);
+            ASSERT_GT(bytes.size(), 16384u);
+            std::ofstream(path, std::ios::binary) << "PAD!" << bytes << "END";
+            FILE *f = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(f, nullptr);
+            FILE *source = f;
+            if (record) {
+                g_iorec_TagDict = {};
+                g_iorec_TagDict.fp = f;
+                g_iorec_TagDict.nSize = static_cast<int32_t>(bytes.size() + 7);
+                source = MVTP_dbsource();
+            }
+            MVTP_fseek(source, 4, 0);
+            MVTP_dict *back = nullptr;
+            EXPECT_EQ(MVTP_dict_read(source, &back, swap, nullptr), static_cast<int>(bytes.size()));
+            char end[4] = {};
+            EXPECT_EQ(MVTP_fread(end, 1, 3, source), 3);
+            EXPECT_STREQ(end, "END") << swap << record;
+            std::fclose(f);  // a mapping needs no open stream
+            g_iorec_TagDict = {};
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(back->compact->stored.map != nullptr, !swap) << record;
+            int wrong = 0;
+            for (size_t i = 0; i < words.size(); ++i) {
+                wrong += MVTP_dict_lookup_word(back, words[i].data(), static_cast<int>(words[i].size())) !=
+                         static_cast<int>(i) + 1;
+                wrong += words[i] != MVTP_dict_lookup_index(back, static_cast<int>(i) + 1);
+            }
+            EXPECT_EQ(wrong, 0) << swap << record;
+            EXPECT_EQ(Serialised(back, swap), bytes);
+            MVTP_dict_delete(back);
+        }
+    }
+    // The last entry's terminator overwritten: refused from a mapping as from a copy.
+    std::string bytes = Serialised(d, false);
+    bytes[bytes.size() - 1] = 'x';
+    std::ofstream(path, std::ios::binary) << bytes;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    MVTP_dict *back = nullptr;
+    EXPECT_EQ(MVTP_dict_read(f, &back, 0, nullptr), 0);
+    EXPECT_EQ(back, nullptr);
+    std::fclose(f);
+    std::remove(path.c_str());
+    MVTP_dict_delete(d);
+}
+
 // Offsets of the regions of a serialised compact dictionary.
 struct Regions {
     size_t lookup, buckets, entries;

@@ -241,6 +241,18 @@ char *MVTP_read_chars(MVTP_tpdb *db, int n, int offset) {
     return buf;
 }
 
+int MVTP_read_view(MVTP_tpdb *db, int64_t n, int offset, MVTP_fview *v) {
+    if (v) *v = {};
+    if (!db || !db->file || !v || n < 0) return 0;
+    int64_t at = offset > 0 ? offset : db->pos;
+    int64_t lo = db->rec_end > 0 ? db->rec_start : 0;
+    int64_t hi = db->rec_end > 0 ? db->rec_end : db->size;
+    if (at < lo || n > hi - at) return 0;
+    if (!MVTP_fseek(db->file, static_cast<long>(at), 0) || !MVTP_fview_take(db->file, n, v)) return 0;
+    db->pos = at + n;
+    return 1;
+}
+
 int MVTP_read_record_length(MVTP_tpdb *db, int offset) {
     int ok = 0;
     int32_t n = MVTP_read_int(db, offset, &ok);

@@ -18,6 +18,14 @@ constexpr int kMaxSide = 32767;
 
 int CellBytes(const MVTP_disamctxt *t) { return t->n * t->n * (t->width / 8); }
 
+// Cell i, from the record's little-endian bytes for a loaded table.
+int Cell(const MVTP_disamctxt *t, int i) {
+    if (!t->stored.bytes) return t->cells[i];
+    if (t->width == 8) return static_cast<int8_t>(t->stored.bytes[i]);
+    const unsigned char *p = t->stored.bytes + 2 * i;
+    return static_cast<int16_t>(p[0] | p[1] << 8);
+}
+
 }  // namespace
 
 MVTP_disamctxt *MVTP_disamctxt_new(int n, int width) {
@@ -36,6 +44,7 @@ MVTP_disamctxt *MVTP_disamctxt_new(int n, int width) {
 
 void MVTP_disamctxt_delete(MVTP_disamctxt *t) {
     if (!t) return;
+    MVTP_fview_release(&t->stored);
     MVTP_free(t->cells);
     MVTP_free(t);
 }
@@ -44,7 +53,7 @@ int MVTP_disamctxt_lookup(const MVTP_disamctxt *t, int a, int b) {
     if (!t || (t->width != 16 && t->width != 8)) return MVTP_DISAMCTXT_NONE;
     if (b == -1) b = t->n - 1;
     if (a < 0 || a >= t->n || b < 0 || b >= t->n) return MVTP_DISAMCTXT_NONE;
-    return t->cells[a * t->n + b];
+    return Cell(t, a * t->n + b);
 }
 
 MVTP_disamctxt *MVTP_deserialise_disamctxt(const char *text) {
@@ -114,7 +123,7 @@ int MVTP_disamctxt_write(const MVTP_disamctxt *t, char *dst, const void *swap) {
     int32_t head[2] = {t->n, t->width};
     char *p = MVTP_int_write(head, dst, 2, swap);
     for (int i = 0; i < t->n * t->n; ++i)
-        p = MVTP_write_bytes(p, static_cast<uint16_t>(t->cells[i]) & (t->width == 8 ? 0xffu : 0xffffu), t->width / 8);
+        p = MVTP_write_bytes(p, static_cast<uint16_t>(Cell(t, i)) & (t->width == 8 ? 0xffu : 0xffffu), t->width / 8);
     return 1;
 }
 
@@ -135,19 +144,19 @@ void *MVTP_tpobj_disamctxt_load(MVTP_tpdb *db, int offset) {
     int step = width / 8;
     long cells = static_cast<long>(n) * n * step;
     if (size != cells + 8) std::fprintf(stderr, "unmatched size for disamxtxt: %d %ld\n", size, cells + 8);
-    // Read before allocating: a damaged side must not make a table the record cannot hold.
-    char *bytes = MVTP_read_chars(db, static_cast<int>(cells), 0);
-    MVTP_disamctxt *t = bytes ? MVTP_disamctxt_new(n, width) : nullptr;
-    // Little-endian cells, read in one tight loop per width (a table has up to
-    // kMaxSide squared of them).
-    const auto *in = reinterpret_cast<const unsigned char *>(bytes);
-    const int count = t ? n * n : 0;
-    if (step == 1) {
-        for (int i = 0; i < count; ++i) t->cells[i] = static_cast<int8_t>(in[i]);
-    } else {
-        for (int i = 0; i < count; ++i) t->cells[i] = static_cast<int16_t>(in[2 * i] | in[2 * i + 1] << 8);
+    // A table is up to kMaxSide squared cells and a sentence reads a few of them: they are
+    // kept as stored rather than copied out cell by cell. Read before allocating: a
+    // damaged side must not make a table the record cannot hold.
+    MVTP_fview stored;
+    if (cells > INT32_MAX || !MVTP_read_view(db, cells, 0, &stored)) return nullptr;
+    auto *t = static_cast<MVTP_disamctxt *>(MVTP_calloc(1, sizeof(MVTP_disamctxt)));
+    if (!t) {
+        MVTP_fview_release(&stored);
+        return nullptr;
     }
-    MVTP_free(bytes);
+    t->n = n;
+    t->width = width;
+    t->stored = stored;
     return t;
 }
 

@@ -130,6 +130,50 @@ TEST(DISAMCTXT_SUITE, DatabaseRecordsLoadAndDamagedOnesAreSkipped) {
     ASSERT_NE(longer, nullptr);
     EXPECT_EQ(MVTP_disamctxt_lookup(longer, 0, 0), 5);
 }
+
+// Tables of a real language's size are kept as the record stores them (mapped from the
+// file): every cell, and the record written back from a loaded table, must be the stored
+// ones, at both widths and at a record that does not start on a page.
+TEST(DISAMCTXT_SUITE, LargeTablesAnswerFromTheirStoredCells) {
+    ScratchDir dir;
+    std::string src = dir.Path("src");
+    ASSERT_EQ(testsupport::RunCommand("mkdir " + Quote(src)), 0);
+    struct Case {
+        const char *name;
+        int n, width;
+    } cases[] = {{"WIDE", 150, 16}, {"NARROW", 211, 8}, {"SMALL", 3, 16}};
+    auto cell = [](int i, int width) { return width == 8 ? (i * 37) % 256 - 128 : (i * 7919) % 65536 - 32768; };
+    std::vector<Bytes> records;
+    for (const Case &c : cases) {
+        Bytes b = Le32s({static_cast<uint32_t>(c.n), static_cast<uint32_t>(c.width)});
+        for (int i = 0; i < c.n * c.n; ++i) {
+            b.push_back(static_cast<uint8_t>(cell(i, c.width) & 0xff));
+            if (c.width == 16) b.push_back(static_cast<uint8_t>((cell(i, c.width) >> 8) & 0xff));
+        }
+        WriteBytes(src + "/TPOBJ_DISAMCTXT." + c.name + ".raw", b);
+        records.push_back(b);
+    }
+    std::string path = dir.Path("large_dic.dat");
+    ASSERT_EQ(Build(src, path), 0);
+    Loaded l(path, nullptr);
+    ASSERT_EQ(l.rc, 1);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case &c = cases[k];
+        auto *t = static_cast<MVTP_disamctxt *>(MVTP_tpdb_get_tpdata(l.db, (std::string("TPOBJ_DISAMCTXT:") + c.name).c_str()));
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->stored.map != nullptr, c.n > 10) << c.name;  // only a large table is mapped
+        int wrong = 0;
+        for (int a = 0; a < c.n; ++a)
+            for (int b = 0; b < c.n; ++b) wrong += MVTP_disamctxt_lookup(t, a, b) != cell(a * c.n + b, c.width);
+        EXPECT_EQ(wrong, 0) << c.name;
+        EXPECT_EQ(MVTP_disamctxt_lookup(t, c.n - 1, -1), cell(c.n * c.n - 1, c.width)) << c.name;
+        EXPECT_EQ(MVTP_disamctxt_lookup(t, c.n, 0), MVTP_DISAMCTXT_NONE) << c.name;
+        std::vector<char> out(static_cast<size_t>(MVTP_disamctxt_write(t, nullptr, nullptr)));
+        ASSERT_EQ(out.size(), records[k].size()) << c.name;
+        ASSERT_EQ(MVTP_disamctxt_write(t, out.data(), nullptr), 1);
+        EXPECT_EQ(Bytes(out.begin(), out.end()), records[k]) << c.name;
+    }
+}
 #endif
 
 TEST(DISAMCTXT_SUITE, HeaderSourceGivesTheDatabaseItsLanguage) {

@@ -28,6 +28,7 @@ struct MVTP_cdict {
     unsigned char *lookup;   // into block
     unsigned char *buckets;  // into block
     unsigned char *entries;  // into block
+    MVTP_fview stored;       // holds a block read in the file's byte order; else block is owned
 };
 
 struct MVTP_dict;
@@ -96,6 +97,8 @@ struct MVTP_complkp {
     int32_t maxkey;
     int32_t maxval;
     int32_t nset;          // block offsets stored so far by MVTP_complkp_setidx
+    MVTP_fview stored;     // holds data when it was read from a source; else data is owned
+    struct MVTP_complkp_tables *tables;  // decoding shortcuts of a read lookup, or null
 };
 
 // A lookup's buffer and position; belongs to its caller.

@@ -24,6 +24,19 @@ int MVTP_fseek(FILE *file, long offset, int whence);
 int MVTP_fread(void *buf, int size, int count, FILE *file);
 // Bytes between the position and the end of the source; 0 when it cannot be told.
 long MVTP_fremaining(FILE *file);
+// The next n bytes of a source for a reader that keeps a large block as it is stored (a
+// lexicon's entry area, a cost table): mapped read-only from the file when the source is a
+// plain file and the block is large, so that only the pages a lookup touches are ever
+// read; otherwise read into an owned copy. The position moves past the block. The file
+// must stay as it is while the view is held.
+struct MVTP_fview {
+    const unsigned char *bytes;  // the n bytes; null while nothing is held
+    void *map;                   // the mapping holding them, or null for an owned copy
+    size_t maplen;
+};
+// 1 with the bytes held in v, or 0 with nothing held (a short source, a failed read).
+int MVTP_fview_take(FILE *file, int64_t n, MVTP_fview *v);
+void MVTP_fview_release(MVTP_fview *v);  // nothing for an empty view; v is left empty
 // n int32 values; each byte-reversed when swap is non-zero. Returns the items read.
 int MVTP_int_read(FILE *file, int32_t *dst, int n, int swap);
 // One line of at most n - 1 bytes (through the first "\n"), NUL-terminated; the position

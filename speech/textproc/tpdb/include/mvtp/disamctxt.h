@@ -17,7 +17,8 @@ constexpr int MVTP_DISAMCTXT_NONE = 100000;  // the lookup's answer outside the 
 struct MVTP_disamctxt {
     int32_t n;      // side: classes 0 .. n - 1
     int32_t width;  // bits per cell: 16 or 8
-    int16_t *cells; // n * n, row-major, whatever the width (8-bit values fit)
+    int16_t *cells; // n * n, row-major, whatever the width (8-bit values fit); null when stored is held
+    MVTP_fview stored;  // a loaded table's cells as the record holds them
 };
 
 // A table of side n (1 .. 32767) and width 16 or 8, all cells 0; null otherwise.

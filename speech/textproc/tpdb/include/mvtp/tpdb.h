@@ -7,6 +7,7 @@
 #include <mvtp/array.h>
 #include <mvtp/config.h>
 #include <mvtp/dystr.h>
+#include <mvtp/io.h>
 #include <mvtp/logger.h>
 
 #include <cstdint>
@@ -123,6 +124,8 @@ int MVTP_header_index_offset(const MVTP_tpdb_header *h);
 // *ok to 0 when ok is given; MVTP_read_chars gives null.
 int32_t MVTP_read_int(MVTP_tpdb *db, int offset, int *ok = nullptr);
 char *MVTP_read_chars(MVTP_tpdb *db, int n, int offset);  // NUL-terminated; MVTP_free it
+// The same n bytes kept as stored (MVTP_fview_take): 1, or 0 with nothing held.
+int MVTP_read_view(MVTP_tpdb *db, int64_t n, int offset, MVTP_fview *v);
 // The length word of the record at offset, or -1 when it cannot be read.
 int MVTP_read_record_length(MVTP_tpdb *db, int offset);
 
