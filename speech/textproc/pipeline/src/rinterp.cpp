@@ -325,7 +325,10 @@ int MVTP_rinterp_apply_rules(MVTP_rinterp *r, MVTP_nrules *rules, const MVTP_arr
 int MVTP_nrule_apply_match(MVTP_rinterp *r, const MVTP_nrule *rule) {
     if (!r || !rule) return 0;
     int n = CountComponents(rule->match, rule->match_len);
-    for (int c = 0; c < n; ++c) {
+    // Once a part fails the rule cannot match, and nothing reads what the remaining parts
+    // would leave (the next rule starts from a cleared state): stop there, since reading a
+    // part walks the whole rule.
+    for (int c = 0; c < n && !r->failed; ++c) {
         ++r->component;
         Component comp;
         ReadComponent(r, rule->match, rule->match_len, c, &comp);
