@@ -40,6 +40,9 @@ bool StepForHost();
 
 // Ring room for a chunk of len bytes at the current write position.
 bool RingCollision(uint32_t len);
+// The play buffer was just allocated zeroed: the clear at a text's start then clears only
+// what the ring has written into it since.
+void RingZeroed(const unsigned char* buffer);
 // Budget of a decode slice for the current sentence, in milliseconds.
 int DecodeBudgetMs();
 // True when the current sentence goes to unit selection.

@@ -1,6 +1,8 @@
 // The engine file record: opening a data file in binary mode under the mapped data
 // directory, and the seek, read and write operations through which every dictionary,
 // database and model reader of the speech engine reaches its file.
+#include <sys/mman.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -47,6 +49,44 @@ void Advance(stIORec* rec, size_t size, size_t count) {
     rec->nPos = static_cast<int32_t>(pos > rec->nSize ? rec->nSize : pos);
 }
 
+// A data file open for reading only is also mapped, and the record's seeks and reads are
+// served from the mapping: the readers seek before nearly every read, and through the
+// stream each cost a system call or two. The user dictionary is left to the stream: it is
+// the one file another program writes, and a mapping of a file cut short under it faults.
+struct View {
+    const stIORec* rec;
+    FILE* fp;  // the stream the mapping was made for; a record given another stream reads that
+    const unsigned char* base;
+    size_t size;
+    long long pos;  // where the stream would stand, which the record's position may not show
+};
+View s_views[8];
+
+View* ViewOf(const stIORec* rec) {
+    for (View& v : s_views)
+        if (v.rec == rec && v.base != nullptr && v.fp == rec->fp) return &v;
+    return nullptr;
+}
+
+void Unmap(const stIORec* rec) {
+    for (View& v : s_views)
+        if (v.rec == rec && v.base != nullptr) {
+            munmap(const_cast<unsigned char*>(v.base), v.size);
+            v = View{};
+        }
+}
+
+void Map(stIORec* rec) {
+    Unmap(rec);  // one left by a stream closed behind the record's back
+    if (rec == &g_iorec_UserDic || std::strcmp(rec->szMode, "rb") != 0 || rec->nSize <= 0) return;
+    for (View& v : s_views) {
+        if (v.base != nullptr) continue;
+        void* at = mmap(nullptr, static_cast<size_t>(rec->nSize), PROT_READ, MAP_PRIVATE, fileno(rec->fp), 0);
+        if (at != MAP_FAILED) v = View{rec, rec->fp, static_cast<const unsigned char*>(at), static_cast<size_t>(rec->nSize), 0};
+        return;  // unmapped, the stream serves
+    }
+}
+
 }  // namespace
 
 int nVen_do_open_process(stIORec* rec, const char* path, const char* mode) {
@@ -78,11 +118,13 @@ int nVen_TTS_fopen(stIORec* rec, const char* path, const char* mode) {
     }
     rec->nSize = static_cast<int32_t>(size);
     rec->nPos = 0;
+    Map(rec);
     return 1;
 }
 
 int nVen_TTS_fclose(stIORec* rec) {
     if (rec == nullptr || rec->fp == nullptr) return 0;
+    Unmap(rec);
     int r = std::fclose(rec->fp);
     rec->fp = nullptr;
     return r == 0 ? 0 : -1;
@@ -90,6 +132,19 @@ int nVen_TTS_fclose(stIORec* rec) {
 
 int nVen_TTS_fseek(stIORec* rec, long offset, int whence) {
     if (rec == nullptr || rec->fp == nullptr) return -1;
+    if (View* v = ViewOf(rec)) {
+        // As the stream would: a position before the start fails and leaves it; one past
+        // the end is taken, and reads there find nothing.
+        const long long from = whence == SEEK_SET   ? 0
+                               : whence == SEEK_CUR ? v->pos
+                               : whence == SEEK_END ? static_cast<long long>(v->size)
+                                                    : -1;
+        const long long to = from + offset;
+        const bool ok = from >= 0 && to >= 0;
+        if (ok) v->pos = to;
+        rec->nPos = static_cast<int32_t>(v->pos > INT32_MAX ? INT32_MAX : v->pos);
+        return ok ? 0 : -1;
+    }
     // The readers seek before every read, mostly to where the last one ended; a seek
     // there drops the stream's buffer and costs a system call or two per read. A file
     // open for reading only is left where it stands.
@@ -106,6 +161,17 @@ int nVen_TTS_fseek(stIORec* rec, long offset, int whence) {
 
 size_t nVen_TTS_fread(void* buffer, size_t size, size_t count, stIORec* rec) {
     if (rec == nullptr || rec->fp == nullptr || buffer == nullptr) return 0;
+    if (View* v = ViewOf(rec)) {
+        if (size == 0 || count == 0) return 0;
+        const size_t at = static_cast<size_t>(v->pos);
+        const size_t left = at < v->size ? v->size - at : 0;
+        // What the stream gives: whole items, and the bytes of a last partial one.
+        const size_t bytes = count > left / size ? left : size * count;
+        if (bytes) std::memcpy(buffer, v->base + at, bytes);
+        v->pos += static_cast<long long>(bytes);
+        Advance(rec, size, count);
+        return bytes / size;
+    }
     size_t n = std::fread(buffer, size, count, rec->fp);
     Advance(rec, size, count);
     return n;

@@ -51,9 +51,30 @@ bool InLastRead(uint32_t offset) {
 
 uint32_t NextEntry(uint32_t e) { return e + 1 >= TTS_PLAY_SYNC_ENTRIES ? 0 : e + 1; }
 
+// How far into the play buffer the ring may have left anything but zeros, for a buffer
+// known to have come zeroed; any other buffer (the service's Java array) is cleared whole.
+// Clearing the whole 480,000 bytes at a text's start touched every page of a fresh buffer.
+const unsigned char* s_zeroedBuffer = nullptr;
+uint32_t s_writtenEnd = 0;
+
+void Wrote(uint32_t end) {
+    if (g_ucTTSPlayBuffer == s_zeroedBuffer && end > s_writtenEnd) s_writtenEnd = end;
+}
+
+void ClearRing() {
+    const bool known = g_ucTTSPlayBuffer == s_zeroedBuffer;
+    std::memset(g_ucTTSPlayBuffer, 0, known ? s_writtenEnd : kRingSize);
+    if (known) s_writtenEnd = 0;
+}
+
 }  // namespace
 
 namespace nven {
+
+void RingZeroed(const unsigned char* buffer) {
+    s_zeroedBuffer = buffer;
+    s_writtenEnd = 0;
+}
 
 // Free room comes from the two totals: equal positions mean an empty ring as often as a
 // full one. Positions outside the ring (a player that gave up rewrote them) mean full.
@@ -89,7 +110,7 @@ int nVen_PlaySpeech_IsBufferCollision(void) {
 void nVen_PlaySpeech_Send2PlayBuffer(TTSCompletionCB callback) {
     stTTSVar* v = gTI_pVariable;
     if (g_ucTTSPlayBuffer == nullptr || v->psPcmChunk == nullptr || v->nPcmChunkLen < 0) return;
-    if (g_unTTSTotalSize == 0) std::memset(g_ucTTSPlayBuffer, 0, kRingSize);
+    if (g_unTTSTotalSize == 0) ClearRing();
     const unsigned char* chunk = reinterpret_cast<const unsigned char*>(v->psPcmChunk);
     for (;;) {
         uint32_t len = static_cast<uint32_t>(v->nPcmChunkLen);
@@ -100,6 +121,7 @@ void nVen_PlaySpeech_Send2PlayBuffer(TTSCompletionCB callback) {
         uint32_t w = g_unTTSBufPos;
         if (w + len <= kRingSize - 1) {
             std::memcpy(g_ucTTSPlayBuffer + w, chunk + g_unSendOffset, len);
+            Wrote(w + len);
             g_unTTSBufPos = w + len;
             g_unTTSTotalSize += len;
             v->nPcmChunkLen = 0;
@@ -107,6 +129,7 @@ void nVen_PlaySpeech_Send2PlayBuffer(TTSCompletionCB callback) {
         }
         uint32_t n = kRingSize - w;
         std::memcpy(g_ucTTSPlayBuffer + w, chunk + g_unSendOffset, n);
+        Wrote(w + n);
         g_unTTSBufPos = 0;
         g_unTTSTotalSize += n;
         v->nPcmChunkLen -= static_cast<int32_t>(n);
@@ -133,13 +156,14 @@ void nVen_PlaySpeech_Send2PlayBufferNoPlay(TTSCompletionCB callback) {
     stTTSVar* v = gTI_pVariable;
     if (g_ucTTSPlayBuffer == nullptr) return;
     if (g_unTTSTotalSize == 0) {
-        std::memset(g_ucTTSPlayBuffer, 0, kRingSize);
+        ClearRing();
         g_unTTSBufPos += NVEN_WAVE_HEADER_SIZE;
         g_unTTSTotalSize += NVEN_WAVE_HEADER_SIZE;
     }
     uint32_t w = g_unTTSBufPos;
     if (v->nPcmChunkLen > 0 && w + static_cast<uint32_t>(v->nPcmChunkLen) <= kRingSize - 1) {
         std::memcpy(g_ucTTSPlayBuffer + w, v->psPcmChunk, static_cast<size_t>(v->nPcmChunkLen));
+        Wrote(w + static_cast<uint32_t>(v->nPcmChunkLen));
         g_unTTSBufPos = w + static_cast<uint32_t>(v->nPcmChunkLen);
         g_unTTSTotalSize += static_cast<uint32_t>(v->nPcmChunkLen);
     }
@@ -151,7 +175,10 @@ void nVen_MakeWaveHeader(unsigned total) {
     unsigned char* h = s_waveHeader.bytes;
     int rate = nVen_GetTTS_DBSmplRate() == TTS_RATE_16K ? 16000 : 22050;
     MakeWavHeader(reinterpret_cast<int16_t*>(h), static_cast<int>(total - NVEN_WAVE_HEADER_SIZE), rate);
-    if (g_ucTTSPlayBuffer) std::memcpy(g_ucTTSPlayBuffer, h, NVEN_WAVE_HEADER_SIZE);
+    if (g_ucTTSPlayBuffer) {
+        std::memcpy(g_ucTTSPlayBuffer, h, NVEN_WAVE_HEADER_SIZE);
+        Wrote(NVEN_WAVE_HEADER_SIZE);
+    }
 }
 
 unsigned nVen_CMX_GetReadSize(unsigned available_end, unsigned consumed) {

@@ -322,65 +322,59 @@ struct ScalarLines {
     }
 };
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// The narrow frame's lines with sections 0 to 3 in the four 64-bit lanes of an AVX2
-// register and section 4 beside them. The values are not saturated: the difference of
-// two line values times alpha is formed as two products (exact, as each value fits 32
-// bits), shifted through a bias that makes it positive; a value that leaves 32 bits is
-// noted and the caller then runs the frame again the exact way. Only the multiply, one
-// subtraction, the shift and one addition lie on each line's chain.
-struct VectorLines {
-    // Four line values, widened to 64 bits.
-    [[gnu::target("avx2")]] static __m256i load(const int32_t* p) {
-        return _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
-    // The shift leaves each new value 2^32 too high, which its low 32 bits, all that the
-    // products, the store and the next position read of it, do not show.
-    [[gnu::target("avx2")]] static bool Run(int32_t* row, int32_t* coef, const int32_t* inc, int m, int64_t alpha,
-                                            int64_t* acc) {
-        constexpr int64_t kBias = INT64_C(1) << 48;  // beyond any |next - before| x alpha
-        const __m256i va = _mm256_set1_epi64x(alpha), bias = _mm256_set1_epi64x(kBias);
-        const __m256i half = _mm256_set1_epi64x(INT64_C(1) << 31);
-        const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-        __m256i before = load(row + kSections), e = load(row + 2 * kSections), sum = _mm256_setzero_si256();
-        __m256i out_of_range = _mm256_setzero_si256();
-        int64_t before4 = row[kSections + 4], e4 = row[2 * kSections + 4];
-        uint64_t sum4 = 0;  // wraps only in a frame that is run again
-        uint64_t out_of_range4 = 0;
-        for (int j = 2; j <= m; ++j) {
-            const int32_t c = coef[j];
-            int32_t* p = row + kSections * j;
-            // e[j] and e[j + 1] are still the values of the sample before.
-            const __m256i next = load(p + kSections);
-            const int64_t next4 = p[kSections + 4];
-            const __m256i shifted = _mm256_srli_epi64(
-                _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(next, va), bias), _mm256_mul_epi32(before, va)), 16);
-            const __m256i v = _mm256_add_epi64(shifted, e);  // the value plus 2^32
-            const int64_t v4 = e4 + ((next4 * alpha - before4 * alpha) >> 16);
-            out_of_range = _mm256_or_si256(out_of_range, _mm256_sub_epi64(v, half));
-            out_of_range4 |= static_cast<uint64_t>(v4 + (INT64_C(1) << 31));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low)));
-            p[4] = static_cast<int32_t>(v4);
-            sum = _mm256_add_epi64(sum, _mm256_mul_epi32(v, _mm256_set1_epi32(c)));
-            sum4 += static_cast<uint64_t>(v4 * c);
-            before = v, before4 = v4;
-            e = next, e4 = next4;
-        }
-        // Each coefficient steps once the sample has used it.
-        for (int j = 2; j <= m; ++j) coef[j] += inc[j];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), sum);
-        acc[4] = static_cast<int64_t>(sum4);
-        return _mm256_testz_si256(_mm256_srli_epi64(out_of_range, 32), _mm256_srli_epi64(out_of_range, 32)) &&
-               (out_of_range4 >> 32) == 0;
-    }
-};
-#endif
+// The excitation sample as the first stage takes it, and the gain's step toward the next.
+inline int64_t Input(int32_t exc, int64_t& gain, int32_t gain_step) {
+    // The stages keep their values shifted down by 6 bits in 32-bit state, so the input
+    // may reach 2^37 before anything saturates.
+    constexpr int64_t kInputLimit = INT64_C(1) << 37, kGainLimit = INT64_C(1) << 62;
+    __int128 wide = (static_cast<__int128>(exc) * 5 * gain) >> 30;
+    int64_t x = wide > kInputLimit ? kInputLimit : wide < -kInputLimit ? -kInputLimit : static_cast<int64_t>(wide);
+    __int128 g = (static_cast<__int128>(gain) * gain_step) >> 16;
+    gain = g > kGainLimit ? kGainLimit : static_cast<int64_t>(g);
+    return x;
+}
+
+// First stage: five sections on b[1], with p[0..4] and d[1..5] their state (in the
+// state array, or in registers). b[1] keeps all its 16 fraction bits: cut to 4 bits (a
+// step of 1/16) it bends the spectral tilt audibly. Returns the output so far.
+template <typename T>
+inline int64_t FirstStage(int64_t x, int64_t b1, T* p, T* d, int64_t aa, int64_t a1) {
+#pragma GCC unroll 5
+    for (int i = 5; i >= 1; --i) d[i] = Sat32((aa * p[i - 1] + a1 * d[i]) >> 8);
+#pragma GCC unroll 4
+    for (int i = 1; i <= 4; ++i) p[i] = Sat32((b1 * d[i]) >> 16);
+    const int64_t s5 = (b1 * d[5]) >> 25;
+    const int64_t s1 = Pade(p[1], 1), s2 = Pade(p[2], 2), s3 = Pade(p[3], 3), s4 = Pade(p[4], 4);
+    p[0] = Sat32((x + s1 - s2 + s3 - s4 + s5) >> 6);
+    return x + 2 * (s1 + s3 + s5);
+}
+
+// The second stage's outputs from the five sections' sums: q[1..4] for the next sample's
+// lines, q[0] for the first, and the output with them.
+template <typename T, typename Acc>
+inline int64_t SecondStageOut(const Acc* acc, T* q, int64_t y) {
+    const int64_t u5 = Sat32(acc[4] >> 25);
+#pragma GCC unroll 4
+    for (int sec = 0; sec < 4; ++sec) q[sec + 1] = Sat32(acc[sec] >> 16);
+    const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
+    q[0] = Sat32((y + u1 - u2 + u3 - u4 + u5) >> 6);
+    return y + 2 * (u1 + u3 + u5);
+}
+
+// The first position of section sec's line after the slide, from the q value of the sample
+// before and what the position held.
+inline int32_t LineStart(int64_t q, int64_t held, int64_t aa, int64_t a1) { return Sat32((aa * q + a1 * held) >> 8); }
+
+inline int16_t Pcm(int64_t y) {
+    float sample = static_cast<float>(y) * (1.0f / 65536.0f);
+    return sample >= 32767.0f ? 32767 : sample <= -32768.0f ? -32768 : static_cast<int16_t>(sample);
+}
 
 // The filter loop, with the second stage's sums of products in Acc: 128 bits hold any
 // coefficients; 64 bits hold them exactly when the frame's coefficients stay below
 // kNarrowCoefficient (see MLSA_Filter_Win32), and cost a fraction of the time.
-template <typename Acc, typename Lines = ScalarLines<Acc>>
-bool FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
+template <typename Acc>
+void FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
                  int32_t* s, int m, int16_t* out) {
     const Constants& k = Rate();
     // Held apart from the state the loop writes through pointers, so they stay in registers.
@@ -391,25 +385,9 @@ bool FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* c
     int32_t* q = s + 12;   // q[0..4]
     int32_t& off = s[kOffset];
     int32_t* lines = s + kStateHead;
-    constexpr int64_t kGainLimit = INT64_C(1) << 62;
     for (int n = 0; n < frame; ++n) {
-        // The stages keep their values shifted down by 6 bits in 32-bit state, so the
-        // input may reach 2^37 before anything saturates.
-        constexpr int64_t kInputLimit = INT64_C(1) << 37;
-        __int128 wide = (static_cast<__int128>(exc[n]) * 5 * gain) >> 30;
-        int64_t x = wide > kInputLimit ? kInputLimit : wide < -kInputLimit ? -kInputLimit : static_cast<int64_t>(wide);
-        __int128 g = (static_cast<__int128>(gain) * gain_step) >> 16;
-        gain = g > kGainLimit ? kGainLimit : static_cast<int64_t>(g);
-
-        // First stage: five sections on b[1]. b[1] keeps all its 16 fraction bits: cut to
-        // 4 bits (a step of 1/16) it bends the spectral tilt audibly.
-        const int64_t b1 = coef[1];
-        for (int i = 5; i >= 1; --i) d[i] = Sat32((aa * p[i - 1] + a1 * d[i]) >> 8);
-        for (int i = 1; i <= 4; ++i) p[i] = Sat32((b1 * d[i]) >> 16);
-        const int64_t s5 = (b1 * d[5]) >> 25;
-        const int64_t s1 = Pade(p[1], 1), s2 = Pade(p[2], 2), s3 = Pade(p[3], 3), s4 = Pade(p[4], 4);
-        p[0] = Sat32((x + s1 - s2 + s3 - s4 + s5) >> 6);
-        int64_t y = x + 2 * (s1 + s3 + s5);
+        const int64_t x = Input(exc[n], gain, gain_step);
+        int64_t y = FirstStage(x, coef[1], p, d, aa, a1);
 
         // Second stage: five all-pass sections on b[2..m], each with its sliding line.
         if (m >= 2) {
@@ -421,20 +399,14 @@ bool FilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* c
             Acc acc[kSections];
             // The lines slid by one; e[1] starts from the value it took over from e[2].
             for (int sec = 0; sec < kSections; ++sec)
-                row[kSections + sec] = Sat32((aa * q[sec] + a1 * row[2 * kSections + sec]) >> 8);
-            if (!Lines::Run(row, coef, inc, m, alpha, acc)) return false;
-            const int64_t u5 = Sat32(acc[4] >> 25);
-            for (int sec = 0; sec < 4; ++sec) q[sec + 1] = Sat32(acc[sec] >> 16);
-            const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
-            q[0] = Sat32((y + u1 - u2 + u3 - u4 + u5) >> 6);
-            y = y + 2 * (u1 + u3 + u5);
+                row[kSections + sec] = LineStart(q[sec], row[2 * kSections + sec], aa, a1);
+            ScalarLines<Acc>::Run(row, coef, inc, m, alpha, acc);
+            y = SecondStageOut(acc, q, y);
         }
-        float sample = static_cast<float>(y) * (1.0f / 65536.0f);
-        out[n] = sample >= 32767.0f ? 32767 : sample <= -32768.0f ? -32768 : static_cast<int16_t>(sample);
+        out[n] = Pcm(y);
         // The second stage stepped its own coefficients.
         for (int i = 0; i <= (m >= 2 ? 1 : m); ++i) coef[i] = Stepped<Acc>(coef[i], inc[i]);
     }
-    return true;
 }
 
 // Below this a line value (at most 2^31) times a coefficient is under 2^57, and the sum
@@ -457,11 +429,103 @@ bool NarrowFrame(const int32_t* coef, const int32_t* inc, int m, int n) {
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The whole frame loop built for the vector lines, so that they are inlined into it.
-[[gnu::target("avx2"), gnu::flatten]] bool VectorFrame(const int32_t* exc, int64_t gain, int32_t gain_step,
-                                                      int32_t* coef, const int32_t* inc, int32_t* s, int m,
-                                                      int16_t* out) {
-    return FilterFrame<int64_t, VectorLines>(exc, gain, gain_step, coef, inc, s, m, out);
+// Four line values, widened to 64 bits.
+[[gnu::target("avx2")]] inline __m256i Load4(const int32_t* p) {
+    return _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// A narrow frame with the lines of sections 0 to 3 in the four 64-bit lanes of an AVX2
+// register and section 4 beside them. Both stages' state, the lines' first positions and
+// the coefficients stay in registers and local arrays through the frame and go back to
+// the state at its end: passed through the state array, each sample waited on its own
+// stores. The line values are not saturated: the difference of two line values times
+// alpha is formed as two products (exact, as each value fits 32 bits), shifted through a
+// bias that makes it positive; a value that leaves 32 bits is noted and false returned,
+// and the caller then runs the frame again the exact way. Only the multiply, one
+// subtraction, the shift and one addition lie on each line's chain.
+[[gnu::target("avx2"), gnu::flatten]] bool VectorFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef,
+                                                        const int32_t* inc, int32_t* s, int m, int16_t* out) {
+    const Constants& k = Rate();
+    const int64_t aa = k.aa, a1 = k.a1, alpha = k.alpha;
+    const int frame = k.n;
+    int64_t p[5], d[6], q[5];
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) p[i] = s[i], d[i + 1] = s[7 + i], q[i] = s[12 + i];
+    int off = s[kOffset];
+    int32_t* lines = s + kStateHead;
+    // The lines' first positions as the row before the first slide holds them.
+    int64_t start[kSections];
+#pragma GCC unroll 5
+    for (int sec = 0; sec < kSections; ++sec) start[sec] = lines[kSections * (off + 1) + sec];
+    __m256i start4 = Load4(lines + kSections * (off + 1));
+    // The coefficients step together, eight at a time, after each sample; the arrays run
+    // on past m for the last group.
+    alignas(32) int32_t c[kNarrowOrder + 9], step[kNarrowOrder + 9] = {};
+    for (int j = 0; j <= m; ++j) c[j] = coef[j], step[j] = inc[j];
+    int64_t b1 = coef[1];
+
+    constexpr int64_t kBias = INT64_C(1) << 48;  // beyond any |next - before| x alpha
+    const __m256i va = _mm256_set1_epi64x(alpha), bias = _mm256_set1_epi64x(kBias);
+    const __m256i half = _mm256_set1_epi64x(INT64_C(1) << 31);
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    __m256i out_of_range = _mm256_setzero_si256();
+    uint64_t out_of_range4 = 0;
+    for (int n = 0; n < frame; ++n) {
+        const int64_t x = Input(exc[n], gain, gain_step);
+        int64_t y = FirstStage(x, b1, p, d, aa, a1);
+
+        --off;
+        int32_t* row = lines + kSections * off;
+        // e[2] of the slid lines is what e[1] held.
+        __m256i e = start4;
+        int64_t e4 = start[4];
+#pragma GCC unroll 5
+        for (int sec = 0; sec < kSections; ++sec)
+            row[kSections + sec] = static_cast<int32_t>(start[sec] = LineStart(q[sec], start[sec], aa, a1));
+        start4 = _mm256_set_epi64x(start[3], start[2], start[1], start[0]);
+        __m256i before = start4, sum = _mm256_setzero_si256();
+        int64_t before4 = start[4];
+        uint64_t sum4 = 0;  // wraps only in a frame that is run again
+        for (int j = 2; j <= m; ++j) {
+            int32_t* at = row + kSections * j;
+            // e[j] and e[j + 1] are still the values of the sample before.
+            const __m256i next = Load4(at + kSections);
+            const int64_t next4 = at[kSections + 4];
+            // The shift leaves each new value 2^32 too high, which its low 32 bits, all that
+            // the products, the store and the next position read of it, do not show.
+            const __m256i shifted = _mm256_srli_epi64(
+                _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(next, va), bias), _mm256_mul_epi32(before, va)), 16);
+            const __m256i v = _mm256_add_epi64(shifted, e);
+            const int64_t v4 = e4 + ((next4 * alpha - before4 * alpha) >> 16);
+            out_of_range = _mm256_or_si256(out_of_range, _mm256_sub_epi64(v, half));
+            out_of_range4 |= static_cast<uint64_t>(v4 + (INT64_C(1) << 31));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low)));
+            at[4] = static_cast<int32_t>(v4);
+            sum = _mm256_add_epi64(sum, _mm256_mul_epi32(v, _mm256_set1_epi32(c[j])));
+            sum4 += static_cast<uint64_t>(v4 * c[j]);
+            before = v, before4 = v4;
+            e = next, e4 = next4;
+        }
+        // Each coefficient steps once the sample has used it.
+        for (int j = 0; j <= m; j += 8) {
+            const __m256i now = _mm256_load_si256(reinterpret_cast<const __m256i*>(c + j));
+            const __m256i by = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + j));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(c + j), _mm256_add_epi32(now, by));
+        }
+        alignas(32) int64_t acc[kSections];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(acc), sum);
+        acc[4] = static_cast<int64_t>(sum4);
+        y = SecondStageOut(acc, q, y);
+        out[n] = Pcm(y);
+        b1 += step[1];
+    }
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i)
+        s[i] = static_cast<int32_t>(p[i]), s[7 + i] = static_cast<int32_t>(d[i + 1]), s[12 + i] = static_cast<int32_t>(q[i]);
+    s[kOffset] = off;
+    for (int j = 0; j <= m; ++j) coef[j] = c[j];
+    return _mm256_testz_si256(_mm256_srli_epi64(out_of_range, 32), _mm256_srli_epi64(out_of_range, 32)) &&
+           (out_of_range4 >> 32) == 0;
 }
 #endif
 

@@ -215,8 +215,10 @@ tts_result TtsEngine::init(synthDoneCB_t* callback, const char*) {
     g_unCMXBufPos = 0;
     m_bIsPlaying = 0;
     if (pSilence == nullptr) pSilence = static_cast<int8_t*>(std::calloc(1, static_cast<size_t>(nSilenceBufferSize)));
-    if (g_ucTTSPlayBuffer == nullptr)
+    if (g_ucTTSPlayBuffer == nullptr) {
         g_ucTTSPlayBuffer = static_cast<unsigned char*>(std::calloc(1, nven::kRingSize));
+        nven::RingZeroed(g_ucTTSPlayBuffer);
+    }
     if (pSilence == nullptr || g_ucTTSPlayBuffer == nullptr) return TTS_FAILURE;
     return TTS_SUCCESS;
 }
@@ -227,6 +229,7 @@ tts_result TtsEngine::shutdown() {
     pSilence = nullptr;
     std::free(g_ucTTSPlayBuffer);
     g_ucTTSPlayBuffer = nullptr;
+    nven::RingZeroed(nullptr);
     InitTTSResource();
     return TTS_SUCCESS;
 }

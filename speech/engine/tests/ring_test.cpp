@@ -1,5 +1,6 @@
 // The PCM ring's writer and reader rules, the play-start fill and the play positions read
 // from the play-sync table.
+#include <algorithm>
 #include <cstring>
 
 #include "fake_services.h"
@@ -56,6 +57,43 @@ TEST_F(RingTest, ChunkAcrossTheEndContinuesAtTheStart) {
     EXPECT_EQ(ring_[0], fake::PatternByte(300));
     EXPECT_EQ(ring_[699], fake::PatternByte(999));
     EXPECT_EQ(g_unSendOffset, 0u);
+}
+
+
+// A text's first chunk clears the play buffer before it: a buffer known to have come
+// zeroed only as far as the ring wrote into it, any other whole.
+TEST_F(RingTest, ATextStartsOnACleanBuffer) {
+    auto clean_after = [&](uint32_t from) {
+        for (uint32_t i = from; i < kRing; ++i)
+            if (ring_[i] != 0) return false;
+        return true;
+    };
+    // A buffer the ring knows nothing of.
+    Begin(0);
+    nven::RingZeroed(nullptr);
+    std::memset(ring_.data(), 0xAB, kRing);
+    Send(10, 0);
+    EXPECT_TRUE(clean_after(10));
+    // A zeroed buffer, written at its start, at its end and by a header; the next text.
+    std::memset(ring_.data(), 0, kRing);
+    nven::RingZeroed(ring_.data());
+    Begin(0);
+    Send(1000, 0);
+    nVen_MakeWaveHeader(1000);
+    Place(kRing - 300, 5000, kRing - 400, 4900);
+    Send(200, 0);
+    Place(0, 0, 0, 0);
+    Send(10, 0);
+    EXPECT_EQ(ring_[9], fake::PatternByte(9));
+    EXPECT_TRUE(clean_after(10));
+    // Swapped for another buffer behind the ring's back: cleared whole again.
+    std::vector<unsigned char> other(kRing, 0xCD);
+    g_ucTTSPlayBuffer = other.data();
+    Place(0, 0, 0, 0);
+    Send(10, 0);
+    EXPECT_TRUE(std::all_of(other.begin() + 10, other.end(), [](unsigned char b) { return b == 0; }));
+    g_ucTTSPlayBuffer = ring_.data();
+    nven::RingZeroed(nullptr);
 }
 
 // Equal positions mean an empty ring as well as a full one: the totals decide.

@@ -278,6 +278,52 @@ TEST_F(VoiceDataTest, FileRecordRefusesTextModesAndTracksPosition) {
     EXPECT_EQ(nVen_TTS_fopen(&rec, nullptr, "rb"), 0);
 }
 
+// A data file read through its mapping gives what the stream gives: the same items, bytes
+// of a last partial item, positions and failed seeks. The user dictionary's record reads
+// through the stream and serves as the reference.
+TEST_F(VoiceDataTest, AMappedFileReadsAsItsStreamDoes) {
+    WriteDataFile("ten.dat", 10);
+    const std::string path = "/sdcard/ZIdOvarORIV/ten.dat";
+    stIORec mapped{};
+    stIORec& stream = g_iorec_UserDic;
+    ASSERT_EQ(nVen_TTS_fopen(&mapped, path.c_str(), "rb"), 1);
+    ASSERT_EQ(nVen_TTS_fopen(&stream, path.c_str(), "rb"), 1);
+    struct Step {
+        bool seek_only;  // a seek alone, or a seek and a read
+        long offset;
+        int whence;
+        size_t size, count;
+    };
+    const Step steps[] = {
+        {false, 2, SEEK_SET, 1, 3},  {false, 5, SEEK_SET, 2, 2},  {false, 8, SEEK_SET, 4, 2},
+        {false, 9, SEEK_SET, 1, 4},  {false, 10, SEEK_SET, 1, 1}, {false, 14, SEEK_SET, 1, 1},
+        {false, -1, SEEK_SET, 1, 1}, {false, 1, SEEK_SET, 3, 1},  {false, 2, SEEK_CUR, 1, 2},
+        {false, -3, SEEK_END, 1, 5}, {false, -12, SEEK_END, 1, 1}, {false, 0, SEEK_SET, 4, 0},
+        {false, 3, 7, 1, 1},         {true, 4, SEEK_SET, 0, 0},   {true, 20, SEEK_SET, 0, 0},
+        {true, -30, SEEK_CUR, 0, 0}, {true, -4, SEEK_END, 0, 0},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << st.offset << " from " << st.whence << ", " << st.count << " x " << st.size);
+        unsigned char a[16], b[16];
+        std::memset(a, 0xEE, sizeof a);
+        std::memset(b, 0xEE, sizeof b);
+        if (st.seek_only) {
+            EXPECT_EQ(nVen_TTS_fseek(&mapped, st.offset, st.whence), nVen_TTS_fseek(&stream, st.offset, st.whence));
+            // and a read on from there, without a seek
+            EXPECT_EQ(nVen_TTS_fread(a, 1, 3, &mapped), nVen_TTS_fread(b, 1, 3, &stream));
+        } else {
+            EXPECT_EQ(nVen_TTS_fseek_fread(&mapped, st.offset, st.whence, a, st.size, st.count),
+                      nVen_TTS_fseek_fread(&stream, st.offset, st.whence, b, st.size, st.count));
+        }
+        EXPECT_EQ(std::memcmp(a, b, sizeof a), 0);
+        EXPECT_EQ(mapped.nPos, stream.nPos);
+    }
+    // The mapped record's stream never moved: its reads came from the mapping.
+    EXPECT_EQ(std::ftell(mapped.fp), 0);
+    EXPECT_EQ(nVen_TTS_fclose(&mapped), 0);
+    EXPECT_EQ(nVen_TTS_fclose(&stream), 0);
+}
+
 TEST_F(VoiceDataTest, PathLongerThanThePathBufferIsRefused) {
     WriteAllDataFiles();
     Select(1, 0, 0);
