@@ -395,6 +395,40 @@ TEST(VoiceBuilderAnalysis, FramesPitchAndLevel) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path("d.npz")));
 }
 
+// A 120 Hz sawtooth: the mel-cepstral envelope at each of its first 39 harmonics against
+// the harmonic's own level, spread (dB) of the difference and its largest departure
+// from the mean, for the plain spectrum and the one smoothed over the harmonics.
+TEST(VoiceBuilderAnalysis, SmoothedEnvelopeFollowsTheHarmonicPeaks) {
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("envelope.py")) << R"(import sys
+import numpy as np
+sys.path.insert(0, sys.argv[1])
+import analyse
+t = np.arange(22050) / 22050.0
+x = 0.3 * (2 * ((t * 120) % 1) - 1)
+win = np.blackman(analyse.WINDOW)
+k = np.arange(1, 40)
+w = 2 * np.pi * k * 120 / 22050
+warped = w + 2 * np.arctan(analyse.ALPHA * np.sin(w) / (1 - analyse.ALPHA * np.cos(w)))
+spec = np.abs(np.fft.rfft(analyse.frames_of(x)[100] * win))
+peak = np.log(spec[np.rint(k * 120 * analyse.WINDOW / 22050).astype(int)]) - np.log(np.sqrt(np.sum(win ** 2)))
+for smoothing in (0.0, 1.0):
+    analyse.ENVELOPE_SMOOTHING = smoothing
+    c = analyse.analyse(x, 24)[0][100]
+    env = c[0] + sum(c[m] * np.cos(m * warped) for m in range(1, 25))
+    d = (env - peak) * 20 / np.log(10)
+    print(d.std(), np.abs(d - d.mean()).max())
+)";
+    std::istringstream out(testsupport::CommandOutput(std::string(std::getenv("PYTHON3")) + " " + dir.Path("envelope.py") +
+                                                      " " + std::getenv("VOICE_BUILDER")));
+    double plain_spread = 0, plain_worst = 0, smooth_spread = 0, smooth_worst = 0;
+    ASSERT_TRUE(out >> plain_spread >> plain_worst >> smooth_spread >> smooth_worst);
+    // The plain spectrum's valleys between the harmonics pull the envelope down unevenly.
+    EXPECT_GT(plain_worst, 8.0);
+    EXPECT_LT(smooth_spread, 1.5);
+    EXPECT_LT(smooth_worst, 4.0);
+}
+
 double Rms(const std::string& wav) {
     return std::stod(testsupport::CommandOutput(std::string(std::getenv("PYTHON3")) +
                                                 " -c \"import wave, numpy as np; w = wave.open('" + wav +
