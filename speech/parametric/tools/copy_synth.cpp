@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr int kMaxFrames = 1 << 22;  // some five hours of 5-ms frames
+
 int Fail(const char* what) {
     std::fprintf(stderr, "copy_synth: %s\n", what);
     return 1;
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
     }
     std::ifstream in(argv[2]);
     int order = 0, frames = 0, rate = 0, language = 0, actor = 0;
-    if (!(in >> order >> frames >> rate >> language >> actor) || order < 1 || order > 39 || frames < 1 ||
+    if (!(in >> order >> frames >> rate >> language >> actor) || order < 1 || order > 39 || frames < 1 || frames > kMaxFrames ||
         (rate != TTS_RATE_22K && rate != TTS_RATE_16K))
         return Fail("the frames file has no valid header");
     g_nTTS_SmplRate = rate;
