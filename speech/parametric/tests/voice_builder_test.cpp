@@ -1,7 +1,8 @@
 // The US voice builder's first stages run as programs: the training text cut from the
 // licence texts, its labels from our own front-end, flite's recordings of it at 22,050 Hz
 // with their phone timings (soxi reads the waves the builder writes), and the frame
-// analysis of a recording (its pitch beside aubiopitch's).
+// analysis of a recording (its pitch beside aubiopitch's), and recordings spoken back
+// from their analysed frames through the engine's vocoder (heard by pocketsphinx).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/speech_check.h"
 #include "platform/test_support.h"
 
 namespace {
@@ -391,6 +393,75 @@ TEST(VoiceBuilderAnalysis, FramesPitchAndLevel) {
     ASSERT_EQ(testsupport::RunCommand("sox -n -r 16000 -b 16 -c 1 " + dir.Path("16k.wav") + " synth 0.1 sine 200"), 0);
     EXPECT_NE(testsupport::RunCommand(Tool("analyse.py") + " " + dir.Path("16k.wav") + " " + dir.Path("d.npz") + " 2>/dev/null"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("d.npz")));
+}
+
+// A 120 Hz sawtooth: the mel-cepstral envelope at each of its first 39 harmonics against
+// the harmonic's own level, spread (dB) of the difference and its largest departure
+// from the mean, for the plain spectrum and the one smoothed over the harmonics.
+TEST(VoiceBuilderAnalysis, SmoothedEnvelopeFollowsTheHarmonicPeaks) {
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("envelope.py")) << R"(import sys
+import numpy as np
+sys.path.insert(0, sys.argv[1])
+import analyse
+t = np.arange(22050) / 22050.0
+x = 0.3 * (2 * ((t * 120) % 1) - 1)
+win = np.blackman(analyse.WINDOW)
+k = np.arange(1, 40)
+w = 2 * np.pi * k * 120 / 22050
+warped = w + 2 * np.arctan(analyse.ALPHA * np.sin(w) / (1 - analyse.ALPHA * np.cos(w)))
+spec = np.abs(np.fft.rfft(analyse.frames_of(x)[100] * win))
+peak = np.log(spec[np.rint(k * 120 * analyse.WINDOW / 22050).astype(int)]) - np.log(np.sqrt(np.sum(win ** 2)))
+for smoothing in (0.0, 1.0):
+    analyse.ENVELOPE_SMOOTHING = smoothing
+    c = analyse.analyse(x, 24)[0][100]
+    env = c[0] + sum(c[m] * np.cos(m * warped) for m in range(1, 25))
+    d = (env - peak) * 20 / np.log(10)
+    print(d.std(), np.abs(d - d.mean()).max())
+)";
+    std::istringstream out(testsupport::CommandOutput(std::string(std::getenv("PYTHON3")) + " " + dir.Path("envelope.py") +
+                                                      " " + std::getenv("VOICE_BUILDER")));
+    double plain_spread = 0, plain_worst = 0, smooth_spread = 0, smooth_worst = 0;
+    ASSERT_TRUE(out >> plain_spread >> plain_worst >> smooth_spread >> smooth_worst);
+    // The plain spectrum's valleys between the harmonics pull the envelope down unevenly.
+    EXPECT_GT(plain_worst, 8.0);
+    EXPECT_LT(smooth_spread, 1.5);
+    EXPECT_LT(smooth_worst, 4.0);
+}
+
+double Rms(const std::string& wav) {
+    return std::stod(testsupport::CommandOutput(std::string(std::getenv("PYTHON3")) +
+                                                " -c \"import wave, numpy as np; w = wave.open('" + wav +
+                                                "'); x = np.frombuffer(w.readframes(w.getnframes()), '<i2')" +
+                                                ".astype(float); print(np.sqrt(np.mean(x * x)))\""));
+}
+
+// kal16's recordings of the held-out sentences, analysed as the training analyses them
+// and spoken straight back through the engine's excitation, filter and output level:
+// heard about as well as the recordings themselves, at their level and length. A frame's
+// pitch, band voicing or gain taken in the wrong unit leaves the recogniser little.
+TEST(VoiceBuilderCopySynthesis, RecordingsSpokenBackFromTheirFramesKeepTheirWords) {
+    for (const char* peer : {"flite", "sox", "soxi", "pocketsphinx_continuous"})
+        ASSERT_TRUE(testsupport::ProgramInstalled(peer)) << peer;
+    testsupport::ScratchDir dir;
+    // Four sentences at a time: each one's files are named after its wave.
+    const testsupport::HeldOutScore score = testsupport::ScoreHeldOut(
+        dir.path(), "kal16", [&](const std::string& text, const std::string& wav) {
+            const std::string rec = wav + ".rec", copy = wav + ".copy";
+            std::ofstream(rec + ".txt") << text << "\n";
+            if (testsupport::RunCommand(Tool("record.py") + " --voice kal16 " + rec + ".txt " + rec + " >/dev/null") != 0 ||
+                testsupport::RunCommand(Tool("copy_synth.py") + " --tool " + std::getenv("COPY_SYNTH") + " --model " +
+                                        US_VOICE_PATH " --voiced 0.4 " + rec + " " + copy + " >/dev/null") != 0)
+                return false;
+            const double level = Rms(copy + "/0000.wav") / Rms(rec + "/0000.wav");
+            EXPECT_NEAR(20 * std::log10(level), 0.0, 1.5) << text;
+            const double frames = std::ceil(std::stod(testsupport::CommandOutput("soxi -s " + rec + "/0000.wav")) / 110);
+            EXPECT_EQ(std::stod(testsupport::CommandOutput("soxi -s " + copy + "/0000.wav")), frames * 110) << text;
+            return std::filesystem::copy_file(copy + "/0000.wav", wav);
+        });
+    ASSERT_TRUE(score.spoken);
+    std::printf("copy-synthesis %.1f%% word error, the recordings %.1f%%\n", score.OurRate(), score.ReferenceRate());
+    EXPECT_LE(score.OurRate(), score.ReferenceRate() + 10.0);
 }
 
 }  // namespace

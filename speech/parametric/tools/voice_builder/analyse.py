@@ -26,6 +26,15 @@ OCTAVE_MARGIN = 0.9  # a shorter lag's peak this close to the best one is the pe
 # its approximation is stable in and saturates whatever the gain; each frame's spectrum
 # is therefore floored 60 dB below its own peak.
 SPECTRAL_FLOOR = 1e-6
+# With a window of several periods the spectrum of a voiced frame is a comb of harmonics;
+# the cepstrum of its log averages the deep valleys between them into the envelope,
+# which then lies low where the harmonics are sparse against the formants and comes out
+# flattened. Smoothed by a triangle as wide as two harmonic spacings, the power is the
+# envelope through the harmonics (linear between them). ENVELOPE_SMOOTHING scales the
+# triangle's half width against F0 (0: the plain spectrum, as the locale voices train);
+# an unvoiced frame takes UNVOICED_SPACING Hz in place of F0.
+ENVELOPE_SMOOTHING = 0.0
+UNVOICED_SPACING = 200.0
 
 
 # The engine's frame period and all-pass constant at each of its two rates.
@@ -73,9 +82,24 @@ def cepstrum_of(log_amp, order):
     return cep
 
 
-def mel_cepstrum(frames, order):
+def smoothed(spec, lf0):
+    """Each frame's power spectrum through a triangle of half width F0 (scaled)."""
+    spacing = np.where(lf0 > 0, np.exp(np.where(lf0 > 0, lf0, 0.0)), UNVOICED_SPACING)
+    half = np.maximum(1, np.rint(ENVELOPE_SMOOTHING * spacing * WINDOW / RATE)).astype(int)
+    out = np.empty_like(spec)
+    for h in np.unique(half):
+        rows = half == h
+        kernel = np.bartlett(2 * h + 1)[1:-1] if h > 1 else np.ones(1)
+        kernel /= kernel.sum()
+        out[rows] = np.apply_along_axis(lambda r: np.convolve(r, kernel, mode='same'), 1, spec[rows])
+    return out
+
+
+def mel_cepstrum(frames, order, lf0=None):
     win = np.blackman(WINDOW)
     spec = np.abs(np.fft.rfft(frames * win, axis=1)) ** 2
+    if ENVELOPE_SMOOTHING > 0 and lf0 is not None:
+        spec = smoothed(spec, lf0)
     spec = np.maximum(spec, SPECTRAL_FLOOR * spec.max(axis=1, keepdims=True))
     cep = cepstrum_of(0.5 * np.log(spec + 1e-10), order)
     # Gain in c0 relative to the window's own energy, so a full-scale tone reads near 0.
@@ -196,7 +220,7 @@ def pitch(frames):
 def analyse(x, order):
     frames = frames_of(x)
     lf0, voicing = pitch(frames)
-    return mel_cepstrum(frames, order), lf0, voicing
+    return mel_cepstrum(frames, order, lf0), lf0, voicing
 
 
 def main():

@@ -205,6 +205,8 @@ def main():
     ap.add_argument('--realign', type=int, default=0, help='times the model cuts the states anew')
     ap.add_argument('--voiced', type=float, default=analyse.VOICED,
                     help="the periodicity from which a frame counts as voiced (kal16's reading: 0.4)")
+    ap.add_argument('--voiced-leaf', type=float, default=train.VOICED_LEAF,
+                    help="the share of voiced frames from which a pitch leaf is voiced")
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('work')
     ap.add_argument('out')
@@ -224,7 +226,9 @@ def main():
         return
     labels = os.path.join(w, 'labels.txt')
     rec = os.path.join(w, 'recordings')
-    analyse.VOICED = a.voiced  # the training's workers are forked from here and inherit it
+    # The training's workers are forked from here and inherit these.
+    analyse.VOICED = a.voiced
+    train.VOICED_LEAF = a.voiced_leaf
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
                         uk=bool(a.uk), actor=a.actor, realign=a.realign)
 

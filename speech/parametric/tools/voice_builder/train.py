@@ -44,6 +44,11 @@ MDL = 1.0                 # weight of the description-length stop
 MIN_FRAMES = 20           # frames a stream leaf must hold
 MIN_LABELS = 8            # labels a duration leaf must hold
 PAUSE_STATE_FRAMES = 2    # frames per state of a silence or pause label
+# The share of a log-F0 leaf's frames that must be voiced for the leaf to be voiced. A
+# voiced consonant (a final b, d, g, v, z) is voiced through only part of its frames;
+# with half asked its leaves come out unvoiced and the word ends on a voiceless one
+# ("bags" heard as "bikes").
+VOICED_LEAF = 0.5
 
 
 # ---- Questions ---------------------------------------------------------------------
@@ -492,7 +497,7 @@ def fit(labels, stats, gvs, macros, order, jobs, log, actor):
                 ln, ls, lss = n[idx].sum(0), s[idx].sum(0), ss[idx].sum(0)
                 m, v = gaussian(ln, ls, lss, floor)
                 m = np.where(ln > 0, m, gm)
-                voiced = stream != 1 or ln[0] > 0.5 * frames[idx].sum()
+                voiced = stream != 1 or ln[0] > VOICED_LEAF * frames[idx].sum()
                 ids[id(leaf)] = k
                 pdfs.append((m, 1.0 / v, voiced))
                 if stream == 0:
