@@ -131,6 +131,9 @@ def main():
     ap.add_argument('--sentences', type=int, default=0)
     ap.add_argument('--only', default='', help='names of the locales to measure, comma-separated')
     a = ap.parse_args()
+    # The voices are linked into a scratch device folder, so a relative tree would leave
+    # links that point nowhere.
+    a.build = os.path.abspath(a.build)
     data = os.path.join(a.build, 'data', 'locales')
     sys.stdout.reconfigure(line_buffering=True)
     host = os.path.join(a.build, 'out', 'bin', 'ttsservice')
