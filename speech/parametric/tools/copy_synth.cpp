@@ -45,11 +45,10 @@ int main(int argc, char** argv) {
     g_nTTS_VoiceActor = actor;
     if (!nVen_TTS_fopen(&g_iorec_HTS, argv[1], "rb") || !load_HTS(argv[1])) return Fail("the model does not load");
     param_init_HTS();
-    const bool wide = rate == TTS_RATE_22K;
-    const int n = wide ? 110 : 80;
-    const int alpha = wide ? 29491 : 27525, beta = 26214;
+    // The frame length and filter constants the engine set up for the model's rate.
+    const int n = engine.fperiod, alpha = engine.alpha, beta = engine.beta;
     melp_syn_init();
-    if (!HTS_Vocoder_initialize(&v, order, 0, 1, wide ? 22050 : 16000, n, 0)) return Fail("no room for the vocoder");
+    if (!HTS_Vocoder_initialize(&v, order, 0, 1, engine.sampling_rate, n, 0)) return Fail("no room for the vocoder");
     std::vector<int16_t> pcm(static_cast<size_t>(frames) * n);
     std::vector<int32_t> mcep(order + 1);
     for (int f = 0; f < frames; ++f) {
