@@ -1,4 +1,4 @@
-// engfe_dump [--uk] [--lexicon FILE] [--phrase] [--units] [--actor N] [TEXT-FILE]: runs
+// engfe_dump [--uk] [--lts FILE] [--lexicon FILE] [--phrase] [--units] [--actor N] [TEXT-FILE]: runs
 // the English first phase, the tagging and the word pronunciation with syllabification
 // over the text (standard input without a file) and prints one line per sentence and one
 // per word: its text, input span, class/subclass, punctuation code, chosen tag, lexicon
@@ -9,7 +9,9 @@
 // gives its first word, words and syllables; --units runs it under unit selection and
 // adds a line per entry of the per-phone arrays of the pass to synthesis (engine phone
 // code, boundary strength, spelled flag, play-sync entry). Exits 1 when a sentence fails
-// to tag or to be pronounced (with --phrase: when its second phase fails).
+// to tag or to be pronounced (with --phrase: when its second phase fails). --lts loads the
+// UK letter-to-sound trees a UK request reads (without them UK words the lexicon lacks are
+// spelled).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include "english/eng_tagger.h"
 #include "english/phone_inventory.h"
+#include "english/uk_lts.h"
 #include "english_host.h"
 #include "speech/tts_file.h"
 #include "speech/tts_state.h"
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
     int language = TTS_LANG_US_ENGLISH;
     const char* lexicon = nullptr;
     const char* file = nullptr;
+    const char* lts = nullptr;
     bool phrase = false, units = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--uk") == 0) {
@@ -35,15 +39,21 @@ int main(int argc, char** argv) {
             phrase = units = true;
         } else if (std::strcmp(argv[i], "--actor") == 0 && i + 1 < argc) {
             g_nTTS_VoiceActor = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--lts") == 0 && i + 1 < argc) {
+            lts = argv[++i];
         } else if (std::strcmp(argv[i], "--lexicon") == 0 && i + 1 < argc) {
             lexicon = argv[++i];
         } else if (argv[i][0] != '-' && file == nullptr) {
             file = argv[i];
         } else {
-            std::fprintf(stderr, "usage: %s [--uk] [--lexicon FILE] [--phrase] [--units] [--actor N] [TEXT-FILE]\n",
+            std::fprintf(stderr, "usage: %s [--uk] [--lts FILE] [--lexicon FILE] [--phrase] [--units] [--actor N] [TEXT-FILE]\n",
                          argv[0]);
             return 2;
         }
+    }
+    if (lts && (g_strcLts = UK_LTS_MVTP_cartlts_load(lts, 0)) == nullptr) {
+        std::fprintf(stderr, "%s: cannot load %s\n", argv[0], lts);
+        return 1;
     }
     std::string text;
     if (int status = nven::eng::host::OpenInput(argv[0], lexicon, file, &text)) return status;
@@ -89,6 +99,8 @@ int main(int argc, char** argv) {
     }
     std::printf("end\n");
     if (lexicon) nVen_TTS_fclose(&g_iorec_TagDict);
+    UK_LTS_MVTP_lts_delete(g_strcLts);
+    g_strcLts = nullptr;
     if (failed) std::fprintf(stderr, "%s: %d sentences were not tagged or pronounced\n", argv[0], failed);
     return failed ? 1 : 0;
 }
