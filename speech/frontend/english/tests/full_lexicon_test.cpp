@@ -158,10 +158,12 @@ TEST_F(FullLexiconTest, RegularInflectionsAreDerivedAsCmudictSaysThem) {
 // engfe_dump over a text: per word "word tag class/punct pron".
 class DumpTest : public lexfix::LexiconTest {
 public:
-    std::vector<std::string> Dump(const std::string& text, const std::string& lexicon) {
+    // `uk` runs a UK request over the UK data (its lexicon and letter-to-sound trees).
+    std::vector<std::string> Dump(const std::string& text, const std::string& lexicon, bool uk = false) {
         std::string input = dir_ + "/input.txt";
         std::ofstream(input) << text;
-        std::string command = std::string(ENGFE_DUMP_PATH) + " --lexicon " + lexicon + " " + input;
+        std::string command = std::string(ENGFE_DUMP_PATH) + (uk ? " --uk --lts " UK_LTS_PATH : "") + " --lexicon " +
+                              lexicon + " " + input;
         FILE* p = popen(command.c_str(), "r");
         std::vector<std::string> out;
         if (p == nullptr) return out;
@@ -222,6 +224,37 @@ TEST_F(DumpTest, TitlesMonthsAndTimesWithTheirPeriodGoOnInTheSentence) {
     std::vector<std::string> lines = Dump("At 5 a.m. now.", US_LEXICON_PATH);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2].substr(lines[2].rfind('/') + 1), "0 EY1 EH1 M") << lines[2];
+}
+
+// Titles, street names, units and "etc." are read as a reader says them, in US and UK
+// text, and their period does not end the sentence (it stays with the word, mark 0, at the
+// end too); "com" in an address is a word, not three letters.
+TEST_F(DumpTest, AbbreviationsReadAsTheirWords) {
+    const struct { const char* text; const char* words; } cases[] = {
+        {"Prof. Lee met Gen. Harris on Oak Ave. today.",
+         "professor/0 Lee/0 met/0 general/0 Harris/0 on/0 Oak/0 avenue/0 today/2"},
+        {"Ms Green met Ms. Clark and Capt. Moore.", "miz/0 Green/0 met/0 miz/0 Clark/0 and/0 captain/0 Moore/2"},
+        {"Bring pens, paper, etc. to class.", "Bring/0 pens/1 paper/1 et/0 cetera/0 to/0 class/2"},
+        {"Mt. Hood is on Elm Rd. near Acme Ltd.", "mount/0 Hood/0 is/0 on/0 Elm/0 road/0 near/0 Acme/0 limited/0"},
+        {"It is 25 miles away, approx.", "It/0 is/5 twenty/0 five/0 miles/0 away/1 approximately/0"},
+        {"The car went 90 mph on the road.", "The/0 car/0 went/5 ninety/0 miles/0 per/0 hour/0 on/0 the/0 road/2"},
+        {"It holds 2 oz. of oil.", "It/0 holds/5 two/0 oz./0 of/0 oil/2"},
+    };
+    auto words = [&](const std::string& text, const std::string& lexicon, bool uk) {
+        std::string got;
+        for (const std::string& w : Dump(text, lexicon, uk))
+            got += (got.empty() ? "" : " ") + w.substr(0, w.find(' ')) + w.substr(w.find('/'), 2);
+        return got;
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(words(c.text, US_LEXICON_PATH, false), c.words) << c.text;
+        EXPECT_EQ(words(c.text, UK_LEXICON_PATH, true), c.words) << "UK: " << c.text;
+    }
+    for (bool uk : {false, true}) {
+        std::vector<std::string> lines = Dump("Write to anna@mail.com now.", uk ? UK_LEXICON_PATH : US_LEXICON_PATH, uk);
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[6].substr(lines[6].rfind('/') + 1), "0 K AA1 M") << lines[6];
+    }
 }
 
 // A run of capitals spelled out past what one word's spelling holds is read as several

@@ -602,6 +602,12 @@ TEST_F(SentenceTest, JoinsUnitsAndSpelling) {
         {"It is 5 ft long.", 3, "F IY1 T"},
         {"It is 1 ft long.", 3, "F UH1 T"},
         {"It takes 5 sec now.", 3, "S EH1 K AH0 N Z"},
+        // The metric and imperial units the lexicon holds as the plural word's sounds.
+        {"It is 10 km long.", 3, "K AH0 L AA1 M AH0 T ER0 Z"},
+        {"It is 1 km long.", 3, "K AH0 L AA1 M AH0 T ER0"},
+        {"It weighs 5 kg now.", 3, "K IH1 L AH0 G R AE1 M Z"},
+        {"It weighs 1 lb now.", 3, "P AW1 N D"},
+        {"It takes 2 hrs now.", 3, "AW1 ER0 Z"},
         {"The church's bell.", 2, "IH0 Z"},
         {"The cat's tail.", 2, "S"},
         {"The dog's tail.", 2, "Z"},

@@ -221,6 +221,15 @@ const std::vector<std::pair<std::string, std::string>>& NormaliserEntries() {
         {"sept.", "#september"}, {"oct.", "#october"}, {"nov.", "#november"}, {"dec.", "#december"},
         {"etc", "#et cetera"}, {"asap", "#as soon as possible"}, {":)", "$smile"}, {":-)", "$smile"},
         {":(", "$frown"}, {";)", "$wink"}, {"&", "$and"}, {"@", "$at"}, {"+", "$plus"}, {"=", "$equals"},
+        // Titles, street names and the like as a reader says them; with their period, so
+        // that "Prof. Lee" stays one sentence. British text writes most titles without one.
+        {"etc.", "#et cetera"}, {"vs.", "#versus"}, {"ms", "#miz"}, {"ms.", "#miz"}, {"prof", "#professor"},
+        {"prof.", "#professor"}, {"gen.", "#general"}, {"capt.", "#captain"}, {"sgt.", "#sergeant"},
+        {"lt.", "#lieutenant"}, {"gov.", "#governor"}, {"jr.", "#junior"}, {"sr.", "#senior"},
+        {"mt.", "#mount"}, {"ave.", "#avenue"}, {"rd.", "#road"}, {"blvd", "#boulevard"},
+        {"blvd.", "#boulevard"}, {"dept.", "#department"}, {"inc.", "#incorporated"}, {"ltd", "#limited"},
+        {"ltd.", "#limited"}, {"approx", "#approximately"}, {"approx.", "#approximately"},
+        {"mph", "#miles per hour"},
     };
     return kEntries;
 }
@@ -244,6 +253,12 @@ const std::vector<std::pair<std::string, int>>& ReadingWords() {
         for (const char* n : {"street", "point", "dollars", "cents", "percent", "degrees", "minus"})
             w.emplace_back(n, TAG_NN);
         for (const char* n : {"a.m.", "p.m."}) w.emplace_back(n, TAG_RB);
+        for (const char* n : {"professor", "general", "captain", "sergeant", "lieutenant", "governor", "junior",
+                              "senior", "mount", "miz"})
+            w.emplace_back(n, TAG_NNP);
+        for (const char* n : {"avenue", "road", "boulevard", "department", "miles", "hour", "example", "com", "org"})
+            w.emplace_back(n, TAG_NN);
+        for (const char* n : {"incorporated", "limited", "approximately", "versus", "per"}) w.emplace_back(n, TAG_JJ);
         return w;
     }();
     return kWords;
@@ -256,8 +271,20 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& OwnPronunci
         // the entry their period does not end the sentence either.
         {"a.m.", {"EY1", "EH1", "M"}},
         {"p.m.", {"P", "IY1", "EH1", "M"}},
+        {"miz", {"M", "IH1", "Z"}},
     };
     return kOwn;
+}
+
+const std::vector<std::pair<std::string, std::string>>& UnitWords() {
+    static const std::vector<std::pair<std::string, std::string>> kUnits = {
+        {"kg", "kilograms"}, {"km", "kilometers"}, {"ml", "milliliters"},
+        {"mg", "milligrams"}, {"lb", "pounds"},    {"lbs", "pounds"},     {"hr", "hours"},
+        {"hrs", "hours"},
+        // The imperial units are written with a period inside a sentence ("2 oz. of oil").
+        {"oz.", "ounces"}, {"lb.", "pounds"}, {"lbs.", "pounds"}, {"hr.", "hours"}, {"hrs.", "hours"},
+    };
+    return kUnits;
 }
 
 std::map<std::string, std::string> FullSizeWords(const std::map<std::string, TagCounts>& poslex,
@@ -314,6 +341,14 @@ std::map<std::string, std::string> FullSizeWords(const std::map<std::string, Tag
         const TagCounts counts = tags != poslex.end() ? tags->second : TagCounts{{tag, 1}};
         std::string entry = TaggerEntry(counts, prons, language);
         if (!entry.empty() && fits(word)) words[word] = entry;
+    }
+    // The units keep their abbreviation as the word and take the plural's pronunciation;
+    // the pronunciation drops its last phone after "one".
+    for (const auto& [unit, plural] : UnitWords()) {
+        auto it = cmu.find(plural);
+        if (words.count(unit) || it == cmu.end()) continue;
+        std::string entry = TaggerEntry(TagCounts{{TAG_NNS, 1}}, it->second, language);
+        if (!entry.empty() && fits(unit)) words[unit] = entry;
     }
     return words;
 }

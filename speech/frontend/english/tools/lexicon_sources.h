@@ -66,4 +66,8 @@ const std::vector<std::pair<std::string, std::string>>& NormaliserEntries();
 const std::vector<std::pair<std::string, int>>& ReadingWords();
 const std::vector<std::pair<std::string, std::vector<std::string>>>& OwnPronunciations();
 
+// Unit abbreviations written as ordinary words, each with the word whose cmudict
+// pronunciation it takes ("kg" is said as "kilograms").
+const std::vector<std::pair<std::string, std::string>>& UnitWords();
+
 }  // namespace nven::lex::sources
