@@ -92,6 +92,10 @@ inline bool IsUpper(int c) { return c >= 'A' && c <= 'Z'; }
 inline bool IsLower(int c) { return c >= 'a' && c <= 'z'; }
 inline bool IsAlpha(int c) { return IsUpper(c) || IsLower(c); }
 inline bool IsAlnum(int c) { return IsAlpha(c) || IsDigit(c); }
+// The pound sign in UTF-8 (as the plug-in hands text over) at text[i], within n bytes.
+inline bool IsPoundAt(const char* text, size_t i, size_t n) {
+    return i + 1 < n && static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) == 0xA3;
+}
 
 // Appends text to the NUL-terminated out of cap bytes, never past its end.
 void Append(char* out, size_t cap, const char* text);

@@ -215,7 +215,7 @@ bool NumberRules(stEngSentence* s, int i) {
         nVen_tokenize_Numeral_digit(chunk);
         return false;
     }
-    if (next && chunk->szText[0] == '$' &&
+    if (next && (chunk->szText[0] == '$' || IsPoundAt(chunk->szText, 0, len)) &&
         (std::strncmp(next->szText, "million", 7) == 0 || std::strncmp(next->szText, "billion", 7) == 0 ||
          std::strncmp(next->szText, "trillion", 8) == 0)) {
         nVen_tokenize_Numeral_Unit(chunk, next);

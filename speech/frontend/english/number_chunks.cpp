@@ -133,7 +133,7 @@ int nVen_tokenize_Numeral(stEngChunk* chunk) {
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(t[i]);
         if (!IsDigit(c)) {
-            bool pound = c == 0xC2 && i + 1 < n && static_cast<unsigned char>(t[i + 1]) == 0xA3;
+            bool pound = IsPoundAt(t, i, n);
             if (c == '$' || pound) {
                 currency = pound ? &kPound : &kDollar;
                 if (pound) ++i;
@@ -243,9 +243,11 @@ int nVen_tokenize_Numeral_Unit(stEngChunk* chunk, stEngChunk* unitChunk) {
     size_t ulen = Len(unitChunk);
     bool comma = ulen > 0 && unit[ulen - 1] == ',';
     if (comma) unit[--ulen] = '\0';
+    // "£1.5 million" is so many million pounds, as "$1.5 million" is dollars.
+    const bool pound = IsPoundAt(t, 0, std::strlen(t));
     char tail[ENG_READ_BUF] = " ";
     AppendRead(tail, unit);
-    AppendRead(tail, comma ? " dollars," : " dollars ");
+    AppendRead(tail, pound ? (comma ? " pounds," : " pounds ") : (comma ? " dollars," : " dollars "));
     size_t room = std::strlen(tail) < ENG_CHUNK_CHARS ? ENG_CHUNK_CHARS - std::strlen(tail) : 0;
     char out[ENG_READ_BUF];
     CopyCut(out, sizeof out, szNormOut);

@@ -350,6 +350,9 @@ TEST_F(TextFrontTest, NormaliserReadings) {
         {{{"31", 1, 0}, {"dec.", 2, 0}}, {"the|thirty|first|of", "dec|."}},
         {{{"$5", 1, 0}, {"million,", 2, 0}}, {"five|million|dollars,", ""}},
         {{{"$2.5", 1, 0}, {"billion", 2, 0}}, {"two|point|five|billion|dollars", ""}},
+        // The pound sign's amount takes its scale word as the dollar's does.
+        {{{"\xC2\xA3" "1.5", 1, 0}, {"million", 2, 0}}, {"one|point|five|million|pounds", ""}},
+        {{{"\xC2\xA3" "3", 1, 0}, {"billion,", 2, 0}}, {"three|billion|pounds,", ""}},
         // Hyphens: phone-like groups and ranges.
         {{{"555-123-4567", 5, 1}}, {"five|five|five,|one|two|three,|four|five|six|seven,"}},
         {{{"1990-2000", 5, 1}}, {"one|thousand|nine|hundred|ninety,|two|thousand|,"}},
