@@ -223,11 +223,12 @@ const std::vector<std::pair<std::string, std::string>>& NormaliserEntries() {
         {":(", "$frown"}, {";)", "$wink"}, {"&", "$and"}, {"@", "$at"}, {"+", "$plus"}, {"=", "$equals"},
         // Titles, street names and the like as a reader says them; with their period, so
         // that "Prof. Lee" stays one sentence. British text writes most titles without one.
+        // "Inc." is left to be said "ink", as kal16 says it in the voices' training text.
         {"etc.", "#et cetera"}, {"vs.", "#versus"}, {"ms", "#miz"}, {"ms.", "#miz"}, {"prof", "#professor"},
         {"prof.", "#professor"}, {"gen.", "#general"}, {"capt.", "#captain"}, {"sgt.", "#sergeant"},
         {"lt.", "#lieutenant"}, {"gov.", "#governor"}, {"jr.", "#junior"}, {"sr.", "#senior"},
         {"mt.", "#mount"}, {"ave.", "#avenue"}, {"rd.", "#road"}, {"blvd", "#boulevard"},
-        {"blvd.", "#boulevard"}, {"dept.", "#department"}, {"inc.", "#incorporated"}, {"ltd", "#limited"},
+        {"blvd.", "#boulevard"}, {"dept.", "#department"}, {"ltd", "#limited"},
         {"ltd.", "#limited"}, {"approx", "#approximately"}, {"approx.", "#approximately"},
         {"mph", "#miles per hour"},
     };
@@ -258,7 +259,7 @@ const std::vector<std::pair<std::string, int>>& ReadingWords() {
             w.emplace_back(n, TAG_NNP);
         for (const char* n : {"avenue", "road", "boulevard", "department", "miles", "hour", "example", "com", "org"})
             w.emplace_back(n, TAG_NN);
-        for (const char* n : {"incorporated", "limited", "approximately", "versus", "per"}) w.emplace_back(n, TAG_JJ);
+        for (const char* n : {"limited", "approximately", "versus", "per"}) w.emplace_back(n, TAG_JJ);
         return w;
     }();
     return kWords;
