@@ -243,8 +243,18 @@ int nVen_sms_UserDictionary(char* text) {
 void nVen_Proc4AbnormalTextUSUK(char* text) {
     if (text == nullptr) return;
     char* w = text;
-    for (const char* r = text; *r; ++r)
-        if (!(static_cast<unsigned char>(*r) & 0x80)) *w++ = *r;
+    for (const char* r = text; *r; ++r) {
+        // The pound and degree signs (UTF-8, as hosts hand text over) are the two the
+        // English front end reads as words; without them "£3" and "20°" were said as bare
+        // numbers. Every other byte above 127 goes.
+        const unsigned char b = static_cast<unsigned char>(r[0]), next = static_cast<unsigned char>(r[1]);
+        if (b == 0xC2 && (next == 0xA3 || next == 0xB0)) {
+            *w++ = *r++;
+            *w++ = *r;
+        } else if (!(b & 0x80)) {
+            *w++ = *r;
+        }
+    }
     *w = '\0';
 }
 

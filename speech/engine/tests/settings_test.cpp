@@ -278,6 +278,11 @@ TEST_F(UserDictionaryTest, ByteFiltersOfEnglishAndJapanese) {
     char english[] = "caf\xc3\xa9 ok\xff";
     nVen_Proc4AbnormalTextUSUK(english);
     EXPECT_STREQ(english, "caf ok");
+    // The pound and degree signs stay whole for the front end to read; a lone lead byte
+    // or one before another trail byte goes as any other.
+    char signs[] = "\xc2\xa3" "3 at 20\xc2\xb0, \xc2\xa9\xc2 x\xc2";
+    nVen_Proc4AbnormalTextUSUK(signs);
+    EXPECT_STREQ(signs, "\xc2\xa3" "3 at 20\xc2\xb0,  x");
     char japanese[] = "1\xe3\x80\x87\xe3\x80\x87" "5\xe3\x80\x82";
     nVen_Proc4AbnormalTextJPN(japanese);
     EXPECT_STREQ(japanese, "1005\xe3\x80\x82");
