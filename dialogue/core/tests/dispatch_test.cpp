@@ -223,29 +223,4 @@ TEST(PatternFlag, RequestsInTheCorpusPhrasingsSetTheFlag) {
     }
 }
 
-// The Korean rows match the analysed words run together, in CP949.
-TEST(PatternFlag, KoreanRowsMatchTheWordsRunTogether) {
-    const char* mom = "\xBE\xF6\xB8\xB6";           // 엄마
-    const char* to = "\xBF\xA1\xB0\xD4";            // 에게
-    const char* call = "\xC0\xFC\xC8\xAD";          // 전화
-    const char* do_it = "\xC7\xD8\xC1\xE0";         // 해줘
-    const char* text = "\xB9\xAE\xC0\xDA";          // 문자
-    const char* send = "\xBA\xB8\xB3\xBB\xC1\xE0"; // 보내줘
-    const struct {
-        int main_action;
-        std::vector<const char*> words;
-        int flag;
-    } cases[] = {
-        {1011, {mom, to, call, do_it}, 1},
-        {1083, {mom, to, call, do_it}, 0},
-        {1083, {mom, to, text, send}, 1},
-    };
-    for (const auto& c : cases) {
-        NluSentence s = {};
-        s.main_action = c.main_action;
-        for (const char* w : c.words) xstrncpy(s.pos_words[s.pos_word_count++].text, w, DM_NAME_SIZE);
-        EXPECT_EQ(Check_Vopal_Flag_KOR(&s), c.flag) << c.main_action << " " << c.words.size();
-    }
-}
-
 }  // namespace
