@@ -136,16 +136,7 @@ void EntityPasses(NluSentence* s) {
 
 }  // namespace
 
-// Only the expression of the first row is known; the other rows keep their main action
-// and flag with an empty expression (placeholders, skipped by the test).
-const VopalPattern vopal_pattern_table_eng[] = {
-    {1011, 1, "^(please )?(would )?(you )?give [a-zA-Z]+ a call([ for me| now| please| right now| up]+)?$"},
-    {1011, 1, ""}, {1011, 1, ""}, {1011, 1, ""}, {1011, 1, ""}, {1011, 1, ""}, {1011, 1, ""},
-    {1024, 1, ""}, {1024, 1, ""}, {1024, 1, ""}, {1024, 1, ""}, {1024, 1, ""}, {1024, 1, ""},
-    {1083, 1, ""}, {1083, 1, ""}, {1083, 1, ""}, {1083, 1, ""},
-    {1702, 1, ""}, {1702, 1, ""}, {1702, 1, ""}, {1702, 1, ""},
-    {0, 0, ""},
-};
+// The English pattern-flag table is generated beside the Korean one (nlu_features_kor.cpp).
 
 int Copy_PosTag_ES(NluSentence* s, int from, int to, int) {
     if (to < from) return 0;

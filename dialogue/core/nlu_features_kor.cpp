@@ -50,12 +50,9 @@ const char kVopalBlockedStarts[2][7] = {"", ""};
 
 }  // namespace
 
-// Only the main actions and flags of the Korean rows are known; their expressions are
-// empty placeholders that never match.
-const VopalPattern vopal_pattern_table[] = {
-    {1024, 1, ""}, {1011, 1, ""}, {1011, 1, ""}, {1011, 1, ""}, {1011, 1, ""}, {1083, 1, ""},
-    {0, 0, ""},
-};
+// Both pattern-flag tables, English and Korean, written from the corpora at build time
+// (rule_lists.py flags).
+#include "pattern_flags.inc"
 
 int Match_Vopal_Table(NluSentence* s, const VopalPattern* table) {
     s->pattern_flag = 0;

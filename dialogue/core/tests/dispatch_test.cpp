@@ -196,15 +196,31 @@ TEST_F(Turns, CreationFailsWithoutTheTextProcessingDatabase) {
 }
 #endif
 
-TEST(PatternFlag, TheQuotedCallRequest) {
-    NluSentence s = {};
-    s.main_action = 1011;
-    xstrncpy(s.norm_text, "please give ana a call now", sizeof(s.norm_text));
-    EXPECT_EQ(Check_Vopal_Flag_ENG(&s), 1);
-    xstrncpy(s.norm_text, "give ana a ring", sizeof(s.norm_text));
-    EXPECT_EQ(Check_Vopal_Flag_ENG(&s), 0);
-    s.main_action = 1024;  // placeholder rows never match
-    EXPECT_EQ(Check_Vopal_Flag_ENG(&s), 0);
+// The rows come from the corpora's training templates (one phrasing each), after the
+// call request the table is known to start with.
+TEST(PatternFlag, RequestsInTheCorpusPhrasingsSetTheFlag) {
+    const struct {
+        int main_action;
+        const char* text;
+        int flag;
+    } cases[] = {
+        {1011, "please give ana a call now", 1},
+        {1011, "give ana a ring", 1},
+        {1011, "could you call david lee now", 1},
+        {1011, "ring david lee", 1},
+        {1011, "what did ana say", 0},     // anchored: the whole text is a request
+        {1083, "send a text to david lee", 1},
+        {1083, "give ana a ring", 0},      // another action's phrasing
+        {1702, "write an email to ana", 1},
+        {1024, "find ana", 0},             // no template of the action: empty rows
+    };
+    for (const auto& c : cases) {
+        NluSentence s = {};
+        s.main_action = c.main_action;
+        xstrncpy(s.norm_text, c.text, sizeof(s.norm_text));
+        EXPECT_EQ(Check_Vopal_Flag_ENG(&s), c.flag) << c.text;
+        EXPECT_EQ(s.pattern_flag, c.flag) << c.text;
+    }
 }
 
 }  // namespace

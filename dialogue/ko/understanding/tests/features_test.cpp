@@ -97,19 +97,30 @@ TEST(KoFeatures, FeatureTags) {
     for (const auto& [tag, expected] : tags) EXPECT_EQ(Is_Feature_POS_KOR(tag), expected) << tag;
 }
 
-TEST(KoFeatures, PatternFlagReadsTheTokenTextsAndStaysClearWithoutExpressions) {
+TEST(KoFeatures, PatternFlagReadsTheTokenTextsRunTogether) {
     NluSentence s{};
     s.main_action = 1011;
     s.pattern_flag = 7;
     s.pos_word_count = 2;
     strcpy(s.pos_words[0].text, "엄마");
     strcpy(s.pos_words[1].text, "전화");
-    EXPECT_EQ(Check_Vopal_Flag_KOR(&s), 0);
+    // A call request of the corpus ("{contact} 전화").
+    EXPECT_EQ(Check_Vopal_Flag_KOR(&s), 1);
     EXPECT_STREQ(s.pattern_text, "엄마전화");
 
     // The shared matcher sets the row's flag over that text.
     const VopalPattern table[] = {{1024, 2, "엄마"}, {1011, 3, "^엄마전화$"}, {0, 0, ""}};
     EXPECT_EQ(Match_Vopal_Table(&s, table), 3);
+
+    // Not a message's request; a message's is.
+    s.main_action = 1083;
+    EXPECT_EQ(Check_Vopal_Flag_KOR(&s), 0);
+    s.pos_word_count = 4;
+    strcpy(s.pos_words[1].text, "에게");
+    strcpy(s.pos_words[2].text, "문자");
+    strcpy(s.pos_words[3].text, "보내줘");
+    EXPECT_EQ(Check_Vopal_Flag_KOR(&s), 1);
+    EXPECT_STREQ(s.pattern_text, "엄마에게문자보내줘");
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""Checks the rule-list learner on a small corpus: filler words and a single template's
+wording confirm nothing, an action takes its group's words, held-out templates are never
+read, an action without a template takes its siblings' words; and the pattern-flag
+expressions of phrasings match what the phrasings say, spaces dropped for Korean. Each
+action of two or more templates holds one out by a mark, so the split is the sample's own."""
+import os
+import re
+import sys
+import tempfile
+
+sys.path.insert(0, sys.argv[1])
+import corpus  # noqa: E402
+import rule_lists  # noqa: E402
+
+SAMPLE = """
+= pre
+please
+hey there
+
+= app
+calculator
+camera
+
+= contact
+ana
+david lee
+
+> apps.one mobile vc_apps_run
+({pre:-} |)open the {app:vc_apps}
+> apps.two mobile vc_apps_run
+({pre:-} |)launch {app:vc_apps}( now|)
+> apps.held mobile vc_apps_run held
+({pre:-} |)zap {app:vc_apps}
+
+> write.one mobile vc_sms_write
+({pre:-} |)text {contact:vc_contact} a message
+> write.two mobile vc_sms_write
+({pre:-} |)send a message to {contact:vc_contact}
+> write.held mobile vc_sms_write held
+({pre:-} |)zap {contact:vc_contact}
+
+> read.one mobile vc_sms_search
+({pre:-} |)read my inbox
+> read.two mobile vc_sms_search
+({pre:-} |)check the inbox
+> read.held mobile vc_sms_search held
+({pre:-} |)zap the inbox
+
+> alarm.one mobile vc_alarm_add
+({pre:-} |)wake me at seven
+> alarm.two mobile vc_alarm_add
+({pre:-} |)set an alarm for seven
+> alarm.held mobile vc_alarm_add held
+({pre:-} |)zap at seven
+
+> chat.one chatting none
+({pre:-} |)tell me a joke
+"""
+
+with tempfile.TemporaryDirectory() as folder:
+    with open(os.path.join(folder, "sample.txt"), "w", encoding="utf-8") as f:
+        f.write(SAMPLE)
+    rows = list(corpus.expand(folder, "train", 20))
+    common = rule_lists.common_words(folder, "en")
+    lists = rule_lists.learn(rows, "en", common=common)
+    fillers, _ = corpus.parse(folder)
+
+assert {"please", "hey", "there"} <= common, common
+accept = {action: set(words[2]) for action, words in lists.items()}
+every = set().union(*accept.values())
+assert not every & common, every & common                      # fillers confirm nothing
+assert "zap" not in every, every                               # held-out templates unread
+assert "vc_apps" in accept["vc_apps_run"], accept["vc_apps_run"]
+assert not {"open", "launch"} & accept["vc_apps_run"]          # one template's wording
+assert "inbox" in accept["vc_sms_search"], accept["vc_sms_search"]
+assert "message" in accept["vc_sms_search"], accept["vc_sms_search"]  # its group's word
+assert "message" not in accept["vc_alarm_add"]
+assert "seven" in accept["vc_alarm_add"]
+
+ids = {"vc_apps_run": 1501, "vc_sms_write": 1083, "vc_sms_search": 1082, "vc_alarm_add": 1001,
+       "vc_alarm_delete": 1002, "vc_alarm_search": 1004}
+records = {r[0]: r[1:] for r in rule_lists.table("es", lists, ids)}
+assert set(records[1002][2]) == accept["vc_alarm_add"], records[1002]   # its siblings' words
+assert records[1004] == records[1002]
+assert records[1016][2][0] == "eliminar" and records[1016][3] == ["canción"]  # given in full
+assert records[24005] == ([], [], [], [])                      # nothing to learn from
+
+# A pattern-flag expression: every utterance of its phrasing matches, anchored.
+phrasing = "({pre:-} |)text {contact:vc_contact} a message( now|)"
+english = re.compile(rule_lists.expression(phrasing, fillers, True))
+for text in ["text ana a message", "hey there text david lee a message now", "please text ana a message"]:
+    assert english.match(text), (english.pattern, text)
+for text in ["text ana", "text ana a message please", "so text ana a message"]:
+    assert not english.match(text), (english.pattern, text)
+korean = rule_lists.expression("{contact:vc_contact}(에게|한테) 전화 (좀 |)(해줘|해 줘)", fillers, False)
+assert " " not in korean and korean.count("해줘") == 1, korean
+assert re.match(korean, "엄마에게전화좀해줘") and not re.match(korean, "엄마에게문자해줘"), korean
+try:
+    rule_lists.expression("(" * 17 + "x" + ")" * 17, fillers, True)
+    raise AssertionError("no depth limit")
+except corpus.CorpusError:
+    pass
+print("rule lists: ok")

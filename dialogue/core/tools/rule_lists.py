@@ -1,0 +1,379 @@
+#!/usr/bin/python3
+"""Learns the word lists of the confirmation (reject) rules that check the classifiers'
+main action, from a language's utterance corpus, and writes them as the build's rule table.
+
+The rule of an action keeps the classifiers' answer when one of its accept words is in the
+utterance (the core's rule check reads the text without spaces, accents folded in Spanish;
+a word with "_" is an entity type, looked up in the tagged text), and otherwise drops it.
+So the accept words name what a request for the action talks of, and must cover every
+phrasing a user may choose:
+    - the words are those of the action's group (the actions on the same thing: the music
+      actions, the message actions), since "canción" confirms a pause as well as a play;
+    - a word is a candidate when two or more templates of the group say it (one
+      template's wording is not evidence), when it is likelier in the group's turns than in
+      any turn (LIFT), and when it is not a word of the filler lists that the templates of
+      many actions draw on ("por favor", "oye"): an utterance whose only words are those
+      must not pass for a request, as when its key word is one the classifiers never met;
+    - the list first covers the action's training turns greedily, most turns first, then
+      takes the group's other candidates, most said first.
+Exception words are not learnt: a word that only another group's training turns say is
+still said by requests of this one ("comparte un mensaje en facebook"), and measured over
+folds of the training templates every such list lost turns.
+Only the training split (corpus.py; held-out templates never reach it) is read. Actions
+without a template, and the records the layer's design gives in full, keep their given lists.
+
+The pattern-flag tables (flags) are written from the same corpora: each row an anchored
+expression of one training template's phrasing.
+
+usage: rule_lists.py --actions main_action_rows.inc --out FILE.inc rules --lang es|en --corpus DIR
+       rule_lists.py --actions main_action_rows.inc --out FILE.inc flags --en-corpus DIR --ko-corpus DIR
+"""
+import argparse
+import collections
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus  # noqa: E402
+
+# Slot order of the table, and the records the design gives (kept as given; for Spanish
+# 13004 and 12001 the given words come first and learnt ones are added, since the design
+# names only some of their words).
+SLOTS = {
+    "es": [24005, 24006, 24003, 24004, 24008, 24009, 24007, 24001, 24002, 25003, 25004, 25005, 25006,
+           25007, 25008, 25001, 25002, 22001, 13005, 13004, 13003, 13006, 13001, 1501, 1201, 1016, 1015,
+           1018, 1017, 1702, 1703, 1704, 1705, 16001, 16002, 19002, 19001, 20001, 20002, 12001, 1101,
+           1092, 1091, 1102, 1601, 1084, 1083, 1082, 1088, 1089, 1086, 1087, 1301, 1302, 1074, 1073,
+           1072, 1071, 1041, 1044, 1043, 1042, 1031, 1024, 1021, 1023, 1022, 1001, 1004, 1005, 1006,
+           1003, 1002, 1011, 1014],
+    "en": [26001, 26002, 26003, 24001, 24002, 24005, 24006, 24003, 24004, 24008, 24009, 24007, 25003,
+           25004, 25001, 25002, 25005, 25006, 25007, 25008, 22001, 13005, 13003, 13006, 13001, 1501,
+           1201, 1015, 1015, 1012, 1013, 1018, 1017, 1014, 1703, 1704, 1705, 1702, 16001, 16002, 19002,
+           19001, 20001, 20002, 12001, 1101, 1092, 1091, 1102, 1601, 1083, 1082, 1088, 1089, 1086, 1087,
+           1301, 1302, 1074, 1073, 1072, 1071, 1044, 1043, 1042, 1041, 1031, 1024, 1023, 1022, 1021,
+           1004, 1005, 1006, 1003, 1002, 1001, 1011],
+}
+# (include, pattern, accept, exception) given by the design; "fixed" ones are not extended.
+GIVEN = {
+    "es": {
+        13004: (["pausar"], ["canción", "música", "pista"], ["canción", "música", "reproductor"], ["ruta"]),
+        1016: ([], [], ["eliminar", "borrar", "llamada", "llamas", "registro", "número", "marcado"], ["canción"]),
+        12001: ([], [], ["google", "bing", "yahoo", "youtube", "wiki"], []),
+    },
+    "en": {
+        24001: (["tv", "television"], ["on"], [], []),
+        25003: ([], [], ["aircon"], []),
+        1012: ([], [], [], []),
+        1092: (["timer"], ["off", "stop", "cancel", "clear", "shut", "down", "done", "finish", "close", "end",
+                           "pause", "notneed"], [], []),
+        1014: (["vc_contact", "vc_number", "number", "contact", "call"],
+               ["last", "previous", "recent", "again", "back", "late"], ["redial"],
+               ["received", "missed", "they", "won't", "not", "talktoyou", "callme", "yourback", "areyou"]),
+        1001: (["dt_", "tm_"], ["remind", "buzz"], ["alarm", "wake", "morningcall", "waking", "woken", "getup"],
+               ["cannot"]),
+    },
+}
+FIXED = {"es": {1016}, "en": {24001, 25003, 1012, 1092, 1014, 1001}}
+WORDS = {"es": 50, "en": 60}   # entries of a list
+WORD_BYTES = 19                # a word and its NUL fill 20 bytes
+# A candidate must be likelier in its group's turns than in a turn drawn at random.
+LIFT = 1.0
+# The accented vowels the Spanish check folds (ñ and ü stay).
+ACCENTS = str.maketrans("áéíóúÁÉÍÓÚ", "aeiouaeiou")
+COMMON_SHARE = 4               # a filler list used by more than a quarter of the actions
+MIN_LENGTH = 3                 # shorter words are inside too many others without spaces
+
+
+def fold(text, lang):
+    """The text as the rule check reads it: lower case, no spaces, accents folded in Spanish."""
+    text = text.lower().replace(" ", "")
+    return text.translate(ACCENTS) if lang == "es" else text
+
+
+class Turn:
+    __slots__ = ("template", "action", "text", "words", "types")
+
+    def __init__(self, row, lang):
+        self.template, self.action = row["id"], row["action"]
+        self.text = fold(row["text"], lang)
+        self.words = {fold(w, lang) for w in row["text"].split()}
+        self.types = {e["type"] for e in row["entities"]}
+
+    def holds(self, word):
+        return word in self.types if "_" in word else word in self.text
+
+
+def common_words(folder, lang):
+    """Words of the filler lists that the templates of many actions draw on (greetings,
+    "please", "now"): they say nothing of which action a turn asks for."""
+    fillers, templates = corpus.parse(folder)
+    users = collections.defaultdict(set)
+    for template in templates:
+        for phrasing, _ in template["phrasings"]:
+            for match in corpus.SLOT.finditer(phrasing):
+                users[match.group(1).partition(":")[0]].add(template["action"])
+    actions = {t["action"] for t in templates}
+    words = set()
+    for name, used in users.items():
+        if len(used) * COMMON_SHARE > len(actions):
+            words.update(fold(w, lang) for text, _ in fillers.get(name, []) for w in text.split())
+    return words
+
+
+def group_of(domain, action):
+    """The actions that talk of the same thing: a domain's, or in the phone's own domain
+    the actions on one object (vc_sms_write and vc_sms_search, both of messages)."""
+    return action.rsplit("_", 1)[0] if domain == "mobile" and action.count("_") > 1 else domain
+
+
+def learn(rows, lang, common=frozenset(), lift=LIFT):
+    """action name -> (include, pattern, accept, exception) lists learnt from the rows."""
+    turns = [Turn(r, lang) for r in rows]
+    group = {r["action"]: group_of(r["domain"], r["action"]) for r in rows}
+    by_action, by_group = collections.defaultdict(list), collections.defaultdict(list)
+    for t in turns:
+        by_action[t.action].append(t)
+        by_group[group[t.action]].append(t)
+    # Candidates: words (and entity types) said by two or more templates of a group.
+    support = collections.defaultdict(lambda: collections.defaultdict(set))
+    for t in turns:
+        for w in t.words | t.types:
+            if ("_" in w or len(w) >= MIN_LENGTH) and len(w.encode()) <= WORD_BYTES and w not in common:
+                support[group[t.action]][w].add(t.template)
+    candidates = {g: {w for w, s in words.items() if len(s) >= min(2, len({t.template for t in by_group[g]}))}
+                  for g, words in support.items()}
+    every = set().union(*candidates.values()) if candidates else set()
+    holders = {w: [t for t in turns if t.holds(w)] for w in every}
+    lists = {}
+    for action, own in by_action.items():
+        mine = group[action]
+        kin = by_group[mine]
+
+        def share(w):
+            held = holders[w]
+            return sum(1 for t in held if group[t.action] == mine) / len(held)
+        floor = lift * len(kin) / len(turns)
+        pool = sorted(w for w in candidates.get(mine, ()) if share(w) >= floor)
+        # The words that cover the action's turns first, then the group's other words, most
+        # said first: a held-out phrasing may say only one of them.
+        left, accept = set(range(len(own))), []
+        while left and len(accept) < WORDS[lang]:
+            gain, word = max(((sum(1 for i in left if own[i].holds(w)), w) for w in pool), default=(0, None),
+                             key=lambda g: (g[0], share(g[1]) if g[1] else 0, g[1] or ""))
+            if not gain:
+                break
+            accept.append(word)
+            left = {i for i in left if not own[i].holds(word)}
+        said = sorted((-sum(1 for t in own if t.holds(w)), -sum(1 for t in kin if t.holds(w)), w)
+                      for w in pool if w not in accept)
+        accept += [w for _, _, w in said[:WORDS[lang] - len(accept)]]
+        lists[action] = ([], [], accept, [])
+    return lists
+
+
+def table(lang, lists, action_ids):
+    """The records in slot order: (id, include, pattern, accept, exception)."""
+    names = {v: k for k, v in action_ids.items()}
+    records = []
+    for action in SLOTS[lang]:
+        given = GIVEN[lang].get(action, ([], [], [], []))
+        learnt = lists.get(names.get(action)) or kin_lists(names.get(action, ""), lists, lang)
+        if action in FIXED[lang] or not any(learnt):
+            records.append((action,) + tuple(list(g) for g in given))
+            continue
+        merged = []
+        for g, l in zip(given, learnt):
+            words = [fold(w, lang) for w in g]
+            words += [w for w in l if w not in words]
+            merged.append(words[:WORDS[lang]])
+        records.append((action,) + tuple(merged))
+    return records
+
+
+def kin_lists(name, lists, lang):
+    """An action without a template takes the words of the actions on the same thing
+    (vc_alarm_delete those of vc_alarm_add and vc_alarm_search; vc_sms_delete_sent those
+    of the message actions), in turn, most telling first."""
+    parts = name.split("_")
+    shortest = 2 if parts[0] == "vc" else 1
+    kin = []
+    for end in range(len(parts) - 1, shortest - 1, -1):
+        stem = "_".join(parts[:end])
+        kin = [lists[other][2] for other in sorted(lists) if other == stem or other.startswith(stem + "_")]
+        if kin:
+            break
+    words = []
+    for k in range(max((len(w) for w in kin), default=0)):
+        for w in kin:
+            if k < len(w) and w[k] not in words:
+                words.append(w[k])
+    return ([], [], words[:WORDS[lang]], [])
+
+
+def quote(word):
+    return '"%s"' % word.replace("\\", "\\\\").replace('"', '\\"')
+
+
+def write(path, lang, records, source):
+    lines = ["// Generated by rule_lists.py from %s; edit the corpus, not this file." % source,
+             "const RejectRule reject_rule_table[REJECT_RULE_SLOTS] = {"]
+    for record in records:
+        lists = ", ".join("{%s}" % ", ".join(quote(w) for w in words) for words in record[1:])
+        lines.append("    {%d, %s}," % (record[0], lists))
+    lines.append("};")
+    replace_if_changed(path, "\n".join(lines) + "\n")
+
+
+def actions_of(path):
+    """Main-action name -> id, from the engine's table (main_action_rows.inc)."""
+    row = re.compile(r'^MAIN_ACTION\(\s*\d+,\s*(\d+),\s*\d+,\s*\d+,\s*"([^"]+)"')
+    ids = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            m = row.match(line)
+            if m:
+                ids.setdefault(m.group(2), int(m.group(1)))
+    return ids
+
+
+# The pattern-flag tables: rows of a main action, a flag and an anchored expression over
+# the normalised text (English) or the analysed words run together (Korean), in the table
+# order and numbers the layer's design gives. An action the corpus has no template for
+# keeps empty expressions, which never match.
+FLAG_ROWS = {"en": [(1011, 7), (1024, 6), (1083, 4), (1702, 4)],
+             "ko": [(1024, 1), (1011, 4), (1083, 1)]}
+# The row the design quotes comes first.
+GIVEN_FLAGS = {"en": {1011: ["^(please )?(would )?(you )?give [a-zA-Z]+ a call([ for me| now| please| right now| up]+)?$"]},
+               "ko": {}}
+EXPRESSION_BYTES = 1023
+FILLER_BYTES = 200   # a filler list longer than this as alternatives stands as any text
+
+
+def escape(text):
+    return "".join("\\" + c if c in "\\.^$|?*+()[]{}" else c for c in text)
+
+
+def expression(phrasing, fillers, spaced, wide=frozenset()):
+    """The anchored expression of a corpus phrasing: its choices as alternatives, an
+    entity's slot or a long filler list as any text, a short filler list as its values."""
+    def words(text):
+        return text if spaced else text.replace(" ", "")
+
+    def parse(text, i, depth):
+        out, parts = "", []
+        while i < len(text):
+            c = text[i]
+            if c == "(":
+                if depth >= 16:
+                    raise corpus.CorpusError("choices nested too deep: %s" % phrasing)
+                inner, i = parse(text, i + 1, depth + 1)
+                out += inner
+            elif c == "|" and depth:
+                parts.append(out)
+                out, i = "", i + 1
+            elif c == ")" and depth:
+                parts.append(out)
+                # Spacing variants run together when spaces are dropped: keep one of each.
+                return "(?:%s)" % "|".join(dict.fromkeys(parts)), i + 1
+            elif c == "{":
+                end = text.index("}", i)
+                name, _, kind = text[i + 1:end].partition(":")
+                values = [words(v) for v, _ in fillers.get(name, [])]
+                listed = "|".join(escape(v) for v in values)
+                out += ".+" if kind != "-" or name in wide or len(listed) > FILLER_BYTES else "(?:%s)" % listed
+                i = end + 1
+            else:
+                out += escape(words(c)) if c != " " or spaced else ""
+                i += 1
+        return out, i
+
+    body, _ = parse(phrasing, 0, 0)
+    return "^%s$" % body
+
+
+def flag_rows(folder, lang, action_ids):
+    """(main action, flag, expression) rows from the training templates' phrasings."""
+    fillers, templates = corpus.parse(folder)
+    held = corpus.held_out(templates)
+    names = {v: k for k, v in action_ids.items()}
+    rows = []
+    for action, count in FLAG_ROWS[lang]:
+        phrasings = [[p for p, _ in t["phrasings"]] for t in templates
+                     if t["action"] == names.get(action) and t["id"] not in held]
+        # One phrasing of each template in turn, so the rows say the action in many ways.
+        chosen = []
+        for k in range(max((len(p) for p in phrasings), default=0)):
+            chosen += [p[k] for p in phrasings if k < len(p)]
+        given = GIVEN_FLAGS[lang].get(action, [])
+        rows += [(action, 1, text) for text in given]
+        for k in range(count - len(given)):
+            text = ""
+            if k < len(chosen):
+                wide = set()
+                text = expression(chosen[k], fillers, lang != "ko")
+                while len(text.encode(CODES[lang])) > EXPRESSION_BYTES:
+                    widest = max((n for n in fillers if n not in wide and "{%s:-}" % n in chosen[k]),
+                                 key=lambda n: sum(len(v) for v, _ in fillers[n]), default=None)
+                    if widest is None:
+                        text = ""
+                        break
+                    wide.add(widest)
+                    text = expression(chosen[k], fillers, lang != "ko", wide)
+            rows.append((action, 1, text))
+    return rows
+
+
+CODES = {"en": "ascii", "ko": "cp949"}
+
+
+def write_flags(path, tables):
+    """The two pattern-flag tables; the Korean expressions as CP949 bytes."""
+    lines = ["// Generated by rule_lists.py from the English and Korean corpora; edit the corpora."]
+    for name, lang, rows in tables:
+        lines.append("const VopalPattern %s[] = {" % name)
+        for action, flag, text in rows:
+            data = text.encode(CODES[lang])
+            # Octal escapes for the bytes past ASCII, and for a "?" after a "?" (a trigraph).
+            literal = "".join(chr(b) if 32 <= b < 127 and b not in (34, 92) and not (b == 63 and data[i - 1:i] == b"?")
+                              else "\\%03o" % b for i, b in enumerate(data))
+            lines.append('    {%d, %d, "%s"},' % (action, flag, literal))
+        lines.append("    {0, 0, \"\"},")
+        lines.append("};")
+    replace_if_changed(path, "\n".join(lines) + "\n")
+
+
+def replace_if_changed(path, text):
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--actions", required=True, help="the engine's main_action_rows.inc")
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--per-template", type=int, default=60)
+    sub = parser.add_subparsers(dest="what", required=True)
+    rules = sub.add_parser("rules", help="a build's confirmation rules")
+    rules.add_argument("--lang", required=True, choices=sorted(SLOTS))
+    rules.add_argument("--corpus", required=True)
+    flags = sub.add_parser("flags", help="the English and Korean pattern-flag tables")
+    flags.add_argument("--en-corpus", required=True)
+    flags.add_argument("--ko-corpus", required=True)
+    args = parser.parse_args()
+    ids = actions_of(args.actions)
+    if args.what == "flags":
+        write_flags(args.out, [("vopal_pattern_table_eng", "en", flag_rows(args.en_corpus, "en", ids)),
+                               ("vopal_pattern_table", "ko", flag_rows(args.ko_corpus, "ko", ids))])
+        return
+    rows = list(corpus.expand(args.corpus, "train", args.per_template))
+    lists = learn(rows, args.lang, common=common_words(args.corpus, args.lang))
+    write(args.out, args.lang, table(args.lang, lists, ids), os.path.basename(os.path.normpath(args.corpus)))
+
+
+if __name__ == "__main__":
+    main()
