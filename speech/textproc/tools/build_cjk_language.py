@@ -275,15 +275,15 @@ def number_rules(lang):
         out = _lookup('ja_number', {str(n): ' '.join(japanese_number(n)) for n in range(1, 1000)})
         reader, element = 'L:ja_number', "<regex name='whole'><![CDATA[^[1-9][0-9]{0,2}$]]></regex>\n"
         # 3時 さんじ, 45分 よんじゅう ごふん: the number and its counter said as one; minutes up
-        # to 99, as a length of time (90分 きゅう じゅっぷん)
+        # to 999, as a length of time (90分 きゅう じゅっぷん, 300分 さんびゃっぷん)
         # (3月5日 さんがつ いつか: a day only after a month, as 1日 alone may be いちにち, one day)
         counted = (('hour', '時', '^[0-9]$|^1[0-9]$|^2[0-4]$', lambda n: [w for w, _ in _japanese_time(n, 0, 0, 0)]),
-                   ('minute', '分', '^[1-9][0-9]?$', lambda n: [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]),
+                   ('minute', '分', '^[1-9][0-9]{0,2}$', _japanese_minutes),
                    ('month', '月', '^[1-9]$|^1[0-2]$', lambda n: [JA_MONTHS[n]]),
                    ('day', '日', '^[1-9]$|^[12][0-9]$|^3[01]$',
                     lambda n: [JA_DAYS[n]] if n in JA_DAYS else japanese_number(n) + [JA_DAY]))
         for name, counter, digits, words in counted:
-            keys = [str(n) for n in range(100) if re.match(digits, str(n))]
+            keys = [str(n) for n in range(1000) if re.match(digits, str(n))]
             after = "<com name='R:month_counter' in='T-01'/>" if name == 'day' else ''
             counters += _lookup('ja_%s' % name, {k: ' '.join(words(int(k))) for k in keys})
             counters += _lookup('ja_%s_said' % name, {counter: ' '})
@@ -317,6 +317,12 @@ def number_rules(lang):
                 "<com name='R:%s' in='%s'/></match>\n"
                 "  <replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n" % (regex, regex, side))
     out += counters
+    if lang != 'jp':
+        # a piece with a leading zero that no rule above read (000 after a sentence was cut
+        # inside an amount, 007) is said digit by digit: read as a number its zeros said nothing
+        out += ("<regex name='lead_zero'><![CDATA[^0[0-9]{1,2}$]]></regex>\n<rule name='lead_zero' type='numbers'>"
+                "<match><com name='R:lead_zero' in='n+00'/></match>\n"
+                "  <replace><com name='L:spell_marked' in='c00' out='n+00:00X'/></replace></rule>\n")
     out += ("<rule name='number' type='numbers'><match><com name='R:%s' in='n+00'/></match>\n"
             % ('whole' if lang == 'jp' else 'digits') +   # 0 and a leading zero: spelled
             "  <replace><com name='%s' in='c00' out='n+00:00X'/></replace></rule>\n" % reader)
@@ -594,6 +600,9 @@ MINUTE, SECOND = '分', '秒'
 JA_HOURS = dict(zip(range(10), 'れいじ いちじ にじ さんじ よじ ごじ ろくじ しちじ はちじ くじ'.split()))
 JA_MINUTES = dict(zip(range(1, 10), 'いっぷん にふん さんぷん よんぷん ごふん ろっぷん ななふん はっぷん きゅうふん'.split()))
 JA_TENS = ('じゅうじ', 'じゅっぷん')
+# whole hundreds of minutes fuse too (百分 ひゃっぷん, 三百分 さんびゃっぷん); 120分 is 百 にじゅっぷん
+JA_HUNDRED_MINUTES = dict(zip(range(1, 10), 'ひゃっぷん にひゃっぷん さんびゃっぷん よんひゃっぷん ごひゃっぷん ろっぴゃっぷん '
+                                            'ななひゃっぷん はっぴゃっぷん きゅうひゃっぷん'.split()))
 JA_SECOND, JA_NO_MINUTES, JA_NO_SECONDS = 'びょう', 'れいふん', 'れいびょう'
 # dates: the months, and the days that have words of their own (3日 みっか); the others are
 # the number and にち (11日 じゅう いち にち)
@@ -606,7 +615,16 @@ JA_DAY = 'にち'
 
 def japanese_time_words():
     return (list(JA_HOURS.values()) + list(JA_MINUTES.values()) + list(JA_TENS) + list(JA_MONTHS.values()) +
-            list(JA_DAYS.values()) + [JA_DAY, JA_SECOND, JA_NO_MINUTES, JA_NO_SECONDS])
+            list(JA_DAYS.values()) + list(JA_HUNDRED_MINUTES.values()) + [JA_DAY, JA_SECOND, JA_NO_MINUTES, JA_NO_SECONDS])
+
+
+def _japanese_minutes(n):
+    """The words of n minutes, 1 <= n < 1000, as a length of time (90分 九 じゅっぷん)."""
+    if n < 100:
+        return [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]
+    if n % 100 == 0:
+        return [JA_HUNDRED_MINUTES[n // 100]]
+    return japanese_number(n // 100 * 100) + _japanese_minutes(n % 100)
 
 
 def _japanese_time(h, m, tens, units, seconds=False):
