@@ -20,6 +20,7 @@ L is sp, mx, ge, it, pt, br or ru. OUT_DIR receives the TPOBJ files.
 """
 import argparse
 import collections
+import itertools
 import os
 import re
 import shutil
@@ -202,11 +203,97 @@ def letter_rules(lexicon, vowels):
     return rules
 
 
+def _head(whole, tail):
+    """The words of `whole` before its end `tail` (ciento uno: ciento), or None."""
+    return whole[:-len(tail)].strip(' ,') if whole.endswith(tail) and len(whole) > len(tail) else None
+
+
 def number_words(lang):
-    keys = list(range(0, 100)) + [100, 200, 300, 400, 500, 600, 700, 800, 900, 1000]
+    """The number reader's words: num2words's numbers below a thousand, each whole (the
+    reader's hundred and its remainder said apart lose a language's join: duzentos e quatro,
+    ciento uno), and the forms a hundred and a thousand take before more (zweitausend,
+    duemila: tausend, mila after a count)."""
+    keys = list(range(0, 1001))
     d = {str(k): num2words.num2words(k, lang=lang) for k in keys}
-    d.update({'hundred': d['100'], 'thousand': d['1000'], 'thousand_plural': d['1000'], 'tens_join': ''})
+    hundred, join = _head(num2words.num2words(101, lang=lang), d['1']) or d['100'], ''
+    if hundred.endswith(' e'):
+        hundred, join = hundred[:-2], 'e'
+    twice = num2words.num2words(2000, lang=lang)
+    thousands = _head(twice[::-1], d['2'][::-1])
+    d.update({'hundred': hundred, 'hundred_join': join, 'thousand': d['1000'],
+              'thousand_plural': thousands[::-1] if thousands else twice.split()[-1], 'tens_join': ''})
     return d
+
+
+# Decimals, percentages and currency signs, which the number rule alone left unsaid (5,50,
+# 3,5 %, $5.50, a € of its own) or said in part (50%: the sign dropped). The number is read as
+# num2words reads it: the integer, the decimal mark's word and then each digit, a zero at the
+# end not said (5,25: cinco coma dos cinco; 5,50: cinco coma cinco; 5,00: cinco); a percentage ends with the language's word for it, which Russian declines
+# by the number (1 процент, 2 процента, 5 процентов, 3,5 процента); a currency sign, before or
+# after the number, is said after it by the currency's name.
+# language: decimal mark, its word, percent words (one, two to four, other, decimal), and the
+# names of $, £ and €
+DECIMALS = {
+    'sp': (',', 'coma', ('por ciento',) * 4, ('dólares', 'libras', 'euros')),
+    'mx': ('.', 'punto', ('por ciento',) * 4, ('dólares', 'libras', 'euros')),
+    'ge': (',', 'komma', ('prozent',) * 4, ('dollar', 'pfund', 'euro')),
+    'it': (',', 'virgola', ('per cento',) * 4, ('dollari', 'sterline', 'euro')),
+    'pt': (',', 'vírgula', ('por cento',) * 4, ('dólares', 'libras', 'euros')),
+    'br': (',', 'vírgula', ('por cento',) * 4, ('dólares', 'libras', 'euros')),
+    'ru': (',', 'запятая', ('процент', 'процента', 'процентов', 'процента'), ('долларов', 'фунтов', 'евро')),
+}
+SIGNS = ('$', '£', '€')
+
+
+def decimal_rules(lang, nums):
+    """Rules put before the number rule: decimals, percentages, currency signs."""
+    mark, word, percent, currencies = DECIMALS[lang]
+    m = re.escape(mark)
+    each = {}
+    for k in map(''.join, (k for n in (1, 2, 3) for k in itertools.product('0123456789', repeat=n))):
+        each[k] = ' '.join([word] + [nums[c] for c in k.rstrip('0')]) if k.rstrip('0') else ' '
+    out = "<lookup name='decimal_said'><![CDATA[{%s}]]></lookup>\n" % ', '.join("'%s': '%s'" % kv for kv in each.items())
+    tail = '[^\\p{L}\\p{N}]*$'   # punctuation after the number, which the normal form drops
+    # Russian declines the percent by the number's last digits; the other languages do not
+    forms = (('one', '(?<!1)1'), ('few', '(?<!1)[234]'), ('many', '')) if len(set(percent)) > 1 else (('many', ''),)
+    regex = {'dec_int': '^([0-9]+)%s[0-9]{1,3}$' % m, 'dec_frac': '^[0-9]+%s([0-9]{1,3})$' % m,
+             'pct_dec_int': '^([0-9]+)%s[0-9]{1,3}%%%s' % (m, tail), 'pct_dec_frac': '^[0-9]+%s([0-9]{1,3})%%%s' % (m, tail)}
+    for name, ending in forms:
+        regex['pct_%s' % name] = '^([0-9]*%s)%%%s' % (ending if ending else '[0-9]', tail)
+    for sign in SIGNS:
+        s = re.escape(sign)
+        regex['sign_%d' % SIGNS.index(sign)] = '^%s%s' % (s, tail)
+        # glued to the number, before or after: $5, 5€, $5.50
+        regex['sign_int_%d' % SIGNS.index(sign)] = '^%s?([0-9]+)%s?%s' % (s, s, tail)
+        regex['sign_dec_int_%d' % SIGNS.index(sign)] = '^%s?([0-9]+)[.,][0-9]{1,3}%s?%s' % (s, s, tail)
+        regex['sign_dec_frac_%d' % SIGNS.index(sign)] = '^%s?[0-9]+[.,]([0-9]{1,3})%s?%s' % (s, s, tail)
+        regex['sign_has_%d' % SIGNS.index(sign)] = '^%s|%s%s' % (s, s, tail)
+    out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+
+    def rule(name, match, replace):
+        return ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
+                % (name, ''.join("<com name='R:%s' in='%s'/>" % c for c in match), replace))
+    number = "<com name='H:number' in='c%02d' out='n+00:00X'/>"
+    said = "<com val='%s' out='n+00'/>"
+    fraction = "<com name='L:decimal_said' in='c%02d' out='n+00:00X'/>"
+    for k, sign in enumerate(SIGNS):
+        has = ('sign_has_%d' % k, 'T+00')
+        out += rule('money_dec_%d' % k, [has, ('sign_dec_int_%d' % k, 'T+00'), ('sign_dec_frac_%d' % k, 'T+00')],
+                    number % 1 + fraction % 2 + said % currencies[k])
+        out += rule('money_%d' % k, [has, ('sign_int_%d' % k, 'T+00')], number % 1 + said % currencies[k])
+        out += rule('sign_%d' % k, [('sign_%d' % k, 'T+00')], said % currencies[k])
+    out += rule('percent_dec', [('pct_dec_int', 'T+00'), ('pct_dec_frac', 'T+00')],
+                number % 0 + fraction % 1 + said % percent[3])
+    for name, _ in forms:
+        out += rule('percent_%s' % name, [('pct_%s' % name, 'T+00')],
+                    number % 0 + said % percent[('one', 'few', 'many').index(name)])
+    out += rule('decimal', [('dec_int', 'n+00'), ('dec_frac', 'n+00')], number % 0 + fraction % 1)
+    # thousands with a point (1.000, 12.345), which the number reader skips; not millions,
+    # which it has no words for, nor the Mexican 1,000, which it does not read
+    if mark == ',':
+        out += "<regex name='thousands'><![CDATA[^[0-9]{1,3}\\.[0-9]{3}$]]></regex>\n"
+        out += rule('thousands', [('thousands', 'n+00')], number % 0)
+    return out
 
 
 def write(out_dir, name, text):
@@ -287,6 +374,9 @@ def main():
                        rules_xml, flags=re.S)
     rules_xml = re.sub(r'<!--.*?-->\n', '<!-- Letters, punctuation, case, quotes and numbers read in words. -->\n',
                        rules_xml, flags=re.S)
+    if "<rule name='number'" not in rules_xml:
+        sys.exit('build_language: the template rules have no number rule to put the decimal rules before')
+    rules_xml = rules_xml.replace("<rule name='number'", decimal_rules(a.lang, nums) + "<rule name='number'", 1)
     write(a.out, 'TPOBJ_NRULES.DEFAULT.xml', rules_xml)
     print('build_language: %s: %d words, %d unmapped espeak-ng phone letters' % (a.lang, len(lexicon), unknown))
 

@@ -10,15 +10,13 @@ end of the cents is not said.
 """
 import os
 import random
-import shutil
-import subprocess
 import sys
-import tempfile
 from decimal import Decimal
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import build_cjk_language as cjk  # noqa: E402
 from num2words import num2words  # noqa: E402
+from said_words import compare, said  # noqa: E402
 
 def chinese(lang, point):
     def read(v, cents):
@@ -63,31 +61,10 @@ def main():
         for text, v, cents, currency in cases(lang, rng):
             lines.append('%s%s。' % (before, text))
             expected.append((text, before + reading(v, cents) + currency))
-        work = tempfile.mkdtemp()
-        try:
-            shutil.copy(os.path.join(data, '%s_dic.dat' % lang), work)
-            out = subprocess.run([dump, '-d', work, str(code)], input='\n'.join(lines).encode(), stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL, check=True).stdout.decode()
-        finally:
-            shutil.rmtree(work)
-        said, words = [], None
-        for line in out.split('\n'):
-            f = line.split('\t')
-            if f[0] == 'sentence':
-                if words is not None:
-                    said.append(words)
-                words = ''
-            elif f[0] == 'word' and len(f) > 2:
-                words += f[2]
-        said.append(words)
-        if len(said) != len(expected):
-            print('%s: %d sentences read, %d written FAILED' % (lang, len(said), len(expected)))
+        counted = compare(lang, expected, said(dump, data, lang, code, lines), lambda got, want: ''.join(got) == want)
+        if counted is None:
             return 1
-        for (text, want), got in zip(expected, said):
-            total += 1
-            if got != want:
-                bad += 1
-                print('%s: %s read %s, not %s FAILED' % (lang, text, got, want))
+        total, bad = total + counted[0], bad + counted[1]
     print('%d of %d amounts read as said' % (total - bad, total))
     return 1 if bad else 0
 
