@@ -208,6 +208,10 @@ def _head(whole, tail):
     return whole[:-len(tail)].strip(' ,') if whole.endswith(tail) and len(whole) > len(tail) else None
 
 
+# the numbers whose words the statistics count (those a speaker says in one word or a few)
+ROUND_NUMBERS = [str(k) for k in list(range(100)) + list(range(100, 1001, 100))]
+
+
 def number_words(lang):
     """The number reader's words: num2words's numbers below a thousand, each whole (the
     reader's hundred and its remainder said apart lose a language's join: duzentos e quatro,
@@ -252,7 +256,7 @@ def decimal_rules(lang, nums):
     each = {}
     for k in map(''.join, (k for n in (1, 2, 3) for k in itertools.product('0123456789', repeat=n))):
         each[k] = ' '.join([word] + [nums[c] for c in k.rstrip('0')]) if k.rstrip('0') else ' '
-    out = "<lookup name='decimal_said'><![CDATA[{%s}]]></lookup>\n" % ', '.join("'%s': '%s'" % kv for kv in each.items())
+    out = _lookup_xml('decimal_said', each)
     tail = '[^\\p{L}\\p{N}]*$'   # punctuation after the number, which the normal form drops
     # Russian declines the percent by the number's last digits; the other languages do not
     forms = (('one', '(?<!1)1'), ('few', '(?<!1)[234]'), ('many', '')) if len(set(percent)) > 1 else (('many', ''),)
@@ -289,11 +293,26 @@ def decimal_rules(lang, nums):
                     number % 0 + said % percent[('one', 'few', 'many').index(name)])
     out += rule('decimal', [('dec_int', 'n+00'), ('dec_frac', 'n+00')], number % 0 + fraction % 1)
     # thousands with a point (1.000, 12.345), which the number reader skips; not millions,
-    # which it has no words for, nor the Mexican 1,000, which it does not read
+    # which it has no words for
     if mark == ',':
         out += "<regex name='thousands'><![CDATA[^[0-9]{1,3}\\.[0-9]{3}$]]></regex>\n"
         out += rule('thousands', [('thousands', 'n+00')], number % 0)
+    else:
+        # the Mexican comma, which the reader does not take: the thousands said whole (dos
+        # mil), then the rest (1,000 mil; 12,005 doce mil cinco)
+        heads = {str(h): num2words.num2words(h * 1000, lang=LANGS[lang][4]) for h in range(1, 1000)}
+        out += _lookup_xml('thousands_head', heads)
+        out += ("<regex name='thousands_head'><![CDATA[^([1-9][0-9]{0,2}),[0-9]{3}$]]></regex>\n"
+                "<regex name='thousands_rest'><![CDATA[^[1-9][0-9]{0,2},0*([1-9][0-9]*)$]]></regex>\n"
+                "<regex name='thousands_round'><![CDATA[^([1-9][0-9]{0,2}),000$]]></regex>\n")
+        head = "<com name='L:thousands_head' in='c00' out='n+00:00X'/>"
+        out += rule('thousands_round', [('thousands_round', 'n+00')], head)
+        out += rule('thousands', [('thousands_head', 'n+00'), ('thousands_rest', 'n+00')], head + number % 1)
     return out
+
+
+def _lookup_xml(name, table):
+    return "<lookup name='%s'><![CDATA[{%s}]]></lookup>\n" % (name, ', '.join("'%s': '%s'" % kv for kv in table.items()))
 
 
 def write(out_dir, name, text):
@@ -323,10 +342,17 @@ def main():
     if missing:
         sys.exit('build_language: phones without a code: ' + ' '.join(sorted(missing)))
     words = text_words(a.text) if a.text else []
-    for v in number_words(n2w).values():
+    nums = number_words(n2w)
+    for v in nums.values():
         words += [w for w in re.findall(r'\w+', v.lower()) if w not in words]
+    # the words only the numbers past 99 bring (doscientos cuatro is two words, duecentoquattro
+    # one) are read but left out of the letter and syllable statistics, which the words of the
+    # text and the dictionary make: other words keep their readings
+    said_apart = {w for k in ROUND_NUMBERS for w in re.findall(r'\w+', nums[k].lower())}
     seen = set(words)
-    words += [w for w in hunspell_words(hun, a.words) if w not in seen]
+    hunspell = hunspell_words(hun, a.words)
+    words += [w for w in hunspell if w not in seen]
+    number_only = seen - set(text_words(a.text) if a.text else []) - set(hunspell) - said_apart
     prons = espeak(voice, words)
     lexicon, unknown = [], 0
     for w, p in zip(words, prons):
@@ -347,7 +373,8 @@ def main():
     write(a.out, 'TPOBJ_QZPHONEMAP.DEFAULT.map', '# engine phone names to the database codes of the bridge\n' +
           ''.join('%s %d\n' % (n, code_of[n]) for n in names[1:] if n in code_of))
     onsets = collections.Counter()
-    for _, phones in lexicon:
+    counted = [(w, p) for w, p in lexicon if w in said_apart or w not in number_only]
+    for _, phones in counted:
         run = []
         for p in phones:
             if p.rstrip('01') in vowels:
@@ -359,11 +386,10 @@ def main():
     write(a.out, 'TPOBJ_SYLMAX.DEFAULT.txt', '# nuclei, then onsets (the words\' own first clusters)\n' +
           ''.join('N_%s%d\n' % (v, s) for v in sorted(vowels) for s in (0, 1)) +
           ''.join(c + '\n' for c in consonants) + ''.join(o + '\n' for o, n in sorted(onsets.items()) if n >= 3))
-    rules = letter_rules(lexicon, vowels)
+    rules = letter_rules(counted, vowels)
     letters = sorted(rules)
     write(a.out, 'TPOBJ_CCART.DEFAULT.txt', '# one leaf per letter: its most frequent phone in the lexicon\n'
           'Number_Trees: %d\n' % len(letters) + ''.join('Letter: %s T: 1 N: 0\nT %s\n' % (ch, rules[ch]) for ch in letters))
-    nums = number_words(n2w)
     upper = sorted({ch for w, _ in lexicon for ch in w if ch.upper() != ch and len(ch.upper()) == 1})
     rules_xml = open(os.path.join(template, 'TPOBJ_NRULES.DEFAULT.xml')).read()
     down = '{' + ', '.join("'%s': '%s'" % (ch.upper(), ch) for ch in upper) + '}'
