@@ -450,7 +450,7 @@ def piece_rules(lang):
         walk(length, shape, '', [])
     regex = {'head_0': '^[1-9][0-9]0$', 'head_1': '^[1-9][0-9][1-9]$', 'mid_0': '^[0-9][0-9]0$',
              'mid_1': '^[0-9][0-9][1-9]$', 'piece3': '^[0-9]{3}$', 'piece2': '^[0-9]{2}$', 'piece1': '^[0-9]$',
-             'piece23': '^[0-9]{2,3}$', 'digit_first': '^[.,:]?[0-9]', 'digit_last': '[0-9][.,:]?$'}
+             'piece23': '^[0-9]{2,3}$', 'digits_marked': '^[0-9]{1,2}[.,:]', 'digit_first': '^[.,:]?[0-9]', 'digit_last': '[0-9][.,:]?$'}
     rules = ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
     rules += ''.join(_lookup(n, t) for n, t in sorted(tables.items()))
     # longer runs first: a run of eight digits or more (which the bridge spells before) is left alone
@@ -461,6 +461,9 @@ def piece_rules(lang):
     rules += ("<rule name='digits_run2' type='numbers'><match><com name='R:digits' in='n+00'/>"
               "<com name='R:piece3' in='T+01'/>"
               "<com name='R:piece23' in='T+02'/></match>" + keep)
+    # nor is a run whose third piece goes on into a mark: 1234567.5 is no 123456 and then 7.5
+    rules += ("<rule name='digits_run_marked' type='numbers'><match><com name='R:digits' in='n+00'/>"
+              "<com name='R:piece3' in='T+01'/><com name='R:digits_marked' in='T+02'/></match>" + keep)
     rules += ("<rule name='digits_after' type='numbers'><match><com name='R:digits' in='n+00'/>"
               "<com name='R:digit_last' in='T-01'/></match>" + keep)
     if lang != 'jp':
