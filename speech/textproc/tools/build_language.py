@@ -267,11 +267,12 @@ def decimal_rules(lang, nums):
     for sign in SIGNS:
         s = re.escape(sign)
         regex['sign_%d' % SIGNS.index(sign)] = '^%s%s' % (s, tail)
-        # glued to the number, before or after: $5, 5€, $5.50
+        # glued to the number, before or after: $5, 5€, $5.50 (cents: 1.000€ is a thousand)
         regex['sign_int_%d' % SIGNS.index(sign)] = '^%s?([0-9]+)%s?%s' % (s, s, tail)
-        regex['sign_dec_int_%d' % SIGNS.index(sign)] = '^%s?([0-9]+)[.,][0-9]{1,3}%s?%s' % (s, s, tail)
-        regex['sign_dec_frac_%d' % SIGNS.index(sign)] = '^%s?[0-9]+[.,]([0-9]{1,3})%s?%s' % (s, s, tail)
+        regex['sign_dec_int_%d' % SIGNS.index(sign)] = '^%s?([0-9]+)[.,][0-9]{1,2}%s?%s' % (s, s, tail)
+        regex['sign_dec_frac_%d' % SIGNS.index(sign)] = '^%s?[0-9]+[.,]([0-9]{1,2})%s?%s' % (s, s, tail)
         regex['sign_has_%d' % SIGNS.index(sign)] = '^%s|%s%s' % (s, s, tail)
+        regex['sign_thousands_%d' % SIGNS.index(sign)] = '^%s?([0-9]{1,3}\\.[0-9]{3})%s?%s' % (s, s, tail)
     out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
 
     def rule(name, match, replace):
@@ -282,6 +283,9 @@ def decimal_rules(lang, nums):
     fraction = "<com name='L:decimal_said' in='c%02d' out='n+00:00X'/>"
     for k, sign in enumerate(SIGNS):
         has = ('sign_has_%d' % k, 'T+00')
+        if mark == ',':   # 1.000€, read by the number reader as the thousands point below
+            out += rule('money_thousands_%d' % k, [has, ('sign_thousands_%d' % k, 'T+00')],
+                        number % 1 + said % currencies[k])
         out += rule('money_dec_%d' % k, [has, ('sign_dec_int_%d' % k, 'T+00'), ('sign_dec_frac_%d' % k, 'T+00')],
                     number % 1 + fraction % 2 + said % currencies[k])
         out += rule('money_%d' % k, [has, ('sign_int_%d' % k, 'T+00')], number % 1 + said % currencies[k])
