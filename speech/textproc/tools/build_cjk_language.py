@@ -275,15 +275,15 @@ def number_rules(lang):
         out = _lookup('ja_number', {str(n): ' '.join(japanese_number(n)) for n in range(1, 1000)})
         reader, element = 'L:ja_number', "<regex name='whole'><![CDATA[^[1-9][0-9]{0,2}$]]></regex>\n"
         # 3時 さんじ, 45分 よんじゅう ごふん: the number and its counter said as one; minutes up
-        # to 99, as a length of time (90分 きゅう じゅっぷん)
+        # to 999, as a length of time (90分 きゅう じゅっぷん, 300分 さんびゃっぷん)
         # (3月5日 さんがつ いつか: a day only after a month, as 1日 alone may be いちにち, one day)
         counted = (('hour', '時', '^[0-9]$|^1[0-9]$|^2[0-4]$', lambda n: [w for w, _ in _japanese_time(n, 0, 0, 0)]),
-                   ('minute', '分', '^[1-9][0-9]?$', lambda n: [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]),
+                   ('minute', '分', '^[1-9][0-9]{0,2}$', _japanese_minutes),
                    ('month', '月', '^[1-9]$|^1[0-2]$', lambda n: [JA_MONTHS[n]]),
                    ('day', '日', '^[1-9]$|^[12][0-9]$|^3[01]$',
                     lambda n: [JA_DAYS[n]] if n in JA_DAYS else japanese_number(n) + [JA_DAY]))
         for name, counter, digits, words in counted:
-            keys = [str(n) for n in range(100) if re.match(digits, str(n))]
+            keys = [str(n) for n in range(1000) if re.match(digits, str(n))]
             after = "<com name='R:month_counter' in='T-01'/>" if name == 'day' else ''
             counters += _lookup('ja_%s' % name, {k: ' '.join(words(int(k))) for k in keys})
             counters += _lookup('ja_%s_said' % name, {counter: ' '})
@@ -317,6 +317,12 @@ def number_rules(lang):
                 "<com name='R:%s' in='%s'/></match>\n"
                 "  <replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n" % (regex, regex, side))
     out += counters
+    if lang != 'jp':
+        # a piece with a leading zero that no rule above read (000 after a sentence was cut
+        # inside an amount, 007) is said digit by digit: read as a number its zeros said nothing
+        out += ("<regex name='lead_zero'><![CDATA[^0[0-9]{1,2}$]]></regex>\n<rule name='lead_zero' type='numbers'>"
+                "<match><com name='R:lead_zero' in='n+00'/></match>\n"
+                "  <replace><com name='L:spell_marked' in='c00' out='n+00:00X'/></replace></rule>\n")
     out += ("<rule name='number' type='numbers'><match><com name='R:%s' in='n+00'/></match>\n"
             % ('whole' if lang == 'jp' else 'digits') +   # 0 and a leading zero: spelled
             "  <replace><com name='%s' in='c00' out='n+00:00X'/></replace></rule>\n" % reader)
@@ -444,7 +450,7 @@ def piece_rules(lang):
         walk(length, shape, '', [])
     regex = {'head_0': '^[1-9][0-9]0$', 'head_1': '^[1-9][0-9][1-9]$', 'mid_0': '^[0-9][0-9]0$',
              'mid_1': '^[0-9][0-9][1-9]$', 'piece3': '^[0-9]{3}$', 'piece2': '^[0-9]{2}$', 'piece1': '^[0-9]$',
-             'piece23': '^[0-9]{2,3}$', 'digit_first': '^[.,:]?[0-9]', 'digit_last': '[0-9][.,:]?$'}
+             'piece23': '^[0-9]{2,3}$', 'digits_marked': '^[0-9]{1,2}[.,:]', 'digit_first': '^[.,:]?[0-9]', 'digit_last': '[0-9][.,:]?$'}
     rules = ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
     rules += ''.join(_lookup(n, t) for n, t in sorted(tables.items()))
     # longer runs first: a run of eight digits or more (which the bridge spells before) is left alone
@@ -455,6 +461,9 @@ def piece_rules(lang):
     rules += ("<rule name='digits_run2' type='numbers'><match><com name='R:digits' in='n+00'/>"
               "<com name='R:piece3' in='T+01'/>"
               "<com name='R:piece23' in='T+02'/></match>" + keep)
+    # nor is a run whose third piece goes on into a mark: 1234567.5 is no 123456 and then 7.5
+    rules += ("<rule name='digits_run_marked' type='numbers'><match><com name='R:digits' in='n+00'/>"
+              "<com name='R:piece3' in='T+01'/><com name='R:digits_marked' in='T+02'/></match>" + keep)
     rules += ("<rule name='digits_after' type='numbers'><match><com name='R:digits' in='n+00'/>"
               "<com name='R:digit_last' in='T-01'/></match>" + keep)
     if lang != 'jp':
@@ -525,6 +534,11 @@ def separator_rules(lang):
     spelled = "<replace><com name='L:spell_marked' in='c00' out='n+00:00X'/></replace></rule>\n"
     rules = ("<rule name='marked_after' type='numbers'><match><com name='R:marked' in='T+00'/>"
              "<com name='R:mark_last' in='T-01'/>" + unread + "</match>" + spelled)
+    # nor does a piece of digits that goes on from digits no rule read and on into a mark:
+    # $12345.5 ("$12" "345" ".5") is no 345.5 (三百四十五点五) after 12, it is spelled
+    regex['run_piece'], regex['mark_next'] = '^[0-9]+$', '^[0-9]{0,2}[.,:]'
+    rules += ("<rule name='run_marked' type='numbers'><match><com name='R:run_piece' in='T+00'/>"
+              "<com name='R:mark_last' in='T-01'/><com name='R:mark_next' in='T+01'/>" + unread + "</match>" + spelled)
     tables = {'spell_marked': spell}
     for s, shape in enumerate(SEPARATED):
         length = len(shape.split('.')[0].replace(',', ''))
@@ -594,6 +608,9 @@ MINUTE, SECOND = '分', '秒'
 JA_HOURS = dict(zip(range(10), 'れいじ いちじ にじ さんじ よじ ごじ ろくじ しちじ はちじ くじ'.split()))
 JA_MINUTES = dict(zip(range(1, 10), 'いっぷん にふん さんぷん よんぷん ごふん ろっぷん ななふん はっぷん きゅうふん'.split()))
 JA_TENS = ('じゅうじ', 'じゅっぷん')
+# whole hundreds of minutes fuse too (百分 ひゃっぷん, 三百分 さんびゃっぷん); 120分 is 百 にじゅっぷん
+JA_HUNDRED_MINUTES = dict(zip(range(1, 10), 'ひゃっぷん にひゃっぷん さんびゃっぷん よんひゃっぷん ごひゃっぷん ろっぴゃっぷん '
+                                            'ななひゃっぷん はっぴゃっぷん きゅうひゃっぷん'.split()))
 JA_SECOND, JA_NO_MINUTES, JA_NO_SECONDS = 'びょう', 'れいふん', 'れいびょう'
 # dates: the months, and the days that have words of their own (3日 みっか); the others are
 # the number and にち (11日 じゅう いち にち)
@@ -606,7 +623,16 @@ JA_DAY = 'にち'
 
 def japanese_time_words():
     return (list(JA_HOURS.values()) + list(JA_MINUTES.values()) + list(JA_TENS) + list(JA_MONTHS.values()) +
-            list(JA_DAYS.values()) + [JA_DAY, JA_SECOND, JA_NO_MINUTES, JA_NO_SECONDS])
+            list(JA_DAYS.values()) + list(JA_HUNDRED_MINUTES.values()) + [JA_DAY, JA_SECOND, JA_NO_MINUTES, JA_NO_SECONDS])
+
+
+def _japanese_minutes(n):
+    """The words of n minutes, 1 <= n < 1000, as a length of time (90分 九 じゅっぷん)."""
+    if n < 100:
+        return [w for w, _ in _japanese_time(1, n, 0, 0)[1:]]
+    if n % 100 == 0:
+        return [JA_HUNDRED_MINUTES[n // 100]]
+    return japanese_number(n // 100 * 100) + _japanese_minutes(n % 100)
 
 
 def _japanese_time(h, m, tens, units, seconds=False):
@@ -699,36 +725,88 @@ def time_rules(lang, regex, tables, unread, spelled):
     return rules
 
 
-# Money written with a sign before the number ($5, ¥1,200, €120000): said as the number and
-# then the currency (五美元, 一千二百元; Japanese 五ドル, 千二百円). The parser cuts the sign and
-# the amount into pieces of three bytes like any other word ("$12" "00", "¥1" ",20" "0", "€"
-# "120" "0"); a piece's words are what the reading of the digits up to its end adds (the
+# Money written with a sign before the number ($5, ¥1,200, €120000, $5.50): said as the number
+# and then the currency (五美元, 一千二百元; Japanese 五ドル, 千二百円). The parser cuts the sign
+# and the amount into pieces of three bytes like any other word ("$12" "00", "¥1" ",20" "0",
+# "€" "120" "0"); a piece's words are what the reading of the digits up to its end adds (the
 # builder checks that they follow on and depend only on the piece and on whether the last
 # digit before it is 0), a sign that is a piece of its own is silent, and the currency follows
-# the last piece. Up to six digits, with or without thousands separators; a leading zero only
-# where the whole amount is one piece ($0 零美元, $05 五美元). A longer amount, or one with
-# another mark, is left to the rules below.
+# the last piece. Up to six digits, with or without thousands separators; cents after up to
+# four (¥1,200.50). A leading zero only where the whole amount is one piece ($0 零美元, $05
+# 五美元) or before the point ($0.5). A longer amount, or one with another mark, is left to
+# the rules below.
+# Cents are said as a decimal number, as a speaker says the amount written so (五点五美元, not
+# 五美元五十美分, which is the sum put in other words); a zero at their end adds nothing to the
+# amount and is not said ($5.50 五点五美元, $5.00 五美元).
 CURRENCIES = {'cn': (('$', '美 元'), ('¥', '元'), ('￥', '元'), ('£', '英 镑'), ('€', '欧 元')),
               'hk': (('$', '元'), ('¥', '元'), ('￥', '元'), ('£', '英鎊'), ('€', '歐元')),
               'jp': (('$', 'ドル'), ('¥', '円'), ('￥', '円'), ('£', 'ポンド'), ('€', 'ユーロ'))}
 # longer amounts first: a shorter one's guard would stop them
-MONEY_SHAPES = ('ddd,ddd', 'dd,ddd', 'd,ddd', 'dddddd', 'ddddd', 'dddd', 'ddd', 'dd', 'd')
+MONEY_SHAPES = ('d,ddd.dd', 'd,ddd.d', 'dddd.dd', 'dddd.d', 'ddd.dd', 'ddd.d', 'dd.dd', 'dd.d', 'd.dd', 'd.d',
+                'ddd,ddd', 'dd,ddd', 'd,ddd', 'dddddd', 'ddddd', 'dddd', 'ddd', 'dd', 'd')
+# a Japanese yen has no cents in use (the sen went out in 1953): its amounts are whole
+NO_CENTS = {'jp': ('¥', '￥')}
+
+
+def money_shapes(lang, sign):
+    return tuple(s for s in MONEY_SHAPES if '.' not in s or sign not in NO_CENTS.get(lang, ()))
+
+
+# Japanese: the bridge's zero pass has turned every 0 after a character that is not a digit
+# into the word ゼロ before the rules see the text (¥120,000: ¥120,ゼロゼロゼロ; 1,050円:
+# 1,ゼロ50円; €0.5: €ゼロ.5). The parser cuts ゼロ into its two characters, a piece each; in
+# a shape they are Z and R, and a digit after a mark or a ゼロ is never 0.
+ZERO_CHARS = {'Z': 'ゼ', 'R': 'ロ'}
+# a number's zero before the point or among the cents (零点五, 五点零五: れい, as num2words says)
+DECIMAL_ZERO = {'cn': '零', 'hk': '零', 'jp': '零'}
 
 
 def _byte_cut(text):
-    """The text in the parser's pieces: at most three bytes, never a character split."""
+    """The text in the parser's pieces: at most three bytes, never a character split; the
+    characters of ゼロ (Z, R) of three bytes each."""
     pieces = ['']
     for c in text:
-        if pieces[-1] and len((pieces[-1] + c).encode()) > 3:
+        if pieces[-1] and (c in ZERO_CHARS or pieces[-1] in ZERO_CHARS or len((pieces[-1] + c).encode()) > 3):
             pieces.append('')
         pieces[-1] += c
     return pieces
 
 
-def _money_pieces(shape, reading):
-    """The pieces of `shape` (the sign's bytes as S, then d for a digit and its separators),
-    the last digit before each piece (None before the first digit), the pieces whose words
-    depend on whether that digit is 0, whether the amount may start with 0, and {(piece,
+def _zero_pass_shapes(shape, lead_zero):
+    """The shapes `shape` takes after the Japanese zero pass: each run of digits after the
+    sign or a mark starts with 0 to all of its digits as ゼロ, ZR (the first run only where
+    the amount may start with 0), and the digit after those is not 0."""
+    runs = [m.span() for m in re.finditer('d+', shape)]
+    choices = [range(0, (b - a) + 1) if k or lead_zero else range(1) for k, (a, b) in enumerate(runs)]
+    for zeros in itertools.product(*choices):
+        out = list(shape)
+        for (a, _), z in reversed(list(zip(runs, zeros))):
+            out[a:a + z] = 'ZR' * z
+        yield ''.join(out)
+
+
+def _amount_reading(lang, signed):
+    """The words of an amount's text (digits, marks, ZR for a 0). With a sign, the cents as a
+    decimal with its last zeros unsaid; without, a separated number, every digit said."""
+    number = functools.lru_cache(maxsize=None)(NUMBER_READING[lang])
+    numerals = DECIMAL_ZERO[lang] + (''.join(JA_DIGITS) if lang == 'jp' else NUMERALS[lang][0][1:])
+
+    def read(text):
+        text = text.replace('Z', '0').replace('R', '')
+        integer, point, fraction = text.partition('.')
+        if not signed:
+            return _separated_reading(text, len(integer.replace(',', '')), lang)
+        fraction = fraction.rstrip('0')
+        whole = int(integer.replace(',', ''))
+        said = number(whole) if whole or not point else [DECIMAL_ZERO[lang]]   # $0 ゼロドル, $0.00 零ドル
+        return said + ([POINT[lang]] + [numerals[int(c)] for c in fraction] if fraction else [])
+    return read
+
+
+def _money_pieces(shape, reading, lead_zero, zero_pass):
+    """The pieces of `shape` (the sign's bytes as S, then d for a digit and its marks, Z for
+    ゼロ), the last digit before each piece (None before the first digit), the pieces whose
+    words depend on whether that digit is 0, the digits that are never 0, and {(piece,
     whether that digit is 0 where it matters, piece text): words} of every amount.
     A piece says the words that every amount going on from the pieces up to it starts with,
     past those of the pieces before: 110,000 is 十一万, so "¥1" says 十 and "10," 一 万."""
@@ -736,20 +814,22 @@ def _money_pieces(shape, reading):
     starts = [len(''.join(pieces[:j])) for j in range(len(pieces))]
     digit_at = [i for i, c in enumerate(shape) if c == 'd']
     before = [max((i for i in digit_at if i < at), default=None) for at in starts]
-    lead_zero = digit_at[0] >= starts[-1]   # the whole amount in the last piece
+    first = min(i for i, c in enumerate(shape) if c in 'dZ')
+    # after the zero pass a digit after anything but a digit is not 0; else only the first
+    nonzero = {i for i in digit_at if (zero_pass and shape[i - 1:i] != 'd') or (i == first and not lead_zero)}
     out = {}
 
     def walk(j, text):
         # the words every amount starting with text starts with; each following piece's own recorded
         fill = [i for i in range(starts[j], starts[j] + len(pieces[j])) if shape[i] == 'd']
-        ranges = ['0123456789' if i != digit_at[0] or lead_zero else '123456789' for i in fill]
+        ranges = ['123456789' if i in nonzero else '0123456789' for i in fill]
         children = []
         for values in itertools.product(*ranges):
             chars = list(pieces[j])
             for i, v in zip(fill, values):
                 chars[i - starts[j]] = v
             now = text + ''.join(chars)
-            said = walk(j + 1, now) if j + 1 < len(pieces) else reading(int(''.join(c for c in now if c.isdigit())))
+            said = walk(j + 1, now) if j + 1 < len(pieces) else reading(now.lstrip('S'))
             children.append((now, ''.join(chars), said))
         common = os.path.commonprefix([said for _, _, said in children]) if j else []
         for now, piece, said in children:
@@ -760,68 +840,92 @@ def _money_pieces(shape, reading):
         return common
 
     walk(0, '')
-    # a piece whose words do not depend on that digit (or where it is the leading one, never 0)
-    # needs no rule of its own for each
+    # a piece whose words do not depend on that digit (or where it is never 0) needs no rule
+    # of its own for each
     flagged = []
     for j in range(1, len(pieces)):
         zero = {k[2]: v for k, v in out.items() if k[:2] == (j, True)}
         if zero and zero != {k[2]: v for k, v in out.items() if k[:2] == (j, False)}:
             flagged.append(j)
-    return pieces, before, flagged, lead_zero, {(j, z and j in flagged, t): v for (j, z, t), v in out.items()}
+    return pieces, before, flagged, nonzero, {(j, z and j in flagged, t): v for (j, z, t), v in out.items()}
+
+
+def _amount_rules(name, marked, sign, currency, cut, tables, regex, more):
+    """The rules of one shape of amount: `marked` is the shape with the sign's bytes as S,
+    `cut` its _money_pieces."""
+    pieces, before, flagged, nonzero, words = cut
+    last = len(pieces) - 1
+    keep = "<replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n"
+    for (j, zero, text), said in words.items():
+        table = '%s_%d%s' % (name, j, '_z' if zero else '')
+        value = ' '.join(said + ([currency] if j == last and currency else [])) or ' '
+        key = text.replace('S' * len(sign.encode()), sign)
+        tables.setdefault(table, {})[ZERO_CHARS.get(key, key)] = value
+    rules = ''
+    for zeros in itertools.product((True, False), repeat=len(flagged)):
+        if any(z and before[j] in nonzero for j, z in zip(flagged, zeros)):
+            continue   # that digit is never 0
+        chars = ['[1-9]' if i in nonzero else '[0-9]' if ch == 'd' else ZERO_CHARS[ch] if ch in ZERO_CHARS else
+                 '\\.' if ch == '.' else ch for i, ch in enumerate(marked)]
+        for j, z in zip(flagged, zeros):
+            chars[before[j]] = '0' if z else '[1-9]'
+        at = 0
+        cut_name = '%s_%s' % (name, ''.join('z' if z else 'n' for z in zeros))
+        # a first piece with digits is matched by its text, which no rule has read yet; a
+        # sign of its own leaves the piece no digits
+        shared = 'd' in pieces[0]
+        match = "<com name='R:digits' in='n+00'/>" if shared else ''
+        for j, piece in enumerate(pieces):
+            body = ''.join(chars[at:at + len(piece)]).replace('S' * len(sign.encode()), re.escape(sign))
+            at += len(piece)
+            regex['%s_%d' % (cut_name, j)] = '^%s$' % body
+            match += "<com name='R:%s_%d' in='T+%02d'/>" % (cut_name, j, j)
+        # more digits or a mark after the shape: not this amount (a sign of its own is
+        # then silent, and the number rules read the digits)
+        rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:%s' in='T+%02d'/>"
+                  "</match>" % (cut_name, match, more, len(pieces)) +
+                  (keep if shared else "<replace><com name='L:money_sign' in='c00' out='n+00:00X'/>"
+                                       "</replace></rule>\n"))
+        if not shared:
+            tables.setdefault('money_sign', {})[sign] = ' '
+        replace = ''.join("<com name='L:%s_%d%s' in='c%02d' out='n+%02d:00X'/>"
+                          % (name, j, '_z' if j in flagged and zeros[flagged.index(j)] else '', j + shared, j)
+                          for j in range(len(pieces)))
+        rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
+                  % (cut_name, match, replace))
+    return rules
 
 
 def money_rules(lang):
     if lang not in CURRENCIES:
         return ''
-    reading = functools.lru_cache(maxsize=None)(NUMBER_READING[lang])
+    zero_pass = lang == 'jp'
     tables, regex, rules = {}, {}, ''
-    keep = "<replace><com name='R:digits' in='c00' out='n+00'/></replace></rule>\n"
-    cuts = {}   # the sign's bytes and the shape -> its pieces, read once for the signs of that length
-    for c, (sign, currency) in enumerate(CURRENCIES[lang]):
-        for s, shape in enumerate(MONEY_SHAPES):
+    # after the zero pass a lone mark may stand before a ゼロ (¥1,ゼロ50: "¥1" "," "ゼロ" "50")
+    regex['amount_more'] = '^[.,:]?[0-9]' + ('|^[.,:]$|^%s$' % ZERO_CHARS['Z'] if zero_pass else '')
+    cuts = {}   # the shape -> its pieces, read once for the signs of that length
+    signed = [(c, sign, currency, money_shapes(lang, sign)) for c, (sign, currency) in enumerate(CURRENCIES[lang])]
+    # Japanese: a separated number with a ゼロ after its first digit, that the separator rules
+    # do not read (1,ゼロゼロゼロ円). One that starts with ゼロ (0.5: ゼロ.5) has no rule: the
+    # rules of numbers are not tried on a word of letters, and ゼロ 点 五 is what is said.
+    unsigned = [(len(signed), '', '', SEPARATED)] if zero_pass else []
+    for c, sign, currency, shapes in signed + unsigned:
+        reading = _amount_reading(lang, bool(sign))
+        for s, shape in enumerate(shapes):
             marked = 'S' * len(sign.encode()) + shape
-            if marked not in cuts:
-                cuts[marked] = _money_pieces(marked, reading)
-            pieces, before, flagged, lead_zero, words = cuts[marked]
-            last = len(pieces) - 1
-            name = 'money%d_%d' % (c, s)
-            for (j, zero, text), said in words.items():
-                table = '%s_%d%s' % (name, j, '_z' if zero else '')
-                value = ' '.join(said + ([currency] if j == last else [])) or ' '
-                tables.setdefault(table, {})[text.replace('S' * len(sign.encode()), sign)] = value
-            for zeros in itertools.product((True, False), repeat=len(flagged)):
-                chars = ['[0-9]' if ch == 'd' else ch for ch in marked]
-                first = marked.index('d')
-                if not lead_zero:
-                    chars[first] = '[1-9]'
-                if any(z and before[j] == first and not lead_zero for j, z in zip(flagged, zeros)):
-                    continue   # the leading digit is never 0
-                for j, z in zip(flagged, zeros):
-                    chars[before[j]] = '0' if z else '[1-9]'
-                at = 0
-                cut = '%s_%s' % (name, ''.join('z' if z else 'n' for z in zeros))
-                # a sign that shares its piece with digits is that piece's punctuation, and the
-                # digits its text; one of its own leaves the piece no text
-                shared = len(sign.encode()) < 3
-                match = "<com name='R:digits' in='n+00'/>" if shared else ''
-                for j, piece in enumerate(pieces):
-                    body = ''.join(chars[at:at + len(piece)]).replace('S' * len(sign.encode()), re.escape(sign))
-                    at += len(piece)
-                    regex['%s_%d' % (cut, j)] = '^%s$' % body
-                    match += "<com name='R:%s_%d' in='T+%02d'/>" % (cut, j, j)
-                # more digits or a mark after the shape: not this amount (a sign of its own is
-                # then silent, and the number rules read the digits)
-                rules += ("<rule name='%s_more' type='numbers'><match>%s<com name='R:mark_first' in='T+%02d'/>"
-                          "</match>" % (cut, match, len(pieces)) +
-                          (keep if shared else "<replace><com name='L:money_sign' in='c00' out='n+00:00X'/>"
-                                               "</replace></rule>\n"))
-                if not shared:
-                    tables.setdefault('money_sign', {})[sign] = ' '
-                replace = ''.join("<com name='L:%s_%d%s' in='c%02d' out='n+%02d:00X'/>"
-                                  % (name, j, '_z' if j in flagged and zeros[flagged.index(j)] else '', j + shared, j)
-                                  for j in range(len(pieces)))
-                rules += ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
-                          % (cut, match, replace))
+            plain = _byte_cut(marked)
+            integer = shape.split('.')[0]
+            # the amount may start with 0 where it is all one piece, or before the point
+            lead_zero = marked.index('d') >= len(''.join(plain[:-1])) or integer == 'd' and '.' in shape
+            variants = list(_zero_pass_shapes(marked, lead_zero)) if zero_pass else [marked]
+            for v, variant in enumerate(variants):
+                if not sign and ('Z' not in variant or variant[0] == 'Z'):
+                    continue
+                key = (variant, bool(sign))
+                if key not in cuts:
+                    cuts[key] = _money_pieces(variant, reading, lead_zero, zero_pass)
+                rules += _amount_rules('money%d_%d_%d' % (c, s, v), variant, sign, currency, cuts[key], tables, regex,
+                                       'amount_more')
     return (''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items()) +
             ''.join(_lookup(n, t) for n, t in sorted(tables.items())) + rules)
 

@@ -20,6 +20,7 @@ L is sp, mx, ge, it, pt, br or ru. OUT_DIR receives the TPOBJ files.
 """
 import argparse
 import collections
+import itertools
 import os
 import re
 import shutil
@@ -202,11 +203,120 @@ def letter_rules(lexicon, vowels):
     return rules
 
 
+def _head(whole, tail):
+    """The words of `whole` before its end `tail` (ciento uno: ciento), or None."""
+    return whole[:-len(tail)].strip(' ,') if whole.endswith(tail) and len(whole) > len(tail) else None
+
+
+# the numbers whose words the statistics count (those a speaker says in one word or a few)
+ROUND_NUMBERS = [str(k) for k in list(range(100)) + list(range(100, 1001, 100))]
+
+
 def number_words(lang):
-    keys = list(range(0, 100)) + [100, 200, 300, 400, 500, 600, 700, 800, 900, 1000]
+    """The number reader's words: num2words's numbers below a thousand, each whole (the
+    reader's hundred and its remainder said apart lose a language's join: duzentos e quatro,
+    ciento uno), and the forms a hundred and a thousand take before more (zweitausend,
+    duemila: tausend, mila after a count)."""
+    keys = list(range(0, 1001))
     d = {str(k): num2words.num2words(k, lang=lang) for k in keys}
-    d.update({'hundred': d['100'], 'thousand': d['1000'], 'thousand_plural': d['1000'], 'tens_join': ''})
+    hundred, join = _head(num2words.num2words(101, lang=lang), d['1']) or d['100'], ''
+    if hundred.endswith(' e'):
+        hundred, join = hundred[:-2], 'e'
+    twice = num2words.num2words(2000, lang=lang)
+    thousands = _head(twice[::-1], d['2'][::-1])
+    d.update({'hundred': hundred, 'hundred_join': join, 'thousand': d['1000'],
+              'thousand_plural': thousands[::-1] if thousands else twice.split()[-1], 'tens_join': ''})
     return d
+
+
+# Decimals, percentages and currency signs, which the number rule alone left unsaid (5,50,
+# 3,5 %, $5.50, a € of its own) or said in part (50%: the sign dropped). The number is read as
+# num2words reads it: the integer, the decimal mark's word and then each digit, a zero at the
+# end not said (5,25: cinco coma dos cinco; 5,50: cinco coma cinco; 5,00: cinco); a percentage ends with the language's word for it, which Russian declines
+# by the number (1 процент, 2 процента, 5 процентов, 3,5 процента); a currency sign, before or
+# after the number, is said after it by the currency's name.
+# language: decimal mark, its word, percent words (one, two to four, other, decimal), and the
+# names of $, £ and €
+DECIMALS = {
+    'sp': (',', 'coma', ('por ciento',) * 4, ('dólares', 'libras', 'euros')),
+    'mx': ('.', 'punto', ('por ciento',) * 4, ('dólares', 'libras', 'euros')),
+    'ge': (',', 'komma', ('prozent',) * 4, ('dollar', 'pfund', 'euro')),
+    'it': (',', 'virgola', ('per cento',) * 4, ('dollari', 'sterline', 'euro')),
+    'pt': (',', 'vírgula', ('por cento',) * 4, ('dólares', 'libras', 'euros')),
+    'br': (',', 'vírgula', ('por cento',) * 4, ('dólares', 'libras', 'euros')),
+    'ru': (',', 'запятая', ('процент', 'процента', 'процентов', 'процента'), ('долларов', 'фунтов', 'евро')),
+}
+SIGNS = ('$', '£', '€')
+
+
+def decimal_rules(lang, nums):
+    """Rules put before the number rule: decimals, percentages, currency signs."""
+    mark, word, percent, currencies = DECIMALS[lang]
+    m = re.escape(mark)
+    each = {}
+    for k in map(''.join, (k for n in (1, 2, 3) for k in itertools.product('0123456789', repeat=n))):
+        each[k] = ' '.join([word] + [nums[c] for c in k.rstrip('0')]) if k.rstrip('0') else ' '
+    out = _lookup_xml('decimal_said', each)
+    tail = '[^\\p{L}\\p{N}]*$'   # punctuation after the number, which the normal form drops
+    # Russian declines the percent by the number's last digits; the other languages do not
+    forms = (('one', '(?<!1)1'), ('few', '(?<!1)[234]'), ('many', '')) if len(set(percent)) > 1 else (('many', ''),)
+    regex = {'dec_int': '^([0-9]+)%s[0-9]{1,3}$' % m, 'dec_frac': '^[0-9]+%s([0-9]{1,3})$' % m,
+             'pct_dec_int': '^([0-9]+)%s[0-9]{1,3}%%%s' % (m, tail), 'pct_dec_frac': '^[0-9]+%s([0-9]{1,3})%%%s' % (m, tail)}
+    for name, ending in forms:
+        regex['pct_%s' % name] = '^([0-9]*%s)%%%s' % (ending if ending else '[0-9]', tail)
+    for sign in SIGNS:
+        s = re.escape(sign)
+        regex['sign_%d' % SIGNS.index(sign)] = '^%s%s' % (s, tail)
+        # glued to the number, before or after: $5, 5€, $5.50 (cents: 1.000€ is a thousand)
+        regex['sign_int_%d' % SIGNS.index(sign)] = '^%s?([0-9]+)%s?%s' % (s, s, tail)
+        regex['sign_dec_int_%d' % SIGNS.index(sign)] = '^%s?([0-9]+)[.,][0-9]{1,2}%s?%s' % (s, s, tail)
+        regex['sign_dec_frac_%d' % SIGNS.index(sign)] = '^%s?[0-9]+[.,]([0-9]{1,2})%s?%s' % (s, s, tail)
+        regex['sign_has_%d' % SIGNS.index(sign)] = '^%s|%s%s' % (s, s, tail)
+        regex['sign_thousands_%d' % SIGNS.index(sign)] = '^%s?([0-9]{1,3}\\.[0-9]{3})%s?%s' % (s, s, tail)
+    out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+
+    def rule(name, match, replace):
+        return ("<rule name='%s' type='numbers'><match>%s</match>\n  <replace>%s</replace></rule>\n"
+                % (name, ''.join("<com name='R:%s' in='%s'/>" % c for c in match), replace))
+    number = "<com name='H:number' in='c%02d' out='n+00:00X'/>"
+    said = "<com val='%s' out='n+00'/>"
+    fraction = "<com name='L:decimal_said' in='c%02d' out='n+00:00X'/>"
+    for k, sign in enumerate(SIGNS):
+        has = ('sign_has_%d' % k, 'T+00')
+        if mark == ',':   # 1.000€, read by the number reader as the thousands point below
+            out += rule('money_thousands_%d' % k, [has, ('sign_thousands_%d' % k, 'T+00')],
+                        number % 1 + said % currencies[k])
+        out += rule('money_dec_%d' % k, [has, ('sign_dec_int_%d' % k, 'T+00'), ('sign_dec_frac_%d' % k, 'T+00')],
+                    number % 1 + fraction % 2 + said % currencies[k])
+        out += rule('money_%d' % k, [has, ('sign_int_%d' % k, 'T+00')], number % 1 + said % currencies[k])
+        out += rule('sign_%d' % k, [('sign_%d' % k, 'T+00')], said % currencies[k])
+    out += rule('percent_dec', [('pct_dec_int', 'T+00'), ('pct_dec_frac', 'T+00')],
+                number % 0 + fraction % 1 + said % percent[3])
+    for name, _ in forms:
+        out += rule('percent_%s' % name, [('pct_%s' % name, 'T+00')],
+                    number % 0 + said % percent[('one', 'few', 'many').index(name)])
+    out += rule('decimal', [('dec_int', 'n+00'), ('dec_frac', 'n+00')], number % 0 + fraction % 1)
+    # thousands with a point (1.000, 12.345), which the number reader skips; not millions,
+    # which it has no words for
+    if mark == ',':
+        out += "<regex name='thousands'><![CDATA[^[0-9]{1,3}\\.[0-9]{3}$]]></regex>\n"
+        out += rule('thousands', [('thousands', 'n+00')], number % 0)
+    else:
+        # the Mexican comma, which the reader does not take: the thousands said whole (dos
+        # mil), then the rest (1,000 mil; 12,005 doce mil cinco)
+        heads = {str(h): num2words.num2words(h * 1000, lang=LANGS[lang][4]) for h in range(1, 1000)}
+        out += _lookup_xml('thousands_head', heads)
+        out += ("<regex name='thousands_head'><![CDATA[^([1-9][0-9]{0,2}),[0-9]{3}$]]></regex>\n"
+                "<regex name='thousands_rest'><![CDATA[^[1-9][0-9]{0,2},0*([1-9][0-9]*)$]]></regex>\n"
+                "<regex name='thousands_round'><![CDATA[^([1-9][0-9]{0,2}),000$]]></regex>\n")
+        head = "<com name='L:thousands_head' in='c00' out='n+00:00X'/>"
+        out += rule('thousands_round', [('thousands_round', 'n+00')], head)
+        out += rule('thousands', [('thousands_head', 'n+00'), ('thousands_rest', 'n+00')], head + number % 1)
+    return out
+
+
+def _lookup_xml(name, table):
+    return "<lookup name='%s'><![CDATA[{%s}]]></lookup>\n" % (name, ', '.join("'%s': '%s'" % kv for kv in table.items()))
 
 
 def write(out_dir, name, text):
@@ -236,10 +346,17 @@ def main():
     if missing:
         sys.exit('build_language: phones without a code: ' + ' '.join(sorted(missing)))
     words = text_words(a.text) if a.text else []
-    for v in number_words(n2w).values():
+    nums = number_words(n2w)
+    for v in nums.values():
         words += [w for w in re.findall(r'\w+', v.lower()) if w not in words]
+    # the words only the numbers past 99 bring (doscientos cuatro is two words, duecentoquattro
+    # one) are read but left out of the letter and syllable statistics, which the words of the
+    # text and the dictionary make: other words keep their readings
+    said_apart = {w for k in ROUND_NUMBERS for w in re.findall(r'\w+', nums[k].lower())}
     seen = set(words)
-    words += [w for w in hunspell_words(hun, a.words) if w not in seen]
+    hunspell = hunspell_words(hun, a.words)
+    words += [w for w in hunspell if w not in seen]
+    number_only = seen - set(text_words(a.text) if a.text else []) - set(hunspell) - said_apart
     prons = espeak(voice, words)
     lexicon, unknown = [], 0
     for w, p in zip(words, prons):
@@ -260,7 +377,8 @@ def main():
     write(a.out, 'TPOBJ_QZPHONEMAP.DEFAULT.map', '# engine phone names to the database codes of the bridge\n' +
           ''.join('%s %d\n' % (n, code_of[n]) for n in names[1:] if n in code_of))
     onsets = collections.Counter()
-    for _, phones in lexicon:
+    counted = [(w, p) for w, p in lexicon if w in said_apart or w not in number_only]
+    for _, phones in counted:
         run = []
         for p in phones:
             if p.rstrip('01') in vowels:
@@ -272,11 +390,10 @@ def main():
     write(a.out, 'TPOBJ_SYLMAX.DEFAULT.txt', '# nuclei, then onsets (the words\' own first clusters)\n' +
           ''.join('N_%s%d\n' % (v, s) for v in sorted(vowels) for s in (0, 1)) +
           ''.join(c + '\n' for c in consonants) + ''.join(o + '\n' for o, n in sorted(onsets.items()) if n >= 3))
-    rules = letter_rules(lexicon, vowels)
+    rules = letter_rules(counted, vowels)
     letters = sorted(rules)
     write(a.out, 'TPOBJ_CCART.DEFAULT.txt', '# one leaf per letter: its most frequent phone in the lexicon\n'
           'Number_Trees: %d\n' % len(letters) + ''.join('Letter: %s T: 1 N: 0\nT %s\n' % (ch, rules[ch]) for ch in letters))
-    nums = number_words(n2w)
     upper = sorted({ch for w, _ in lexicon for ch in w if ch.upper() != ch and len(ch.upper()) == 1})
     rules_xml = open(os.path.join(template, 'TPOBJ_NRULES.DEFAULT.xml')).read()
     down = '{' + ', '.join("'%s': '%s'" % (ch.upper(), ch) for ch in upper) + '}'
@@ -287,6 +404,9 @@ def main():
                        rules_xml, flags=re.S)
     rules_xml = re.sub(r'<!--.*?-->\n', '<!-- Letters, punctuation, case, quotes and numbers read in words. -->\n',
                        rules_xml, flags=re.S)
+    if "<rule name='number'" not in rules_xml:
+        sys.exit('build_language: the template rules have no number rule to put the decimal rules before')
+    rules_xml = rules_xml.replace("<rule name='number'", decimal_rules(a.lang, nums) + "<rule name='number'", 1)
     write(a.out, 'TPOBJ_NRULES.DEFAULT.xml', rules_xml)
     print('build_language: %s: %d words, %d unmapped espeak-ng phone letters' % (a.lang, len(lexicon), unknown))
 
