@@ -124,16 +124,6 @@ unsigned __int128 Sum(const int32_t* h) {
 
 bool s_vector = true;
 
-// Whether the vector paths may run: the processor has AVX2 and no test turned them off.
-bool VectorUsable() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && s_vector;
-#else
-    return false;
-#endif
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 // The impulse response from h[2] on with weights below 2^31, four products at a time in
 // the 64-bit lanes of AVX2 registers; each product, exact, is shifted down through a bias
@@ -169,7 +159,7 @@ bool VectorUsable() {
 
 // The vector response when the processor has it.
 bool NarrowResponse(const int64_t* wk, int32_t* h) {
-    if (!VectorUsable()) return false;
+    if (!VectorPathsUsable()) return false;
 #if defined(__x86_64__) && defined(__GNUC__)
     VectorResponse(wk, h);
     return true;
@@ -533,7 +523,7 @@ bool NarrowFrame(const int32_t* coef, const int32_t* inc, int m, int n) {
 // state and coefficients as they were, when it has not or a line value left 32 bits.
 bool VectorFilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
                        int32_t* s, int m, int16_t* out) {
-    if (!VectorUsable()) return false;
+    if (!VectorPathsUsable()) return false;
 #if defined(__x86_64__) && defined(__GNUC__)
     constexpr int kMaxState = kStateHead + kSections * (110 + kNarrowOrder + 2);
     int32_t saved_state[kMaxState], saved_coef[kNarrowOrder + 1];
@@ -595,3 +585,12 @@ void HTS_Vocoder_clear(HTS_Vocoder* vs) { *vs = HTS_Vocoder{}; }
 }  // extern "C"
 
 void UseVectorFilter(bool on) { s_vector = on; }
+
+bool VectorPathsUsable() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && s_vector;
+#else
+    return false;
+#endif
+}
