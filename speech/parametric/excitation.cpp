@@ -139,6 +139,26 @@ constexpr int kSplitSamples = kMixHistory + kMaxPeriod + 48;  // a period, its h
     }
 }
 
+// The samples split as SplitFilter splits them, eight at a time while eight remain:
+// how many were split, or -1 when one lies beyond the limit.
+[[gnu::target("avx2")]] int SplitEights(const int32_t* x, int count, int32_t limit, int16_t* hi, int16_t* lo) {
+    const __m256i above = _mm256_set1_epi32(limit), below = _mm256_set1_epi32(-limit);
+    const __m256i round = _mm256_set1_epi32(32768);
+    __m256i outside = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        outside = _mm256_or_si256(outside, _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v)));
+        const __m256i high = _mm256_srai_epi32(_mm256_add_epi32(v, round), 16);
+        const __m256i low = _mm256_sub_epi32(v, _mm256_slli_epi32(high, 16));
+        // [high 0-3, low 0-3 | high 4-7, low 4-7], then the highs before the lows
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(high, low), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + i), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + i), _mm256_extracti128_si256(packed, 1));
+    }
+    return _mm256_testz_si256(outside, outside) ? i : -1;
+}
+
 [[gnu::target("avx2")]] void PairFilter(const int16_t* hi, const int16_t* lo, const int16_t* reversed, int pairs,
                                         int32_t* y, int n) {
     alignas(32) int32_t hi_pairs[kSplitSamples], lo_pairs[kSplitSamples], tap_pairs[(kMaxFastOrder + 2) / 2];
@@ -181,7 +201,12 @@ bool SplitFilter(const int32_t* x, const int16_t* taps, int32_t* y, int order, i
     const int width = (order + kBlock) / kBlock * kBlock;
     alignas(16) int16_t reversed[kMaxFastOrder + kBlock] = {};
     int16_t hi[kSplitSamples], lo[kSplitSamples];
-    for (int i = 0; i < n + order; ++i) {
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VectorPathsUsable()) i = SplitEights(x - order, n + order, kLimit, hi, lo);
+    if (i < 0) return false;
+#endif
+    for (; i < n + order; ++i) {
         const int32_t v = x[i - order];
         if (v > kLimit || v < -kLimit) return false;
         hi[i] = static_cast<int16_t>((v + 32768) >> 16);
