@@ -125,10 +125,8 @@ constexpr int kMaxFastOrder = 64;
 constexpr int kSplitSamples = kMixHistory + kMaxPeriod + 48;  // a period, its history and zeros
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Eight outputs at a time. Lane l of a load holds the samples i and i + 1 that output
-// j + l takes with taps k and k + 1 (i = j + l + k), so one multiply-add gives each of
-// the eight outputs two of its products. hi and lo are readable, in zeros past the
-// samples, up to 8 blocks + 2 pairs + 16.
+// pairs[i] holds x[i] in its low half and x[i + 1] in its high half, sixteen at a time; x
+// is read up to count + 16.
 [[gnu::target("avx2")]] void Pairs(const int16_t* x, int count, int32_t* pairs) {
     for (int i = 0; i < count; i += 16) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
@@ -159,6 +157,10 @@ constexpr int kSplitSamples = kMixHistory + kMaxPeriod + 48;  // a period, its h
     return _mm256_testz_si256(outside, outside) ? i : -1;
 }
 
+// Eight outputs at a time. Lane l of a load holds the samples i and i + 1 that output
+// j + l takes with taps k and k + 1 (i = j + l + k), so one multiply-add gives each of
+// the eight outputs two of its products. hi and lo are readable, in zeros past the
+// samples, up to 8 blocks + 2 pairs + 16.
 [[gnu::target("avx2")]] void PairFilter(const int16_t* hi, const int16_t* lo, const int16_t* reversed, int pairs,
                                         int32_t* y, int n) {
     alignas(32) int32_t hi_pairs[kSplitSamples], lo_pairs[kSplitSamples], tap_pairs[(kMaxFastOrder + 2) / 2];
