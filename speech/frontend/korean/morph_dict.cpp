@@ -1,4 +1,4 @@
-// The Korean morpheme dictionary kr_dic.dat: three blocks read once per language opening
+// The Korean morpheme dictionary kr_dic.dat: three blocks placed once per language opening
 // and a minimal perfect hash from a key's letters to its slot. The file is voice data:
 // a short file fails the load, and every slot offset and check length is tested against
 // the key block before a record is read from it.
