@@ -48,6 +48,12 @@ size_t nVen_TTS_fseek_fread(stIORec* rec, long offset, int whence, void* buffer,
 // record's position.
 size_t nVen_TTS_fseek_fwrite(stIORec* rec, long offset, int whence, const void* data,
                              size_t size, size_t count);
+// The whole file of a record open for reading only ("rb"), mapped read-only for a reader
+// that keeps its blocks in place of a copy: the mapping outlives the record's close and
+// goes with nVen_TTS_funmap. Null (read through the record instead) for any other mode,
+// the user dictionary, an empty file or a failed mapping.
+const unsigned char* nVen_TTS_fmap(const stIORec* rec, size_t* size);
+void nVen_TTS_funmap(const unsigned char* base, size_t size);
 // 1 or -1: close any file of the record, then open the path.
 int nVen_do_open_process(stIORec* rec, const char* path, const char* mode);
 

@@ -76,18 +76,37 @@ void Unmap(const stIORec* rec) {
         }
 }
 
+bool Mappable(const stIORec* rec) {
+    return rec->fp != nullptr && rec != &g_iorec_UserDic && std::strcmp(rec->szMode, "rb") == 0 && rec->nSize > 0;
+}
+
+const unsigned char* MapWhole(const stIORec* rec) {
+    void* at = mmap(nullptr, static_cast<size_t>(rec->nSize), PROT_READ, MAP_PRIVATE, fileno(rec->fp), 0);
+    return at == MAP_FAILED ? nullptr : static_cast<const unsigned char*>(at);
+}
+
 void Map(stIORec* rec) {
     Unmap(rec);  // one left by a stream closed behind the record's back
-    if (rec == &g_iorec_UserDic || std::strcmp(rec->szMode, "rb") != 0 || rec->nSize <= 0) return;
+    if (!Mappable(rec)) return;
     for (View& v : s_views) {
         if (v.base != nullptr) continue;
-        void* at = mmap(nullptr, static_cast<size_t>(rec->nSize), PROT_READ, MAP_PRIVATE, fileno(rec->fp), 0);
-        if (at != MAP_FAILED) v = View{rec, rec->fp, static_cast<const unsigned char*>(at), static_cast<size_t>(rec->nSize), 0};
+        if (const unsigned char* at = MapWhole(rec)) v = View{rec, rec->fp, at, static_cast<size_t>(rec->nSize), 0};
         return;  // unmapped, the stream serves
     }
 }
 
 }  // namespace
+
+const unsigned char* nVen_TTS_fmap(const stIORec* rec, size_t* size) {
+    if (rec == nullptr || size == nullptr || !Mappable(rec)) return nullptr;
+    const unsigned char* at = MapWhole(rec);
+    *size = at ? static_cast<size_t>(rec->nSize) : 0;
+    return at;
+}
+
+void nVen_TTS_funmap(const unsigned char* base, size_t size) {
+    if (base != nullptr) munmap(const_cast<unsigned char*>(base), size);
+}
 
 int nVen_do_open_process(stIORec* rec, const char* path, const char* mode) {
     if (rec->fp) nVen_TTS_fclose(rec);

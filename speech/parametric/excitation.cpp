@@ -10,11 +10,15 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "fixed_point.h"
 #include "hts_engine.h"
 #include "speech/nven.h"
 #include "speech/tts_state.h"
+#include "vocoder.h"
 
 extern "C" {
 int32_t sigsave_16K[MELP_SIGSAVE_16K];
@@ -118,6 +122,72 @@ int32_t interp_array_comb(const int16_t* lp_prev, const int16_t* lp_cur, const i
 namespace {
 
 constexpr int kMaxFastOrder = 64;
+constexpr int kSplitSamples = kMixHistory + kMaxPeriod + 48;  // a period, its history and zeros
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// pairs[i] holds x[i] in its low half and x[i + 1] in its high half, sixteen at a time; x
+// is read up to count + 16.
+[[gnu::target("avx2")]] void Pairs(const int16_t* x, int count, int32_t* pairs) {
+    for (int i = 0; i < count; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i + 1));
+        const __m256i low = _mm256_unpacklo_epi16(a, b), high = _mm256_unpackhi_epi16(a, b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + i), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(pairs + i + 8), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+}
+
+// The samples split as SplitFilter splits them, eight at a time while eight remain:
+// how many were split, or -1 when one lies beyond the limit.
+[[gnu::target("avx2")]] int SplitEights(const int32_t* x, int count, int32_t limit, int16_t* hi, int16_t* lo) {
+    const __m256i above = _mm256_set1_epi32(limit), below = _mm256_set1_epi32(-limit);
+    const __m256i round = _mm256_set1_epi32(32768);
+    __m256i outside = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i));
+        outside = _mm256_or_si256(outside, _mm256_or_si256(_mm256_cmpgt_epi32(v, above), _mm256_cmpgt_epi32(below, v)));
+        const __m256i high = _mm256_srai_epi32(_mm256_add_epi32(v, round), 16);
+        const __m256i low = _mm256_sub_epi32(v, _mm256_slli_epi32(high, 16));
+        // [high 0-3, low 0-3 | high 4-7, low 4-7], then the highs before the lows
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(high, low), 0xD8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(hi + i), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + i), _mm256_extracti128_si256(packed, 1));
+    }
+    return _mm256_testz_si256(outside, outside) ? i : -1;
+}
+
+// Eight outputs at a time. Lane l of a load holds the samples i and i + 1 that output
+// j + l takes with taps k and k + 1 (i = j + l + k), so one multiply-add gives each of
+// the eight outputs two of its products. hi and lo are readable, in zeros past the
+// samples, up to 8 blocks + 2 pairs + 16.
+[[gnu::target("avx2")]] void PairFilter(const int16_t* hi, const int16_t* lo, const int16_t* reversed, int pairs,
+                                        int32_t* y, int n) {
+    alignas(32) int32_t hi_pairs[kSplitSamples], lo_pairs[kSplitSamples], tap_pairs[(kMaxFastOrder + 2) / 2];
+    const int blocks = (n + 7) / 8;
+    const int count = 8 * blocks + 2 * (pairs - 1);
+    Pairs(hi, count, hi_pairs);
+    Pairs(lo, count, lo_pairs);
+    for (int p = 0; p < pairs; ++p)
+        tap_pairs[p] = static_cast<int32_t>(static_cast<uint16_t>(reversed[2 * p]) |
+                                            static_cast<uint32_t>(static_cast<uint16_t>(reversed[2 * p + 1])) << 16);
+    const __m256i ones = _mm256_set1_epi16(1);
+    for (int b = 0; b < blocks; ++b) {
+        const int j = 8 * b;
+        __m256i whole = _mm256_setzero_si256(), part = _mm256_setzero_si256();
+        for (int p = 0; p < pairs; ++p) {
+            const __m256i t = _mm256_set1_epi32(tap_pairs[p]);
+            const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi_pairs + j + 2 * p));
+            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo_pairs + j + 2 * p));
+            whole = _mm256_add_epi32(whole, _mm256_madd_epi16(t, h));
+            part = _mm256_add_epi32(part, _mm256_madd_epi16(_mm256_mulhi_epi16(t, l), ones));
+        }
+        alignas(32) int32_t sum[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sum), _mm256_add_epi32(whole, part));
+        std::memcpy(y + j, sum, sizeof(int32_t) * std::min(8, n - j));
+    }
+}
+#endif
 
 // The sample x split as hi x 65,536 + lo, with lo in -32,768 .. 32,767: then the Q16
 // product of a tap and x is tap x hi + (tap x lo) >> 16 exactly, two 16 x 16-bit
@@ -132,15 +202,26 @@ bool SplitFilter(const int32_t* x, const int16_t* taps, int32_t* y, int order, i
     constexpr int kBlock = 8;
     const int width = (order + kBlock) / kBlock * kBlock;
     alignas(16) int16_t reversed[kMaxFastOrder + kBlock] = {};
-    int16_t hi[kMixHistory + kMaxPeriod + kBlock], lo[kMixHistory + kMaxPeriod + kBlock];
-    for (int i = 0; i < n + order; ++i) {
+    int16_t hi[kSplitSamples], lo[kSplitSamples];
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VectorPathsUsable()) i = SplitEights(x - order, n + order, kLimit, hi, lo);
+    if (i < 0) return false;
+#endif
+    for (; i < n + order; ++i) {
         const int32_t v = x[i - order];
         if (v > kLimit || v < -kLimit) return false;
         hi[i] = static_cast<int16_t>((v + 32768) >> 16);
         lo[i] = static_cast<int16_t>(v - hi[i] * 65536);
     }
-    for (int i = n + order; i < n + width; ++i) hi[i] = lo[i] = 0;
+    for (int i = n + order; i < n + order + 3 * kBlock + 1; ++i) hi[i] = lo[i] = 0;
     for (int k = 0; k <= order; ++k) reversed[k] = taps[order - k];
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VectorPathsUsable()) {
+        PairFilter(hi, lo, reversed, (order + 2) / 2, y, n);
+        return true;
+    }
+#endif
     for (int j = 0; j < n; ++j) {
 #ifdef __SSE2__
         __m128i whole = _mm_setzero_si128(), part = _mm_setzero_si128();

@@ -65,28 +65,33 @@ int LineLength(int n, int m) { return n + m + 2; }
 // sharpened one) into kIrLength coefficients each: one pass of the recursion per
 // cepstral coefficient, from c[m] down. Within a pass each position's update reads the
 // one just written before it, one long chain; a pass reads the pass before only at its own
-// position and the one before, so two passes go along together, the second a step behind
-// the first, and the two cepstra side by side: four chains overlap.
-void Warp(const int32_t* c1, const int32_t* c2, int m, int32_t* w1, int32_t* w2, const Constants& k) {
-    std::memset(w1, 0, sizeof(int32_t) * kIrLength);
-    std::memset(w2, 0, sizeof(int32_t) * kIrLength);
-    const int64_t a = k.pf_a, aa = k.aa, alpha = k.alpha;
-    const int32_t* c[2] = {c1, c2};
-    int32_t* w[2] = {w1, w2};
-    int i = m;
+// position and the one before.
+
+// The first two positions of a pass over w with coefficient cc, from the pass before's.
+struct Head {
+    int64_t w0, w1;
+};
+inline Head HeadOf(int64_t cc, Head before, const Constants& k) {
+    const int64_t a = k.pf_a, aa = k.aa;
+    return {Sat32(cc + ((-a * before.w0) >> 8)), Sat32(((aa * before.w0) >> 8) + ((-a * before.w1) >> 8))};
+}
+
+// Passes from c[i] down to c[0], two passes along together, the second a step behind the
+// first, and the two cepstra side by side: four chains overlap.
+void ScalarPasses(const int32_t* const c[2], int i, int32_t* const w[2], const Constants& k) {
+    const int64_t alpha = k.alpha;
     for (; i >= 1; i -= 2) {
         // Pass one takes c[i] over w, pass two c[i - 1] over pass one's output.
-        int64_t first[2], second[2], old[2], before1[2], before2[2];
+        int64_t second[2], old[2], before1[2], before2[2];
         for (int s = 0; s < 2; ++s) {
-            const int64_t a0 = w[s][0];
-            first[s] = Sat32(c[s][i] + ((-a * a0) >> 8));
-            second[s] = Sat32(c[s][i - 1] + ((-a * first[s]) >> 8));
+            const Head was{w[s][0], w[s][1]};
+            const Head one = HeadOf(c[s][i], was, k), two = HeadOf(c[s][i - 1], one, k);
+            second[s] = two.w0;
             w[s][0] = static_cast<int32_t>(second[s]);
-            const int64_t a1 = w[s][1];
-            before1[s] = Sat32(((aa * a0) >> 8) + ((-a * a1) >> 8));
-            before2[s] = Sat32(((aa * first[s]) >> 8) + ((-a * before1[s]) >> 8));
+            before1[s] = one.w1;
+            before2[s] = two.w1;
             w[s][1] = static_cast<int32_t>(before2[s]);
-            old[s] = a1;
+            old[s] = was.w1;
         }
         for (int j = 2; j < kIrLength; ++j) {
 #pragma GCC unroll 2
@@ -103,10 +108,10 @@ void Warp(const int32_t* c1, const int32_t* c2, int m, int32_t* w1, int32_t* w2,
     }
     if (i == 0) {  // an odd count of coefficients: the last pass alone
         for (int s = 0; s < 2; ++s) {
-            const int64_t d = w[s][0];
-            w[s][0] = Sat32(c[s][0] + ((-a * d) >> 8));
+            const Head head = HeadOf(c[s][0], Head{w[s][0], w[s][1]}, k);
             int64_t old = w[s][1];
-            int64_t before = w[s][1] = Sat32(((aa * d) >> 8) + ((-a * old) >> 8));
+            w[s][0] = static_cast<int32_t>(head.w0);
+            int64_t before = w[s][1] = static_cast<int32_t>(head.w1);
             for (int j = 2; j < kIrLength; ++j) {
                 const int64_t here = w[s][j];
                 before = w[s][j] = Sat32(old + ((-alpha * (here - before)) >> 16));
@@ -116,6 +121,20 @@ void Warp(const int32_t* c1, const int32_t* c2, int m, int32_t* w1, int32_t* w2,
     }
 }
 
+// The passes the processor's vector lanes take, from c[m] down; returns the coefficient
+// the scalar passes go on from.
+int VectorPasses(const int32_t* const c[2], int m, int32_t* const w[2], const Constants& k);
+
+void Warp(const int32_t* c1, const int32_t* c2, int m, int32_t* w1, int32_t* w2, const Constants& k) {
+    std::memset(w1, 0, sizeof(int32_t) * kIrLength);
+    std::memset(w2, 0, sizeof(int32_t) * kIrLength);
+    const int32_t* const c[2] = {c1, c2};
+    int32_t* const w[2] = {w1, w2};
+    // Six passes at a time where the processor has the vector lanes; a group whose values
+    // leave 32 bits, where the passes saturate, is left to the scalar passes from there.
+    ScalarPasses(c, VectorPasses(c, m, w, k), w, k);
+}
+
 unsigned __int128 Sum(const int32_t* h) {
     unsigned __int128 e = 0;
     for (int n = 0; n < kIrLength; ++n) e += static_cast<unsigned __int128>(static_cast<int64_t>(h[n]) * h[n]);
@@ -123,16 +142,6 @@ unsigned __int128 Sum(const int32_t* h) {
 }
 
 bool s_vector = true;
-
-// Whether the vector paths may run: the processor has AVX2 and no test turned them off.
-bool VectorUsable() {
-#if defined(__x86_64__) && defined(__GNUC__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 && s_vector;
-#else
-    return false;
-#endif
-}
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The impulse response from h[2] on with weights below 2^31, four products at a time in
@@ -167,9 +176,94 @@ bool VectorUsable() {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Groups of six passes from c[m] down, each a wavefront: each 128-bit half of three AVX2
+// registers holds one cepstrum's six passes, two in each register's 64-bit lanes. Pass p
+// runs a position behind pass p - 1, whose value at a position it takes a step after it
+// was made, so the six chains of both cepstra run side by side; the value moves between
+// lanes within a half, the quick kind of shuffle. Positions 0 and 1 are formed first. The
+// values are not saturated: the difference times alpha is formed as two exact products
+// through a bias that makes it positive. A group whose values leave 32 bits is dropped.
+// w, all zero on entry, gets the passes done; returns the coefficient the scalar passes
+// go on from.
+[[gnu::target("avx2")]] int VectorWarp(const int32_t* const c[2], int m, int32_t* const w[2], const Constants& k) {
+    constexpr int kRegs = 3, kPasses = 2 * kRegs;
+    constexpr int kSteps = kIrLength - 2 + kPasses - 1;  // positions 2 to 41 of the last pass
+    // The last pass's register at each step, one array per group in turn: the next group's
+    // first pass reads position t + 2 of it at step t, in the upper lane of each half, at
+    // entry t + kPasses - 1. Entries past the last step stay zero.
+    alignas(32) int64_t lines[2][kSteps + kPasses][4] = {};
+    Head heads[2] = {};
+    const __m256i va = _mm256_set1_epi64x(k.alpha), bias = _mm256_set1_epi64x(INT64_C(1) << 48);
+    const __m256i off = _mm256_set1_epi64x(INT64_C(1) << 32), half = _mm256_set1_epi64x(INT64_C(1) << 31);
+    int i = m, at = 0;
+    for (; i >= kPasses - 1; i -= kPasses) {
+        const int64_t(*in)[4] = lines[at];
+        int64_t(*out)[4] = lines[at ^ 1];
+        alignas(32) int64_t ones[kRegs][4];
+        Head next_heads[2];
+        for (int s = 0; s < 2; ++s) {
+            Head h = heads[s];
+            for (int p = 0; p < kPasses; ++p) {
+                h = HeadOf(c[s][i - p], h, k);
+                ones[p / 2][2 * s + p % 2] = h.w1;
+            }
+            next_heads[s] = h;
+        }
+        __m256i v[kRegs], here_before[kRegs], range = _mm256_setzero_si256();
+        for (int r = 0; r < kRegs; ++r) {
+            v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(ones[r]));
+            here_before[r] = r == 0 ? _mm256_set_epi64x(0, heads[1].w1, 0, heads[0].w1) : _mm256_setzero_si256();
+        }
+        for (int t = 0; t < kSteps; ++t) {
+            __m256i here[kRegs];
+            // Each lane takes the lane before's newest value: [before's second, own first].
+            here[0] = _mm256_alignr_epi8(v[0], _mm256_load_si256(reinterpret_cast<const __m256i*>(in[t + kPasses - 1])), 8);
+#pragma GCC unroll 4
+            for (int r = 1; r < kRegs; ++r) here[r] = _mm256_alignr_epi8(v[r], v[r - 1], 8);
+#pragma GCC unroll 4
+            for (int r = 0; r < kRegs; ++r) {
+                const __m256i product = _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(v[r], va), bias),
+                                                         _mm256_mul_epi32(here[r], va));
+                __m256i next = _mm256_add_epi64(_mm256_sub_epi64(here_before[r], off), _mm256_srli_epi64(product, 16));
+                // Passes that have not reached position 2 keep their position 1.
+                if (t < kPasses - 1)
+                    next = _mm256_blendv_epi8(v[r], next, _mm256_cmpgt_epi64(_mm256_set1_epi64x(t + 1),
+                                                                             _mm256_setr_epi64x(2 * r, 2 * r + 1, 2 * r, 2 * r + 1)));
+                range = _mm256_or_si256(range, _mm256_add_epi64(next, half));
+                here_before[r] = here[r];
+                v[r] = next;
+            }
+            _mm256_store_si256(reinterpret_cast<__m256i*>(out[t]), v[kRegs - 1]);
+        }
+        // Passes past their last position ran on; their values are never used but take
+        // part in the test, which only sends a group to the exact passes.
+        if (!_mm256_testz_si256(_mm256_srli_epi64(range, 32), _mm256_srli_epi64(range, 32))) break;
+        heads[0] = next_heads[0], heads[1] = next_heads[1];
+        at ^= 1;
+    }
+    for (int s = 0; s < 2; ++s) {
+        w[s][0] = static_cast<int32_t>(heads[s].w0);
+        w[s][1] = static_cast<int32_t>(heads[s].w1);
+        for (int j = 2; j < kIrLength; ++j) w[s][j] = static_cast<int32_t>(lines[at][j + kPasses - 3][2 * s + 1]);
+    }
+    return i;
+}
+#endif
+
+int VectorPasses(const int32_t* const c[2], int m, int32_t* const w[2], const Constants& k) {
+    if (!VectorPathsUsable()) return m;
+#if defined(__x86_64__) && defined(__GNUC__)
+    return VectorWarp(c, m, w, k);
+#else
+    (void)c, (void)w, (void)k;
+    return m;
+#endif
+}
+
 // The vector response when the processor has it.
 bool NarrowResponse(const int64_t* wk, int32_t* h) {
-    if (!VectorUsable()) return false;
+    if (!VectorPathsUsable()) return false;
 #if defined(__x86_64__) && defined(__GNUC__)
     VectorResponse(wk, h);
     return true;
@@ -533,7 +627,7 @@ bool NarrowFrame(const int32_t* coef, const int32_t* inc, int m, int n) {
 // state and coefficients as they were, when it has not or a line value left 32 bits.
 bool VectorFilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef, const int32_t* inc,
                        int32_t* s, int m, int16_t* out) {
-    if (!VectorUsable()) return false;
+    if (!VectorPathsUsable()) return false;
 #if defined(__x86_64__) && defined(__GNUC__)
     constexpr int kMaxState = kStateHead + kSections * (110 + kNarrowOrder + 2);
     int32_t saved_state[kMaxState], saved_coef[kNarrowOrder + 1];
@@ -595,3 +689,12 @@ void HTS_Vocoder_clear(HTS_Vocoder* vs) { *vs = HTS_Vocoder{}; }
 }  // extern "C"
 
 void UseVectorFilter(bool on) { s_vector = on; }
+
+bool VectorPathsUsable() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 && s_vector;
+#else
+    return false;
+#endif
+}

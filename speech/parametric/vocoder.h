@@ -41,6 +41,8 @@ extern uint16_t C2IrConst[98];  // 65,536 / n rounded; entries 0 and 97 are 0
 
 }  // extern "C"
 
-// Narrow frames take the processor's vector instructions where it has them (the default),
-// with the same output; off, every frame takes the portable loop.
+// Narrow frames and the excitation's dispersion take the processor's AVX2 instructions
+// where it has them (the default), with the same output; off, they take the portable loops.
 void UseVectorFilter(bool on);
+// Whether the processor has AVX2 and the vector paths are on.
+bool VectorPathsUsable();

@@ -324,6 +324,41 @@ TEST_F(VoiceDataTest, AMappedFileReadsAsItsStreamDoes) {
     EXPECT_EQ(nVen_TTS_fclose(&stream), 0);
 }
 
+// A reader's own mapping of a whole file: its bytes outlive the record's close; every
+// record the stream must serve (another mode, the user dictionary, an empty file) is refused.
+TEST_F(VoiceDataTest, AWholeFileMappingIsGivenOnlyForReadOnlyDataFiles) {
+    WriteDataFile("ten.dat", 10);
+    WriteDataFile("empty.dat", 0);
+    const std::string dir = "/sdcard/ZIdOvarORIV/";
+    unsigned char expected[10];
+    stIORec rec{};
+    ASSERT_EQ(nVen_TTS_fopen(&rec, (dir + "ten.dat").c_str(), "rb"), 1);
+    ASSERT_EQ(nVen_TTS_fread(expected, 1, 10, &rec), 10u);
+    size_t size = 0;
+    const unsigned char* view = nVen_TTS_fmap(&rec, &size);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(nVen_TTS_fclose(&rec), 0);
+    ASSERT_EQ(size, 10u);
+    EXPECT_EQ(std::memcmp(view, expected, 10), 0);
+    nVen_TTS_funmap(view, size);
+    struct Refused {
+        stIORec* rec;
+        const char* name;
+        const char* mode;
+    };
+    stIORec other{};
+    for (const Refused& r : {Refused{&other, "ten.dat", "rb+"}, Refused{&g_iorec_UserDic, "ten.dat", "rb"},
+                             Refused{&other, "empty.dat", "rb"}}) {
+        SCOPED_TRACE(testing::Message() << r.name << " " << r.mode);
+        ASSERT_EQ(nVen_TTS_fopen(r.rec, (dir + r.name).c_str(), r.mode), 1);
+        size = 7;
+        EXPECT_EQ(nVen_TTS_fmap(r.rec, &size), nullptr);
+        EXPECT_EQ(nVen_TTS_fclose(r.rec), 0);
+    }
+    stIORec closed{};
+    EXPECT_EQ(nVen_TTS_fmap(&closed, &size), nullptr);
+}
+
 TEST_F(VoiceDataTest, PathLongerThanThePathBufferIsRefused) {
     WriteAllDataFiles();
     Select(1, 0, 0);

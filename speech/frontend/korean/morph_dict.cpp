@@ -1,7 +1,8 @@
-// The Korean morpheme dictionary kr_dic.dat: three blocks read once per language opening
+// The Korean morpheme dictionary kr_dic.dat: three blocks placed once per language opening
 // and a minimal perfect hash from a key's letters to its slot. The file is voice data:
 // a short file fails the load, and every slot offset and check length is tested against
 // the key block before a record is read from it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +14,18 @@ namespace {
 
 constexpr uint32_t kHashInit = 0x56E27EA1;
 constexpr int kCheckBytes = KOR_DICT_SLOTS * 2;
-constexpr int kKeyBuffer = KOR_DICT_KEY_BLOCK + KOR_DICT_RECORD;
+constexpr int kSlotBytes = KOR_DICT_SLOTS * 4;
+constexpr int kBlockBytes = kCheckBytes + kSlotBytes + KOR_DICT_KEY_BLOCK;
 
-unsigned char* g_check = nullptr;   // per slot: the key's first byte and its length + 1
-int32_t* g_slots = nullptr;         // per slot: the record's offset in the key block
-char* g_keys = nullptr;             // the key block and 120 bytes of slack
+// The three blocks lie in place in the file's mapping when the record gives one: a
+// request then touches only the pages its lookups reach, where a copy wrote all 1.6 MB.
+// Read through the record otherwise, into one buffer.
+const unsigned char* g_check = nullptr;  // per slot: the key's first byte and its length + 1
+const unsigned char* g_slots = nullptr;  // per slot: the record's offset in the key block, 32 bits LE
+const char* g_keys = nullptr;            // the key block
+const unsigned char* g_mapping = nullptr;
+size_t g_mapping_size = 0;
+unsigned char* g_copy = nullptr;
 int g_slot_count = KOR_DICT_SLOTS;
 
 
@@ -27,6 +35,46 @@ bool Read(long offset, void* buffer, size_t bytes) {
 
 int32_t Le32(const unsigned char* b) {
     return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+// A block of the mapping, or null when it does not lie within the file.
+const unsigned char* InMapping(int32_t offset, size_t bytes) {
+    if (offset < 0 || static_cast<size_t>(offset) > g_mapping_size || bytes > g_mapping_size - offset) return nullptr;
+    return g_mapping + offset;
+}
+
+bool PlaceBlocks() {
+    size_t size = 0;
+    g_mapping = nVen_TTS_fmap(&g_iorec_TagDict, &size);
+    g_mapping_size = size;
+    if (g_mapping) {
+        // A short file fails the load, as a short read does.
+        const unsigned char* header = InMapping(0, 12);
+        if (!header) return false;
+        StartPosition_Cont = Le32(header);
+        StartPosition_Hash = Le32(header + 4);
+        StartPosition_Key = Le32(header + 8);
+        g_slots = InMapping(StartPosition_Hash, kSlotBytes);
+        g_check = InMapping(StartPosition_Cont, kCheckBytes);
+        g_keys = reinterpret_cast<const char*>(InMapping(StartPosition_Key, KOR_DICT_KEY_BLOCK));
+        return g_slots && g_check && g_keys;
+    }
+    if (!g_copy) g_copy = static_cast<unsigned char*>(std::malloc(kBlockBytes));
+    if (!g_copy) return false;
+    unsigned char header[12];
+    if (!Read(0, header, sizeof header)) return false;
+    StartPosition_Cont = Le32(header);
+    StartPosition_Hash = Le32(header + 4);
+    StartPosition_Key = Le32(header + 8);
+    unsigned char* slots = g_copy;
+    unsigned char* check = slots + kSlotBytes;
+    char* keys = reinterpret_cast<char*>(check + kCheckBytes);
+    // The analyser never runs on what a partial read left.
+    if (!Read(StartPosition_Hash, slots, kSlotBytes) || !Read(StartPosition_Cont, check, kCheckBytes) ||
+        !Read(StartPosition_Key, keys, KOR_DICT_KEY_BLOCK))
+        return false;
+    g_slots = slots, g_check = check, g_keys = keys;
+    return true;
 }
 
 }  // namespace
@@ -49,11 +97,11 @@ stDictResult db_fetch(stDictKey key) {
     if (g_check[2 * slot] != static_cast<unsigned char>(key.szKey[0]) ||
         static_cast<signed char>(g_check[2 * slot + 1]) != key.nLen)
         return result;
-    int32_t offset = g_slots[slot];
+    int32_t offset = Le32(g_slots + 4 * slot);
     if (offset < 0 || offset > KOR_DICT_KEY_BLOCK) return result;  // a record outside the block
-    char record[KOR_DICT_RECORD + 1];
-    std::memcpy(record, g_keys + offset, KOR_DICT_RECORD);
-    record[KOR_DICT_RECORD] = '\0';
+    // A record near the block's end reads zeros past it.
+    char record[KOR_DICT_RECORD + 1] = {};
+    std::memcpy(record, g_keys + offset, std::min<size_t>(KOR_DICT_RECORD, KOR_DICT_KEY_BLOCK - offset));
     if (std::strncmp(record, key.szKey, length) != 0 || record[length] != '\0') return result;
     std::snprintf(result.szCont, sizeof result.szCont, "%s", record + length + 1);
     result.nSlot = slot;
@@ -61,39 +109,21 @@ stDictResult db_fetch(stDictKey key) {
 }
 
 int OpenDict(void) {
+    CloseDict();
     g_slot_count = KOR_DICT_SLOTS;
-    if (!g_check) g_check = static_cast<unsigned char*>(std::calloc(kCheckBytes, 1));
-    if (!g_slots) g_slots = static_cast<int32_t*>(std::calloc(KOR_DICT_SLOTS, sizeof(int32_t)));
-    if (!g_keys) g_keys = static_cast<char*>(std::calloc(kKeyBuffer, 1));
-    if (!g_check || !g_slots || !g_keys) {
-        CloseDict();
-        return 0;
-    }
-    unsigned char header[12];
-    if (!Read(0, header, sizeof header)) return 0;
-    StartPosition_Cont = Le32(header);
-    StartPosition_Hash = Le32(header + 4);
-    StartPosition_Key = Le32(header + 8);
-    static_assert(sizeof(int32_t) * KOR_DICT_SLOTS == 318160, "the slot block is 79,540 int32");
-    unsigned char* raw = reinterpret_cast<unsigned char*>(g_slots);
-    // A short file fails the load: the analyser never runs on what a partial read left.
-    if (!Read(StartPosition_Hash, raw, sizeof(int32_t) * KOR_DICT_SLOTS) ||
-        !Read(StartPosition_Cont, g_check, kCheckBytes) || !Read(StartPosition_Key, g_keys, KOR_DICT_KEY_BLOCK)) {
-        std::memset(g_check, 0, kCheckBytes);
-        return 0;
-    }
-    for (int i = KOR_DICT_SLOTS - 1; i >= 0; --i) g_slots[i] = Le32(raw + 4 * i);
-    std::memset(g_keys + KOR_DICT_KEY_BLOCK, 0, KOR_DICT_RECORD);
-    return 1;
+    if (PlaceBlocks()) return 1;
+    CloseDict();
+    return 0;
 }
 
 int CloseDict(void) {
-    std::free(g_check);
-    std::free(g_slots);
-    std::free(g_keys);
-    g_check = nullptr;
-    g_slots = nullptr;
+    nVen_TTS_funmap(g_mapping, g_mapping_size);
+    g_mapping = nullptr;
+    g_mapping_size = 0;
+    g_check = g_slots = nullptr;
     g_keys = nullptr;
+    std::free(g_copy);
+    g_copy = nullptr;
     return 1;
 }
 

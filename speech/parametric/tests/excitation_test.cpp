@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "excitation.h"
+#include "vocoder.h"
 #include "fixed_point.h"
 #include "hts_engine.h"
 #include "platform/test_support.h"
@@ -180,15 +181,22 @@ TEST(ExcitationHelpersTest, NoiseTrackingFollowsItsRules) {
 TEST(ExcitationHelpersTest, FiltersGiveTheirDefinitionsAtEveryScale) {
     std::srand(11);
     auto random = [](int64_t limit) { return static_cast<int32_t>((static_cast<int64_t>(std::rand()) * 2 - RAND_MAX) % limit); };
-    struct Case { int order; int64_t limit; int n; };
+    // taps: random within it, or the dispersion's at order 64; below 4,000 or so the sums
+    // fit 32 bits and the engine's fast path takes them. extreme: one sample of 2^31 - 1
+    // among samples within 2^30, which the fast path must leave to the exact sums.
+    struct Case { int order; int64_t limit; int n; int taps = 32768; bool extreme = false; };
     // Samples within 2^30 and past it (the whole 32-bit range), periods of every length.
+    for (bool vector : {true, false})
     for (Case c : {Case{64, 1 << 20, 35}, Case{64, 1 << 30, 367}, Case{64, INT32_MAX, 100}, Case{32, 1 << 29, 55},
-                   Case{64, (1 << 30) + 1000, 270}, Case{7, 1 << 25, 1}}) {
+                   Case{64, (1 << 30) + 1000, 270}, Case{7, 1 << 25, 1}, Case{33, 1 << 30, 80, 2000},
+                   Case{32, 1 << 29, 55, 2000}, Case{7, 1 << 25, 9, 2000}, Case{33, 1 << 30, 100, 2000, true}}) {
+        UseVectorFilter(vector);
         std::vector<int32_t> x(c.order + c.n);
         for (int32_t& v : x) v = random(c.limit);
         if (c.limit > (1 << 30)) x[c.order + c.n / 2] = c.limit == INT32_MAX ? INT32_MIN : static_cast<int32_t>(c.limit);
+        if (c.extreme) x[c.order + c.n / 3] = INT32_MAX;
         std::vector<int16_t> taps(c.order + 1);
-        for (int k = 0; k <= c.order; ++k) taps[k] = c.order == 64 ? disp_cof[k] : static_cast<int16_t>(random(32768));
+        for (int k = 0; k <= c.order; ++k) taps[k] = c.order == 64 ? disp_cof[k] : static_cast<int16_t>(random(c.taps));
         std::vector<int32_t> y(c.n), want(c.n);
         WIN32_zerflt(x.data() + c.order, taps.data(), y.data(), c.order, c.n);
         for (int j = 0; j < c.n; ++j) {
@@ -196,7 +204,8 @@ TEST(ExcitationHelpersTest, FiltersGiveTheirDefinitionsAtEveryScale) {
             for (int k = 0; k <= c.order; ++k) sum += (static_cast<int64_t>(taps[k]) * x[c.order + j - k]) >> 16;
             want[j] = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
         }
-        EXPECT_EQ(y, want) << "order " << c.order << ", samples within " << c.limit;
+        EXPECT_EQ(y, want) << "order " << c.order << ", samples within " << c.limit << (vector ? "" : ", portable");
+        UseVectorFilter(true);
     }
     std::vector<int16_t> noise(32 + 367);
     for (int16_t& v : noise) v = static_cast<int16_t>(random(867));

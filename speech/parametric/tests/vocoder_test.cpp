@@ -132,6 +132,49 @@ TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
     }
 }
 
+// The postfilter's frequency warp runs four passes at a time in vector lanes; its cepstra,
+// warped cepstra and impulse responses equal the portable passes' at orders that leave
+// passes over for the scalar code, and where warped values pass 32 bits and saturate.
+TEST_F(VocoderTest, VectorAndPortablePostfiltersGiveTheSameCepstra) {
+    struct Case {
+        const char* name;
+        int m;
+        int64_t scale;  // random coefficients within it from c[0] to c[upto], or a vowel's when 0
+        int upto;
+    };
+    const Case cases[] = {{"vowel", 24, 0, 0},
+                          {"vowel, order 26", 26, 0, 0},
+                          {"order 5: one group", 5, 0, 0},
+                          {"order 4: scalar", 4, 0, 0},
+                          {"random", 35, 1 << 24, 35},
+                          {"saturating", 24, INT64_C(1) << 31, 24},
+                          {"saturating after two groups", 24, INT64_C(1) << 31, 12}};
+    std::srand(5);
+    for (const Case& c : cases) {
+        std::vector<int32_t> mcep = VowelMcep(c.m, -1.0, 0.3);
+        for (int j = 0; c.scale && j <= c.upto; ++j)
+            mcep[j] = static_cast<int32_t>((static_cast<int64_t>(std::rand()) * 2 - RAND_MAX) % c.scale);
+        std::vector<int32_t> out[2], buffers[2];
+        for (int vector = 0; vector < 2; ++vector) {
+            UseVectorFilter(vector == 1);
+            ASSERT_EQ(HTS_Vocoder_initialize(&v, c.m, 0, 1, 16000, 80, 0), 1);
+            out[vector] = mcep;
+            HTS_Vocoder_postfilter_mcp(&v, out[vector].data(), c.m);
+            buffers[vector].assign(v.pf_buf, v.pf_buf + c.m + 1 + 4 * 42);
+        }
+        UseVectorFilter(true);
+        EXPECT_NE(out[0], mcep) << c.name;
+        EXPECT_EQ(out[1], out[0]) << c.name;
+        EXPECT_EQ(buffers[1], buffers[0]) << c.name;
+        if (c.scale > INT32_MAX && c.upto == c.m) {  // the other leaves 32 bits only inside a group
+            bool saturated = false;
+            for (int j = c.m + 1; j < c.m + 1 + 2 * 42; ++j)
+                saturated = saturated || buffers[0][j] == INT32_MAX || buffers[0][j] == INT32_MIN;
+            EXPECT_TRUE(saturated) << "the warp should saturate";
+        }
+    }
+}
+
 TEST_F(VocoderTest, SilentExcitationDecaysToSilence) {
     std::vector<int32_t> exc;
     std::vector<int16_t> out;

@@ -36,8 +36,9 @@ std::vector<krdic::Morpheme> ListedMorphemes() {
 
 class KoreanDictionary : public ::testing::Test {
 protected:
-    void Load(const std::string& path) {
-        ASSERT_EQ(nVen_TTS_fopen(&g_iorec_TagDict, path.c_str(), "rb"), 1) << path;
+    // "rb" gives the dictionary the file's mapping; "rb+" has it read through the record.
+    void Load(const std::string& path, const char* mode = "rb") {
+        ASSERT_EQ(nVen_TTS_fopen(&g_iorec_TagDict, path.c_str(), mode), 1) << path;
         loaded_ = loadTTS_Korean();
         nVen_TTS_fclose(&g_iorec_TagDict);
     }
@@ -128,29 +129,63 @@ TEST_F(KoreanDictionary, EveryListedMorphemeIsFoundWithItsEntries) {
     EXPECT_EQ(han2kimmo, &jh2kimmo);
 }
 
+// Every lookup's slot and entries, with a few absent keys.
+std::vector<std::string> Answers(const std::vector<krdic::Morpheme>& morphemes) {
+    std::vector<std::string> answers;
+    std::vector<std::string> keys{"zzzz", "qqqqq", "x", "NNNN"};
+    for (const krdic::Morpheme& m : morphemes) keys.push_back(m.key);
+    for (const std::string& key : keys) {
+        char entries[KOR_MAX_ENTRIES][KOR_ENTRY_SIZE];
+        int scores[KOR_MAX_ENTRIES], count = 0;
+        std::string answer = key + " " + std::to_string(RealLookupDict(key.c_str(), entries, scores, &count));
+        for (int i = 0; i < count; ++i) answer += std::string(" ") + entries[i] + "/" + std::to_string(scores[i]);
+        answers.push_back(answer);
+    }
+    return answers;
+}
+
+TEST_F(KoreanDictionary, ItsMappedBlocksAnswerAsBlocksReadThroughTheRecord) {
+    const std::vector<krdic::Morpheme> morphemes = ListedMorphemes();
+    Load(DataDir() + "/kr_dic.dat", "rb+");
+    ASSERT_EQ(loaded_, 1);
+    const std::vector<std::string> read = Answers(morphemes);
+    unloadTTS_Korean();
+    // The record is closed before the lookups: the blocks stay the dictionary's.
+    Load(DataDir() + "/kr_dic.dat");
+    ASSERT_EQ(loaded_, 1);
+    EXPECT_TRUE(Answers(morphemes) == read);
+    unloadTTS_Korean();
+    char entries[KOR_MAX_ENTRIES][KOR_ENTRY_SIZE];
+    int scores[KOR_MAX_ENTRIES], count = 0;
+    EXPECT_EQ(RealLookupDict("ga", entries, scores, &count), KOR_DICT_SLOTS) << "an unloaded dictionary finds nothing";
+}
+
 TEST_F(KoreanDictionary, ShortAndDamagedFiles) {
     testsupport::Bytes good = testsupport::ReadFile(DataDir() + "/kr_dic.dat");
     ASSERT_FALSE(good.empty());
     testsupport::ScratchDir dir;
     testsupport::Bytes short_file(good.begin(), good.end() - 1000);
     ASSERT_TRUE(testsupport::WriteFile(dir.Path("short.dat"), short_file));
-    Load(dir.Path("short.dat"));
-    EXPECT_EQ(loaded_, 0) << "a short file fails the load";
     // The slot of "i" pointing past the key block: the lookup is a miss, nothing is read.
     testsupport::Bytes damaged = good;
     size_t at = 12 + 4 * static_cast<size_t>(getphash("i"));
     damaged[at + 0] = 0xFF, damaged[at + 1] = 0xFF, damaged[at + 2] = 0xFF, damaged[at + 3] = 0x00;
     ASSERT_TRUE(testsupport::WriteFile(dir.Path("damaged.dat"), damaged));
-    Load(dir.Path("damaged.dat"));
-    ASSERT_EQ(loaded_, 1);
-    char entries[KOR_MAX_ENTRIES][KOR_ENTRY_SIZE];
-    int scores[KOR_MAX_ENTRIES], count = 0;
-    EXPECT_EQ(RealLookupDict("i", entries, scores, &count), KOR_DICT_SLOTS);
-    EXPECT_NE(RealLookupDict("ga", entries, scores, &count), KOR_DICT_SLOTS);
-    stDictKey too_long{};
-    std::memset(too_long.szKey, 'g', sizeof too_long.szKey);
-    too_long.nLen = 5000;
-    EXPECT_EQ(db_fetch(too_long).nSlot, KOR_DICT_SLOTS);
+    for (const char* mode : {"rb", "rb+"}) {
+        SCOPED_TRACE(mode);
+        Load(dir.Path("short.dat"), mode);
+        EXPECT_EQ(loaded_, 0) << "a short file fails the load";
+        Load(dir.Path("damaged.dat"), mode);
+        ASSERT_EQ(loaded_, 1);
+        char entries[KOR_MAX_ENTRIES][KOR_ENTRY_SIZE];
+        int scores[KOR_MAX_ENTRIES], count = 0;
+        EXPECT_EQ(RealLookupDict("i", entries, scores, &count), KOR_DICT_SLOTS);
+        EXPECT_NE(RealLookupDict("ga", entries, scores, &count), KOR_DICT_SLOTS);
+        stDictKey too_long{};
+        std::memset(too_long.szKey, 'g', sizeof too_long.szKey);
+        too_long.nLen = 5000;
+        EXPECT_EQ(db_fetch(too_long).nSlot, KOR_DICT_SLOTS);
+    }
 }
 
 TEST(KoreanTags, NamesCodesAndScores) {
