@@ -105,14 +105,18 @@ MVTP_array *MVTP_strarray_new_const(char *block, int n) {
         MVTP_free(block);
         return a;
     }
-    char **p = PointersInto(block, n);
-    if (p == nullptr || !MVTP_array_append(a, p, n)) {
-        MVTP_free(p);
+    // No more elements than an array holds.
+    char **p = static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(char *)) <= INT32_MAX ? PointersInto(block, n) : nullptr;
+    if (p == nullptr) {
         MVTP_free(block);
         MVTP_array_delete(a);
         return nullptr;
     }
-    MVTP_free(p);
+    // The pointers become the array's elements as they are, allocated as the array's own
+    // would be: a copy of a lexicon's was a second block as large.
+    a->data = reinterpret_cast<char *>(p);
+    a->capacity = n;
+    a->count = n;
     return a;
 }
 
