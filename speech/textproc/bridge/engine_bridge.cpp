@@ -53,14 +53,14 @@ void Release() {
 // request's 900.
 void ClearUsedPages(void* area, size_t bytes) {
     constexpr uintptr_t kPage = 4096;
+    static const unsigned char kZeros[kPage] = {};
     auto* at = static_cast<unsigned char*>(area);
     unsigned char* const end = at + bytes;
     while (at < end) {
         const auto next_page = (reinterpret_cast<uintptr_t>(at) | (kPage - 1)) + 1;
         unsigned char* const stop = next_page < reinterpret_cast<uintptr_t>(end) ? reinterpret_cast<unsigned char*>(next_page) : end;
-        unsigned char any = 0;
-        for (const unsigned char* p = at; p < stop; ++p) any |= *p;
-        if (any) std::memset(at, 0, static_cast<size_t>(stop - at));
+        const auto n = static_cast<size_t>(stop - at);
+        if (std::memcmp(at, kZeros, n) != 0) std::memset(at, 0, n);
         at = stop;
     }
 }
