@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         MVTP_complkp_lookup(c, nullptr, 0, l);
         if (++entries > c->datalen + 1) abort();  // iteration always advances
     } while (l->pos > 0);
-    const char *keys[] = {"read", "a", "walking", "zz"};
+    // Prefixes in turn, as a word's come, search one block again through the state's memo.
+    const char *keys[] = {"r", "re", "read", "a", "walking", "zz"};
     for (const char *key : keys) {
         l->pos = -1;
         for (int n = 0; MVTP_complkp_lookup(c, key, -1, l); ++n) {

@@ -5,6 +5,7 @@
 // conventions (break marks, absolute text positions, engine phone indices, syllable
 // links, phrases). The service build carries no Japanese.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -46,11 +47,29 @@ void Release() {
     tpdb = nullptr;
 }
 
+// Zeroes an area, writing only the pages that hold something. A sentence uses a few of
+// the 12,000 syllable records, and a page never written in the process reads as the
+// shared zero page: writing zeros over all of them cost a page fault each, some 200 of a
+// request's 900.
+void ClearUsedPages(void* area, size_t bytes) {
+    constexpr uintptr_t kPage = 4096;
+    static const unsigned char kZeros[kPage] = {};
+    auto* at = static_cast<unsigned char*>(area);
+    unsigned char* const end = at + bytes;
+    while (at < end) {
+        const auto next_page = (reinterpret_cast<uintptr_t>(at) | (kPage - 1)) + 1;
+        unsigned char* const stop = next_page < reinterpret_cast<uintptr_t>(end) ? reinterpret_cast<unsigned char*>(next_page) : end;
+        const auto n = static_cast<size_t>(stop - at);
+        if (std::memcmp(at, kZeros, n) != 0) std::memset(at, 0, n);
+        at = stop;
+    }
+}
+
 // The records a sentence fills, and its counters; the rest of the state is the engine's.
 void ClearSentence(stTTSVar* v) {
-    std::memset(v->astPhrase, 0, sizeof v->astPhrase);
-    std::memset(v->astWord, 0, sizeof v->astWord);
-    std::memset(v->astSyllable, 0, sizeof v->astSyllable);
+    ClearUsedPages(v->astPhrase, sizeof v->astPhrase);
+    ClearUsedPages(v->astWord, sizeof v->astWord);
+    ClearUsedPages(v->astSyllable, sizeof v->astSyllable);
     v->nSylTotal = v->nPhraseCnt = v->nWordCnt = v->nPhoneCnt = v->nPhraseIdx = v->nPhoneIdx = 0;
 }
 

@@ -188,6 +188,46 @@ TEST_F(KoreanDictionary, ShortAndDamagedFiles) {
     }
 }
 
+// The blocks are read where the file holds them, and may end it: a record that starts
+// near the key block's end reads zeros past it, never what lies beyond the file (here
+// a whole number of pages long), and the dictionary answers after the file is gone.
+TEST_F(KoreanDictionary, ARecordAtTheKeyBlocksEndReadsNoFurther) {
+    testsupport::Bytes good = testsupport::ReadFile(DataDir() + "/kr_dic.dat");
+    ASSERT_EQ(good.size(), 12u + 79540 * 6 + 1127218);
+    auto le32 = [](const testsupport::Bytes& b, size_t at) {
+        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
+    };
+    auto put32 = [](testsupport::Bytes* b, size_t at, uint32_t v) {
+        for (int k = 0; k < 4; ++k) (*b)[at + k] = static_cast<uint8_t>(v >> (8 * k));
+    };
+    // The three blocks moved behind a pad so that the key block ends the file on a page's end.
+    const size_t pad = 4096 - good.size() % 4096;
+    testsupport::Bytes moved(good.begin(), good.begin() + 12);
+    moved.insert(moved.end(), pad, 0);
+    moved.insert(moved.end(), good.begin() + 12, good.end());
+    for (size_t at : {0u, 4u, 8u}) put32(&moved, at, le32(good, at) + static_cast<uint32_t>(pad));
+    ASSERT_EQ(moved.size() % 4096, 0u);
+    ASSERT_EQ(le32(moved, 8) + 1127218u, moved.size()) << "the key block ends the file";
+    // The slot of "i" at the block's last three bytes: "i", its terminator and a content "X".
+    const size_t slot = static_cast<size_t>(getphash("i"));
+    put32(&moved, le32(moved, 4) + 4 * slot, 1127218 - 3);
+    moved[moved.size() - 3] = 'i', moved[moved.size() - 2] = 0, moved[moved.size() - 1] = 'X';
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(testsupport::WriteFile(dir.Path("moved.dat"), moved));
+    Load(dir.Path("moved.dat"));
+    ASSERT_EQ(loaded_, 1);
+    std::remove(dir.Path("moved.dat").c_str());
+    stDictKey key{};
+    std::snprintf(key.szKey, sizeof key.szKey, "i");
+    key.nLen = 2;
+    stDictResult r = db_fetch(key);
+    EXPECT_EQ(r.nSlot, static_cast<int>(slot));
+    EXPECT_STREQ(r.szCont, "X");
+    char entries[KOR_MAX_ENTRIES][KOR_ENTRY_SIZE];
+    int scores[KOR_MAX_ENTRIES], count = 0;
+    EXPECT_NE(RealLookupDict("ga", entries, scores, &count), KOR_DICT_SLOTS) << "the other keys are where they were";
+}
+
 TEST(KoreanTags, NamesCodesAndScores) {
     EXPECT_EQ(TagIdx("xx"), 'g');
     EXPECT_EQ(TagIdx("nc"), ';');

@@ -5,6 +5,7 @@
 #include <mvtp/io.h>
 #include <mvtp/strutil.h>
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -255,7 +256,70 @@ int64_t WrittenLength(const MVTP_complkp *c) {
 
 }  // namespace
 
-MVTP_complkp *MVTP_complkp_new(void) { return static_cast<MVTP_complkp *>(MVTP_malloc(sizeof(MVTP_complkp))); }
+// The entries of one block of a read lookup, grouped by their stored key length: the
+// prefixes of a Japanese word share their first character's block, of some 600 entries,
+// and each search passed over all those of other lengths. A memo belongs to its caller's
+// lookup state, so the shared lookup is never written.
+struct MVTP_complkp_memo {
+    uint64_t serial;     // the lookup whose block it is, 0 for none
+    int64_t from, to;    // the block's span
+    int32_t n, cap;      // entries, and room for them
+    int32_t *order;      // the entries' offsets, by key length and then as they lie
+    int32_t start[258];  // key length k's entries at order[start[k]] .. order[start[k + 1]]
+    bool last_other[256];  // whether the block's last entry is of another length than k
+    int64_t undecided;   // an entry at the area's last byte (no length byte), or -1
+};
+
+namespace {
+
+// Walks the block once into the memo; false (the memo left empty) when it cannot hold it.
+bool Remember(const MVTP_complkp *c, int64_t from, int64_t to, MVTP_complkp_lkp *l) {
+    MVTP_complkp_memo *m = l->memo;
+    if (m == nullptr) m = l->memo = static_cast<MVTP_complkp_memo *>(MVTP_calloc(1, sizeof(MVTP_complkp_memo)));
+    if (m == nullptr) return false;
+    m->serial = 0;
+    int32_t count[257] = {};
+    int n = 0, last = -1;
+    m->undecided = -1;
+    for (int64_t off = from; off < to; off = NextEntry(c, off)) {
+        if (off + 2 > c->datalen) {
+            m->undecided = off;
+            last = -1;
+            continue;
+        }
+        last = c->data[off + 1];
+        ++count[last];
+        ++n;
+    }
+    if (n > m->cap) {
+        auto *order = static_cast<int32_t *>(MVTP_malloc(sizeof(int32_t) * static_cast<size_t>(n)));
+        if (order == nullptr) return false;
+        MVTP_free(m->order);
+        m->order = order;
+        m->cap = n;
+    }
+    m->start[0] = 0;
+    for (int k = 0; k < 257; ++k) m->start[k + 1] = m->start[k] + count[k];
+    int32_t at[257];
+    std::memcpy(at, m->start, sizeof at);
+    for (int64_t off = from; off < to; off = NextEntry(c, off))
+        if (off + 2 <= c->datalen) m->order[at[c->data[off + 1]]++] = static_cast<int32_t>(off);
+    for (int k = 0; k < 256; ++k) m->last_other[k] = last >= 0 && last != k;
+    m->n = n;
+    m->from = from;
+    m->to = to;
+    m->serial = c->serial;
+    return true;
+}
+
+}  // namespace
+
+MVTP_complkp *MVTP_complkp_new(void) {
+    static std::atomic<uint64_t> made{0};
+    auto *c = static_cast<MVTP_complkp *>(MVTP_malloc(sizeof(MVTP_complkp)));
+    if (c != nullptr) c->serial = made.fetch_add(1, std::memory_order_relaxed) + 1;
+    return c;
+}
 
 void MVTP_complkp_delete(MVTP_complkp *c) {
     if (c == nullptr) return;
@@ -350,6 +414,8 @@ MVTP_complkp_lkp *MVTP_complkp_lkp_new(int size) {
 
 void MVTP_complkp_lkp_delete(MVTP_complkp_lkp *l) {
     if (l == nullptr) return;
+    if (l->memo) MVTP_free(l->memo->order);
+    MVTP_free(l->memo);
     MVTP_free(l->buf);
     MVTP_free(l->word);
     MVTP_free(l);
@@ -387,6 +453,29 @@ int MVTP_complkp_lookup(const MVTP_complkp *c, const char *key, int len, MVTP_co
         int64_t off = c->offsets[block];
         int64_t end = block + 1 < c->nidx ? c->offsets[block + 1] : c->datalen;
         if (end > c->datalen) end = c->datalen;
+        // A read lookup's block is taken from the caller's memo of it, where only the
+        // entries of the key's length are visited, in the order they lie.
+        if (c->tables != nullptr && len < 256 &&
+            ((l->memo && l->memo->serial == c->serial && l->memo->from == off && l->memo->to == end) ||
+             Remember(c, off, end, l))) {
+            const MVTP_complkp_memo *m = l->memo;
+            for (int32_t i = m->start[len]; i < m->start[len + 1]; ++i) {
+                int r = DecodeAt(c, m->order[i], key, len, l->buf, &l->value);
+                if (r == kMatch) {
+                    l->pos = static_cast<int32_t>(NextEntry(c, m->order[i]));
+                    return 1;
+                }
+                if (r == kSortsBefore) return 0;
+            }
+            if (m->undecided >= 0) {
+                // Always the block's last entry; the decoder finds it corrupt.
+                DecodeAt(c, m->undecided, key, len, l->buf, &l->value);
+            } else if (m->last_other[len]) {
+                l->buf[0] = '\0';
+                l->value = l->buf;
+            }
+            return 0;
+        }
         // A block can hold hundreds of entries (a Japanese lexicon's blocks do): those of
         // another key length are passed over here, leaving the buffer as the decoder
         // would.

@@ -20,6 +20,34 @@ MVTP_hashentry **Find(const MVTP_hash *h, const char *key, int len) {
     return link;
 }
 
+constexpr size_t kFirstBlock = 512;
+constexpr size_t kLargestBlock = 256 * 1024;
+
+// Room for an entry and its key copy from the table's blocks; a lexicon makes hundreds of
+// thousands, and an allocation each cost more to make and free than the rest of its load.
+MVTP_hashentry *NewEntry(MVTP_hash *h, int len) {
+    const size_t align = alignof(MVTP_hashentry);
+    const size_t bytes = (sizeof(MVTP_hashentry) + static_cast<size_t>(len) + 1 + align - 1) & ~(align - 1);
+    if (bytes > h->room) {
+        const size_t head = (sizeof(void *) + align - 1) & ~(align - 1);
+        // About as much again as the entries so far take, so a table of n entries has
+        // log n blocks.
+        size_t size = static_cast<size_t>(h->count) * (sizeof(MVTP_hashentry) + 16);
+        size = size < kFirstBlock ? kFirstBlock : size > kLargestBlock ? kLargestBlock : size;
+        if (size < head + bytes) size = head + bytes;
+        auto *block = static_cast<char *>(MVTP_malloc(size));
+        if (block == nullptr) return nullptr;
+        std::memcpy(block, &h->blocks, sizeof(void *));
+        h->blocks = block;
+        h->next = block + head;
+        h->room = size - head;
+    }
+    auto *e = reinterpret_cast<MVTP_hashentry *>(h->next);
+    h->next += bytes;
+    h->room -= bytes;
+    return e;
+}
+
 }  // namespace
 
 uint32_t MVTP_hash_key(const char *key, int len) {
@@ -77,8 +105,7 @@ MVTP_hashentry *MVTP_hash_find_or_insert(MVTP_hash *h, const char *key, int len,
     MVTP_hashentry **link = Find(h, key, len);
     if (*link != nullptr) return *link;
     if (!h->owns) return nullptr;
-    // The entry and its key copy are one block: a lexicon makes hundreds of thousands.
-    auto *e = static_cast<MVTP_hashentry *>(MVTP_malloc(sizeof(MVTP_hashentry) + static_cast<size_t>(len) + 1));
+    MVTP_hashentry *e = NewEntry(h, len);
     if (e == nullptr) return nullptr;
     char *copy = reinterpret_cast<char *>(e + 1);
     MVTP_memcpy(copy, key, static_cast<size_t>(len));
@@ -112,14 +139,11 @@ int MVTP_hash_insert_uniq_const(MVTP_hash *h, MVTP_hashentry *entry) {
 
 void MVTP_hash_delete(MVTP_hash *h) {
     if (h == nullptr) return;
-    if (h->owns) {
-        for (int b = 0; b < h->nbuckets; ++b) {
-            for (MVTP_hashentry *e = h->buckets[b]; e != nullptr;) {
-                MVTP_hashentry *next = e->next;
-                MVTP_free(e);  // its key copy with it
-                e = next;
-            }
-        }
+    for (void *block = h->blocks; block != nullptr;) {
+        void *before = nullptr;
+        std::memcpy(&before, block, sizeof(void *));
+        MVTP_free(block);  // its entries and their key copies with it
+        block = before;
     }
     MVTP_free(h->buckets);
     MVTP_free(h);

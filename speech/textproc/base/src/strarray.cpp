@@ -42,11 +42,16 @@ char *WriteStrings(int n, const char *const *strings, char *dst, const void *swa
     return dst;
 }
 
+// Whether an array can hold n pointers.
+bool PointersFit(int n) { return static_cast<int64_t>(n) * static_cast<int64_t>(sizeof(char *)) <= INT32_MAX; }
+
 // Reads count, block size and a block holding at least count NUL-terminated strings.
-// Returns the bytes read, with the block (null when the count is 0) and the count.
-int ReadStrings(FILE *file, int swap, char **block, int *count) {
+// Returns the bytes read, with the block (null when the count is 0) and the count; with
+// pointers given, also the strings' starts, found by the same pass that checks them.
+int ReadStrings(FILE *file, int swap, char **block, int *count, char ***pointers = nullptr) {
     *block = nullptr;
     *count = 0;
+    if (pointers != nullptr) *pointers = nullptr;
     mvtp::Reader in(file, swap);
     int32_t n = in.Int();
     int32_t size = in.Int();
@@ -57,17 +62,28 @@ int ReadStrings(FILE *file, int swap, char **block, int *count) {
         MVTP_free(b);
         return 0;
     }
+    char **starts = nullptr;
+    if (pointers != nullptr) {
+        starts = PointersFit(n) ? static_cast<char **>(MVTP_calloc(static_cast<size_t>(n), sizeof(char *))) : nullptr;
+        if (starts == nullptr) {
+            MVTP_free(b);
+            return 0;
+        }
+    }
     int p = 0;
     for (int k = 0; k < n; ++k) {
         const void *nul = p < size ? std::memchr(b + p, 0, static_cast<size_t>(size - p)) : nullptr;
         if (nul == nullptr) {
+            MVTP_free(starts);
             MVTP_free(b);
             return 0;
         }
+        if (starts != nullptr) starts[k] = b + p;
         p = static_cast<int>(static_cast<const char *>(nul) - b) + 1;
     }
     *block = b;
     *count = n;
+    if (pointers != nullptr) *pointers = starts;
     return static_cast<int>(in.read());
 }
 
@@ -99,22 +115,34 @@ MVTP_array *MVTP_strarray_newcustom(int n, int step, int threshold) {
     return a;
 }
 
-MVTP_array *MVTP_strarray_new_const(char *block, int n) {
+namespace {
+
+// A constant array over block whose n strings start at p (null when they are to be found):
+// the pointers become its elements as they are, allocated as the array's own would be (a
+// copy of a lexicon's was a second block as large). Takes block and p, even on failure.
+MVTP_array *ConstArrayOver(char *block, char **p, int n) {
     MVTP_array *a = MVTP_array_new(1, 256, sizeof(char *), 0);
     if (a == nullptr || n <= 0 || block == nullptr) {
+        MVTP_free(p);
         MVTP_free(block);
         return a;
     }
-    char **p = PointersInto(block, n);
-    if (p == nullptr || !MVTP_array_append(a, p, n)) {
-        MVTP_free(p);
+    // No more elements than an array holds.
+    if (p == nullptr && PointersFit(n)) p = PointersInto(block, n);
+    if (p == nullptr) {
         MVTP_free(block);
         MVTP_array_delete(a);
         return nullptr;
     }
-    MVTP_free(p);
+    a->data = reinterpret_cast<char *>(p);
+    a->capacity = n;
+    a->count = n;
     return a;
 }
+
+}  // namespace
+
+MVTP_array *MVTP_strarray_new_const(char *block, int n) { return ConstArrayOver(block, nullptr, n); }
 
 int MVTP_strarray_sz(const MVTP_array *a) { return a ? a->count : 0; }
 const char *MVTP_strarray_idx(const MVTP_array *a, int i) { return Element(a, i); }
@@ -211,11 +239,11 @@ char *MVTP_strarray_write(const MVTP_array *a, char *dst, const void *swap) {
 
 int MVTP_strarray_read(FILE *file, MVTP_array **out, int swap) {
     if (out != nullptr) *out = nullptr;
-    char *block = nullptr;
+    char *block = nullptr, **starts = nullptr;
     int n = 0;
-    int bytes = ReadStrings(file, swap, &block, &n);
+    int bytes = ReadStrings(file, swap, &block, &n, &starts);
     if (bytes == 0) return 0;
-    MVTP_array *a = MVTP_strarray_new_const(block, n);
+    MVTP_array *a = ConstArrayOver(block, starts, n);
     if (a == nullptr) return 0;
     if (out != nullptr) {
         *out = a;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fixtures.h"
 
@@ -246,6 +247,30 @@ TEST(MvtpHash, FixedWidthKeysHaveNoZeroBytes) {
     EXPECT_EQ(MVTP_hash_function("a", 1, out, 0), 0u);
     MVTP_hash_function("a", 1, out, 40);  // bytes past the hash's 32 bits are 1
     EXPECT_EQ(out[4], 1);
+}
+
+// Entries and their key copies share the table's blocks: each key of every length, one
+// longer than a block among them, keeps its own copy and value while the table grows.
+TEST(MvtpHash, ManyKeysOfEveryLengthKeepTheirCopies) {
+    MVTP_hash *h = MVTP_hash_new(16, 1);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20000; ++i) keys.push_back(std::to_string(i) + std::string(static_cast<size_t>(i % 41), 'a' + i % 26));
+    keys.push_back(std::string(300 * 1024, 'z'));
+    keys.push_back(std::string(1, '\0') + "nul");  // a byte key, not a C string
+    for (size_t i = 0; i < keys.size(); ++i) {
+        char *copy = MVTP_hash_insert_uniq(h, keys[i].data(), static_cast<int>(keys[i].size()), static_cast<int>(i));
+        ASSERT_NE(copy, nullptr) << i;
+        EXPECT_EQ(copy[keys[i].size()], '\0') << i;
+    }
+    EXPECT_EQ(h->count, static_cast<int>(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const MVTP_hashentry *e = MVTP_hash_match(h, keys[i].data(), static_cast<int>(keys[i].size()));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->value, static_cast<int>(i));
+        EXPECT_EQ(std::string(e->key, static_cast<size_t>(e->len)), keys[i]);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(e) % alignof(MVTP_hashentry), 0u);
+    }
+    MVTP_hash_delete(h);
 }
 
 TEST(MvtpHash, OwningAndCallerSuppliedEntries) {

@@ -250,9 +250,10 @@ TEST(MvtpCompactLookup, ShortcutsDecodeAsTheBitByBitWalk) {
 }
 
 // A keyed lookup decodes the entries of the key's block in order until one matches or
-// sorts after the key: whatever entries it passes over without decoding, its answer and
-// what its buffer holds must be what decoding each of them gives, on sound and damaged
-// entry areas.
+// sorts after the key: whatever entries it passes over without decoding (the keys of a
+// block in turn, as a word's prefixes come, through the lookup state's memo of the
+// block), its answer and what its buffer holds must be what decoding each of them gives,
+// on sound and damaged entry areas.
 TEST(MvtpCompactLookup, KeyedLookupsLeaveWhatDecodingEveryEntryLeaves) {
     Builder b(ManyWords(), 3);
     MVTP_complkp *built = b.Build();
@@ -265,6 +266,19 @@ TEST(MvtpCompactLookup, KeyedLookupsLeaveWhatDecodingEveryEntryLeaves) {
         std::string f = good;
         for (int i = 0; i < 30; ++i) f[data + (i * 7919 * k) % datalen] ^= static_cast<char>(k * 31 + i);
         forms.push_back(f);
+    }
+    {
+        // The last block's chain cut one byte short of the area's end, so that its final
+        // entry is the area's last byte, which holds no key length.
+        MVTP_complkp *c = ReadBack(good, false, -1);
+        ASSERT_NE(c, nullptr);
+        int last = c->offsets[c->nidx - 1];
+        while (last + 1 + c->data[last] < c->datalen) last += 1 + c->data[last];
+        ASSERT_GT(c->data[last], 0);
+        std::string f = good;
+        f[data + static_cast<size_t>(last)] = static_cast<char>(c->data[last] - 1);
+        forms.push_back(f);
+        MVTP_complkp_delete(c);
     }
     std::vector<std::string> keys;
     for (auto &[k, v] : b.pairs()) {

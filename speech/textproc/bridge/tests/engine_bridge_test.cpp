@@ -225,6 +225,30 @@ TEST_F(SpanishBridge, AFiftyFirstWordAndWhatFollowsAreDropped) {
     EXPECT_EQ(outputFull, 0u);
 }
 
+// Another front-end's sentence leaves its records behind (the English and French ones
+// reset only their counts): whatever byte of them it left, the next sentence starts
+// from cleared records, past its own words and syllables as well.
+TEST_F(SpanishBridge, WhatAnEarlierSentenceLeftInTheRecordsIsCleared) {
+    stTTSVar* v = gTI_pVariable;
+    auto* syllables = reinterpret_cast<unsigned char*>(v->astSyllable);
+    auto* words = reinterpret_cast<unsigned char*>(v->astWord);
+    const size_t left[] = {0, 4095, 4096, 4097, 123457, sizeof v->astSyllable / 2, sizeof v->astSyllable - 1};
+    for (size_t at : left) syllables[at] = 0x5A;
+    words[sizeof v->astWord - 1] = 1;
+    reinterpret_cast<unsigned char*>(v->astPhrase)[sizeof v->astPhrase - 1] = 1;
+    v->nSylTotal = v->nWordCnt = v->nPhraseCnt = 0;
+    Run("La casa.");
+    ASSERT_EQ(v->nWordCnt, 2);
+    EXPECT_EQ(syllables[0], 0) << "a byte the sentence's records do not set";
+    const auto zero_from = [](const unsigned char* p, size_t from, size_t to) {
+        return std::all_of(p + from, p + to, [](unsigned char b) { return b == 0; });
+    };
+    EXPECT_TRUE(zero_from(syllables, sizeof(stTTSSyllable) * static_cast<size_t>(v->nSylTotal), sizeof v->astSyllable));
+    EXPECT_TRUE(zero_from(words, sizeof(stTTSWord) * 2, sizeof v->astWord));
+    EXPECT_TRUE(zero_from(reinterpret_cast<unsigned char*>(v->astPhrase), sizeof(stTTSPhrase) * static_cast<size_t>(v->nPhraseCnt),
+                          sizeof v->astPhrase));
+}
+
 // A spurt as phrasing hands it on: a pause left on a token without phones (a break of
 // the markup) goes to the word before it, and only to a word.
 TEST_F(SpanishBridge, ThePauseOfASilentTokenMovesToTheWordBefore) {

@@ -4,6 +4,7 @@
 #include <mvtp/io.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -241,19 +242,44 @@ bool MVTP_tpxml_pi_scan::MayClose(const char *buf, int len, int at) {
     return false;
 }
 
-int MVTP_tpxml_setup_regex(MVTP_tpxml *x) {
-    if (!x) return 0;
-    x->regexes = static_cast<pcre **>(MVTP_calloc(MVTP_TPXML_NREGEX + 1, sizeof(pcre *)));
-    if (!x->regexes) return 0;
-    x->owns_regexes = 1;
+namespace {
+
+void FreeExpressions(pcre **set) {
+    for (int i = 0; set && set[i]; ++i) pcre_free(set[i]);
+    MVTP_free(set);
+}
+
+// The expressions compiled once for the process: the matcher only reads a compiled
+// expression, and each reader a controller's load makes (five a language) compiled the
+// same ones again. A set that fails to compile is not kept, so a later reader tries again.
+pcre **SharedExpressions() {
+    static std::atomic<pcre **> shared{nullptr};
+    if (pcre **set = shared.load(std::memory_order_acquire)) return set;
+    auto **set = static_cast<pcre **>(MVTP_calloc(MVTP_TPXML_NREGEX + 1, sizeof(pcre *)));
+    if (!set) return nullptr;
     for (int i = 0; i < MVTP_TPXML_NREGEX; ++i) {
         const char *err;
         int off;
         int opts = PCRE_UTF8 | (i == MVTP_XML_DOCTYPE ? PCRE_DOTALL : 0);
-        x->regexes[i] = pcre_compile(kExpressions[i], opts, &err, &off, nullptr);
-        if (!x->regexes[i]) return 0;
+        set[i] = pcre_compile(kExpressions[i], opts, &err, &off, nullptr);
+        if (!set[i]) {
+            FreeExpressions(set);
+            return nullptr;
+        }
     }
-    return 1;
+    pcre **expected = nullptr;
+    if (shared.compare_exchange_strong(expected, set, std::memory_order_acq_rel)) return set;
+    FreeExpressions(set);  // another thread's set came first
+    return expected;
+}
+
+}  // namespace
+
+int MVTP_tpxml_setup_regex(MVTP_tpxml *x) {
+    if (!x) return 0;
+    x->regexes = SharedExpressions();
+    x->owns_regexes = 0;
+    return x->regexes ? 1 : 0;
 }
 
 MVTP_tpxml *MVTP_tpxml_new(void) {
@@ -323,10 +349,7 @@ void MVTP_tpxml_reset(MVTP_tpxml *x) {
 
 void MVTP_tpxml_delete(MVTP_tpxml *x) {
     if (!x) return;
-    if (x->regexes && x->owns_regexes) {
-        for (int i = 0; x->regexes[i]; ++i) pcre_free(x->regexes[i]);
-    }
-    MVTP_free(x->regexes);
+    if (x->owns_regexes) FreeExpressions(x->regexes);
     if (x->element) MVTP_dystr_delete(x->element);
     if (x->attrs) MVTP_voidparray_delete(x->attrs);
     if (x->names) MVTP_strarray_delete(x->names);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -325,6 +326,28 @@ TEST(Tpxml, MatchesPythonSaxOnDocumentsXmllintAccepts) {
         ASSERT_FALSE(expected.empty());
         for (int piece : {0, 5}) EXPECT_EQ(AsSaxLines(Read(doc, piece, true, false)), expected);
     }
+}
+
+// Readers share their compiled expressions: one deleted leaves the others reading, and
+// readers made and used on several threads at once read alike.
+TEST(Tpxml, ReadersShareTheirExpressionsAcrossThreads) {
+    const std::string doc = "<a b='1'>x &amp; y<!-- c --><![CDATA[<z>]]></a>";
+    const Events expected = Read(doc, 0);
+    ASSERT_FALSE(expected.empty());
+    MVTP_tpxml *first = MVTP_tpxml_new(), *second = MVTP_tpxml_new();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(MVTP_tpxml_get_regexs(first), MVTP_tpxml_get_regexs(second));
+    MVTP_tpxml_delete(first);
+    MVTP_tpxml_delete(second);
+    EXPECT_EQ(Read(doc, 3), expected) << "a reader made after the others went";
+    std::vector<Events> seen(4);
+    std::vector<std::thread> threads;
+    for (Events &e : seen) threads.emplace_back([&doc, &e] {
+        for (int k = 0; k < 20; ++k) e = Read(doc, 1 + k % 5);
+    });
+    for (std::thread &t : threads) t.join();
+    for (const Events &e : seen) EXPECT_EQ(e, expected);
 }
 
 #if MVTP_OLDER_VERSION

@@ -120,6 +120,9 @@ struct Search {
     MVTP_disambiguation *d;
     const char *text;
     int endclass;
+    // The rule set's class expressions, found by name on the search's first unknown word.
+    pcre *classes[std::size(kClassExpressions)] = {};
+    bool found_classes = false;
 
     int Cell(int a, int b) const { return MVTP_disamctxt_lookup(d->ctxt, a, b); }
 
@@ -142,12 +145,19 @@ struct Search {
     }
 
     // The first class expression that matches the whole word, or -1.
-    int CharacterClass(const char *word, int len) const {
-        // The expressions run without PCRE's own UTF-8 check.
-        if (!d->rules || MVTP_check_utf8(word, len, nullptr) >= 0) return -1;
+    int CharacterClass(const char *word, int len) {
+        // The expressions run without PCRE's own UTF-8 check: the word is checked once
+        // here, not again for each expression as the rule set's matcher would.
+        if (!d->rules || len < 0 || MVTP_check_utf8(word, len, nullptr) >= 0) return -1;
+        if (!found_classes) {
+            for (size_t k = 0; k < std::size(kClassExpressions); ++k)
+                classes[k] = MVTP_nrules_getrgx(d->rules, kClassExpressions[k], -1);
+            found_classes = true;
+        }
         int ov[30];
         for (int k = 0; k < static_cast<int>(std::size(kClassExpressions)); ++k)
-            if (MVTP_nrules_rgx(d->rules, kClassExpressions[k], -1, word, len, ov) > 0 && ov[0] == 0 && ov[1] == len)
+            if (classes[k] && pcre_exec(classes[k], nullptr, word, len, 0, PCRE_NO_UTF8_CHECK, ov, 30) > 0 && ov[0] == 0 &&
+                ov[1] == len)
                 return k;
         return -1;
     }

@@ -141,6 +141,11 @@ struct MVTP_hash {
     MVTP_hashentry **buckets;  // chain heads
     int32_t nbuckets;          // a power of two, at least 2
     int32_t count;             // entries
+    // An owning table's entries are cut from blocks it keeps in a chain (each block's first
+    // word the one before) and frees whole: no entry ever leaves a table before it goes.
+    void *blocks;
+    char *next;                // the free room of the newest block
+    size_t room;
 };
 
 MVTP_hash *MVTP_hash_new(int hint, int owns);

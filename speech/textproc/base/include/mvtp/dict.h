@@ -99,6 +99,7 @@ struct MVTP_complkp {
     int32_t nset;          // block offsets stored so far by MVTP_complkp_setidx
     MVTP_fview stored;     // holds data when it was read from a source; else data is owned
     struct MVTP_complkp_tables *tables;  // decoding shortcuts of a read lookup, or null
+    uint64_t serial;       // this lookup's number among all made in the process, from 1
 };
 
 // A lookup's buffer and position; belongs to its caller.
@@ -113,6 +114,7 @@ struct MVTP_complkp_lkp {
     const char *entry;  // the entry last returned, or null
     int32_t entryidx;   // its place in a hash lexicon's entry list
     int32_t lexidx;     // the manager's lexicon of the last match
+    struct MVTP_complkp_memo *memo;  // owned: the block a keyed search of a read lookup last walked
 };
 
 MVTP_complkp *MVTP_complkp_new(void);
