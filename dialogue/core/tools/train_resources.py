@@ -25,6 +25,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
+import spanish_tagger_db  # noqa: E402
 
 # The dialog act a main action answers to; the rest are requests.
 ACT_OF = {"yes": "accept", "no": "reject", "none": "inform"}
@@ -339,6 +340,8 @@ def main():
     parser.add_argument("--assemble", required=True)
     parser.add_argument("--feature-dump", required=True)
     parser.add_argument("--poslex")
+    parser.add_argument("--tagger-words", help="Spanish: the tagger's closed word classes (spanish_tagger_db)")
+    parser.add_argument("--tagger-base", help="Spanish: the text-processing database's other object sources")
     parser.add_argument("--ne-base")
     parser.add_argument("--answers", help="the system texts (answers.tsv) for the sentence cache")
     parser.add_argument("--per-template", type=int, default=60)
@@ -360,6 +363,10 @@ def main():
         words = os.path.join(args.work, "qzp_words.txt")
         tagger_words(args.poslex, rows, words)
         options.append("-DQZP_WORDS=" + words)
+    if args.tagger_words:
+        source = os.path.join(args.work, "qzp_es")
+        spanish_tagger_db.write(source, args.tagger_base, spanish_tagger_db.read_words(args.tagger_words), rows)
+        options.append("-DTPDB_SOURCE=" + source)
 
     # A first root whose classifier database has no models yet: enough for the features.
     qze = os.path.join(args.work, "qze.sql")
