@@ -226,6 +226,7 @@ TEST(TrainedTaggingES, FormsOfTheDictionarysStemsTakeTheirTags) {
         // a form both noun and verb: as the corpus says it
         {"llama a mamá", {"llama/VLfin", "a/PREP", "mamá/NC"}},
         {"lee la nota", {"lee/VLfin", "la/ART", "nota/NC"}},
+        {"a ver el tiempo", {"a/PREP", "ver/VLinf", "el/ART", "tiempo/NC"}},  // an infinitive stays one
         // a word no source knows takes the default
         {"twittea", {"twittea/NC"}},
     };

@@ -11,7 +11,8 @@ Tags come from three sources, the first that knows a word winning:
   each form also written without its accents;
 - the training utterances of the corpus: a form that is both a noun and a verb ("llama",
   "casa", "nota") is tagged as the corpus mostly says it, a noun after a determiner or a
-  preposition, a verb elsewhere; a form the corpus does not say is a verb, as a request mostly starts.
+  preposition, a verb after a pronoun; a form the corpus does not say is a verb, as a
+  request mostly starts.
 
 Every other word takes the lexicon's default, NC. A word whose tag the suffix rules of
 the lexicon already give is not listed, which keeps the lexicon to the words it changes.
@@ -40,9 +41,11 @@ SUFFIX_TAGS = (("mente", "ADV"), ("ándo", "VCLIger"), ("éndo", "VCLIger"), ("a
 VERB_CLASS = {"ser": "VS", "estar": "VE", "haber": "VH", "poder": "VM", "querer": "VM", "deber": "VM", "soler": "VM"}
 # Flags of words derived from a stem: adjectives ("-ble"); the others make nouns.
 ADJECTIVE_FLAGS = frozenset("T")
-# The words after which a form that is also a noun is read as the noun ("la nota", "a casa").
+# The words after which a form that is also a noun is read as the noun ("la nota", "a casa"),
+# and those after which it is read as the verb ("me llama", "no funciona").
 NOUN_CONTEXT = frozenset("el la los las un una unos unas mi mis tu tus su sus este esta estos estas ese esa esos esas "
                          "del al otro otra mucha mucho cada a de en para con por sin".split())
+VERB_CONTEXT = frozenset("me te se le les nos no yo tú usted que".split())
 GERUND = ("ando", "iendo", "yendo")
 
 
@@ -119,24 +122,29 @@ def dictionary_tags(dictionary, said):
 
 
 def noun_contexts(rows):
-    """word -> (times after a determiner or preposition, times elsewhere) in the training
-    utterances."""
+    """word -> (times after a determiner or preposition, times after a pronoun, "no" or
+    "que") in the training utterances."""
     counts = collections.defaultdict(lambda: [0, 0])
     for row in rows:
         words = row["text"].split()
-        for i, word in enumerate(words):
-            counts[word][0 if i and words[i - 1] in NOUN_CONTEXT else 1] += 1
+        for before, word in zip(words, words[1:]):
+            if before in NOUN_CONTEXT:
+                counts[word][0] += 1
+            elif before in VERB_CONTEXT:
+                counts[word][1] += 1
     return counts
 
 
 def choose(candidates, context):
-    """One tag of a form's readings: a noun where the corpus mostly says it after a
-    determiner or a preposition, otherwise the verb reading, otherwise the first other one."""
+    """One tag of a form's readings: an infinitive or gerund stays a verb ("a ver", "para
+    apagar"); a finite form is a noun where the corpus says it after a determiner or a
+    preposition ("la nota", "las noticias") at least as often as after a pronoun, "no" or
+    "que", otherwise the verb reading; otherwise the first other one."""
     verbs = [t for t, kind in candidates.items() if kind == "verb"]
     others = [t for t, kind in candidates.items() if kind != "verb"]
-    if verbs and others:
-        after, elsewhere = context
-        return others[0] if after > elsewhere else verbs[0]
+    if verbs and others and not any(t.endswith(("inf", "ger")) for t in verbs):
+        nominal, verbal = context
+        return others[0] if nominal and nominal >= verbal else verbs[0]
     return (verbs or others)[0]
 
 
@@ -147,23 +155,32 @@ def suffix_tag(word):
     return DEFAULT_TAG
 
 
-def lexicon(hand, dictionary, rows):
-    """word -> tag for every word the database must list: the forms of every stem of
-    which the training utterances say a form (a phone's requests use a few thousand
-    stems; all of hunspell-es's forms with their enclitics would be millions of words)."""
+def analyse(hand, dictionary, rows):
+    """(form -> tag, the spellings without accents of no form of their own) of every form of every stem of which the training
+    utterances say a form (a phone's requests use a few thousand stems; all of
+    hunspell-es's forms with their enclitics would be millions of words), each form also
+    without its accents, and the hand-written words."""
     said = {w for row in rows for w in row["text"].split()}
     readings = dictionary_tags(dictionary, said)
     contexts = noun_contexts(rows)
     chosen = {}
     for form, candidates in readings.items():
         chosen[form] = choose(candidates, contexts.get(form, (0, 0)))
-    # The forms written without their accents, where no form is written so.
+    # The forms written without their accents, where no form is written so ("llame" is a
+    # word of its own, not "llamé" misspelt).
+    misspelt = set()
     for form, tag in list(chosen.items()):
         plain = form.translate(spanish_stems.PLAIN_VOWELS)
-        if plain != form and plain not in readings:
+        if plain != form and plain not in readings and plain not in hand:
             chosen.setdefault(plain, tag)
+            misspelt.add(plain)
     chosen.update(hand)
-    return {w: t for w, t in chosen.items() if t != suffix_tag(w) or w in hand}
+    return chosen, misspelt
+
+
+def lexicon(tags, hand):
+    """The words the database must list: those whose tag the suffix rules do not give."""
+    return {w: t for w, t in tags.items() if t != suffix_tag(w) or w in hand}
 
 
 def postags_text(words):
@@ -176,13 +193,15 @@ def postags_text(words):
 
 def write(out, base, hand, rows, dictionary=spanish_stems.DICTIONARY):
     """The database's object sources in out: base's, and the lexicon of the hand-written
-    words, hunspell-es and the training rows; returns the number of words listed."""
-    words = lexicon(hand, dictionary, rows)
+    words, hunspell-es and the training rows; returns the words listed, every known
+    form's tag and the spellings without accents (analyse)."""
+    tags, misspelt = analyse(hand, dictionary, rows)
+    words = lexicon(tags, hand)
     shutil.rmtree(out, ignore_errors=True)
     shutil.copytree(base, out)
     with open(os.path.join(out, "TPOBJ_POSTAGS.DEFAULT.txt"), "w", encoding="utf-8") as f:
         f.write(postags_text(words))
-    return len(words)
+    return words, tags, misspelt
 
 
 def main():
@@ -195,8 +214,8 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     rows = list(corpus.expand(args.corpus, "train", args.per_template))
-    count = write(args.out, args.base, read_words(args.words), rows, args.dictionary)
-    print("spanish tagger lexicon: %d words" % count, file=sys.stderr)
+    words, _, _ = write(args.out, args.base, read_words(args.words), rows, args.dictionary)
+    print("spanish tagger lexicon: %d words" % len(words), file=sys.stderr)
 
 
 if __name__ == "__main__":
