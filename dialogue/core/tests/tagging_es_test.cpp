@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../ne/tests/ne_fixture.h"
@@ -205,6 +206,40 @@ TEST_F(TaggingES, ACutDatabaseLoadsOrFailsButNeverOverruns) {
         }
         EXPECT_EQ(Unload_MVTP(), 1);
     }
+}
+
+// The trained root's database: its lexicon comes from hunspell-es's stems, the closed word
+// classes and the corpus, so forms the placeholder never listed take their own tags.
+TEST(TrainedTaggingES, FormsOfTheDictionarysStemsTakeTheirTags) {
+    ASSERT_EQ(Alloc_Memory(), 1);
+    Set_NLU_Path_Configuration(DIALOGUE_ES_TRAINED_ROOT "/");
+    ASSERT_EQ(Load_MVTP(), 1);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        // an imperative with an enclitic pronoun the dictionary does not list, with and without its accent
+        {"apágame la alarma", {"apágame/VCLIfin", "la/ART", "alarma/NC"}},
+        {"apagame la alarma", {"apagame/VCLIfin", "la/ART", "alarma/NC"}},
+        {"enciéndelo ya", {"enciéndelo/VCLIfin", "ya/ADV"}},
+        {"quiero escuchar música", {"quiero/VMfin", "escuchar/VLinf", "música/NC"}},
+        {"estoy llegando tarde", {"estoy/VEfin", "llegando/VLger", "tarde/ADV"}},
+        {"me llegó un mensaje", {"me/PPC", "llegó/VLfin", "un/ART", "mensaje/NC"}},
+        {"he apagado el wifi", {"he/VHfin", "apagado/VLadj", "el/ART", "wifi/NC"}},
+        // a form both noun and verb: as the corpus says it
+        {"llama a mamá", {"llama/VLfin", "a/PREP", "mamá/NC"}},
+        {"lee la nota", {"lee/VLfin", "la/ART", "nota/NC"}},
+        {"a ver el tiempo", {"a/PREP", "ver/VLinf", "el/ART", "tiempo/NC"}},  // an infinitive stays one
+        // a word no source knows takes the default
+        {"twittea", {"twittea/NC"}},
+    };
+    for (const auto& [text, want] : cases) {
+        NluSentence sentence = {};
+        ASSERT_EQ(POS_Tagging_ES(text.c_str(), &sentence), 1) << text;
+        std::vector<std::string> got;
+        for (int i = 0; i < sentence.pos_word_count; ++i)
+            got.push_back(std::string(sentence.pos_words[i].text) + "/" + sentence.pos_words[i].tag);
+        EXPECT_EQ(got, want) << text;
+    }
+    Unload_MVTP();
+    Free_Memory();
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
+import spanish_stems  # noqa: E402
+import spanish_tagger_db  # noqa: E402
 
 # The dialog act a main action answers to; the rest are requests.
 ACT_OF = {"yes": "accept", "no": "reject", "none": "inform"}
@@ -317,16 +319,52 @@ def feature_lines(args, utterances, count):
     return features
 
 
-def pos_lines(features):
-    """Part-of-speech normalisation lines: each feature word with its most frequent tag."""
+def feature_tags(features):
+    """Each plain feature word (no entity) with the counts of the tags it was given."""
     tags = collections.defaultdict(collections.Counter)
     for fs in features:
         for feature in fs:
             word, _, tag = feature.rpartition("/")
             if word and tag and ":" not in word and "_" not in word:
                 tags[word][tag] += 1
+    return tags
+
+
+def pos_lines(features):
+    """Part-of-speech normalisation lines: each feature word with its most frequent tag."""
     return ["norm_dict_pos.txt\t%s:%s\n" % (word, counts.most_common(1)[0][0])
-            for word, counts in sorted(tags.items())]
+            for word, counts in sorted(feature_tags(features).items())]
+
+
+def spelling_lines(features, tags, misspelt):
+    """Normalisation lines for the forms of the training's stems that no training
+    utterance says but that are a said word written otherwise: with enclitic pronouns
+    ("apágame", "enciéndelo" of "apaga", "enciende") or without its accents ("musica", but
+    "llame" is no "llamé"). Such
+    a form takes the said word's feature, so it reaches what the classifiers learnt
+    instead of no feature at all. Other forms of a stem (persons, tenses, plurals) keep
+    their own: "tienes" is not "tengo", nor "alarmas" "alarma", to the classifiers."""
+    counts = feature_tags(features)
+    said = collections.defaultdict(list)  # by the plain spelling
+    for word in counts:
+        said[word.translate(spanish_stems.PLAIN_VOWELS)].append(word)
+    lines = []
+    for form, tag in sorted(tags.items()):
+        if form in counts:
+            continue
+        clitic = tag.startswith("VCLI")
+        base = spanish_tagger_db.clitic_base(form) if clitic else form
+        if not base or not (clitic or form in misspelt):
+            continue
+        words = [w for w in said.get(base.translate(spanish_stems.PLAIN_VOWELS), ())
+                 if clitic or counts[w].most_common(1)[0][0] == tag]
+        if not words:
+            continue
+        target = max(words, key=lambda w: (sum(counts[w].values()), w))
+        target_tag = counts[target].most_common(1)[0][0]
+        lines.append("norm_dict_pos.txt\t%s:%s\n" % (form, target_tag))
+        lines.append("norm_dict_pattern.txt\t%s/%s:%s\n" % (form, target_tag, target))
+    return lines
 
 
 def main():
@@ -339,6 +377,8 @@ def main():
     parser.add_argument("--assemble", required=True)
     parser.add_argument("--feature-dump", required=True)
     parser.add_argument("--poslex")
+    parser.add_argument("--tagger-words", help="Spanish: the tagger's closed word classes (spanish_tagger_db)")
+    parser.add_argument("--tagger-base", help="Spanish: the text-processing database's other object sources")
     parser.add_argument("--ne-base")
     parser.add_argument("--answers", help="the system texts (answers.tsv) for the sentence cache")
     parser.add_argument("--per-template", type=int, default=60)
@@ -360,6 +400,12 @@ def main():
         words = os.path.join(args.work, "qzp_words.txt")
         tagger_words(args.poslex, rows, words)
         options.append("-DQZP_WORDS=" + words)
+    tagger_forms = None
+    if args.tagger_words:
+        source = os.path.join(args.work, "qzp_es")
+        _, *tagger_forms = spanish_tagger_db.write(source, args.tagger_base,
+                                                   spanish_tagger_db.read_words(args.tagger_words), rows)
+        options.append("-DTPDB_SOURCE=" + source)
 
     # A first root whose classifier database has no models yet: enough for the features.
     qze = os.path.join(args.work, "qze.sql")
@@ -375,6 +421,8 @@ def main():
     # frequent tag, and the features are taken again over a root that holds it.
     with open(lines, "a", encoding="utf-8") as f:
         f.write("".join(pos_lines(features)))
+        if tagger_forms:
+            f.write("".join(spelling_lines(features, *tagger_forms)))
     run(*assemble[:1], *options, "-DQZE_SQL=" + qze, *assemble[1:])
     features = feature_lines(args, utterances, len(rows))
 
