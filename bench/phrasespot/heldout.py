@@ -14,6 +14,7 @@ reports the equal-error rate between those speakers.
 """
 import argparse
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -22,12 +23,34 @@ import time
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "phrasespot", "tools"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "phrasespot", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "speech", "parametric", "tools", "voice_builder"))
+import corpus  # noqa: E402
 import train_spotter as ts  # noqa: E402
 
 CONDITIONS = [("clean", None, None)] + [("%s %d dB" % (k, d), k, d) for k in ("white", "pink", "babble")
                                          for d in (20, 10)]
 KEYPHRASE = {"hello_genie": "hello genie"}
+
+
+def other_speech(count, rng, language):
+    """Sentences of other speech the training never read, for the held-out voices: the
+    held-out half of the licence texts (or of our own sentences) and, in English, where
+    those run out, sentences of Debian's everyday fortune cookies, whose talk no training
+    text has; each sentence once, in an order drawn from rng."""
+    pool = ts.sentences(count, rng, held_out=True, language=language)
+    if language != "english" or count <= len(pool):
+        return pool
+    read = set(corpus.key(s) for s in pool + ts.sentences(10 ** 6, np.random.default_rng(0)) +
+               ts.copyright_sentences(False) + ts.copyright_sentences(True))
+    # In the licence sentences' own form: 4 to 14 words of letters, commas and apostrophes.
+    cookies = sorted(set(" ".join(re.sub(r"[^A-Za-z ,']+", " ", s).split())
+                         for s in corpus.fortune_sentences(corpus.FORTUNES)))
+    cookies = [s for s in cookies if 4 <= len(s.split()) <= 14 and "genie" not in s.lower() and
+               corpus.key(s) not in read]
+    pool += [cookies[i] for i in rng.choice(len(cookies), size=min(count - len(pool), len(cookies)), replace=False)]
+    return [pool[i] for i in rng.permutation(len(pool))]
 
 
 def pocketsphinx(files, keyphrase, threshold):
@@ -169,9 +192,9 @@ def main():
     ap.add_argument("--models")
     ap.add_argument("--language", default="english")
     ap.add_argument("--phrase", default="hello_genie")
-    # 150 sentences a voice are about an hour of other speech, where one false alarm an
+    # 240 sentences a voice are over an hour of other speech, where one false alarm an
     # hour shows.
-    ap.add_argument("--negatives", type=int, default=150)
+    ap.add_argument("--negatives", type=int, default=240)
     ap.add_argument("--conditions", help="the conditions to run, as named in the table (comma-separated)")
     ap.add_argument("--sphinx-thresholds", default="1e-20,1e-30")
     ap.add_argument("--speakers-only", action="store_true", help="only the speaker-verification figure")
@@ -205,16 +228,16 @@ def main():
             for text in texts:
                 ts.synthesise(kind, voice, text, tmp)
                 positives.append(ts.to_samples(tmp))
-        # Other speech: held-out voices speaking sentences the training never used.
-        pool = ts.sentences(len(voices) * args.negatives + 6, np.random.default_rng(101), held_out=True,
-                            language=args.language)
+        # Other speech: held-out voices speaking sentences the training never used, each
+        # sentence once where the texts suffice (the babble's six come last), since a
+        # recording said twice counts its false alarms twice.
+        wanted_texts = len(voices) * args.negatives + 6
+        pool = other_speech(wanted_texts, np.random.default_rng(101), args.language)
         for vi, (kind, voice) in enumerate(voices if not args.context_only else []):
             # A short corpus comes round again in other voices.
             for text in [pool[(vi * args.negatives + k) % len(pool)] for k in range(args.negatives)]:
-                ts.synthesise(kind, voice, text, tmp)
-                x = ts.to_samples(tmp)
-                negatives.append(x)
                 negative_said.append((kind, voice, text))
+        negatives = ts.spoken(negative_said, work)
         # The phrase right after a sentence and right before one, in the same utterance
         # (held-out sentences), clean.
         in_context = {True: [], False: []}
@@ -233,8 +256,10 @@ def main():
             babble.append(ts.to_samples(tmp))
         babble = ts.babble_of(babble)
         neg_seconds = sum(len(x) for x in negatives) / ts.RATE
-        print("%s %s: %d phrases from %d held-out voices; %.1f minutes of other speech" %
-              (args.language, args.phrase, len(positives), len(voices), neg_seconds / 60))
+        repeated = len(negative_said) - len(set(text for _, _, text in negative_said))
+        print("%s %s: %d phrases from %d held-out voices; %.1f minutes of other speech in %d recordings, %d of"
+              " them a text said before" % (args.language, args.phrase, len(positives), len(voices), neg_seconds / 60,
+                                           len(negative_said), repeated))
         print("%-14s %12s %10s %14s %10s" % ("condition", "ours hits", "ours FA/h", "sphinx hits", "sphinx FA/h"))
         total_audio = total_ours = total_sphinx = total_ours_whole = 0.0
         wanted = args.conditions.split(",") if args.conditions else [c[0] for c in CONDITIONS]
