@@ -39,6 +39,8 @@ def sentences_of(text):
             continue
         if re.search(r'--|\.\w|\b[A-Z]\.', s):  # dashes, dotted names and initials
             continue
+        if s.endswith('..'):  # an ellipsis ends no sentence: the front end reads on into the next line
+            continue
         yield s
 
 
