@@ -30,14 +30,15 @@ endif()
 # so how many run at once is bounded by the machine's memory rather than its cores: a
 # parallel build of the data would otherwise be killed by the kernel. Measured peaks: a
 # language database about 10 GB while hunspell's words are expanded (Brazilian
-# Portuguese), a Korean voice of the full recipe about 11 GB with its four workers, one
-# of the ci recipe a few GB. Ninja runs the commands of the pool "training" at most
-# TRAINING_JOBS at a time.
+# Portuguese), a Korean voice of the full recipe about 11 GB with its four workers, an
+# English voice of 800 sentences with its workers about 4 GB, a locale voice of the ci
+# recipe a few GB. Ninja runs the commands of the pool "training" at most TRAINING_JOBS
+# at a time, so one job is counted at the size that lets the largest run beside the others.
 cmake_host_system_information(RESULT host_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
 if(LOCALE_DATA_SIZE STREQUAL "full")
     set(training_job_mb 12000)
 else()
-    set(training_job_mb 5000)
+    set(training_job_mb 7000)
 endif()
 math(EXPR training_jobs_default "${host_memory_mb} / ${training_job_mb}")
 if(training_jobs_default LESS 1)
