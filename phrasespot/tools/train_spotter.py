@@ -15,7 +15,8 @@ spotmodel then writes the net file and the search file.
                    [--language english] [--held-out-list <file>]
 
 The development voices (and the training's voices reading texts it never saw) only choose
-the garbage and entry scores. Voices listed as held out never reach the training; --held-out-list writes them, one "kind voice" a line, for the
+the garbage and entry scores, and, for a phrase fitted more than once (FITS: the same
+speech under other noise, level and network draws), which fit is kept. Voices listed as held out never reach the training; --held-out-list writes them, one "kind voice" a line, for the
 benchmark and the tests.
 """
 import argparse
@@ -86,6 +87,10 @@ CONFUSABLE_A_VOICE = {("english", "qz_mobile"): 4}
 # one, within the same utterance: a synthesiser (espeak-ng) joins them without a pause,
 # in the intonation of running speech, which the phrase said alone never has.
 IN_CONTEXT = {"english"}
+# The main generator's seed; a phrase of FITS is fitted that many times, the further fits
+# with the seeds after it.
+SEED = 11
+FITS = {("english", "hello_genie"): 3}
 # Phrases whose positives have a second noisy copy at 10 dB pink or babble noise, the
 # conditions where the phrase said alone lost most.
 NOISIER = {("english", "hello_genie")}
@@ -295,7 +300,11 @@ def frame_labels(n_samples, span):
     return lab
 
 
-def build_data(args, language, phrase, rng):
+def build_data(args, language, phrase, rng, said=None):
+    """The training's recordings and the phrase's durations, and what the synthesisers
+    said (`said` given: that, and no synthesis). `rng` draws the texts and then every
+    widening, noise and level, so a draw of another generator with the same texts comes
+    from one synthesis."""
     texts = PHRASES[(language, phrase)]
     voices = VOICES[language]["train"]
     if args.size == "ci":
@@ -338,7 +347,9 @@ def build_data(args, language, phrase, rng):
             for job in (sentence, text, joined(sentence, text, after)):
                 jobs.append((kind, voice, job))
                 effects.append([[]])
-    said = iter(spoken(jobs, args.work, effects))
+    if said is None:
+        said = spoken(jobs, args.work, effects)
+    spoken_once, said = said, iter(said)
     for vi, (kind, voice) in enumerate(voices):
         talkers = babble_of(babble)
         for _ in texts:
@@ -379,7 +390,7 @@ def build_data(args, language, phrase, rng):
             x = x * 10 ** (rng.uniform(-12, 0) / 20)
             col.add(x, lab)
             col.add(mix(x, rng.choice([20, 10]), ["white", "pink", "babble"][rng.integers(0, 3)], rng, talkers), lab)
-    return col, durations
+    return col, durations, spoken_once
 
 
 def joined(sentence, text, after):
@@ -441,6 +452,18 @@ def features(args, col):
         xs.append(fr[:n])
         ys.append(lab[:n])
     return np.concatenate(xs).astype(np.float64) / 4096.0, np.concatenate(ys)
+
+
+def fit(args, x, y, rng):
+    """The network of the frames and their targets: (first layer, second layer)."""
+    w1, w2 = train(x, y, 24 if args.size == "ci" else 48, 8 if args.size == "ci" else 15, rng)
+    h = sigmoid(np.hstack([x, np.ones((len(x), 1))]) @ w1.T)
+    o = sigmoid(h @ w2.T)
+    pos = y > 0
+    print("train_spotter: %d frames (%d of the phrase), units right %.1f%%, none-frames below the garbage %.1f%%" %
+          (len(y), pos.sum(), 100 * (o[pos].argmax(axis=1) == y[pos]).mean(),
+           100 * (o[y < 0, 1:].max(axis=1) < 0.37).mean()), file=sys.stderr)
+    return w1, w2
 
 
 def sigmoid(x):
@@ -543,31 +566,41 @@ def main():
             if f.read().strip() == key:
                 write_held_out(args)
                 return
-    rng = np.random.default_rng(11)
-    random.seed(11)
-    col, durations = build_data(args, args.language, args.phrase, rng)
-    x, y = features(args, col)
-    hidden = 24 if args.size == "ci" else 48
-    w1, w2 = train(x, y, hidden, 8 if args.size == "ci" else 15, rng)
-    h = sigmoid(np.hstack([x, np.ones((len(x), 1))]) @ w1.T)
-    o = sigmoid(h @ w2.T)
-    pos = y > 0
-    print("train_spotter: %d frames (%d of the phrase), units right %.1f%%, none-frames below the garbage %.1f%%" %
-          (len(y), pos.sum(), 100 * (o[pos].argmax(axis=1) == y[pos]).mean(),
-           100 * (o[y < 0, 1:].max(axis=1) < 0.37).mean()), file=sys.stderr)
+    rng = np.random.default_rng(SEED)
+    random.seed(SEED)
     spec = os.path.join(args.work, "spec.txt")
 
-    def write_pair(setting, stem):
-        write_spec(spec, args.phrase, w1, w2, durations, *setting)
+    def write_pair(net, setting, stem):
+        write_spec(spec, args.phrase, *net, durations, *setting)
         subprocess.run([os.path.join(args.tools, "spotmodel"), spec, stem + "_net.raw", stem + "_search.raw"],
                        check=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
 
-    setting = tune(args, write_pair, rng, babble_of(col.babble))
-    write_pair(setting, base)
+    # The first fit draws on `rng` throughout, the development set after it; each further
+    # one has a generator of its own for its noise, levels and network, over the first
+    # one's synthesis.
+    draws = [rng] + [np.random.default_rng(SEED + k) for k in range(1, FITS.get((args.language, args.phrase), 1))]
+    nets, said, dev = [], None, None
+    for k, draw in enumerate(draws):
+        col, durations, said = build_data(args, args.language, args.phrase, draw, said)
+        x, y = features(args, col)
+        for path, _ in col.items:
+            os.remove(path)
+            os.remove(path + ".feat")
+        nets.append(fit(args, x, y, draw))
+        del x, y
+        if dev is None:
+            dev = development_set(args, rng, babble_of(col.babble))
+    # Another draw of the same recipe can move the noisy rows by a third: the fit that
+    # hits most development phrases is kept (the first of equals).
+    tuned = [tune(args, lambda setting, stem: write_pair(net, setting, stem), dev) for net in nets]
+    best = max(range(len(nets)), key=lambda k: (tuned[k][1], -k))
+    if len(nets) > 1:
+        print("train_spotter: development hits of the fits %s; fit %d kept" %
+              (" ".join("%d" % t[1] for t in tuned), best + 1), file=sys.stderr)
+    write_pair(nets[best], tuned[best][0], base)
+    for f in dev[0] + dev[1]:
+        os.remove(f)
     write_held_out(args)
-    for path, _ in col.items:
-        os.remove(path)
-        os.remove(path + ".feat")
     with open(stamp, "w") as f:
         f.write(key + "\n")
 
@@ -659,7 +692,7 @@ def development_set(args, rng, babble):
     return files_p, files_n, sum(len(x) for x in other) / RATE
 
 
-def tune(args, write_pair, rng, babble):
+def tune(args, write_pair, dev):
     """The garbage score and entry score that hit most of the development phrases with no
     more reports in the development hour of other speech than one an hour (none in less
     than an hour); ties go to the stricter entry, then
@@ -669,8 +702,9 @@ def tune(args, write_pair, rng, babble):
     Either score made looser only adds reports, so the other speech runs whole under the
     loosest pair alone: the other pairs run only the recordings that one reported in, and
     the pair chosen runs the whole hour again to make sure (a recording it reports in
-    joins the few, and the choice is made again)."""
-    files_p, files_n, seconds = development_set(args, rng, babble)
+    joins the few, and the choice is made again). `dev` is the development set; the
+    scores chosen come back with their hits."""
+    files_p, files_n, seconds = dev
     dev = os.path.dirname(files_p[0])
     stem = os.path.join(dev, "candidate")
     grid = [(b, i) for b in range(len(BASE)) for i in range(len(GARBAGE))]  # strictest first
@@ -708,10 +742,10 @@ def tune(args, write_pair, rng, babble):
         print("train_spotter: entry %d: hits (false alarms) by garbage score %s" %
               (BASE[b], " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(b, i)], fa[(b, i)]) for i in range(len(GARBAGE)))),
               file=sys.stderr)
-    for f in files_p + files_n + [stem + "_net.raw", stem + "_search.raw"]:
+    for f in (stem + "_net.raw", stem + "_search.raw"):
         if os.path.exists(f):
             os.remove(f)
-    return GARBAGE[chosen[1]], BASE[chosen[0]]
+    return (GARBAGE[chosen[1]], BASE[chosen[0]]), hits[chosen]
 
 
 def input_hash(args):
