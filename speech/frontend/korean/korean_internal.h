@@ -8,6 +8,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "speech/frontend_korean.h"
+
 namespace kor {
 
 constexpr size_t kLetterWork = 512;   // Johab work string of the letter conversions
@@ -73,7 +75,9 @@ inline int Append(char* out, int n, const char* s, int limit) {
 }
 
 // A tag bigram of the tagged corpus and how often it was seen (generated with the
-// widened morpheme list, tools/build_korean_lexicon.py); InitTranProb scores from them.
+// widened morpheme list, tools/build_korean_lexicon.py); the transition scores are
+// trained from them at build time (tools/kr_tranprob_writer.cpp) into kTrainedTranProb,
+// which InitTranProb copies.
 struct TagBigram {
     const char* left;
     const char* right;
@@ -81,5 +85,6 @@ struct TagBigram {
 };
 extern const TagBigram kTagBigrams[];
 extern const int kTagBigramCount;
+extern const int32_t kTrainedTranProb[KOR_TAGS][KOR_TAGS];
 
 }  // namespace kor

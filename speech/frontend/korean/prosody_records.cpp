@@ -1,7 +1,9 @@
 // Korean sentence structure and syllable prosody records: the sentence as intonation
 // phrases of eojeols of syllables, then one record per syllable with its phone codes,
 // type, positions and the context and class of each of its phones.
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -98,12 +100,16 @@ void get_left_right_morph(int phrase, int eojeolInPhrase, stTTSVar* state, int e
 }
 
 void GetSentenceInfo(stTTSVar* state) {
-    std::memset(&Sent, 0, sizeof Sent);
     int eojeols = state->nWordCnt;
     if (eojeols > TTS_MAX_WORDS) eojeols = TTS_MAX_WORDS;
     int phrases = 0;
     for (int k = 0; k < eojeols; ++k) phrases += state->astKorEojeol[k].nBreak >= 3;
     if (phrases > KOR_SENT_PHRASES) phrases = KOR_SENT_PHRASES;
+    // Only phrase records below the count of the sentence before were ever written since
+    // the record was last all zero, so the clear ends at the larger of the two counts: the
+    // whole record (190 KB) is cleared as before, without touching every page of it.
+    int written = Sent.cPhraseCnt < 0 ? KOR_SENT_PHRASES : std::min<int>(Sent.cPhraseCnt, KOR_SENT_PHRASES);
+    std::memset(&Sent, 0, offsetof(KorSent, astPhrase) + sizeof(KorSentPhrase) * std::max(written, phrases));
     Sent.cPhraseCnt = static_cast<int8_t>(phrases);
 
     // Eojeols beyond a phrase's twelve, syllables beyond an eojeol's fifteen and phrases

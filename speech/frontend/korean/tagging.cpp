@@ -1,8 +1,9 @@
 // Korean tagging driver: the sentence prepared for the analyser, then analysed, pronounced
 // and copied into the engine state as eojeol records and word records.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <type_traits>
 
 #include "korean_internal.h"
 #include "speech/frontend_korean.h"
@@ -43,6 +44,20 @@ void AsOneAdverb(stKorEojeol& e) {
     CopyCut(e.aszMorph[0], sizeof e.aszMorph[0], e.szText, sizeof e.szText);
     copyPosMap(e.aszPos[0], "ad");
     e.nMorphCnt = 1;
+}
+
+struct Freed {
+    void operator()(void* p) const { std::free(p); }
+};
+
+// A zeroed record, as value-initialisation gives it. The analysis records are large
+// (about 450 KB together) and a sentence writes a small part of them: calloc takes them
+// from pages the kernel zeroes only where the analysis writes, where a clear would touch
+// (and fault in) every page of them on every sentence.
+template <typename T>
+std::unique_ptr<T, Freed> Zeroed() {
+    static_assert(std::is_trivially_default_constructible_v<T> && std::is_trivially_destructible_v<T>);
+    return std::unique_ptr<T, Freed>(static_cast<T*>(std::calloc(1, sizeof(T))));
 }
 
 }  // namespace
@@ -171,8 +186,8 @@ void GetTagsFromTA(stTTSVar* state, const stKorTextAnalysis* result) {
 }
 
 int GetPosTagging(char* text, stTTSVar* state) {
-    std::unique_ptr<stKorMA> ma(new (std::nothrow) stKorMA());
-    std::unique_ptr<stKorTextAnalysis> ta(new (std::nothrow) stKorTextAnalysis());
+    auto ma = Zeroed<stKorMA>();
+    auto ta = Zeroed<stKorTextAnalysis>();
     if (!ma || !ta) {
         state->nWordCnt = 0;
         return 0;

@@ -1,4 +1,5 @@
-// The Korean tag set with its frequencies and in-word connection table, the named tag
+// The Korean tag set's in-word connection table (its names and frequencies are in
+// tag_names.cpp), the named tag
 // codes the analyser tests, the open classes of unknown words, and the fixed-point
 // logarithm every score is made of.
 #include <cstring>
@@ -6,16 +7,6 @@
 #include "speech/frontend_korean.h"
 
 extern "C" {
-
-
-// Morphemes of each tag in the training data, in tag-code order.
-const int32_t tagfreq[KOR_TAGS] = {
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
-    54562, 28361, 3172, 12755, 3844, 4750, 837, 684, 79, 1719, 14475,
-    4755, 48, 4365, 1835, 62, 48, 163, 6199, 9, 2, 1000,
-    21, 5873, 8584, 5490, 18, 11059, 3484, 5975, 2892, 1568, 9322,
-    3760, 12186, 1368, 4369, 6780, 5996, 8070, 1317, 320, 0, 1,
-};
 
 // '1' when a morpheme of the column's tag may follow one of the row's tag in a word.
 const char tranTable[KOR_TAGS][KOR_TAGS + 1] = {

@@ -99,6 +99,23 @@ TEST_F(KoreanProsodyRecords, PhrasesCloseAtBreaksAndRecordsStayInBounds) {
     EXPECT_EQ(Sent.astPhrase[0].astEojeol[0].cSylCnt, 15);
 }
 
+// A sentence after a longer one leaves the records byte for byte as it leaves them alone:
+// nothing of the longer one's later phrases stays behind.
+TEST_F(KoreanProsodyRecords, ASentenceKeepsNothingOfALongerOneBefore) {
+    const std::vector<std::pair<const char*, int>> shorter = {{"가나", 3}, {"다", 2}, {"라", 4}};
+    auto bytes = [] {
+        const auto* p = reinterpret_cast<const unsigned char*>(&Sent);
+        return std::vector<unsigned char>(p, p + sizeof Sent);
+    };
+    std::memset(static_cast<void*>(&Sent), 0, sizeof Sent);
+    Sentence(shorter);
+    const std::vector<unsigned char> alone = bytes();
+    Sentence(std::vector<std::pair<const char*, int>>(TTS_MAX_WORDS, {"가나다", 3}));
+    ASSERT_EQ(Sent.cPhraseCnt, TTS_MAX_WORDS);
+    Sentence(shorter);
+    EXPECT_TRUE(bytes() == alone);
+}
+
 // The older break features over the same records: jamo and count per word, the mark that
 // ends it, its POS numbers, its break level and its place in the intonation phrase.
 TEST_F(KoreanProsodyRecords, BreakFeaturesPerWord) {
