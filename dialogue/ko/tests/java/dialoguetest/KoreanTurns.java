@@ -202,7 +202,12 @@ public class KoreanTurns {
                 // a web search is one when a word asks for the web beside the query
                 {"오늘 환율 검색해줘", "12001", "web_contents"}, {"축구 결과 찾아봐", "12001", "web_contents"},
                 // the confirmation rules keep requests said in words no training turn has whole
-                {"셀카 찍어줘", "1501", ""}, {"할머니께 문자 남겨 드려", "1083", "vc_contact"}};
+                {"셀카 찍어줘", "1501", ""}, {"할머니께 문자 남겨 드려", "1083", "vc_contact"},
+                // the remote control, contacts, a reply, the stopwatch; a memo's delete reaches the
+                // app as the memo list it deletes from
+                {"티비 소리 좀 줄여줘", "24006", ""}, {"에어컨 온도 내려줘", "25004", ""},
+                {"엄마 전화번호 알려줘", "1024", "vc_contact"}, {"엄마한테 답장 보내줘", "1084", "vc_contact"},
+                {"스톱워치 시작해줘", "1601", ""}, {"메모 지워줘", "1044", ""}};
         for (String[] r : requests) {
             expectEq(0, turn(-1, NONE, r[0]), r[0]);
             expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
