@@ -19,7 +19,7 @@ import java.util.List;
  */
 public class KoTurns {
     static final Charset CP949 = Charset.forName("x-windows-949");
-    static final int DOMAIN_CHAT = 3, DOMAIN_YESNO = 16, YES = 11001, RUN = 5, CANCEL = 7;
+    static final int DOMAIN_UNKNOWN = 1, DOMAIN_CHAT = 3, DOMAIN_YESNO = 16, YES = 11001, RUN = 5, CANCEL = 7;
 
     static byte[] b(String s) { return s.getBytes(CP949); }
 
@@ -110,7 +110,8 @@ public class KoTurns {
                 // An answer keeps the waiting call: a yes runs it, a no or cancel drops it.
                 boolean okIntent = domain == DOMAIN_CHAT ? gotDomain == DOMAIN_CHAT
                                    : domain == DOMAIN_YESNO ? NativeInterface.nativeGetSystemAction() == (action == YES ? RUN : CANCEL)
-                                   : gotAction == action || gotAction == answer;
+                                   // An action left in the domain "unknown" is one the app is not given.
+                                   : gotDomain != DOMAIN_UNKNOWN && (gotAction == action || gotAction == answer);
                 boolean okFull = okIntent;
                 for (int i = 5; okFull && i < f.length; ++i) {
                     String[] e = f[i].split("=", 3);

@@ -18,11 +18,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../
 import corpus  # noqa: E402
 
 # What the task manager makes of an understood action before the app sees it: news is
-# read as a web search in the news category, the call log opens its application.
+# read as a web search in the news category, the call log opens its application, and a
+# delete is the list it deletes from (the alarms' off, the memo and schedule searches).
 TASK_ANSWER = {"news_search_news": "web_search", "news_search_category": "web_search",
-               "vc_call_history_search": "vc_apps_run"}
+               "vc_call_history_search": "vc_apps_run", "vc_alarm_delete": "vc_alarm_off",
+               "vc_memo_delete": "vc_memo_search", "vc_schedule_delete": "vc_schedule_search"}
 DOMAINS = {"unknown": 1, "websearch": 2, "chatting": 3, "mobile": 4, "weather": 5, "news": 6,
-           "direction": 13, "local": 9, "music": 14, "yesno": 16}
+           "direction": 13, "local": 9, "music": 14, "yesno": 16, "pelkortv": 27, "pelkorac": 28}
 
 
 def action_ids(rows_file):

@@ -12,8 +12,9 @@
 #if defined(DIALOG_BUILD_ES)
 #include "svm_rules_es.inc"
 #elif !defined(DIALOG_BUILD_EN)
-// The Korean build's rules come with its pack; until then no action has a record.
-const RejectRule reject_rule_table[REJECT_RULE_SLOTS] = {};
+// The Korean build's confirmation rules are learnt from its corpus at build time
+// (rule_lists.py, CP949 words); it has no change rules, so a rejected action is unknown.
+#include "reject_rules_ko.inc"
 const ChangeRule main_action_change_table[CHANGE_RULE_SLOTS] = {};
 #endif
 // The English build's tables are the English pack's (dialogue/en/action_rules.cpp).

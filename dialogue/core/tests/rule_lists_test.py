@@ -101,4 +101,52 @@ try:
     raise AssertionError("no depth limit")
 except corpus.CorpusError:
     pass
+
+# Korean: the candidates are stems inside the words a turn says outside its entities, so
+# one stem confirms every ending and spacing; the endings most actions' requests share are
+# fillers; the table is written in CP949.
+KOREAN = """
+= contact
+엄마
+김철수
+
+= app
+카메라
+
+> sms.one mobile vc_sms_write
+{contact:vc_contact}(에게|한테) 문자 (보내줘|보내 주세요)
+> sms.two mobile vc_sms_write
+{contact:vc_contact}(께|에게) 문자를 남겨 (줘|주세요)
+> sms.held mobile vc_sms_write held
+{contact:vc_contact}(께|에게) 쪽지 (보내줘|보내 주세요)
+> call.one mobile vc_call_dial
+{contact:vc_contact}(에게|한테) 전화 (해줘|해 주세요)
+> call.two mobile vc_call_dial
+{contact:vc_contact}(에게|한테) 전화를 걸어 (줘|주세요)
+> apps.one mobile vc_apps_run
+{app:vc_apps} (열어줘|실행해줘|실행해 주세요)
+> alarm.one mobile vc_alarm_add
+알람 (맞춰줘|맞춰 주세요|해줘)
+"""
+with tempfile.TemporaryDirectory() as folder:
+    with open(os.path.join(folder, "sample.txt"), "w", encoding="utf-8") as f:
+        f.write(KOREAN)
+    rows = list(corpus.expand(folder, "train", 20))
+    lists = rule_lists.learn(rows, "ko", common=rule_lists.common_words(folder, "ko"))
+    ids = {"vc_sms_write": 1083, "vc_call_dial": 1011, "vc_apps_run": 1501, "vc_alarm_add": 1001}
+    path = os.path.join(folder, "rules.inc")
+    rule_lists.write(path, "ko", rule_lists.table("ko", lists, ids), "sample")
+    with open(path, encoding="ascii") as f:
+        written = f.read()
+accept = {action: words[2] for action, words in lists.items()}
+assert "문자" in accept["vc_sms_write"] and "vc_contact" in accept["vc_sms_write"], accept["vc_sms_write"]
+assert "전화" in accept["vc_call_dial"] and "실행" in accept["vc_apps_run"], accept
+every = set().union(*accept.values())
+assert not {"엄마", "김철수", "카메라"} & every, every           # entity words confirm nothing
+assert not {"쪽지"} & every, every                              # held-out templates unread
+assert not {"주세", "세요", "주세요"} & every, every             # the endings of every request
+assert not any(a != b and a in b for a in accept["vc_sms_write"] for b in accept["vc_sms_write"]), \
+    accept["vc_sms_write"]                                      # a piece holding a listed one adds nothing
+assert len(rule_lists.SLOTS["ko"]) == 66 and 25009 in rule_lists.SLOTS["ko"]
+assert '"\\271\\256\\300\\332"' in written, written          # 문자 as its CP949 bytes
 print("rule lists: ok")

@@ -25,7 +25,7 @@ without a template, and the records the layer's design gives in full, keep their
 The pattern-flag tables (flags) are written from the same corpora: each row an anchored
 expression of one training template's phrasing.
 
-usage: rule_lists.py --actions main_action_rows.inc --out FILE.inc rules --lang es|en --corpus DIR
+usage: rule_lists.py --actions main_action_rows.inc --out FILE.inc rules --lang es|en|ko --corpus DIR
        rule_lists.py --actions main_action_rows.inc --out FILE.inc flags --en-corpus DIR --ko-corpus DIR
 """
 import argparse
@@ -54,6 +54,10 @@ SLOTS = {
            1301, 1302, 1074, 1073, 1072, 1071, 1044, 1043, 1042, 1041, 1031, 1024, 1023, 1022, 1021,
            1004, 1005, 1006, 1003, 1002, 1001, 1011],
 }
+# The Korean build's records: the Spanish build's actions that its table carries (it has no
+# 1015 to 1018, 1086 to 1089, 1704, 1705), and its own air conditioner temperature.
+SLOTS["ko"] = [a for a in SLOTS["es"] if a not in {1015, 1016, 1017, 1018, 1086, 1087, 1088, 1089, 1704, 1705}]
+SLOTS["ko"].insert(SLOTS["ko"].index(25008) + 1, 25009)
 # (include, pattern, accept, exception) given by the design; "fixed" ones are not extended.
 GIVEN = {
     "es": {
@@ -74,15 +78,25 @@ GIVEN = {
                ["cannot"]),
     },
 }
-FIXED = {"es": {1016}, "en": {24001, 25003, 1012, 1092, 1014, 1001}}
-WORDS = {"es": 50, "en": 60}   # entries of a list
+GIVEN["ko"] = {}
+FIXED = {"es": {1016}, "en": {24001, 25003, 1012, 1092, 1014, 1001}, "ko": set()}
+WORDS = {"es": 50, "en": 60, "ko": 50}   # entries of a list
 WORD_BYTES = 19                # a word and its NUL fill 20 bytes
 # A candidate must be likelier in its group's turns than in a turn drawn at random.
 LIFT = 1.0
 # The accented vowels the Spanish check folds (ñ and ü stay).
 ACCENTS = str.maketrans("áéíóúÁÉÍÓÚ", "aeiouaeiou")
 COMMON_SHARE = 4               # a filler list used by more than a quarter of the actions
+# A candidate is said by this many templates of its group. A Korean template's pieces are
+# stems its many endings and spacings share, so one template's stem is taken: over folds of
+# the training templates that kept half again as many right turns and dropped nearly as
+# many wrong ones as two.
+MIN_TEMPLATES = {"es": 2, "en": 2, "ko": 1}
 MIN_LENGTH = 3                 # shorter words are inside too many others without spaces
+# Korean words carry their particles and endings ("문자를", "보내줘", "보내 주세요"), so the
+# candidates are the pieces of two to four syllables of what a turn says outside its
+# entities: a stem confirms every ending and spacing.
+SYLLABLES = (2, 4)
 
 
 def fold(text, lang):
@@ -97,11 +111,36 @@ class Turn:
     def __init__(self, row, lang):
         self.template, self.action = row["id"], row["action"]
         self.text = fold(row["text"], lang)
-        self.words = {fold(w, lang) for w in row["text"].split()}
+        self.words = pieces(row) if lang == "ko" else {fold(w, lang) for w in row["text"].split()}
         self.types = {e["type"] for e in row["entities"]}
 
     def holds(self, word):
         return word in self.types if "_" in word else word in self.text
+
+
+def hangul(c):
+    return "\uac00" <= c <= "\ud7a3"
+
+
+def pieces(row):
+    """A Korean turn's candidate words: the runs of two to four syllables inside its words,
+    outside its entities (a contact's name confirms nothing), and its Latin words ("on")."""
+    text = row["text"]
+    inside = [False] * len(text)
+    for e in row["entities"]:
+        for i in range(e["start"], min(len(text), e["start"] + len(e["text"]))):
+            inside[i] = True
+    runs, run = [], ""
+    for c, masked in zip(text, inside):
+        if masked or not hangul(c):
+            runs.append(run)
+            run = ""
+        else:
+            run += c
+    runs.append(run)
+    words = {r[i:i + n] for r in runs for n in range(SYLLABLES[0], SYLLABLES[1] + 1) for i in range(len(r) - n + 1)}
+    words |= {fold(w, "ko") for w in re.findall(r"[A-Za-z]{2,}", "".join(c if not m else " " for c, m in zip(text, inside)))}
+    return words
 
 
 def common_words(folder, lang):
@@ -117,7 +156,9 @@ def common_words(folder, lang):
     words = set()
     for name, used in users.items():
         if len(used) * COMMON_SHARE > len(actions):
-            words.update(fold(w, lang) for text, _ in fillers.get(name, []) for w in text.split())
+            for text, _ in fillers.get(name, []):
+                words.update(pieces({"text": text, "entities": []}) if lang == "ko"
+                             else (fold(w, lang) for w in text.split()))
     return words
 
 
@@ -135,13 +176,22 @@ def learn(rows, lang, common=frozenset(), lift=LIFT):
     for t in turns:
         by_action[t.action].append(t)
         by_group[group[t.action]].append(t)
+    if lang == "ko":
+        # The endings and particles of every request ("해줘", "주세요", "에게") are Korean's
+        # fillers: a piece that the turns of more than a quarter of the actions say.
+        said_by = collections.defaultdict(set)
+        for t in turns:
+            for w in t.words:
+                said_by[w].add(t.action)
+        common = set(common) | {w for w, a in said_by.items() if len(a) * COMMON_SHARE > len(by_action)}
     # Candidates: words (and entity types) said by two or more templates of a group.
     support = collections.defaultdict(lambda: collections.defaultdict(set))
     for t in turns:
         for w in t.words | t.types:
-            if ("_" in w or len(w) >= MIN_LENGTH) and len(w.encode()) <= WORD_BYTES and w not in common:
+            if ("_" in w or len(w) >= MIN_LENGTH or lang == "ko") and len(w.encode(CODES[lang])) <= WORD_BYTES \
+                    and w not in common:
                 support[group[t.action]][w].add(t.template)
-    candidates = {g: {w for w, s in words.items() if len(s) >= min(2, len({t.template for t in by_group[g]}))}
+    candidates = {g: {w for w, s in words.items() if len(s) >= min(MIN_TEMPLATES[lang], len({t.template for t in by_group[g]}))}
                   for g, words in support.items()}
     every = set().union(*candidates.values()) if candidates else set()
     holders = {w: [t for t in turns if t.holds(w)] for w in every}
@@ -167,7 +217,12 @@ def learn(rows, lang, common=frozenset(), lift=LIFT):
             left = {i for i in left if not own[i].holds(word)}
         said = sorted((-sum(1 for t in own if t.holds(w)), -sum(1 for t in kin if t.holds(w)), w)
                       for w in pool if w not in accept)
-        accept += [w for _, _, w in said[:WORDS[lang] - len(accept)]]
+        for _, _, w in said:
+            if len(accept) >= WORDS[lang]:
+                break
+            # A Korean piece that holds a listed one confirms nothing more.
+            if lang != "ko" or not any(a in w for a in accept):
+                accept.append(w)
         lists[action] = ([], [], accept, [])
     return lists
 
@@ -211,7 +266,19 @@ def kin_lists(name, lists, lang):
     return ([], [], words[:WORDS[lang]], [])
 
 
-def quote(word):
+CODES = {"es": "utf-8", "en": "ascii", "ko": "cp949"}
+
+
+def literal(data):
+    """A C string literal of the bytes: those past ASCII (CP949 for Korean) as octal
+    escapes, and a "?" after a "?" too (a trigraph)."""
+    return '"%s"' % "".join(chr(b) if 32 <= b < 127 and b not in (34, 92) and not (b == 63 and data[i - 1:i] == b"?")
+                            else "\\%03o" % b for i, b in enumerate(data))
+
+
+def quote(word, lang="es"):
+    if lang == "ko":
+        return literal(word.encode(CODES[lang]))
     return '"%s"' % word.replace("\\", "\\\\").replace('"', '\\"')
 
 
@@ -219,7 +286,7 @@ def write(path, lang, records, source):
     lines = ["// Generated by rule_lists.py from %s; edit the corpus, not this file." % source,
              "const RejectRule reject_rule_table[REJECT_RULE_SLOTS] = {"]
     for record in records:
-        lists = ", ".join("{%s}" % ", ".join(quote(w) for w in words) for words in record[1:])
+        lists = ", ".join("{%s}" % ", ".join(quote(w, lang) for w in words) for words in record[1:])
         lines.append("    {%d, %s}," % (record[0], lists))
     lines.append("};")
     replace_if_changed(path, "\n".join(lines) + "\n")
@@ -324,20 +391,13 @@ def flag_rows(folder, lang, action_ids):
     return rows
 
 
-CODES = {"en": "ascii", "ko": "cp949"}
-
-
 def write_flags(path, tables):
     """The two pattern-flag tables; the Korean expressions as CP949 bytes."""
     lines = ["// Generated by rule_lists.py from the English and Korean corpora; edit the corpora."]
     for name, lang, rows in tables:
         lines.append("const VopalPattern %s[] = {" % name)
         for action, flag, text in rows:
-            data = text.encode(CODES[lang])
-            # Octal escapes for the bytes past ASCII, and for a "?" after a "?" (a trigraph).
-            literal = "".join(chr(b) if 32 <= b < 127 and b not in (34, 92) and not (b == 63 and data[i - 1:i] == b"?")
-                              else "\\%03o" % b for i, b in enumerate(data))
-            lines.append('    {%d, %d, "%s"},' % (action, flag, literal))
+            lines.append('    {%d, %d, %s},' % (action, flag, literal(text.encode(CODES[lang]))))
         lines.append("    {0, 0, \"\"},")
         lines.append("};")
     replace_if_changed(path, "\n".join(lines) + "\n")

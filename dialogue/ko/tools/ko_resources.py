@@ -46,6 +46,11 @@ def lists(args):
                 name, _, kind = match.group(1).partition(":")
                 if kind != "-":
                     types.setdefault(kind or name, set()).add(name)
+    # The clue words the classification looks for ("clue_web": words that ask for the web)
+    # are lists of their own, which no template needs to mark.
+    for name in fillers:
+        if name.startswith("clue_"):
+            types.setdefault(name, set()).add(name)
     with open(os.path.join(args.out, "corpus_dict.txt"), "w", encoding="utf-8") as d, \
          open(os.path.join(args.out, "corpus_annot.txt"), "w", encoding="utf-8") as a:
         d.write("# The entity words of the utterance corpus's filler lists.\n")

@@ -121,6 +121,16 @@ TEST(KoFeatures, PatternFlagReadsTheTokenTextsRunTogether) {
     strcpy(s.pos_words[3].text, "보내줘");
     EXPECT_EQ(Check_Vopal_Flag_KOR(&s), 1);
     EXPECT_STREQ(s.pattern_text, "엄마에게문자보내줘");
+
+    // A contact search of the corpus ("{contact} 전화번호 알려줘"), and not a call's words.
+    s.main_action = 1024;
+    s.pos_word_count = 3;
+    strcpy(s.pos_words[1].text, "전화번호");
+    strcpy(s.pos_words[2].text, "알려줘");
+    EXPECT_EQ(Check_Vopal_Flag_KOR(&s), 1);
+    strcpy(s.pos_words[1].text, "에게");
+    strcpy(s.pos_words[2].text, "전화해줘");
+    EXPECT_EQ(Check_Vopal_Flag_KOR(&s), 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ public class KoreanTurns {
 
     static final String[] MOM = {"엄마"};
     static final String[] NONE = {};
+    static final int DOMAIN_UNKNOWN = 1;
 
     static int index(String name) {
         for (int i = 0; i < NativeInterface.nativeGetNENum(); ++i) {
@@ -197,11 +198,29 @@ public class KoreanTurns {
                 {"근처 주유소 어디 있어", "6001", "lc_poi"}, {"삼분 타이머 설정해줘", "1091", ""},
                 {"내일 일정 뭐 있어", "1074", "dt_day"}, {"알람 꺼 줘", "1006", ""},
                 // news reaches the app as a web search in the news category
-                {"경제 뉴스 보여줘", "12001", "web_category"}, {"다음 곡으로 넘겨줘", "13006", ""}};
+                {"경제 뉴스 보여줘", "12001", "web_category"}, {"다음 곡으로 넘겨줘", "13006", ""},
+                // a web search is one when a word asks for the web beside the query
+                {"오늘 환율 검색해줘", "12001", "web_contents"}, {"축구 결과 찾아봐", "12001", "web_contents"},
+                // the confirmation rules keep requests said in words no training turn has whole
+                {"셀카 찍어줘", "1501", ""}, {"할머니께 문자 남겨 드려", "1083", "vc_contact"},
+                // the remote control, contacts, a reply, the stopwatch; a memo's delete reaches the
+                // app as the memo list it deletes from
+                {"티비 소리 좀 줄여줘", "24006", ""}, {"에어컨 온도 내려줘", "25004", ""},
+                {"엄마 전화번호 알려줘", "1024", "vc_contact"}, {"엄마한테 답장 보내줘", "1084", "vc_contact"},
+                {"스톱워치 시작해줘", "1601", ""}, {"메모 지워줘", "1044", ""}};
         for (String[] r : requests) {
             expectEq(0, turn(-1, NONE, r[0]), r[0]);
             expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
+            expect(NativeInterface.nativeGetDomain() != DOMAIN_UNKNOWN, r[0] + " is understood");
             if (!r[2].isEmpty()) expect(index(r[2]) >= 0, r[0] + " carries " + r[2] + ": " + neNames());
+            NativeInterface.nativeBackupSentence();
+            NativeInterface.nativeDialogInitialize();
+        }
+        // Fillers alone ask for nothing: no rule confirms the classifiers' guess.
+        for (String filler : new String[] {"음 저기 그", "아 진짜 모르겠다", "저기요 좀", "어 음 잠깐만"}) {
+            expectEq(0, turn(-1, NONE, filler), filler);
+            expectEq(DOMAIN_UNKNOWN, NativeInterface.nativeGetDomain(),
+                     filler + ": " + NativeInterface.nativeGetMainAction());
             NativeInterface.nativeBackupSentence();
             NativeInterface.nativeDialogInitialize();
         }
