@@ -1,47 +1,19 @@
 // Integer elementary functions of the parametric engine. The exponential is one table
 // read on a grid that coarsens with |x|, the logarithm a table with linear interpolation,
-// the reciprocal a table seed with two Newton steps; the tables come from their rules at
-// load time so that no generated data sits in the sources.
+// the reciprocal a table seed with two Newton steps. The tables are written from their
+// rules (fixed_point_rules.h) when the engine is built: no generated data sits in the
+// sources, and none is computed when the library is loaded.
 #include "fixed_point.h"
 
 #include <bit>
 #include <climits>
-#include <cmath>
 
 extern "C" {
 
 const int8_t FP_EXP_MTAB[17] = {0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5};
-int32_t FP_EXP_TAB[FP_EXP_SEGMENTS * FP_EXP_SEGMENT_SIZE];
-int32_t LogTabel[LOG_TABLE_SIZE];
-uint16_t FP_LN_TAB[FP_LN_TABLE_SIZE];
+#include "fixed_point_tables.inc"
 const uint16_t FP_RECI_TAB[8] = {32768, 29127, 26214, 23831, 21845, 20164, 18724, 17476};
 int32_t Global_seed = 1;
-
-}  // extern "C"
-
-namespace {
-
-struct TableBuilder {
-    TableBuilder() {
-        for (int k = 0; k < FP_EXP_SEGMENTS; ++k)
-            for (int j = -2048; j < 2048; ++j) {
-                // Single precision, as the table was made; entries past 2^31 - 1 saturate.
-                float x = static_cast<float>(j) * static_cast<float>(1 << (k + 5)) / 65536.0f;
-                float v = std::exp(x) * 65536.0f;
-                FP_EXP_TAB[k * FP_EXP_SEGMENT_SIZE + j + 2048] =
-                    v >= 2147483647.0f ? INT32_MAX : static_cast<int32_t>(v);
-            }
-        for (int i = 0; i < LOG_TABLE_SIZE; ++i)
-            LogTabel[i] = static_cast<int32_t>(std::log((i + 1) / 4096.0) * 4096.0);
-        for (int k = 0; k < FP_LN_TABLE_SIZE; ++k)
-            FP_LN_TAB[k] = static_cast<uint16_t>(std::floor(std::log(k + 1.0) * 8192.0));
-    }
-};
-const TableBuilder s_tables;
-
-}  // namespace
-
-extern "C" {
 
 int32_t TTS_FixedExp(int32_t x) {
     // The segments end at 16.0; beyond it the value only grows (or vanishes).

@@ -1,7 +1,7 @@
 // The parametric engine's integer arithmetic: Q16 exponential, logarithm, product,
 // reciprocal, division and square roots, and the engine's 15-bit random generator.
 // Parameter generation, the excitation and the synthesis filter call them per frame and
-// per sample; the tables are filled once when the library is loaded.
+// per sample; the tables are constant data written when the engine is built.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,9 @@ enum {
 };
 
 extern const int8_t FP_EXP_MTAB[17];                                   // segment by |x| >> 16
-extern int32_t FP_EXP_TAB[FP_EXP_SEGMENTS * FP_EXP_SEGMENT_SIZE];      // exp on the segment grids, Q16
-extern int32_t LogTabel[LOG_TABLE_SIZE];                               // ln((i+1)/4096), Q12
-extern uint16_t FP_LN_TAB[FP_LN_TABLE_SIZE];                           // ln(k+1), Q13
+extern const int32_t FP_EXP_TAB[FP_EXP_SEGMENTS * FP_EXP_SEGMENT_SIZE];      // exp on the segment grids, Q16
+extern const int32_t LogTabel[LOG_TABLE_SIZE];                               // ln((i+1)/4096), Q12
+extern const uint16_t FP_LN_TAB[FP_LN_TABLE_SIZE];                           // ln(k+1), Q13
 extern const uint16_t FP_RECI_TAB[8];                                  // reciprocal seeds
 extern int32_t Global_seed;  // shared by randnumb and the excitation noise; 1 at load
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fixed_point.h"
+#include "fixed_point_rules.h"
 
 namespace {
 
@@ -21,6 +22,17 @@ TEST(FixedPointTest, TablesHoldTheirTellingEntries) {
     const uint16_t ln[] = {0, 5678, 8999, 11356, 13184};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(FP_LN_TAB[k], ln[k]) << k;
     EXPECT_EQ(FP_LN_TAB[255], 45426);
+}
+
+// The tables are written at build time; every entry must be what its rule gives here.
+TEST(FixedPointTest, BuiltTablesHoldTheirRulesEveryEntry) {
+    using namespace nven_fixed_point;
+    int wrong = 0;
+    for (int k = 0; k < FP_EXP_SEGMENTS; ++k)
+        for (int j = -2048; j < 2048; ++j) wrong += FP_EXP_TAB[k * FP_EXP_SEGMENT_SIZE + j + 2048] != ExpEntry(k, j);
+    for (int i = 0; i < LOG_TABLE_SIZE; ++i) wrong += LogTabel[i] != LogEntry(i);
+    for (int k = 0; k < FP_LN_TABLE_SIZE; ++k) wrong += FP_LN_TAB[k] != LnEntry(k);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(FixedPointTest, EdgeValues) {

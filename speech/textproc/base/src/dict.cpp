@@ -302,7 +302,9 @@ MVTP_dict *MVTP_dict_new_empty(int n) {
     return d;
 }
 
-int MVTP_dict_add_entry(MVTP_dict *d, const char *key, int len) {
+namespace {
+
+int AddEntry(MVTP_dict *d, const char *key, int len, bool copy) {
     if (d == nullptr || d->mode != 1 || key == nullptr || len <= 0) return 0;
     int scale = d->stride != 0 ? d->stride : 1;
     // Room for one more key first, so that a key the table takes always gets its place.
@@ -315,13 +317,19 @@ int MVTP_dict_add_entry(MVTP_dict *d, const char *key, int len) {
         d->keycap += kKeyGrowth;
     }
     int added = 0;
-    const MVTP_hashentry *e = MVTP_hash_find_or_insert(d->hash, key, len, d->count + 1, &added);
+    const MVTP_hashentry *e = copy ? MVTP_hash_find_or_insert(d->hash, key, len, d->count + 1, &added)
+                                   : MVTP_hash_find_or_insert_kept(d->hash, key, len, d->count + 1, &added);
     if (e == nullptr) return 0;
     if (!added) return e->value * scale;
     d->keys[d->count++] = e->key;
     d->keybytes += len + 1;
     return d->count * scale;
 }
+
+}  // namespace
+
+int MVTP_dict_add_entry(MVTP_dict *d, const char *key, int len) { return AddEntry(d, key, len, true); }
+int MVTP_dict_add_kept(MVTP_dict *d, const char *key, int len) { return AddEntry(d, key, len, false); }
 
 int MVTP_dict_lookup_word(const MVTP_dict *d, const char *key, int len) {
     if (d == nullptr || key == nullptr || len <= 0) return 0;

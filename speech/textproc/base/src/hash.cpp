@@ -23,11 +23,13 @@ MVTP_hashentry **Find(const MVTP_hash *h, const char *key, int len) {
 constexpr size_t kFirstBlock = 512;
 constexpr size_t kLargestBlock = 256 * 1024;
 
-// Room for an entry and its key copy from the table's blocks; a lexicon makes hundreds of
-// thousands, and an allocation each cost more to make and free than the rest of its load.
+// Room for an entry and its key copy (none for len -1) from the table's blocks; a lexicon
+// makes hundreds of thousands, and an allocation each cost more to make and free than the
+// rest of its load.
 MVTP_hashentry *NewEntry(MVTP_hash *h, int len) {
     const size_t align = alignof(MVTP_hashentry);
-    const size_t bytes = (sizeof(MVTP_hashentry) + static_cast<size_t>(len) + 1 + align - 1) & ~(align - 1);
+    const size_t key = len < 0 ? 0 : static_cast<size_t>(len) + 1;
+    const size_t bytes = (sizeof(MVTP_hashentry) + key + align - 1) & ~(align - 1);
     if (bytes > h->room) {
         const size_t head = (sizeof(void *) + align - 1) & ~(align - 1);
         // About as much again as the entries so far take, so a table of n entries has
@@ -99,25 +101,41 @@ MVTP_hashentry *MVTP_hash_match(const MVTP_hash *h, const char *key, int len) {
     return *Find(h, key, len);
 }
 
-MVTP_hashentry *MVTP_hash_find_or_insert(MVTP_hash *h, const char *key, int len, int value, int *added) {
+namespace {
+
+MVTP_hashentry *FindOrInsert(MVTP_hash *h, const char *key, int len, int value, int *added, bool copy) {
     if (added != nullptr) *added = 0;
     if (h == nullptr || key == nullptr || len < 0) return nullptr;
     MVTP_hashentry **link = Find(h, key, len);
     if (*link != nullptr) return *link;
     if (!h->owns) return nullptr;
-    MVTP_hashentry *e = NewEntry(h, len);
+    MVTP_hashentry *e = NewEntry(h, copy ? len : -1);
     if (e == nullptr) return nullptr;
-    char *copy = reinterpret_cast<char *>(e + 1);
-    MVTP_memcpy(copy, key, static_cast<size_t>(len));
-    copy[len] = '\0';
+    if (copy) {
+        char *own = reinterpret_cast<char *>(e + 1);
+        MVTP_memcpy(own, key, static_cast<size_t>(len));
+        own[len] = '\0';
+        e->key = own;
+    } else {
+        e->key = const_cast<char *>(key);
+    }
     e->next = nullptr;
-    e->key = copy;
     e->len = len;
     e->value = value;
     *link = e;
     h->count++;
     if (added != nullptr) *added = 1;
     return e;
+}
+
+}  // namespace
+
+MVTP_hashentry *MVTP_hash_find_or_insert(MVTP_hash *h, const char *key, int len, int value, int *added) {
+    return FindOrInsert(h, key, len, value, added, true);
+}
+
+MVTP_hashentry *MVTP_hash_find_or_insert_kept(MVTP_hash *h, const char *key, int len, int value, int *added) {
+    return FindOrInsert(h, key, len, value, added, false);
 }
 
 char *MVTP_hash_insert_uniq(MVTP_hash *h, const char *key, int len, int value) {

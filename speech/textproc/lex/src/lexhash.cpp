@@ -63,11 +63,13 @@ char *WordEnd(char *w, const char *lend) {
 }
 
 // Reads the text's word lines: the words into the dictionary in the order they first come,
-// then one block for every word's list and the pointers to its entries, in read order.
+// then one block for every word's list and the pointers to its entries, in read order. Each
+// word is ended in place and the dictionary keeps it there: a copy of every word was a
+// fresh page for every hundred or so words of a load that every request makes.
 bool ReadLines(MVTP_lexhash *h, char *text, int len, int lines) {
     struct Line {
         int32_t number;
-        char *entry;
+        int32_t entry;  // offset in the text
     };
     auto *read = static_cast<Line *>(MVTP_malloc(sizeof(Line) * static_cast<size_t>(lines)));
     if (!read) return false;
@@ -84,8 +86,9 @@ bool ReadLines(MVTP_lexhash *h, char *text, int len, int lines) {
             // The entry is everything after the one separator that ends the word.
             char *entry = we + 1;
             if (entry < lend && we > w) {
-                int number = MVTP_dict_add_entry(h->words, w, static_cast<int>(we - w));
-                if (number > 0) read[n++] = {number, entry};
+                *we = '\0';
+                int number = MVTP_dict_add_kept(h->words, w, static_cast<int>(we - w));
+                if (number > 0) read[n++] = {number, static_cast<int32_t>(entry - text)};
                 else ok = false;
             }
         }
@@ -115,7 +118,8 @@ bool ReadLines(MVTP_lexhash *h, char *text, int len, int lines) {
     }
     for (int k = 0; k < n && ok; ++k) {
         MVTP_array &list = h->read[read[k].number - 1];
-        std::memcpy(list.data + sizeof(char *) * static_cast<size_t>(list.count++), &read[k].entry, sizeof(char *));
+        char *entry = text + read[k].entry;
+        std::memcpy(list.data + sizeof(char *) * static_cast<size_t>(list.count++), &entry, sizeof(char *));
     }
     MVTP_free(read);
     return ok;

@@ -270,6 +270,12 @@ TEST(LexiconManager, EntriesAddedToAReadLexiconJoinTheWordsItRead) {
     };
     for (const Case &k : cases)
         EXPECT_STREQ(MVTP_lexhash_lookup(h, k.word, k.variant), k.want) << k.word << " " << (k.variant ? k.variant : "");
+    // The words as the dictionary keeps them (those read stay in the text), each ended
+    // where the word ends.
+    std::vector<std::string> words;
+    for (int k = 1; k <= MVTP_dict_size(h->words); ++k) words.emplace_back(MVTP_dict_lookup_index(h->words, k));
+    EXPECT_EQ(words, (std::vector<std::string>{"ka", "ki", "ke", "ko"}));
+    EXPECT_EQ(MVTP_dict_lookup_word(h->words, "ke", 2), 3);
     MVTP_lexmgr *m = MVTP_lexmgr_new();
     MVTP_lexmgr_insert(m, "h", MVTP_LEX_HASH_OWN, h, -1);
     MVTP_lex_release(h, MVTP_LEX_HASH_OWN);

@@ -6,6 +6,7 @@
 #include "released.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -65,6 +66,7 @@ Obj *HandOut(MVTP_toxring &ring, int limit, NewFn make, DeleteFn drop) {
         ring.full_n = 0;
     }
     Obj *result = static_cast<Obj *>(MVTP_voidparray_idx(ring.objects, ring.cursor));
+    ring.settled = std::max(ring.settled, ring.cursor + 1);
     int next = NextFree<Obj>(ring, n);
     if (next >= 0) {
         ring.cursor = next;
@@ -78,6 +80,7 @@ Obj *HandOut(MVTP_toxring &ring, int limit, NewFn make, DeleteFn drop) {
     Obj *fresh = n < limit ? make() : nullptr;
     if (fresh && MVTP_voidparray_add(ring.objects, fresh)) {
         ring.cursor = n;
+        ring.settled = n + 1;  // a new object is not yet as a clear leaves it
     } else {
         drop(fresh);
         ring.cursor = n;  // parked: the result is in use from now on
@@ -97,13 +100,14 @@ bool FillRing(MVTP_toxring &ring, int n, NewFn make, DeleteFn drop) {
             drop(o);
             return false;
         }
+        ring.settled = i + 1;
     }
     return true;
 }
 
 template <typename Obj, typename Fn>
-void EachObject(MVTP_toxring &ring, Fn fn) {
-    for (int i = 0; ring.objects && i < MVTP_voidparray_sz(ring.objects); ++i)
+void EachObject(MVTP_toxring &ring, Fn fn, int upto = INT32_MAX) {
+    for (int i = 0; ring.objects && i < std::min(upto, MVTP_voidparray_sz(ring.objects)); ++i)
         fn(static_cast<Obj *>(MVTP_voidparray_idx(ring.objects, i)));
 }
 
@@ -188,12 +192,16 @@ MVTP_toxtag *MVTP_toxpool_tag(MVTP_toxpool *p) { return p ? HandOut<MVTP_toxtag>
 
 int MVTP_toxpool_clear(MVTP_toxpool *p) {
     if (!p) return 0;
-    EachObject<MVTP_toxspurt>(p->spurts, MVTP_toxspurt_clear);
-    EachObject<MVTP_toxtoken>(p->tokens, MVTP_toxtoken_clear);
-    EachObject<MVTP_toxtag>(p->tags, MVTP_toxtag_clear);
+    // Only what was handed out or made since the last clear: a pool holds hundreds of
+    // objects, a sentence uses a few, and the pipeline clears it at every reset. An object
+    // nobody took is still as the clear left it, so clearing it again changes nothing.
+    EachObject<MVTP_toxspurt>(p->spurts, MVTP_toxspurt_clear, p->spurts.settled);
+    EachObject<MVTP_toxtoken>(p->tokens, MVTP_toxtoken_clear, p->tokens.settled);
+    EachObject<MVTP_toxtag>(p->tags, MVTP_toxtag_clear, p->tags.settled);
     for (MVTP_toxring *r : {&p->spurts, &p->tokens, &p->tags}) {
         r->cursor = 0;
         r->full_n = 0;
+        r->settled = 0;
     }
     return 1;
 }

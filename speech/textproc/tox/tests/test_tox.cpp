@@ -94,6 +94,43 @@ TEST_F(Tox, PoolHandsOutFreeObjectsAndGrowsByOneWhenAllAreInUse) {
     MVTP_toxpool_delete(empty);
 }
 
+// A clear leaves every object as new, over rounds that use fewer objects than the last,
+// more than the pool holds (so it grows), and objects released and handed out again.
+TEST(ToxPool, EveryObjectIsAsNewAfterEachClear) {
+    MVTP_toxpool *pool = MVTP_toxpool_new(2, 3, 4);
+    auto check = [&](int round) {
+        for (int i = 0; i < MVTP_voidparray_sz(pool->tokens.objects); ++i) {
+            auto *t = static_cast<MVTP_toxtoken *>(MVTP_voidparray_idx(pool->tokens.objects, i));
+            EXPECT_EQ(t->parent, nullptr) << round << " token " << i;
+            EXPECT_STREQ(MVTP_toxtoken_get(t), "") << round << " token " << i;
+            EXPECT_EQ(MVTP_toxtoken_notags(t), 0) << round << " token " << i;
+        }
+        for (int i = 0; i < MVTP_voidparray_sz(pool->tags.objects); ++i)
+            EXPECT_EQ(static_cast<MVTP_toxtag *>(MVTP_voidparray_idx(pool->tags.objects, i))->parent, nullptr)
+                << round << " tag " << i;
+        for (int i = 0; i < MVTP_voidparray_sz(pool->spurts.objects); ++i) {
+            auto *s = static_cast<MVTP_toxspurt *>(MVTP_voidparray_idx(pool->spurts.objects, i));
+            EXPECT_EQ(s->parent, nullptr) << round << " spurt " << i;
+            EXPECT_EQ(MVTP_voidparray_sz(s->tokens), 0) << round << " spurt " << i;
+        }
+    };
+    for (int round = 0; int used : {7, 1, 0, 5, 9, 2}) {
+        MVTP_toxspurt *s = MVTP_toxpool_spurt(pool);
+        MVTP_toxspurt_setparent(s, pool);
+        for (int k = 0; k < used; ++k) {
+            MVTP_toxtoken *t = MVTP_toxpool_token(pool);
+            t->parent = pool;
+            MVTP_toxtoken_set(t, "w", -1);
+            AddTag(pool, t, "lex", MVTP_TAG_CLOSED, {{"src", "a"}});
+            MVTP_toxspurt_add(s, t);
+            if (k == 1) MVTP_toxtoken_clear(t);  // released: the next one reuses it
+        }
+        MVTP_toxpool_clear(pool);
+        check(round++);
+    }
+    MVTP_toxpool_delete(pool);
+}
+
 TEST_F(Tox, TagLookupsRemovalAndReplacement) {
     MVTP_toxtoken *t = Token("word");
     AddTag(pool, t, "mark", MVTP_TAG_CLOSED, {{"name", "1_2_3_4"}});

@@ -154,6 +154,9 @@ char *MVTP_hash_insert_uniq(MVTP_hash *h, const char *key, int len, int value); 
 int MVTP_hash_insert_uniq_const(MVTP_hash *h, MVTP_hashentry *entry);
 // The key's entry; an owning table without one makes it with value and sets *added.
 MVTP_hashentry *MVTP_hash_find_or_insert(MVTP_hash *h, const char *key, int len, int value, int *added);
+// The same without a copy: a new entry points at the caller's key, which must be
+// NUL-terminated and outlive the table.
+MVTP_hashentry *MVTP_hash_find_or_insert_kept(MVTP_hash *h, const char *key, int len, int value, int *added);
 void MVTP_hash_delete(MVTP_hash *h);
 // The library's string hash (len <= 0: NUL-terminated key); also the compact
 // dictionary's bucket function.

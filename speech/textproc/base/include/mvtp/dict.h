@@ -59,6 +59,8 @@ struct MVTP_dict {
 
 MVTP_dict *MVTP_dict_new_empty(int n);
 int MVTP_dict_add_entry(MVTP_dict *d, const char *key, int len);
+// The same for a NUL-terminated key that outlives the dictionary: it is kept, not copied.
+int MVTP_dict_add_kept(MVTP_dict *d, const char *key, int len);
 int MVTP_dict_lookup_word(const MVTP_dict *d, const char *key, int len);
 const char *MVTP_dict_lookup_index(const MVTP_dict *d, int k);
 int MVTP_dict_size(const MVTP_dict *d);

@@ -60,6 +60,9 @@ struct MVTP_toxring {
     int32_t full_n;
     int32_t full_except;
     uint32_t full_released;
+    // Objects from this index on are as a clear leaves them: none has been handed out, nor
+    // made, since the pool was last cleared.
+    int32_t settled;
 };
 
 // A ring grows up to this many objects; past it a request gets null, so no text can use up
