@@ -451,7 +451,8 @@ inline int64_t SecondStageOut(const Acc* acc, T* q, int64_t y) {
 #pragma GCC unroll 4
     for (int sec = 0; sec < 4; ++sec) q[sec + 1] = Sat32(acc[sec] >> 16);
     const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
-    q[0] = Sat32((y + u1 - u2 + u3 - u4 + u5) >> 6);
+    // Grouped so that the sums of the last sample's lines, all made at once, meet early.
+    q[0] = Sat32(((y + u5) + (u1 + u3) - (u2 + u4)) >> 6);
     return y + 2 * (u1 + u3 + u5);
 }
 
@@ -573,6 +574,22 @@ struct Chains {
         _mm_cvttss_si32(_mm_min_ss(_mm_max_ss(sample, _mm_set_ss(-32768.0f)), _mm_set_ss(32767.0f))));
 }
 
+// The first positions of sections 0 to 3, each plus lift, with section 0's, the last made,
+// put in last.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PackStarts(const int64_t* start, __m256i lift) {
+    const __m256i rest = _mm256_add_epi64(_mm256_set_epi64x(start[3], start[2], start[1], 0), lift);
+    return _mm256_blend_epi32(rest, _mm256_castsi128_si256(_mm_cvtsi64_si128(start[0] + (INT64_C(1) << 32))), 0x03);
+}
+
+// The next sample's line starts from the q values and the starts held; returns those of
+// sections 0 to 3 as the lanes hold them.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i NextStarts(const int64_t* q, int64_t* start, int64_t aa,
+                                                                      int64_t a1, __m256i lift) {
+#pragma GCC unroll 5
+    for (int sec = 0; sec < kSections; ++sec) start[sec] = LineStart(q[sec], start[sec], aa, a1);
+    return PackStarts(start, lift);
+}
+
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load(const int64_t (*lane)[4]) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(*lane));
 }
@@ -611,7 +628,12 @@ template <const Constants& k>
     int64_t start[kSections];
 #pragma GCC unroll 5
     for (int sec = 0; sec < kSections; ++sec) start[sec] = lines[kSections * (off + 1) + sec];
-    __m256i start4 = _mm256_add_epi64(Load4(lines + kSections * (off + 1)), lift);
+    // Each sample's line starts are formed at the end of the sample before, from the q
+    // values just made: carried to the next turn of the loop they went through memory,
+    // on the way from one sample's sums to the next sample's chains.
+    __m256i held4 = _mm256_add_epi64(Load4(lines + kSections * (off + 1)), lift);
+    int64_t held_4 = start[4];
+    __m256i start4 = NextStarts(q, start, aa, a1, lift);
     // The coefficients, widened so that one load serves the scalar product and the lanes'
     // broadcast, step together after each sample; the array runs on past m for the last
     // group.
@@ -628,12 +650,10 @@ template <const Constants& k>
         int32_t* row = lines + kSections * off;
         int64_t(*lane)[4] = lanes + off;
         // e[2] of the slid lines is what e[1] held.
-        __m256i e = start4;
-        int64_t e4 = start[4];
+        __m256i e = held4;
+        int64_t e4 = held_4;
 #pragma GCC unroll 5
-        for (int sec = 0; sec < kSections; ++sec)
-            row[kSections + sec] = static_cast<int32_t>(start[sec] = LineStart(q[sec], start[sec], aa, a1));
-        start4 = _mm256_add_epi64(_mm256_set_epi64x(start[3], start[2], start[1], start[0]), lift);
+        for (int sec = 0; sec < kSections; ++sec) row[kSections + sec] = static_cast<int32_t>(start[sec]);
         chains.before = start4, chains.sum = _mm256_setzero_si256();
         chains.before4 = start[4], chains.sum4 = 0;
         // Two positions a turn, so that the values of the sample before pass from one
@@ -661,6 +681,8 @@ template <const Constants& k>
         y = SecondStageOut(acc, q, y);
         out[n] = ClampedPcm(y);
         b1 += step[1];
+        held4 = start4, held_4 = start[4];
+        start4 = NextStarts(q, start, aa, a1, lift);
     }
 #pragma GCC unroll 5
     for (int i = 0; i < 5; ++i)
