@@ -451,7 +451,8 @@ inline int64_t SecondStageOut(const Acc* acc, T* q, int64_t y) {
 #pragma GCC unroll 4
     for (int sec = 0; sec < 4; ++sec) q[sec + 1] = Sat32(acc[sec] >> 16);
     const int64_t u1 = Pade(q[1], 1), u2 = Pade(q[2], 2), u3 = Pade(q[3], 3), u4 = Pade(q[4], 4);
-    q[0] = Sat32((y + u1 - u2 + u3 - u4 + u5) >> 6);
+    // Grouped so that the sums of the last sample's lines, all made at once, meet early.
+    q[0] = Sat32(((y + u5) + (u1 + u3) - (u2 + u4)) >> 6);
     return y + 2 * (u1 + u3 + u5);
 }
 
@@ -528,98 +529,174 @@ bool NarrowFrame(const int32_t* coef, const int32_t* inc, int m, int n) {
     return _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
 
+// The five sections' line chains of one sample, position by position.
+template <int64_t kAlpha>
+struct Chains {
+    __m256i before, sum;  // the four lanes
+    int64_t before4;      // section 4
+    uint64_t sum4;        // wraps only in a frame that is run again
+    __m256i out_of_range = _mm256_setzero_si256();
+    uint64_t out_of_range4 = 0;
+    int64_t half4 = INT64_C(1) << 31;
+
+    [[gnu::target("avx2"), gnu::always_inline]] Chains() {
+        // Held in a register, not formed again at each step.
+        asm("" : "+r"(half4));
+    }
+    // Position j from e = e[j] and next = e[j + 1] of the sample before; lane and at are
+    // the position's values in the lanes and in the state, cj its coefficient.
+    [[gnu::target("avx2"), gnu::always_inline]] void Step(__m256i e, __m256i next, int64_t e4, int64_t next4,
+                                                               int64_t (*lane)[4], int32_t* at, const int64_t* cj) {
+        const __m256i va = _mm256_set1_epi64x(kAlpha), half = _mm256_set1_epi64x(INT64_C(1) << 31);
+        const __m256i ahead = _mm256_add_epi64(_mm256_slli_epi64(e, 16), _mm256_mul_epi32(next, va));
+        const __m256i v = _mm256_srli_epi64(_mm256_sub_epi64(ahead, _mm256_mul_epi32(before, va)), 16);
+        // The scalar section's shift is arithmetic and needs no bias.
+        const int64_t v4 = (e4 * 65536 + next4 * kAlpha - before4 * kAlpha) >> 16;
+        out_of_range = _mm256_or_si256(out_of_range, _mm256_sub_epi64(v, half));
+        out_of_range4 |= static_cast<uint64_t>(v4 + half4);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(*lane), v);
+        at[4] = static_cast<int32_t>(v4);
+        const __m256i c4 = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cj)));
+        sum = _mm256_add_epi64(sum, _mm256_mul_epi32(v, c4));
+        sum4 += static_cast<uint64_t>(v4 * *cj);
+        before = v, before4 = v4;
+    }
+    [[gnu::target("avx2"), gnu::always_inline]] bool InRange() const {
+        return _mm256_testz_si256(_mm256_srli_epi64(out_of_range, 32), _mm256_srli_epi64(out_of_range, 32)) &&
+               (out_of_range4 >> 32) == 0;
+    }
+};
+
+// Pcm with the clamp before the truncation and no branch: the same 16 bits.
+[[gnu::target("avx2"), gnu::always_inline]] inline int16_t ClampedPcm(int64_t y) {
+    const __m128 sample = _mm_set_ss(static_cast<float>(y) * (1.0f / 65536.0f));
+    return static_cast<int16_t>(
+        _mm_cvttss_si32(_mm_min_ss(_mm_max_ss(sample, _mm_set_ss(-32768.0f)), _mm_set_ss(32767.0f))));
+}
+
+// The first positions of sections 0 to 3, each plus lift, with section 0's, the last made,
+// put in last.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PackStarts(const int64_t* start, __m256i lift) {
+    const __m256i rest = _mm256_add_epi64(_mm256_set_epi64x(start[3], start[2], start[1], 0), lift);
+    return _mm256_blend_epi32(rest, _mm256_castsi128_si256(_mm_cvtsi64_si128(start[0] + (INT64_C(1) << 32))), 0x03);
+}
+
+// The next sample's line starts from the q values and the starts held; returns those of
+// sections 0 to 3 as the lanes hold them.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i NextStarts(const int64_t* q, int64_t* start, int64_t aa,
+                                                                      int64_t a1, __m256i lift) {
+#pragma GCC unroll 5
+    for (int sec = 0; sec < kSections; ++sec) start[sec] = LineStart(q[sec], start[sec], aa, a1);
+    return PackStarts(start, lift);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load(const int64_t (*lane)[4]) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(*lane));
+}
+
 // A narrow frame with the lines of sections 0 to 3 in the four 64-bit lanes of an AVX2
-// register and section 4 beside them. Both stages' state, the lines' first positions and
-// the coefficients stay in registers and local arrays through the frame and go back to
-// the state at its end: passed through the state array, each sample waited on its own
-// stores. The line values are not saturated: the difference of two line values times
-// alpha is formed as two products (exact, as each value fits 32 bits), shifted through a
-// bias that makes it positive; a value that leaves 32 bits is noted and false returned,
-// and the caller then runs the frame again the exact way. Only the multiply, one
-// subtraction, the shift and one addition lie on each line's chain.
-[[gnu::target("avx2"), gnu::flatten]] bool VectorFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int32_t* coef,
-                                                        const int32_t* inc, int32_t* s, int m, int16_t* out) {
-    const Constants& k = Rate();
-    const int64_t aa = k.aa, a1 = k.a1, alpha = k.alpha;
-    const int frame = k.n;
+// register and section 4 beside them. Both stages' state, the lines' first positions, the
+// coefficients and the four lanes' lines stay in registers and local arrays through the
+// frame and go back to the state at its end: passed through the state array, each sample
+// waited on its own stores. The lanes hold each line value plus 2^32, so that the value
+// shifted up by 16 bits carries a bias of 2^48 that makes any sum of it and a difference
+// of two values times alpha positive; the logical shift down then gives the new value
+// plus 2^32 exactly, and the low 32 bits, all that the products read, are the value. Only
+// the multiply, one subtraction and the shift lie on each line's chain; what the sample
+// before left is formed ahead. A value that leaves 32 bits is noted and false returned,
+// and the caller then runs the frame again the exact way.
+// The rate's constants are the template's, so that the multiplies take them as immediates.
+template <const Constants& k>
+[[gnu::target("avx2"), gnu::flatten]] bool VectorFrame(const int32_t* exc, int64_t gain, int32_t gain_step,
+                                                             int32_t* coef, const int32_t* inc, int32_t* s, int m,
+                                                             int16_t* out) {
+    constexpr int64_t aa = k.aa, a1 = k.a1;
+    constexpr int frame = k.n;
     int64_t p[5], d[6], q[5];
 #pragma GCC unroll 5
     for (int i = 0; i < 5; ++i) p[i] = s[i], d[i + 1] = s[7 + i], q[i] = s[12 + i];
     int off = s[kOffset];
+    const int first_off = off;
     int32_t* lines = s + kStateHead;
+    // Section 4 stays in the state; the four lanes' positions the frame reads first come in.
+    constexpr int64_t kLift = INT64_C(1) << 32;
+    const __m256i lift = _mm256_set1_epi64x(kLift);
+    alignas(32) int64_t lanes[110 + kNarrowOrder + 2][4];
+    for (int at = off + 1; at <= off + m; ++at)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[at]), _mm256_add_epi64(Load4(lines + kSections * at), lift));
     // The lines' first positions as the row before the first slide holds them.
     int64_t start[kSections];
 #pragma GCC unroll 5
     for (int sec = 0; sec < kSections; ++sec) start[sec] = lines[kSections * (off + 1) + sec];
-    __m256i start4 = Load4(lines + kSections * (off + 1));
-    // The coefficients step together, eight at a time, after each sample; the arrays run
-    // on past m for the last group.
-    alignas(32) int32_t c[kNarrowOrder + 9], step[kNarrowOrder + 9] = {};
+    // Each sample's line starts are formed at the end of the sample before, from the q
+    // values just made: carried to the next turn of the loop they went through memory,
+    // on the way from one sample's sums to the next sample's chains.
+    __m256i held4 = _mm256_add_epi64(Load4(lines + kSections * (off + 1)), lift);
+    int64_t held_4 = start[4];
+    __m256i start4 = NextStarts(q, start, aa, a1, lift);
+    // The coefficients, widened so that one load serves the scalar product and the lanes'
+    // broadcast, step together after each sample; the array runs on past m for the last
+    // group.
+    alignas(32) int64_t c[kNarrowOrder + 5] = {}, step[kNarrowOrder + 5] = {};
     for (int j = 0; j <= m; ++j) c[j] = coef[j], step[j] = inc[j];
     int64_t b1 = coef[1];
 
-    constexpr int64_t kBias = INT64_C(1) << 48;  // beyond any |next - before| x alpha
-    const __m256i va = _mm256_set1_epi64x(alpha), bias = _mm256_set1_epi64x(kBias);
-    const __m256i half = _mm256_set1_epi64x(INT64_C(1) << 31);
-    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    __m256i out_of_range = _mm256_setzero_si256();
-    uint64_t out_of_range4 = 0;
+    Chains<k.alpha> chains;
     for (int n = 0; n < frame; ++n) {
         const int64_t x = Input(exc[n], gain, gain_step);
         int64_t y = FirstStage(x, b1, p, d, aa, a1);
 
         --off;
         int32_t* row = lines + kSections * off;
+        int64_t(*lane)[4] = lanes + off;
         // e[2] of the slid lines is what e[1] held.
-        __m256i e = start4;
-        int64_t e4 = start[4];
+        __m256i e = held4;
+        int64_t e4 = held_4;
 #pragma GCC unroll 5
-        for (int sec = 0; sec < kSections; ++sec)
-            row[kSections + sec] = static_cast<int32_t>(start[sec] = LineStart(q[sec], start[sec], aa, a1));
-        start4 = _mm256_set_epi64x(start[3], start[2], start[1], start[0]);
-        __m256i before = start4, sum = _mm256_setzero_si256();
-        int64_t before4 = start[4];
-        uint64_t sum4 = 0;  // wraps only in a frame that is run again
-        for (int j = 2; j <= m; ++j) {
-            int32_t* at = row + kSections * j;
-            // e[j] and e[j + 1] are still the values of the sample before.
-            const __m256i next = Load4(at + kSections);
-            const int64_t next4 = at[kSections + 4];
-            // The shift leaves each new value 2^32 too high, which its low 32 bits, all that
-            // the products, the store and the next position read of it, do not show.
-            const __m256i shifted = _mm256_srli_epi64(
-                _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(next, va), bias), _mm256_mul_epi32(before, va)), 16);
-            const __m256i v = _mm256_add_epi64(shifted, e);
-            const int64_t v4 = e4 + ((next4 * alpha - before4 * alpha) >> 16);
-            out_of_range = _mm256_or_si256(out_of_range, _mm256_sub_epi64(v, half));
-            out_of_range4 |= static_cast<uint64_t>(v4 + (INT64_C(1) << 31));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low)));
-            at[4] = static_cast<int32_t>(v4);
-            sum = _mm256_add_epi64(sum, _mm256_mul_epi32(v, _mm256_set1_epi32(c[j])));
-            sum4 += static_cast<uint64_t>(v4 * c[j]);
-            before = v, before4 = v4;
-            e = next, e4 = next4;
+        for (int sec = 0; sec < kSections; ++sec) row[kSections + sec] = static_cast<int32_t>(start[sec]);
+        chains.before = start4, chains.sum = _mm256_setzero_si256();
+        chains.before4 = start[4], chains.sum4 = 0;
+        // Two positions a turn, so that the values of the sample before pass from one
+        // position to the next without copies.
+        int64_t(*lane_j)[4] = lane + 2;
+        int32_t* at = row + 2 * kSections;
+        const int64_t* cj = c + 2;
+        for (const int64_t* const c_end = c + m - 1; cj <= c_end; cj += 2, lane_j += 2, at += 2 * kSections) {
+            const __m256i next = Load(lane_j + 1), after = Load(lane_j + 2);
+            const int64_t next4 = at[kSections + 4], after4 = at[2 * kSections + 4];
+            chains.Step(e, next, e4, next4, lane_j, at, cj);
+            chains.Step(next, after, next4, after4, lane_j + 1, at + kSections, cj + 1);
+            e = after, e4 = after4;
         }
+        if (cj == c + m) chains.Step(e, Load(lane_j + 1), e4, at[kSections + 4], lane_j, at, cj);
         // Each coefficient steps once the sample has used it.
-        for (int j = 0; j <= m; j += 8) {
+        for (int j = 0; j <= m; j += 4) {
             const __m256i now = _mm256_load_si256(reinterpret_cast<const __m256i*>(c + j));
             const __m256i by = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + j));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(c + j), _mm256_add_epi32(now, by));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(c + j), _mm256_add_epi64(now, by));
         }
         alignas(32) int64_t acc[kSections];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(acc), sum);
-        acc[4] = static_cast<int64_t>(sum4);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(acc), chains.sum);
+        acc[4] = static_cast<int64_t>(chains.sum4);
         y = SecondStageOut(acc, q, y);
-        out[n] = Pcm(y);
+        out[n] = ClampedPcm(y);
         b1 += step[1];
+        held4 = start4, held_4 = start[4];
+        start4 = NextStarts(q, start, aa, a1, lift);
     }
 #pragma GCC unroll 5
     for (int i = 0; i < 5; ++i)
         s[i] = static_cast<int32_t>(p[i]), s[7 + i] = static_cast<int32_t>(d[i + 1]), s[12 + i] = static_cast<int32_t>(q[i]);
     s[kOffset] = off;
-    for (int j = 0; j <= m; ++j) coef[j] = c[j];
-    return _mm256_testz_si256(_mm256_srli_epi64(out_of_range, 32), _mm256_srli_epi64(out_of_range, 32)) &&
-           (out_of_range4 >> 32) == 0;
+    // The positions the lanes wrote, from the last sample's second to the first sample's last.
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    for (int at = off + 2; at <= first_off - 1 + m; ++at) {
+        const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes[at]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lines + kSections * at),
+                         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(v, low)));
+    }
+    for (int j = 0; j <= m; ++j) coef[j] = static_cast<int32_t>(c[j]);
+    return chains.InRange();
 }
 #endif
 
@@ -634,7 +711,9 @@ bool VectorFilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int3
     const int state_size = kStateHead + kSections * LineLength(Rate().n, m);
     std::memcpy(saved_state, s, sizeof(int32_t) * state_size);
     std::memcpy(saved_coef, coef, sizeof(int32_t) * (m + 1));
-    if (VectorFrame(exc, gain, gain_step, coef, inc, s, m, out)) return true;
+    if (&Rate() == &k22K ? VectorFrame<k22K>(exc, gain, gain_step, coef, inc, s, m, out)
+                         : VectorFrame<k16K>(exc, gain, gain_step, coef, inc, s, m, out))
+        return true;
     std::memcpy(s, saved_state, sizeof(int32_t) * state_size);
     std::memcpy(coef, saved_coef, sizeof(int32_t) * (m + 1));
 #else

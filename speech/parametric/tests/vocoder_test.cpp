@@ -36,20 +36,21 @@ protected:
         MelpFrame rec{static_cast<int32_t>(pitch * 65536), {0, 0}, static_cast<int32_t>((int64_t{12} << 24) / 51)};
         melp_syn(&rec, melp_sigsave());
         std::vector<int32_t> c = mcep;
-        exc->assign(melp_sigsave(), melp_sigsave() + 80);
-        pcm->resize(80);
-        HTS_Vocoder_synthesize_WIN32(&v, kOrder, c.data(), 27525, 26214, pcm->data(), melp_sigsave(), f);
+        exc->assign(melp_sigsave(), melp_sigsave() + v.fprd);
+        pcm->resize(v.fprd);
+        HTS_Vocoder_synthesize_WIN32(&v, static_cast<int>(mcep.size()) - 1, c.data(), 27525, 26214, pcm->data(),
+                                     melp_sigsave(), f);
     }
     // The PCM of 30 frames of a vowel at one pitch from a fresh filter, the same vowel
     // throughout or drifting.
-    std::vector<int16_t> Speak(double log_gain, double pitch, bool drift) {
+    std::vector<int16_t> Speak(double log_gain, double pitch, bool drift, int order = kOrder) {
         melp_syn_init();
         Global_seed = 1;
-        HTS_Vocoder_initialize(&v, kOrder, 0, 1, 16000, 80, 0);
+        HTS_Vocoder_initialize(&v, order, 0, 1, 16000, 80, 0);
         std::vector<int16_t> pcm, out;
         std::vector<int32_t> exc;
         for (int f = 0; f < 30; ++f) {
-            Frame(f, VowelMcep(kOrder, log_gain, drift ? std::sin(f * 0.15) : 0.0), pitch, &exc, &out);
+            Frame(f, VowelMcep(order, log_gain, drift ? std::sin(f * 0.15) : 0.0), pitch, &exc, &out);
             pcm.insert(pcm.end(), out.begin(), out.end());
         }
         return pcm;
@@ -118,13 +119,22 @@ TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
     struct Case {
         const char* name;
         double log_gain, pitch;
+        int rate, order;  // an even order leaves the vector loop one position over its pairs
     };
-    const Case cases[] = {{"vowel", -1.9, 110}, {"loud", 2.0, 130}, {"lines past 32 bits", 9.0, 45}, {"unvoiced", -1.0, 0}};
+    const Case cases[] = {{"vowel", -1.9, 110, TTS_RATE_16K, kOrder},
+                          {"loud", 2.0, 130, TTS_RATE_16K, kOrder},
+                          {"lines past 32 bits", 9.0, 45, TTS_RATE_16K, kOrder},
+                          {"unvoiced", -1.0, 0, TTS_RATE_16K, kOrder},
+                          {"22 kHz", -1.9, 150, TTS_RATE_22K, kOrder},
+                          {"22 kHz, lines past 32 bits", 9.0, 60, TTS_RATE_22K, kOrder},
+                          {"odd order", -1.9, 110, TTS_RATE_16K, kOrder + 1},
+                          {"order 2", -1.0, 110, TTS_RATE_16K, 2}};
     for (const Case& c : cases) {
+        g_nTTS_SmplRate = c.rate;
         UseVectorFilter(false);
-        const std::vector<int16_t> portable = Speak(c.log_gain, c.pitch, true);
+        const std::vector<int16_t> portable = Speak(c.log_gain, c.pitch, true, c.order);
         UseVectorFilter(true);
-        const std::vector<int16_t> vector = Speak(c.log_gain, c.pitch, true);
+        const std::vector<int16_t> vector = Speak(c.log_gain, c.pitch, true, c.order);
         int moving = 0;
         for (int16_t s : portable) moving += std::abs(s) > 100;
         EXPECT_GT(moving, 100) << c.name;
