@@ -2,6 +2,7 @@
 // plug-in class calls it before a Korean text reaches the engine. The CP949 converter is
 // used: it gives the same bytes as EUC-KR for every EUC-KR character and also encodes the
 // syllables only CP949 has, which the Korean front-end reads.
+#include <android/log.h>
 #include <dlfcn.h>
 #include <unicode/ucnv.h>
 
@@ -14,14 +15,20 @@ namespace {
 
 using Convert = decltype(&ucnv_convert);
 
-// The converter's library is opened at the first Korean text, not with the plug-in: a
-// host starts a process per request, and loading and relocating the library took about a
-// fortieth of a European request's time, though only Korean converts. The library stays
-// open for the life of the process; the name is the version the plug-in was built with.
+// The converter's library is opened at the first Korean text, not with the plug-in: only
+// Korean converts, and loading and relocating it cost a fresh process about a fortieth of
+// a short European request. It stays open for the life of the process; the name is the
+// version the plug-in was built with.
 Convert Converter() {
     static const Convert convert = []() -> Convert {
         void* lib = dlopen("libicuuc.so." U_ICU_VERSION_SHORT, RTLD_NOW | RTLD_LOCAL);
-        return lib ? reinterpret_cast<Convert>(dlsym(lib, NVEN_ICU_NAME(ucnv_convert))) : nullptr;
+        auto convert = lib ? reinterpret_cast<Convert>(dlsym(lib, NVEN_ICU_NAME(ucnv_convert))) : nullptr;
+        // Linked, the plug-in would not have loaded at all; opened late, every Korean text
+        // comes out empty, so say why once.
+        if (!convert)
+            __android_log_print(ANDROID_LOG_ERROR, "ZA DI RAVE ZAZ", "Korean text converter not opened: %s",
+                                dlerror());
+        return convert;
     }();
     return convert;
 }
