@@ -395,6 +395,28 @@ TEST(VoiceBuilderAnalysis, FramesPitchAndLevel) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path("d.npz")));
 }
 
+// Frames around a 100 Hz median: pitch more than the spread away comes back by the whole
+// multiple nearest its ratio, pitch within it and unvoiced frames stay as they are.
+TEST(VoiceBuilderAnalysis, PitchFarFromTheMedianIsTakenBackByItsMultiple) {
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("fold.py")) << R"(import sys
+import numpy as np
+sys.path.insert(0, sys.argv[1])
+import analyse
+hz = np.array([100, 100, 100, 0, 300, 210, 140, 70, 48, 0, 100, 95, 105, 400])
+lf0 = np.where(hz > 0, np.log(np.maximum(hz, 1)), 0.0)
+for spread in (1.5, 0.0):
+    out = analyse.folded(lf0, spread)
+    print(' '.join('%.1f' % (np.exp(v) if v > 0 else 0) for v in out))
+)";
+    std::istringstream out(testsupport::CommandOutput(std::string(std::getenv("PYTHON3")) + " " + dir.Path("fold.py") + " " +
+                                                      std::getenv("VOICE_BUILDER")));
+    std::string folded, off;
+    ASSERT_TRUE(std::getline(out, folded) && std::getline(out, off));
+    EXPECT_EQ(folded, "100.0 100.0 100.0 0.0 100.0 105.0 140.0 70.0 96.0 0.0 100.0 95.0 105.0 100.0");
+    EXPECT_EQ(off, "100.0 100.0 100.0 0.0 300.0 210.0 140.0 70.0 48.0 0.0 100.0 95.0 105.0 400.0") << "a spread of 0 is off";
+}
+
 // A 120 Hz sawtooth: the mel-cepstral envelope at each of its first 39 harmonics against
 // the harmonic's own level, spread (dB) of the difference and its largest departure
 // from the mean, for the plain spectrum and the one smoothed over the harmonics.

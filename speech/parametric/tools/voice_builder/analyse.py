@@ -35,6 +35,13 @@ SPECTRAL_FLOOR = 1e-6
 # an unvoiced frame takes UNVOICED_SPACING Hz in place of F0.
 ENVELOPE_SMOOTHING = 0.0
 UNVOICED_SPACING = 200.0
+# A weakly periodic frame (a voiced consonant, a diphone join) can correlate as well at a
+# formant's period as at the pitch's, and its pitch comes out two to four times too high:
+# a seventh of kal16's voiced frames lay at 180-500 Hz around a voice of 70-110 Hz, and the
+# pitch leaves that mixed them in spoke consonants as squeaks. PITCH_SPREAD > 1 takes a
+# frame whose pitch lies more than that factor from the recording's median back by the
+# whole multiple of it nearest (0: the pitch as found, as the locale voices train).
+PITCH_SPREAD = 0.0
 
 
 # The engine's frame period and all-pass constant at each of its two rates.
@@ -217,9 +224,21 @@ def pitch(frames):
     return lf0, np.clip(strength, 0.0, 1.0)
 
 
+def folded(lf0, spread):
+    """lf0 with each voiced frame more than spread from the median of the voiced frames
+    divided (or multiplied) by the whole number nearest its ratio to that median."""
+    voiced = lf0 > 0
+    if spread <= 1 or not voiced.any():
+        return lf0
+    ratio = np.exp(np.where(voiced, lf0 - np.median(lf0[voiced]), 0.0))
+    k = np.where(ratio > spread, np.rint(ratio), np.where(ratio < 1 / spread, 1 / np.maximum(np.rint(1 / ratio), 1), 1.0))
+    return np.where(voiced, lf0 - np.log(k), 0.0)
+
+
 def analyse(x, order):
     frames = frames_of(x)
     lf0, voicing = pitch(frames)
+    lf0 = folded(lf0, PITCH_SPREAD)
     return mel_cepstrum(frames, order, lf0), lf0, voicing
 
 

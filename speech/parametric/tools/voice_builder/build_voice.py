@@ -75,15 +75,16 @@ class Accent:
     """What tells the two English voices apart: the file names a request opens, the
     request's country and variant, and how their labels are made."""
 
-    def __init__(self, uk_trees=None, actor=0):
+    def __init__(self, uk_trees=None, actor=0, pitch_shift=0.0):
         self.trees = uk_trees
+        self.lf0_shift = pitch_shift * math.log(2) / 12
         self.stem = 'uk' if uk_trees else 'us'
         self.model = self.stem + ('2' if actor else '') + '_zq2.dat'
         # No variant: the UK default and, for US English, the default actor 1.
         self.request = ['eng', 'GBR', ''] if uk_trees else ['eng', 'USA', '' if actor else 'FEMALE1']
 
     def describe(self, voice, gain):
-        return train.describe(voice, gain)
+        return train.describe(voice, gain, lf0_shift=self.lf0_shift)
 
     def label_command(self, label_dump, lexicon, text):
         if self.trees:
@@ -205,6 +206,9 @@ def main():
     ap.add_argument('--realign', type=int, default=0, help='times the model cuts the states anew')
     ap.add_argument('--voiced', type=float, default=analyse.VOICED,
                     help="the periodicity from which a frame counts as voiced (kal16's reading: 0.4)")
+    ap.add_argument('--pitch-spread', type=float, default=analyse.PITCH_SPREAD,
+                    help="a frame's pitch beyond this factor of the recording's median is taken back by its multiple (0: off)")
+    ap.add_argument('--pitch-shift', type=float, default=0.0, help="semitones the voice's pitch is raised by")
     ap.add_argument('--voiced-leaf', type=float, default=train.VOICED_LEAF,
                     help="the share of voiced frames from which a pitch leaf is voiced")
     ap.add_argument('--jobs', type=int, default=4)
@@ -215,7 +219,7 @@ def main():
         ap.error('training needs --writer, --host, --plugin and --inventory')
     if a.uk and a.actor:
         ap.error('the UK voice has one actor')
-    accent = Accent(a.uk, a.actor)
+    accent = Accent(a.uk, a.actor, a.pitch_shift)
     w = a.work
     os.makedirs(w, exist_ok=True)
     if not a.recorded:
@@ -228,6 +232,7 @@ def main():
     rec = os.path.join(w, 'recordings')
     # The training's workers are forked from here and inherit these.
     analyse.VOICED = a.voiced
+    analyse.PITCH_SPREAD = a.pitch_spread
     train.VOICED_LEAF = a.voiced_leaf
     voice = train.train(labels, rec, a.inventory, 24, a.jobs, log=lambda s: print('build_voice:', s),
                         uk=bool(a.uk), actor=a.actor, realign=a.realign)
