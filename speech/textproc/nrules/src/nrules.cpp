@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <new>
 #include <string>
-#include <tuple>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -420,11 +420,13 @@ namespace {
 MVTP_nrule_first FirstTest(const MVTP_nrules *s, const MVTP_nrule *r) {
     MVTP_nrule_first f{-1, 0, 0, 0, 0, nullptr, 0, nullptr};
     const char *name = nullptr, *in = nullptr;
-    int whole = mvtp::WalkNruleComponents(r->match, r->match_len, [&](int c, const char *key, const char *val) {
-        if (c != 0) return;
-        if (std::strcmp(key, "name") == 0) name = val;
-        if (std::strcmp(key, "in") == 0) in = val;
-    });
+    int whole = mvtp::WalkNruleComponents(
+        r->match, r->match_len,
+        [&](int, const char *key, const char *val) {
+            if (std::strcmp(key, "name") == 0) name = val;
+            if (std::strcmp(key, "in") == 0) in = val;
+        },
+        1);
     // The interpreter reads a shorter name as no component at all.
     if (whole < 1 || !name || std::strlen(name) < 3 || name[1] != ':' || (name[0] != 'R' && name[0] != 'L')) return f;
     f.kind = name[0];
@@ -441,6 +443,25 @@ MVTP_nrule_first FirstTest(const MVTP_nrules *s, const MVTP_nrule *r) {
     return f;
 }
 
+// Two first tests are one when they test the same token's same text with the same pattern
+// or table; the name is viewed where the rule holds it.
+struct FirstKey {
+    char kind;
+    int has_in, offset, raw;
+    std::string_view target;
+    bool operator==(const FirstKey &o) const {
+        return kind == o.kind && has_in == o.has_in && offset == o.offset && raw == o.raw && target == o.target;
+    }
+};
+
+struct FirstKeyHash {
+    size_t operator()(const FirstKey &k) const {
+        return std::hash<std::string_view>()(k.target) ^
+               (static_cast<size_t>(k.kind) << 1 ^ static_cast<size_t>(k.has_in) << 9 ^
+                static_cast<size_t>(k.offset + 128) << 10 ^ static_cast<size_t>(k.raw) << 20);
+    }
+};
+
 // Made once the set is whole and never changed after, so readers on several threads
 // share it.
 void MakeFirsts(MVTP_nrules *s) {
@@ -449,14 +470,13 @@ void MakeFirsts(MVTP_nrules *s) {
     for (int g = 0; g < MVTP_voidparray_sz(s->groups); ++g) {
         auto *rules = static_cast<const MVTP_array *>(MVTP_voidparray_idx(s->groups, g));
         FirstsOfGroup one{rules, MVTP_voidparray_sz(rules), 0, {}};
-        std::map<std::tuple<char, std::string, int, int, int>, int> keys;
+        std::unordered_map<FirstKey, int, FirstKeyHash> keys;
+        one.firsts.reserve(static_cast<size_t>(one.rules));
         for (int i = 0; i < one.rules; ++i) {
             MVTP_nrule_first f = FirstTest(s, static_cast<const MVTP_nrule *>(MVTP_voidparray_idx(rules, i)));
             if (f.key == 0) {
-                auto at = keys.emplace(std::make_tuple(f.kind, std::string(f.target, static_cast<size_t>(f.target_len)),
-                                                       f.has_in, f.offset, f.raw),
-                                       static_cast<int>(keys.size()));
-                f.key = at.first->second;
+                FirstKey k{f.kind, f.has_in, f.offset, f.raw, std::string_view(f.target, static_cast<size_t>(f.target_len))};
+                f.key = keys.try_emplace(k, static_cast<int>(keys.size())).first->second;
             }
             one.firsts.push_back(f);
         }
