@@ -930,11 +930,38 @@ def money_rules(lang):
             ''.join(_lookup(n, t) for n, t in sorted(tables.items())) + rules)
 
 
+def share_alike(rules, template):
+    """The number rules with each table and expression written once: the shapes of money,
+    times and separated numbers write many alike under names of their own, and every one
+    of them is read at each load of the language. A later copy gives way to the first of
+    its kind, and the rules that named it name the first; what the rules say is the same."""
+    first, defined, rename = {}, set(), {}
+
+    def keep(m):
+        kind, name, body = m.group(1), m.group(2), m.group(3)
+        key = (kind, body)
+        # a name given twice is refused by the reader after its first, so it never stands in
+        if (kind, name) not in defined and key in first and not name.endswith('dotall'):
+            rename[('L' if kind == 'lookup' else 'R', name)] = first[key]
+            return ''
+        if (kind, name) not in defined and not name.endswith('dotall'):
+            first.setdefault(key, name)
+        defined.add((kind, name))
+        return m.group(0)
+
+    rules = re.sub(r"<(lookup|regex) name='([^']*)'><!\[CDATA\[(.*?)\]\]></\1>\n", keep, rules, flags=re.S)
+    for kind, name in rename:
+        if "'%s:%s'" % (kind, name) in template:
+            sys.exit('build_cjk_language: the template rules name %s:%s, which the number rules share' % (kind, name))
+    return re.sub(r"name='([LR]):([^']*)'",
+                  lambda m: "name='%s:%s'" % (m.group(1), rename.get((m.group(1), m.group(2)), m.group(2))), rules)
+
+
 def spelling_rules(template, lang=''):
     """The template's rules with one that spells a word made only of letters and digits,
     and the language's number rules before it."""
     rule = "<regex name='novowel'><![CDATA[^%s+$]]></regex>\n" % SPELLED
-    numbers = separator_rules(lang) + money_rules(lang) + number_rules(lang)
+    numbers = share_alike(separator_rules(lang) + money_rules(lang) + number_rules(lang), template)
     if "<ordering name='default' sequence=''/>" not in template:
         sys.exit('build_cjk_language: the template rules have no empty default ordering to put the rules in')
     ordering = "<ordering name='default' sequence='%s'/>\n" % ('numbers' if numbers else '')

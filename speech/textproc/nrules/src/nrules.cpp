@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -397,7 +401,102 @@ void AddWords(MVTP_array *out, const char *text, int len) {
     }
 }
 
+// Groups as read, each with the first tests of its rules.
+struct FirstsOfGroup {
+    const MVTP_array *group;
+    int rules;
+    int keys;
+    std::vector<MVTP_nrule_first> firsts;
+};
+
 }  // namespace
+
+struct MVTP_nrule_firsts {
+    std::vector<FirstsOfGroup> groups;
+};
+
+namespace {
+
+MVTP_nrule_first FirstTest(const MVTP_nrules *s, const MVTP_nrule *r) {
+    MVTP_nrule_first f{-1, 0, 0, 0, 0, nullptr, 0, nullptr};
+    const char *name = nullptr, *in = nullptr;
+    int whole = mvtp::WalkNruleComponents(
+        r->match, r->match_len,
+        [&](int, const char *key, const char *val) {
+            if (std::strcmp(key, "name") == 0) name = val;
+            if (std::strcmp(key, "in") == 0) in = val;
+        },
+        1);
+    // The interpreter reads a shorter name as no component at all.
+    if (whole < 1 || !name || std::strlen(name) < 3 || name[1] != ':' || (name[0] != 'R' && name[0] != 'L')) return f;
+    f.kind = name[0];
+    f.target = name + 2;
+    f.target_len = static_cast<int>(std::strlen(f.target));
+    if (in) {
+        size_t n = std::strlen(in);
+        f.has_in = 1;
+        f.offset = n >= 4 ? MVTP_atoi(in + 1, 3) : 0;
+        f.raw = n > 0 && (in[0] == 'T' || in[0] == 't');
+    }
+    if (f.kind == 'R') f.re = MVTP_nrules_getrgx(s, f.target, f.target_len);
+    f.key = 0;
+    return f;
+}
+
+// Two first tests are one when they test the same token's same text with the same pattern
+// or table; the name is viewed where the rule holds it.
+struct FirstKey {
+    char kind;
+    int has_in, offset, raw;
+    std::string_view target;
+    bool operator==(const FirstKey &o) const {
+        return kind == o.kind && has_in == o.has_in && offset == o.offset && raw == o.raw && target == o.target;
+    }
+};
+
+struct FirstKeyHash {
+    size_t operator()(const FirstKey &k) const {
+        return std::hash<std::string_view>()(k.target) ^
+               (static_cast<size_t>(k.kind) << 1 ^ static_cast<size_t>(k.has_in) << 9 ^
+                static_cast<size_t>(k.offset + 128) << 10 ^ static_cast<size_t>(k.raw) << 20);
+    }
+};
+
+// Made once the set is whole and never changed after, so readers on several threads
+// share it.
+void MakeFirsts(MVTP_nrules *s) {
+    auto *all = new (std::nothrow) MVTP_nrule_firsts;
+    if (!all) return;
+    for (int g = 0; g < MVTP_voidparray_sz(s->groups); ++g) {
+        auto *rules = static_cast<const MVTP_array *>(MVTP_voidparray_idx(s->groups, g));
+        FirstsOfGroup one{rules, MVTP_voidparray_sz(rules), 0, {}};
+        std::unordered_map<FirstKey, int, FirstKeyHash> keys;
+        one.firsts.reserve(static_cast<size_t>(one.rules));
+        for (int i = 0; i < one.rules; ++i) {
+            MVTP_nrule_first f = FirstTest(s, static_cast<const MVTP_nrule *>(MVTP_voidparray_idx(rules, i)));
+            if (f.key == 0) {
+                FirstKey k{f.kind, f.has_in, f.offset, f.raw, std::string_view(f.target, static_cast<size_t>(f.target_len))};
+                f.key = keys.try_emplace(k, static_cast<int>(keys.size())).first->second;
+            }
+            one.firsts.push_back(f);
+        }
+        one.keys = static_cast<int>(keys.size());
+        all->groups.push_back(std::move(one));
+    }
+    s->firsts = all;
+}
+
+}  // namespace
+
+const MVTP_nrule_first *MVTP_nrules_firsts(const MVTP_nrules *s, const MVTP_array *group, int *keys) {
+    if (!s || !s->firsts || !group) return nullptr;
+    for (const FirstsOfGroup &g : s->firsts->groups)
+        if (g.group == group && g.rules == MVTP_voidparray_sz(group) && g.rules > 0) {
+            if (keys) *keys = g.keys;
+            return g.firsts.data();
+        }
+    return nullptr;
+}
 
 char *_extend_dat(char *data, int len, int extra) {
     auto *n = static_cast<char *>(MVTP_malloc(static_cast<size_t>(len + extra) + 1));
@@ -470,6 +569,7 @@ void MVTP_nrules_delete(MVTP_nrules *s) {
     MVTP_dict_delete(s->group_names);
     DeleteList(s->hrule_params, DeleteStrarray);
     MVTP_dict_delete(s->hrule_names);
+    delete s->firsts;
     MVTP_free(s);
 }
 
@@ -495,6 +595,7 @@ MVTP_nrules *MVTP_deserialise_nrules(MVTP_logger *logger, const char *xml) {
     std::printf("no lkp %d\n", s->nlkp);
     std::printf("no rules %d\n", s->nrules);
     CheckComponents(s);
+    MakeFirsts(s);
     return s;
 }
 
@@ -571,6 +672,7 @@ MVTP_nrules *MVTP_nrules_read_limit(FILE *file, int swap, long limit) {
         MVTP_nrules_delete(s);
         return nullptr;
     }
+    MakeFirsts(s);
     return s;
 }
 

@@ -256,6 +256,30 @@ void Prenorm(MVTP_rinterp *r, MVTP_toxtoken *t) {
     }
 }
 
+// The text that the first match component of a rule tests on this window, or null when
+// its token lies outside the array.
+const char *FirstText(MVTP_rinterp *r, const MVTP_nrule_first &f) {
+    MVTP_toxtoken *t = WindowAt(r, f.has_in ? r->origin + f.offset : 0);
+    if (!t) return nullptr;
+    const char *text = f.raw ? MVTP_toxtoken_get(t) : MVTP_toxtoken_getnorm(t);
+    return text ? text : "";
+}
+
+// What the first match component of a rule gives on this window, as matching the rule
+// would find it.
+bool FirstHolds(MVTP_rinterp *r, MVTP_nrules *rules, const MVTP_nrule_first &f) {
+    const char *text = FirstText(r, f);
+    if (!text) return false;
+    if (f.kind == 'L') {
+        return MVTP_nrules_has_lkp(rules, f.target, f.target_len) &&
+               *MVTP_nrules_lkp(rules, f.target, f.target_len, text, -1);
+    }
+    if (!f.re) return false;
+    int len = static_cast<int>(std::strlen(text)), skip = 0, ov[30];
+    if (MVTP_check_utf8(text, len, &skip) != -1) return false;
+    return pcre_exec(f.re, nullptr, text, len, 0, PCRE_NO_UTF8_CHECK, ov, 30) > 0;
+}
+
 }  // namespace
 
 MVTP_rinterp *MVTP_rinterp_new(MVTP_normalise *owner, int slots, int minimum, int maximum, int trace, MVTP_logger *logger) {
@@ -291,6 +315,7 @@ void MVTP_rinterp_delete(MVTP_rinterp *r) {
     MVTP_free(r->results);
     MVTP_free(r->window);
     MVTP_free(r->marks);
+    MVTP_free(r->first_holds);
     if (r->params) MVTP_strarray_delete(r->params);
     MVTP_dystr_delete(r->trace);
     MVTP_dystr_delete(r->text);
@@ -310,7 +335,32 @@ int MVTP_rinterp_clear(MVTP_rinterp *r) {
 int MVTP_rinterp_apply_rules(MVTP_rinterp *r, MVTP_nrules *rules, const MVTP_array *list) {
     if (!r || !rules || !list) return 0;
     r->hctx.rules = rules;
-    for (int i = 0; i < MVTP_voidparray_sz(list); ++i) {
+    int keys = 0;
+    const MVTP_nrule_first *firsts = MVTP_nrules_firsts(rules, list, &keys);
+    if (firsts && keys > r->first_keys) {
+        auto *grown = static_cast<signed char *>(MVTP_calloc(static_cast<size_t>(keys), 1));
+        if (grown) {
+            MVTP_free(r->first_holds);
+            r->first_holds = grown;
+            r->first_keys = keys;
+        }
+    }
+    if (firsts && keys > r->first_keys) firsts = nullptr;
+    if (firsts) std::memset(r->first_holds, 0, static_cast<size_t>(keys));
+    int n = MVTP_voidparray_sz(list);
+    for (int i = 0; i < n; ++i) {
+        // A rule whose first test fails on this window is passed over; the last is tried
+        // all the same, so that the interpreter is left as trying every rule leaves it.
+        if (firsts && firsts[i].key >= 0 && i + 1 < n) {
+            signed char &holds = r->first_holds[firsts[i].key];
+            if (holds == 0) holds = FirstHolds(r, rules, firsts[i]) ? 1 : 2;
+            if (holds == 2) {
+                // the trace shows the failed test as trying the rule shows it
+                const char *text = r->trace ? FirstText(r, firsts[i]) : nullptr;
+                if (text) MVTP_rinterp_trace_com_match(r, text, firsts[i].target - 2, 0, 0);
+                continue;
+            }
+        }
         auto *rule = static_cast<const MVTP_nrule *>(MVTP_voidparray_idx(list, i));
         MVTP_rinterp_clear(r);
         MVTP_nrule_apply_match(r, rule);

@@ -183,6 +183,7 @@ std::string RuleSet(const std::string &rules, const std::string &order = "g") {
            "<lookup name='three'><![CDATA[{' ': 'w1 w2 w3'}]]></lookup>"
            "<lookup name='frag'><![CDATA[{' ': '<b>inner</b>'}]]></lookup>"
            "<lookup name='downcase'><![CDATA[{'A': 'a', 'B': 'b'}]]></lookup>"
+           "<lookup name='known'><![CDATA[{'ab1': 'x'}]]></lookup>"
            "<ordering name='default' sequence='" + order + "'/>" + rules;
 }
 
@@ -198,6 +199,50 @@ TEST_F(Normalise, OnlyTheFirstMatchingRuleApplies) {
                      Rule("r2", "<com name='R:any' in='n+00'/>", "<com val='two' out='n+00'/>") +
                      Rule("r3", "<com name='R:any' in='n+00'/>", "<com val='three' out='n+00'/>")));
     EXPECT_EQ(Norms(Run("ab1")), (std::vector<std::string>{"two"}));
+}
+
+// Rules whose first test is the same pattern or table on the same text of the same token
+// are passed over together once it fails; a test on another token or on the other text is
+// another test, one that held leaves every rule behind it to be tried in order, and each
+// window tests afresh.
+TEST_F(Normalise, RulesSharingAFailedFirstTestAreAllPassedOver) {
+    Start();
+    auto val = [](const char *v) { return std::string("<com val='") + v + "' out='n+00'/>"; };
+    const std::string any = "<com name='R:any' in='n+00'/>", last = Rule("last", any, val("last"));
+    struct Case {
+        const char *what, *text;
+        std::string rules;
+        std::vector<std::string> norms;
+    } cases[] = {
+        {"another token", "ab1",
+         Rule("next", "<com name='R:any' in='n+01'/>", val("next")) + Rule("self", any, val("self")) + last, {"self"}},
+        {"the written text", "AB1",
+         Rule("norm", "<com name='R:upper' in='n+00'/>", val("norm")) +
+             Rule("raw", "<com name='R:upper' in='T+00'/>", val("raw")) + last,
+         {"raw"}},
+        {"a failed test passes over its rules only", "AB1",
+         Rule("one", "<com name='R:never' in='n+00'/>", val("one")) +
+             Rule("two", "<com name='R:never' in='n+00'/>" + any, val("two")) +
+             Rule("three", "<com name='R:upper' in='T+00'/>", val("three")) + last,
+         {"three"}},
+        {"a test that held", "ab1",
+         Rule("one", any + "<com name='R:never' in='n+00'/>", val("one")) + Rule("two", any, val("two")) + last, {"two"}},
+        {"a table", "ab1",
+         Rule("one", "<com name='L:known' in='n+00'/><com name='R:never' in='n+00'/>", val("one")) +
+             Rule("two", "<com name='L:known' in='n+00'/>", val("two")) + last,
+         {"two"}},
+        {"a key the table lacks", "zz9",
+         Rule("one", "<com name='L:known' in='n+00'/>", val("one")) +
+             Rule("two", "<com name='L:known' in='n+00'/>", val("two")) + last,
+         {"last"}},
+        {"each window", "ab1 AB1",
+         Rule("up", "<com name='R:upper' in='T+00'/>", val("up")) + Rule("any", any, val("any")) + last,
+         {"any", "up"}},
+    };
+    for (const Case &c : cases) {
+        Override(RuleSet(c.rules));
+        EXPECT_EQ(Norms(Run(c.text)), c.norms) << c.what;
+    }
 }
 
 // A match component tests the raw text with T and the normalised (lower-cased) text with

@@ -4,14 +4,16 @@
 #ifndef MVTP_NRULE_COMPONENTS_H
 #define MVTP_NRULE_COMPONENTS_H
 
+#include <climits>
 #include <cstring>
 
 namespace mvtp {
 
 // Calls fn(c, key, value) for each pair of component c, counting from 0, and returns the
-// number of whole components. Stops at the data's end, so damaged data cannot be overrun.
+// number of whole components. Stops at the data's end, so damaged data cannot be overrun,
+// or after the first `limit` components.
 template <typename Fn>
-int WalkNruleComponents(const char *data, int len, Fn fn) {
+int WalkNruleComponents(const char *data, int len, Fn fn, int limit = INT_MAX) {
     int pos = 0, c = 0;
     auto str = [&](const char **s) {
         const void *z = pos < len ? std::memchr(data + pos, 0, static_cast<size_t>(len - pos)) : nullptr;
@@ -20,7 +22,7 @@ int WalkNruleComponents(const char *data, int len, Fn fn) {
         pos = static_cast<int>(static_cast<const char *>(z) - data) + 1;
         return true;
     };
-    while (pos < len && data[pos] != 0) {
+    while (c < limit && pos < len && data[pos] != 0) {
         for (;;) {
             const char *key = nullptr, *val = nullptr;
             if (!str(&key)) return c;

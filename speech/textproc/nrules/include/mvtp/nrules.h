@@ -53,6 +53,21 @@ struct MVTP_nrules {
     MVTP_dict *group_names;
     MVTP_array *hrule_params;  // per set a string array of key/value pairs
     MVTP_dict *hrule_names;
+    struct MVTP_nrule_firsts *firsts;  // the first tests of the groups' rules, made once the set is read
+};
+
+// The first match component of a rule when it is a pattern or a lookup on a window token:
+// a test of that token's text alone, which nothing a failing rule does can change. Rules
+// of a group that share such a test share its key, so the test is run once per window.
+struct MVTP_nrule_first {
+    int key;            // -1: the first component is another kind, the rule is always tried
+    char kind;          // 'R' or 'L'
+    int has_in;
+    int offset;         // window offset of the token tested (with has_in)
+    int raw;            // the token's text as written rather than its normalised text
+    const char *target; // the pattern or table name, in the rule's match data
+    int target_len;
+    pcre *re;           // the compiled pattern of an 'R' test
 };
 
 // The context that expansion routines and components run in: the rule interpreter
@@ -78,6 +93,9 @@ MVTP_nrule *MVTP_nrule_new(void);
 void MVTP_nrule_delete(MVTP_nrule *rule);
 
 MVTP_nrules *MVTP_deserialise_nrules(MVTP_logger *logger, const char *xml);
+// The first tests of a group's rules, one per rule in order, and how many keys they use;
+// null for a list that is not a group of the set as it was read.
+const MVTP_nrule_first *MVTP_nrules_firsts(const MVTP_nrules *set, const MVTP_array *group, int *keys);
 MVTP_nrules *MVTP_nrules_readxml(const char *path);
 // Reads the serialised form from the stream's position; null when it is damaged or does
 // not fit in the bytes that remain (limit, or what the stream holds when limit < 0).

@@ -24,6 +24,8 @@ struct MVTP_rinterp {
     MVTP_dystr *text;         // scratch
     int failed;
     int component;
+    signed char *first_holds; // per first-test key of the group being applied: 0 not run, 1 holds, 2 fails
+    int first_keys;           // room in first_holds
 };
 
 MVTP_rinterp *MVTP_rinterp_new(MVTP_normalise *owner, int slots, int minimum, int maximum, int trace, MVTP_logger *logger);
