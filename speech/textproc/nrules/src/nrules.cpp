@@ -417,8 +417,8 @@ struct MVTP_nrule_firsts {
 
 namespace {
 
-MVTP_nrule_first FirstTest(const MVTP_nrules *s, const MVTP_nrule *r) {
-    MVTP_nrule_first f{-1, 0, 0, 0, 0, nullptr, 0, nullptr};
+MVTP_nrule_first FirstTest(const MVTP_nrule *r) {
+    MVTP_nrule_first f{-1, 0, 0, 0, 0, nullptr, 0};
     const char *name = nullptr, *in = nullptr;
     int whole = mvtp::WalkNruleComponents(
         r->match, r->match_len,
@@ -438,7 +438,6 @@ MVTP_nrule_first FirstTest(const MVTP_nrules *s, const MVTP_nrule *r) {
         f.offset = n >= 4 ? MVTP_atoi(in + 1, 3) : 0;
         f.raw = n > 0 && (in[0] == 'T' || in[0] == 't');
     }
-    if (f.kind == 'R') f.re = MVTP_nrules_getrgx(s, f.target, f.target_len);
     f.key = 0;
     return f;
 }
@@ -473,7 +472,7 @@ void MakeFirsts(MVTP_nrules *s) {
         std::unordered_map<FirstKey, int, FirstKeyHash> keys;
         one.firsts.reserve(static_cast<size_t>(one.rules));
         for (int i = 0; i < one.rules; ++i) {
-            MVTP_nrule_first f = FirstTest(s, static_cast<const MVTP_nrule *>(MVTP_voidparray_idx(rules, i)));
+            MVTP_nrule_first f = FirstTest(static_cast<const MVTP_nrule *>(MVTP_voidparray_idx(rules, i)));
             if (f.key == 0) {
                 FirstKey k{f.kind, f.has_in, f.offset, f.raw, std::string_view(f.target, static_cast<size_t>(f.target_len))};
                 f.key = keys.try_emplace(k, static_cast<int>(keys.size())).first->second;

@@ -274,10 +274,7 @@ bool FirstHolds(MVTP_rinterp *r, MVTP_nrules *rules, const MVTP_nrule_first &f) 
         return MVTP_nrules_has_lkp(rules, f.target, f.target_len) &&
                *MVTP_nrules_lkp(rules, f.target, f.target_len, text, -1);
     }
-    if (!f.re) return false;
-    int len = static_cast<int>(std::strlen(text)), skip = 0, ov[30];
-    if (MVTP_check_utf8(text, len, &skip) != -1) return false;
-    return pcre_exec(f.re, nullptr, text, len, 0, PCRE_NO_UTF8_CHECK, ov, 30) > 0;
+    return MVTP_nrules_rgx(rules, f.target, f.target_len, text, -1, nullptr) > 0;
 }
 
 }  // namespace

@@ -67,7 +67,6 @@ struct MVTP_nrule_first {
     int raw;            // the token's text as written rather than its normalised text
     const char *target; // the pattern or table name, in the rule's match data
     int target_len;
-    pcre *re;           // the compiled pattern of an 'R' test
 };
 
 // The context that expansion routines and components run in: the rule interpreter
