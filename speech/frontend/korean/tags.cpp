@@ -1,7 +1,6 @@
 // The Korean tag set's in-word connection table (its names and frequencies are in
-// tag_names.cpp), the named tag
-// codes the analyser tests, the open classes of unknown words, and the fixed-point
-// logarithm every score is made of.
+// tag_names.cpp), the named tag codes the analyser tests, the open classes of unknown
+// words, and the fixed-point logarithm every score is made of.
 #include <cstring>
 
 #include "speech/frontend_korean.h"
