@@ -216,6 +216,24 @@ public class KoreanTurns {
             NativeInterface.nativeBackupSentence();
             NativeInterface.nativeDialogInitialize();
         }
+        // Help and the battery keep their action in the domain "unknown", once their rule kept
+        // it; a post names its network; a share said outside the gallery or the browser is
+        // answered with the guide to that application.
+        String[][] answered = {
+                // utterance, domain, main action, an entity it carries ("" none)
+                {"배터리 얼마나 남았어", "1", "1201", ""}, {"너 뭐 할 수 있어", "1", "16001", ""},
+                {"도움말 보여 주세요", "1", "16002", ""},
+                {"페이스북에 주말에 여행 간다라고 올려줘", "24", "22001", "sns_engine"},
+                {"이 사진 문자로 보내줘", "25", "23001", ""}, {"이 페이지 트위터에 공유해줘", "25", "23002", ""}};
+        for (String[] r : answered) {
+            expectEq(0, turn(-1, NONE, r[0]), r[0]);
+            expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetDomain(), r[0] + ": domain");
+            expectEq(Integer.parseInt(r[2]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
+            if (r[1].equals("1")) expectEq(2, NativeInterface.nativeGetClassifyType(), r[0] + " kept by its rule");
+            if (!r[3].isEmpty()) expect(index(r[3]) >= 0, r[0] + " carries " + r[3] + ": " + neNames());
+            NativeInterface.nativeBackupSentence();
+            NativeInterface.nativeDialogInitialize();
+        }
         // Fillers alone ask for nothing: no rule confirms the classifiers' guess.
         for (String filler : new String[] {"음 저기 그", "아 진짜 모르겠다", "저기요 좀", "어 음 잠깐만"}) {
             expectEq(0, turn(-1, NONE, filler), filler);
