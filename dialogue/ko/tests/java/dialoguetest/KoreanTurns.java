@@ -207,7 +207,9 @@ public class KoreanTurns {
                 // app as the memo list it deletes from
                 {"티비 소리 좀 줄여줘", "24006", ""}, {"에어컨 온도 내려줘", "25004", ""},
                 {"엄마 전화번호 알려줘", "1024", "vc_contact"}, {"엄마한테 답장 보내줘", "1084", "vc_contact"},
-                {"스톱워치 시작해줘", "1601", ""}, {"메모 지워줘", "1044", ""}};
+                {"스톱워치 시작해줘", "1601", ""}, {"메모 지워줘", "1044", ""},
+                // a city of the world clock fills its slot, so the request is not the local time
+                {"뉴욕 지금 몇 시야", "1101", "lc_wcity"}};
         for (String[] r : requests) {
             expectEq(0, turn(-1, NONE, r[0]), r[0]);
             expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
@@ -231,6 +233,16 @@ public class KoreanTurns {
             expectEq(Integer.parseInt(r[2]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
             if (r[1].equals("1")) expectEq(2, NativeInterface.nativeGetClassifyType(), r[0] + " kept by its rule");
             if (!r[3].isEmpty()) expect(index(r[3]) >= 0, r[0] + " carries " + r[3] + ": " + neNames());
+            NativeInterface.nativeBackupSentence();
+            NativeInterface.nativeDialogInitialize();
+        }
+        // Inside the gallery a share becomes a message with the picture attached, or a post.
+        String[][] shared = {{"이 사진 엄마에게 보내줘", "1083", "vc_contact"}, {"이 사진 페이스북에 올려줘", "22001", "sns_engine"}};
+        for (String[] r : shared) {
+            expectEq(0, NativeInterface.nativeSetDomain(21), "the gallery");
+            expectEq(0, turn(-1, NONE, r[0]), r[0]);
+            expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
+            expect(index(r[2]) >= 0 && index("attach_type") >= 0, r[0] + " carries " + r[2] + " and the picture: " + neNames());
             NativeInterface.nativeBackupSentence();
             NativeInterface.nativeDialogInitialize();
         }
