@@ -140,6 +140,8 @@ def listed_rules(fillers, templates, fold_accents):
                     wanted.setdefault((template["action"], kind), set()).add(list_name)
     lines = []
     for (action, kind), lists in sorted(wanted.items()):
+        # A list's ".more" names, which no template draws, are found as its own.
+        lists = lists | {name + ".more" for name in lists if name + ".more" in fillers}
         names = {text.lower() for name in sorted(lists) for text, _ in fillers[name]}
         if fold_accents:
             names = {n.translate(FOLDED_VOWELS) for n in names}
