@@ -33,7 +33,7 @@ ACT_OF = {"yes": "accept", "no": "reject", "none": "inform"}
 ASKING = ("search", "wt_", "news_", "_time", "worldclock", "battery")
 # Filler lists that are entity types the dictionary pass looks up (the others come from
 # rules or from the phone's own lists).
-DICTIONARY_PREFIXES = ("lc_", "dt_", "vc_apps", "vc_device", "clue_")
+DICTIONARY_PREFIXES = ("lc_", "dt_", "vc_apps", "vc_device", "clue_", "ordinal_")
 # The domain expert of each main action's utterances (the expert names of the engine's
 # table); the answers and chat have none and go to the classifiers.
 EXPERT_OF = (("vc_call_", "call"), ("vc_sms_", "sms"), ("vc_email_", "email"), ("vc_alarm_", "alarm"),
@@ -140,6 +140,8 @@ def listed_rules(fillers, templates, fold_accents):
                     wanted.setdefault((template["action"], kind), set()).add(list_name)
     lines = []
     for (action, kind), lists in sorted(wanted.items()):
+        # A list's ".more" names, which no template draws, are found as its own.
+        lists = lists | {name + ".more" for name in lists if name + ".more" in fillers}
         names = {text.lower() for name in sorted(lists) for text, _ in fillers[name]}
         if fold_accents:
             names = {n.translate(FOLDED_VOWELS) for n in names}
