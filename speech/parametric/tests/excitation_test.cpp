@@ -248,6 +248,28 @@ TEST(ExcitationHelpersTest, FiltersGiveTheirDefinitionsAtEveryScale) {
         EXPECT_EQ(y, want) << "order " << c.order << ", samples within " << c.limit << (vector ? "" : ", portable");
         UseVectorFilter(true);
     }
+    // The pulse filter's first 32 outputs, all 33 taps over the pulse and its history, then
+    // its tail; samples over the whole 32-bit range, so that sums saturate.
+    for (bool vector : {true, false})
+    for (int n : {1, 20, 32, 55, 367}) {
+        UseVectorFilter(vector);
+        std::vector<int32_t> pulse(32 + 367);
+        for (int32_t& v : pulse) v = random(INT32_MAX);
+        pulse[32 + n / 2] = INT32_MIN, pulse[32 + n / 3] = INT32_MAX;
+        std::vector<int16_t> taps(MELP_TAPS);
+        for (int16_t& t : taps) t = static_cast<int16_t>(random(32768));
+        std::vector<int32_t> y(n), want(n);
+        WIN32_zerflt_IDFT(pulse.data() + 32, taps.data(), y.data(), n, 1000);
+        for (int j = 0; j < n && j < 32; ++j) {
+            int64_t sum = 0;
+            for (int k = 0; k < MELP_TAPS; ++k) sum += (static_cast<int64_t>(taps[k]) * pulse[32 + j - k]) >> 16;
+            want[j] = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+        }
+        const std::vector<int32_t> first(y.begin(), y.begin() + std::min(n, 32));
+        EXPECT_EQ(first, std::vector<int32_t>(want.begin(), want.begin() + std::min(n, 32)))
+            << n << (vector ? "" : ", portable");
+        UseVectorFilter(true);
+    }
     std::vector<int16_t> noise(32 + 367);
     for (int16_t& v : noise) v = static_cast<int16_t>(random(867));
     for (int row : {0, 8, 15}) {
