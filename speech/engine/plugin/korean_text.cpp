@@ -54,9 +54,9 @@ int Decode(const unsigned char* s, int n, unsigned* c) {
     return 0;
 }
 
-// The text through the table, cut as the converter's call cuts it; -1 when a character is
-// not in the table (or the input is not plain UTF-8), for the converter to handle as it
-// does.
+// The text through the table, as much of it as dst holds (the converter's call fills the
+// buffer the same way); -1 when a character is not in the table (or the input is not
+// plain UTF-8), for the converter to handle as it does.
 int FromTable(const char* src, int length, char* dst, int dst_size) {
     const auto* s = reinterpret_cast<const unsigned char*>(src);
     int n = 0;
@@ -66,12 +66,9 @@ int FromTable(const char* src, int length, char* dst, int dst_size) {
         const unsigned code = used ? kKoreanCode[c] : 0;
         if (code == 0) return -1;
         i += used;
-        if (code > 0xFF) {
-            if (n < dst_size) dst[n] = static_cast<char>(code >> 8);
-            ++n;
-        }
-        if (n < dst_size) dst[n] = static_cast<char>(code & 0xFF);
-        ++n;
+        // What passes the buffer is not counted: the result is cut there anyway.
+        if (code > 0xFF && n < dst_size) dst[n++] = static_cast<char>(code >> 8);
+        if (n < dst_size) dst[n++] = static_cast<char>(code & 0xFF);
     }
     return n;
 }
