@@ -85,13 +85,13 @@ bool BucketsAreSound(const MVTP_cdict *c, int64_t area) {
     int64_t p = 0;
     for (int b = 0; b < c->bctsz; ++b) {
         int64_t q = ReadWidth<W, Swap>(c->buckets + static_cast<int64_t>(b) * W);
-        if (q != p) return false;
+        if (q != p || q >= area) return false;
+        // An entry that ends at the area's end leaves no byte for its bucket's terminator.
         for (;;) {
-            if (q >= area) return false;
             int len = e[q];
             if (len == 0) break;
             int64_t next = q + len + step;
-            if (next > area || e[q + 1 + len] != 0) return false;
+            if (next >= area || e[q + 1 + len] != 0) return false;
             q = next;
         }
         p = q + 1;
