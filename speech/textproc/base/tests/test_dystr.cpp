@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "../src/engine_file.h"
 
 namespace {
 
@@ -348,9 +349,10 @@ TEST(MvtpStringArray, DamagedFormsAreRefused) {
     std::fclose(f);
 }
 
-// A large array read from a file at an offset off any page boundary is the file's pages,
-// mapped: it answers as written, leaves the file just behind itself, stays read-only, and
-// is given back when cleared or deleted; a damaged one is refused from a mapping too.
+// A large array read from a file at an offset off any page boundary, through a plain
+// stream or the engine's record, is the file's pages, mapped: it answers as written, leaves
+// the source just behind itself, stays read-only, and is given back when cleared or
+// deleted; a damaged one is refused from a mapping too.
 TEST(MvtpStringArray, LargeArraysReadFromFilesAreMappedAndGivenBack) {
     MVTP_array *a = MVTP_strarray_new();
     std::vector<std::string> words;
@@ -360,20 +362,29 @@ TEST(MvtpStringArray, LargeArraysReadFromFilesAreMappedAndGivenBack) {
     MVTP_strarray_delete(a);
     ASSERT_GT(bytes.size(), 16384u);
     const std::string path = mvtp_test::TempPath("mvtp_strarray_large.bin");
-    auto read = [&](const std::string &content, MVTP_array **out) {
+    auto read = [&](const std::string &content, MVTP_array **out, bool record) {
         std::ofstream(path, std::ios::binary) << "PAD!" << content << "END";
         FILE *f = std::fopen(path.c_str(), "rb");
-        std::fseek(f, 4, SEEK_SET);
-        int n = MVTP_strarray_read(f, out, 0);
+        FILE *source = f;
+        if (record) {
+            g_iorec_TagDict = {};
+            g_iorec_TagDict.fp = f;
+            g_iorec_TagDict.nSize = static_cast<int32_t>(content.size() + 7);
+            source = MVTP_dbsource();
+        }
+        MVTP_fseek(source, 4, 0);
+        int n = MVTP_strarray_read(source, out, 0);
         char end[4] = {};
-        if (n > 0) EXPECT_EQ(std::fread(end, 1, 3, f), 3u);
+        if (n > 0) EXPECT_EQ(MVTP_fread(end, 1, 3, source), 3);
         if (n > 0) EXPECT_STREQ(end, "END");
         std::fclose(f);  // a mapping needs no open stream
+        g_iorec_TagDict = {};
         return n;
     };
-    for (bool clear : {false, true}) {
+    for (int round = 0; round < 3; ++round) {
+        const bool clear = round == 1, record = round == 2;
         MVTP_array *back = nullptr;
-        ASSERT_EQ(read(bytes, &back), static_cast<int>(bytes.size()));
+        ASSERT_EQ(read(bytes, &back, record), static_cast<int>(bytes.size()));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->mapped, 1);
         ASSERT_EQ(MVTP_strarray_sz(back), 3000);
@@ -392,7 +403,7 @@ TEST(MvtpStringArray, LargeArraysReadFromFilesAreMappedAndGivenBack) {
     std::string damaged = bytes;
     damaged.back() = 'x';
     MVTP_array *back = reinterpret_cast<MVTP_array *>(1);
-    EXPECT_EQ(read(damaged, &back), 0);
+    EXPECT_EQ(read(damaged, &back, false), 0);
     EXPECT_EQ(back, nullptr);
     std::remove(path.c_str());
 }
