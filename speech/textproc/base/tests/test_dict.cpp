@@ -176,9 +176,7 @@ TEST(MvtpDict, ReadsThroughTheEngineDictionaryRecord) {
     MVTP_dict *d = DictOf({"alpha", "beta", "gamma"});
     std::string bytes = "PAD!" + Serialised(d, false);
     FILE *f = mvtp_test::MemoryStream(bytes);
-    g_iorec_TagDict = {};
-    g_iorec_TagDict.fp = f;
-    g_iorec_TagDict.nSize = static_cast<int32_t>(bytes.size());
+    mvtp_test::RecordOver(f, bytes.size());
     MVTP_fseek(MVTP_dbsource(), 4, 0);
     MVTP_dict *back = nullptr;
     EXPECT_EQ(MVTP_dict_read(MVTP_dbsource(), &back, 0, nullptr), static_cast<int>(bytes.size()) - 4);
@@ -206,13 +204,7 @@ TEST(MvtpDict, LargeDictionariesReadFromFilesAnswerAsWritten) {
             std::ofstream(path, std::ios::binary) << "PAD!" << bytes << "END";
             FILE *f = std::fopen(path.c_str(), "rb");
             ASSERT_NE(f, nullptr);
-            FILE *source = f;
-            if (record) {
-                g_iorec_TagDict = {};
-                g_iorec_TagDict.fp = f;
-                g_iorec_TagDict.nSize = static_cast<int32_t>(bytes.size() + 7);
-                source = MVTP_dbsource();
-            }
+            FILE *source = record ? mvtp_test::RecordOver(f, bytes.size() + 7) : f;
             MVTP_fseek(source, 4, 0);
             MVTP_dict *back = nullptr;
             EXPECT_EQ(MVTP_dict_read(source, &back, swap, nullptr), static_cast<int>(bytes.size()));

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "../src/engine_file.h"
 
 namespace {
 
@@ -365,13 +364,7 @@ TEST(MvtpStringArray, LargeArraysReadFromFilesAreMappedAndGivenBack) {
     auto read = [&](const std::string &content, MVTP_array **out, bool record) {
         std::ofstream(path, std::ios::binary) << "PAD!" << content << "END";
         FILE *f = std::fopen(path.c_str(), "rb");
-        FILE *source = f;
-        if (record) {
-            g_iorec_TagDict = {};
-            g_iorec_TagDict.fp = f;
-            g_iorec_TagDict.nSize = static_cast<int32_t>(content.size() + 7);
-            source = MVTP_dbsource();
-        }
+        FILE *source = record ? mvtp_test::RecordOver(f, content.size() + 7) : f;
         MVTP_fseek(source, 4, 0);
         int n = MVTP_strarray_read(source, out, 0);
         char end[4] = {};
