@@ -56,8 +56,12 @@ constexpr uint64_t kPagePresent = 1ull << 63, kPageSwapped = 1ull << 62;
 // ever touched, from the kernel's page map: such a page neither in memory nor swapped out
 // was never written, or was given back, and reads as zero. False when the map cannot be
 // read, or does not show a page just written as present (a kernel that hides the map's
-// flags); then every page is looked at.
+// flags, or has pages other than 4 KB); then every page is looked at.
 bool TouchedPages(uintptr_t first, size_t pages, uint64_t* flags) {
+    // The map has an entry per page of the kernel's size; on a kernel of larger pages the
+    // 4 KB steps below would read the wrong entries.
+    static const bool four_kb_pages = sysconf(_SC_PAGESIZE) == 4096;
+    if (!four_kb_pages) return false;
     const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     volatile uint64_t written = 1;
