@@ -111,8 +111,6 @@ def tagger_words(poslex, rows, out):
             f.write(word + " " + " ".join("%s:%d" % (t, c) for t, c in entries[word][:3]) + "\n")
 
 
-# The plain vowels of the accented ones, as the Spanish rule pass folds its text.
-FOLDED_VOWELS = str.maketrans("áéíóúÁÉÍÓÚ", "aeiouAEIOU")
 # Room for one rule's pattern (the rule store's pattern slot, with the brackets around).
 RULE_PATTERN_ROOM = 480
 
@@ -142,7 +140,7 @@ def listed_rules(fillers, templates, fold_accents):
     for (action, kind), lists in sorted(wanted.items()):
         names = {text.lower() for name in sorted(lists) for text, _ in fillers[name]}
         if fold_accents:
-            names = {n.translate(FOLDED_VOWELS) for n in names}
+            names = {n.translate(spanish_stems.PLAIN_VOWELS) for n in names}
         run_, size = [], 0
         for name in sorted(names, key=lambda n: (-len(n), n)) + [None]:
             piece = re.escape(name).replace("\\ ", " ") if name else None
