@@ -195,7 +195,7 @@ public class KoreanTurns {
                 {"부산 날씨 어때요", "2011", "lc_city"}, {"빅뱅 노래 틀어 줘", "13001", "music_keyword"},
                 {"카메라 좀 켜줘", "1501", "vc_apps"}, {"블루투스 꺼 줘", "1302", "vc_device"},
                 {"와이파이 켜 주세요", "1301", "vc_device"}, {"서울역까지 길 안내해줘", "4001", "lc_poi"},
-                {"근처 주유소 어디 있어", "6001", "lc_poi"}, {"삼분 타이머 설정해줘", "1091", ""},
+                {"근처 주유소 어디 있어", "6001", "lc_poi"}, 
                 {"내일 일정 뭐 있어", "1074", "dt_day"}, {"알람 꺼 줘", "1006", ""},
                 // news reaches the app as a web search in the news category
                 {"경제 뉴스 보여줘", "12001", "web_category"}, {"다음 곡으로 넘겨줘", "13006", ""},
@@ -215,6 +215,23 @@ public class KoreanTurns {
             expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
             expect(NativeInterface.nativeGetDomain() != DOMAIN_UNKNOWN, r[0] + " is understood");
             if (!r[2].isEmpty()) expect(index(r[2]) >= 0, r[0] + " carries " + r[2] + ": " + neNames());
+            NativeInterface.nativeBackupSentence();
+            NativeInterface.nativeDialogInitialize();
+        }
+        // A timer's length, in words or digits, spaced or not, is its units with their numbers.
+        String[][] timers = {
+                {"삼분 타이머 설정해줘", "tm_minute", "3"}, {"십오 분 타이머 맞춰줘", "tm_minute", "15"},
+                {"한 시간 반 타이머 맞춰줘", "tm_hour", "1", "tm_minute", "30"},
+                {"30초 타이머 시작해줘", "tm_second", "30"}, {"25분 타이머 맞춰줘", "tm_minute", "25"},
+                {"1시간 20분 뒤에 알려줘", "tm_hour", "1", "tm_minute", "20"}};
+        for (String[] r : timers) {
+            expectEq(0, turn(-1, NONE, r[0]), r[0]);
+            expectEq(1091, NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
+            for (int k = 1; k < r.length; k += 2) {
+                String got = annotation(r[k]);
+                expect(got != null && got.replaceAll("^[+]", "").equals(r[k + 1]),
+                        r[0] + ": " + r[k] + " " + got + " (" + neNames() + ")");
+            }
             NativeInterface.nativeBackupSentence();
             NativeInterface.nativeDialogInitialize();
         }
