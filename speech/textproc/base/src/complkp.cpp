@@ -181,8 +181,10 @@ struct Decoder {
     }
 };
 
-// Decodes the entry at offset off of the entry area.
-int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char *out, char **value) {
+// Decodes the entry at offset off of the entry area. With key_only, a keyed decode whose
+// key equals the entry's stops there with kMatch, its value left undecoded.
+int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char *out, char **value,
+             bool key_only = false) {
     out[0] = '\0';
     if (value) *value = out;
     if (off < 0 || off + 2 > c->datalen) return kCorrupt;
@@ -215,6 +217,7 @@ int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char 
     if (d.written > klen) return kCorrupt;
     out[d.w++] = '\0';
     if (value) *value = out + d.w;
+    if (key_only && keyed) return kMatch;
     for (;;) {
         int s = d.Symbol(c->vtree, c->vnodes, t ? t->vsteps : nullptr);
         int last = s < 0 ? -1 : d.Expand(s, c->vlit, c->vleft, c->vright, t ? t->vexp : nullptr);
@@ -310,6 +313,36 @@ bool Remember(const MVTP_complkp *c, int64_t from, int64_t to, MVTP_complkp_lkp 
     m->to = to;
     m->serial = c->serial;
     return true;
+}
+
+// A keyed search of a remembered block. The entries of one key length lie in key order,
+// so the first that does not sort before the key is found by halving, comparing keys only,
+// and only that entry's value is decoded: the answer the scan in order gives on a sound
+// block. A miss leaves the buffer empty, as the scan's last decode does. Whatever the scan
+// treats entry by entry (a corrupt entry met, a key holding a NUL, which compares as ended,
+// the block's undecidable last byte) is left to it: kCorrupt asks for the scan.
+int HalvingSearch(const MVTP_complkp *c, const MVTP_complkp_memo *m, const char *key, int len, MVTP_complkp_lkp *l) {
+    const int32_t end = m->start[len + 1];
+    int32_t lo = m->start[len], hi = end;
+    if (lo == hi || m->undecided >= 0 || std::memchr(key, '\0', static_cast<size_t>(len)) != nullptr) return kCorrupt;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int r = DecodeAt(c, m->order[mid], key, len, l->buf, nullptr, true);
+        if (r == kCorrupt) return kCorrupt;
+        if (r == kNoMatch)
+            lo = mid + 1;  // the entry sorts before the key
+        else
+            hi = mid;
+    }
+    if (lo < end) {
+        const int r = DecodeAt(c, m->order[lo], key, len, l->buf, &l->value);
+        if (r == kMatch) l->pos = static_cast<int32_t>(NextEntry(c, m->order[lo]));
+        if (r == kMatch || r == kSortsBefore) return r;
+        return kCorrupt;
+    }
+    l->buf[0] = '\0';
+    l->value = l->buf;
+    return kNoMatch;
 }
 
 }  // namespace
@@ -459,6 +492,8 @@ int MVTP_complkp_lookup(const MVTP_complkp *c, const char *key, int len, MVTP_co
             ((l->memo && l->memo->serial == c->serial && l->memo->from == off && l->memo->to == end) ||
              Remember(c, off, end, l))) {
             const MVTP_complkp_memo *m = l->memo;
+            const int halved = HalvingSearch(c, m, key, len, l);
+            if (halved != kCorrupt) return halved == kMatch;
             for (int32_t i = m->start[len]; i < m->start[len + 1]; ++i) {
                 int r = DecodeAt(c, m->order[i], key, len, l->buf, &l->value);
                 if (r == kMatch) {
