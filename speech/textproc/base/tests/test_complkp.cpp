@@ -417,6 +417,13 @@ TEST(MvtpCompactLookup, AJapaneseLexiconAnswersAsTheScanInOrder) {
         found += got.found;
         differing += !(got == Scanned(c, key, buf));
     }
+    // Keys of a few blocks in turn, then of others, as a word search moves back and forth,
+    // through the state's memo of the blocks it searched last.
+    const size_t n = keys.size();
+    for (size_t i = 0; i < n; i += 3) {
+        const std::string &key = keys[(i / 3 % 2 ? i : i * 7919) % n];
+        differing += !(Lookup(c, key, l) == Scanned(c, key, buf));
+    }
     EXPECT_GT(found, 80000);
     EXPECT_EQ(differing, 0);
     MVTP_complkp_lkp_delete(l);
