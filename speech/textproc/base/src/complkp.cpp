@@ -280,7 +280,7 @@ struct MemoBlock {
 // again some six times over. A memo belongs to its caller's lookup state, so the shared
 // lookup is never written.
 struct MVTP_complkp_memo {
-    static constexpr int kBlocks = 8;
+    static constexpr int kBlocks = 32;
     MemoBlock blocks[kBlocks];
     uint64_t clock;
 };
