@@ -256,7 +256,8 @@ def number_words(lang):
     if lang[:2] == 'pt':
         # the Portuguese reader joins the last group with e (dois mil e vinte e seis) and
         # takes a count's round word whole when the scale has no plural of its own
-        d.update({'tens_join': 'e', 'thousand_plural': '', 'million_plural': ''})
+        # (dois mil: the thousands' plural empty; um milhão keeps its count and plural)
+        d.update({'tens_join': 'e', 'thousand_plural': ''})
     return d
 
 
@@ -291,13 +292,15 @@ def decimal_rules(lang, nums):
     tail = '[^\\p{L}\\p{N}]*$'   # punctuation after the number, which the normal form drops
     # Russian declines the percent by the number's last digits; the other languages do not
     forms = (('one', '(?<!1)1'), ('few', '(?<!1)[234]'), ('many', '')) if len(set(percent)) > 1 else (('many', ''),)
-    regex = {'dec_int': '^([0-9]+)%s[0-9]{1,3}$' % m, 'dec_frac': '^[0-9]+%s([0-9]{1,3})$' % m,
-             'pct_dec_int': '^([0-9]+)%s[0-9]{1,3}%%%s' % (m, tail), 'pct_dec_frac': '^[0-9]+%s([0-9]{1,3})%%%s' % (m, tail)}
+    # the integer plain or in groups of three (12.345,05; Mexican 12,345.05)
+    g = re.escape(group_mark(lang))
+    amount = '(?:[0-9]{1,3}(?:%s[0-9]{3})+|[0-9]+)' % g
+    regex = {'dec_int': '^(%s)%s[0-9]{1,3}$' % (amount, m), 'dec_frac': '^%s%s([0-9]{1,3})$' % (amount, m),
+             'pct_dec_int': '^(%s)%s[0-9]{1,3}%%%s' % (amount, m, tail),
+             'pct_dec_frac': '^%s%s([0-9]{1,3})%%%s' % (amount, m, tail)}
     for name, ending in forms:
         regex['pct_%s' % name] = '^([0-9]*%s)%%%s' % (ending if ending else '[0-9]', tail)
     signs = signs_of(lang)
-    g = re.escape(group_mark(lang))
-    amount = '(?:[0-9]{1,3}(?:%s[0-9]{3})+|[0-9]+)' % g
     for k, sign in enumerate(signs):
         s = re.escape(sign)
         regex['sign_%d' % k] = '^%s%s' % (s, tail)

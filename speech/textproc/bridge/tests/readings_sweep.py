@@ -17,6 +17,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 import build_language as eu  # noqa: E402
 from num2words import num2words  # noqa: E402
+from decimal_sweep import expected as decimal_said  # noqa: E402
 from said_words import compare, said  # noqa: E402
 
 CODES = {'sp': 3, 'mx': 7, 'ge': 4, 'it': 5, 'pt': 8, 'br': 9, 'ru': 10}
@@ -83,6 +84,9 @@ def cases_of(lang, rng):
             cases.append((str(v), eu.say(v, n2w)))
         if v >= 1000:
             cases.append((grouped(v, mark), eu.say(v, n2w)))
+    for v in (12345, 999999):   # a decimal of a grouped integer (num2words's Brazilian writes commas)
+        cases.append(('%s%s05' % (grouped(v, mark), eu.DECIMALS[lang][0]),
+                      decimal_said(lang, str(v), '05').replace(',', '')))
     for k in range(1, 101):
         o = eu.say(k, n2w, 'ordinal')
         if l2 in ('es', 'pt', 'it'):
