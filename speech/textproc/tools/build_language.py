@@ -253,6 +253,12 @@ def number_words(lang):
     for h in range(1, 1000):
         d[str(h * 1000)] = say(h * 1000, lang)
         d[str(h * 10 ** 6)] = say(h * 10 ** 6, lang)
+    if lang == 'it':
+        # the Portuguese order serves Italian too: a scale's round word whole (duemila, due
+        # milioni), un milione and mille without a count, and e after the millions (un
+        # milione e duecentomila), as num2words joins them
+        d.update({'thousand_plural': '', 'million': 'un milione', 'million_plural': '', 'million_join': 'e',
+                  'billion': 'un miliardo', 'billion_plural': ''})
     if lang[:2] == 'pt':
         # the Portuguese reader joins the last group with e (dois mil e vinte e seis) and
         # takes a count's round word whole when the scale has no plural of its own
@@ -455,7 +461,10 @@ def money_rules(lang, signs, rule, number):
     for k, sign in enumerate(signs):
         gender, one, few, many, cgender, cone, cfew, cmany = table[sign]
         keys = [str(v) for v in range(10)] + ['%02d' % v for v in range(100)]
-        out += _lookup_xml('currency_%d' % k, {t: (one, few, many)[form_of(lang, int(t))] for t in keys})
+        # by the amount's last two digits; outside Russian only an amount of 1 is singular
+        # (101 euros, 2.000.001 dólares)
+        out += _lookup_xml('currency_%d' % k, {t: (one, few, many)[form_of(lang, int(t)) if lang == 'ru' or len(t) == 1 else 2]
+                                               for t in keys})
         # cents: one digit is tens of cents (0,5: fifty)
         cents = {t: int(t) * (10 if len(t) == 1 else 1) for t in keys if int(t)}
         cgen = gendered(nums, n2w, cgender)
@@ -788,7 +797,7 @@ def main():
                        rules_xml, flags=re.S)
     if "<rule name='number'" not in rules_xml:
         sys.exit('build_language: the template rules have no number rule to put the decimal rules before')
-    variant = " variant='number_pt'" if n2w[:2] == 'pt' else ''
+    variant = " variant='number_pt'" if n2w[:2] in ('pt', 'it') else ''
     rules_xml = re.sub(r"<hrule name='number' separator='.'/>",
                        "<hrule name='number' separator='%s'%s/>" % (group_mark(a.lang), variant), rules_xml)
     rules_xml = rules_xml.replace("<rule name='number'", readings + "<rule name='number'", 1)

@@ -48,7 +48,7 @@ def money_said(lang, sign, integer, cents):
         text = num2words(float(integer) + cents / 100, lang=n2w, to='currency', currency=code).lower().replace(',', '')
         # no cents said as zero cents; num2words's Spanish says un millón euros for un millón de euros
         text = re.sub(r' (?:con |und |e )?(?:cero|null|zero|ноль) \w+$', '', text)
-        text = re.sub(r'(millón|millones) (?!de )', r'\1 de ', text)
+        text = re.sub(r'(millón|millones) (?=(?:euros?|dólar|dólares)$)', r'\1 de ', text)
         if gender_of(lang, sign) == 'f':   # num2words's Portuguese counts every currency as masculine
             text = re.sub(r'\bum (?=libras?\b)', 'uma ', re.sub(r'\bdois (?=libras)', 'duas ', text))
         # num2words's Spanish drops two accents (un dolar, veintiun dólares)
@@ -57,14 +57,14 @@ def money_said(lang, sign, integer, cents):
     table, join = eu.CURRENCY[lang]
     gender, one, few, many, cgender, cone, cfew, cmany = table[sign]
     nums = {str(k): eu.say(k, n2w) for k in range(1000)}
-    words = eu.say(integer, n2w)
-    g = eu.gendered(nums, n2w, gender)
-    if g and integer < 1000:
-        words = g[str(integer)]
+    words = eu.say(integer, n2w).split(' ')
+    for a, b in eu.GENDER_ENDS.get(n2w[:2], {}).get(gender, ()):   # un euro, veintiuna libras
+        words[-1] = b if words[-1] == a else words[-1]
+    words = ' '.join(words)
     of = eu.MILLIONS_OF.get(n2w[:2])
     if of and integer % 10 ** 6 == 0 and not cents:
         words += ' ' + of
-    words += ' ' + (one, few, many)[eu.form_of(lang, integer % 100)]
+    words += ' ' + (one, few, many)[eu.form_of(lang, integer % 100) if lang == 'ru' or integer < 10 else 2]
     if cents:
         cg = eu.gendered(nums, n2w, cgender) or nums
         words += (' ' + join if join else '') + ' ' + cg[str(cents)] + ' ' + (cone, cfew, cmany)[eu.form_of(lang, cents)]
@@ -84,7 +84,7 @@ def cases_of(lang, rng):
             cases.append((str(v), eu.say(v, n2w)))
         if v >= 1000:
             cases.append((grouped(v, mark), eu.say(v, n2w)))
-    for v in (12345, 999999):   # a decimal of a grouped integer (num2words's Brazilian writes commas)
+    for v in (12345, 999999, 1200000):   # a decimal of a grouped integer (num2words's Brazilian writes commas)
         cases.append(('%s%s05' % (grouped(v, mark), eu.DECIMALS[lang][0]),
                       decimal_said(lang, str(v), '05').replace(',', '')))
     for k in range(1, 101):
@@ -121,7 +121,12 @@ def cases_of(lang, rng):
                                     ('минута', 'минуты', 'минут')[eu.form_of('ru', mi)])
         cases.append(('%d:%02d' % (h, mi), want))
     for sign in eu.signs_of(lang):
-        for integer, cents in ((1, 0), (2, 0), (5, 50), (21, 1), (1234, 56), (1000000, 0), (12345, 5)):
+        amounts = [(1, 0), (2, 0), (5, 50), (21, 1), (1234, 56), (1000000, 0), (12345, 5)]
+        if n2w[:2] != 'pt':
+            # (the Portuguese amount reader does not join millions and the rest with e: dois
+            # milhões um euros, not dois milhões e um euros)
+            amounts.append((2000001, 0))
+        for integer, cents in amounts:
             amount = grouped(integer, mark) + (('%s%02d' % (eu.DECIMALS[lang][0], cents)) if cents else '')
             cases.append(('%s %s' % (amount, sign), money_said(lang, sign, integer, cents)))
             cases.append(('%s%s' % (sign, amount), money_said(lang, sign, integer, cents)))
