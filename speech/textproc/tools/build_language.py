@@ -540,7 +540,7 @@ def reading_rules(lang):
     month = '(0?[1-9]|1[0-2])'
     upto100 = '([1-9][0-9]?|100)'
     said = "<com name='L:%s' in='c%02d' out='n+%02d:00X'/>"
-    # ordinals: 1º 2ª 3.º (the Romance languages), 3. before a word (German), 1-й 2-я (Russian)
+    # ordinals: 1º 2ª 3.º (the Romance languages), am 3. (German), 1-й 2-я (Russian)
     if l2 in ('es', 'pt', 'it'):
         out += _lookup_xml('ordinal_m', ordinal)
         out += _lookup_xml('ordinal_f', {k: ordinal_form(v, l2, 'fem') for k, v in ordinal.items()})
