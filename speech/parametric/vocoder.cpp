@@ -14,6 +14,7 @@
 #include "hts_engine.h"
 #include "speech/nven.h"
 #include "speech/tts_state.h"
+#include "output_level.h"
 
 extern "C" {
 HTS_Vocoder v;
@@ -460,7 +461,10 @@ inline int64_t SecondStageOut(const Acc* acc, T* q, int64_t y) {
 // before and what the position held.
 inline int32_t LineStart(int64_t q, int64_t held, int64_t aa, int64_t a1) { return Sat32((aa * q + a1 * held) >> 8); }
 
+int s_output_gain = 0;
+
 inline int16_t Pcm(int64_t y) {
+    if (s_output_gain != 0) return nven::HtsLimitedSample(y * s_output_gain);
     float sample = static_cast<float>(y) * (1.0f / 65536.0f);
     return sample >= 32767.0f ? 32767 : sample <= -32768.0f ? -32768 : static_cast<int16_t>(sample);
 }
@@ -569,6 +573,7 @@ struct Chains {
 
 // Pcm with the clamp before the truncation and no branch: the same 16 bits.
 [[gnu::target("avx2"), gnu::always_inline]] inline int16_t ClampedPcm(int64_t y) {
+    if (s_output_gain != 0) return nven::HtsLimitedSample(y * s_output_gain);
     const __m128 sample = _mm_set_ss(static_cast<float>(y) * (1.0f / 65536.0f));
     return static_cast<int16_t>(
         _mm_cvttss_si32(_mm_min_ss(_mm_max_ss(sample, _mm_set_ss(-32768.0f)), _mm_set_ss(32767.0f))));
@@ -768,6 +773,8 @@ void HTS_Vocoder_clear(HTS_Vocoder* vs) { *vs = HTS_Vocoder{}; }
 }  // extern "C"
 
 void UseVectorFilter(bool on) { s_vector = on; }
+
+void SetVocoderOutputGain(int gain) { s_output_gain = gain; }
 
 bool VectorPathsUsable() {
 #if defined(__x86_64__) && defined(__GNUC__)

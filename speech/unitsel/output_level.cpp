@@ -100,6 +100,18 @@ int HtsBaseGain(int rate_code, int language, int actor, const char* text) {
     return KoreanDigitGain(c, rate_code, actor, KoreanDigit(text));
 }
 
+int16_t HtsLimitedSample(int64_t v) {
+    constexpr int64_t knee = int64_t{kSoftKnee} << 16, hard = int64_t{kHardLimit} << 16;
+    if (v > knee) {
+        v = ((v - knee) >> 1) + knee;
+        if (v > hard) v = hard;
+    } else if (v < -knee) {
+        v = (v + knee) / 2 - knee;
+        if (v < -hard) v = -hard;
+    }
+    return static_cast<int16_t>(v / 65536);  // toward zero
+}
+
 int HtsOutputGain(int rate_code, int language, int actor, const char* text) {
     const int c = HtsBaseGain(rate_code, language, actor, text) + hts_tune_gain;
     if (kServiceBuild) return c;
@@ -122,17 +134,7 @@ int Adjust_HTS_Volume(int16_t* samples, int count) {
     stTTSVar* v = gTI_pVariable;
     const int gain = nven::HtsOutputGain(nVen_GetTTS_DBSmplRate(), g_nTTS_Language, g_nTTS_VoiceActor,
                                          v ? v->pcText : nullptr);
-    for (int i = 0; i < count; ++i) {
-        int32_t s = gain * samples[i];
-        if (s > kSoftKnee) {
-            s = ((s - kSoftKnee) >> 1) + kSoftKnee;
-            if (s > kHardLimit) s = kHardLimit;
-        } else if (s < -kSoftKnee) {
-            s = (s + kSoftKnee) / 2 - kSoftKnee;
-            if (s < -kHardLimit) s = -kHardLimit;
-        }
-        samples[i] = static_cast<int16_t>(s);
-    }
+    for (int i = 0; i < count; ++i) samples[i] = nven::HtsLimitedSample(int64_t{gain} * samples[i] * 65536);
     return 1;
 }
 
