@@ -19,7 +19,11 @@ import java.util.List;
  */
 public class KoTurns {
     static final Charset CP949 = Charset.forName("x-windows-949");
-    static final int DOMAIN_UNKNOWN = 1, DOMAIN_CHAT = 3, DOMAIN_YESNO = 16, YES = 11001, RUN = 5, CANCEL = 7;
+    static final int DOMAIN_UNKNOWN = 1, DOMAIN_CHAT = 3, DOMAIN_YESNO = 16, YES = 11001, RUN = 5, CANCEL = 7,
+                     KEPT_BY_RULE = 2, DOMAIN_GALLERY = 21, DOMAIN_BROWSER = 22;
+    // Help and the battery are answered in the domain "unknown" with their action, which
+    // the app runs when the confirmation rule kept it.
+    static final java.util.Set<Integer> ANSWERED_UNKNOWN = java.util.Set.of(16001, 16002, 1201);
 
     static byte[] b(String s) { return s.getBytes(CP949); }
 
@@ -97,6 +101,8 @@ public class KoTurns {
                 String text = f[4];
                 NativeInterface.nativeDialogInitialize();
                 NativeInterface.nativeSetDialConfirm(1);
+                // A share of the gallery or the browser is said inside that application.
+                if (domain == DOMAIN_GALLERY || domain == DOMAIN_BROWSER) NativeInterface.nativeSetDomain(domain);
                 if (domain == DOMAIN_YESNO) {
                     // An answer is heard only while a confirmation waits.
                     say("엄마에게 전화해줘", "엄마");
@@ -111,6 +117,8 @@ public class KoTurns {
                 boolean okIntent = domain == DOMAIN_CHAT ? gotDomain == DOMAIN_CHAT
                                    : domain == DOMAIN_YESNO ? NativeInterface.nativeGetSystemAction() == (action == YES ? RUN : CANCEL)
                                    // An action left in the domain "unknown" is one the app is not given.
+                                   : ANSWERED_UNKNOWN.contains(action) && gotDomain == DOMAIN_UNKNOWN
+                                     ? gotAction == action && NativeInterface.nativeGetClassifyType() == KEPT_BY_RULE
                                    : gotDomain != DOMAIN_UNKNOWN && (gotAction == action || gotAction == answer);
                 boolean okFull = okIntent;
                 for (int i = 5; okFull && i < f.length; ++i) {

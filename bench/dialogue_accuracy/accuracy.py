@@ -50,7 +50,9 @@ def tables(lang):
 # What the app is handed for an action the engine answers another way by design: the task
 # manager opens the call log for a call-history search and sends a stock question to the
 # web search of the stock category (unless a company search waits for its company); the
-# classification step puts help and the battery check in the domain "unknown".
+# classification step puts help and the battery check in the domain "unknown"; outside the
+# gallery and the browser a share request is answered with the guide to that application,
+# and a contact's edit or delete opens the contact (a search) for the user to change.
 ANSWERED_AS = {
     "vc_call_history_search": [("mobile", "vc_apps_run")],
     "stock_search": [("websearch", "web_search")],
@@ -58,6 +60,12 @@ ANSWERED_AS = {
     "help_display": [("unknown", "help_display")],
     "help_guide": [("unknown", "help_guide")],
     "vc_battery_search": [("unknown", "vc_battery_search")],
+    "gallery_share_sms": [("inapp", "ia_gallery_guide")],
+    "gallery_share_social": [("inapp", "ia_gallery_guide")],
+    "browser_share_sms": [("inapp", "ia_browser_guide")],
+    "browser_share_social": [("inapp", "ia_browser_guide")],
+    "vc_contact_edit": [("mobile", "vc_contact_search")],
+    "vc_contact_delete": [("mobile", "vc_contact_search")],
 }
 
 

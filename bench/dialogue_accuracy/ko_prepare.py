@@ -22,9 +22,16 @@ import corpus  # noqa: E402
 # delete is the list it deletes from (the alarms' off, the memo and schedule searches).
 TASK_ANSWER = {"news_search_news": "web_search", "news_search_category": "web_search",
                "vc_call_history_search": "vc_apps_run", "vc_alarm_delete": "vc_alarm_off",
-               "vc_memo_delete": "vc_memo_search", "vc_schedule_delete": "vc_schedule_search"}
+               "vc_memo_delete": "vc_memo_search", "vc_schedule_delete": "vc_schedule_search",
+               "gallery_share_sms": "vc_sms_write", "gallery_share_social": "sns_update",
+               "browser_share_sms": "vc_sms_write", "browser_share_social": "sns_update"}
+# A share is said inside the gallery or the browser (KoTurns sets the application), where
+# it becomes a message with the picture or the page attached, or a post on the network
+# the share names.
+SHARED_TO = {"gallery_share_media": "sns_engine", "browser_share_media": "sns_engine"}
 DOMAINS = {"unknown": 1, "websearch": 2, "chatting": 3, "mobile": 4, "weather": 5, "news": 6,
-           "direction": 13, "local": 9, "music": 14, "yesno": 16, "pelkortv": 27, "pelkorac": 28}
+           "direction": 13, "local": 9, "music": 14, "yesno": 16, "help": 18, "gallery": 21, "browser": 22,
+           "sns": 24, "pelkortv": 27, "pelkorac": 28}
 
 
 def action_ids(rows_file):
@@ -83,7 +90,8 @@ def main():
             f.write(text + "\n")
     with open(os.path.join(out, "turns.tsv"), "w", encoding="utf-8") as f:
         for row in test:
-            entities = ["%s=%s=%s" % (e["type"], e["text"], e["value"]) for e in row["entities"]]
+            entities = ["%s=%s=%s" % (SHARED_TO.get(e["type"], e["type"]), e["text"], e["value"])
+                        for e in row["entities"]]
             answer = ids[TASK_ANSWER.get(row["action"], row["action"])]
             f.write("\t".join([row["id"], str(DOMAINS[row["domain"]]), str(ids[row["action"]]), str(answer),
                                row["text"]] + entities) + "\n")

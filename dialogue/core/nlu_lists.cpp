@@ -8,6 +8,9 @@
 #include <dialogue/ne_strings.h>
 #include <dialogue/nlu_core.h>
 #include <dialogue/rep_annot.h>
+#if defined(DIALOG_BUILD_KO)
+#include <dialogue/ko_ne.h>
+#endif
 
 #include <pcre.h>
 
@@ -18,6 +21,16 @@
 namespace {
 
 int Bounded(int count, int max) { return count < 0 ? 0 : count > max ? max : count; }
+
+// The ordinals of a select answer: the Korean store's expressions in the Korean build, the
+// entity dictionary's ordinal words in the others.
+int FindOrdinals(const char* text, ENTITY_CAND_LIST* list) {
+#if defined(DIALOG_BUILD_KO)
+    return Find_Ordinal_NE_KOR(text, list);
+#else
+    return Find_Ordinal_NE_ENG(text, list);
+#endif
+}
 
 int PreviousMainAction() { return new_dialog_info ? new_dialog_info->previous.main_action : 0; }
 
@@ -184,7 +197,7 @@ int Search_Select_List(const NluSentence* sentence) {
         if (found) result = entries.entry[i].item;
     }
     ENTITY_CAND_LIST ordinals = {};
-    if (Find_Ordinal_NE_ENG(sentence->norm_text, &ordinals) > 0) {
+    if (FindOrdinals(sentence->norm_text, &ordinals) > 0) {
         const char* out = ordinals.cand[0].txt_out;
         // A sign is read and not used: the number counts from the first item either way.
         const int n = atoi(out[0] == '+' || out[0] == '-' ? out + 1 : out);

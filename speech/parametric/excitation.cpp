@@ -313,10 +313,41 @@ int32_t FullTaps(const int32_t* x, const int16_t* h, int j) {
     for (int k = 0; k < MELP_TAPS; ++k) s += (static_cast<int64_t>(h[k]) * x[j - k]) >> 16;
     return Sat32(s);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// FullTaps for outputs 0 to count - 1, four products at a time in the 64-bit lanes of
+// AVX2 registers, the taps reversed so that the samples run forward. Each product, exact
+// (a tap times a sample is within 2^47), is shifted down on its own as the scalar sum
+// shifts it, through a bias that makes it positive; the 33 shifted products sum within
+// 2^38.
+[[gnu::target("avx2")]] void VectorFullTaps(const int32_t* x, const int16_t* h, int32_t* y, int count) {
+    alignas(16) int32_t reversed[MELP_TAPS];
+    for (int k = 0; k < MELP_TAPS; ++k) reversed[k] = h[MELP_TAPS - 1 - k];
+    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62), unbias = _mm256_set1_epi64x(INT64_C(1) << 46);
+    for (int j = 0; j < count; ++j) {
+        const int32_t* from = x + j - (MELP_TAPS - 1);  // from[k] meets reversed[k]
+        __m256i sum = _mm256_setzero_si256();
+        for (int k = 0; k + 4 < MELP_TAPS; k += 4) {
+            const __m256i t = _mm256_cvtepi32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(reversed + k)));
+            const __m256i v = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+            sum = _mm256_add_epi64(sum, _mm256_sub_epi64(_mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(t, v), bias), 16),
+                                                         unbias));
+        }
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+        const int64_t last = (static_cast<int64_t>(reversed[MELP_TAPS - 1]) * from[MELP_TAPS - 1]) >> 16;
+        y[j] = Sat32(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) + last);
+    }
+}
+#endif
 }  // namespace
 
 void WIN32_zerflt_IDFT(const int32_t* x, const int16_t* h, int32_t* y, int n, int32_t sum) {
-    for (int j = 0; j < 32 && j < n; ++j) y[j] = FullTaps(x, h, j);
+    const int full = n < 32 ? n : 32;
+    int j = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VectorPathsUsable()) VectorFullTaps(x, h, y, full), j = full;
+#endif
+    for (; j < full; ++j) y[j] = FullTaps(x, h, j);
     PulseTail(x, h, y, n, sum);
 }
 

@@ -4,6 +4,9 @@
 #include "output_level.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "speech/nven.h"
 
@@ -134,7 +137,37 @@ int Adjust_HTS_Volume(int16_t* samples, int count) {
     stTTSVar* v = gTI_pVariable;
     const int gain = nven::HtsOutputGain(nVen_GetTTS_DBSmplRate(), g_nTTS_Language, g_nTTS_VoiceActor,
                                          v ? v->pcText : nullptr);
-    for (int i = 0; i < count; ++i) samples[i] = nven::HtsLimitedSample(int64_t{gain} * samples[i] * 65536);
+    int i = 0;
+#ifdef __SSE2__
+    // Eight samples at a time, their products in 32 bits from the low and high halves of
+    // 16-bit multiplies; the knee's two bends are formed for all and chosen by mask. A
+    // negative sum's halving rounds toward zero, as HtsLimitedSample's division does.
+    if (gain >= INT16_MIN && gain <= INT16_MAX) {
+        const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
+        const __m128i knee = _mm_set1_epi32(kSoftKnee), below = _mm_set1_epi32(-kSoftKnee);
+        const __m128i limit = _mm_set1_epi32(kHardLimit), low_limit = _mm_set1_epi32(-kHardLimit);
+        const __m128i one = _mm_set1_epi32(1);
+        auto bend = [&](__m128i s) {
+            const __m128i up = _mm_add_epi32(_mm_srai_epi32(_mm_sub_epi32(s, knee), 1), knee);
+            const __m128i down = _mm_sub_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(s, knee), one), 1), knee);
+            const __m128i high = _mm_cmpgt_epi32(s, knee), low = _mm_cmplt_epi32(s, below);
+            // min and max of 32-bit lanes by comparison: SSE2 has no instruction for them
+            const __m128i over = _mm_cmpgt_epi32(up, limit), under = _mm_cmplt_epi32(down, low_limit);
+            const __m128i upper = _mm_or_si128(_mm_and_si128(over, limit), _mm_andnot_si128(over, up));
+            const __m128i lower = _mm_or_si128(_mm_and_si128(under, low_limit), _mm_andnot_si128(under, down));
+            const __m128i mid = _mm_andnot_si128(_mm_or_si128(high, low), s);
+            return _mm_or_si128(mid, _mm_or_si128(_mm_and_si128(high, upper), _mm_and_si128(low, lower)));
+        };
+        for (; i + 8 <= count; i += 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+            const __m128i lo = _mm_mullo_epi16(x, g), hi = _mm_mulhi_epi16(x, g);
+            const __m128i first = bend(_mm_unpacklo_epi16(lo, hi)), second = bend(_mm_unpackhi_epi16(lo, hi));
+            // every lane lies within the hard limit, so the saturating pack keeps it exactly
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(samples + i), _mm_packs_epi32(first, second));
+        }
+    }
+#endif
+    for (; i < count; ++i) samples[i] = nven::HtsLimitedSample(int64_t{gain} * samples[i] * 65536);
     return 1;
 }
 

@@ -36,6 +36,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
+import spanish_stems  # noqa: E402
 
 # Slot order of the table, and the records the design gives (kept as given; for Spanish
 # 13004 and 12001 the given words come first and learnt ones are added, since the design
@@ -84,8 +85,6 @@ WORDS = {"es": 50, "en": 60, "ko": 50}   # entries of a list
 WORD_BYTES = 19                # a word and its NUL fill 20 bytes
 # A candidate must be likelier in its group's turns than in a turn drawn at random.
 LIFT = 1.0
-# The accented vowels the Spanish check folds (ñ and ü stay).
-ACCENTS = str.maketrans("áéíóúÁÉÍÓÚ", "aeiouaeiou")
 COMMON_SHARE = 4               # a filler list used by more than a quarter of the actions
 # A candidate is said by this many templates of its group. A Korean template's pieces are
 # stems its many endings and spacings share, so one template's stem is taken: over folds of
@@ -102,7 +101,7 @@ SYLLABLES = (2, 4)
 def fold(text, lang):
     """The text as the rule check reads it: lower case, no spaces, accents folded in Spanish."""
     text = text.lower().replace(" ", "")
-    return text.translate(ACCENTS) if lang == "es" else text
+    return text.translate(spanish_stems.PLAIN_VOWELS) if lang == "es" else text
 
 
 class Turn:

@@ -15,7 +15,9 @@ import re
 import sys
 
 DICTIONARY = "/usr/share/hunspell/es_ES"
-PLAIN_VOWELS = str.maketrans("áéíóú", "aeiou")
+# The accented vowels and their plain ones, of either case (ñ and ü stay): the folding of
+# every tool that compares Spanish text without its accents, as the engine's rule checks read it.
+PLAIN_VOWELS = str.maketrans("áéíóúÁÉÍÓÚ", "aeiouAEIOU")
 VERB_ENDINGS = ("ar", "er", "ir", "ír")  # of an infinitive, the dictionary's verb stems
 VERB_FLAGS = frozenset("REIX")  # the conjugations
 PARTICIPLE_FLAG = "D"

@@ -33,14 +33,20 @@ ACT_OF = {"yes": "accept", "no": "reject", "none": "inform"}
 ASKING = ("search", "wt_", "news_", "_time", "worldclock", "battery")
 # Filler lists that are entity types the dictionary pass looks up (the others come from
 # rules or from the phone's own lists).
-DICTIONARY_PREFIXES = ("lc_", "dt_", "vc_apps", "vc_device", "clue_")
+DICTIONARY_PREFIXES = ("lc_", "dt_", "vc_apps", "vc_device", "clue_", "ordinal_")
 # The domain expert of each main action's utterances (the expert names of the engine's
 # table); the answers and chat have none and go to the classifiers.
 EXPERT_OF = (("vc_call_", "call"), ("vc_sms_", "sms"), ("vc_email_", "email"), ("vc_alarm_", "alarm"),
              ("vc_timer_", "timer"), ("vc_time_", "time"), ("vc_worldclock", "worldclock"),
              ("vc_schedule_", "schedule"), ("vc_memo_", "memo"), ("wt_", "weather"), ("music_", "music"),
              ("vc_apps_", "apps"), ("vc_setting_", "setting"), ("vc_battery", "battery"),
-             ("dir_", "direction"), ("local_", "local"), ("web_", "websearch"))
+             ("dir_", "direction"), ("local_", "local"), ("web_", "websearch"), ("vc_contact_", "contact"),
+             ("vc_date_", "date"), ("vc_stopwatch", "stopwatch"), ("pelkortv_", "pelkortv"),
+             ("pelkorac_", "pelkorac"), ("gallery_", "gallery"), ("browser_", "browser"))
+
+
+# The domains of an application's own requests, which the application fixes.
+IN_APP_DOMAINS = ("gallery", "browser")
 
 
 def expert_of(action):
@@ -111,8 +117,6 @@ def tagger_words(poslex, rows, out):
             f.write(word + " " + " ".join("%s:%d" % (t, c) for t, c in entries[word][:3]) + "\n")
 
 
-# The plain vowels of the accented ones, as the Spanish rule pass folds its text.
-FOLDED_VOWELS = str.maketrans("áéíóúÁÉÍÓÚ", "aeiouAEIOU")
 # Room for one rule's pattern (the rule store's pattern slot, with the brackets around).
 RULE_PATTERN_ROOM = 480
 
@@ -140,9 +144,11 @@ def listed_rules(fillers, templates, fold_accents):
                     wanted.setdefault((template["action"], kind), set()).add(list_name)
     lines = []
     for (action, kind), lists in sorted(wanted.items()):
+        # A list's ".more" names, which no template draws, are found as its own.
+        lists = lists | {name + ".more" for name in lists if name + ".more" in fillers}
         names = {text.lower() for name in sorted(lists) for text, _ in fillers[name]}
         if fold_accents:
-            names = {n.translate(FOLDED_VOWELS) for n in names}
+            names = {n.translate(spanish_stems.PLAIN_VOWELS) for n in names}
         run_, size = [], 0
         for name in sorted(names, key=lambda n: (-len(n), n)) + [None]:
             piece = re.escape(name).replace("\\ ", " ") if name else None
@@ -187,16 +193,26 @@ def pattern_rows(samples, template_support=1):
     """Pattern rows and expert keyword weights for the experts that answer from patterns:
     the words and ordered word pairs of an action's training utterances that almost only
     its action holds, and the feature words that almost only the expert's utterances hold,
-    each said in at least template_support of the action's (the expert's) templates."""
+    each said in at least template_support of the action's (the expert's) templates.
+    A request of an application's own domain (sharing what the gallery shows) is said inside
+    that application, whose expert the fixed domain ranks first: it counts against its own
+    expert's keywords only, so "manda esta foto por mensaje" does not cost the message
+    expert its "manda mensaje"."""
     texts = [r["text"].split() for r, _ in samples]
+    inside = [r["domain"] in IN_APP_DOMAINS for r, _ in samples]
     # Words of many actions' utterances (politeness, fillers) make no keyword.
-    spread = collections.defaultdict(set)
-    for (r, _), words in zip(samples, texts):
+    spread = {True: collections.defaultdict(set), False: collections.defaultdict(set)}
+    for (r, _), words, own_app in zip(samples, texts, inside):
         for w in words:
-            spread[w].add(r["action"])
+            spread[True][w].add(r["action"])
+            if not own_app:
+                spread[False][w].add(r["action"])
     rows, weights = [], {}
     for expert in dict.fromkeys(name for _, name in EXPERT_OF):
         mine = [i for i, (r, _) in enumerate(samples) if expert_of(r["action"]) == expert]
+        # The utterances the expert's keywords are judged against.
+        in_app = expert in IN_APP_DOMAINS
+        judged = [i for i in range(len(samples)) if in_app or not inside[i]]
         for action in sorted({samples[i][0]["action"] for i in mine}):
             own = [i for i in mine if samples[i][0]["action"] == action]
             candidates, said_in = collections.Counter(), collections.defaultdict(set)
@@ -208,9 +224,9 @@ def pattern_rows(samples, template_support=1):
                     said_in[keywords].add(samples[i][0]["id"])
             for keywords, support in candidates.items():
                 if support < SUPPORT or len(said_in[keywords]) < template_support \
-                        or any(len(spread[k]) > SPREAD for k in keywords):
+                        or any(len(spread[in_app][k]) > SPREAD for k in keywords):
                     continue
-                holders = [i for i, words in enumerate(texts) if ordered_subset(keywords, words)]
+                holders = [i for i in judged if ordered_subset(keywords, texts[i])]
                 right = sum(1 for i in holders if samples[i][0]["action"] == action)
                 if right / len(holders) >= PRECISION:
                     pattern = ".*?".join(r"\b%s\b" % re.escape(k) for k in keywords)
@@ -218,7 +234,8 @@ def pattern_rows(samples, template_support=1):
         counts, hits = collections.Counter(), collections.Counter()
         said_in = collections.defaultdict(set)
         mine = set(mine)
-        for i, (r, fs) in enumerate(samples):
+        for i in judged:
+            r, fs = samples[i]
             for f in set(fs):
                 counts[f] += 1
                 if i in mine:

@@ -41,5 +41,7 @@ int getTTSSampleRate(int index);
 void InitTTSResource();
 // Converted length; dst is always zero-terminated within dst_size.
 int convertKorean(const char* src, int length, char* dst, int dst_size);
+// The same through the converter library alone, whatever the text.
+int convertKoreanByConverter(const char* src, int length, char* dst, int dst_size);
 
 }  // namespace android

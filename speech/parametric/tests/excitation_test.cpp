@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -60,6 +61,46 @@ TEST(ExcitationTablesTest, GivenRowsComeOutAsWritten) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(band_weight_16K[i], weights[i]);
     EXPECT_EQ(band_weight_16K[79], 254);
     EXPECT_EQ(band_weight_22K[109], 254);
+}
+
+}  // namespace
+
+// The tables as their design builds them (excitation_design.cpp).
+extern "C" {
+extern int16_t design_lp_cof_16K[MELP_BANDS_16K][MELP_TAPS], design_lp_cof_22K[MELP_BANDS_22K][MELP_TAPS];
+extern int16_t design_hp_cof_16K[MELP_BANDS_16K][MELP_TAPS], design_hp_cof_22K[MELP_BANDS_22K][MELP_TAPS];
+extern int32_t design_pulse_sum_16K[MELP_BANDS_16K], design_pulse_sum_22K[MELP_BANDS_22K];
+extern int32_t design_lp_10_16K[MELP_BANDS_16K][32], design_lp_22_16K[MELP_BANDS_16K][32];
+extern int32_t design_lp_10_22K[MELP_BANDS_22K][32], design_lp_22_22K[MELP_BANDS_22K][32];
+extern int32_t design_pulse_shape_16K[MELP_PERIODS_16K][2], design_pulse_shape_22K[MELP_PERIODS_22K][2];
+extern int16_t design_band_weight_16K[80], design_band_weight_22K[110];
+extern const int16_t design_disp_cof[MELP_DISP_TAPS];
+}
+
+namespace {
+
+template <typename T>
+bool Same(const T& built, const T& design) {
+    return std::memcmp(&built, &design, sizeof built) == 0;
+}
+
+// The engine links tables written when it was built; each is the design's, entry for entry.
+TEST(ExcitationTablesTest, BuiltTablesAreTheDesignsEveryEntry) {
+    EXPECT_TRUE(Same(lp_cof_16K, design_lp_cof_16K));
+    EXPECT_TRUE(Same(lp_cof_22K, design_lp_cof_22K));
+    EXPECT_TRUE(Same(hp_cof_16K, design_hp_cof_16K));
+    EXPECT_TRUE(Same(hp_cof_22K, design_hp_cof_22K));
+    EXPECT_TRUE(Same(pulse_sum_16K, design_pulse_sum_16K));
+    EXPECT_TRUE(Same(pulse_sum_22K, design_pulse_sum_22K));
+    EXPECT_TRUE(Same(lp_10_16K, design_lp_10_16K));
+    EXPECT_TRUE(Same(lp_22_16K, design_lp_22_16K));
+    EXPECT_TRUE(Same(lp_10_22K, design_lp_10_22K));
+    EXPECT_TRUE(Same(lp_22_22K, design_lp_22_22K));
+    EXPECT_TRUE(Same(pulse_shape_16K, design_pulse_shape_16K));
+    EXPECT_TRUE(Same(pulse_shape_22K, design_pulse_shape_22K));
+    EXPECT_TRUE(Same(band_weight_16K, design_band_weight_16K));
+    EXPECT_TRUE(Same(band_weight_22K, design_band_weight_22K));
+    EXPECT_TRUE(Same(disp_cof, design_disp_cof));
 }
 
 // Runs frames from a fresh start and returns the concatenated excitation.
@@ -205,6 +246,28 @@ TEST(ExcitationHelpersTest, FiltersGiveTheirDefinitionsAtEveryScale) {
             want[j] = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
         }
         EXPECT_EQ(y, want) << "order " << c.order << ", samples within " << c.limit << (vector ? "" : ", portable");
+        UseVectorFilter(true);
+    }
+    // The pulse filter's first 32 outputs, all 33 taps over the pulse and its history, then
+    // its tail; samples over the whole 32-bit range, so that sums saturate.
+    for (bool vector : {true, false})
+    for (int n : {1, 20, 32, 55, 367}) {
+        UseVectorFilter(vector);
+        std::vector<int32_t> pulse(32 + 367);
+        for (int32_t& v : pulse) v = random(INT32_MAX);
+        pulse[32 + n / 2] = INT32_MIN, pulse[32 + n / 3] = INT32_MAX;
+        std::vector<int16_t> taps(MELP_TAPS);
+        for (int16_t& t : taps) t = static_cast<int16_t>(random(32768));
+        std::vector<int32_t> y(n), want(n);
+        WIN32_zerflt_IDFT(pulse.data() + 32, taps.data(), y.data(), n, 1000);
+        for (int j = 0; j < n && j < 32; ++j) {
+            int64_t sum = 0;
+            for (int k = 0; k < MELP_TAPS; ++k) sum += (static_cast<int64_t>(taps[k]) * pulse[32 + j - k]) >> 16;
+            want[j] = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+        }
+        const std::vector<int32_t> first(y.begin(), y.begin() + std::min(n, 32));
+        EXPECT_EQ(first, std::vector<int32_t>(want.begin(), want.begin() + std::min(n, 32)))
+            << n << (vector ? "" : ", portable");
         UseVectorFilter(true);
     }
     std::vector<int16_t> noise(32 + 367);

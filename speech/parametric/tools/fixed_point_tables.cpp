@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fixed_point_rules.h"
+#include "table_file.h"
 
 namespace {
 
@@ -17,22 +18,13 @@ void Table(std::FILE* out, const char* declaration, int n, Entry entry) {
 
 int main(int argc, char** argv) {
     using namespace nven_fixed_point;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
-        return 2;
-    }
-    std::FILE* out = std::fopen(argv[1], "w");
-    if (!out) {
-        std::perror(argv[1]);
-        return 1;
-    }
+    int status = 0;
+    std::FILE* out = table_file::Open(argc, argv, &status);
+    if (!out) return status;
     std::fprintf(out, "// Written by fixed_point_tables from fixed_point_rules.h; not to be edited.\n");
     Table(out, "const int32_t FP_EXP_TAB[FP_EXP_SEGMENTS * FP_EXP_SEGMENT_SIZE]", FP_EXP_SEGMENTS * FP_EXP_SEGMENT_SIZE,
           [](int i) { return ExpEntry(i / FP_EXP_SEGMENT_SIZE, i % FP_EXP_SEGMENT_SIZE - 2048); });
     Table(out, "const int32_t LogTabel[LOG_TABLE_SIZE]", LOG_TABLE_SIZE, LogEntry);
     Table(out, "const uint16_t FP_LN_TAB[FP_LN_TABLE_SIZE]", FP_LN_TABLE_SIZE, LnEntry);
-    bool ok = !std::ferror(out);
-    if (std::fclose(out) != 0) ok = false;
-    if (!ok) std::fprintf(stderr, "%s: write failed\n", argv[1]);
-    return ok ? 0 : 1;
+    return table_file::Close(out, argv[1]);
 }

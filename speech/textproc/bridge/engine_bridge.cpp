@@ -4,6 +4,9 @@
 // the callback stores as word and syllable records, and then adjusted to the engine's
 // conventions (break marks, absolute text positions, engine phone indices, syllable
 // links, phrases). The service build carries no Japanese.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -47,20 +50,57 @@ void Release() {
     tpdb = nullptr;
 }
 
+constexpr uint64_t kPagePresent = 1ull << 63, kPageSwapped = 1ull << 62;
+
+// Which pages of an area of private anonymous memory (the records are) the process has
+// ever touched, from the kernel's page map: such a page neither in memory nor swapped out
+// was never written, or was given back, and reads as zero. False when the map cannot be
+// read, or does not show a page just written as present (a kernel that hides the map's
+// flags, or has pages other than 4 KB); then every page is looked at.
+bool TouchedPages(uintptr_t first, size_t pages, uint64_t* flags) {
+    // The map has an entry per page of the kernel's size; on a kernel of larger pages the
+    // 4 KB steps below would read the wrong entries.
+    static const bool four_kb_pages = sysconf(_SC_PAGESIZE) == 4096;
+    if (!four_kb_pages) return false;
+    const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    volatile uint64_t written = 1;
+    uint64_t probe = 0;
+    const auto entry = [](uintptr_t address) { return static_cast<off_t>(address / 4096 * sizeof(uint64_t)); };
+    const size_t want = pages * sizeof(uint64_t);
+    const bool read = pread(fd, flags, want, entry(first)) == static_cast<ssize_t>(want) &&
+                      pread(fd, &probe, sizeof probe, entry(reinterpret_cast<uintptr_t>(&written))) == sizeof probe;
+    close(fd);
+    return read && written == 1 && (probe & kPagePresent) != 0;
+}
+
 // Zeroes an area, writing only the pages that hold something. A sentence uses a few of
 // the 12,000 syllable records, and a page never written in the process reads as the
 // shared zero page: writing zeros over all of them cost a page fault each, some 200 of a
-// request's 900.
+// request's 900. Reading a page never touched maps it too, a fault of its own, so the
+// pages the process never touched are passed over unread.
 void ClearUsedPages(void* area, size_t bytes) {
     constexpr uintptr_t kPage = 4096;
+    constexpr size_t kMapped = 512;  // pages looked up at a time
     static const unsigned char kZeros[kPage] = {};
     auto* at = static_cast<unsigned char*>(area);
     unsigned char* const end = at + bytes;
+    uint64_t flags[kMapped];
+    uintptr_t mapped_from = 0;
+    size_t mapped = 0;
+    bool known = false;
     while (at < end) {
+        const uintptr_t page = reinterpret_cast<uintptr_t>(at) / kPage;
+        if (page < mapped_from || page >= mapped_from + mapped) {
+            mapped_from = page;
+            mapped = std::min<size_t>((reinterpret_cast<uintptr_t>(end) - 1) / kPage - page + 1, kMapped);
+            known = TouchedPages(page * kPage, mapped, flags);
+        }
         const auto next_page = (reinterpret_cast<uintptr_t>(at) | (kPage - 1)) + 1;
         unsigned char* const stop = next_page < reinterpret_cast<uintptr_t>(end) ? reinterpret_cast<unsigned char*>(next_page) : end;
         const auto n = static_cast<size_t>(stop - at);
-        if (std::memcmp(at, kZeros, n) != 0) std::memset(at, 0, n);
+        const bool untouched = known && (flags[page - mapped_from] & (kPagePresent | kPageSwapped)) == 0;
+        if (!untouched && std::memcmp(at, kZeros, n) != 0) std::memset(at, 0, n);
         at = stop;
     }
 }

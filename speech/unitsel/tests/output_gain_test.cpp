@@ -2,6 +2,9 @@
 // voice and volume step, and the soft limit over the loud peaks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "output_level.h"
 #include "speech/tts_state.h"
 
@@ -75,6 +78,30 @@ TEST(OutputGain, SoftLimitBendsPeaksAtHalfSlope) {
         int16_t s = c.in;
         EXPECT_EQ(Adjust_HTS_Volume(&s, 1), 1);
         EXPECT_EQ(s, kService ? c.service : c.plugin) << c.in;
+    }
+    // Every sample value in one buffer (eight at a time where the processor has the
+    // lanes) and three more after it (one at a time), against the rule, at this gain and
+    // at odd ones, where a negative half rounds toward zero.
+    const int knee = kService ? 28000 : 30000, limit = kService ? 32000 : 32700;
+    struct Voice { int rate, language, actor; };
+    for (Voice v : {Voice{TTS_RATE_22K, TTS_LANG_US_ENGLISH, 0}, Voice{TTS_RATE_16K, TTS_LANG_US_ENGLISH, 5},
+                    Voice{TTS_RATE_22K, TTS_LANG_KOREAN, 1}}) {
+        g_nTTS_SmplRate = v.rate;
+        g_nTTS_Language = v.language;
+        g_nTTS_VoiceActor = v.actor;
+        const int gain = nven::HtsOutputGain(v.rate, v.language, v.actor, nullptr);
+        std::vector<int16_t> all;
+        for (int x = INT16_MIN; x <= INT16_MAX; ++x) all.push_back(static_cast<int16_t>(x));
+        for (int16_t x : {-1000, 999, 1600}) all.push_back(x);
+        std::vector<int16_t> want;
+        for (int16_t x : all) {
+            int32_t s = gain * x;
+            if (s > knee) s = std::min((s - knee) / 2 + knee, limit);
+            if (s < -knee) s = std::max((s + knee) / 2 - knee, -limit);
+            want.push_back(static_cast<int16_t>(s));
+        }
+        Adjust_HTS_Volume(all.data(), static_cast<int>(all.size()));
+        EXPECT_EQ(all, want) << "gain " << gain;
     }
 }
 

@@ -63,7 +63,7 @@ TEST_F(KoRegex, MatchesInOrderWithTheirAnnotationAndGroup) {
 }
 
 TEST_F(KoRegex, APatternThatDoesNotCompileIsLeftOut) {
-    EXPECT_EQ(ExceptNeRegexList.count, 6);
+    EXPECT_EQ(ExceptNeRegexList.count, 13);
     EXPECT_EQ(Item(ExceptNeRegexList, "broken"), nullptr);
 }
 
@@ -79,6 +79,9 @@ TEST_F(KoRegex, OrdinalChoice) {
         {"뒤에서 두번째", 1, "-2", "두번째"},       // the direction gives the sign only
         {"두번째 거", 1, "+2", "두번째"},           // 두번 inside 두번째 is dropped
         {"첫 번째 말고 세번째", 2, "+1", "첫 번째"},
+        {"네 번째 거", 1, "+4", "네 번째"},         // not read as 세 번째
+        {"열번째", 1, "+10", "열번째"},
+        {"뒤에서 일곱 번째", 1, "-7", "일곱 번째"},
         {"아무거나", 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {

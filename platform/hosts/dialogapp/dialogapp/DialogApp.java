@@ -81,6 +81,16 @@ public final class DialogApp {
             line = line.trim();
             if (line.isEmpty() || line.startsWith("#")) continue;
             if (line.startsWith("@contacts ")) continue;
+            // "@select n": the turn before chose item n of the list it answered (-1: none).
+            if (line.startsWith("@select ")) {
+                int want = Integer.parseInt(line.substring(8).trim());
+                int got = NativeInterface.nativeGetSelectIndex();
+                if (got != want) {
+                    System.out.println("turn " + number + ": chose item " + got + ", not " + want);
+                    ++failed;
+                }
+                continue;
+            }
             if (line.startsWith("@confirm ")) {
                 NativeInterface.nativeSetDialConfirm(Integer.parseInt(line.substring(9).trim()));
                 continue;
@@ -99,6 +109,7 @@ public final class DialogApp {
                     + " main_action=" + NativeInterface.nativeGetMainAction()
                     + " system_action=" + NativeInterface.nativeGetSystemAction()
                     + " mode=" + NativeInterface.nativeGetMode()
+                    + " select=" + NativeInterface.nativeGetSelectIndex()
                     + " entities=[" + entities() + "]"
                     + " words=[" + NativeInterface.nativeGetUserPostag() + "]"
                     + (system != null && !system.isEmpty() ? " says=\"" + system + "\"" : ""));

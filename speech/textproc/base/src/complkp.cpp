@@ -181,8 +181,10 @@ struct Decoder {
     }
 };
 
-// Decodes the entry at offset off of the entry area.
-int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char *out, char **value) {
+// Decodes the entry at offset off of the entry area. With key_only, a keyed decode whose
+// key equals the entry's stops there with kMatch, its value left undecoded.
+int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char *out, char **value,
+             bool key_only = false) {
     out[0] = '\0';
     if (value) *value = out;
     if (off < 0 || off + 2 > c->datalen) return kCorrupt;
@@ -215,6 +217,7 @@ int DecodeAt(const MVTP_complkp *c, int64_t off, const char *key, int len, char 
     if (d.written > klen) return kCorrupt;
     out[d.w++] = '\0';
     if (value) *value = out + d.w;
+    if (key_only && keyed) return kMatch;
     for (;;) {
         int s = d.Symbol(c->vtree, c->vnodes, t ? t->vsteps : nullptr);
         int last = s < 0 ? -1 : d.Expand(s, c->vlit, c->vleft, c->vright, t ? t->vexp : nullptr);
@@ -258,9 +261,9 @@ int64_t WrittenLength(const MVTP_complkp *c) {
 
 // The entries of one block of a read lookup, grouped by their stored key length: the
 // prefixes of a Japanese word share their first character's block, of some 600 entries,
-// and each search passed over all those of other lengths. A memo belongs to its caller's
-// lookup state, so the shared lookup is never written.
-struct MVTP_complkp_memo {
+// and each search passed over all those of other lengths.
+namespace {
+struct MemoBlock {
     uint64_t serial;     // the lookup whose block it is, 0 for none
     int64_t from, to;    // the block's span
     int32_t n, cap;      // entries, and room for them
@@ -268,15 +271,24 @@ struct MVTP_complkp_memo {
     int32_t start[258];  // key length k's entries at order[start[k]] .. order[start[k + 1]]
     bool last_other[256];  // whether the block's last entry is of another length than k
     int64_t undecided;   // an entry at the area's last byte (no length byte), or -1
+    uint64_t used;       // the memo's clock when it was last searched
+};
+}  // namespace
+
+// The blocks a caller's keyed searches walked last. A Japanese word search moves through
+// a sentence a few characters ahead and back again, so that one block kept was walked
+// again some six times over. A memo belongs to its caller's lookup state, so the shared
+// lookup is never written.
+struct MVTP_complkp_memo {
+    static constexpr int kBlocks = 32;
+    MemoBlock blocks[kBlocks];
+    uint64_t clock;
 };
 
 namespace {
 
-// Walks the block once into the memo; false (the memo left empty) when it cannot hold it.
-bool Remember(const MVTP_complkp *c, int64_t from, int64_t to, MVTP_complkp_lkp *l) {
-    MVTP_complkp_memo *m = l->memo;
-    if (m == nullptr) m = l->memo = static_cast<MVTP_complkp_memo *>(MVTP_calloc(1, sizeof(MVTP_complkp_memo)));
-    if (m == nullptr) return false;
+// Walks the block once into m; false (m left empty) when it cannot hold it.
+bool Remember(const MVTP_complkp *c, int64_t from, int64_t to, MemoBlock *m) {
     m->serial = 0;
     int32_t count[257] = {};
     int n = 0, last = -1;
@@ -310,6 +322,55 @@ bool Remember(const MVTP_complkp *c, int64_t from, int64_t to, MVTP_complkp_lkp 
     m->to = to;
     m->serial = c->serial;
     return true;
+}
+
+// The caller's memo of the block, walked now in place of the longest unsearched one when
+// it is not kept; null when no memo can hold it.
+const MemoBlock *Remembered(const MVTP_complkp *c, int64_t from, int64_t to, MVTP_complkp_lkp *l) {
+    if (l->memo == nullptr) l->memo = static_cast<MVTP_complkp_memo *>(MVTP_calloc(1, sizeof(MVTP_complkp_memo)));
+    MVTP_complkp_memo *memo = l->memo;
+    if (memo == nullptr) return nullptr;
+    MemoBlock *oldest = &memo->blocks[0];
+    for (MemoBlock &b : memo->blocks) {
+        if (b.serial == c->serial && b.from == from && b.to == to) {
+            b.used = ++memo->clock;
+            return &b;
+        }
+        if (b.used < oldest->used) oldest = &b;
+    }
+    if (!Remember(c, from, to, oldest)) return nullptr;
+    oldest->used = ++memo->clock;
+    return oldest;
+}
+
+// A keyed search of a remembered block. The entries of one key length lie in key order,
+// so the first that does not sort before the key is found by halving, comparing keys only,
+// and only that entry's value is decoded: the answer the scan in order gives on a sound
+// block. A miss leaves the buffer empty, as the scan's last decode does. Whatever the scan
+// treats entry by entry (a corrupt entry met, a key holding a NUL, which compares as ended,
+// the block's undecidable last byte) is left to it: kCorrupt asks for the scan.
+int HalvingSearch(const MVTP_complkp *c, const MemoBlock *m, const char *key, int len, MVTP_complkp_lkp *l) {
+    const int32_t end = m->start[len + 1];
+    int32_t lo = m->start[len], hi = end;
+    if (lo == hi || m->undecided >= 0 || std::memchr(key, '\0', static_cast<size_t>(len)) != nullptr) return kCorrupt;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        const int r = DecodeAt(c, m->order[mid], key, len, l->buf, nullptr, true);
+        if (r == kCorrupt) return kCorrupt;
+        if (r == kNoMatch)
+            lo = mid + 1;  // the entry sorts before the key
+        else
+            hi = mid;
+    }
+    if (lo < end) {
+        const int r = DecodeAt(c, m->order[lo], key, len, l->buf, &l->value);
+        if (r == kMatch) l->pos = static_cast<int32_t>(NextEntry(c, m->order[lo]));
+        if (r == kMatch || r == kSortsBefore) return r;
+        return kCorrupt;
+    }
+    l->buf[0] = '\0';
+    l->value = l->buf;
+    return kNoMatch;
 }
 
 }  // namespace
@@ -414,7 +475,8 @@ MVTP_complkp_lkp *MVTP_complkp_lkp_new(int size) {
 
 void MVTP_complkp_lkp_delete(MVTP_complkp_lkp *l) {
     if (l == nullptr) return;
-    if (l->memo) MVTP_free(l->memo->order);
+    if (l->memo)
+        for (MemoBlock &b : l->memo->blocks) MVTP_free(b.order);
     MVTP_free(l->memo);
     MVTP_free(l->buf);
     MVTP_free(l->word);
@@ -455,10 +517,10 @@ int MVTP_complkp_lookup(const MVTP_complkp *c, const char *key, int len, MVTP_co
         if (end > c->datalen) end = c->datalen;
         // A read lookup's block is taken from the caller's memo of it, where only the
         // entries of the key's length are visited, in the order they lie.
-        if (c->tables != nullptr && len < 256 &&
-            ((l->memo && l->memo->serial == c->serial && l->memo->from == off && l->memo->to == end) ||
-             Remember(c, off, end, l))) {
-            const MVTP_complkp_memo *m = l->memo;
+        const MemoBlock *m = c->tables != nullptr && len < 256 ? Remembered(c, off, end, l) : nullptr;
+        if (m != nullptr) {
+            const int halved = HalvingSearch(c, m, key, len, l);
+            if (halved != kCorrupt) return halved == kMatch;
             for (int32_t i = m->start[len]; i < m->start[len + 1]; ++i) {
                 int r = DecodeAt(c, m->order[i], key, len, l->buf, &l->value);
                 if (r == kMatch) {

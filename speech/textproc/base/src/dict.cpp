@@ -5,6 +5,7 @@
 #include <mvtp/io.h>
 #include <mvtp/strutil.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "reader.h"
@@ -63,43 +64,69 @@ void SwapBlock(MVTP_cdict *c) {
 
 bool ValidWidth(int w) { return w == 1 || w == 2 || w == 4; }
 
+// A number of W bytes in the host's (little-endian) order or, swapped, the other.
+template <int W, bool Swap>
+uint32_t ReadWidth(const unsigned char *p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, W);
+    if constexpr (Swap) v = __builtin_bswap32(v) >> (32 - 8 * W);
+    return v;
+}
+
+// The bucket table against the entry area: bucket b starts where bucket b - 1 ended,
+// every entry and its terminator lie inside the area, and the last bucket ends it. Each
+// bucket's walk starts from its own offset, checked equal to where the walk before
+// ended, so that the walks of neighbouring buckets do not wait on one another: this check
+// reads every byte of a database's dictionaries in every process that loads them.
+template <int W, bool Swap>
+bool BucketsAreSound(const MVTP_cdict *c, int64_t area) {
+    const unsigned char *e = c->entries;
+    const int64_t step = 2 + c->bszdat;
+    int64_t p = 0;
+    for (int b = 0; b < c->bctsz; ++b) {
+        int64_t q = ReadWidth<W, Swap>(c->buckets + static_cast<int64_t>(b) * W);
+        if (q != p || q >= area) return false;
+        // An entry that ends at the area's end leaves no byte for its bucket's terminator.
+        for (;;) {
+            int len = e[q];
+            if (len == 0) break;
+            int64_t next = q + len + step;
+            if (next >= area || e[q + 1 + len] != 0) return false;
+            q = next;
+        }
+        p = q + 1;
+    }
+    return p == area;
+}
+
+// Every lookup offset points into the entry area; the largest is compared once.
+template <int W, bool Swap>
+bool LookupsAreSound(const MVTP_cdict *c, int64_t area) {
+    uint32_t most = 0;
+    for (int k = 0; k < c->size; ++k) most = std::max(most, ReadWidth<W, Swap>(c->lookup + static_cast<int64_t>(k) * W));
+    return c->size == 0 || most < area;
+}
+
+template <bool Swap>
+bool TablesAreSound(const MVTP_cdict *c, int64_t area) {
+    bool buckets = c->bszbct == 1   ? BucketsAreSound<1, Swap>(c, area)
+                   : c->bszbct == 2 ? BucketsAreSound<2, Swap>(c, area)
+                                    : BucketsAreSound<4, Swap>(c, area);
+    if (!buckets) return false;
+    return c->bszlkp == 1   ? LookupsAreSound<1, Swap>(c, area)
+           : c->bszlkp == 2 ? LookupsAreSound<2, Swap>(c, area)
+                            : LookupsAreSound<4, Swap>(c, area);
+}
+
 // Checks a block read from outside before anything indexes it: every bucket offset is the
 // start of its bucket in the entry area, every entry and its terminator lie inside it, and
-// every lookup offset points into it. Numbers are read in the given byte order.
+// every lookup offset points into it. Numbers are read in the given byte order; the
+// widths are known valid.
 bool BlockIsSound(const MVTP_cdict *c, int swap) {
     int64_t tables = static_cast<int64_t>(c->size) * c->bszlkp + static_cast<int64_t>(c->bctsz) * c->bszbct;
     if (tables > c->datasz) return false;
     const int64_t area = c->datasz - tables;
-    // Every offset of the block is read here (the widths are known valid): inline, with
-    // the usual byte order's widths spelt out.
-    auto read = [swap](const unsigned char *p, int w) -> uint32_t {
-        if (!swap) {
-            if (w == 1) return p[0];
-            if (w == 2) return static_cast<uint32_t>(p[0] | p[1] << 8);
-            return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                   static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-        }
-        uint32_t v = 0;
-        for (int i = 0; i < w; ++i) v |= static_cast<uint32_t>(p[w - 1 - i]) << (8 * i);
-        return v;
-    };
-    int64_t p = 0;
-    for (int b = 0; b < c->bctsz; ++b) {
-        if (read(c->buckets + static_cast<int64_t>(b) * c->bszbct, c->bszbct) != p) return false;
-        for (;;) {
-            if (p >= area) return false;
-            int len = c->entries[p];
-            if (len == 0) break;
-            if (p + 1 + len + 1 + c->bszdat > area || c->entries[p + 1 + len] != 0) return false;
-            p += 1 + len + 1 + c->bszdat;
-        }
-        ++p;
-    }
-    if (p != area) return false;
-    for (int k = 0; k < c->size; ++k) {
-        if (read(c->lookup + static_cast<int64_t>(k) * c->bszlkp, c->bszlkp) >= area) return false;
-    }
-    return true;
+    return swap ? TablesAreSound<true>(c, area) : TablesAreSound<false>(c, area);
 }
 
 MVTP_cdict *EnsureCompact(const MVTP_dict *d, bool *made) {

@@ -20,8 +20,22 @@ char *Element(const MVTP_array *a, int i) {
 // A constant array points into one block it owns through its first element.
 bool IsConst(const MVTP_array *a) { return a != nullptr && !a->owns; }
 
+// A block read from a file may be a mapping of it; the mapping is then noted in two slots
+// past the pointers' capacity.
+constexpr int kMappingSlots = 2;
+
 void ReleaseConstBlock(MVTP_array *a) {
-    if (IsConst(a) && a->count > 0) MVTP_free(Element(a, 0));
+    if (!IsConst(a) || a->count <= 0) return;
+    if (!a->mapped) {
+        MVTP_free(Element(a, 0));
+        return;
+    }
+    MVTP_fview v{};
+    std::memcpy(&v.map, a->data + static_cast<size_t>(a->capacity) * sizeof(char *), sizeof v.map);
+    std::memcpy(&v.maplen, a->data + static_cast<size_t>(a->capacity + 1) * sizeof(char *), sizeof v.maplen);
+    v.bytes = reinterpret_cast<const unsigned char *>(Element(a, 0));
+    MVTP_fview_release(&v);
+    a->mapped = 0;
 }
 
 int BlockBytes(int n, const char *const *strings) {
@@ -47,26 +61,45 @@ bool PointersFit(int n) { return static_cast<int64_t>(n) * static_cast<int64_t>(
 
 // Reads count, block size and a block holding at least count NUL-terminated strings.
 // Returns the bytes read, with the block (null when the count is 0) and the count; with
-// pointers given, also the strings' starts, found by the same pass that checks them.
-int ReadStrings(FILE *file, int swap, char **block, int *count, char ***pointers = nullptr) {
+// pointers given, also the strings' starts, found by the same pass that checks them. With
+// a view given, a large block is the file's own pages, mapped (*view holds the mapping,
+// and the pointers have room for it past the count), instead of a copy: a copy of a
+// rule set's tables was a fresh page for every 4 KB of it in every process.
+int ReadStrings(FILE *file, int swap, char **block, int *count, char ***pointers = nullptr, MVTP_fview *view = nullptr) {
     *block = nullptr;
     *count = 0;
     if (pointers != nullptr) *pointers = nullptr;
+    if (view != nullptr) *view = {};
     mvtp::Reader in(file, swap);
     int32_t n = in.Int();
     int32_t size = in.Int();
     if (!in.ok() || n < 0 || n > size || !in.Fits(size)) return 0;
     if (n == 0) return size == 0 ? static_cast<int>(in.read()) : 0;
-    char *b = static_cast<char *>(MVTP_malloc(static_cast<size_t>(size) + 1));
-    if (b == nullptr || !in.Bytes(b, size)) {
-        MVTP_free(b);
-        return 0;
+    MVTP_fview v{};
+    char *b = nullptr;
+    if (view != nullptr) {
+        if (MVTP_fview_take(file, size, &v) != 1) return 0;
+        in.Consumed(size);
+        b = const_cast<char *>(reinterpret_cast<const char *>(v.bytes));
+    } else {
+        b = static_cast<char *>(MVTP_malloc(static_cast<size_t>(size) + 1));
+        if (b == nullptr || !in.Bytes(b, size)) {
+            MVTP_free(b);
+            return 0;
+        }
     }
+    auto release = [&]() {
+        if (view != nullptr) MVTP_fview_release(&v);
+        else MVTP_free(b);
+    };
     char **starts = nullptr;
     if (pointers != nullptr) {
-        starts = PointersFit(n) ? static_cast<char **>(MVTP_calloc(static_cast<size_t>(n), sizeof(char *))) : nullptr;
+        const int64_t slots = static_cast<int64_t>(n) + (view != nullptr ? kMappingSlots : 0);
+        starts = slots <= INT32_MAX && PointersFit(static_cast<int>(slots))
+                     ? static_cast<char **>(MVTP_calloc(static_cast<size_t>(slots), sizeof(char *)))
+                     : nullptr;
         if (starts == nullptr) {
-            MVTP_free(b);
+            release();
             return 0;
         }
     }
@@ -75,7 +108,7 @@ int ReadStrings(FILE *file, int swap, char **block, int *count, char ***pointers
         const void *nul = p < size ? std::memchr(b + p, 0, static_cast<size_t>(size - p)) : nullptr;
         if (nul == nullptr) {
             MVTP_free(starts);
-            MVTP_free(b);
+            release();
             return 0;
         }
         if (starts != nullptr) starts[k] = b + p;
@@ -84,6 +117,7 @@ int ReadStrings(FILE *file, int swap, char **block, int *count, char ***pointers
     *block = b;
     *count = n;
     if (pointers != nullptr) *pointers = starts;
+    if (view != nullptr) *view = v;
     return static_cast<int>(in.read());
 }
 
@@ -241,9 +275,26 @@ int MVTP_strarray_read(FILE *file, MVTP_array **out, int swap) {
     if (out != nullptr) *out = nullptr;
     char *block = nullptr, **starts = nullptr;
     int n = 0;
-    int bytes = ReadStrings(file, swap, &block, &n, &starts);
+    MVTP_fview view{};
+    int bytes = ReadStrings(file, swap, &block, &n, &starts, &view);
     if (bytes == 0) return 0;
-    MVTP_array *a = ConstArrayOver(block, starts, n);
+    // A copied block is owned as any constant array's; a mapping is noted past the pointers.
+    if (view.map != nullptr) {
+        std::memcpy(starts + n, &view.map, sizeof view.map);
+        std::memcpy(starts + n + 1, &view.maplen, sizeof view.maplen);
+    }
+    MVTP_array *a = nullptr;
+    if (view.map == nullptr) {
+        a = ConstArrayOver(block, starts, n);
+    } else if ((a = MVTP_array_new(1, 256, sizeof(char *), 0)) != nullptr) {
+        a->data = reinterpret_cast<char *>(starts);
+        a->capacity = n;
+        a->count = n;
+        a->mapped = 1;
+    } else {
+        MVTP_free(starts);
+        MVTP_fview_release(&view);
+    }
     if (a == nullptr) return 0;
     if (out != nullptr) {
         *out = a;

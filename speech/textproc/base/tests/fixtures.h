@@ -9,7 +9,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <mvtp/io.h>
 #include <unistd.h>
+
+#include "../src/engine_file.h"
 
 namespace mvtp_test {
 
@@ -22,6 +25,17 @@ inline std::string TempPath(const std::string &name) {
 inline FILE *MemoryStream(const std::string &bytes) {
     return fmemopen(const_cast<char *>(bytes.data()), bytes.size() ? bytes.size() : 1, "rb");
 }
+
+#if MVTP_READ_ENGINE_RECORD
+// The engine's dictionary record over an open file of size bytes, as the engine builds
+// read their database (their tests link the record's double).
+inline FILE *RecordOver(FILE *file, size_t size) {
+    g_iorec_TagDict = {};
+    g_iorec_TagDict.fp = file;
+    g_iorec_TagDict.nSize = static_cast<int32_t>(size);
+    return MVTP_dbsource();
+}
+#endif
 
 // With MVTP_SEED_DIR set, writes a serialised form as a seed of a fuzz target's corpus.
 inline void DumpSeed(const char *target, const std::string &name, const std::string &bytes) {

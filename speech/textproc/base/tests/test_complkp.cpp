@@ -2,11 +2,13 @@
 // pairs and two Huffman trees, groups them in indexed blocks, and the lookups, homograph
 // continuations, iteration and serialised round trips must give the map's answers.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <mvtp/bpcomp.h>
 #include <mvtp/dict.h>
 #include <mvtp/strutil.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -249,12 +251,78 @@ TEST(MvtpCompactLookup, ShortcutsDecodeAsTheBitByBitWalk) {
     EXPECT_EQ(differing, 0);
 }
 
-// A keyed lookup decodes the entries of the key's block in order until one matches or
-// sorts after the key: whatever entries it passes over without decoding (the keys of a
-// block in turn, as a word's prefixes come, through the lookup state's memo of the
-// block), its answer and what its buffer holds must be what decoding each of them gives,
-// on sound and damaged entry areas.
-TEST(MvtpCompactLookup, KeyedLookupsLeaveWhatDecodingEveryEntryLeaves) {
+// What a caller reads of a keyed lookup: its answer, the key and value texts of the buffer,
+// and where the value starts. Bytes behind the value's NUL are whatever earlier decodes left.
+struct Answer {
+    int found;
+    std::string key, value;
+    std::ptrdiff_t value_at;
+    bool operator==(const Answer &o) const {
+        return found == o.found && key == o.key && value == o.value && value_at == o.value_at;
+    }
+};
+
+// A text of the buffer, bounded by it: after a miss on a damaged entry area the decode
+// that failed may have left its bytes unterminated.
+std::string Text(const char *buf, size_t size, const char *at) {
+    const size_t from = static_cast<size_t>(at - buf);
+    return from < size ? std::string(at, strnlen(at, size - from)) : std::string();
+}
+
+Answer Lookup(const MVTP_complkp *c, const std::string &key, MVTP_complkp_lkp *l) {
+    std::fill(l->buf, l->buf + l->size, '\x55');
+    l->value = l->buf;  // a key of no block leaves the buffer as it was
+    l->pos = -1;
+    const int found = MVTP_complkp_lookup(c, key.c_str(), static_cast<int>(key.size()), l);
+    const size_t size = static_cast<size_t>(l->size);
+    return {found, Text(l->buf, size, l->key), Text(l->buf, size, l->value), l->value - l->buf};
+}
+
+// The scan a fresh keyed lookup stands for: the entries of the key's block decoded in
+// order with the key until one matches or the key sorts before it.
+Answer Scanned(const MVTP_complkp *c, const std::string &key, std::vector<char> &buf) {
+    std::fill(buf.begin(), buf.end(), '\x55');
+    const int len = static_cast<int>(key.size());
+    int found = 0;
+    char *value = buf.data();
+    const int block = MVTP_dict_lookup_word(c->index, key.c_str(), std::min(len, c->idxspec)) - 1;
+    if (block >= 0 && block < c->nidx) {
+        const int end = block + 1 < c->nidx ? c->offsets[block + 1] : c->datalen;
+        for (int off = c->offsets[block]; off < end; off += 1 + c->data[off]) {
+            int r = MVTP_complkp_decode(c, c->data + off, key.c_str(), len, buf.data(), &value);
+            if (r == 1 || r == -2) {
+                found = r == 1;
+                break;
+            }
+        }
+    }
+    return {found, Text(buf.data(), buf.size(), buf.data()), Text(buf.data(), buf.size(), value), value - buf.data()};
+}
+
+// Keys near every key of a lexicon: each key, its prefixes, the key one step below and
+// above in its last byte (before a block's first entry, between two, after its last), and
+// longer keys.
+std::vector<std::string> KeysAround(const Pairs &pairs) {
+    std::vector<std::string> keys;
+    for (auto &[k, v] : pairs) {
+        keys.push_back(k);
+        for (size_t cut = 1; cut < k.size(); ++cut) keys.push_back(k.substr(0, cut));
+        for (int step : {-1, 1}) {
+            std::string near = k;
+            near.back() = static_cast<char>(static_cast<unsigned char>(near.back()) + step);
+            if (near.back() != '\0') keys.push_back(near);
+        }
+        keys.push_back(k + "a");
+        keys.push_back(k + "\xef\xbf\xbf");
+    }
+    return keys;
+}
+
+// A keyed lookup of a read block halves its way to the entry instead of decoding each in
+// turn: whatever a caller reads of it must be what the scan in order gives, on every key of
+// the lexicon and on every key beside one. On damaged entry areas (which may decode to keys
+// out of order) a lookup must stay in bounds and whatever it finds must be the key asked.
+TEST(MvtpCompactLookup, KeyedLookupsAnswerAsTheScanInOrder) {
     Builder b(ManyWords(), 3);
     MVTP_complkp *built = b.Build();
     const std::string good = Serialised(built, false);
@@ -280,47 +348,86 @@ TEST(MvtpCompactLookup, KeyedLookupsLeaveWhatDecodingEveryEntryLeaves) {
         forms.push_back(f);
         MVTP_complkp_delete(c);
     }
-    std::vector<std::string> keys;
-    for (auto &[k, v] : b.pairs()) {
-        keys.push_back(k);
-        keys.push_back(k.substr(0, k.size() - 1) + "z");
-        keys.push_back(k + "a");
-    }
-    int differing = 0, found = 0;
-    for (const std::string &form : forms) {
-        MVTP_complkp *c = ReadBack(form, false, -1);
+    const std::vector<std::string> keys = KeysAround(b.pairs());
+    for (size_t form = 0; form < forms.size(); ++form) {
+        MVTP_complkp *c = ReadBack(forms[form], false, -1);
         ASSERT_NE(c, nullptr);
-        const size_t size = static_cast<size_t>(MVTP_complkp_bufsz(c));
-        MVTP_complkp_lkp *l = MVTP_complkp_lkp_new(static_cast<int>(size));
-        std::vector<char> want(size);
+        ASSERT_NE(c->tables, nullptr);
+        MVTP_complkp_lkp *l = MVTP_complkp_lkp_new(MVTP_complkp_bufsz(c));
+        std::vector<char> buf(static_cast<size_t>(l->size));
+        int found = 0, differing = 0, wrong = 0;
         for (const std::string &key : keys) {
-            const int len = static_cast<int>(key.size());
-            std::fill(l->buf, l->buf + size, '\x55');
-            std::fill(want.begin(), want.end(), '\x55');
-            l->pos = -1;
-            const int got = MVTP_complkp_lookup(c, key.c_str(), len, l);
-            int expected = 0;
-            char *value = want.data();
-            const int block = MVTP_dict_lookup_word(c->index, key.c_str(), std::min(len, c->idxspec)) - 1;
-            if (block >= 0 && block < c->nidx) {
-                const int end = block + 1 < c->nidx ? c->offsets[block + 1] : c->datalen;
-                for (int off = c->offsets[block]; off < end; off += 1 + c->data[off]) {
-                    int r = MVTP_complkp_decode(c, c->data + off, key.c_str(), len, want.data(), &value);
-                    if (r == 1 || r == -2) {
-                        expected = r == 1;
-                        break;
-                    }
-                }
-            }
-            found += got;
-            differing += got != expected || !std::equal(want.begin(), want.end(), l->buf) ||
-                         (block >= 0 && value - want.data() != l->value - l->buf);
+            const Answer got = Lookup(c, key, l);
+            found += got.found;
+            differing += !(got == Scanned(c, key, buf));
+            wrong += got.found && (got.key != key || got.value_at != static_cast<std::ptrdiff_t>(key.size()) + 1);
+        }
+        EXPECT_EQ(wrong, 0) << "form " << form;
+        if (form == 0) {
+            EXPECT_GT(found, 4000);
+            EXPECT_EQ(differing, 0);
         }
         MVTP_complkp_lkp_delete(l);
         MVTP_complkp_delete(c);
     }
-    EXPECT_GT(found, 4000);
+}
+
+// Words and readings of the dictionary the Japanese lexicon is built from, as UTF-8.
+Pairs DictionaryWords(const char *file) {
+    std::ifstream in(std::string("/usr/share/mecab/dic/ipadic/") + file, std::ios::binary);
+    iconv_t cd = iconv_open("UTF-8", "EUC-JP");
+    Pairs pairs;
+    std::string line;
+    while (cd != reinterpret_cast<iconv_t>(-1) && std::getline(in, line)) {
+        std::string out(line.size() * 2 + 4, '\0');
+        char *from = line.data(), *to = out.data();
+        size_t left = line.size(), room = out.size();
+        if (iconv(cd, &from, &left, &to, &room) == static_cast<size_t>(-1)) continue;
+        out.resize(out.size() - room);
+        std::vector<std::string> f;
+        std::stringstream fields(out);
+        for (std::string field; std::getline(fields, field, ',');) f.push_back(field);
+        if (f.size() >= 12 && !f[0].empty() && f[0].size() < 255 && !f[11].empty()) pairs.push_back({f[0], f[11]});
+    }
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    return pairs;
+}
+
+// A real lexicon of some 80,000 Japanese words, grouped by first character as the database
+// builder groups them: every word's every entry is found, in order, and every key beside a
+// word is answered as the scan in order answers it.
+TEST(MvtpCompactLookup, AJapaneseLexiconAnswersAsTheScanInOrder) {
+    Pairs pairs = DictionaryWords("Noun.csv");
+    Pairs more = DictionaryWords("Adj.csv");
+    pairs.insert(pairs.end(), more.begin(), more.end());
+    ASSERT_GT(pairs.size(), 80000u);  // mecab-ipadic is installed by the setup
+    Builder b(pairs, 3);
+    MVTP_complkp *built = b.Build();
+    ASSERT_NE(built, nullptr);
+    MVTP_complkp *c = ReadBack(Serialised(built, false), false, -1);
+    MVTP_complkp_delete(built);
+    ASSERT_NE(c, nullptr);
+    ExpectAgreesWithMap(c, b.pairs());
+    MVTP_complkp_lkp *l = MVTP_complkp_lkp_new(MVTP_complkp_bufsz(c));
+    std::vector<char> buf(static_cast<size_t>(l->size));
+    int differing = 0, found = 0;
+    const std::vector<std::string> keys = KeysAround(b.pairs());
+    for (const std::string &key : keys) {
+        const Answer got = Lookup(c, key, l);
+        found += got.found;
+        differing += !(got == Scanned(c, key, buf));
+    }
+    // Keys of a few blocks in turn, then of others, as a word search moves back and forth,
+    // through the state's memo of the blocks it searched last.
+    const size_t n = keys.size();
+    for (size_t i = 0; i < n; i += 3) {
+        const std::string &key = keys[(i / 3 % 2 ? i : i * 7919) % n];
+        differing += !(Lookup(c, key, l) == Scanned(c, key, buf));
+    }
+    EXPECT_GT(found, 80000);
     EXPECT_EQ(differing, 0);
+    MVTP_complkp_lkp_delete(l);
+    MVTP_complkp_delete(c);
 }
 
 TEST(MvtpCompactLookup, AValueBeyondTheStoredMaximumIsCorrupt) {

@@ -176,9 +176,7 @@ TEST(MvtpDict, ReadsThroughTheEngineDictionaryRecord) {
     MVTP_dict *d = DictOf({"alpha", "beta", "gamma"});
     std::string bytes = "PAD!" + Serialised(d, false);
     FILE *f = mvtp_test::MemoryStream(bytes);
-    g_iorec_TagDict = {};
-    g_iorec_TagDict.fp = f;
-    g_iorec_TagDict.nSize = static_cast<int32_t>(bytes.size());
+    mvtp_test::RecordOver(f, bytes.size());
     MVTP_fseek(MVTP_dbsource(), 4, 0);
     MVTP_dict *back = nullptr;
     EXPECT_EQ(MVTP_dict_read(MVTP_dbsource(), &back, 0, nullptr), static_cast<int>(bytes.size()) - 4);
@@ -206,13 +204,7 @@ TEST(MvtpDict, LargeDictionariesReadFromFilesAnswerAsWritten) {
             std::ofstream(path, std::ios::binary) << "PAD!" << bytes << "END";
             FILE *f = std::fopen(path.c_str(), "rb");
             ASSERT_NE(f, nullptr);
-            FILE *source = f;
-            if (record) {
-                g_iorec_TagDict = {};
-                g_iorec_TagDict.fp = f;
-                g_iorec_TagDict.nSize = static_cast<int32_t>(bytes.size() + 7);
-                source = MVTP_dbsource();
-            }
+            FILE *source = record ? mvtp_test::RecordOver(f, bytes.size() + 7) : f;
             MVTP_fseek(source, 4, 0);
             MVTP_dict *back = nullptr;
             EXPECT_EQ(MVTP_dict_read(source, &back, swap, nullptr), static_cast<int>(bytes.size()));
@@ -287,6 +279,42 @@ TEST(MvtpDict, DamagedFormsAreRefused) {
     for (const Case &c : cases) {
         mvtp_test::DumpSeed("fuzz_mvtp_cdict", std::string("damaged_") + std::to_string(&c - cases), c.bytes);
         EXPECT_EQ(ReadBack(c.bytes, false), nullptr) << c.what;
+    }
+}
+
+// The check of a read block at each width of its offsets, in both byte orders: a sound
+// block is taken, and one whose last bucket offset or last lookup offset is off is refused
+// (the check must reach the end of each table, whatever width it reads).
+TEST(MvtpDict, ReadChecksReachTheEndOfEveryTableAtEveryWidth) {
+    struct Case { int words, width, offsets; } cases[] = {{3, 0, 1}, {300, 0, 2}, {300, 230, 4}};
+    for (const Case &k : cases) {
+        MVTP_dict *d = DictOf(Words(k.words, k.width));
+        for (bool swap : {false, true}) {
+            const std::string good = Serialised(d, swap);
+            int32_t h[6];
+            std::memcpy(h, good.data(), sizeof h);
+            if (swap) for (int32_t &v : h) v = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(v)));
+            ASSERT_EQ(h[2], k.offsets);
+            ASSERT_EQ(h[3], k.offsets);
+            MVTP_dict *back = ReadBack(good, swap);
+            ASSERT_NE(back, nullptr) << k.words << swap;
+            EXPECT_EQ(MVTP_dict_lookup_word(back, Words(k.words, k.width).back().data(),
+                                            static_cast<int>(Words(k.words, k.width).back().size())),
+                      k.words);
+            MVTP_dict_delete(back);
+            const size_t lookups = 24, buckets = lookups + static_cast<size_t>(h[0]) * h[3];
+            const size_t entries = buckets + static_cast<size_t>(h[4]) * h[2];
+            // The low byte of the last offset of each table: one past the entry area, or
+            // one off its bucket's start.
+            const size_t low = swap ? static_cast<size_t>(k.offsets) - 1 : 0;
+            std::string bad = good;
+            bad[entries - static_cast<size_t>(k.offsets) + low] ^= 1;
+            EXPECT_EQ(ReadBack(bad, swap), nullptr) << "last bucket " << k.words << swap;
+            bad = good;
+            for (int i = 0; i < k.offsets; ++i) bad[buckets - static_cast<size_t>(k.offsets) + i] = '\xff';
+            EXPECT_EQ(ReadBack(bad, swap), nullptr) << "last lookup " << k.words << swap;
+        }
+        MVTP_dict_delete(d);
     }
 }
 

@@ -348,6 +348,59 @@ TEST(MvtpStringArray, DamagedFormsAreRefused) {
     std::fclose(f);
 }
 
+// A large array read from a file at an offset off any page boundary, through a plain
+// stream or the engine's record, is the file's pages, mapped: it answers as written, leaves
+// the source just behind itself, stays read-only, and is given back when cleared or
+// deleted; a damaged one is refused from a mapping too.
+TEST(MvtpStringArray, LargeArraysReadFromFilesAreMappedAndGivenBack) {
+    MVTP_array *a = MVTP_strarray_new();
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; ++i) words.push_back("word" + std::to_string(i * 7919));
+    for (const std::string &w : words) MVTP_strarray_add(a, w.c_str(), -1);
+    const std::string bytes = mvtp_test::Serialise(a, MVTP_strarray_write_sz, MVTP_strarray_write, nullptr);
+    MVTP_strarray_delete(a);
+    ASSERT_GT(bytes.size(), 16384u);
+    const std::string path = mvtp_test::TempPath("mvtp_strarray_large.bin");
+    auto read = [&](const std::string &content, MVTP_array **out, bool record) {
+        std::ofstream(path, std::ios::binary) << "PAD!" << content << "END";
+        FILE *f = std::fopen(path.c_str(), "rb");
+        FILE *source = record ? mvtp_test::RecordOver(f, content.size() + 7) : f;
+        MVTP_fseek(source, 4, 0);
+        int n = MVTP_strarray_read(source, out, 0);
+        char end[4] = {};
+        if (n > 0) EXPECT_EQ(MVTP_fread(end, 1, 3, source), 3);
+        if (n > 0) EXPECT_STREQ(end, "END");
+        std::fclose(f);  // a mapping needs no open stream
+        g_iorec_TagDict = {};
+        return n;
+    };
+    for (int round = 0; round < 3; ++round) {
+        const bool clear = round == 1, record = round == 2;
+        MVTP_array *back = nullptr;
+        ASSERT_EQ(read(bytes, &back, record), static_cast<int>(bytes.size()));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->mapped, 1);
+        ASSERT_EQ(MVTP_strarray_sz(back), 3000);
+        int wrong = 0;
+        for (int i = 0; i < 3000; ++i) wrong += words[static_cast<size_t>(i)] != MVTP_strarray_idx(back, i);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(MVTP_strarray_add(back, "no", -1), 0);
+        EXPECT_EQ(mvtp_test::Serialise(back, MVTP_strarray_write_sz, MVTP_strarray_write, nullptr), bytes);
+        if (clear) {
+            MVTP_strarray_clear(back);
+            EXPECT_EQ(MVTP_strarray_sz(back), 0);
+            EXPECT_EQ(back->mapped, 0);
+        }
+        MVTP_strarray_delete(back);
+    }
+    std::string damaged = bytes;
+    damaged.back() = 'x';
+    MVTP_array *back = reinterpret_cast<MVTP_array *>(1);
+    EXPECT_EQ(read(damaged, &back, false), 0);
+    EXPECT_EQ(back, nullptr);
+    std::remove(path.c_str());
+}
+
 TEST(MvtpStringList, CopiesAndPops) {
     MVTP_list *l = MVTP_strlist_new();
     MVTP_strlist_append(l, "second", 3);

@@ -195,7 +195,7 @@ public class KoreanTurns {
                 {"부산 날씨 어때요", "2011", "lc_city"}, {"빅뱅 노래 틀어 줘", "13001", "music_keyword"},
                 {"카메라 좀 켜줘", "1501", "vc_apps"}, {"블루투스 꺼 줘", "1302", "vc_device"},
                 {"와이파이 켜 주세요", "1301", "vc_device"}, {"서울역까지 길 안내해줘", "4001", "lc_poi"},
-                {"근처 주유소 어디 있어", "6001", "lc_poi"}, {"삼분 타이머 설정해줘", "1091", ""},
+                {"근처 주유소 어디 있어", "6001", "lc_poi"}, 
                 {"내일 일정 뭐 있어", "1074", "dt_day"}, {"알람 꺼 줘", "1006", ""},
                 // news reaches the app as a web search in the news category
                 {"경제 뉴스 보여줘", "12001", "web_category"}, {"다음 곡으로 넘겨줘", "13006", ""},
@@ -207,12 +207,59 @@ public class KoreanTurns {
                 // app as the memo list it deletes from
                 {"티비 소리 좀 줄여줘", "24006", ""}, {"에어컨 온도 내려줘", "25004", ""},
                 {"엄마 전화번호 알려줘", "1024", "vc_contact"}, {"엄마한테 답장 보내줘", "1084", "vc_contact"},
-                {"스톱워치 시작해줘", "1601", ""}, {"메모 지워줘", "1044", ""}};
+                {"스톱워치 시작해줘", "1601", ""}, {"메모 지워줘", "1044", ""},
+                // a city of the world clock fills its slot, so the request is not the local time
+                {"뉴욕 지금 몇 시야", "1101", "lc_wcity"}};
         for (String[] r : requests) {
             expectEq(0, turn(-1, NONE, r[0]), r[0]);
             expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
             expect(NativeInterface.nativeGetDomain() != DOMAIN_UNKNOWN, r[0] + " is understood");
             if (!r[2].isEmpty()) expect(index(r[2]) >= 0, r[0] + " carries " + r[2] + ": " + neNames());
+            NativeInterface.nativeBackupSentence();
+            NativeInterface.nativeDialogInitialize();
+        }
+        // A timer's length, in words or digits, spaced or not, is its units with their numbers.
+        String[][] timers = {
+                {"삼분 타이머 설정해줘", "tm_minute", "3"}, {"십오 분 타이머 맞춰줘", "tm_minute", "15"},
+                {"한 시간 반 타이머 맞춰줘", "tm_hour", "1", "tm_minute", "30"},
+                {"30초 타이머 시작해줘", "tm_second", "30"}, {"25분 타이머 맞춰줘", "tm_minute", "25"},
+                {"1시간 20분 뒤에 알려줘", "tm_hour", "1", "tm_minute", "20"}};
+        for (String[] r : timers) {
+            expectEq(0, turn(-1, NONE, r[0]), r[0]);
+            expectEq(1091, NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
+            for (int k = 1; k < r.length; k += 2) {
+                String got = annotation(r[k]);
+                expect(got != null && got.replaceAll("^[+]", "").equals(r[k + 1]),
+                        r[0] + ": " + r[k] + " " + got + " (" + neNames() + ")");
+            }
+            NativeInterface.nativeBackupSentence();
+            NativeInterface.nativeDialogInitialize();
+        }
+        // Help and the battery keep their action in the domain "unknown", once their rule kept
+        // it; a post names its network; a share said outside the gallery or the browser is
+        // answered with the guide to that application.
+        String[][] answered = {
+                // utterance, domain, main action, an entity it carries ("" none)
+                {"배터리 얼마나 남았어", "1", "1201", ""}, {"너 뭐 할 수 있어", "1", "16001", ""},
+                {"도움말 보여 주세요", "1", "16002", ""},
+                {"페이스북에 주말에 여행 간다라고 올려줘", "24", "22001", "sns_engine"},
+                {"이 사진 문자로 보내줘", "25", "23001", ""}, {"이 페이지 트위터에 공유해줘", "25", "23002", ""}};
+        for (String[] r : answered) {
+            expectEq(0, turn(-1, NONE, r[0]), r[0]);
+            expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetDomain(), r[0] + ": domain");
+            expectEq(Integer.parseInt(r[2]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
+            if (r[1].equals("1")) expectEq(2, NativeInterface.nativeGetClassifyType(), r[0] + " kept by its rule");
+            if (!r[3].isEmpty()) expect(index(r[3]) >= 0, r[0] + " carries " + r[3] + ": " + neNames());
+            NativeInterface.nativeBackupSentence();
+            NativeInterface.nativeDialogInitialize();
+        }
+        // Inside the gallery a share becomes a message with the picture attached, or a post.
+        String[][] shared = {{"이 사진 엄마에게 보내줘", "1083", "vc_contact"}, {"이 사진 페이스북에 올려줘", "22001", "sns_engine"}};
+        for (String[] r : shared) {
+            expectEq(0, NativeInterface.nativeSetDomain(21), "the gallery");
+            expectEq(0, turn(-1, NONE, r[0]), r[0]);
+            expectEq(Integer.parseInt(r[1]), NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
+            expect(index(r[2]) >= 0 && index("attach_type") >= 0, r[0] + " carries " + r[2] + " and the picture: " + neNames());
             NativeInterface.nativeBackupSentence();
             NativeInterface.nativeDialogInitialize();
         }

@@ -16,6 +16,7 @@ struct MVTP_array {
     int32_t count;      // elements in use
     int32_t elsize;     // bytes per element
     uint8_t owns;       // 1: every element is a heap pointer (or null) released with it
+    uint8_t mapped;     // a constant string array's block is a file mapping (strarray.cpp)
     char *data;         // capacity * elsize bytes, zero-filled
 };
 

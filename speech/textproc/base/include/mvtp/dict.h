@@ -116,7 +116,7 @@ struct MVTP_complkp_lkp {
     const char *entry;  // the entry last returned, or null
     int32_t entryidx;   // its place in a hash lexicon's entry list
     int32_t lexidx;     // the manager's lexicon of the last match
-    struct MVTP_complkp_memo *memo;  // owned: the block a keyed search of a read lookup last walked
+    struct MVTP_complkp_memo *memo;  // owned: the blocks keyed searches of a read lookup last walked
 };
 
 MVTP_complkp *MVTP_complkp_new(void);
