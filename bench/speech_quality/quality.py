@@ -4,10 +4,13 @@ pocketsphinx: each voice speaks every sentence as written (its front end reads t
 numbers, dates and abbreviations) and again as plain words (the voice alone), and the
 errors are counted per category against what a reader says.
 
-    quality.py --host TTSSERVICE --plugin LIBSPEECHPLUGIN.so --device DIR [--jobs N] WORK_DIR
+    quality.py --host TTSSERVICE --plugin LIBSPEECHPLUGIN.so --device DIR [--jobs N]
+               [--only TEXT] [--dev DEV_SENTENCES] WORK_DIR
 
 DIR is a device tree holding the US and UK voices (speech_voice.sh). Our voices speak
 through the plug-in host; flite and espeak-ng speak the same sentences beside them.
+--dev counts the words of the voice builder's unseen fortunes (dev_sentences.txt)
+instead, the set a recipe is chosen on; the benchmark's own sentences never choose one.
 """
 import argparse
 import collections
@@ -29,6 +32,21 @@ def sentences():
                 continue
             category, written, said = line.rstrip('\n').split('\t')
             out.append((category, written, [w.split('|') for w in said.split()]))
+    return out
+
+
+def development(path):
+    """The unseen fortunes the voice recipes are chosen on (one sentence a line): a reader
+    says their words as written, so the words are the line's letters and apostrophes;
+    questions and statements are counted apart."""
+    out = []
+    with open(path) as f:
+        for line in f:
+            text = line.strip()
+            if line.startswith('#') or not text:
+                continue
+            words = [w.strip("'") for w in re.sub(r"[^a-z']+", ' ', text.lower()).split()]
+            out.append(('question' if text.endswith('?') else 'statement', text, [[w] for w in words if w]))
     return out
 
 
@@ -94,16 +112,18 @@ def main():
         ap.add_argument('--' + name, required=True)
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--only', help='the voices whose name holds this text')
+    ap.add_argument('--dev', metavar='FILE', help="the voice builder's dev_sentences.txt instead, as written only")
     ap.add_argument('work')
     a = ap.parse_args()
-    cases = sentences()
+    cases = development(a.dev) if a.dev else sentences()
+    forms = ('written',) if a.dev else ('written', 'words')
     chosen = [v for v in voices(a) if not a.only or a.only in v[0]]
     jobs = []
     for vn, (name, speak) in enumerate(chosen):
-        for form in ('written', 'words'):
+        for form in forms:
             for n, (category, written, said) in enumerate(cases):
                 text = written if form == 'written' else ' '.join(w[0] for w in said).capitalize() + '.'
-                stem = os.path.join(a.work, 'v%d_%s_%02d' % (vn, form, n))
+                stem = os.path.join(a.work, 'v%d_%s_%03d' % (vn, form, n))
                 jobs.append((name, form, category, said, text, speak, stem))
 
     def make(job):
@@ -135,7 +155,7 @@ def main():
 
     def wer(key):
         return 100.0 * wrong[key] / max(said_n[key], 1)
-    for form in ('written', 'words'):
+    for form in forms:
         print('speech_quality: word error (%%), text %s, %d sentences, pocketsphinx en-us' %
               ('as written' if form == 'written' else 'as plain words', len(cases)))
         print('  %-18s' % 'voice' + ''.join('%15s' % c for c in categories) + '   /kal16')
