@@ -3,6 +3,8 @@
 // frame. Streams shorter than two frames are not generated: the band needs two rows.
 #include "pstream.h"
 
+#include <algorithm>
+
 #include "fixed_point.h"
 
 extern "C" {
@@ -178,13 +180,17 @@ void HTS_PStream_conv_gv(HTS_PStream* pst, int m) {
     if (T <= 0 || !pst->gv_buf || !pst->gv_mean) return;
     int32_t** x = pst->par;
     const int32_t a = static_cast<int32_t>(mean / T);
-    int32_t sum = 0;
+    // The squares are summed in 64 bits. In 32 bits a wide trajectory wraps (the band
+    // voicing's does in every sentence, a coefficient swinging by +-7 does in seven
+    // seconds), and the wrapped variance scales the trajectory by a meaningless factor.
+    // Below 2^31 the sum is the same.
+    int64_t sum = 0;
     for (int t = 0; t < T; ++t) {
         pst->gv_buf[t] = Sub(x[t][m], a);
-        sum = Add(sum, QProduct(pst->gv_buf[t], pst->gv_buf[t], 16));
+        sum += QProduct(pst->gv_buf[t], pst->gv_buf[t], 16);
     }
-    if (sum < 0) sum = sum == INT32_MIN ? INT32_MAX : -sum;
-    const int32_t v = sum / T;
+    if (sum < 0) sum = -sum;
+    const int32_t v = static_cast<int32_t>(std::min<int64_t>(sum / T, INT32_MAX));
     const int32_t r = v == 0 ? 1 : static_cast<int32_t>((static_cast<int64_t>(pst->gv_mean[m]) * 256) / v);
     const int32_t s = TTSMathsqrtFx(r);
     for (int t = 0; t < T; ++t) {

@@ -192,6 +192,27 @@ TEST_F(PStreamTest, FramesWithoutWeightKeepTheirStatesMean) {
     }
 }
 
+// A sentence of seven and a half seconds whose trajectory swings by some +-7: the sum of
+// its squared deviations passes 2^31, and the variance step must still reach its target.
+TEST_F(PStreamTest, LongSentenceReachesItsVarianceTarget) {
+    std::mt19937 rng(11);
+    std::vector<int32_t> durations(300, 5);
+    std::vector<Pdf> states, frames;
+    for (size_t i = 0; i < durations.size(); ++i) {
+        Pdf p = RandomPdf(rng);
+        p.u[0] = (i % 2 ? 7 : -7) * 65536 + p.u[0] / 4;
+        p.l[0] = 1 << 14, p.l[1] = p.l[2] = 1 << 8;  // the statics hold: the swing stays wide
+        states.push_back(p);
+        frames.insert(frames.end(), durations[i], p);
+    }
+    const int32_t target = Target(frames, 1.2);
+    HTS_PStream p = Stream(0, states, static_cast<int>(frames.size()), target, 13107);
+    HTS_SStreamSet sss{3, 5, durations.data(), static_cast<int32_t>(durations.size()),
+                       static_cast<int32_t>(frames.size())};
+    HTS_PStream_mlpg(&p, &sss, 0);
+    ExpectWithinRange(p, Reference(frames, 13107 / 65536.0, target / double(1 << 24), true), "1500 frames");
+}
+
 // A sentence all in one quiet pause stays at the pause's level to its first and last
 // frame: the windows there reach past the sentence and weigh nothing. Weighed, they held
 // the frames outside at 0 and pulled the edges toward 0, which for the gain coefficient is
