@@ -4,10 +4,17 @@ pocketsphinx: each voice speaks every sentence as written (its front end reads t
 numbers, dates and abbreviations) and again as plain words (the voice alone), and the
 errors are counted per category against what a reader says.
 
-    quality.py --host TTSSERVICE --plugin LIBSPEECHPLUGIN.so --device DIR [--jobs N] WORK_DIR
+    quality.py --host TTSSERVICE --plugin LIBSPEECHPLUGIN.so --device DIR [--jobs N]
+               [--only TEXT] [--dev DEV_SENTENCES] [--levels DB,DB,...] WORK_DIR
 
 DIR is a device tree holding the US and UK voices (speech_voice.sh). Our voices speak
 through the plug-in host; flite and espeak-ng speak the same sentences beside them.
+--dev counts the words of the voice builder's unseen fortunes (dev_sentences.txt)
+instead, the set a recipe is chosen on; the benchmark's own sentences never choose one.
+Each wave is heard at every level of --levels (default -0.2,0,0.2 dB: inaudible steps
+that only move the listener's rounding) and the errors are averaged over them: on a few
+hundred words the listener moves a point or two on changes nobody hears, and the average
+tells a real change from that noise better than one hearing.
 """
 import argparse
 import collections
@@ -29,6 +36,21 @@ def sentences():
                 continue
             category, written, said = line.rstrip('\n').split('\t')
             out.append((category, written, [w.split('|') for w in said.split()]))
+    return out
+
+
+def development(path):
+    """The unseen fortunes the voice recipes are chosen on (one sentence a line): a reader
+    says their words as written, so the words are the line's letters and apostrophes;
+    questions and statements are counted apart."""
+    out = []
+    with open(path) as f:
+        for line in f:
+            text = line.strip()
+            if line.startswith('#') or not text:
+                continue
+            words = [w.strip("'") for w in re.sub(r"[^a-z']+", ' ', text.lower()).split()]
+            out.append(('question' if text.endswith('?') else 'statement', text, [[w] for w in words if w]))
     return out
 
 
@@ -94,38 +116,47 @@ def main():
         ap.add_argument('--' + name, required=True)
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--only', help='the voices whose name holds this text')
+    ap.add_argument('--dev', metavar='FILE', help="the voice builder's dev_sentences.txt instead, as written only")
+    ap.add_argument('--levels', default='-0.2,0,0.2', help='dB steps each wave is heard at, comma-separated')
     ap.add_argument('work')
     a = ap.parse_args()
-    cases = sentences()
+    levels = [float(v) for v in a.levels.split(',')]
+    cases = development(a.dev) if a.dev else sentences()
+    forms = ('written',) if a.dev else ('written', 'words')
     chosen = [v for v in voices(a) if not a.only or a.only in v[0]]
     jobs = []
     for vn, (name, speak) in enumerate(chosen):
-        for form in ('written', 'words'):
+        for form in forms:
             for n, (category, written, said) in enumerate(cases):
                 text = written if form == 'written' else ' '.join(w[0] for w in said).capitalize() + '.'
-                stem = os.path.join(a.work, 'v%d_%s_%02d' % (vn, form, n))
+                stem = os.path.join(a.work, 'v%d_%s_%03d' % (vn, form, n))
                 jobs.append((name, form, category, said, text, speak, stem))
 
     def make(job):
         name, form, category, said, text, speak, stem = job
         speak(text, stem + '.raw.wav')
-        # Seeded dither: the same speech is always heard the same.
-        subprocess.run(['sox', '-R', stem + '.raw.wav', '-r', '16000', '-b', '16', '-c', '1', stem + '.wav'],
-                       check=True, capture_output=True)
-        return stem + '.wav'
+        out = []
+        for n, level in enumerate(levels):
+            # Seeded dither: the same speech is always heard the same.
+            wav = '%s_l%d.wav' % (stem, n)
+            subprocess.run(['sox', '-R', stem + '.raw.wav', '-r', '16000', '-b', '16', '-c', '1', wav] +
+                           (['gain', repr(level)] if level else []), check=True, capture_output=True)
+            out.append(wav)
+        return out
     with ThreadPoolExecutor(a.jobs) as pool:
-        wavs = list(pool.map(make, jobs))
+        wavs = [w for per_job in pool.map(make, jobs) for w in per_job]
     words = heard(wavs, a.work, a.jobs)
 
     said_n = collections.Counter()
     wrong = collections.Counter()
-    for job, h in zip(jobs, words):
-        name, form, category, said = job[:4]
+    for k, h in enumerate(words):
+        name, form, category, said = jobs[k // len(levels)][:4]
         for key in ((name, form, category), (name, form, 'all')):
             said_n[key] += len(said)
             wrong[key] += errors(said, h)
         if os.environ.get('SPEECH_QUALITY_SHOW'):
-            print('%s %s: said "%s", heard "%s"' % (name, form, ' '.join(w[0] for w in said), ' '.join(h)))
+            print('%s %s %+.1f dB: said "%s", heard "%s"' % (name, form, levels[k % len(levels)],
+                                                          ' '.join(w[0] for w in said), ' '.join(h)))
 
     categories = []
     for c in cases:
@@ -135,9 +166,9 @@ def main():
 
     def wer(key):
         return 100.0 * wrong[key] / max(said_n[key], 1)
-    for form in ('written', 'words'):
-        print('speech_quality: word error (%%), text %s, %d sentences, pocketsphinx en-us' %
-              ('as written' if form == 'written' else 'as plain words', len(cases)))
+    for form in forms:
+        print('speech_quality: word error (%%), text %s, %d sentences, pocketsphinx en-us, mean of %s dB' %
+              ('as written' if form == 'written' else 'as plain words', len(cases), a.levels))
         print('  %-18s' % 'voice' + ''.join('%15s' % c for c in categories) + '   /kal16')
         for name, _ in chosen:
             ref = wer(('flite kal16', form, 'all')) if any(v[0] == 'flite kal16' for v in chosen) else 0

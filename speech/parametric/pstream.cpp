@@ -3,6 +3,8 @@
 // frame. Streams shorter than two frames are not generated: the band needs two rows.
 #include "pstream.h"
 
+#include <algorithm>
+
 #include "fixed_point.h"
 
 extern "C" {
@@ -29,7 +31,14 @@ void Equations(HTS_PStream* pst, int t, const Rows& r, int m) {
     const int s = pst->static_length;
     const int T = pst->length;
     auto u = [&](int row, int w) { return pst->mean[row][w * s + m]; };
-    auto l = [&](int row, int w) { return pst->ivar[row][w * s + m]; };
+    // The delta and delta-delta windows of the first and last frame reach past the
+    // sentence. Weighed, they would hold the frame outside at zero and pull the edge
+    // frames toward 0, which for the gain coefficient is full scale: a noise burst at the
+    // start of every sentence. Those windows carry no weight. (The log F0 rows arrive with
+    // them cleared already, with those that reach an unvoiced frame.)
+    const bool per_state = pst->stream_index != kLf0;
+    const auto outside = [&](int frame) { return per_state && (frame == 0 || frame == T - 1); };
+    auto l = [&](int row, int frame, int w) { return w > 0 && outside(frame) ? 0 : pst->ivar[row][w * s + m]; };
     // Stream 2 keeps its right-hand side 2^8 smaller: its end frames shift each product
     // by 16, its other frames shift the finished sum.
     const bool mvf = pst->stream_index == kMvf;
@@ -37,22 +46,22 @@ void Equations(HTS_PStream* pst, int t, const Rows& r, int m) {
     const int shift = mvf && edge ? 16 : 8;
     auto P = [&](int32_t a, int32_t b) { return QProduct(a, b, shift); };
 
-    int32_t wum = P(l(r.cur, 0), u(r.cur, 0));
-    int32_t d0 = l(r.cur, 0);
-    wum = Add(wum, P(-Shl(l(r.cur, 2), 1), u(r.cur, 2)));
-    d0 = Add(d0, Shl(l(r.cur, 2), 2));
-    int32_t d1 = -Shl(l(r.cur, 2), 1), d2 = 0;
+    int32_t wum = P(l(r.cur, t, 0), u(r.cur, 0));
+    int32_t d0 = l(r.cur, t, 0);
+    wum = Add(wum, P(-Shl(l(r.cur, t, 2), 1), u(r.cur, 2)));
+    d0 = Add(d0, Shl(l(r.cur, t, 2), 2));
+    int32_t d1 = -Shl(l(r.cur, t, 2), 1), d2 = 0;
     if (r.prev >= 0) {
-        wum = Add(wum, P(l(r.prev, 1) >> 1, u(r.prev, 1)));
-        wum = Add(wum, P(l(r.prev, 2), u(r.prev, 2)));
-        d0 = Add(d0, Add(l(r.prev, 1) >> 2, l(r.prev, 2)));
+        wum = Add(wum, P(l(r.prev, t - 1, 1) >> 1, u(r.prev, 1)));
+        wum = Add(wum, P(l(r.prev, t - 1, 2), u(r.prev, 2)));
+        d0 = Add(d0, Add(l(r.prev, t - 1, 1) >> 2, l(r.prev, t - 1, 2)));
     }
     if (r.next >= 0) {
-        wum = Sub(wum, P(l(r.next, 1) >> 1, u(r.next, 1)));
-        wum = Add(wum, P(l(r.next, 2), u(r.next, 2)));
-        d0 = Add(d0, Add(l(r.next, 1) >> 2, l(r.next, 2)));
-        d1 = Sub(d1, Shl(l(r.next, 2), 1));
-        d2 = Sub(l(r.next, 2), l(r.next, 1) >> 2);
+        wum = Sub(wum, P(l(r.next, t + 1, 1) >> 1, u(r.next, 1)));
+        wum = Add(wum, P(l(r.next, t + 1, 2), u(r.next, 2)));
+        d0 = Add(d0, Add(l(r.next, t + 1, 1) >> 2, l(r.next, t + 1, 2)));
+        d1 = Sub(d1, Shl(l(r.next, t + 1, 2), 1));
+        d2 = Sub(l(r.next, t + 1, 2), l(r.next, t + 1, 1) >> 2);
     }
     // A frame that no window weighs at all would meet a zero pivot and come out near 0,
     // which for the gain coefficient is full scale: such a frame takes its state's static
@@ -120,8 +129,9 @@ void HTS_PStream_calc_wuw_and_wum_MGC(HTS_PStream* pst, const HTS_SStreamSet* ss
             if (next_state >= sss->total_state) next_state = -1;
         }
         // Inside a state the equations repeat: a frame whose neighbours t-2 .. t+1 share
-        // its state copies the frame before it.
-        if (t - 2 >= start && t + 1 < end && t + 1 < T - 1) {
+        // its state copies the frame before it; frame 2 cannot, since frame 1's equations
+        // see the first frame's windows, which carry no weight.
+        if (t - 2 >= start && t >= 3 && t + 1 < end && t + 1 < T - 1) {
             pst->wum[t] = pst->wum[t - 1];
             for (int k = 0; k < 3; ++k) pst->wuw[t][k] = pst->wuw[t - 1][k];
             continue;
@@ -170,13 +180,17 @@ void HTS_PStream_conv_gv(HTS_PStream* pst, int m) {
     if (T <= 0 || !pst->gv_buf || !pst->gv_mean) return;
     int32_t** x = pst->par;
     const int32_t a = static_cast<int32_t>(mean / T);
-    int32_t sum = 0;
+    // The squares are summed in 64 bits. In 32 bits a wide trajectory wraps (the band
+    // voicing's does in every sentence, a coefficient swinging by +-7 does in seven
+    // seconds), and the wrapped variance scales the trajectory by a meaningless factor.
+    // Below 2^31 the sum is the same.
+    int64_t sum = 0;
     for (int t = 0; t < T; ++t) {
         pst->gv_buf[t] = Sub(x[t][m], a);
-        sum = Add(sum, QProduct(pst->gv_buf[t], pst->gv_buf[t], 16));
+        sum += QProduct(pst->gv_buf[t], pst->gv_buf[t], 16);
     }
-    if (sum < 0) sum = sum == INT32_MIN ? INT32_MAX : -sum;
-    const int32_t v = sum / T;
+    if (sum < 0) sum = -sum;
+    const int32_t v = static_cast<int32_t>(std::min<int64_t>(sum / T, INT32_MAX));
     const int32_t r = v == 0 ? 1 : static_cast<int32_t>((static_cast<int64_t>(pst->gv_mean[m]) * 256) / v);
     const int32_t s = TTSMathsqrtFx(r);
     for (int t = 0; t < T; ++t) {

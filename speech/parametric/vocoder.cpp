@@ -14,6 +14,7 @@
 #include "hts_engine.h"
 #include "speech/nven.h"
 #include "speech/tts_state.h"
+#include "output_level.h"
 
 extern "C" {
 HTS_Vocoder v;
@@ -332,6 +333,7 @@ int HTS_Vocoder_initialize(HTS_Vocoder* vs, int m, int stage, int use_log_gain, 
 void HTS_Vocoder_postfilter_mcp(HTS_Vocoder* vs, int32_t* c, int m) {
     if (m < 2 || !vs->pf_buf) return;  // the sharpening reads c[2]
     const Constants& k = Rate();
+    const int beta = VocoderPostfilterBeta(), sharpen = 256 + beta;
     int32_t* cmod = vs->pf_buf;
     int32_t* w1 = cmod + m + 1;
     int32_t* w2 = w1 + kIrLength;
@@ -339,13 +341,13 @@ void HTS_Vocoder_postfilter_mcp(HTS_Vocoder* vs, int32_t* c, int m) {
     int32_t* h2 = h1 + kIrLength;
     int32_t* bp = vs->pf_coef;
     int64_t b_next = c[m];
-    bp[m] = Sat32((358 * b_next) >> 8);
+    bp[m] = Sat32((sharpen * b_next) >> 8);
     for (int i = m - 1; i >= 0; --i) {
         int64_t b = c[i] - ((k.pf_a * b_next) >> 8);
         if (i >= 2)
-            bp[i] = Sat32((358 * b) >> 8);
+            bp[i] = Sat32((sharpen * b) >> 8);
         else if (i == 1)
-            bp[1] = Sat32(b - ((102 * ((static_cast<int64_t>(k.pf_alpha2) * c[2]) >> 8)) >> 8));
+            bp[1] = Sat32(b - ((beta * ((static_cast<int64_t>(k.pf_alpha2) * c[2]) >> 8)) >> 8));
         else
             bp[0] = Sat32(b);
         b_next = b;
@@ -460,7 +462,10 @@ inline int64_t SecondStageOut(const Acc* acc, T* q, int64_t y) {
 // before and what the position held.
 inline int32_t LineStart(int64_t q, int64_t held, int64_t aa, int64_t a1) { return Sat32((aa * q + a1 * held) >> 8); }
 
+int s_output_gain = 0;
+
 inline int16_t Pcm(int64_t y) {
+    if (s_output_gain != 0) return nven::HtsLimitedSample(y * s_output_gain);
     float sample = static_cast<float>(y) * (1.0f / 65536.0f);
     return sample >= 32767.0f ? 32767 : sample <= -32768.0f ? -32768 : static_cast<int16_t>(sample);
 }
@@ -569,6 +574,7 @@ struct Chains {
 
 // Pcm with the clamp before the truncation and no branch: the same 16 bits.
 [[gnu::target("avx2"), gnu::always_inline]] inline int16_t ClampedPcm(int64_t y) {
+    if (s_output_gain != 0) return nven::HtsLimitedSample(y * s_output_gain);
     const __m128 sample = _mm_set_ss(static_cast<float>(y) * (1.0f / 65536.0f));
     return static_cast<int16_t>(
         _mm_cvttss_si32(_mm_min_ss(_mm_max_ss(sample, _mm_set_ss(-32768.0f)), _mm_set_ss(32767.0f))));
@@ -768,6 +774,16 @@ void HTS_Vocoder_clear(HTS_Vocoder* vs) { *vs = HTS_Vocoder{}; }
 }  // extern "C"
 
 void UseVectorFilter(bool on) { s_vector = on; }
+
+void SetVocoderOutputGain(int gain) { s_output_gain = gain; }
+
+int VocoderPostfilterBeta() {
+    // Our US and UK English voices are heard more clearly with half the sharpening: at
+    // 0.4 a listener missed more words of sentences the voices never saw than at 0.2, and
+    // far more at 0.6.
+    const bool english = g_nTTS_Language == TTS_LANG_US_ENGLISH || g_nTTS_Language == TTS_LANG_UK_ENGLISH;
+    return english ? 51 : 102;
+}
 
 bool VectorPathsUsable() {
 #if defined(__x86_64__) && defined(__GNUC__)

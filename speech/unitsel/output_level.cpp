@@ -103,6 +103,18 @@ int HtsBaseGain(int rate_code, int language, int actor, const char* text) {
     return KoreanDigitGain(c, rate_code, actor, KoreanDigit(text));
 }
 
+int16_t HtsLimitedSample(int64_t v) {
+    constexpr int64_t knee = int64_t{kSoftKnee} << 16, hard = int64_t{kHardLimit} << 16;
+    if (v > knee) {
+        v = ((v - knee) >> 1) + knee;
+        if (v > hard) v = hard;
+    } else if (v < -knee) {
+        v = (v + knee) / 2 - knee;
+        if (v < -hard) v = -hard;
+    }
+    return static_cast<int16_t>(v / 65536);  // toward zero
+}
+
 int HtsOutputGain(int rate_code, int language, int actor, const char* text) {
     const int c = HtsBaseGain(rate_code, language, actor, text) + hts_tune_gain;
     if (kServiceBuild) return c;
@@ -129,7 +141,7 @@ int Adjust_HTS_Volume(int16_t* samples, int count) {
 #ifdef __SSE2__
     // Eight samples at a time, their products in 32 bits from the low and high halves of
     // 16-bit multiplies; the knee's two bends are formed for all and chosen by mask. A
-    // negative sum's halving rounds toward zero, as the division below does.
+    // negative sum's halving rounds toward zero, as HtsLimitedSample's division does.
     if (gain >= INT16_MIN && gain <= INT16_MAX) {
         const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
         const __m128i knee = _mm_set1_epi32(kSoftKnee), below = _mm_set1_epi32(-kSoftKnee);
@@ -155,17 +167,7 @@ int Adjust_HTS_Volume(int16_t* samples, int count) {
         }
     }
 #endif
-    for (; i < count; ++i) {
-        int32_t s = gain * samples[i];
-        if (s > kSoftKnee) {
-            s = ((s - kSoftKnee) >> 1) + kSoftKnee;
-            if (s > kHardLimit) s = kHardLimit;
-        } else if (s < -kSoftKnee) {
-            s = (s + kSoftKnee) / 2 - kSoftKnee;
-            if (s < -kHardLimit) s = -kHardLimit;
-        }
-        samples[i] = static_cast<int16_t>(s);
-    }
+    for (; i < count; ++i) samples[i] = nven::HtsLimitedSample(int64_t{gain} * samples[i] * 65536);
     return 1;
 }
 

@@ -26,6 +26,11 @@ namespace nven {
 int HtsBaseGain(int rate_code, int language, int actor, const char* text);
 // The multiplier of Adjust_HTS_Volume for that voice at the current volume step.
 int HtsOutputGain(int rate_code, int language, int actor, const char* text);
+// A sample at the output gain, in Q16 (the vocoder's filter output times the gain), bent
+// by the soft limit and truncated toward zero to 16 bits. Adjust_HTS_Volume applies it to
+// whole samples; the vocoder, given the gain, applies it before its only rounding, so the
+// output keeps all 16 bits instead of steps of the gain.
+int16_t HtsLimitedSample(int64_t q16);
 // One piece of a sentence at the given rate code into target: its sample count in
 // *count; returns 1 when the sentence is complete.
 int HtsDecodePiece(int rate_code, int16_t* target, int* count);

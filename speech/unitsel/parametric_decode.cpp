@@ -6,6 +6,7 @@
 #include "decode_state.h"
 #include "hts_engine.h"
 #include "output_level.h"
+#include "vocoder.h"
 #include "speech/nven.h"
 #include "speech/tts_services.h"
 #include "speech/tts_whole_text.h"
@@ -32,7 +33,11 @@ int HtsDecodePiece(int rate_code, int16_t* target, int* count) {
         if (nLongPcmBufferSize >= limit) return 1;
     }
     int n = 0;
+    // The vocoder brings the piece to the voice's level itself, before its rounding.
+    stTTSVar* v = gTI_pVariable;
+    SetVocoderOutputGain(HtsOutputGain(rate_code, g_nTTS_Language, g_nTTS_VoiceActor, v ? v->pcText : nullptr));
     const int done = decode_HTS(target, &n);
+    SetVocoderOutputGain(0);
     *count = n < 0 ? 0 : n;
     return done;
 }
@@ -48,7 +53,6 @@ int DECODE_TTS2(TTSCompletionCB callback) {
     int n = 0;
     DECODEDONE = nven::HtsDecodePiece(nVen_GetTTS_DBSmplRate(), tts_play_buffer, &n);
     g_unit_size = n;
-    Adjust_HTS_Volume(tts_play_buffer, g_unit_size);
     return nven::HandOverPiece(callback);
 }
 

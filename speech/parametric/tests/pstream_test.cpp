@@ -51,10 +51,11 @@ protected:
         return p;
     }
 
-    // numpy's solution over the per-frame rows.
-    std::vector<double> Reference(const std::vector<Pdf>& per_frame, double weight, double target) {
+    // numpy's solution over the per-frame rows; with edges, the windows that reach past the
+    // stream weigh nothing (the per-state streams; the log F0 rows come with them cleared).
+    std::vector<double> Reference(const std::vector<Pdf>& per_frame, double weight, double target, bool edges) {
         std::ostringstream in;
-        in << per_frame.size() << " " << weight << " " << target << "\n";
+        in << per_frame.size() << " " << weight << " " << target << " " << edges << "\n";
         for (const Pdf& p : per_frame)
             in << p.u[0] / 65536.0 << " " << p.u[1] / 65536.0 << " " << p.u[2] / 65536.0 << " " << p.l[0] << " "
                << p.l[1] << " " << p.l[2] << "\n";
@@ -127,7 +128,7 @@ TEST_F(PStreamTest, PerStateStreamsMatchTheExactSolution) {
                 std::ostringstream what;
                 what << "stream " << stream << " gv " << gv << " durations";
                 for (int32_t n : durations) what << " " << n;
-                ExpectWithinRange(p, Reference(frames, 13107 / 65536.0, target / double(1 << 24)), what.str());
+                ExpectWithinRange(p, Reference(frames, 13107 / 65536.0, target / double(1 << 24), true), what.str());
             }
         }
     }
@@ -144,7 +145,7 @@ TEST_F(PStreamTest, LogF0StreamMatchesTheExactSolution) {
             HTS_PStream p = Stream(1, rows, frames, target, 6554);
             HTS_SStreamSet sss{3, 5, nullptr, 0, frames};
             HTS_PStream_mlpg(&p, &sss, 0);
-            ExpectWithinRange(p, Reference(rows, 6554 / 65536.0, target / double(1 << 24)),
+            ExpectWithinRange(p, Reference(rows, 6554 / 65536.0, target / double(1 << 24), false),
                               "lf0 frames " + std::to_string(frames) + " gv " + std::to_string(gv));
         }
     }
@@ -188,6 +189,46 @@ TEST_F(PStreamTest, FramesWithoutWeightKeepTheirStatesMean) {
         // Frames 5 to 9 lie two frames inside the pause: no delta window of a weighted
         // frame reaches them.
         for (int t = 5; t <= 9; ++t) EXPECT_NEAR(p.par[t][0], pause, 65536 / 100) << "stream " << stream << " frame " << t;
+    }
+}
+
+// A sentence of seven and a half seconds whose trajectory swings by some +-7: the sum of
+// its squared deviations passes 2^31, and the variance step must still reach its target.
+TEST_F(PStreamTest, LongSentenceReachesItsVarianceTarget) {
+    std::mt19937 rng(11);
+    std::vector<int32_t> durations(300, 5);
+    std::vector<Pdf> states, frames;
+    for (size_t i = 0; i < durations.size(); ++i) {
+        Pdf p = RandomPdf(rng);
+        p.u[0] = (i % 2 ? 7 : -7) * 65536 + p.u[0] / 4;
+        p.l[0] = 1 << 14, p.l[1] = p.l[2] = 1 << 8;  // the statics hold: the swing stays wide
+        states.push_back(p);
+        frames.insert(frames.end(), durations[i], p);
+    }
+    const int32_t target = Target(frames, 1.2);
+    HTS_PStream p = Stream(0, states, static_cast<int>(frames.size()), target, 13107);
+    HTS_SStreamSet sss{3, 5, durations.data(), static_cast<int32_t>(durations.size()),
+                       static_cast<int32_t>(frames.size())};
+    HTS_PStream_mlpg(&p, &sss, 0);
+    ExpectWithinRange(p, Reference(frames, 13107 / 65536.0, target / double(1 << 24), true), "1500 frames");
+}
+
+// A sentence all in one quiet pause stays at the pause's level to its first and last
+// frame: the windows there reach past the sentence and weigh nothing. Weighed, they held
+// the frames outside at 0 and pulled the edges toward 0, which for the gain coefficient is
+// full scale: a burst of noise at the start of every utterance.
+TEST_F(PStreamTest, EdgeFramesKeepTheirPausesLevel) {
+    const int32_t pause = -9 * 65536;
+    for (int stream : {0, 2}) {
+        param_init_HTS();
+        std::vector<int32_t> durations = {6, 1, 6};
+        std::vector<Pdf> states = {{{pause, 0, 0}, {1 << 10, 1 << 12, 1 << 12}},
+                                   {{pause, 0, 0}, {1 << 12, 1 << 10, 1 << 11}},
+                                   {{pause, 0, 0}, {1 << 10, 1 << 12, 1 << 12}}};
+        HTS_PStream p = Stream(stream, states, 13, 0, 0);
+        HTS_SStreamSet sss{3, 5, durations.data(), 3, 13};
+        HTS_PStream_mlpg(&p, &sss, 0);
+        for (int t = 0; t < 13; ++t) EXPECT_NEAR(p.par[t][0], pause, 65536 / 100) << "stream " << stream << " frame " << t;
     }
 }
 

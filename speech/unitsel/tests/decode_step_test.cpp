@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -114,20 +115,22 @@ TEST_F(DecodeStepTest, EmptyTextsGiveOneSilentPiece) {
 
 TEST_F(DecodeStepTest, SpeechComesInPiecesAtTheVoiceLevel) {
     LoadVoice();
-    // The engine's own pieces, scaled by hand: the step must give exactly these.
+    // The engine's own pieces at the filter's level, scaled by hand after their rounding:
+    // the step gives the same level and limit but applies the gain before the rounding,
+    // so each sample lies within one gain step of these and keeps its low bits.
     Sentence(45);
-    std::vector<int16_t> want, room(HTS_FRAMES_PER_CALL * 110);
+    std::vector<int16_t> coarse, room(HTS_FRAMES_PER_CALL * 110);
     for (int guard = 0; guard < 100; ++guard) {
         int n = 0;
         int done = decode_HTS(room.data(), &n);
-        want.insert(want.end(), room.begin(), room.begin() + n);
+        coarse.insert(coarse.end(), room.begin(), room.begin() + n);
         if (done) break;
     }
-    ASSERT_EQ(want.size(), 45u * 110);
+    ASSERT_EQ(coarse.size(), 45u * 110);
     const int gain = 32;
     const int knee = 30000, top = 32700;
     bool bent = false;
-    for (int16_t& s : want) {
+    for (int16_t& s : coarse) {
         int v = gain * s;
         if (v > knee) v = std::min(((v - knee) >> 1) + knee, top), bent = true;
         if (v < -knee) v = std::max((v + knee) / 2 - knee, -top), bent = true;
@@ -137,8 +140,20 @@ TEST_F(DecodeStepTest, SpeechComesInPiecesAtTheVoiceLevel) {
     Sentence(45);
     Seen s = Run();
     EXPECT_EQ(s.messages, (std::vector<int>{TTS_DONE_CHUNK, TTS_DONE_CHUNK, TTS_DONE_CHUNK, TTS_DONE_SENTENCE}));
-    EXPECT_EQ(s.pcm, want);
+    ASSERT_EQ(s.pcm.size(), coarse.size());
+    double energy = 0, coarse_energy = 0;
+    int off_step = 0, peak = 0;
+    for (size_t i = 0; i < coarse.size(); ++i) {
+        EXPECT_LT(std::abs(s.pcm[i] - coarse[i]), gain) << "sample " << i;
+        energy += double{s.pcm[i]} * s.pcm[i];
+        coarse_energy += double{coarse[i]} * coarse[i];
+        off_step += s.pcm[i] % gain != 0;
+        peak = std::max(peak, std::abs(int{s.pcm[i]}));
+    }
+    EXPECT_NEAR(energy / coarse_energy, 1.0, 0.02) << "the same level";
+    EXPECT_GT(off_step, static_cast<int>(coarse.size()) / 2) << "not steps of the gain";
     EXPECT_TRUE(bent) << "the fixture's loud vowel reaches the soft limit";
+    EXPECT_LE(peak, top);
     EXPECT_EQ(g_unit_size, 5 * 110);
 
     // Without a callback the step still produces and reports completion.

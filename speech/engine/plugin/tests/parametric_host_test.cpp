@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,23 @@ TEST_F(ParametricHostTest, SpeaksAtTheVoicesRateAndLevel) {
         Speak(s.text, wav);
         EXPECT_EQ(Soxi("-s", wav), s.samples) << "'" << s.text << "'";
         EXPECT_EQ(Peak(wav), 0.0) << "'" << s.text << "'";
+    }
+}
+
+// Each voice opens with the first state of its leading pause, synthesised: it must be as
+// quiet as the pause (it was a burst of noise, peaks of 950 to 1,700, before the silence),
+// and the output keeps all 16 bits instead of steps of the voice's gain (18, 26 or 32).
+TEST_F(ParametricHostTest, UtterancesStartQuietAndKeepEveryBit) {
+    for (const Accent* accent : {&kUS, &kUSDefault, &kUK}) {
+        const std::string wav = dir_.Path("start.wav");
+        Speak("Hello there.", wav, 100, 100, *accent);
+        const std::vector<int16_t> x = Samples(wav);
+        ASSERT_GT(x.size(), 2205u) << accent->request;
+        int lead = 0, divisor = 0;
+        for (size_t i = 0; i < 441; ++i) lead = std::max(lead, std::abs(int{x[i]}));  // 20 ms
+        for (int16_t v : x) divisor = std::gcd(divisor, std::abs(int{v}));
+        EXPECT_LT(lead, 300) << accent->request;
+        EXPECT_EQ(divisor, 1) << accent->request;
     }
 }
 
