@@ -532,12 +532,24 @@ GARBAGE = list(range(-1000, -2501, -150))
 # The phrase's entry score (the search's threshold): a lower one asks the whole phrase for
 # a wider margin over the garbage path, whatever its length. The strictest first.
 BASE = [-1280, -960, -640]
+# The longest pause (ms) the search lets a speaker make between the words of the phrase, 0
+# for none; chosen with the scores on the development voices, the shortest first. The units
+# are cut by time, so the pause of "hello, genie" lies inside them: in babble that stretch
+# is other talkers, which the network calls the pause or "none", never the unit, and the
+# phrase fell below the garbage path there (five of the six babble misses of voices that
+# were heard clean). A pause allowed between every two units also stands in for the closure
+# of a stop in other speech (twice the development hour's false alarms at the same
+# scores), so it is allowed only before the units where the words meet (PAUSE_BEFORE: the
+# training voices' pause of "hello, genie" lies between 3.0 and 5.3 eighths of the phrase).
+# Other phrases keep the search they were tuned with.
+PAUSES = {("english", "hello_genie"): [0, 100, 200, 300]}
+PAUSE_BEFORE = {("english", "hello_genie"): (4, 5, 6)}
 # Word lists Debian ships, the development hour's other speech is drawn from.
 WORD_LISTS = {"english": "/usr/share/dict/american-english", "spanish": "/usr/share/hunspell/es_ES.dic"}
 OWN_SENTENCES = {"korean": "korean_sentences.txt", "spanish": "spanish_sentences.txt"}
 
 
-def write_spec(path, phrase, w1, w2, durations, garbage, base):
+def write_spec(path, phrase, w1, w2, durations, garbage, base, pause=0, pause_before=()):
     d = np.array(durations)
     # A unit shorter than this is not the phrase said fast but a brief sound that fits:
     # four fifths of the shortest training phrase's unit (its tempo 1.2 copy).
@@ -550,7 +562,13 @@ def write_spec(path, phrase, w1, w2, durations, garbage, base):
         f.write("hidden %d\n" % w1.shape[0])
         f.write("w1 " + " ".join("%.8g" % v for v in w1.ravel()) + "\n")
         f.write("w2 " + " ".join("%.8g" % v for v in w2.ravel()) + "\n")
-        f.write("pronunciation %d %s\n" % (UNITS, " ".join("%s,%d,%d" % (u, unit_min, unit_max) for u in units[1:])))
+        items = ["%s,%d,%d" % (u, unit_min, unit_max) for u in units[1:]]
+        if pause:
+            # An optional pause unit ("[...]") of 10 ms (a frame) up to `pause` before each
+            # unit of `pause_before` (counted from 1).
+            items = [x for k, item in enumerate(items, 1)
+                     for x in (["[pau,10,%d]" % pause] if k in pause_before else []) + [item]]
+        f.write("pronunciation %d %s\n" % (len(items), " ".join(items)))
         f.write("garbage %d\nbase %d\nprior -320\n" % (garbage, base))
 
 
@@ -582,7 +600,8 @@ def main():
     spec = os.path.join(args.work, "spec.txt")
 
     def write_pair(net, setting, stem):
-        write_spec(spec, args.phrase, *net, durations, *setting)
+        write_spec(spec, args.phrase, *net, durations, *setting,
+                   pause_before=PAUSE_BEFORE.get((args.language, args.phrase), ()))
         subprocess.run([os.path.join(args.tools, "spotmodel"), spec, stem + "_net.raw", stem + "_search.raw"],
                        check=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
 
@@ -711,13 +730,15 @@ def development_set(args, rng, babble):
 
 
 def tune(args, write_pair, dev):
-    """The garbage score and entry score that hit most of the development phrases with no
-    more reports in the development hour of other speech than one an hour (none in less
-    than an hour); ties go to the stricter entry, then
-    the stricter garbage score, and the garbage score chosen is one step stricter than
-    that, as the development hour is far from the hours a user speaks.
+    """The garbage score, entry score and longest pause between units (PAUSES) that hit
+    most of the development phrases with no more reports in the development hour of other
+    speech than one an hour (none in less than an hour). For each pause, ties go to the
+    stricter entry, then the stricter garbage score, and the garbage score chosen is one
+    step stricter than that (two with a pause), as the development hour is far from the
+    hours a user speaks; of the pauses, the one whose choice hits most (the shorter of
+    equals).
 
-    Either score made looser only adds reports, so the other speech runs whole under the
+    Any of them made looser only adds reports, so the other speech runs whole under the
     loosest pair alone: the other pairs run only the recordings that one reported in, and
     the pair chosen runs the whole hour again to make sure (a recording it reports in
     joins the few, and the choice is made again). `dev` is the development set; the
@@ -725,10 +746,12 @@ def tune(args, write_pair, dev):
     files_p, files_n, seconds = dev
     dev = os.path.dirname(files_p[0])
     stem = os.path.join(dev, "candidate")
-    grid = [(b, i) for b in range(len(BASE)) for i in range(len(GARBAGE))]  # strictest first
+    pauses = PAUSES.get((args.language, args.phrase), [0])
+    # Strictest first.
+    grid = [(p, b, i) for p in range(len(pauses)) for b in range(len(BASE)) for i in range(len(GARBAGE))]
 
     def counts(cell, files):
-        write_pair((GARBAGE[cell[1]], BASE[cell[0]]), stem)
+        write_pair((GARBAGE[cell[2]], BASE[cell[1]], pauses[cell[0]]), stem)
         return spot_counts(args.spot, stem, files, SYNTHESIS_THREADS)[0] if files else {}
 
     loosest = counts(grid[-1], files_n)
@@ -744,8 +767,14 @@ def tune(args, write_pair, dev):
         if not clear:
             chosen = grid[0]
             break
-        best = max(clear, key=lambda cell: (hits[cell], -cell[0], -cell[1]))
-        chosen = (best[0], max(0, best[1] - 1))
+        # Each pause's choice, then the one of them that hits most. With a pause allowed,
+        # reports grow faster as the garbage score loosens (in one development hour, 17
+        # against 3 a step past the last clear score): two steps stricter.
+        options = []
+        for p in sorted(set(cell[0] for cell in clear)):
+            best = max((cell for cell in clear if cell[0] == p), key=lambda cell: (hits[cell], -cell[1], -cell[2]))
+            options.append((p, best[1], max(0, best[2] - (2 if pauses[p] else 1))))
+        chosen = max(options, key=lambda cell: (hits[cell], -cell[0]))
         c = counts(chosen, files_n)
         late = [f for f in files_n if c[f] > 0 and f not in few]
         if not late:
@@ -756,14 +785,15 @@ def tune(args, write_pair, dev):
     print("train_spotter: development hits %d/%d, at most %d false alarms in %.1f minutes of other speech; %d"
           " recordings reported in under the loosest scores" % (hits[chosen], len(files_p), allowed, seconds / 60,
                                                                 len(few)), file=sys.stderr)
-    for b in range(len(BASE)):
-        print("train_spotter: entry %d: hits (false alarms) by garbage score %s" %
-              (BASE[b], " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(b, i)], fa[(b, i)]) for i in range(len(GARBAGE)))),
+    for p, b in [(p, b) for p in range(len(pauses)) for b in range(len(BASE))]:
+        print("train_spotter: %sentry %d: hits (false alarms) by garbage score %s" %
+              ("pauses to %d ms, " % pauses[p] if pauses[p] else "", BASE[b],
+               " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(p, b, i)], fa[(p, b, i)]) for i in range(len(GARBAGE)))),
               file=sys.stderr)
     for f in (stem + "_net.raw", stem + "_search.raw"):
         if os.path.exists(f):
             os.remove(f)
-    return (GARBAGE[chosen[1]], BASE[chosen[0]]), hits[chosen]
+    return (GARBAGE[chosen[2]], BASE[chosen[1]], pauses[chosen[0]]), hits[chosen]
 
 
 def input_hash(args):
