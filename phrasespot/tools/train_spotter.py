@@ -536,11 +536,12 @@ BASE = [-1280, -960, -640]
 # for none; chosen with the scores on the development voices, the shortest first. The units
 # are cut by time, so the pause of "hello, genie" lies inside them: in babble that stretch
 # is other talkers, which the network calls the pause or "none", never the unit, and the
-# phrase fell below the garbage path there (five of the six babble misses of voices that
-# were heard clean). A pause allowed between every two units also stands in for the closure
-# of a stop in other speech (twice the development hour's false alarms at the same
-# scores), so it is allowed only before the units where the words meet (PAUSE_BEFORE: the
-# training voices' pause of "hello, genie" lies between 3.0 and 5.3 eighths of the phrase).
+# phrase fell below the garbage path there (each babble miss of a voice heard clean, in
+# two draws of the noise). A pause allowed between every two units also stands in for the
+# closure of a stop in other speech (three to five times the development hour's false
+# alarms at the same loose scores), so it is allowed only before the units where the words
+# meet (PAUSE_BEFORE: the training voices' pause of "hello, genie" lies between 3.0 and 5.3
+# eighths of the phrase).
 # Other phrases keep the search they were tuned with.
 PAUSES = {("english", "hello_genie"): [0, 100, 200, 300]}
 PAUSE_BEFORE = {("english", "hello_genie"): (4, 5, 6)}
@@ -768,8 +769,8 @@ def tune(args, write_pair, dev):
             chosen = grid[0]
             break
         # Each pause's choice, then the one of them that hits most. With a pause allowed,
-        # reports grow faster as the garbage score loosens (in one development hour, 17
-        # against 3 a step past the last clear score): two steps stricter.
+        # reports grow faster as the garbage score loosens (in one development hour, at
+        # entry -960, 16 against 8 at -2200 and 51 against 21 at -2350): two steps stricter.
         options = []
         for p in sorted(set(cell[0] for cell in clear)):
             best = max((cell for cell in clear if cell[0] == p), key=lambda cell: (hits[cell], -cell[1], -cell[2]))
