@@ -95,6 +95,10 @@ FITS = {("english", "hello_genie"): 3}
 # Phrases whose positives have a second noisy copy at 10 dB pink or babble noise, the
 # conditions where the phrase said alone lost most.
 NOISIER = {("english", "hello_genie")}
+# Phrases whose positives label a pause in the middle of the phrase (the comma of "hello,
+# genie", 150-270 ms in the training voices) as the pause unit, before a unit the search
+# may pause at (PAUSE_BEFORE), so that the network and the search agree.
+PAUSE_LABELLED = {("english", "hello_genie")}
 
 # Development voices of a phrase beside its language's: (kind, name, sox effects), a
 # training voice of flite through a pitch shift, which moves the formants with the pitch
@@ -299,16 +303,51 @@ class Collector:
         self.items.append((path, labels))
 
 
-def frame_labels(n_samples, span):
-    """Per-frame targets: -1 none, 0 pause, 1..UNITS the phrase's units."""
+def frame_labels(n_samples, span, x=None, before=()):
+    """Per-frame targets: -1 none, 0 pause, 1..UNITS the phrase's units. With the samples
+    `x`, a pause in the middle of the phrase (the comma of "hello, genie") is the pause
+    unit, and it falls before one of the units `before` (counted from 1): the units
+    before it share out the speech before it, the others the speech after."""
     n = max(0, (n_samples - WINDOW) // SHIFT + 1)
     centre = np.arange(n) * SHIFT + WINDOW // 2
     lab = np.zeros(n, dtype=np.int64)
     if span is not None:
         s, e = span
-        inside = (centre >= s) & (centre < e)
-        lab[inside] = 1 + np.minimum(UNITS - 1, ((centre[inside] - s) * UNITS) // max(1, e - s))
+        parts = [(s, e, 0, UNITS)]
+        gap = pause_within(x, s, e) if x is not None and before else None
+        if gap:
+            a, b = gap
+            k = int(np.clip(round(UNITS * (a - s) / max(1, (a - s) + (e - b))), before[0] - 1, before[-1] - 1))
+            parts = [(s, a, 0, k), (b, e, k, UNITS - k)]
+        for a, b, first, count in parts:
+            inside = (centre >= a) & (centre < b)
+            lab[inside] = 1 + first + np.minimum(count - 1, ((centre[inside] - a) * count) // max(1, b - a))
     return lab
+
+
+def pause_within(x, start, end):
+    """The longest pause whose middle lies in the middle half of samples `start` to `end`
+    (pauses less than 30 ms apart are one), or None."""
+    merged = []
+    for a, b in pauses_in(x, start, end):
+        if merged and a - merged[-1][1] <= 3 * SHIFT:
+            merged[-1] = (merged[-1][0], b)
+        else:
+            merged.append((a, b))
+    quarter = (end - start) / 4
+    middle = [(a, b) for a, b in merged if start + quarter <= (a + b) / 2 <= end - quarter]
+    return max(middle, key=lambda p: p[1] - p[0]) if middle else None
+
+
+def pauses_in(x, start, end):
+    """The pauses of at least 50 ms (runs of 10 ms stretches 30 dB below the loudest)
+    that lie wholly between samples `start` and `end`, as (first, end) samples."""
+    n = len(x) // SHIFT
+    e = (x[:n * SHIFT].reshape(n, SHIFT) ** 2).mean(axis=1)
+    quiet = e < e.max() * 1e-3
+    edges = np.flatnonzero(np.diff(np.concatenate([[0], quiet.astype(np.int8), [0]])))
+    return [(a * SHIFT, b * SHIFT) for a, b in zip(edges[0::2], edges[1::2])
+            if b - a >= 5 and a * SHIFT > start and b * SHIFT < end]
 
 
 def build_data(args, language, phrase, rng, said=None):
@@ -325,6 +364,8 @@ def build_data(args, language, phrase, rng, said=None):
     else:
         widen = WIDEN
         negatives_per_voice = 12
+    # Where the search may pause, so may the units' targets.
+    before = PAUSE_BEFORE.get((language, phrase), ()) if (language, phrase) in PAUSE_LABELLED else ()
     col = Collector(args.work)
     durations = []
     babble = col.babble
@@ -374,13 +415,12 @@ def build_data(args, language, phrase, rng, said=None):
                 x = np.concatenate([pad, x, np.zeros(int(RATE * 0.4))])
                 span = (span[0] + len(pad), span[1] + len(pad))
                 x = x * 10 ** (rng.uniform(-12, 0) / 20)
-                col.add(x, frame_labels(len(x), span))
+                lab = frame_labels(len(x), span, x, before)
+                col.add(x, lab)
                 kind_noise = ["white", "pink", "babble"][rng.integers(0, 3)]
-                col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers),
-                        frame_labels(len(x), span))
+                col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers), lab)
                 if (language, phrase) in NOISIER:
-                    col.add(mix(x, 10, ["pink", "babble"][rng.integers(0, 2)], rng, talkers),
-                            frame_labels(len(x), span))
+                    col.add(mix(x, 10, ["pink", "babble"][rng.integers(0, 2)], rng, talkers), lab)
         for _ in others[vi]:
             x = next(said)[0].astype(np.float64)
             babble.append(x)
@@ -396,8 +436,8 @@ def build_data(args, language, phrase, rng, said=None):
             if span is None:
                 continue
             lab = pause_or_none(x)
-            lab[frame_labels(len(x), span) > 0] = 0
-            lab += frame_labels(len(x), span)
+            inside = frame_labels(len(x), span) > 0
+            lab[inside] = frame_labels(len(x), span, x, before)[inside]
             x = x * 10 ** (rng.uniform(-12, 0) / 20)
             col.add(x, lab)
             col.add(mix(x, rng.choice([20, 10]), ["white", "pink", "babble"][rng.integers(0, 3)], rng, talkers), lab)
@@ -433,13 +473,7 @@ def phrase_in_context(x, alone, phrase_alone, after):
     length, phrase_length = part[1] - part[0], own[1] - own[0]
     joint = whole[0] + length if after else whole[1] - length
     other = whole[1] - phrase_length if after else whole[0] + phrase_length
-    # Pauses of at least 50 ms: runs of quiet 10 ms frames.
-    n = len(x) // SHIFT
-    quiet = (x[:n * SHIFT].reshape(n, SHIFT) ** 2).mean(axis=1) < (x[:n * SHIFT].reshape(n, SHIFT) ** 2).mean(
-        axis=1).max() * 1e-3
-    edges = np.flatnonzero(np.diff(np.concatenate([[0], quiet.astype(np.int8), [0]])))
-    pauses = [(a * SHIFT, b * SHIFT) for a, b in zip(edges[0::2], edges[1::2])
-              if b - a >= 5 and a * SHIFT > whole[0] and b * SHIFT < whole[1]]
+    pauses = pauses_in(x, *whole)
     low, high = min(joint, other) - RATE // 10, max(joint, other) + RATE // 10
     near = [p for p in pauses if p[1] >= low and p[0] <= high]
     if near:
@@ -533,15 +567,15 @@ GARBAGE = list(range(-1000, -2501, -150))
 # a wider margin over the garbage path, whatever its length. The strictest first.
 BASE = [-1280, -960, -640]
 # The longest pause (ms) the search lets a speaker make between the words of the phrase, 0
-# for none; chosen with the scores on the development voices, the shortest first. The units
-# are cut by time, so the pause of "hello, genie" lies inside them: in babble that stretch
-# is other talkers, which the network calls the pause or "none", never the unit, and the
-# phrase fell below the garbage path there (each babble miss of a voice heard clean, in
-# two draws of the noise). A pause allowed between every two units also stands in for the
-# closure of a stop in other speech (three to five times the development hour's false
-# alarms at the same loose scores), so it is allowed only before the units where the words
-# meet (PAUSE_BEFORE: the training voices' pause of "hello, genie" lies between 3.0 and 5.3
-# eighths of the phrase).
+# for none; chosen with the scores on the development voices, the shortest first. The
+# pause of "hello, genie" is the pause unit in the training's targets (PAUSE_LABELLED); cut
+# by time, it lay inside units 4-5, and in babble that stretch is other talkers, which the
+# network calls the pause or "none", never the unit, so the phrase fell below the garbage
+# path there (each babble miss of a voice heard clean, in two draws of the noise). A
+# pause allowed between every two units also stands in for the closure of a stop in other
+# speech (three to five times the development hour's false alarms at the same loose
+# scores), so it is allowed only before the units where the words meet (PAUSE_BEFORE: the
+# training voices' pause of "hello, genie" lies between 3.0 and 5.3 eighths of the phrase).
 # Other phrases keep the search they were tuned with.
 PAUSES = {("english", "hello_genie"): [0, 100, 200, 300]}
 PAUSE_BEFORE = {("english", "hello_genie"): (4, 5, 6)}
