@@ -99,11 +99,6 @@ NOISIER = {("english", "hello_genie")}
 # genie", 150-270 ms in the training voices) as the pause unit, before a unit the search
 # may pause at (PAUSE_BEFORE), so that the network and the search agree.
 PAUSE_LABELLED = {("english", "hello_genie")}
-# Hidden units of a phrase's network beside the 48 of the others. At 48, English
-# hello_genie got 67% of its training frames' units right, and a pair's real-time factor
-# is mostly the front end's (0.0015 at 96 units against 0.0017-0.0026 at 48, the pipe
-# alone); at 96, 70%, and the noisy rows of its benchmark rose (babble 10 dB by a sixth).
-HIDDEN = {("english", "hello_genie"): 96}
 
 # Development voices of a phrase beside its language's: (kind, name, sox effects), a
 # training voice of flite through a pitch shift, which moves the formants with the pitch
@@ -506,8 +501,7 @@ def features(args, col):
 
 def fit(args, x, y, rng):
     """The network of the frames and their targets: (first layer, second layer)."""
-    hidden = 24 if args.size == "ci" else HIDDEN.get((args.language, args.phrase), 48)
-    w1, w2 = train(x, y, hidden, 8 if args.size == "ci" else 15, rng)
+    w1, w2 = train(x, y, 24 if args.size == "ci" else 48, 8 if args.size == "ci" else 15, rng)
     h = sigmoid(np.hstack([x, np.ones((len(x), 1))]) @ w1.T)
     o = sigmoid(h @ w2.T)
     pos = y > 0
