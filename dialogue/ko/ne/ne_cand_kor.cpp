@@ -301,7 +301,6 @@ int Find_DictCand(NluSentence* s, int index, const unsigned char* trail) {
     const int length = static_cast<int>(strnlen(text, DM_TEXT_SIZE - 1));
     const bool boundary = OneOf(e.cls, kWordBoundaryClasses);
     const bool contact = strcmp(e.cls, "vc_contact") == 0;
-    const bool number_word = NumberWord(e.key);
     int position = 0;
     while (position < length) {
         if (Count(list.count, ENTITY_CAND_MAX) >= ENTITY_CAND_MAX) return 0;
@@ -327,7 +326,7 @@ int Find_DictCand(NluSentence* s, int index, const unsigned char* trail) {
         Adjust_Position(s, &c);
         // A number, in digits or in words, must not be found inside a longer number.
         const bool digits = !reading && e.key[0] >= '0' && e.key[0] <= '9';
-        if ((digits || (reading && HasDigit(e.key)) || (!reading && number_word)) &&
+        if ((digits || (reading && HasDigit(e.key)) || (!reading && NumberWord(e.key))) &&
             ContinuesNumber(s->norm_text, c.start, digits))
             continue;
         if (boundary && (StartsInsideToken(s, c) || EndsInsideToken(s, c) || StartsOnEnding(s, c))) continue;
