@@ -154,9 +154,8 @@ assert not any(a != b and a in b for a in accept["vc_sms_write"] for b in accept
 assert len(rule_lists.SLOTS["ko"]) == 66 and 25009 in rule_lists.SLOTS["ko"]
 assert '"\\271\\256\\300\\332"' in written, written          # 문자 as its CP949 bytes
 
-# A remote's records: the device's names are include words, the verbs every request says are
-# pattern words, which confirm only together ("apaga todo" is not the television's), and a
-# word that only the remote's turns say confirms alone.
+# A remote's records: the verbs every request says confirm nothing alone ("apaga todo" is
+# not the television's); the device's names and a word that only the remote's turns say do.
 REMOTE = """
 = tv
 la tele
@@ -192,9 +191,13 @@ with corpus_folder(REMOTE) as (folder, rows):
     lists = rule_lists.learn(rows, "es", devices=devices)
 assert set(devices) == {"pelkortv"}, devices
 include, pattern, accept, _ = lists["pelkortv_power_off"]
-assert include == ["tele", "televisor"], include                # not the articles
-assert "apaga" in pattern and "apaga" not in accept, (pattern, accept)
-assert "volumen" in accept and "volumen" not in pattern, (pattern, accept)
-assert "zap" not in include + pattern + accept
-assert lists["vc_setting_off"][:2] == ([], []), lists["vc_setting_off"]  # the other form stays
+assert accept[:2] == ["tele", "televisor"], accept              # not the articles
+assert "apaga" not in accept and not include + pattern, lists["pelkortv_power_off"]
+assert "volumen" in accept, accept
+assert "zap" not in accept
+assert "wifi" in lists["vc_setting_off"][2], lists["vc_setting_off"]   # the other groups keep theirs
+# A given pattern word is looked for in the text as it is, accents and all.
+lists["music_pause"] = ([], [], ["musica"], [])
+records = {r[0]: r[1:] for r in rule_lists.table("es", lists, {"music_pause": 13004})}
+assert records[13004][1] == ["canción", "música", "pista"] and records[13004][0] == ["pausar"], records[13004]
 print("rule lists: ok")

@@ -21,11 +21,12 @@ still said by requests of this one ("comparte un mensaje en facebook"), and meas
 folds of the training templates every such list lost turns.
 A remote's actions (the television's, the air conditioner's) act on a device their
 templates name from a list of its names that no other group draws ("la tele", "el aire").
-Their verbs are every request's verbs ("apaga", "sube", "silencia"), so their records take
-the design's other form, as its English television record does: the device's names are
-include words and the action's other words pattern words, which confirm only together; only
-the words that almost only the group's turns say (DISTINCT: "canal", "turbo") stay accept
-words and confirm alone ("sube al siguiente canal").
+Their verbs are every request's verbs ("apaga", "sube", "quita"), so their accept words are
+only the device's names and the words that three in four turns saying them are the
+group's (DISTINCT: "canal", "turbo"): a verb without the device ("oye apaga todo") does not
+keep the remote's action. The design's include-and-pattern form (a name and an action word
+together) was measured and not taken: a verb's form no training turn says ("que enciendas
+la tv") then dropped a request that names the device.
 Only the training split (corpus.py; held-out templates never reach it) is read. Actions
 without a template, and the records the layer's design gives in full, keep their given lists.
 
@@ -99,7 +100,7 @@ COMMON_SHARE = 4               # a filler list used by more than a quarter of th
 # many wrong ones as two.
 MIN_TEMPLATES = {"es": 2, "en": 2, "ko": 1}
 MIN_LENGTH = 3                 # shorter words are inside too many others without spaces
-# The remote's domains, whose records need a device name with an action word.
+# The remote's domains, whose verbs alone do not confirm their actions.
 REMOTES = {"es": ("pelkortv", "pelkorac")}
 # The share of the training turns holding a remote's word that must be its group's for the
 # word to confirm alone.
@@ -215,7 +216,7 @@ def device_names(folder, lang):
 
 def learn(rows, lang, common=frozenset(), lift=LIFT, devices=None):
     """action name -> (include, pattern, accept, exception) lists learnt from the rows;
-    devices (device_names) gives a remote's groups their include and pattern words."""
+    devices (device_names) gives a remote's groups the names that confirm its actions."""
     turns = [Turn(r, lang) for r in rows]
     group = {r["action"]: group_of(r["domain"], r["action"]) for r in rows}
     by_action, by_group = collections.defaultdict(list), collections.defaultdict(list)
@@ -276,8 +277,7 @@ def learn(rows, lang, common=frozenset(), lift=LIFT, devices=None):
                 held = holders.get(w) or [t for t in turns if t.holds(w)]
                 return bool(held) and sum(1 for t in held if group[t.action] == mine) / len(held) >= DISTINCT
             alone = [w for w in accept if w not in names and distinct(w)]
-            lists[action] = (names[:WORDS[lang]], [w for w in accept if w not in names and w not in alone],
-                             alone, [])
+            lists[action] = ([], [], (names + alone)[:WORDS[lang]], [])
         else:
             lists[action] = ([], [], accept, [])
     return lists
@@ -294,8 +294,9 @@ def table(lang, lists, action_ids):
             records.append((action,) + tuple(list(g) for g in given))
             continue
         merged = []
-        for g, l in zip(given, learnt):
-            words = [fold(w, lang) for w in g]
+        for k, (g, l) in enumerate(zip(given, learnt)):
+            # Pattern words are found in the text as it is ("canción"), the others folded.
+            words = list(g) if k == 1 else [fold(w, lang) for w in g]
             words += [w for w in l if w not in words]
             merged.append(words[:WORDS[lang]])
         records.append((action,) + tuple(merged))
