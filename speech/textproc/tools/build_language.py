@@ -271,25 +271,24 @@ def number_words(lang):
 # 3,5 %, $5.50, a € of its own) or said in part (50%: the sign dropped). The number is read as
 # num2words reads it: the integer, the decimal mark's word and then each digit, a zero at the
 # end not said (5,25: cinco coma dos cinco; 5,50: cinco coma cinco; 5,00: cinco); a percentage ends with the language's word for it, which Russian declines
-# by the number (1 процент, 2 процента, 5 процентов, 3,5 процента); a currency sign, before or
-# after the number, is said after it by the currency's name.
-# language: decimal mark, its word, percent words (one, two to four, other, decimal), and the
-# names of $, £ and €
+# by the number (1 процент, 2 процента, 5 процентов, 3,5 процента); an amount with a currency
+# sign is read by the money rules (CURRENCY).
+# language: decimal mark, its word, percent words (one, two to four, other, decimal)
 DECIMALS = {
-    'sp': (',', 'coma', ('por ciento',) * 4, ('dólares', 'libras', 'euros')),
-    'mx': ('.', 'punto', ('por ciento',) * 4, ('dólares', 'libras', 'euros')),
-    'ge': (',', 'komma', ('prozent',) * 4, ('dollar', 'pfund', 'euro')),
-    'it': (',', 'virgola', ('per cento',) * 4, ('dollari', 'sterline', 'euro')),
-    'pt': (',', 'vírgula', ('por cento',) * 4, ('dólares', 'libras', 'euros')),
-    'br': (',', 'vírgula', ('por cento',) * 4, ('dólares', 'libras', 'euros')),
-    'ru': (',', 'запятая', ('процент', 'процента', 'процентов', 'процента'), ('долларов', 'фунтов', 'евро')),
+    'sp': (',', 'coma', ('por ciento',) * 4),
+    'mx': ('.', 'punto', ('por ciento',) * 4),
+    'ge': (',', 'komma', ('prozent',) * 4),
+    'it': (',', 'virgola', ('per cento',) * 4),
+    'pt': (',', 'vírgula', ('por cento',) * 4),
+    'br': (',', 'vírgula', ('por cento',) * 4),
+    'ru': (',', 'запятая', ('процент', 'процента', 'процентов', 'процента')),
 }
 SIGNS = ('$', '£', '€')
 
 
 def decimal_rules(lang, nums):
     """Rules put before the number rule: decimals, percentages, currency signs."""
-    mark, word, percent, currencies = DECIMALS[lang]
+    mark, word, percent = DECIMALS[lang]
     m = re.escape(mark)
     each = {}
     for k in map(''.join, (k for n in (1, 2, 3) for k in itertools.product('0123456789', repeat=n))):

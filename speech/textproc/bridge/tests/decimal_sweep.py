@@ -40,7 +40,7 @@ def main():
     rng = random.Random(109)
     bad = total = 0
     for lang, code in CODES.items():
-        mark, _, percent, _ = eu.DECIMALS[lang]
+        mark, _, percent = eu.DECIMALS[lang]
         cases = []
         for k in range(24):
             integer = str(rng.choice((rng.randrange(10), rng.randrange(100), rng.randrange(1000))))
