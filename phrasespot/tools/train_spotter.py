@@ -567,7 +567,11 @@ GARBAGE = list(range(-1000, -2501, -150))
 # a wider margin over the garbage path, whatever its length. The strictest first.
 BASE = [-1280, -960, -640]
 # The longest pause (ms) the search lets a speaker make between the words of the phrase, 0
-# for none; chosen with the scores on the development voices, the shortest first. The
+# for none; where a phrase has several, chosen with the scores on the development voices,
+# the shortest first. English hello_genie once tried 0, 100, 200 and 300 ms: the fit kept
+# chose 100 in each recipe, no fit hit more with none, and the longer ones added reports
+# at the same scores, while each pause tried costs passes over the development hour (a
+# quarter of CI's training time), so it keeps 100 alone. The
 # pause of "hello, genie" is the pause unit in the training's targets (PAUSE_LABELLED); cut
 # by time, it lay inside units 4-5, and in babble that stretch is other talkers, which the
 # network calls the pause or "none", never the unit, so the phrase fell below the garbage
@@ -577,7 +581,7 @@ BASE = [-1280, -960, -640]
 # scores), so it is allowed only before the units where the words meet (PAUSE_BEFORE: the
 # training voices' pause of "hello, genie" lies between 3.0 and 5.3 eighths of the phrase).
 # Other phrases keep the search they were tuned with.
-PAUSES = {("english", "hello_genie"): [0, 100, 200, 300]}
+PAUSES = {("english", "hello_genie"): [100]}
 PAUSE_BEFORE = {("english", "hello_genie"): (4, 5, 6)}
 # Word lists Debian ships, the development hour's other speech is drawn from.
 WORD_LISTS = {"english": "/usr/share/dict/american-english", "spanish": "/usr/share/hunspell/es_ES.dic"}
