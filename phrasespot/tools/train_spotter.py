@@ -638,7 +638,7 @@ def main():
     random.seed(SEED)
     spec = os.path.join(args.work, "spec.txt")
 
-    def write_pair(net, setting, stem):
+    def write_pair(net, setting, stem, spec=spec):
         write_spec(spec, args.phrase, *net, durations, *setting,
                    pause_before=PAUSE_BEFORE.get((args.language, args.phrase), ()))
         subprocess.run([os.path.join(args.tools, "spotmodel"), spec, stem + "_net.raw", stem + "_search.raw"],
@@ -660,8 +660,15 @@ def main():
         if dev is None:
             dev = development_set(args, rng, babble_of(col.babble))
     # Another draw of the same recipe can move the noisy rows by a third: the fit that
-    # hits most development phrases is kept (the first of equals).
-    tuned = [tune(args, lambda setting, stem: write_pair(net, setting, stem), dev) for net in nets]
+    # hits most development phrases is kept (the first of equals). The fits are tuned side
+    # by side, each with files of its own: by then this is the build's last job.
+    def tune_fit(k):
+        return tune(args, lambda setting, stem: write_pair(nets[k], setting, stem, "%s.%d" % (spec, k)), dev,
+                    "candidate%d" % k)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(nets)) as pool:
+        tuned = list(pool.map(tune_fit, range(len(nets))))
+    for k in range(len(nets)):
+        os.remove("%s.%d" % (spec, k))
     best = max(range(len(nets)), key=lambda k: (tuned[k][1], -k))
     if len(nets) > 1:
         print("train_spotter: development hits of the fits %s; fit %d kept" %
@@ -768,7 +775,7 @@ def development_set(args, rng, babble):
     return files_p, files_n, sum(len(x) for x in other) / RATE
 
 
-def tune(args, write_pair, dev):
+def tune(args, write_pair, dev, name="candidate"):
     """The garbage score, entry score and longest pause between units (PAUSES) that hit
     most of the development phrases with no more reports in the development hour of other
     speech than one an hour (none in less than an hour). For each pause, ties go to the
@@ -780,11 +787,11 @@ def tune(args, write_pair, dev):
     Any of them made looser only adds reports, so the other speech runs whole under the
     loosest pair alone: the other pairs run only the recordings that one reported in, and
     the pair chosen runs the whole hour again to make sure (a recording it reports in
-    joins the few, and the choice is made again). `dev` is the development set; the
-    scores chosen come back with their hits."""
+    joins the few, and the choice is made again). `dev` is the development set and `name`
+    the stem of the pairs tried in it; the scores chosen come back with their hits."""
     files_p, files_n, seconds = dev
     dev = os.path.dirname(files_p[0])
-    stem = os.path.join(dev, "candidate")
+    stem = os.path.join(dev, name)
     pauses = PAUSES.get((args.language, args.phrase), [0])
     # Strictest first.
     grid = [(p, b, i) for p in range(len(pauses)) for b in range(len(BASE)) for i in range(len(GARBAGE))]
@@ -821,14 +828,15 @@ def tune(args, write_pair, dev):
         few += late
         for cell in clear:
             fa[cell] += sum(counts(cell, late).values())
-    print("train_spotter: development hits %d/%d, at most %d false alarms in %.1f minutes of other speech; %d"
-          " recordings reported in under the loosest scores" % (hits[chosen], len(files_p), allowed, seconds / 60,
-                                                                len(few)), file=sys.stderr)
+    # One write, as the fits are tuned side by side.
+    lines = ["train_spotter: development hits %d/%d, at most %d false alarms in %.1f minutes of other speech; %d"
+             " recordings reported in under the loosest scores" % (hits[chosen], len(files_p), allowed, seconds / 60,
+                                                                   len(few))]
     for p, b in [(p, b) for p in range(len(pauses)) for b in range(len(BASE))]:
-        print("train_spotter: %sentry %d: hits (false alarms) by garbage score %s" %
-              ("pauses to %d ms, " % pauses[p] if pauses[p] else "", BASE[b],
-               " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(p, b, i)], fa[(p, b, i)]) for i in range(len(GARBAGE)))),
-              file=sys.stderr)
+        lines.append("train_spotter: %sentry %d: hits (false alarms) by garbage score %s" %
+                     ("pauses to %d ms, " % pauses[p] if pauses[p] else "", BASE[b],
+                      " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(p, b, i)], fa[(p, b, i)]) for i in range(len(GARBAGE)))))
+    sys.stderr.write("\n".join(lines) + "\n")
     for f in (stem + "_net.raw", stem + "_search.raw"):
         if os.path.exists(f):
             os.remove(f)
