@@ -56,7 +56,8 @@ public class KoTurns {
             if (!type.equals(NativeInterface.nativeGetNeName(i))) continue;
             String got = s(NativeInterface.nativeGetNeTxt(i)).trim();
             String annot = s(NativeInterface.nativeGetNeAnnot(i)).trim();
-            if (got.equals(text) || annot.equals(value) || annot.equals(text)) return true;
+            // The store finds its words without their spaces and names them so (이십오 분 is 이십오분).
+            if (got.replace(" ", "").equals(text.replace(" ", "")) || annot.equals(value) || annot.equals(text)) return true;
             // A web search sends the whole utterance, the query within it.
             if (type.equals("web_contents") && got.contains(text)) return true;
         }

@@ -199,9 +199,10 @@ int Search_Select_List(const NluSentence* sentence) {
     ENTITY_CAND_LIST ordinals = {};
     if (FindOrdinals(sentence->norm_text, &ordinals) > 0) {
         const char* out = ordinals.cand[0].txt_out;
-        // A sign is read and not used: the number counts from the first item either way.
+        // "-" counts from the last item ("the last one" is -1, 뒤에서 두번째 -2).
+        const bool from_last = out[0] == '-';
         const int n = atoi(out[0] == '+' || out[0] == '-' ? out + 1 : out);
-        if (n >= 1 && n <= info.select_count) result = n - 1;
+        if (n >= 1 && n <= info.select_count) result = from_last ? info.select_count - n : n - 1;
     }
     if (result >= 0) return result;
     for (int i = 0; i < entries.count; ++i) {

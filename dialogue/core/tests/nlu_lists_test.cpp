@@ -62,6 +62,8 @@ TEST_F(Lists, SelectListPicksExactContainedAndOrdinalItems) {
         {"juan", 0},             // contained
         {"juan el segundo", 1},  // an ordinal overrides
         {"ana quinto", 1},       // the fifth of three is no item
+        {"the last one", 2},     // counted from the last item
+        {"ana the last one", 2},
         {"pedro", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(Search_Select_List(&Sentence(c.answer)), c.index) << c.answer;

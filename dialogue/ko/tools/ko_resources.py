@@ -5,7 +5,8 @@ usage:
   ko_resources.py lists CORPUS OUT_DIR [--per-template N]
       OUT_DIR/corpus_dict.txt, corpus_annot.txt: the entity words of the corpus's filler
       lists under the entity types the templates give them (the phone's contacts and
-      free texts are left to the user data and the passes), as ko_store_build reads them;
+      free texts are left to the user data and the passes) and every hour, minute and
+      second count in words (clock_counts), as ko_store_build reads them;
       OUT_DIR/utterances.txt: the training utterances, one a line; labels.tsv their
       domain, main action and dialog act.
   ko_resources.py train FEATURES LABELS OUT_DIR [--folds K]
@@ -31,6 +32,36 @@ ANSWERS = {"yesno"}
 QUESTION = re.compile(r"(어때요?|어떻대|어떨까|어떤가요|어떻게 돼|뭐야|뭐 있어|있어|있나요?|있니|누구야|몇 ?시야|몇 시지|"
                       r"몇 시예요|며칠이야|며칠이지|이야|이지|인가요|걸려|올까|온대|오나|와요|몇 도야|얼마야|추워|더워|춥대|덥대)$")
 COSTS = (0.25, 1, 4, 16)
+# The clock's counts, which no filler list can name one by one. A count in words is stored
+# with its digits, unsigned, and the passes sign it by the particle after it (뒤에 +, 전 -,
+# 동안 for), so a minute after an hour stays the time it is (일곱시 십분: 10). Minutes and
+# seconds in digits are the store's expressions' ([0-9]+ ?분), which the passes read and
+# sign the same way: as keys they would also be found by their readings (10분 as 십분), and
+# of two keys over the same words the one taken depends on the candidates before them.
+# Hours in digits have no expression and stay the fillers' keys.
+SINO_DIGITS = ("", "일", "이", "삼", "사", "오", "육", "칠", "팔", "구")
+NATIVE_HOURS = ("한", "두", "세", "네", "다섯", "여섯", "일곱", "여덟", "아홉", "열", "열한", "열두")
+
+
+def sino_korean(n):
+    """The Sino-Korean reading of 1 to 99 (사십오 for 45)."""
+    tens, ones = divmod(n, 10)
+    return ("" if tens == 0 else "십" if tens == 1 else SINO_DIGITS[tens] + "십") + SINO_DIGITS[ones]
+
+
+def clock_counts():
+    """(entity type, text, value) of every hour said in native words with 시 (한시 to 열두시)
+    and every minute and second from 1 to 59 in Sino-Korean words."""
+    for hour, word in enumerate(NATIVE_HOURS, 1):
+        yield "tm_hour", word + "시", str(hour)
+    for kind, unit in (("tm_minute", "분"), ("tm_second", "초")):
+        for n in range(1, 60):
+            yield kind, sino_korean(n) + unit, str(n)
+
+
+def by_expression(kind, text):
+    """A minute or second count in digits, which the store's expressions find."""
+    return kind in ("tm_minute", "tm_second") and re.fullmatch(r"[0-9]+ ?[분초]", text) is not None
 
 
 def dialog_act(text):
@@ -51,16 +82,27 @@ def lists(args):
     for name in fillers:
         if name.startswith("clue_"):
             types.setdefault(name, set()).add(name)
+    entries = {}
+    for kind in types:
+        if kind not in NOT_STORED:
+            entries[kind] = {text: value for name in types[kind] for text, value in fillers[name]
+                             if not by_expression(kind, text)}
+    for kind, text, value in clock_counts():
+        held = entries.setdefault(kind, {})
+        # The store compares keys without their spaces: "십오 분" is the count 십오분.
+        # A filler without "=>" claims no reading of its own.
+        said = [(t, v) for t, v in held.items() if t.replace(" ", "") == text and v not in (t, value)]
+        if said:
+            raise corpus.CorpusError("%s %s is %s, not %s, as the passes read it"
+                                     % (kind, said[0][0], value, said[0][1]))
+        if held.get(text, text) == text:
+            held[text] = value
     with open(os.path.join(args.out, "corpus_dict.txt"), "w", encoding="utf-8") as d, \
          open(os.path.join(args.out, "corpus_annot.txt"), "w", encoding="utf-8") as a:
-        d.write("# The entity words of the utterance corpus's filler lists.\n")
-        for kind in sorted(types):
-            if kind in NOT_STORED:
-                continue
-            words = sorted({text for name in types[kind] for text, _ in fillers[name]})
-            d.write("<ne> %s\n%s\n" % (kind, "\n".join(words)))
-            annotated = sorted({(text, value) for name in types[kind] for text, value in fillers[name]
-                                if value != text})
+        d.write("# The entity words of the utterance corpus's filler lists and the clock's counts.\n")
+        for kind in sorted(entries):
+            d.write("<ne> %s\n%s\n" % (kind, "\n".join(sorted(entries[kind]))))
+            annotated = sorted((text, value) for text, value in entries[kind].items() if value != text)
             if annotated:
                 a.write("<an> %s\n%s\n" % (kind, "\n".join("%s$%s" % pair for pair in annotated)))
     rows = [r for r in corpus.expand(args.corpus, "train", args.per_template) if r["domain"] not in ANSWERS]

@@ -189,12 +189,17 @@ public class KoreanTurns {
     /** One turn of `row` (utterance, then entity names each with the number its annotation
      * holds, "-" for none of that name) that must reach `action`. */
     static void numbers(int action, String[] row) {
+        numbers(action, row, false);
+    }
+
+    /** Signed: the annotation must be the expected one as it is ("10" is not "+10"). */
+    static void numbers(int action, String[] row, boolean signed) {
         expectEq(0, turn(-1, NONE, row[0]), row[0]);
         expectEq(action, NativeInterface.nativeGetMainAction(), row[0] + ": " + neNames());
         for (int k = 1; k < row.length; k += 2) {
             String got = annotation(row[k]);
             boolean right = row[k + 1].equals("-") ? got == null
-                    : got != null && got.replaceAll("^[+]", "").equals(row[k + 1]);
+                    : got != null && (signed ? got : got.replaceAll("^[+]", "")).equals(row[k + 1]);
             expect(right, row[0] + ": " + row[k] + " " + got + " (" + neNames() + ")");
         }
         NativeInterface.nativeBackupSentence();
@@ -240,16 +245,25 @@ public class KoreanTurns {
                 {"30초 타이머 시작해줘", "tm_second", "30"}, {"25분 타이머 맞춰줘", "tm_minute", "25"},
                 {"1시간 20분 뒤에 알려줘", "tm_hour", "1", "tm_minute", "20"}};
         for (String[] r : timers) numbers(1091, r);
-        // A number word is read whole or not at all, never as the shorter number it ends with
-        // (사십오분 is not 15분, 사십초 not 10초); "-" wants no such entity.
+        // A number word is read whole, never as the shorter number it ends with (사십오분 is
+        // not 15분, 사십초 not 10초), and every count of the clock is known in words and digits.
         String[][] timesInWords = {
-                {"1091", "사십오분 타이머 맞춰줘", "tm_minute", "-"}, {"1091", "사십초 타이머 맞춰줘", "tm_second", "-"},
+                {"1091", "사십오분 타이머 맞춰줘", "tm_minute", "45"}, {"1091", "사십초 타이머 맞춰줘", "tm_second", "40"},
                 {"1091", "십오분 타이머 맞춰줘", "tm_minute", "15"}, {"1091", "이십분 타이머 맞춰줘", "tm_minute", "20"},
                 {"1091", "이십오분 타이머 맞춰줘", "tm_minute", "25"}, {"1091", "삼십초 타이머 맞춰줘", "tm_second", "30"},
-                {"1091", "45분 타이머 맞춰줘", "tm_minute", "45"},
-                {"1001", "한시 사십오분에 알람 맞춰줘", "tm_hour", "1", "tm_minute", "-"},
-                {"1001", "오후 세시 이십분에 알람 맞춰줘", "tm_hour", "15", "tm_minute", "20"}};
+                {"1091", "45분 타이머 맞춰줘", "tm_minute", "45"}, {"1091", "오십구초 타이머 맞춰줘", "tm_second", "59"},
+                {"1001", "한시 사십오분에 알람 맞춰줘", "tm_hour", "1", "tm_minute", "45"},
+                {"1001", "오후 세시 이십분에 알람 맞춰줘", "tm_hour", "15", "tm_minute", "20"},
+                {"1001", "열한시 오십구분에 깨워줘", "tm_hour", "11", "tm_minute", "59"}};
         for (String[] r : timesInWords) numbers(Integer.parseInt(r[0]), java.util.Arrays.copyOfRange(r, 1, r.length));
+        // Minutes after an hour are the time of day; only a particle after a count (뒤에, 후에)
+        // makes it a length from now, signed "+".
+        String[][] timeOrLength = {
+                {"1001", "일곱시 십분에 깨워줘", "tm_hour", "7", "tm_minute", "10"},
+                {"1001", "오후 세시 사십오분에 알람 맞춰줘", "tm_hour", "15", "tm_minute", "45"},
+                {"1091", "삼십분 뒤에 알려줘", "tm_minute", "+30"}, {"1091", "십분 후에 알려줘", "tm_minute", "+10"},
+                {"1091", "1시간 20분 뒤에 알려줘", "tm_hour", "+1", "tm_minute", "+20"}};
+        for (String[] r : timeOrLength) numbers(Integer.parseInt(r[0]), java.util.Arrays.copyOfRange(r, 1, r.length), true);
         // Help and the battery keep their action in the domain "unknown", once their rule kept
         // it; a post names its network; a share said outside the gallery or the browser is
         // answered with the guide to that application.
