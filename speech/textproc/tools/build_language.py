@@ -323,7 +323,7 @@ def decimal_rules(lang, nums):
     number = "<com name='H:number' in='c%02d' out='n+00:00X'/>"
     said = "<com val='%s' out='n+00'/>"
     fraction = "<com name='L:decimal_said' in='c%02d' out='n+00:00X'/>"
-    out += money_rules(lang, signs, rule, number)
+    out += millions_said(lang) + money_rules(lang, signs, rule, number, tail)
     out += rule('percent_dec', [('pct_dec_int', 'T+00'), ('pct_dec_frac', 'T+00')],
                 number % 0 + fraction % 1 + said % percent[3])
     for name, _ in forms:
@@ -415,9 +415,10 @@ def gendered(nums, lang, gender):
 # milione e uno), Portuguese with e before a group below a hundred or of whole hundreds (um
 # milhão e duzentos mil, vinte e sete milhões e dezassete mil, not um milhão duzentos e trinta
 # e quatro mil). Up to 2.999.999.999; longer runs are spelled by the reader.
-def millions_rules(lang, rule, number):
+def millions_said(lang):
+    """The tables of the millions said before more and alone, keyed by the count of millions
+    written plain or grouped (1234, 1.234)."""
     n2w = LANGS[lang][4]
-    g = re.escape(group_mark(lang))
     heads, rounds = {}, {}
     one = say(1, n2w)
     for h in range(1, 3000):
@@ -428,30 +429,54 @@ def millions_rules(lang, rule, number):
         keys = [str(h)] + (['%d%s%03d' % (h // 1000, group_mark(lang), h % 1000)] if h >= 1000 else [])
         for k in keys:
             heads[k], rounds[k] = before, say(h * 10 ** 6, n2w)
-    out = _lookup_xml('millions_said', heads) + _lookup_xml('millions_alone', rounds)
+    return _lookup_xml('millions_said', heads) + _lookup_xml('millions_alone', rounds)
+
+
+def millions_forms(lang, name, before, after, token, number):
+    """The regexes and readings of an integer of millions inside a token (a plain number, or
+    an amount between its currency sign and its cents): the regexes' text and the forms, each
+    its match components and its reading given the index of its first component. In order:
+    whole millions, millions and a rest the language joins, millions and a rest."""
+    n2w = LANGS[lang][4]
+    g = re.escape(group_mark(lang))
     head = '([1-9][0-9]{0,2}|[12]%s?[0-9]{3})' % g
-    rest = '%s?([0-9]{3}%s?[0-9]{3})$' % (g, g)
-    out += "<regex name='millions_round'><![CDATA[^%s%s?000%s?000$]]></regex>\n" % (head, g, g)
-    out += "<regex name='millions_head'><![CDATA[^%s%s]]></regex>\n" % (head, rest.replace('(', '(?:', 1))
-    out += "<regex name='millions_rest'><![CDATA[^%s%s]]></regex>\n" % (head.replace('(', '(?:', 1), rest)
-    said = "<com name='L:millions_said' in='c00' out='n+00:00X'/>"
-    out += rule('millions_round', [('millions_round', 'n+00')], said.replace('millions_said', 'millions_alone'))
+    rest = '%s?([0-9]{3}%s?[0-9]{3})' % (g, g)
+    bare = lambda r: r.replace('(', '(?:', 1)
+    regex = {'%s_round' % name: '^%s%s%s?000%s?000%s' % (before, head, g, g, after),
+             '%s_head' % name: '^%s%s%s%s' % (before, head, bare(rest), after),
+             '%s_rest' % name: '^%s%s%s%s' % (before, bare(head), rest, after)}
+    said = "<com name='L:millions_said' in='c%02d' out='n+00:00X'/>"
+    alone = "<com name='L:millions_alone' in='c%02d' out='n+00:00X'/>"
+    parts = [('%s_head' % name, token), ('%s_rest' % name, token)]
+    forms = [([('%s_round' % name, token)], lambda i: alone % i)]
     # Portugal's e also before whole hundreds of thousands alone (um milhão e duzentos mil)
     below = '(?:0[1-9][0-9]|00[1-9])%s?[0-9]{3}|000%s?(?:0[0-9]{2}|[1-9]00)' % (g, g)
     join = {'it': ('', 'e'), 'pt': (below + '|[1-9]00%s?000' % g, 'e'), 'pt_BR': (below, 'e')}
     if n2w in join:
         cond, word = join[n2w]
-        if cond:
-            out += "<regex name='millions_joined'><![CDATA[^%s%s?(?:%s)$]]></regex>\n" % (head.replace('(', '(?:', 1), g, cond)
-            match = [('millions_head', 'n+00'), ('millions_rest', 'n+00'), ('millions_joined', 'n+00')]
-        else:
-            match = [('millions_head', 'n+00'), ('millions_rest', 'n+00')]
-        out += rule('millions_joined', match, said + "<com val='%s' out='n+00'/>" % word + number % 1)
-    out += rule('millions', [('millions_head', 'n+00'), ('millions_rest', 'n+00')], said + number % 1)
+        joined = lambda i: said % i + "<com val='%s' out='n+00'/>" % word + number % (i + 1)
+        if not cond:
+            return regex, forms + [(parts, joined)]
+        regex['%s_joined' % name] = '^%s%s%s?(?:%s)%s' % (before, bare(head), g, cond, after)
+        forms.append((parts + [('%s_joined' % name, token)], joined))
+    return regex, forms + [(parts, lambda i: said % i + number % (i + 1))]
+
+
+# Millions and more: the millions said whole as num2words says them (dos mil ciento cuarenta
+# y siete millones, due miliardi centoquarantasette milioni, mil milhões), then the rest below
+# a million by the number reader, joined as num2words joins them: Italian always with e (un
+# milione e uno), Portuguese with e before a group below a hundred or of whole hundreds (um
+# milhão e duzentos mil, vinte e sete milhões e dezassete mil, not um milhão duzentos e trinta
+# e quatro mil). Up to 2.999.999.999; longer runs are spelled by the reader.
+def millions_rules(lang, rule, number):
+    regex, forms = millions_forms(lang, 'millions', '', '$', 'n+00', number)
+    out = ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+    for k, (match, read) in enumerate(forms):
+        out += rule('millions_%d' % k, match, read(0))
     return out
 
 
-def money_rules(lang, signs, rule, number):
+def money_rules(lang, signs, rule, number, tail):
     n2w = LANGS[lang][4]
     nums = {str(k): say(k, n2w) for k in range(1000)}
     table, join = CURRENCY[lang]
@@ -480,23 +505,29 @@ def money_rules(lang, signs, rule, number):
         cent = ("<com name='L:cents_said_%d' in='c%02d' out='n+00:00X'/><com name='L:cents_word_%d' in='c%02d' "
                 "out='n+00:00X'/>")
         has, alone = ('sign_has_%d' % k, 'T+00'), ('sign_%d' % k, 'T+01')
-        parts = [('money_int_%d' % k, 'T+00'), ('money_last_%d' % k, 'T+00')]
+        last = ('money_last_%d' % k, 'T+00')
         cents_part = [('money_cents_%d' % k, 'T+00')]
         blank = "<com val=' ' out='n+01'/>"
-        # the sign glued to the amount, or the sign a token of its own after it (5,50 €)
-        out += rule('money_cents_%d' % k, [has] + parts + cents_part,
-                    amount % 1 + word % (k, 2) + joined + cent % (k, 3, k, 3))
-        out += rule('money_cents_after_%d' % k, [alone] + parts + cents_part,
-                    amount % 1 + word % (k, 2) + joined + cent % (k, 3, k, 3) + blank)
-        if of:
-            # un millón de euros, um milhão de euros, un milione di euro
-            whole = [('money_millions_%d' % k, 'T+00')]
-            out += rule('money_millions_%d' % k, [has] + parts + whole, amount % 1 + "<com val='%s' out='n+00'/>" % of
-                        + word % (k, 2))
-            out += rule('money_millions_after_%d' % k, [alone] + parts + whole, amount % 1 + "<com val='%s' out='n+00'/>" % of
-                        + word % (k, 2) + blank)
-        out += rule('money_%d' % k, [has] + parts, amount % 1 + word % (k, 2))
-        out += rule('money_after_%d' % k, [alone] + parts, amount % 1 + word % (k, 2) + blank)
+        # an amount of millions said as a number of millions is (un miliardo e un euro, dois
+        # milhões e um euros), any other by the number reader
+        s = re.escape(sign)
+        regex, forms = millions_forms(lang, 'money_%d' % k, s + '?', '(?:[.,][0-9]{1,2})?%s?%s' % (s, tail), 'T+00',
+                                      amount)
+        out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+        forms.append(([('money_int_%d' % k, 'T+00')], lambda i: amount % i))
+        for f, (match, read) in enumerate(forms):
+            at = len(match) + 1   # the currency word's component, then the cents'
+            said = read(1) + word % (k, at)
+            # the sign glued to the amount, or the sign a token of its own after it (5,50 €)
+            for where, sign_part, after in (('', has, ''), ('after_', alone, blank)):
+                out += rule('money_%dcents_%s%d' % (f, where, k), [sign_part] + match + [last] + cents_part,
+                            said + joined + cent % (k, at + 1, k, at + 1) + after)
+                if of and f in (0, len(forms) - 1):
+                    # whole millions: un millón de euros, um milhão de euros, un milione di euro
+                    out += rule('money_%dmillions_%s%d' % (f, where, k),
+                                [sign_part] + match + [last] + ([('money_millions_%d' % k, 'T+00')] if f else []),
+                                read(1) + "<com val='%s' out='n+00'/>" % of + word % (k, at) + after)
+                out += rule('money_%d%s%d' % (f, where, k), [sign_part] + match + [last], said + after)
         # a sign after an amount was said with it
         out += rule('sign_said_%d' % k, [('sign_%d' % k, 'T+00'), ('money_int_%d' % k, 'T-01')], "<com val=' ' out='n+00'/>")
         out += rule('sign_%d' % k, [('sign_%d' % k, 'T+00')], "<com val='%s' out='n+00'/>" % many)

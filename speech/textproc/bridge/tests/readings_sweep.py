@@ -121,11 +121,8 @@ def cases_of(lang, rng):
                                     ('минута', 'минуты', 'минут')[eu.form_of('ru', mi)])
         cases.append(('%d:%02d' % (h, mi), want))
     for sign in eu.signs_of(lang):
-        amounts = [(1, 0), (2, 0), (5, 50), (21, 1), (1234, 56), (1000000, 0), (12345, 5)]
-        if n2w[:2] != 'pt':
-            # (the Portuguese amount reader does not join millions and the rest with e: dois
-            # milhões um euros, not dois milhões e um euros)
-            amounts.append((2000001, 0))
+        amounts = [(1, 0), (2, 0), (5, 50), (21, 1), (1234, 56), (1000000, 0), (12345, 5), (2000001, 0),
+                   (2000050, 50), (1234567, 0), (1000000001, 0), (1001000000, 0), (1000200000, 0)]
         for integer, cents in amounts:
             amount = grouped(integer, mark) + (('%s%02d' % (eu.DECIMALS[lang][0], cents)) if cents else '')
             cases.append(('%s %s' % (amount, sign), money_said(lang, sign, integer, cents)))
