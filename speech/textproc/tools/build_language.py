@@ -441,7 +441,6 @@ def millions_forms(lang, name, before, after, token, number):
     g = re.escape(group_mark(lang))
     head = '([1-9][0-9]{0,2}|[12]%s?[0-9]{3})' % g
     rest = '%s?([0-9]{3}%s?[0-9]{3})' % (g, g)
-    bare = lambda r: r.replace('(', '(?:', 1)
     regex = {'%s_round' % name: '^%s%s%s?000%s?000%s' % (before, head, g, g, after),
              '%s_head' % name: '^%s%s%s%s' % (before, head, bare(rest), after),
              '%s_rest' % name: '^%s%s%s%s' % (before, bare(head), rest, after)}
@@ -559,6 +558,31 @@ def ordinal_form(text, lang, form):
     return ' '.join(w[:-1] + 'a' if w.endswith('o') else w for w in words)
 
 
+# The ways each language writes a time of day: the mark between hours and minutes (M the
+# minutes), a word after the time it absorbs, whether the time is read without that word.
+# German 14.30 only before Uhr (and 1 Uhr ein Uhr), Mexican 14.30 (a decimal there) only before h; Russian
+# 25.12 is a date as often as 14.30 a time, and stays unread.
+TIMES = {
+    'sp': ((':M', 'h|hrs', True), ('\\.M', 'h|hrs', True)),
+    'mx': ((':M', 'h|hrs|hs', True), ('\\.M', 'h|hrs|hs', False)),
+    'ge': ((':M', 'uhr', True), ('\\.M', 'uhr', False), ('', 'uhr', False)),
+    'it': ((':M', '', True), ('\\.M', '', True)),
+    'pt': ((':M', 'h', True), ('h(?:M)?', '', True)),
+    'br': ((':M', 'h', True), ('h(?:M)?', '', True)),
+    'ru': ((':M', '', True),),
+}
+
+
+# The words after which a day/month without a year is a date
+DATE_BEFORE = {'es': 'el|del|al|día', 'it': 'il|del|al|dal|nel|giorno',
+               'pt': 'dia|no|em|até|desde|o|a'}
+
+
+def bare(pattern):
+    """The pattern with its first group not captured."""
+    return pattern.replace('(', '(?:', 1)
+
+
 def reading_rules(lang):
     """Ordinals, times and dates, put before the number rule."""
     n2w = LANGS[lang][4]
@@ -624,15 +648,28 @@ def reading_rules(lang):
         hours = {k: '%s %s' % (v, hour_word[form_of('ru', int(k))]) for k, v in hours.items()}
         minutes = {k: '%s %s' % (fem[str(int(k))], minute_word[form_of('ru', int(k))]) for k in minutes}
         at, then = ('%s', '%s')
-    out += _lookup_xml('hour_at', {k: at % v for k, v in hours.items()})
+    # one o'clock takes the singular (uma hora)
+    out += _lookup_xml('hour_at', {k: (at % v).replace('uma horas', 'uma hora') for k, v in hours.items()})
     out += _lookup_xml('hour_then', {k: then % v for k, v in hours.items()})
     out += _lookup_xml('minute_said', minutes)
-    regex['time_round'] = '^([01]?[0-9]|2[0-3]):00$'
-    regex['time_hour'] = '^([01]?[0-9]|2[0-3]):[0-5][0-9]$'
-    regex['time_minute'] = '^(?:[01]?[0-9]|2[0-3]):([0-5][0-9])$'
-    out += rule('time_round', [('time_round', 'n+00')], said % ('hour_at', 0, 0))
-    out += rule('time', [('time_hour', 'n+00'), ('time_minute', 'n+00')],
-                said % ('hour_then', 0, 0) + said % ('minute_said', 1, 0))
+    # each way the language writes a time: the mark between hours and minutes, the word after
+    # it that the reading says already (Uhr) or that is only the mark of a time (h), and
+    # whether the time is one without that word
+    hour = '([01]?[0-9]|2[0-3])'
+    for n, (mark, after, alone) in enumerate(TIMES[lang]):
+        regex['time_round_%d' % n] = '^%s%s$' % (hour, mark.replace('M', '00'))
+        regex['time_hour_%d' % n] = '^%s%s$' % (hour, mark.replace('M', '[0-5][0-9]'))
+        regex['time_minute_%d' % n] = '^%s%s$' % (bare(hour), mark.replace('M', '([0-5][0-9])'))
+        forms = [([('time_round_%d' % n, 'n+00')], said % ('hour_at', 0, 0)),
+                 ([('time_hour_%d' % n, 'n+00'), ('time_minute_%d' % n, 'n+00')],
+                  said % ('hour_then', 0, 0) + said % ('minute_said', 1, 0))]
+        for k, (match, read) in enumerate(forms if 'M' in mark else forms[:1]):
+            if after:
+                regex['time_after_%d' % n] = '^(?:%s)$' % after
+                out += rule('time_%d_%d_after' % (n, k), match + [('time_after_%d' % n, 'n+01')],
+                            read + "<com val=' ' out='n+01'/>")
+            if alone:
+                out += rule('time_%d_%d' % (n, k), match, read)
     # dates: 25/12/2026 (a separator a token of its own), 25.12.2026 (one token)
     months = dict(zip(map(str, range(1, 13)), MONTHS[l2].split()))
     months.update({'%02d' % m: months[str(m)] for m in range(1, 10)})
@@ -642,6 +679,8 @@ def reading_rules(lang):
         days = {str(d): say(d, n2w, 'ordinal') + 'r' for d in range(1, 32)}
     elif l2 == 'ru':
         days = {str(d): ordinal_form(say(d, n2w, 'ordinal'), 'ru', 'neut') for d in range(1, 32)}
+    elif l2 == 'it':
+        days['1'] = 'primo'   # il primo maggio, the first of a month an ordinal
     days.update({'%02d' % d: days[str(d)] for d in range(1, 10)})
     out += _lookup_xml('day_said', days)
     year = "<com name='H:number' in='c%02d' out='n+%02d:00X'/>"
@@ -681,6 +720,34 @@ def reading_rules(lang):
                                ('date_slash', 'T+03'), ('date_year', 'n+04')],
                 said % ('day_said', 0, 0) + "<com val='%s' out='n+01'/>" % of + said % ('month_name', 2, 2)
                 + "<com val='%s' out='n+03'/>" % of + year % (4, 4))
+    # Dates without a year. 25/12 only after a word that calls for a date (el 25/12, il
+    # 1/5, no dia 25/12): elsewhere it is as often a fraction (1/2 taza).
+    if l2 in DATE_BEFORE:
+        regex['date_before'] = '^(?:%s)$' % DATE_BEFORE[l2]
+        out += rule('date_slash_day', [('date_before', 'n-01'), ('date_day', 'n+00'), ('date_slash', 'T+01'),
+                                       ('date_month', 'n+02')],
+                    said % ('day_said', 1, 0) + "<com val='%s' out='n+01'/>" % of + said % ('month_name', 3, 2))
+    # German 25.12. (the full stop after it its own: the sentence ends there), after am or der
+    # as the full date
+    if l2 == 'de':
+        regex['date_dm_day'] = '^%s\\.(?:0?[1-9]|1[0-2])\\.$' % day
+        regex['date_dm_month'] = '^(?:0?[1-9]|[12][0-9]|3[01])\\.%s\\.$' % month
+        for name, before, table in (('weak', [('weak_before', 'n-01')], 'day_weak'), ('e', [('e_before', 'n-01')], 'day_e'),
+                                    ('', [], 'day_said')):
+            at = len(before)
+            out += rule('date_dm_%s' % name, before + [('date_dm_day', 'T+00'), ('date_dm_month', 'T+00')],
+                        said % (table, at, 0) + said % ('month_name', at + 1, 0))
+    # a day before the month's name: Italian 1 maggio primo maggio, Russian 3 мая третье мая
+    # (after до, с, от, после третьего мая)
+    if l2 in ('it', 'ru'):
+        regex['month_word'] = '^(?:%s)$' % '|'.join(MONTHS[l2].split())
+        regex['day_alone'] = '^%s$' % day
+        if l2 == 'ru':
+            out += _lookup_xml('day_gen', {k: ordinal_form(say(int(k), n2w, 'ordinal'), 'ru', 'gen') for k in days})
+            regex['gen_before'] = '^(?:до|с|со|от|после|около|накануне)$'
+            out += rule('day_month_gen', [('gen_before', 'n-01'), ('day_alone', 'n+00'), ('month_word', 'n+01')],
+                        said % ('day_gen', 1, 0))
+        out += rule('day_month', [('day_alone', 'n+00'), ('month_word', 'n+01')], said % ('day_said', 0, 0))
     out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
     return out
 

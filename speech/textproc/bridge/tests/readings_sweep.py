@@ -110,16 +110,53 @@ def cases_of(lang, rng):
                                      eu.ordinal_form(eu.say(y, n2w, 'ordinal'), 'ru', 'gen'))
         else:
             of = ' de ' if l2 in ('es', 'pt') else ' '
-            want = eu.say(d, n2w) + of + months[m - 1] + of + eu.say(y, n2w)
+            day = 'primo' if l2 == 'it' and d == 1 else eu.say(d, n2w)   # il primo maggio
+            want = day + of + months[m - 1] + of + eu.say(y, n2w)
         cases.append((text, want))
-    for h, mi in ((14, 30), (9, 5), (0, 15), (23, 59)):
+    # dates without a year, after a word that calls for one (a day and month alone may be a fraction)
+    for d, m in ((25, 12), (1, 5), (3, 10)):
+        day, month = eu.say(d, n2w), months[m - 1]
+        if l2 in ('es', 'pt', 'it'):
+            word = {'es': 'el', 'pt': 'dia', 'it': 'il'}[l2]
+            day = 'primo' if l2 == 'it' and d == 1 else day
+            of = ' de ' if l2 in ('es', 'pt') else ' '
+            cases.append(('%s %d/%d' % (word, d, m), '%s %s%s%s' % (word, day, of, month)))
+        elif l2 == 'de':
+            o = eu.say(d, n2w, 'ordinal')
+            cases += [('am %d.%d' % (d, m), 'am %sn %s' % (o, month)), ('der %02d.%02d' % (d, m), 'der %s %s' % (o, month)),
+                      ('bis %d.%d' % (d, m), 'bis %sr %s' % (o, month))]
+        else:
+            o = eu.say(d, n2w, 'ordinal')
+            cases += [('%d %s' % (d, month), '%s %s' % (eu.ordinal_form(o, 'ru', 'neut'), month)),
+                      ('до %d %s' % (d, month), 'до %s %s' % (eu.ordinal_form(o, 'ru', 'gen'), month))]
+    if l2 == 'it':
+        cases.append(('il 1 maggio', 'il primo maggio'))
+    # times, written with a colon and as each language also writes them
+    written = {'sp': ('%d.%02d', '%d:%02d h', '%d.%02d h'), 'mx': ('%d.%02d hrs', '%d:%02d h'),
+               'ge': ('%d.%02d Uhr', '%d:%02d Uhr'), 'it': ('%d.%02d',), 'pt': ('%dh%02d', '%d:%02d h'),
+               'br': ('%dh%02d',)}.get(lang, ())
+    for h, mi in ((14, 30), (9, 5), (0, 15), (23, 59), (14, 0), (1, 0)):
         hour, minute = eu.say(h, n2w), eu.say(mi, n2w)
-        want = {'es': '%s y %s', 'de': '%s uhr %s', 'it': '%s e %s', 'pt': '%s e %s'}.get(l2, '%s %s') % (hour, minute)
+        if h == 1:   # one o'clock, said of a feminine hour
+            hour = {'es': 'una', 'de': 'ein', 'it': 'una', 'pt': 'uma'}.get(l2, hour)
+        if mi:
+            want = {'es': '%s y %s', 'de': '%s uhr %s', 'it': '%s e %s', 'pt': '%s e %s'}.get(l2, '%s %s') % (hour, minute)
+        else:
+            want = {'es': '%s en punto', 'de': '%s uhr', 'pt': '%s horas'}.get(l2, '%s') % hour
+            want = want.replace('uma horas', 'uma hora')
         if l2 == 'ru':
             fem = eu.gendered({str(k): eu.say(k, n2w) for k in range(1000)}, n2w, 'f')
-            want = '%s %s %s %s' % (hour, ('час', 'часа', 'часов')[eu.form_of('ru', h)], fem[str(mi)],
-                                    ('минута', 'минуты', 'минут')[eu.form_of('ru', mi)])
+            want = '%s %s' % (hour, ('час', 'часа', 'часов')[eu.form_of('ru', h)])
+            if mi:
+                want += ' %s %s' % (fem[str(mi)], ('минута', 'минуты', 'минут')[eu.form_of('ru', mi)])
         cases.append(('%d:%02d' % (h, mi), want))
+        # a word after the time: the engine does not end a sentence at an abbreviation (h.)
+        then = {'es': 'hoy', 'de': 'heute', 'it': 'oggi', 'pt': 'hoje'}.get(l2)
+        cases += [('%s %s' % (form % (h, mi), then), '%s %s' % (want, then)) for form in written]
+    if l2 == 'de':
+        cases += [('um 1 Uhr heute', 'um ein uhr heute'), ('um 14 Uhr heute', 'um vierzehn uhr heute')]
+    elif l2 == 'pt':
+        cases += [('às 9h hoje', 'às nove horas hoje'), ('às 1h hoje', 'às uma hora hoje')]
     for sign in eu.signs_of(lang):
         amounts = [(1, 0), (2, 0), (5, 50), (21, 1), (1234, 56), (1000000, 0), (12345, 5), (2000001, 0),
                    (2000050, 50), (1234567, 0), (1000000001, 0), (1001000000, 0), (1000200000, 0)]
