@@ -219,7 +219,7 @@ ROUND_NUMBERS = [str(k) for k in list(range(100)) + list(range(100, 1001, 100))]
 MENDS = {
     'es': ((r'\buno (mil|millones|millón)\b', r'un \1'), (r'iuno (mil|millones)\b', r'iún \1'),
            (r'\bdécimo(primero|segundo)\b', r'decimo\1')),
-    'it': ((r'ventiuno', 'ventuno'), (r'(\w)tre\b', r'\1tré')),
+    'it': ((r'ventiun', 'ventun'), (r'(\w)tre\b', r'\1tré')),
     'ru': ((r'\b(двух|трех|четырех) тысячн', r'\1тысячн'),),
 }
 
@@ -301,10 +301,16 @@ def decimal_rules(lang, nums):
     g = re.escape(group_mark(lang))
     amount = '(?:[0-9]{1,3}(?:%s[0-9]{3})+|[0-9]+)' % g
     regex = {'dec_int': '^(%s)%s[0-9]{1,3}$' % (amount, m), 'dec_frac': '^%s%s([0-9]{1,3})$' % (amount, m),
-             'pct_dec_int': '^(%s)%s[0-9]{1,3}%%%s' % (amount, m, tail),
-             'pct_dec_frac': '^%s%s([0-9]{1,3})%%%s' % (amount, m, tail)}
-    for name, ending in forms:
-        regex['pct_%s' % name] = '^([0-9]*%s)%%%s' % (ending if ending else '[0-9]', tail)
+             'pct_sign': '^%%%s' % tail}
+    # a percentage glued to its sign (50%, 1.234%) or the sign its own token after it (50 %)
+    percents = (('', '%%%s' % tail, []), ('spaced_', '$', [('pct_sign', 'T+01')]))
+    for where, end, _ in percents:
+        regex['pct_%sdec_int' % where] = '^(%s)%s[0-9]{1,3}%s' % (amount, m, end)
+        regex['pct_%sdec_frac' % where] = '^%s%s([0-9]{1,3})%s' % (amount, m, end)
+        regex['pct_%sint' % where] = '^(%s)%s' % (amount, end)
+        for name, ending in forms:
+            if ending:
+                regex['pct_%send_%s' % (where, name)] = ending + end
     signs = signs_of(lang)
     for k, sign in enumerate(signs):
         s = re.escape(sign)
@@ -324,11 +330,14 @@ def decimal_rules(lang, nums):
     said = "<com val='%s' out='n+00'/>"
     fraction = "<com name='L:decimal_said' in='c%02d' out='n+00:00X'/>"
     out += millions_said(lang) + money_rules(lang, signs, rule, number, tail)
-    out += rule('percent_dec', [('pct_dec_int', 'T+00'), ('pct_dec_frac', 'T+00')],
-                number % 0 + fraction % 1 + said % percent[3])
-    for name, _ in forms:
-        out += rule('percent_%s' % name, [('pct_%s' % name, 'T+00')],
-                    number % 0 + said % percent[('one', 'few', 'many').index(name)])
+    for where, _, sign_part in percents:
+        blank = "<com val=' ' out='n+01'/>" if sign_part else ''
+        out += rule('percent_%sdec' % where, [('pct_%sdec_int' % where, 'T+00'), ('pct_%sdec_frac' % where, 'T+00')]
+                    + sign_part, number % 0 + fraction % 1 + said % percent[3] + blank)
+        for name, ending in forms:
+            ends = [('pct_%send_%s' % (where, name), 'T+00')] if ending else []
+            out += rule('percent_%s%s' % (where, name), [('pct_%sint' % where, 'T+00')] + ends + sign_part,
+                        number % 0 + said % percent[('one', 'few', 'many').index(name)] + blank)
     out += rule('decimal', [('dec_int', 'n+00'), ('dec_frac', 'n+00')], number % 0 + fraction % 1)
     # grouped thousands (1.000, 12.345, 1.000.000; Mexican 1,000), which the number reader
     # reads with the group mark skipped
@@ -587,19 +596,19 @@ def reading_rules(lang):
     """Ordinals, times and dates, put before the number rule."""
     n2w = LANGS[lang][4]
     l2 = n2w[:2]
-    ordinal = {str(k): say(k, n2w, 'ordinal') for k in range(1, 101)}
+    ordinal = {str(k): say(k, n2w, 'ordinal') for k in range(1, 1001)}
     out, regex = '', {}
     rule = _rule
     day = '(0?[1-9]|[12][0-9]|3[01])'
     month = '(0?[1-9]|1[0-2])'
-    upto100 = '([1-9][0-9]?|100)'
+    upto1000 = '([1-9][0-9]{0,2}|1000)'
     said = "<com name='L:%s' in='c%02d' out='n+%02d:00X'/>"
     # ordinals: 1º 2ª 3.º (the Romance languages), am 3. (German), 1-й 2-я (Russian)
     if l2 in ('es', 'pt', 'it'):
         out += _lookup_xml('ordinal_m', ordinal)
         out += _lookup_xml('ordinal_f', {k: ordinal_form(v, l2, 'fem') for k, v in ordinal.items()})
-        regex['ordinal_m'] = '^%s\\.?[ºo°]$' % upto100
-        regex['ordinal_f'] = '^%s\\.?[ªa]$' % upto100
+        regex['ordinal_m'] = '^%s\\.?[ºo°]$' % upto1000
+        regex['ordinal_f'] = '^%s\\.?[ªa]$' % upto1000
         out += rule('ordinal_m', [('ordinal_m', 'n+00')], said % ('ordinal_m', 0, 0))
         out += rule('ordinal_f', [('ordinal_f', 'n+00')], said % ('ordinal_f', 0, 0))
     elif l2 == 'de':
@@ -609,7 +618,7 @@ def reading_rules(lang):
         # its form in -e (der dritte); elsewhere the number stays a number at a sentence's end.
         out += _lookup_xml('ordinal_weak', {k: v + 'n' for k, v in ordinal.items()})
         out += _lookup_xml('ordinal_e', ordinal)
-        regex['ordinal_de'] = '^%s\\.$' % upto100
+        regex['ordinal_de'] = '^%s\\.$' % upto1000
         regex['weak_before'] = '^(?:am|im|vom|zum|beim|dem|den|des)$'
         regex['e_before'] = '^(?:der|die|das)$'
         out += rule('ordinal_weak', [('weak_before', 'n-01'), ('ordinal_de', 'T+00')], said % ('ordinal_weak', 1, 0))
@@ -618,7 +627,7 @@ def reading_rules(lang):
         out += _lookup_xml('ordinal_m', ordinal)
         for form in ('fem', 'neut', 'gen'):
             out += _lookup_xml('ordinal_%s' % form, {k: ordinal_form(v, 'ru', form) for k, v in ordinal.items()})
-        regex['ordinal_num'] = '^%s$' % upto100
+        regex['ordinal_num'] = '^%s$' % upto1000
         regex['hyphen'] = '^-$'
         for form, ends in (('m', 'й|ый|ой|ий'), ('fem', 'я|ая|ья'), ('neut', 'е|ое|ье'), ('gen', 'го|ого|его')):
             regex['ordinal_end_%s' % form] = '^(?:%s)$' % ends
@@ -782,6 +791,62 @@ def abbreviations(lang):
     return lines
 
 
+def roman(v):
+    """The Roman numeral of v (1 to 39)."""
+    return 'X' * (v // 10) + ('I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', '')[(v % 10 or 10) - 1]
+
+
+# Where a Roman numeral is told from a word: after a name (Juan Carlos I, Luis XIV, Екатерина
+# II), or beside the word for century (siglo XXI, il XXI secolo, XXI век). A numeral of one
+# letter (I, V, X) is a capitalised word to the engine, whose rules pass plain words over:
+# Juan Carlos I and siglo V are not read (nor, rightly, rayos X and Malcolm X).
+# Spanish and Portuguese say the ordinal to ten and the cardinal above (Felipe segundo, Luis
+# catorce, século vinte e um), Italian and Russian the ordinal; a queen's name takes the
+# feminine (Isabel segunda, Екатерина вторая). German writes the full stop after a ruler's
+# numeral (Ludwig XIV.), which ends the engine's sentence, and centuries in figures.
+ROMAN = {'es': ('siglo', '', 'Isabel|Leonor|Beatriz'), 'pt': ('século', '', 'Isabel|Leonor|Beatriz'),
+         'it': ('secolo', 'secolo', 'Elisabetta'), 'ru': ('', 'век|века|веке', '')}
+
+
+def roman_rules(lang):
+    l2 = LANGS[lang][4][:2]
+    if l2 not in ROMAN:
+        return ''
+    n2w = LANGS[lang][4]
+    before, after, queens = ROMAN[l2]
+    ordinal = lambda v: say(v, n2w, 'ordinal')
+    said = {roman(v): ordinal(v) if l2 in ('it', 'ru') or v <= 10 else say(v, n2w) for v in range(1, 40)}
+    fem = {k: ordinal_form(w, l2, 'fem') if l2 in ('it', 'ru') or k in map(roman, range(1, 11)) else w
+           for k, w in said.items()}
+    numerals = [k for k in said if len(k) > 1]
+    out = _lookup_xml('roman_m', said) + _lookup_xml('roman_f', fem)
+    regex = {'roman': '^(%s)[^\\p{L}\\p{N}]*$' % '|'.join(sorted(numerals, key=len, reverse=True)),
+             'roman_name': '^\\p{Lu}\\p{Ll}+$',
+             'roman_queen': '^(?:\\p{Lu}\\p{Ll}*%s|%s)$' % ('[ая]' if l2 == 'ru' else 'a', queens or '(?!)')}
+    read = "<com name='L:%s' in='c%02d' out='n+00:00X'/>"
+    rules = []
+    if before:
+        regex['roman_century_before'] = '^(?:%s)$' % before
+        rules.append(('century_before', [('roman_century_before', 'n-01'), ('roman', 'T+00')], read % ('roman_m', 1)))
+    if after:
+        regex['roman_century_after'] = '^(?:%s)$' % after
+        if l2 == 'ru':
+            # XXI века двадцать первого века, в XXI веке двадцать первом веке
+            for case, word, ends in (('gen', 'века', ()), ('prep', 'веке', (('ый', 'ом'), ('ой', 'ом'), ('ий', 'ьем')))):
+                forms = {k: ordinal_form(w, 'ru', 'gen') if case == 'gen' else w for k, w in said.items()}
+                for a, b in ends:
+                    forms = {k: w[:-len(a)] + b if w.endswith(a) else w for k, w in forms.items()}
+                out += _lookup_xml('roman_%s' % case, forms)
+                regex['roman_century_%s' % case] = '^%s$' % word
+                rules.append(('century_%s' % case, [('roman', 'T+00'), ('roman_century_%s' % case, 'n+01')],
+                              read % ('roman_%s' % case, 0)))
+        rules.append(('century_after', [('roman', 'T+00'), ('roman_century_after', 'n+01')], read % ('roman_m', 0)))
+    rules.append(('queen', [('roman_queen', 'T-01'), ('roman', 'T+00')], read % ('roman_f', 1)))
+    rules.append(('name', [('roman_name', 'T-01'), ('roman', 'T+00')], read % ('roman_m', 1)))
+    out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+    return out + ''.join(_rule('roman_%s' % name, match, replace) for name, match, replace in rules)
+
+
 def _rule(name, match, replace):
     """A rule of the numbers group: each match component a pattern and the token it tests
     (or a component written out), then the replace components."""
@@ -826,7 +891,7 @@ def main():
         sys.exit('build_language: phones without a code: ' + ' '.join(sorted(missing)))
     words = text_words(a.text) if a.text else []
     nums = number_words(n2w)
-    readings = reading_rules(a.lang) + decimal_rules(a.lang, nums)
+    readings = reading_rules(a.lang) + roman_rules(a.lang) + decimal_rules(a.lang, nums)
     abbrev = abbreviations(a.lang)
     # every word the rules and abbreviations say, so that each has its pronunciation
     said_words = list(nums.values()) + re.findall(r"'[^']*': '([^']*)'", readings) + re.findall(r"val='([^']*)'", readings)
@@ -882,7 +947,9 @@ def main():
     letters = sorted(rules)
     write(a.out, 'TPOBJ_CCART.DEFAULT.txt', '# one leaf per letter: its most frequent phone in the lexicon\n'
           'Number_Trees: %d\n' % len(letters) + ''.join('Letter: %s T: 1 N: 0\nT %s\n' % (ch, rules[ch]) for ch in letters))
-    upper = sorted({ch for w, _ in lexicon for ch in w if ch.upper() != ch and len(ch.upper()) == 1})
+    # (and the Roman numerals' letters, which a Cyrillic text's words do not bring: without
+    # their case a numeral is taken for a plain word, which the rules pass over)
+    upper = sorted({ch for w, _ in lexicon for ch in w if ch.upper() != ch and len(ch.upper()) == 1} | set('ivxlcdm'))
     rules_xml = open(os.path.join(template, 'TPOBJ_NRULES.DEFAULT.xml')).read()
     down = '{' + ', '.join("'%s': '%s'" % (ch.upper(), ch) for ch in upper) + '}'
     rules_xml = re.sub(r"(<lookup name='downcase'><!\[CDATA\[).*?(\]\]>)", lambda m: m.group(1) + down + m.group(2),

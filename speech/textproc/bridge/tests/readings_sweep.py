@@ -87,7 +87,7 @@ def cases_of(lang, rng):
     for v in (12345, 999999, 1200000):   # a decimal of a grouped integer (num2words's Brazilian writes commas)
         cases.append(('%s%s05' % (grouped(v, mark), eu.DECIMALS[lang][0]),
                       decimal_said(lang, str(v), '05').replace(',', '')))
-    for k in range(1, 101):
+    for k in list(range(1, 101)) + [101, 111, 121, 200, 234, 999, 1000]:
         o = eu.say(k, n2w, 'ordinal')
         if l2 in ('es', 'pt', 'it'):
             cases.append(('%dº' % k, o))
@@ -97,6 +97,26 @@ def cases_of(lang, rng):
             cases.append(('der %d' % k, 'der %s' % o))
         else:
             cases.append(('%d-й' % k, o))
+    # percentages of grouped numbers, the sign glued or a token of its own (Russian declines
+    # the word by the number: 21 процент, 1.222 процента, 1.211 процентов)
+    mark_of, _, percent = eu.DECIMALS[lang]
+    for v in (50, 21, 1234, 1211, 1222, 12345):
+        word = percent[eu.form_of('ru', v)] if l2 == 'ru' else percent[0]
+        cases += [('%s%s' % (grouped(v, mark), sign), '%s %s' % (eu.say(v, n2w), word)) for sign in ('%', ' %')]
+    cases.append(('3%s5 %%' % mark_of, '%s %s' % (decimal_said(lang, '3', '5'), percent[3])))
+    # Roman numerals after a name and beside the word for century
+    ordinal = lambda v, form='m': eu.ordinal_form(eu.say(v, n2w, 'ordinal'), l2, form) if form != 'm' \
+        else eu.say(v, n2w, 'ordinal')
+    cases += {'es': [('Luis XIV', 'luis catorce'), ('Felipe II', 'felipe ' + ordinal(2)),
+                     ('Isabel II', 'isabel ' + ordinal(2, 'fem')), ('el siglo XXI', 'el siglo veintiuno'),
+                     ('el siglo IV', 'el siglo ' + ordinal(4))],
+              'pt': [('Luís XIV', 'luís catorze'), ('João VI', 'joão ' + ordinal(6)),
+                     ('Maria II', 'maria ' + ordinal(2, 'fem')), ('no século XXI', 'no século vinte e um')],
+              'it': [('Luigi XIV', 'luigi ' + ordinal(14)), ('Elisabetta II', 'elisabetta ' + ordinal(2, 'fem')),
+                     ('il XXI secolo', 'il %s secolo' % ordinal(21)), ('il secolo XIX', 'il secolo ' + ordinal(19))],
+              'ru': [('Людовик XIV', 'людовик ' + ordinal(14)), ('Екатерина II', 'екатерина ' + ordinal(2, 'fem')),
+                     ('XX век', ordinal(20) + ' век'), ('XIX века', ordinal(19, 'gen') + ' века'),
+                     ('в XXI веке', 'в двадцать первом веке')]}.get(l2, [])
     months = eu.MONTHS[l2].split()
     for d, m, y in ((25, 12, 2026), (1, 5, 1999), (3, 10, 2000), (31, 1, 2010)):
         if l2 in ('de', 'ru'):
