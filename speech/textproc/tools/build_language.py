@@ -665,12 +665,14 @@ def reading_rules(lang):
     # it that the reading says already (Uhr) or that is only the mark of a time (h), and
     # whether the time is one without that word
     hour = '([01]?[0-9]|2[0-3])'
+    # (a currency sign makes it an amount: $5.50)
+    regex['time_no_sign'] = '^[^%s]*$' % ''.join(re.escape(c) for c in signs_of(lang))
     for n, (mark, after, alone) in enumerate(TIMES[lang]):
         regex['time_round_%d' % n] = '^%s%s$' % (hour, mark.replace('M', '00'))
         regex['time_hour_%d' % n] = '^%s%s$' % (hour, mark.replace('M', '[0-5][0-9]'))
         regex['time_minute_%d' % n] = '^%s%s$' % (bare(hour), mark.replace('M', '([0-5][0-9])'))
-        forms = [([('time_round_%d' % n, 'n+00')], said % ('hour_at', 0, 0)),
-                 ([('time_hour_%d' % n, 'n+00'), ('time_minute_%d' % n, 'n+00')],
+        forms = [([('time_round_%d' % n, 'n+00'), ('time_no_sign', 'T+00')], said % ('hour_at', 0, 0)),
+                 ([('time_hour_%d' % n, 'n+00'), ('time_minute_%d' % n, 'n+00'), ('time_no_sign', 'T+00')],
                   said % ('hour_then', 0, 0) + said % ('minute_said', 1, 0))]
         for k, (match, read) in enumerate(forms if 'M' in mark else forms[:1]):
             if after:
