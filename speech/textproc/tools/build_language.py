@@ -569,8 +569,8 @@ def ordinal_form(text, lang, form):
 
 # The ways each language writes a time of day: the mark between hours and minutes (M the
 # minutes), a word after the time it absorbs, whether the time is read without that word.
-# German 14.30 only before Uhr (and 1 Uhr ein Uhr), Mexican 14.30 (a decimal there) only before h; Russian
-# 25.12 is a date as often as 14.30 a time, and stays unread.
+# German 14.30 only before Uhr (and 1 Uhr ein Uhr), Mexican 14.30 (a decimal there) only
+# before h; Russian 25.12 is a date as often as 14.30 a time, and stays unread.
 TIMES = {
     'sp': ((':M', 'h|hrs', True), ('\\.M', 'h|hrs', True)),
     'mx': ((':M', 'h|hrs|hs', True), ('\\.M', 'h|hrs|hs', False)),
@@ -582,9 +582,9 @@ TIMES = {
 }
 
 
-# The words after which a day/month without a year is a date
-DATE_BEFORE = {'es': 'el|del|al|día', 'it': 'il|del|al|dal|nel|giorno',
-               'pt': 'dia|no|em|até|desde|o|a'}
+# The words after which a day/month without a year is a date (not Portuguese a, o, em, which
+# come before fractions as often: reduzir a 1/3, aumentou em 1/4)
+DATE_BEFORE = {'es': 'el|del|al|día', 'it': 'il|del|al|dal|nel|giorno', 'pt': 'dia|no|até|desde'}
 
 
 def bare(pattern):
