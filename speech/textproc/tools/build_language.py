@@ -219,7 +219,7 @@ ROUND_NUMBERS = [str(k) for k in list(range(100)) + list(range(100, 1001, 100))]
 MENDS = {
     'es': ((r'\buno (mil|millones|millón)\b', r'un \1'), (r'iuno (mil|millones)\b', r'iún \1'),
            (r'\bdécimo(primero|segundo)\b', r'decimo\1')),
-    'it': ((r'ventiuno', 'ventuno'), (r'(\w)tre\b', r'\1tré')),
+    'it': ((r'ventiun', 'ventun'), (r'(\w)tre\b', r'\1tré')),
     'ru': ((r'\b(двух|трех|четырех) тысячн', r'\1тысячн'),),
 }
 
@@ -301,10 +301,16 @@ def decimal_rules(lang, nums):
     g = re.escape(group_mark(lang))
     amount = '(?:[0-9]{1,3}(?:%s[0-9]{3})+|[0-9]+)' % g
     regex = {'dec_int': '^(%s)%s[0-9]{1,3}$' % (amount, m), 'dec_frac': '^%s%s([0-9]{1,3})$' % (amount, m),
-             'pct_dec_int': '^(%s)%s[0-9]{1,3}%%%s' % (amount, m, tail),
-             'pct_dec_frac': '^%s%s([0-9]{1,3})%%%s' % (amount, m, tail)}
-    for name, ending in forms:
-        regex['pct_%s' % name] = '^([0-9]*%s)%%%s' % (ending if ending else '[0-9]', tail)
+             'pct_sign': '^%%%s' % tail}
+    # a percentage glued to its sign (50%, 1.234%) or the sign its own token after it (50 %)
+    percents = (('', '%%%s' % tail, []), ('spaced_', '$', [('pct_sign', 'T+01')]))
+    for where, end, _ in percents:
+        regex['pct_%sdec_int' % where] = '^(%s)%s[0-9]{1,3}%s' % (amount, m, end)
+        regex['pct_%sdec_frac' % where] = '^%s%s([0-9]{1,3})%s' % (amount, m, end)
+        regex['pct_%sint' % where] = '^(%s)%s' % (amount, end)
+        for name, ending in forms:
+            if ending:
+                regex['pct_%send_%s' % (where, name)] = ending + end
     signs = signs_of(lang)
     for k, sign in enumerate(signs):
         s = re.escape(sign)
@@ -323,12 +329,15 @@ def decimal_rules(lang, nums):
     number = "<com name='H:number' in='c%02d' out='n+00:00X'/>"
     said = "<com val='%s' out='n+00'/>"
     fraction = "<com name='L:decimal_said' in='c%02d' out='n+00:00X'/>"
-    out += money_rules(lang, signs, rule, number)
-    out += rule('percent_dec', [('pct_dec_int', 'T+00'), ('pct_dec_frac', 'T+00')],
-                number % 0 + fraction % 1 + said % percent[3])
-    for name, _ in forms:
-        out += rule('percent_%s' % name, [('pct_%s' % name, 'T+00')],
-                    number % 0 + said % percent[('one', 'few', 'many').index(name)])
+    out += millions_said(lang) + money_rules(lang, signs, rule, number, tail)
+    for where, _, sign_part in percents:
+        blank = "<com val=' ' out='n+01'/>" if sign_part else ''
+        out += rule('percent_%sdec' % where, [('pct_%sdec_int' % where, 'T+00'), ('pct_%sdec_frac' % where, 'T+00')]
+                    + sign_part, number % 0 + fraction % 1 + said % percent[3] + blank)
+        for name, ending in forms:
+            ends = [('pct_%send_%s' % (where, name), 'T+00')] if ending else []
+            out += rule('percent_%s%s' % (where, name), [('pct_%sint' % where, 'T+00')] + ends + sign_part,
+                        number % 0 + said % percent[('one', 'few', 'many').index(name)] + blank)
     out += rule('decimal', [('dec_int', 'n+00'), ('dec_frac', 'n+00')], number % 0 + fraction % 1)
     # grouped thousands (1.000, 12.345, 1.000.000; Mexican 1,000), which the number reader
     # reads with the group mark skipped
@@ -415,9 +424,10 @@ def gendered(nums, lang, gender):
 # milione e uno), Portuguese with e before a group below a hundred or of whole hundreds (um
 # milhão e duzentos mil, vinte e sete milhões e dezassete mil, not um milhão duzentos e trinta
 # e quatro mil). Up to 2.999.999.999; longer runs are spelled by the reader.
-def millions_rules(lang, rule, number):
+def millions_said(lang):
+    """The tables of the millions said before more and alone, keyed by the count of millions
+    written plain or grouped (1234, 1.234)."""
     n2w = LANGS[lang][4]
-    g = re.escape(group_mark(lang))
     heads, rounds = {}, {}
     one = say(1, n2w)
     for h in range(1, 3000):
@@ -428,30 +438,53 @@ def millions_rules(lang, rule, number):
         keys = [str(h)] + (['%d%s%03d' % (h // 1000, group_mark(lang), h % 1000)] if h >= 1000 else [])
         for k in keys:
             heads[k], rounds[k] = before, say(h * 10 ** 6, n2w)
-    out = _lookup_xml('millions_said', heads) + _lookup_xml('millions_alone', rounds)
+    return _lookup_xml('millions_said', heads) + _lookup_xml('millions_alone', rounds)
+
+
+def millions_forms(lang, name, before, after, token, number):
+    """The regexes and readings of an integer of millions inside a token (a plain number, or
+    an amount between its currency sign and its cents): the regexes' text and the forms, each
+    its match components and its reading given the index of its first component. In order:
+    whole millions, millions and a rest the language joins, millions and a rest."""
+    n2w = LANGS[lang][4]
+    g = re.escape(group_mark(lang))
     head = '([1-9][0-9]{0,2}|[12]%s?[0-9]{3})' % g
-    rest = '%s?([0-9]{3}%s?[0-9]{3})$' % (g, g)
-    out += "<regex name='millions_round'><![CDATA[^%s%s?000%s?000$]]></regex>\n" % (head, g, g)
-    out += "<regex name='millions_head'><![CDATA[^%s%s]]></regex>\n" % (head, rest.replace('(', '(?:', 1))
-    out += "<regex name='millions_rest'><![CDATA[^%s%s]]></regex>\n" % (head.replace('(', '(?:', 1), rest)
-    said = "<com name='L:millions_said' in='c00' out='n+00:00X'/>"
-    out += rule('millions_round', [('millions_round', 'n+00')], said.replace('millions_said', 'millions_alone'))
+    rest = '%s?([0-9]{3}%s?[0-9]{3})' % (g, g)
+    regex = {'%s_round' % name: '^%s%s%s?000%s?000%s' % (before, head, g, g, after),
+             '%s_head' % name: '^%s%s%s%s' % (before, head, bare(rest), after),
+             '%s_rest' % name: '^%s%s%s%s' % (before, bare(head), rest, after)}
+    said = "<com name='L:millions_said' in='c%02d' out='n+00:00X'/>"
+    alone = "<com name='L:millions_alone' in='c%02d' out='n+00:00X'/>"
+    parts = [('%s_head' % name, token), ('%s_rest' % name, token)]
+    forms = [([('%s_round' % name, token)], lambda i: alone % i)]
     # Portugal's e also before whole hundreds of thousands alone (um milhão e duzentos mil)
     below = '(?:0[1-9][0-9]|00[1-9])%s?[0-9]{3}|000%s?(?:0[0-9]{2}|[1-9]00)' % (g, g)
     join = {'it': ('', 'e'), 'pt': (below + '|[1-9]00%s?000' % g, 'e'), 'pt_BR': (below, 'e')}
     if n2w in join:
         cond, word = join[n2w]
-        if cond:
-            out += "<regex name='millions_joined'><![CDATA[^%s%s?(?:%s)$]]></regex>\n" % (head.replace('(', '(?:', 1), g, cond)
-            match = [('millions_head', 'n+00'), ('millions_rest', 'n+00'), ('millions_joined', 'n+00')]
-        else:
-            match = [('millions_head', 'n+00'), ('millions_rest', 'n+00')]
-        out += rule('millions_joined', match, said + "<com val='%s' out='n+00'/>" % word + number % 1)
-    out += rule('millions', [('millions_head', 'n+00'), ('millions_rest', 'n+00')], said + number % 1)
+        joined = lambda i: said % i + "<com val='%s' out='n+00'/>" % word + number % (i + 1)
+        if not cond:
+            return regex, forms + [(parts, joined)]
+        regex['%s_joined' % name] = '^%s%s%s?(?:%s)%s' % (before, bare(head), g, cond, after)
+        forms.append((parts + [('%s_joined' % name, token)], joined))
+    return regex, forms + [(parts, lambda i: said % i + number % (i + 1))]
+
+
+# Millions and more: the millions said whole as num2words says them (dos mil ciento cuarenta
+# y siete millones, due miliardi centoquarantasette milioni, mil milhões), then the rest below
+# a million by the number reader, joined as num2words joins them: Italian always with e (un
+# milione e uno), Portuguese with e before a group below a hundred or of whole hundreds (um
+# milhão e duzentos mil, vinte e sete milhões e dezassete mil, not um milhão duzentos e trinta
+# e quatro mil). Up to 2.999.999.999; longer runs are spelled by the reader.
+def millions_rules(lang, rule, number):
+    regex, forms = millions_forms(lang, 'millions', '', '$', 'n+00', number)
+    out = ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+    for k, (match, read) in enumerate(forms):
+        out += rule('millions_%d' % k, match, read(0))
     return out
 
 
-def money_rules(lang, signs, rule, number):
+def money_rules(lang, signs, rule, number, tail):
     n2w = LANGS[lang][4]
     nums = {str(k): say(k, n2w) for k in range(1000)}
     table, join = CURRENCY[lang]
@@ -480,23 +513,29 @@ def money_rules(lang, signs, rule, number):
         cent = ("<com name='L:cents_said_%d' in='c%02d' out='n+00:00X'/><com name='L:cents_word_%d' in='c%02d' "
                 "out='n+00:00X'/>")
         has, alone = ('sign_has_%d' % k, 'T+00'), ('sign_%d' % k, 'T+01')
-        parts = [('money_int_%d' % k, 'T+00'), ('money_last_%d' % k, 'T+00')]
+        last = ('money_last_%d' % k, 'T+00')
         cents_part = [('money_cents_%d' % k, 'T+00')]
         blank = "<com val=' ' out='n+01'/>"
-        # the sign glued to the amount, or the sign a token of its own after it (5,50 €)
-        out += rule('money_cents_%d' % k, [has] + parts + cents_part,
-                    amount % 1 + word % (k, 2) + joined + cent % (k, 3, k, 3))
-        out += rule('money_cents_after_%d' % k, [alone] + parts + cents_part,
-                    amount % 1 + word % (k, 2) + joined + cent % (k, 3, k, 3) + blank)
-        if of:
-            # un millón de euros, um milhão de euros, un milione di euro
-            whole = [('money_millions_%d' % k, 'T+00')]
-            out += rule('money_millions_%d' % k, [has] + parts + whole, amount % 1 + "<com val='%s' out='n+00'/>" % of
-                        + word % (k, 2))
-            out += rule('money_millions_after_%d' % k, [alone] + parts + whole, amount % 1 + "<com val='%s' out='n+00'/>" % of
-                        + word % (k, 2) + blank)
-        out += rule('money_%d' % k, [has] + parts, amount % 1 + word % (k, 2))
-        out += rule('money_after_%d' % k, [alone] + parts, amount % 1 + word % (k, 2) + blank)
+        # an amount of millions said as a number of millions is (un miliardo e un euro, dois
+        # milhões e um euros), any other by the number reader
+        s = re.escape(sign)
+        regex, forms = millions_forms(lang, 'money_%d' % k, s + '?', '(?:[.,][0-9]{1,2})?%s?%s' % (s, tail), 'T+00',
+                                      amount)
+        out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+        forms.append(([('money_int_%d' % k, 'T+00')], lambda i: amount % i))
+        for f, (match, read) in enumerate(forms):
+            at = len(match) + 1   # the currency word's component, then the cents'
+            said = read(1) + word % (k, at)
+            # the sign glued to the amount, or the sign a token of its own after it (5,50 €)
+            for where, sign_part, after in (('', has, ''), ('after_', alone, blank)):
+                out += rule('money_%dcents_%s%d' % (f, where, k), [sign_part] + match + [last] + cents_part,
+                            said + joined + cent % (k, at + 1, k, at + 1) + after)
+                if of and f in (0, len(forms) - 1):
+                    # whole millions: un millón de euros, um milhão de euros, un milione di euro
+                    out += rule('money_%dmillions_%s%d' % (f, where, k),
+                                [sign_part] + match + [last] + ([('money_millions_%d' % k, 'T+00')] if f else []),
+                                read(1) + "<com val='%s' out='n+00'/>" % of + word % (k, at) + after)
+                out += rule('money_%d%s%d' % (f, where, k), [sign_part] + match + [last], said + after)
         # a sign after an amount was said with it
         out += rule('sign_said_%d' % k, [('sign_%d' % k, 'T+00'), ('money_int_%d' % k, 'T-01')], "<com val=' ' out='n+00'/>")
         out += rule('sign_%d' % k, [('sign_%d' % k, 'T+00')], "<com val='%s' out='n+00'/>" % many)
@@ -528,23 +567,48 @@ def ordinal_form(text, lang, form):
     return ' '.join(w[:-1] + 'a' if w.endswith('o') else w for w in words)
 
 
+# The ways each language writes a time of day: the mark between hours and minutes (M the
+# minutes), a word after the time it absorbs, whether the time is read without that word.
+# German 14.30 only before Uhr (and 1 Uhr ein Uhr), Mexican 14.30 (a decimal there) only
+# before h; Russian 25.12 is a date as often as 14.30 a time, and stays unread.
+TIMES = {
+    'sp': ((':M', 'h|hrs', True), ('\\.M', 'h|hrs', True)),
+    'mx': ((':M', 'h|hrs|hs', True), ('\\.M', 'h|hrs|hs', False)),
+    'ge': ((':M', 'uhr', True), ('\\.M', 'uhr', False), ('', 'uhr', False)),
+    'it': ((':M', '', True), ('\\.M', '', True)),
+    'pt': ((':M', 'h', True), ('h(?:M)?', '', True)),
+    'br': ((':M', 'h', True), ('h(?:M)?', '', True)),
+    'ru': ((':M', '', True),),
+}
+
+
+# The words after which a day/month without a year is a date (not Portuguese a, o, em, which
+# come before fractions as often: reduzir a 1/3, aumentou em 1/4)
+DATE_BEFORE = {'es': 'el|del|al|día', 'it': 'il|del|al|dal|nel|giorno', 'pt': 'dia|no|até|desde'}
+
+
+def bare(pattern):
+    """The pattern with its first group not captured."""
+    return pattern.replace('(', '(?:', 1)
+
+
 def reading_rules(lang):
     """Ordinals, times and dates, put before the number rule."""
     n2w = LANGS[lang][4]
     l2 = n2w[:2]
-    ordinal = {str(k): say(k, n2w, 'ordinal') for k in range(1, 101)}
+    ordinal = {str(k): say(k, n2w, 'ordinal') for k in range(1, 1001)}
     out, regex = '', {}
     rule = _rule
     day = '(0?[1-9]|[12][0-9]|3[01])'
     month = '(0?[1-9]|1[0-2])'
-    upto100 = '([1-9][0-9]?|100)'
+    upto1000 = '([1-9][0-9]{0,2}|1000)'
     said = "<com name='L:%s' in='c%02d' out='n+%02d:00X'/>"
     # ordinals: 1º 2ª 3.º (the Romance languages), am 3. (German), 1-й 2-я (Russian)
     if l2 in ('es', 'pt', 'it'):
         out += _lookup_xml('ordinal_m', ordinal)
         out += _lookup_xml('ordinal_f', {k: ordinal_form(v, l2, 'fem') for k, v in ordinal.items()})
-        regex['ordinal_m'] = '^%s\\.?[ºo°]$' % upto100
-        regex['ordinal_f'] = '^%s\\.?[ªa]$' % upto100
+        regex['ordinal_m'] = '^%s\\.?[ºo°]$' % upto1000
+        regex['ordinal_f'] = '^%s\\.?[ªa]$' % upto1000
         out += rule('ordinal_m', [('ordinal_m', 'n+00')], said % ('ordinal_m', 0, 0))
         out += rule('ordinal_f', [('ordinal_f', 'n+00')], said % ('ordinal_f', 0, 0))
     elif l2 == 'de':
@@ -554,7 +618,7 @@ def reading_rules(lang):
         # its form in -e (der dritte); elsewhere the number stays a number at a sentence's end.
         out += _lookup_xml('ordinal_weak', {k: v + 'n' for k, v in ordinal.items()})
         out += _lookup_xml('ordinal_e', ordinal)
-        regex['ordinal_de'] = '^%s\\.$' % upto100
+        regex['ordinal_de'] = '^%s\\.$' % upto1000
         regex['weak_before'] = '^(?:am|im|vom|zum|beim|dem|den|des)$'
         regex['e_before'] = '^(?:der|die|das)$'
         out += rule('ordinal_weak', [('weak_before', 'n-01'), ('ordinal_de', 'T+00')], said % ('ordinal_weak', 1, 0))
@@ -563,7 +627,7 @@ def reading_rules(lang):
         out += _lookup_xml('ordinal_m', ordinal)
         for form in ('fem', 'neut', 'gen'):
             out += _lookup_xml('ordinal_%s' % form, {k: ordinal_form(v, 'ru', form) for k, v in ordinal.items()})
-        regex['ordinal_num'] = '^%s$' % upto100
+        regex['ordinal_num'] = '^%s$' % upto1000
         regex['hyphen'] = '^-$'
         for form, ends in (('m', 'й|ый|ой|ий'), ('fem', 'я|ая|ья'), ('neut', 'е|ое|ье'), ('gen', 'го|ого|его')):
             regex['ordinal_end_%s' % form] = '^(?:%s)$' % ends
@@ -593,15 +657,30 @@ def reading_rules(lang):
         hours = {k: '%s %s' % (v, hour_word[form_of('ru', int(k))]) for k, v in hours.items()}
         minutes = {k: '%s %s' % (fem[str(int(k))], minute_word[form_of('ru', int(k))]) for k in minutes}
         at, then = ('%s', '%s')
-    out += _lookup_xml('hour_at', {k: at % v for k, v in hours.items()})
+    # one o'clock takes the singular (uma hora)
+    out += _lookup_xml('hour_at', {k: (at % v).replace('uma horas', 'uma hora') for k, v in hours.items()})
     out += _lookup_xml('hour_then', {k: then % v for k, v in hours.items()})
     out += _lookup_xml('minute_said', minutes)
-    regex['time_round'] = '^([01]?[0-9]|2[0-3]):00$'
-    regex['time_hour'] = '^([01]?[0-9]|2[0-3]):[0-5][0-9]$'
-    regex['time_minute'] = '^(?:[01]?[0-9]|2[0-3]):([0-5][0-9])$'
-    out += rule('time_round', [('time_round', 'n+00')], said % ('hour_at', 0, 0))
-    out += rule('time', [('time_hour', 'n+00'), ('time_minute', 'n+00')],
-                said % ('hour_then', 0, 0) + said % ('minute_said', 1, 0))
+    # each way the language writes a time: the mark between hours and minutes, the word after
+    # it that the reading says already (Uhr) or that is only the mark of a time (h), and
+    # whether the time is one without that word
+    hour = '([01]?[0-9]|2[0-3])'
+    # (a currency sign makes it an amount: $5.50)
+    regex['time_no_sign'] = '^[^%s]*$' % ''.join(re.escape(c) for c in signs_of(lang))
+    for n, (mark, after, alone) in enumerate(TIMES[lang]):
+        regex['time_round_%d' % n] = '^%s%s$' % (hour, mark.replace('M', '00'))
+        regex['time_hour_%d' % n] = '^%s%s$' % (hour, mark.replace('M', '[0-5][0-9]'))
+        regex['time_minute_%d' % n] = '^%s%s$' % (bare(hour), mark.replace('M', '([0-5][0-9])'))
+        forms = [([('time_round_%d' % n, 'n+00'), ('time_no_sign', 'T+00')], said % ('hour_at', 0, 0)),
+                 ([('time_hour_%d' % n, 'n+00'), ('time_minute_%d' % n, 'n+00'), ('time_no_sign', 'T+00')],
+                  said % ('hour_then', 0, 0) + said % ('minute_said', 1, 0))]
+        for k, (match, read) in enumerate(forms if 'M' in mark else forms[:1]):
+            if after:
+                regex['time_after_%d' % n] = '^(?:%s)$' % after
+                out += rule('time_%d_%d_after' % (n, k), match + [('time_after_%d' % n, 'n+01')],
+                            read + "<com val=' ' out='n+01'/>")
+            if alone:
+                out += rule('time_%d_%d' % (n, k), match, read)
     # dates: 25/12/2026 (a separator a token of its own), 25.12.2026 (one token)
     months = dict(zip(map(str, range(1, 13)), MONTHS[l2].split()))
     months.update({'%02d' % m: months[str(m)] for m in range(1, 10)})
@@ -611,6 +690,8 @@ def reading_rules(lang):
         days = {str(d): say(d, n2w, 'ordinal') + 'r' for d in range(1, 32)}
     elif l2 == 'ru':
         days = {str(d): ordinal_form(say(d, n2w, 'ordinal'), 'ru', 'neut') for d in range(1, 32)}
+    elif l2 == 'it':
+        days['1'] = 'primo'   # il primo maggio, the first of a month an ordinal
     days.update({'%02d' % d: days[str(d)] for d in range(1, 10)})
     out += _lookup_xml('day_said', days)
     year = "<com name='H:number' in='c%02d' out='n+%02d:00X'/>"
@@ -650,6 +731,34 @@ def reading_rules(lang):
                                ('date_slash', 'T+03'), ('date_year', 'n+04')],
                 said % ('day_said', 0, 0) + "<com val='%s' out='n+01'/>" % of + said % ('month_name', 2, 2)
                 + "<com val='%s' out='n+03'/>" % of + year % (4, 4))
+    # Dates without a year. 25/12 only after a word that calls for a date (el 25/12, il
+    # 1/5, no dia 25/12): elsewhere it is as often a fraction (1/2 taza).
+    if l2 in DATE_BEFORE:
+        regex['date_before'] = '^(?:%s)$' % DATE_BEFORE[l2]
+        out += rule('date_slash_day', [('date_before', 'n-01'), ('date_day', 'n+00'), ('date_slash', 'T+01'),
+                                       ('date_month', 'n+02')],
+                    said % ('day_said', 1, 0) + "<com val='%s' out='n+01'/>" % of + said % ('month_name', 3, 2))
+    # German 25.12. (the full stop after it its own: the sentence ends there), after am or der
+    # as the full date
+    if l2 == 'de':
+        regex['date_dm_day'] = '^%s\\.(?:0?[1-9]|1[0-2])\\.$' % day
+        regex['date_dm_month'] = '^(?:0?[1-9]|[12][0-9]|3[01])\\.%s\\.$' % month
+        for name, before, table in (('weak', [('weak_before', 'n-01')], 'day_weak'), ('e', [('e_before', 'n-01')], 'day_e'),
+                                    ('', [], 'day_said')):
+            at = len(before)
+            out += rule('date_dm_%s' % name, before + [('date_dm_day', 'T+00'), ('date_dm_month', 'T+00')],
+                        said % (table, at, 0) + said % ('month_name', at + 1, 0))
+    # a day before the month's name: Italian 1 maggio primo maggio, Russian 3 мая третье мая
+    # (after до, с, от, после третьего мая)
+    if l2 in ('it', 'ru'):
+        regex['month_word'] = '^(?:%s)$' % '|'.join(MONTHS[l2].split())
+        regex['day_alone'] = '^%s$' % day
+        if l2 == 'ru':
+            out += _lookup_xml('day_gen', {k: ordinal_form(say(int(k), n2w, 'ordinal'), 'ru', 'gen') for k in days})
+            regex['gen_before'] = '^(?:до|с|со|от|после|около|накануне)$'
+            out += rule('day_month_gen', [('gen_before', 'n-01'), ('day_alone', 'n+00'), ('month_word', 'n+01')],
+                        said % ('day_gen', 1, 0))
+        out += rule('day_month', [('day_alone', 'n+00'), ('month_word', 'n+01')], said % ('day_said', 0, 0))
     out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
     return out
 
@@ -682,6 +791,62 @@ def abbreviations(lang):
                 seen.add(form)
                 lines.append('%s\t%d\t%s\n' % (form, 1 if form.endswith('.') else 0, said))
     return lines
+
+
+def roman(v):
+    """The Roman numeral of v (1 to 39)."""
+    return 'X' * (v // 10) + ('I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', '')[(v % 10 or 10) - 1]
+
+
+# Where a Roman numeral is told from a word: after a name (Juan Carlos I, Luis XIV, Екатерина
+# II), or beside the word for century (siglo XXI, il XXI secolo, XXI век). A numeral of one
+# letter (I, V, X) is a capitalised word to the engine, whose rules pass plain words over:
+# Juan Carlos I and siglo V are not read (nor, rightly, rayos X and Malcolm X).
+# Spanish and Portuguese say the ordinal to ten and the cardinal above (Felipe segundo, Luis
+# catorce, século vinte e um), Italian and Russian the ordinal; a queen's name takes the
+# feminine (Isabel segunda, Екатерина вторая). German writes the full stop after a ruler's
+# numeral (Ludwig XIV.), which ends the engine's sentence, and centuries in figures.
+ROMAN = {'es': ('siglo', '', 'Isabel|Leonor|Beatriz'), 'pt': ('século', '', 'Isabel|Leonor|Beatriz'),
+         'it': ('secolo', 'secolo', 'Elisabetta'), 'ru': ('', 'век|века|веке', '')}
+
+
+def roman_rules(lang):
+    l2 = LANGS[lang][4][:2]
+    if l2 not in ROMAN:
+        return ''
+    n2w = LANGS[lang][4]
+    before, after, queens = ROMAN[l2]
+    ordinal = lambda v: say(v, n2w, 'ordinal')
+    said = {roman(v): ordinal(v) if l2 in ('it', 'ru') or v <= 10 else say(v, n2w) for v in range(1, 40)}
+    fem = {k: ordinal_form(w, l2, 'fem') if l2 in ('it', 'ru') or k in map(roman, range(1, 11)) else w
+           for k, w in said.items()}
+    numerals = [k for k in said if len(k) > 1]
+    out = _lookup_xml('roman_m', said) + _lookup_xml('roman_f', fem)
+    regex = {'roman': '^(%s)[^\\p{L}\\p{N}]*$' % '|'.join(sorted(numerals, key=len, reverse=True)),
+             'roman_name': '^\\p{Lu}\\p{Ll}+$',
+             'roman_queen': '^(?:\\p{Lu}\\p{Ll}*%s|%s)$' % ('[ая]' if l2 == 'ru' else 'a', queens or '(?!)')}
+    read = "<com name='L:%s' in='c%02d' out='n+00:00X'/>"
+    rules = []
+    if before:
+        regex['roman_century_before'] = '^(?:%s)$' % before
+        rules.append(('century_before', [('roman_century_before', 'n-01'), ('roman', 'T+00')], read % ('roman_m', 1)))
+    if after:
+        regex['roman_century_after'] = '^(?:%s)$' % after
+        if l2 == 'ru':
+            # XXI века двадцать первого века, в XXI веке двадцать первом веке
+            for case, word, ends in (('gen', 'века', ()), ('prep', 'веке', (('ый', 'ом'), ('ой', 'ом'), ('ий', 'ьем')))):
+                forms = {k: ordinal_form(w, 'ru', 'gen') if case == 'gen' else w for k, w in said.items()}
+                for a, b in ends:
+                    forms = {k: w[:-len(a)] + b if w.endswith(a) else w for k, w in forms.items()}
+                out += _lookup_xml('roman_%s' % case, forms)
+                regex['roman_century_%s' % case] = '^%s$' % word
+                rules.append(('century_%s' % case, [('roman', 'T+00'), ('roman_century_%s' % case, 'n+01')],
+                              read % ('roman_%s' % case, 0)))
+        rules.append(('century_after', [('roman', 'T+00'), ('roman_century_after', 'n+01')], read % ('roman_m', 0)))
+    rules.append(('queen', [('roman_queen', 'T-01'), ('roman', 'T+00')], read % ('roman_f', 1)))
+    rules.append(('name', [('roman_name', 'T-01'), ('roman', 'T+00')], read % ('roman_m', 1)))
+    out += ''.join("<regex name='%s'><![CDATA[%s]]></regex>\n" % kv for kv in regex.items())
+    return out + ''.join(_rule('roman_%s' % name, match, replace) for name, match, replace in rules)
 
 
 def _rule(name, match, replace):
@@ -728,7 +893,7 @@ def main():
         sys.exit('build_language: phones without a code: ' + ' '.join(sorted(missing)))
     words = text_words(a.text) if a.text else []
     nums = number_words(n2w)
-    readings = reading_rules(a.lang) + decimal_rules(a.lang, nums)
+    readings = reading_rules(a.lang) + roman_rules(a.lang) + decimal_rules(a.lang, nums)
     abbrev = abbreviations(a.lang)
     # every word the rules and abbreviations say, so that each has its pronunciation
     said_words = list(nums.values()) + re.findall(r"'[^']*': '([^']*)'", readings) + re.findall(r"val='([^']*)'", readings)
@@ -784,7 +949,9 @@ def main():
     letters = sorted(rules)
     write(a.out, 'TPOBJ_CCART.DEFAULT.txt', '# one leaf per letter: its most frequent phone in the lexicon\n'
           'Number_Trees: %d\n' % len(letters) + ''.join('Letter: %s T: 1 N: 0\nT %s\n' % (ch, rules[ch]) for ch in letters))
-    upper = sorted({ch for w, _ in lexicon for ch in w if ch.upper() != ch and len(ch.upper()) == 1})
+    # (and the Roman numerals' letters, which a Cyrillic text's words do not bring: without
+    # their case a numeral is taken for a plain word, which the rules pass over)
+    upper = sorted({ch for w, _ in lexicon for ch in w if ch.upper() != ch and len(ch.upper()) == 1} | set('ivxlcdm'))
     rules_xml = open(os.path.join(template, 'TPOBJ_NRULES.DEFAULT.xml')).read()
     down = '{' + ', '.join("'%s': '%s'" % (ch.upper(), ch) for ch in upper) + '}'
     rules_xml = re.sub(r"(<lookup name='downcase'><!\[CDATA\[).*?(\]\]>)", lambda m: m.group(1) + down + m.group(2),

@@ -87,7 +87,7 @@ def cases_of(lang, rng):
     for v in (12345, 999999, 1200000):   # a decimal of a grouped integer (num2words's Brazilian writes commas)
         cases.append(('%s%s05' % (grouped(v, mark), eu.DECIMALS[lang][0]),
                       decimal_said(lang, str(v), '05').replace(',', '')))
-    for k in range(1, 101):
+    for k in list(range(1, 101)) + [101, 111, 121, 200, 234, 999, 1000]:
         o = eu.say(k, n2w, 'ordinal')
         if l2 in ('es', 'pt', 'it'):
             cases.append(('%dº' % k, o))
@@ -97,6 +97,26 @@ def cases_of(lang, rng):
             cases.append(('der %d' % k, 'der %s' % o))
         else:
             cases.append(('%d-й' % k, o))
+    # percentages of grouped numbers, the sign glued or a token of its own (Russian declines
+    # the word by the number: 21 процент, 1.222 процента, 1.211 процентов)
+    mark_of, _, percent = eu.DECIMALS[lang]
+    for v in (50, 21, 1234, 1211, 1222, 12345):
+        word = percent[eu.form_of('ru', v)] if l2 == 'ru' else percent[0]
+        cases += [('%s%s' % (grouped(v, mark), sign), '%s %s' % (eu.say(v, n2w), word)) for sign in ('%', ' %')]
+    cases.append(('3%s5 %%' % mark_of, '%s %s' % (decimal_said(lang, '3', '5'), percent[3])))
+    # Roman numerals after a name and beside the word for century
+    ordinal = lambda v, form='m': eu.ordinal_form(eu.say(v, n2w, 'ordinal'), l2, form) if form != 'm' \
+        else eu.say(v, n2w, 'ordinal')
+    cases += {'es': [('Luis XIV', 'luis catorce'), ('Felipe II', 'felipe ' + ordinal(2)),
+                     ('Isabel II', 'isabel ' + ordinal(2, 'fem')), ('el siglo XXI', 'el siglo veintiuno'),
+                     ('el siglo IV', 'el siglo ' + ordinal(4))],
+              'pt': [('Luís XIV', 'luís catorze'), ('João VI', 'joão ' + ordinal(6)),
+                     ('Maria II', 'maria ' + ordinal(2, 'fem')), ('no século XXI', 'no século vinte e um')],
+              'it': [('Luigi XIV', 'luigi ' + ordinal(14)), ('Elisabetta II', 'elisabetta ' + ordinal(2, 'fem')),
+                     ('il XXI secolo', 'il %s secolo' % ordinal(21)), ('il secolo XIX', 'il secolo ' + ordinal(19))],
+              'ru': [('Людовик XIV', 'людовик ' + ordinal(14)), ('Екатерина II', 'екатерина ' + ordinal(2, 'fem')),
+                     ('XX век', ordinal(20) + ' век'), ('XIX века', ordinal(19, 'gen') + ' века'),
+                     ('в XXI веке', 'в двадцать первом веке')]}.get(l2, [])
     months = eu.MONTHS[l2].split()
     for d, m, y in ((25, 12, 2026), (1, 5, 1999), (3, 10, 2000), (31, 1, 2010)):
         if l2 in ('de', 'ru'):
@@ -110,22 +130,56 @@ def cases_of(lang, rng):
                                      eu.ordinal_form(eu.say(y, n2w, 'ordinal'), 'ru', 'gen'))
         else:
             of = ' de ' if l2 in ('es', 'pt') else ' '
-            want = eu.say(d, n2w) + of + months[m - 1] + of + eu.say(y, n2w)
+            day = 'primo' if l2 == 'it' and d == 1 else eu.say(d, n2w)   # il primo maggio
+            want = day + of + months[m - 1] + of + eu.say(y, n2w)
         cases.append((text, want))
-    for h, mi in ((14, 30), (9, 5), (0, 15), (23, 59)):
+    # dates without a year, after a word that calls for one (a day and month alone may be a fraction)
+    for d, m in ((25, 12), (1, 5), (3, 10)):
+        day, month = eu.say(d, n2w), months[m - 1]
+        if l2 in ('es', 'pt', 'it'):
+            word = {'es': 'el', 'pt': 'dia', 'it': 'il'}[l2]
+            day = 'primo' if l2 == 'it' and d == 1 else day
+            of = ' de ' if l2 in ('es', 'pt') else ' '
+            cases.append(('%s %d/%d' % (word, d, m), '%s %s%s%s' % (word, day, of, month)))
+        elif l2 == 'de':
+            o = eu.say(d, n2w, 'ordinal')
+            cases += [('am %d.%d' % (d, m), 'am %sn %s' % (o, month)), ('der %02d.%02d' % (d, m), 'der %s %s' % (o, month)),
+                      ('bis %d.%d' % (d, m), 'bis %sr %s' % (o, month))]
+        else:
+            o = eu.say(d, n2w, 'ordinal')
+            cases += [('%d %s' % (d, month), '%s %s' % (eu.ordinal_form(o, 'ru', 'neut'), month)),
+                      ('до %d %s' % (d, month), 'до %s %s' % (eu.ordinal_form(o, 'ru', 'gen'), month))]
+    if l2 == 'it':
+        cases.append(('il 1 maggio', 'il primo maggio'))
+    # times, written with a colon and as each language also writes them
+    written = {'sp': ('%d.%02d', '%d:%02d h', '%d.%02d h'), 'mx': ('%d.%02d hrs', '%d:%02d h'),
+               'ge': ('%d.%02d Uhr', '%d:%02d Uhr'), 'it': ('%d.%02d',), 'pt': ('%dh%02d', '%d:%02d h'),
+               'br': ('%dh%02d',)}.get(lang, ())
+    for h, mi in ((14, 30), (9, 5), (0, 15), (23, 59), (14, 0), (1, 0)):
         hour, minute = eu.say(h, n2w), eu.say(mi, n2w)
-        want = {'es': '%s y %s', 'de': '%s uhr %s', 'it': '%s e %s', 'pt': '%s e %s'}.get(l2, '%s %s') % (hour, minute)
+        if h == 1:   # one o'clock, said of a feminine hour
+            hour = {'es': 'una', 'de': 'ein', 'it': 'una', 'pt': 'uma'}.get(l2, hour)
+        if mi:
+            want = {'es': '%s y %s', 'de': '%s uhr %s', 'it': '%s e %s', 'pt': '%s e %s'}.get(l2, '%s %s') % (hour, minute)
+        else:
+            want = {'es': '%s en punto', 'de': '%s uhr', 'pt': '%s horas'}.get(l2, '%s') % hour
+            want = want.replace('uma horas', 'uma hora')
         if l2 == 'ru':
             fem = eu.gendered({str(k): eu.say(k, n2w) for k in range(1000)}, n2w, 'f')
-            want = '%s %s %s %s' % (hour, ('час', 'часа', 'часов')[eu.form_of('ru', h)], fem[str(mi)],
-                                    ('минута', 'минуты', 'минут')[eu.form_of('ru', mi)])
+            want = '%s %s' % (hour, ('час', 'часа', 'часов')[eu.form_of('ru', h)])
+            if mi:
+                want += ' %s %s' % (fem[str(mi)], ('минута', 'минуты', 'минут')[eu.form_of('ru', mi)])
         cases.append(('%d:%02d' % (h, mi), want))
+        # a word after the time: the engine does not end a sentence at an abbreviation (h.)
+        then = {'es': 'hoy', 'de': 'heute', 'it': 'oggi', 'pt': 'hoje'}.get(l2)
+        cases += [('%s %s' % (form % (h, mi), then), '%s %s' % (want, then)) for form in written]
+    if l2 == 'de':
+        cases += [('um 1 Uhr heute', 'um ein uhr heute'), ('um 14 Uhr heute', 'um vierzehn uhr heute')]
+    elif l2 == 'pt':
+        cases += [('às 9h hoje', 'às nove horas hoje'), ('às 1h hoje', 'às uma hora hoje')]
     for sign in eu.signs_of(lang):
-        amounts = [(1, 0), (2, 0), (5, 50), (21, 1), (1234, 56), (1000000, 0), (12345, 5)]
-        if n2w[:2] != 'pt':
-            # (the Portuguese amount reader does not join millions and the rest with e: dois
-            # milhões um euros, not dois milhões e um euros)
-            amounts.append((2000001, 0))
+        amounts = [(1, 0), (2, 0), (5, 50), (21, 1), (1234, 56), (1000000, 0), (12345, 5), (2000001, 0),
+                   (2000050, 50), (1234567, 0), (1000000001, 0), (1001000000, 0), (1000200000, 0)]
         for integer, cents in amounts:
             amount = grouped(integer, mark) + (('%s%02d' % (eu.DECIMALS[lang][0], cents)) if cents else '')
             cases.append(('%s %s' % (amount, sign), money_said(lang, sign, integer, cents)))
