@@ -778,11 +778,10 @@ void UseVectorFilter(bool on) { s_vector = on; }
 void SetVocoderOutputGain(int gain) { s_output_gain = gain; }
 
 int VocoderPostfilterBeta() {
-    // Our US and UK English voices are heard more clearly with half the sharpening: at
-    // 0.4 a listener missed more words of sentences the voices never saw than at 0.2, and
-    // far more at 0.6.
-    const bool english = g_nTTS_Language == TTS_LANG_US_ENGLISH || g_nTTS_Language == TTS_LANG_UK_ENGLISH;
-    return english ? 51 : 102;
+    // Our US English voices are heard more clearly with half the sharpening: at 0.4 a
+    // listener missed more words of sentences the voices never saw than at 0.2, and far
+    // more at 0.6.
+    return g_nTTS_Language == TTS_LANG_US_ENGLISH ? 51 : 102;
 }
 
 bool VectorPathsUsable() {

@@ -47,7 +47,7 @@ extern uint16_t C2IrConst[98];  // 65,536 / n rounded; entries 0 and 97 are 0
 void SetVocoderOutputGain(int gain);
 
 // The postfilter's sharpening beta over 256 for the current language: 102 (0.4), and 51
-// (0.2) for US and UK English.
+// (0.2) for US English.
 int VocoderPostfilterBeta();
 
 // Narrow frames and the excitation's dispersion take the processor's AVX2 instructions

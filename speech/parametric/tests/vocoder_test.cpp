@@ -58,8 +58,8 @@ protected:
 };
 
 TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
-    // English sharpens its formants by 0.2, the other languages by 0.4.
-    for (int language : {TTS_LANG_KOREAN, TTS_LANG_UK_ENGLISH, TTS_LANG_US_ENGLISH}) {
+    // US English sharpens its formants by 0.2, the other languages by 0.4.
+    for (int language : {TTS_LANG_KOREAN, TTS_LANG_US_ENGLISH}) {
         g_nTTS_Language = language;
         melp_syn_init();
         ASSERT_EQ(HTS_Vocoder_initialize(&v, kOrder, 0, 1, 16000, 80, 0), 1);
@@ -81,7 +81,7 @@ TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
         ASSERT_TRUE(testsupport::WriteFile(input, testsupport::Bytes(text.begin(), text.end())));
         const char* python = std::getenv("PYTHON3");
         const char* src = std::getenv("SOURCE_DIR");
-        const char* beta = language == TTS_LANG_KOREAN ? " 0.4" : " 0.2";
+        const char* beta = language == TTS_LANG_US_ENGLISH ? " 0.2" : " 0.4";
         std::istringstream ref(testsupport::CommandOutput(std::string(python ? python : "python3") + " " +
                                                           (src ? src : ".") + "/speech/parametric/tests/mlsa_reference.py " +
                                                           input + beta));
