@@ -333,7 +333,6 @@ int HTS_Vocoder_initialize(HTS_Vocoder* vs, int m, int stage, int use_log_gain, 
 void HTS_Vocoder_postfilter_mcp(HTS_Vocoder* vs, int32_t* c, int m) {
     if (m < 2 || !vs->pf_buf) return;  // the sharpening reads c[2]
     const Constants& k = Rate();
-    const int beta = VocoderPostfilterBeta(), sharpen = 256 + beta;
     int32_t* cmod = vs->pf_buf;
     int32_t* w1 = cmod + m + 1;
     int32_t* w2 = w1 + kIrLength;
@@ -341,13 +340,13 @@ void HTS_Vocoder_postfilter_mcp(HTS_Vocoder* vs, int32_t* c, int m) {
     int32_t* h2 = h1 + kIrLength;
     int32_t* bp = vs->pf_coef;
     int64_t b_next = c[m];
-    bp[m] = Sat32((sharpen * b_next) >> 8);
+    bp[m] = Sat32((358 * b_next) >> 8);
     for (int i = m - 1; i >= 0; --i) {
         int64_t b = c[i] - ((k.pf_a * b_next) >> 8);
         if (i >= 2)
-            bp[i] = Sat32((sharpen * b) >> 8);
+            bp[i] = Sat32((358 * b) >> 8);
         else if (i == 1)
-            bp[1] = Sat32(b - ((beta * ((static_cast<int64_t>(k.pf_alpha2) * c[2]) >> 8)) >> 8));
+            bp[1] = Sat32(b - ((102 * ((static_cast<int64_t>(k.pf_alpha2) * c[2]) >> 8)) >> 8));
         else
             bp[0] = Sat32(b);
         b_next = b;
@@ -776,13 +775,6 @@ void HTS_Vocoder_clear(HTS_Vocoder* vs) { *vs = HTS_Vocoder{}; }
 void UseVectorFilter(bool on) { s_vector = on; }
 
 void SetVocoderOutputGain(int gain) { s_output_gain = gain; }
-
-int VocoderPostfilterBeta() {
-    // Our US English voices are heard more clearly with half the sharpening: at 0.4 a
-    // listener missed more words of sentences the voices never saw than at 0.2, and far
-    // more at 0.6.
-    return g_nTTS_Language == TTS_LANG_US_ENGLISH ? 51 : 102;
-}
 
 bool VectorPathsUsable() {
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -46,10 +46,6 @@ extern uint16_t C2IrConst[98];  // 65,536 / n rounded; entries 0 and 97 are 0
 // be brought to level afterwards.
 void SetVocoderOutputGain(int gain);
 
-// The postfilter's sharpening beta over 256 for the current language: 102 (0.4), and 51
-// (0.2) for US English.
-int VocoderPostfilterBeta();
-
 // Narrow frames and the excitation's dispersion take the processor's AVX2 instructions
 // where it has them (the default), with the same output; off, they take the portable loops.
 void UseVectorFilter(bool on);

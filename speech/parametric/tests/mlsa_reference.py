@@ -5,8 +5,7 @@ multiplicative gain step (the first frame starting from exp(40 x step)), and the
 filter with fifth-order Pade approximation.
 
 Input (text): "m N alpha frames", then per frame m+1 mel-cepstral values and N
-excitation samples; a second argument is the postfilter's beta (default 0.4). Output: one
-float sample a line, scaled as the engine's PCM."""
+excitation samples. Output: one float sample a line, scaled as the engine's PCM."""
 import math
 import sys
 
@@ -52,11 +51,11 @@ def energy(c, a):
     return float(np.sum(h * h))
 
 
-def postfilter(c, a, beta):
+def postfilter(c, a):
     b = mc2b(c, a)
     e1 = energy(c, a)
-    b[1] -= beta * a * c[2]
-    b[2:] *= 1 + beta
+    b[1] -= BETA * a * c[2]
+    b[2:] *= 1 + BETA
     e2 = energy(b2mc(b, a), a)
     b[0] += math.log(e1 / e2) / 2
     return b2mc(b, a)
@@ -103,7 +102,6 @@ class Mlsa:
 
 def main():
     values = open(sys.argv[1]).read().split()
-    beta = float(sys.argv[2]) if len(sys.argv) > 2 else BETA
     m, n, frames = int(values[0]), int(values[1]), int(values[3])
     a = float(values[2])
     pos = 4
@@ -115,7 +113,7 @@ def main():
         pos += m + 1
         exc = [float(v) for v in values[pos:pos + n]]
         pos += n
-        target = mc2b(postfilter(c, a, beta), a)
+        target = mc2b(postfilter(c, a), a)
         cur = prev.copy()
         inc = (target - cur) / n
         gain = math.exp(40 * inc[0]) if f == 0 else math.exp(cur[0])

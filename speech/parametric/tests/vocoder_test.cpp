@@ -58,46 +58,38 @@ protected:
 };
 
 TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
-    // US English sharpens its formants by 0.2, the other languages by 0.4.
-    for (int language : {TTS_LANG_KOREAN, TTS_LANG_US_ENGLISH}) {
-        g_nTTS_Language = language;
-        melp_syn_init();
-        ASSERT_EQ(HTS_Vocoder_initialize(&v, kOrder, 0, 1, 16000, 80, 0), 1);
-        const int frames = 40;
-        std::ostringstream in;
-        in << kOrder << " 80 0.42 " << frames << "\n";
-        std::vector<int16_t> pcm;
-        for (int f = 0; f < frames; ++f) {
-            std::vector<int32_t> c = Vowel(f), exc;
-            std::vector<int16_t> out;
-            Frame(f, c, 16000.0 / (110 + 20 * std::sin(f * 0.2)), &exc, &out);
-            for (int32_t x : c) in << x / 65536.0 << " ";
-            for (int32_t e : exc) in << e << " ";
-            in << "\n";
-            pcm.insert(pcm.end(), out.begin(), out.end());
-        }
-        const std::string input = dir_.Path("frames.txt");
-        const std::string text = in.str();
-        ASSERT_TRUE(testsupport::WriteFile(input, testsupport::Bytes(text.begin(), text.end())));
-        const char* python = std::getenv("PYTHON3");
-        const char* src = std::getenv("SOURCE_DIR");
-        const char* beta = language == TTS_LANG_US_ENGLISH ? " 0.2" : " 0.4";
-        std::istringstream ref(testsupport::CommandOutput(std::string(python ? python : "python3") + " " +
-                                                          (src ? src : ".") + "/speech/parametric/tests/mlsa_reference.py " +
-                                                          input + beta));
-        double signal = 0, noise = 0, peak = 0;
-        size_t n = 0;
-        for (double r; ref >> r && n < pcm.size(); ++n) {
-            signal += r * r;
-            noise += (r - pcm[n]) * (r - pcm[n]);
-            peak = std::max(peak, std::abs(r));
-        }
-        ASSERT_EQ(n, pcm.size()) << "the reference gave fewer samples";
-        EXPECT_GT(peak, 1000.0) << "the vowel should be clearly audible";
-        EXPECT_LT(peak, 32767.0);
-        const double snr = 10 * std::log10(signal / std::max(noise, 1e-9));
-        EXPECT_GE(snr, 30.0) << "language " << language << " peak " << peak;
+    const int frames = 40;
+    std::ostringstream in;
+    in << kOrder << " 80 0.42 " << frames << "\n";
+    std::vector<int16_t> pcm;
+    for (int f = 0; f < frames; ++f) {
+        std::vector<int32_t> c = Vowel(f), exc;
+        std::vector<int16_t> out;
+        Frame(f, c, 16000.0 / (110 + 20 * std::sin(f * 0.2)), &exc, &out);
+        for (int32_t x : c) in << x / 65536.0 << " ";
+        for (int32_t e : exc) in << e << " ";
+        in << "\n";
+        pcm.insert(pcm.end(), out.begin(), out.end());
     }
+    const std::string input = dir_.Path("frames.txt");
+    const std::string text = in.str();
+    ASSERT_TRUE(testsupport::WriteFile(input, testsupport::Bytes(text.begin(), text.end())));
+    const char* python = std::getenv("PYTHON3");
+    const char* src = std::getenv("SOURCE_DIR");
+    std::istringstream ref(testsupport::CommandOutput(std::string(python ? python : "python3") + " " +
+                                                      (src ? src : ".") + "/speech/parametric/tests/mlsa_reference.py " + input));
+    double signal = 0, noise = 0, peak = 0;
+    size_t n = 0;
+    for (double r; ref >> r && n < pcm.size(); ++n) {
+        signal += r * r;
+        noise += (r - pcm[n]) * (r - pcm[n]);
+        peak = std::max(peak, std::abs(r));
+    }
+    ASSERT_EQ(n, pcm.size()) << "the reference gave fewer samples";
+    EXPECT_GT(peak, 1000.0) << "the vowel should be clearly audible";
+    EXPECT_LT(peak, 32767.0);
+    const double snr = 10 * std::log10(signal / std::max(noise, 1e-9));
+    EXPECT_GE(snr, 30.0) << "peak " << peak;
 }
 
 // A log gain of 2 does not fit exp(gain) in Q32 in 32 bits; the loud frames follow the
