@@ -510,10 +510,15 @@ def fit(labels, stats, gvs, macros, order, jobs, log, actor):
                 mgc_var=mgc_var)
 
 
-def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
+def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0, cepstrum_scale=1.0):
     """The model writer's description of the voice, every mel-cepstral gain term raised
     by gain (natural log) and every log F0 mean by lf0_shift; rate_code 0 for a
-    16,000-Hz voice."""
+    16,000-Hz voice. cepstrum_scale multiplies the means of the mel-cepstral coefficients
+    from 2 up (statics and both deltas) and their global variances by its square: the
+    engine's postfilter multiplies just that part of every frame by 1.4, so a scale k
+    makes the voice reach the listener as if it sharpened by 1.4 k - 1 (the generated
+    trajectories are linear in the means at fixed weights), without a filter of its
+    own."""
     out, macros, vlen, gv, order = (voice[k] for k in ('out', 'macros', 'vlen', 'gv', 'order'))
     title = title or 'English voice actor %d' % voice.get('actor', 0)
     lines = ['# %s, trained by train.py' % title, 'rate %d' % rate_code, 'lengths %d %d %d' % tuple(vlen)]
@@ -521,6 +526,9 @@ def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
         lines.append('duration ' + ' '.join(str(int(round(x * Q15))) for x in m) + ' ' +
                      ' '.join(str(max(1, int(round(x * Q15)))) for x in v))
     scale_of = {0: Q16, 1: Q24, 2: 1.0}
+    sharpened = np.ones(vlen[0] // 3)
+    sharpened[2:] = cepstrum_scale
+    sharpened = np.tile(sharpened, 3)
     for stream in range(3):
         pdfs = [p for j in range(STATES) for p in out['pdfs'][(stream, j)]]
         static = vlen[stream] // 3
@@ -535,6 +543,7 @@ def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
             for m, iv, voiced in out['pdfs'][(stream, j)]:
                 mean = m.copy()
                 if stream == 0:
+                    mean *= sharpened
                     mean[0] += gain
                 elif stream == 1 and voiced:
                     mean[0] += lf0_shift
@@ -542,7 +551,7 @@ def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
                 ivars = [min(int(IVAR_TOP[stream]), max(4, int(round(x)))) for x in iv * weight]
                 lines.append('pdf %d %d %s %s %s' % (stream, j + 2, 'voiced' if voiced else 'unvoiced',
                                                     ' '.join(map(str, means)), ' '.join(map(str, ivars))))
-    mgc_gv = gv[0][:order + 1] * Q24
+    mgc_gv = gv[0][:order + 1] * Q24 * sharpened[:order + 1] ** 2
     lines.append('gv 0 ' + ' '.join(str(int(round(x))) for x in mgc_gv) + ' ' + ' '.join('0' for _ in mgc_gv))
     lines.append('gv 1 %d 0' % int(round(gv[1][0] * Q24)))
     # The band value spans too wide a range for the engine's 32-bit variance sum; a
