@@ -74,7 +74,15 @@ bool CopyField(char* out, const char* value, size_t size) {
     return true;
 }
 
-int RunStatement(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+// Runs one of the search's fixed statements, kept prepared on the connection.
+int RunStatement(sqlite3* db, const char* sql) {
+    sqlite3_stmt* statement = DB_Lease_Statement(db, sql);
+    if (!statement) return sqlite3_errcode(db) == SQLITE_OK ? SQLITE_ERROR : sqlite3_errcode(db);
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
+    DB_Return_Statement(statement);
+    return rc;
+}
 
 // One search: the pattern query for the expert over `sentence` (already in the table's
 // encoding), its rows into the sentence's pattern rows. convert_out turns a KEYWORD or
@@ -88,50 +96,52 @@ int SearchTable(sqlite3* db, const char* table, const char* expert, const char* 
         return 1;
     }
     bool ok = RunStatement(db, "BEGIN TRANSACTION;") == SQLITE_OK;
-    sqlite3_stmt* insert = nullptr;
-    if (ok) ok = sqlite3_prepare_v2(db, query.sql.c_str(), -1, &insert, nullptr) == SQLITE_OK;
+    sqlite3_stmt* insert = ok ? DB_Lease_Statement(db, query.sql.c_str()) : nullptr;
+    ok = insert != nullptr;
     if (ok) {
         sqlite3_bind_text(insert, 1, query.match.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, query.sentence.c_str(), -1, SQLITE_TRANSIENT);
         ok = sqlite3_step(insert) == SQLITE_DONE;
     }
-    sqlite3_finalize(insert);
+    DB_Return_Statement(insert);
     if (ok) ok = RunStatement(db, "CREATE INDEX IF NOT EXISTS RESULT.Idx_Results ON Results(nMatchedKeywords);") ==
                  SQLITE_OK;
     if (!ok) {
         RunStatement(db, "ROLLBACK TRANSACTION;");
         return 0;
     }
-    char** result = nullptr;
-    int rows = 0, columns = 0;
-    char* error = nullptr;
-    sqlite3_get_table(db,
-                      "SELECT docid, DOMAIN, ACTION, DAILACT, KEYWORD, PATTERN FROM RESULT.Results ORDER BY "
-                      "nMatchedKeywords DESC;",
-                      &result, &rows, &columns, &error);
-    if (error) {
-        printf("%s\n", error);
-        sqlite3_free(error);
-    }
+    sqlite3_stmt* select = DB_Lease_Statement(
+        db, "SELECT docid, DOMAIN, ACTION, DAILACT, KEYWORD, PATTERN FROM RESULT.Results ORDER BY nMatchedKeywords DESC;");
+    if (!select) printf("%s\n", sqlite3_errmsg(db));
     int count = 0;
-    for (int r = 0; result && columns == 6 && r < rows && count < NLU_PATTERNS_MAX; ++r) {
-        char** v = result + (r + 1) * columns;
-        PatternRow& row = s->patterns[count];
-        std::string keyword = v[4] ? v[4] : "", pattern = v[5] ? v[5] : "";
-        if (convert_out) {
-            convert_out(v[4] ? v[4] : "", keyword);
-            convert_out(v[5] ? v[5] : "", pattern);
+    while (select && count < NLU_PATTERNS_MAX) {
+        const int rc = sqlite3_step(select);
+        if (rc != SQLITE_ROW) {
+            if (rc != SQLITE_DONE) printf("%s\n", sqlite3_errmsg(db));
+            break;
         }
-        if (!CopyField(row.domain, v[1], sizeof(row.domain)) || !CopyField(row.action, v[2], sizeof(row.action)) ||
-            !CopyField(row.dialog_act, v[3], sizeof(row.dialog_act)) ||
+        const auto column = [select](int i) { return reinterpret_cast<const char*>(sqlite3_column_text(select, i)); };
+        const char* domain = column(1);
+        const char* action = column(2);
+        const char* act = column(3);
+        const char* keyword_value = column(4);
+        const char* pattern_value = column(5);
+        PatternRow& row = s->patterns[count];
+        std::string keyword = keyword_value ? keyword_value : "", pattern = pattern_value ? pattern_value : "";
+        if (convert_out) {
+            convert_out(keyword_value ? keyword_value : "", keyword);
+            convert_out(pattern_value ? pattern_value : "", pattern);
+        }
+        if (!CopyField(row.domain, domain, sizeof(row.domain)) || !CopyField(row.action, action, sizeof(row.action)) ||
+            !CopyField(row.dialog_act, act, sizeof(row.dialog_act)) ||
             !CopyField(row.pattern, pattern.c_str(), sizeof(row.pattern))) {
             continue;
         }
         xstrncpy(row.keyword, keyword.c_str(), sizeof(row.keyword));  // kept only for the record
         ++count;
     }
+    DB_Return_Statement(select);
     s->pattern_count = count;
-    sqlite3_free_table(result);
     return RunStatement(db, "ROLLBACK TRANSACTION;") == SQLITE_OK ? 1 : 0;
 }
 

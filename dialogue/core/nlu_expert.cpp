@@ -75,13 +75,21 @@ const char* ExpertSlots(const char* slots) {
 
 int domain_expert_db_init(sqlite3* db) {
     if (!expert_sql::Register(db)) return 0;
-    return sqlite3_exec(db,
-                        "ATTACH DATABASE ':memory:' AS RESULT;                                      CREATE TABLE IF "
-                        "NOT EXISTS RESULT.Results(docid INTEGER, DOMAIN TEXT, ACTION TEXT, DAILACT TEXT, KEYWORD "
-                        "TEXT, PATTERN TEXT, nMatchedKeywords INTEGER);",
-                        nullptr, nullptr, nullptr) == SQLITE_OK
-               ? 1
-               : 0;
+    if (sqlite3_exec(db,
+                     "ATTACH DATABASE ':memory:' AS RESULT;                                      CREATE TABLE IF "
+                     "NOT EXISTS RESULT.Results(docid INTEGER, DOMAIN TEXT, ACTION TEXT, DAILACT TEXT, KEYWORD "
+                     "TEXT, PATTERN TEXT, nMatchedKeywords INTEGER);",
+                     nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return 0;
+    }
+    // Each pattern search creates this index inside the transaction it rolls back, and a
+    // rolled-back schema change makes the connection re-read every attached schema (the
+    // pattern table's full-text module included) before its next statement: that was
+    // most of a turn. Made here once, the search's own statement finds it and changes
+    // nothing, and the search reads its rows through the same index as before.
+    sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS RESULT.Idx_Results ON Results(nMatchedKeywords);", nullptr, nullptr,
+                 nullptr);
+    return 1;
 }
 
 int Load_Expert_List(const char* name) {

@@ -18,13 +18,17 @@ namespace {
 
 constexpr int kKeywordLine = 499;   // bytes of one keyword-pool line
 
+// A resource stream is the caller's alone, and a classification reads a pool of thousands
+// of words a character at a time: the stream's lock per character was a tenth of a turn.
+int NextChar(FILE* stream) { return getc_unlocked(stream); }
+
 // One line of at most kKeywordLine bytes; the rest of a longer line is dropped so that it
 // can never start an entry of its own.
 bool NextLine(FILE* stream, std::string& line) {
     line.clear();
-    int c = fgetc(stream);
+    int c = NextChar(stream);
     if (c == EOF) return false;
-    for (; c != EOF && c != '\n'; c = fgetc(stream)) {
+    for (; c != EOF && c != '\n'; c = NextChar(stream)) {
         if (line.size() < static_cast<size_t>(kKeywordLine)) line.push_back(static_cast<char>(c));
     }
     return true;
@@ -36,12 +40,12 @@ bool NextLine(FILE* stream, std::string& line) {
 // bytes, the rest of the token skipped); false at the end of the data.
 bool Next_Resource_Word(FILE* stream, char* out, size_t size) {
     int c;
-    do c = fgetc(stream);
+    do c = NextChar(stream);
     while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
     if (c == EOF) return false;
     size_t n = 0;
     for (; c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
-         c = fgetc(stream)) {
+         c = NextChar(stream)) {
         if (n + 1 < size) out[n++] = static_cast<char>(c);
     }
     out[n] = '\0';

@@ -43,7 +43,19 @@ Cache& TheCache() {
     return cache;
 }
 
+// The stream is a database value and knows its size: read into a string of that size at
+// once, not through a chunk into a string that grows through hundreds of kilobytes.
 bool ReadAll(FILE* stream, std::string& text) {
+    size_t have = 0;
+    if (fseeko(stream, 0, SEEK_END) == 0) {
+        const off_t size = ftello(stream);
+        rewind(stream);
+        if (size > 0) {
+            text.resize(static_cast<size_t>(size));
+            have = fread(text.data(), 1, text.size(), stream);
+            text.resize(have);
+        }
+    }
     char chunk[1 << 16];
     size_t n;
     while ((n = fread(chunk, 1, sizeof(chunk), stream)) > 0) text.append(chunk, n);

@@ -35,8 +35,17 @@ int open_db(sqlite3** handle, const char* path);
 /* 1 when name is a plain identifier naming a table (or virtual table) of the database:
  * the only table names allowed into SQL text. */
 int DB_Is_Known_Table(sqlite3* handle, const char* name);
-/* Closes the connection: 0, or -3 (for instance while a resource stream is open). */
+/* Closes the connection: 0, or -3 (for instance while a resource stream is open). The
+ * connection's kept statements (DB_Lease_Statement) are finalised first. */
 int unload_db(sqlite3* handle);
+
+/* The statement of `sql` on the connection, prepared the first time and kept until
+ * unload_db, for statements a turn runs again and again; null when it cannot be
+ * prepared. A statement already leased (another caller is inside it) is prepared anew
+ * for this lease. Give it back with DB_Return_Statement, which resets it and clears its
+ * bindings (or finalises a statement that was not kept). */
+sqlite3_stmt* DB_Lease_Statement(sqlite3* handle, const char* sql);
+void DB_Return_Statement(sqlite3_stmt* statement);
 
 /* A stream over the payload of row `name` of the table of `kind` in the classifier
  * database, or null (unknown kind, no such row, SQL failure). The caller reads it with

@@ -95,6 +95,10 @@ FITS = {("english", "hello_genie"): 3}
 # Phrases whose positives have a second noisy copy at 10 dB pink or babble noise, the
 # conditions where the phrase said alone lost most.
 NOISIER = {("english", "hello_genie")}
+# Phrases whose positives label a pause in the middle of the phrase (the comma of "hello,
+# genie", 150-270 ms in the training voices) as the pause unit, before a unit the search
+# may pause at (PAUSE_BEFORE), so that the network and the search agree.
+PAUSE_LABELLED = {("english", "hello_genie")}
 
 # Development voices of a phrase beside its language's: (kind, name, sox effects), a
 # training voice of flite through a pitch shift, which moves the formants with the pitch
@@ -299,16 +303,51 @@ class Collector:
         self.items.append((path, labels))
 
 
-def frame_labels(n_samples, span):
-    """Per-frame targets: -1 none, 0 pause, 1..UNITS the phrase's units."""
+def frame_labels(n_samples, span, x=None, before=()):
+    """Per-frame targets: -1 none, 0 pause, 1..UNITS the phrase's units. With the samples
+    `x`, a pause in the middle of the phrase (the comma of "hello, genie") is the pause
+    unit, and it falls before one of the units `before` (counted from 1): the units
+    before it share out the speech before it, the others the speech after."""
     n = max(0, (n_samples - WINDOW) // SHIFT + 1)
     centre = np.arange(n) * SHIFT + WINDOW // 2
     lab = np.zeros(n, dtype=np.int64)
     if span is not None:
         s, e = span
-        inside = (centre >= s) & (centre < e)
-        lab[inside] = 1 + np.minimum(UNITS - 1, ((centre[inside] - s) * UNITS) // max(1, e - s))
+        parts = [(s, e, 0, UNITS)]
+        gap = pause_within(x, s, e) if x is not None and before else None
+        if gap:
+            a, b = gap
+            k = int(np.clip(round(UNITS * (a - s) / max(1, (a - s) + (e - b))), before[0] - 1, before[-1] - 1))
+            parts = [(s, a, 0, k), (b, e, k, UNITS - k)]
+        for a, b, first, count in parts:
+            inside = (centre >= a) & (centre < b)
+            lab[inside] = 1 + first + np.minimum(count - 1, ((centre[inside] - a) * count) // max(1, b - a))
     return lab
+
+
+def pause_within(x, start, end):
+    """The longest pause whose middle lies in the middle half of samples `start` to `end`
+    (pauses less than 30 ms apart are one), or None."""
+    merged = []
+    for a, b in pauses_in(x, start, end):
+        if merged and a - merged[-1][1] <= 3 * SHIFT:
+            merged[-1] = (merged[-1][0], b)
+        else:
+            merged.append((a, b))
+    quarter = (end - start) / 4
+    middle = [(a, b) for a, b in merged if start + quarter <= (a + b) / 2 <= end - quarter]
+    return max(middle, key=lambda p: p[1] - p[0]) if middle else None
+
+
+def pauses_in(x, start, end):
+    """The pauses of at least 50 ms (runs of 10 ms stretches 30 dB below the loudest)
+    that lie wholly between samples `start` and `end`, as (first, end) samples."""
+    n = len(x) // SHIFT
+    e = (x[:n * SHIFT].reshape(n, SHIFT) ** 2).mean(axis=1)
+    quiet = e < e.max() * 1e-3
+    edges = np.flatnonzero(np.diff(np.concatenate([[0], quiet.astype(np.int8), [0]])))
+    return [(a * SHIFT, b * SHIFT) for a, b in zip(edges[0::2], edges[1::2])
+            if b - a >= 5 and a * SHIFT > start and b * SHIFT < end]
 
 
 def build_data(args, language, phrase, rng, said=None):
@@ -325,6 +364,8 @@ def build_data(args, language, phrase, rng, said=None):
     else:
         widen = WIDEN
         negatives_per_voice = 12
+    # Where the search may pause, so may the units' targets.
+    before = PAUSE_BEFORE.get((language, phrase), ()) if (language, phrase) in PAUSE_LABELLED else ()
     col = Collector(args.work)
     durations = []
     babble = col.babble
@@ -374,13 +415,12 @@ def build_data(args, language, phrase, rng, said=None):
                 x = np.concatenate([pad, x, np.zeros(int(RATE * 0.4))])
                 span = (span[0] + len(pad), span[1] + len(pad))
                 x = x * 10 ** (rng.uniform(-12, 0) / 20)
-                col.add(x, frame_labels(len(x), span))
+                lab = frame_labels(len(x), span, x, before)
+                col.add(x, lab)
                 kind_noise = ["white", "pink", "babble"][rng.integers(0, 3)]
-                col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers),
-                        frame_labels(len(x), span))
+                col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers), lab)
                 if (language, phrase) in NOISIER:
-                    col.add(mix(x, 10, ["pink", "babble"][rng.integers(0, 2)], rng, talkers),
-                            frame_labels(len(x), span))
+                    col.add(mix(x, 10, ["pink", "babble"][rng.integers(0, 2)], rng, talkers), lab)
         for _ in others[vi]:
             x = next(said)[0].astype(np.float64)
             babble.append(x)
@@ -396,8 +436,8 @@ def build_data(args, language, phrase, rng, said=None):
             if span is None:
                 continue
             lab = pause_or_none(x)
-            lab[frame_labels(len(x), span) > 0] = 0
-            lab += frame_labels(len(x), span)
+            inside = frame_labels(len(x), span) > 0
+            lab[inside] = frame_labels(len(x), span, x, before)[inside]
             x = x * 10 ** (rng.uniform(-12, 0) / 20)
             col.add(x, lab)
             col.add(mix(x, rng.choice([20, 10]), ["white", "pink", "babble"][rng.integers(0, 3)], rng, talkers), lab)
@@ -433,13 +473,7 @@ def phrase_in_context(x, alone, phrase_alone, after):
     length, phrase_length = part[1] - part[0], own[1] - own[0]
     joint = whole[0] + length if after else whole[1] - length
     other = whole[1] - phrase_length if after else whole[0] + phrase_length
-    # Pauses of at least 50 ms: runs of quiet 10 ms frames.
-    n = len(x) // SHIFT
-    quiet = (x[:n * SHIFT].reshape(n, SHIFT) ** 2).mean(axis=1) < (x[:n * SHIFT].reshape(n, SHIFT) ** 2).mean(
-        axis=1).max() * 1e-3
-    edges = np.flatnonzero(np.diff(np.concatenate([[0], quiet.astype(np.int8), [0]])))
-    pauses = [(a * SHIFT, b * SHIFT) for a, b in zip(edges[0::2], edges[1::2])
-              if b - a >= 5 and a * SHIFT > whole[0] and b * SHIFT < whole[1]]
+    pauses = pauses_in(x, *whole)
     low, high = min(joint, other) - RATE // 10, max(joint, other) + RATE // 10
     near = [p for p in pauses if p[1] >= low and p[0] <= high]
     if near:
@@ -532,12 +566,29 @@ GARBAGE = list(range(-1000, -2501, -150))
 # The phrase's entry score (the search's threshold): a lower one asks the whole phrase for
 # a wider margin over the garbage path, whatever its length. The strictest first.
 BASE = [-1280, -960, -640]
+# The longest pause (ms) the search lets a speaker make between the words of the phrase, 0
+# for none; where a phrase has several, chosen with the scores on the development voices,
+# the shortest first. English hello_genie once tried 0, 100, 200 and 300 ms: the fit kept
+# chose 100 in each recipe, no fit hit more with none, and the longer ones added reports
+# at the same scores, while each pause tried costs passes over the development hour (a
+# quarter of CI's training time), so it keeps 100 alone. The
+# pause of "hello, genie" is the pause unit in the training's targets (PAUSE_LABELLED); cut
+# by time, it lay inside units 4-5, and in babble that stretch is other talkers, which the
+# network calls the pause or "none", never the unit, so the phrase fell below the garbage
+# path there (each babble miss of a voice heard clean, in two draws of the noise). A
+# pause allowed between every two units also stands in for the closure of a stop in other
+# speech (three to five times the development hour's false alarms at the same loose
+# scores), so it is allowed only before the units where the words meet (PAUSE_BEFORE: the
+# training voices' pause of "hello, genie" lies between 3.0 and 5.3 eighths of the phrase).
+# Other phrases keep the search they were tuned with.
+PAUSES = {("english", "hello_genie"): [100]}
+PAUSE_BEFORE = {("english", "hello_genie"): (4, 5, 6)}
 # Word lists Debian ships, the development hour's other speech is drawn from.
 WORD_LISTS = {"english": "/usr/share/dict/american-english", "spanish": "/usr/share/hunspell/es_ES.dic"}
 OWN_SENTENCES = {"korean": "korean_sentences.txt", "spanish": "spanish_sentences.txt"}
 
 
-def write_spec(path, phrase, w1, w2, durations, garbage, base):
+def write_spec(path, phrase, w1, w2, durations, garbage, base, pause=0, pause_before=()):
     d = np.array(durations)
     # A unit shorter than this is not the phrase said fast but a brief sound that fits:
     # four fifths of the shortest training phrase's unit (its tempo 1.2 copy).
@@ -550,7 +601,13 @@ def write_spec(path, phrase, w1, w2, durations, garbage, base):
         f.write("hidden %d\n" % w1.shape[0])
         f.write("w1 " + " ".join("%.8g" % v for v in w1.ravel()) + "\n")
         f.write("w2 " + " ".join("%.8g" % v for v in w2.ravel()) + "\n")
-        f.write("pronunciation %d %s\n" % (UNITS, " ".join("%s,%d,%d" % (u, unit_min, unit_max) for u in units[1:])))
+        items = ["%s,%d,%d" % (u, unit_min, unit_max) for u in units[1:]]
+        if pause:
+            # An optional pause unit ("[...]") of 10 ms (a frame) up to `pause` before each
+            # unit of `pause_before` (counted from 1).
+            items = [x for k, item in enumerate(items, 1)
+                     for x in (["[pau,10,%d]" % pause] if k in pause_before else []) + [item]]
+        f.write("pronunciation %d %s\n" % (len(items), " ".join(items)))
         f.write("garbage %d\nbase %d\nprior -320\n" % (garbage, base))
 
 
@@ -581,8 +638,9 @@ def main():
     random.seed(SEED)
     spec = os.path.join(args.work, "spec.txt")
 
-    def write_pair(net, setting, stem):
-        write_spec(spec, args.phrase, *net, durations, *setting)
+    def write_pair(net, setting, stem, spec=spec):
+        write_spec(spec, args.phrase, *net, durations, *setting,
+                   pause_before=PAUSE_BEFORE.get((args.language, args.phrase), ()))
         subprocess.run([os.path.join(args.tools, "spotmodel"), spec, stem + "_net.raw", stem + "_search.raw"],
                        check=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
 
@@ -602,8 +660,15 @@ def main():
         if dev is None:
             dev = development_set(args, rng, babble_of(col.babble))
     # Another draw of the same recipe can move the noisy rows by a third: the fit that
-    # hits most development phrases is kept (the first of equals).
-    tuned = [tune(args, lambda setting, stem: write_pair(net, setting, stem), dev) for net in nets]
+    # hits most development phrases is kept (the first of equals). The fits are tuned side
+    # by side, each with files of its own: by then this is the build's last job.
+    def tune_fit(k):
+        return tune(args, lambda setting, stem: write_pair(nets[k], setting, stem, "%s.%d" % (spec, k)), dev,
+                    "candidate%d" % k)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(nets)) as pool:
+        tuned = list(pool.map(tune_fit, range(len(nets))))
+    for k in range(len(nets)):
+        os.remove("%s.%d" % (spec, k))
     best = max(range(len(nets)), key=lambda k: (tuned[k][1], -k))
     if len(nets) > 1:
         print("train_spotter: development hits of the fits %s; fit %d kept" %
@@ -710,25 +775,29 @@ def development_set(args, rng, babble):
     return files_p, files_n, sum(len(x) for x in other) / RATE
 
 
-def tune(args, write_pair, dev):
-    """The garbage score and entry score that hit most of the development phrases with no
-    more reports in the development hour of other speech than one an hour (none in less
-    than an hour); ties go to the stricter entry, then
-    the stricter garbage score, and the garbage score chosen is one step stricter than
-    that, as the development hour is far from the hours a user speaks.
+def tune(args, write_pair, dev, name="candidate"):
+    """The garbage score, entry score and longest pause between units (PAUSES) that hit
+    most of the development phrases with no more reports in the development hour of other
+    speech than one an hour (none in less than an hour). For each pause, ties go to the
+    stricter entry, then the stricter garbage score, and the garbage score chosen is one
+    step stricter than that (two with a pause), as the development hour is far from the
+    hours a user speaks; of the pauses, the one whose choice hits most (the shorter of
+    equals).
 
-    Either score made looser only adds reports, so the other speech runs whole under the
+    Any of them made looser only adds reports, so the other speech runs whole under the
     loosest pair alone: the other pairs run only the recordings that one reported in, and
     the pair chosen runs the whole hour again to make sure (a recording it reports in
-    joins the few, and the choice is made again). `dev` is the development set; the
-    scores chosen come back with their hits."""
+    joins the few, and the choice is made again). `dev` is the development set and `name`
+    the stem of the pairs tried in it; the scores chosen come back with their hits."""
     files_p, files_n, seconds = dev
     dev = os.path.dirname(files_p[0])
-    stem = os.path.join(dev, "candidate")
-    grid = [(b, i) for b in range(len(BASE)) for i in range(len(GARBAGE))]  # strictest first
+    stem = os.path.join(dev, name)
+    pauses = PAUSES.get((args.language, args.phrase), [0])
+    # Strictest first.
+    grid = [(p, b, i) for p in range(len(pauses)) for b in range(len(BASE)) for i in range(len(GARBAGE))]
 
     def counts(cell, files):
-        write_pair((GARBAGE[cell[1]], BASE[cell[0]]), stem)
+        write_pair((GARBAGE[cell[2]], BASE[cell[1]], pauses[cell[0]]), stem)
         return spot_counts(args.spot, stem, files, SYNTHESIS_THREADS)[0] if files else {}
 
     loosest = counts(grid[-1], files_n)
@@ -744,8 +813,14 @@ def tune(args, write_pair, dev):
         if not clear:
             chosen = grid[0]
             break
-        best = max(clear, key=lambda cell: (hits[cell], -cell[0], -cell[1]))
-        chosen = (best[0], max(0, best[1] - 1))
+        # Each pause's choice, then the one of them that hits most. With a pause allowed,
+        # reports grow faster as the garbage score loosens (in one development hour, at
+        # entry -960, 16 against 8 at -2200 and 51 against 21 at -2350): two steps stricter.
+        options = []
+        for p in sorted(set(cell[0] for cell in clear)):
+            best = max((cell for cell in clear if cell[0] == p), key=lambda cell: (hits[cell], -cell[1], -cell[2]))
+            options.append((p, best[1], max(0, best[2] - (2 if pauses[p] else 1))))
+        chosen = max(options, key=lambda cell: (hits[cell], -cell[0]))
         c = counts(chosen, files_n)
         late = [f for f in files_n if c[f] > 0 and f not in few]
         if not late:
@@ -753,17 +828,19 @@ def tune(args, write_pair, dev):
         few += late
         for cell in clear:
             fa[cell] += sum(counts(cell, late).values())
-    print("train_spotter: development hits %d/%d, at most %d false alarms in %.1f minutes of other speech; %d"
-          " recordings reported in under the loosest scores" % (hits[chosen], len(files_p), allowed, seconds / 60,
-                                                                len(few)), file=sys.stderr)
-    for b in range(len(BASE)):
-        print("train_spotter: entry %d: hits (false alarms) by garbage score %s" %
-              (BASE[b], " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(b, i)], fa[(b, i)]) for i in range(len(GARBAGE)))),
-              file=sys.stderr)
+    # One write, as the fits are tuned side by side.
+    lines = ["train_spotter: development hits %d/%d, at most %d false alarms in %.1f minutes of other speech; %d"
+             " recordings reported in under the loosest scores" % (hits[chosen], len(files_p), allowed, seconds / 60,
+                                                                   len(few))]
+    for p, b in [(p, b) for p in range(len(pauses)) for b in range(len(BASE))]:
+        lines.append("train_spotter: %sentry %d: hits (false alarms) by garbage score %s" %
+                     ("pauses to %d ms, " % pauses[p] if pauses[p] else "", BASE[b],
+                      " ".join("%d:%d(%d)" % (GARBAGE[i], hits[(p, b, i)], fa[(p, b, i)]) for i in range(len(GARBAGE)))))
+    sys.stderr.write("\n".join(lines) + "\n")
     for f in (stem + "_net.raw", stem + "_search.raw"):
         if os.path.exists(f):
             os.remove(f)
-    return (GARBAGE[chosen[1]], BASE[chosen[0]]), hits[chosen]
+    return (GARBAGE[chosen[2]], BASE[chosen[1]], pauses[chosen[0]]), hits[chosen]
 
 
 def input_hash(args):

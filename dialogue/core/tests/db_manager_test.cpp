@@ -217,6 +217,38 @@ TEST_F(ResourceDbTest, AnOpenStreamKeepsTheDatabaseBusy) {
     db_ = nullptr;
 }
 
+TEST_F(ResourceDbTest, KeptStatementsAreLentOnceAtATimeAndCloseWithTheConnection) {
+    const char* sql = "SELECT count(*) FROM LIST WHERE name <> ?1";
+    sqlite3_stmt* first = DB_Lease_Statement(db_, sql);
+    ASSERT_NE(first, nullptr);
+    sqlite3_bind_text(first, 1, "none", -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(first), SQLITE_ROW);
+    const int rows = sqlite3_column_int(first, 0);
+    // While the kept statement is inside a step, a second caller gets its own copy.
+    sqlite3_stmt* second = DB_Lease_Statement(db_, sql);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    sqlite3_bind_text(second, 1, "none", -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(second), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(second, 0), rows);
+    DB_Return_Statement(second);
+    DB_Return_Statement(first);
+    // Given back, the kept one is lent again, reset and without its old binding.
+    sqlite3_stmt* again = DB_Lease_Statement(db_, sql);
+    EXPECT_EQ(again, first);
+    ASSERT_EQ(sqlite3_step(again), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(again, 0), 0) << "a NULL name matches no row";
+    DB_Return_Statement(again);
+    EXPECT_EQ(DB_Lease_Statement(db_, "SELECT nothing FROM nowhere"), nullptr);
+    // The connection closes with statements kept on it, and a new connection prepares its own.
+    EXPECT_EQ(unload_db(db_), 0);
+    ASSERT_EQ(open_db(&db_, db_path_.c_str()), 0);
+    sqlite3_stmt* fresh = DB_Lease_Statement(db_, sql);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(sqlite3_db_handle(fresh), db_);
+    DB_Return_Statement(fresh);
+}
+
 TEST_F(ResourceDbTest, OpenRefusesMissingFilesAndKeepsAttachedResultsWritable) {
     sqlite3* db = reinterpret_cast<sqlite3*>(this);
     const std::string missing = dir_.File("QZD.db");

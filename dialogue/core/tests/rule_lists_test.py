@@ -4,6 +4,7 @@ wording confirm nothing, an action takes its group's words, held-out templates a
 read, an action without a template takes its siblings' words; and the pattern-flag
 expressions of phrasings match what the phrasings say, spaces dropped for Korean. Each
 action of two or more templates holds one out by a mark, so the split is the sample's own."""
+import contextlib
 import os
 import re
 import sys
@@ -12,6 +13,15 @@ import tempfile
 sys.path.insert(0, sys.argv[1])
 import corpus  # noqa: E402
 import rule_lists  # noqa: E402
+
+@contextlib.contextmanager
+def corpus_folder(text):
+    """A corpus folder holding the text as its one file, and its training rows."""
+    with tempfile.TemporaryDirectory() as folder:
+        with open(os.path.join(folder, "sample.txt"), "w", encoding="utf-8") as f:
+            f.write(text)
+        yield folder, list(corpus.expand(folder, "train", 20))
+
 
 SAMPLE = """
 = pre
@@ -58,10 +68,7 @@ david lee
 ({pre:-} |)tell me a joke
 """
 
-with tempfile.TemporaryDirectory() as folder:
-    with open(os.path.join(folder, "sample.txt"), "w", encoding="utf-8") as f:
-        f.write(SAMPLE)
-    rows = list(corpus.expand(folder, "train", 20))
+with corpus_folder(SAMPLE) as (folder, rows):
     common = rule_lists.common_words(folder, "en")
     lists = rule_lists.learn(rows, "en", common=common)
     fillers, _ = corpus.parse(folder)
@@ -128,10 +135,7 @@ KOREAN = """
 > alarm.one mobile vc_alarm_add
 알람 (맞춰줘|맞춰 주세요|해줘)
 """
-with tempfile.TemporaryDirectory() as folder:
-    with open(os.path.join(folder, "sample.txt"), "w", encoding="utf-8") as f:
-        f.write(KOREAN)
-    rows = list(corpus.expand(folder, "train", 20))
+with corpus_folder(KOREAN) as (folder, rows):
     lists = rule_lists.learn(rows, "ko", common=rule_lists.common_words(folder, "ko"))
     ids = {"vc_sms_write": 1083, "vc_call_dial": 1011, "vc_apps_run": 1501, "vc_alarm_add": 1001}
     path = os.path.join(folder, "rules.inc")
@@ -149,4 +153,51 @@ assert not any(a != b and a in b for a in accept["vc_sms_write"] for b in accept
     accept["vc_sms_write"]                                      # a piece holding a listed one adds nothing
 assert len(rule_lists.SLOTS["ko"]) == 66 and 25009 in rule_lists.SLOTS["ko"]
 assert '"\\271\\256\\300\\332"' in written, written          # 문자 as its CP949 bytes
+
+# A remote's records: the verbs every request says confirm nothing alone ("apaga todo" is
+# not the television's); the device's names and a word that only the remote's turns say do.
+REMOTE = """
+= tv
+la tele
+el televisor
+
+> tvoff.one pelkortv pelkortv_power_off
+apaga {tv:-}( ya|)
+> tvoff.two pelkortv pelkortv_power_off
+(oye|bueno) apaga {tv:-}
+> tvoff.held pelkortv pelkortv_power_off held
+zap {tv:-}
+> tvvol.one pelkortv pelkortv_volume_down
+baja el volumen de {tv:-}
+> tvvol.two pelkortv pelkortv_volume_down
+(bájale|baja) el volumen a {tv:-}
+> tvvol.held pelkortv pelkortv_volume_down held
+zap el volumen
+> lights.one mobile vc_setting_off
+apaga (el wifi|la linterna)( ya|)
+> lights.two mobile vc_setting_off
+(puedes|podrías) apagar (el bluetooth|la radio)
+> lights.held mobile vc_setting_off held
+zap el wifi
+> lightson.one mobile vc_setting_on
+(prende|enciende) (el wifi|la linterna|el bluetooth|la radio)( ya|)
+> lightson.two mobile vc_setting_on
+(activa|pon) (el wifi|la linterna|el bluetooth|la radio)
+> lightson.three mobile vc_setting_on
+(quiero|necesito) (el wifi|la linterna|el bluetooth|la radio)
+"""
+with corpus_folder(REMOTE) as (folder, rows):
+    devices = rule_lists.device_names(folder, "es")
+    lists = rule_lists.learn(rows, "es", devices=devices)
+assert set(devices) == {"pelkortv"}, devices
+include, pattern, accept, _ = lists["pelkortv_power_off"]
+assert accept[:2] == ["tele", "televisor"], accept              # not the articles
+assert "apaga" not in accept and not include + pattern, lists["pelkortv_power_off"]
+assert "volumen" in accept, accept
+assert "zap" not in accept
+assert "wifi" in lists["vc_setting_off"][2], lists["vc_setting_off"]   # the other groups keep theirs
+# A given pattern word is looked for in the text as it is, accents and all.
+lists["music_pause"] = ([], [], ["musica"], [])
+records = {r[0]: r[1:] for r in rule_lists.table("es", lists, {"music_pause": 13004})}
+assert records[13004][1] == ["canción", "música", "pista"] and records[13004][0] == ["pausar"], records[13004]
 print("rule lists: ok")

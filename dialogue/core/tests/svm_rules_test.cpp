@@ -68,12 +68,15 @@ TEST_F(Rules, SpanishRecordsRejectKeepOrChange) {
         {"búscame vuelos a lima", 12001, 0.9f, 0, 4, 12001, 2},
         {"qué pasa en el mundo", 12001, 0.9f, 0, 4, 12001, 2},
         {"pon una alarma", 12001, 0.9f, 0, 1, 12001, 0},
-        // a record with four empty lists: the domain score decides, exactly 0.6 rejects
-        {"algo", 24005, 0.6f, 0, 1, 24005, 0},
-        {"algo", 24005, 0.61f, 0, 4, 24005, 2},
-        // id 0 finds the first unused record
+        // id 0 finds the first unused record, whose four lists are empty: the domain score
+        // decides, exactly 0.6 rejects
+        {"algo", 0, 0.6f, 0, 1, 0, 0},
+        {"algo", 0, 0.61f, 0, 4, 0, 2},
         {"algo", 0, 0.7f, 0, 4, 0, 2},
-        {"mira la foto", 24005, 0.5f, 1, 21, 19002, 3},
+        // the remote's verbs alone do not keep its action; a change rule may take the turn
+        {"mira la foto", 24005, 0.9f, 1, 21, 19002, 3},
+        {"sube todo", 24005, 0.9f, 0, 1, 24005, 0},
+        {"sube el volumen de la tele", 24005, 0.9f, 0, 4, 24005, 2},
     };
     for (const Case& c : cases) {
         NluSentence& s = Sentence(c.text);

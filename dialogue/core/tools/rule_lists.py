@@ -19,6 +19,14 @@ phrasing a user may choose:
 Exception words are not learnt: a word that only another group's training turns say is
 still said by requests of this one ("comparte un mensaje en facebook"), and measured over
 folds of the training templates every such list lost turns.
+A remote's actions (the television's, the air conditioner's) act on a device their
+templates name from a list of its names that no other group draws ("la tele", "el aire").
+Their verbs are every request's verbs ("apaga", "sube", "quita"), so their accept words are
+only the device's names and the words that three in four turns saying them are the
+group's (DISTINCT: "canal", "turbo"): a verb without the device ("oye apaga todo") does not
+keep the remote's action. The design's include-and-pattern form (a name and an action word
+together) was measured and not taken: a verb's form no training turn says ("que enciendas
+la tv") then dropped a request that names the device.
 Only the training split (corpus.py; held-out templates never reach it) is read. Actions
 without a template, and the records the layer's design gives in full, keep their given lists.
 
@@ -92,6 +100,11 @@ COMMON_SHARE = 4               # a filler list used by more than a quarter of th
 # many wrong ones as two.
 MIN_TEMPLATES = {"es": 2, "en": 2, "ko": 1}
 MIN_LENGTH = 3                 # shorter words are inside too many others without spaces
+# The remote's domains, whose verbs alone do not confirm their actions.
+REMOTES = {"es": ("pelkortv", "pelkorac")}
+# The share of the training turns holding a remote's word that must be its group's for the
+# word to confirm alone.
+DISTINCT = 0.75
 # Korean words carry their particles and endings ("문자를", "보내줘", "보내 주세요"), so the
 # candidates are the pieces of two to four syllables of what a turn says outside its
 # entities: a stem confirms every ending and spacing.
@@ -167,8 +180,43 @@ def group_of(domain, action):
     return action.rsplit("_", 1)[0] if domain == "mobile" and action.count("_") > 1 else domain
 
 
-def learn(rows, lang, common=frozenset(), lift=LIFT):
-    """action name -> (include, pattern, accept, exception) lists learnt from the rows."""
+def device_names(folder, lang):
+    """remote's group -> the words that may name the device its actions drive: those of an
+    unmarked filler list that no other group's templates draw and half of the group's
+    training templates do ("la tele", "el aire acondicionado"). learn() keeps those that
+    most turns saying them are the group's (not "la", "el")."""
+    fillers, templates = corpus.parse(folder)
+    held = corpus.held_out(templates)
+    drawn = collections.defaultdict(lambda: collections.defaultdict(set))
+    size = collections.Counter()
+    for t in templates:
+        if t["id"] in held:
+            continue
+        g = group_of(t["domain"], t["action"])
+        size[g] += 1
+        for phrasing, _ in t["phrasings"]:
+            for match in corpus.SLOT.finditer(phrasing):
+                name, _, kind = match.group(1).partition(":")
+                if kind == "-":
+                    drawn[name][g].add(t["id"])
+    names = collections.defaultdict(list)
+    for name, groups in sorted(drawn.items()):
+        if len(groups) != 1:
+            continue
+        (g, ids), = groups.items()
+        if g not in REMOTES.get(lang, ()) or 2 * len(ids) < size[g]:
+            continue
+        for text, _ in fillers[name]:
+            for w in text.split():
+                w = fold(w, lang)
+                if len(w) > 1 and w not in names[g]:
+                    names[g].append(w)
+    return dict(names)
+
+
+def learn(rows, lang, common=frozenset(), lift=LIFT, devices=None):
+    """action name -> (include, pattern, accept, exception) lists learnt from the rows;
+    devices (device_names) gives a remote's groups the names that confirm its actions."""
     turns = [Turn(r, lang) for r in rows]
     group = {r["action"]: group_of(r["domain"], r["action"]) for r in rows}
     by_action, by_group = collections.defaultdict(list), collections.defaultdict(list)
@@ -222,7 +270,16 @@ def learn(rows, lang, common=frozenset(), lift=LIFT):
             # A Korean piece that holds a listed one confirms nothing more.
             if lang != "ko" or not any(a in w for a in accept):
                 accept.append(w)
-        lists[action] = ([], [], accept, [])
+        names = [w for w in (devices or {}).get(mine, ())
+                 if 2 * sum(1 for t in kin if w in t.words) > sum(1 for t in turns if w in t.words)]
+        if names:
+            def distinct(w):
+                held = holders.get(w) or [t for t in turns if t.holds(w)]
+                return bool(held) and sum(1 for t in held if group[t.action] == mine) / len(held) >= DISTINCT
+            alone = [w for w in accept if w not in names and distinct(w)]
+            lists[action] = ([], [], (names + alone)[:WORDS[lang]], [])
+        else:
+            lists[action] = ([], [], accept, [])
     return lists
 
 
@@ -237,8 +294,9 @@ def table(lang, lists, action_ids):
             records.append((action,) + tuple(list(g) for g in given))
             continue
         merged = []
-        for g, l in zip(given, learnt):
-            words = [fold(w, lang) for w in g]
+        for k, (g, l) in enumerate(zip(given, learnt)):
+            # Pattern words are found in the text as it is ("canción"), the others folded.
+            words = list(g) if k == 1 else [fold(w, lang) for w in g]
             words += [w for w in l if w not in words]
             merged.append(words[:WORDS[lang]])
         records.append((action,) + tuple(merged))
@@ -430,7 +488,8 @@ def main():
                                ("vopal_pattern_table", "ko", flag_rows(args.ko_corpus, "ko", ids))])
         return
     rows = list(corpus.expand(args.corpus, "train", args.per_template))
-    lists = learn(rows, args.lang, common=common_words(args.corpus, args.lang))
+    lists = learn(rows, args.lang, common=common_words(args.corpus, args.lang),
+                  devices=device_names(args.corpus, args.lang))
     write(args.out, args.lang, table(args.lang, lists, ids), os.path.basename(os.path.normpath(args.corpus)))
 
 

@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,12 @@ const char* const kDayTimes[] = {"아침", "점심", "저녁", "새벽"};
 const char* const kDayTimeEvents[] = {"식사", "약속", "기도", " 식사", " 약속", " 기도"};
 const char* const kWorship[] = {"예배", " 예배"};
 const char kHalfHour[] = "반";
+
+// The Sino-Korean number syllables, which a number read aloud is written in.
+const char* const kNumberSyllables[] = {"일", "이", "삼", "사", "오", "육", "칠", "팔", "구", "십", "백", "천", "만"};
+// Of them, these also end other words (내일, 알람이): there they begin a number only at the
+// start of a word or after another number syllable.
+const char* const kAmbiguousNumberSyllables[] = {"일", "이"};
 
 constexpr int kPlaceReach = 25;     // a place found further in is not the request's
 constexpr int kDirectKeyShort = 4;  // a key this short must not be formed across a space
@@ -127,6 +134,57 @@ bool EndsInsideToken(const NluSentence* s, const ENTITY_CAND& c) {
 bool StartsOnEnding(const NluSentence* s, const ENTITY_CAND& c) {
     const int token = TokenAt(s, c.start);
     return token >= 0 && token < Count(s->pos_word_count, NLU_WORDS_MAX) && strcmp(s->pos_words[token].tag, "EF") == 0;
+}
+
+// The characters of the word of `text` (with spaces) before byte `end`, as their start
+// offsets: CP949 is read from the front, since a trail byte can look like a lead byte.
+std::vector<int> WordCharsBefore(const char* text, int end) {
+    std::vector<int> starts;
+    for (int i = 0; i < end && text[i];) {
+        if (text[i] == ' ') {
+            starts.clear();
+            ++i;
+            continue;
+        }
+        starts.push_back(i);
+        i += static_cast<unsigned char>(text[i]) > 0x80 && text[i + 1] ? 2 : 1;
+    }
+    return starts;
+}
+
+template <size_t N>
+bool CharIsOneOf(const char* at, const char* const (&words)[N]) {
+    for (const char* w : words) {
+        if (strlen(w) == 2 && at[0] == w[0] && at[1] == w[1]) return true;
+    }
+    return false;
+}
+
+// Whether a number found at `start` of the text (with spaces) is only the end of a longer
+// number written before it in the same word: "십오분" inside "사십오분", "5분" inside
+// "45분". Such a match would give a shorter number than the one said.
+bool ContinuesNumber(const char* text, int start, bool digits) {
+    const std::vector<int> chars = WordCharsBefore(text, start);
+    if (chars.empty()) return false;
+    const char* last = text + chars.back();
+    if (digits) return last[0] >= '0' && last[0] <= '9';
+    if (!CharIsOneOf(last, kNumberSyllables)) return false;
+    if (!CharIsOneOf(last, kAmbiguousNumberSyllables) || chars.size() == 1) return true;
+    return CharIsOneOf(text + chars[chars.size() - 2], kNumberSyllables);
+}
+
+// A key written as a Sino-Korean number, with at most a unit after it (십오분, 이십분, 십이월),
+// but not a word that only begins with a number syllable (오후, 일정, 사진).
+bool NumberWord(const char* key) {
+    const std::string word = WithoutSpaces(key);
+    size_t at = 0;
+    while (at + 1 < word.size() && CharIsOneOf(word.c_str() + at, kNumberSyllables)) at += 2;
+    if (at == 0) return false;
+    const std::string rest = word.substr(at);
+    for (const char* unit : {"", "분", "초", "시", "시간", "일", "월", "년"}) {
+        if (rest == unit) return true;
+    }
+    return false;
 }
 
 // Visits every entry of a class through its index row.
@@ -266,6 +324,11 @@ int Find_DictCand(NluSentence* s, int index, const unsigned char* trail) {
         ENTITY_CAND& c = list.cand[list.count];
         Set_ENTITY_CAND(&c, e.key, e.key, e.text, e.cls, start, position, e.value, 0, 0, c.attr);
         Adjust_Position(s, &c);
+        // A number, in digits or in words, must not be found inside a longer number.
+        const bool digits = !reading && e.key[0] >= '0' && e.key[0] <= '9';
+        if ((digits || (reading && HasDigit(e.key)) || (!reading && NumberWord(e.key))) &&
+            ContinuesNumber(s->norm_text, c.start, digits))
+            continue;
         if (boundary && (StartsInsideToken(s, c) || EndsInsideToken(s, c) || StartsOnEnding(s, c))) continue;
         if (contact && StartsInsideToken(s, c)) continue;
         if (contact && key_length <= 2 && c.start != 0) return 0;

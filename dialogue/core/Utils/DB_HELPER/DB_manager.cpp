@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,14 +101,11 @@ bool IsPlainIdentifier(const char* name) {
 // names a table of the database, so it can never change what the query does.
 bool IsKnownTable(sqlite3* db, const char* name) {
     if (!IsPlainIdentifier(name)) return false;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1",
-                           -1, &statement, nullptr) != SQLITE_OK) {
-        return false;
-    }
+    sqlite3_stmt* statement = DB_Lease_Statement(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    if (statement == nullptr) return false;
     sqlite3_bind_text(statement, 1, name, -1, SQLITE_TRANSIENT);
     const bool known = sqlite3_step(statement) == SQLITE_ROW;
-    sqlite3_finalize(statement);
+    DB_Return_Statement(statement);
     return known;
 }
 
@@ -188,7 +187,82 @@ int RefuseTable() {
 
 std::string Quoted(const char* identifier) { return std::string("\"") + identifier + "\""; }
 
+// Statements kept per connection and SQL text. Preparing a statement parses its text and
+// resolves its tables every time, which for the pattern search's few statements was a
+// fifth of a turn.
+struct KeptStatement {
+    sqlite3* db;
+    std::string sql;
+    sqlite3_stmt* statement;
+    bool leased;
+};
+
+struct KeptStatements {
+    std::mutex mutex;
+    std::vector<KeptStatement> kept;
+};
+
+KeptStatements& Kept() {
+    static KeptStatements* kept = new KeptStatements;  // outlives every connection's close
+    return *kept;
+}
+
+void FinalizeKept(sqlite3* db) {
+    KeptStatements& k = Kept();
+    std::lock_guard<std::mutex> guard(k.mutex);
+    for (auto it = k.kept.begin(); it != k.kept.end();) {
+        if (it->db != db) {
+            ++it;
+            continue;
+        }
+        sqlite3_finalize(it->statement);
+        it = k.kept.erase(it);
+    }
+}
+
 }  // namespace
+
+sqlite3_stmt* DB_Lease_Statement(sqlite3* handle, const char* sql) {
+    if (handle == nullptr || sql == nullptr) return nullptr;
+    KeptStatements& k = Kept();
+    {
+        std::lock_guard<std::mutex> guard(k.mutex);
+        for (KeptStatement& s : k.kept) {
+            if (s.db == handle && !s.leased && s.sql == sql) {
+                s.leased = true;
+                return s.statement;
+            }
+        }
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(k.mutex);
+    bool held = false;
+    for (const KeptStatement& s : k.kept) held = held || (s.db == handle && s.sql == sql);
+    // A second copy is only lent while the kept one is busy, and finalised on return.
+    if (!held) k.kept.push_back(KeptStatement{handle, sql, statement, true});
+    return statement;
+}
+
+void DB_Return_Statement(sqlite3_stmt* statement) {
+    if (statement == nullptr) return;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    KeptStatements& k = Kept();
+    {
+        std::lock_guard<std::mutex> guard(k.mutex);
+        for (KeptStatement& s : k.kept) {
+            if (s.statement == statement) {
+                s.leased = false;
+                return;
+            }
+        }
+    }
+    sqlite3_finalize(statement);
+}
 
 int DB_Is_Known_Table(sqlite3* handle, const char* name) {
     return handle != nullptr && name != nullptr && IsKnownTable(handle, name) ? 1 : 0;
@@ -215,6 +289,7 @@ int open_db(sqlite3** handle, const char* path) {
 }
 
 int unload_db(sqlite3* handle) {
+    FinalizeKept(handle);
     return sqlite3_close(handle) == SQLITE_OK ? DB_OK : DB_ERR_SQL;
 }
 

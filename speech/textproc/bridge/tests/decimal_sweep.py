@@ -31,7 +31,7 @@ def expected(lang, integer, fraction):
         said = num2words(Decimal('%s.%s' % (integer, fraction)), lang=n2w).lower()
         theirs = {'es': 'punto'}.get(n2w)
         return said.replace(' %s ' % theirs, ' %s ' % word) if theirs else said
-    return ' '.join([num2words(int(integer), lang=n2w)] + ([word] + [num2words(int(c), lang=n2w) for c in digits]
+    return ' '.join([eu.say(int(integer), n2w)] + ([word] + [num2words(int(c), lang=n2w) for c in digits]
                                                            if digits else []))
 
 
@@ -40,7 +40,7 @@ def main():
     rng = random.Random(109)
     bad = total = 0
     for lang, code in CODES.items():
-        mark, _, percent, _ = eu.DECIMALS[lang]
+        mark, _, percent = eu.DECIMALS[lang]
         cases = []
         for k in range(24):
             integer = str(rng.choice((rng.randrange(10), rng.randrange(100), rng.randrange(1000))))

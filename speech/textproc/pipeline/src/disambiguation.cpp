@@ -72,6 +72,118 @@ constexpr const char *kClassExpressions[] = {
     "mvtp_disambiguation_greek",
 };
 
+// The class expressions as the Japanese rule set writes them. Each is one character class
+// repeated to the word's end, so a word is of the class exactly when each of its characters
+// is. A rule set's expression that compiles to the very bytes of its one here is answered
+// character by character, from what this expression said of each character the first time
+// it met it; an expression written any other way is run over the whole word.
+constexpr const char *kOneClassExpressions[] = {
+    "^\\s+$",           "^[A-Za-zＡ-Ｚａ-ｚ]+$",         "^\\p{Han}+$",
+    "^[^\\p{L}\\p{N}\\s]+$", "^[0-9０-９]+$",              "^\\p{Hiragana}+$",
+    "^[\\p{Katakana}ー]+$", "^[一二三四五六七八九十百千万]+$", "^\\p{Cyrillic}+$",
+    "^\\p{Greek}+$",
+};
+constexpr int kClasses = static_cast<int>(std::size(kClassExpressions));
+static_assert(std::size(kOneClassExpressions) == std::size(kClassExpressions));
+
+// Characters remembered; a sentence meets far fewer. When three quarters are taken the
+// memory starts afresh.
+constexpr int kKnownSlots = 1024;
+
+}  // namespace
+
+struct MVTP_disamclasses {
+    bool compiled;
+    pcre *own[kClasses];        // kOneClassExpressions, compiled as a rule set compiles its own
+    size_t own_size[kClasses];
+    struct Known {
+        uint32_t key;           // the character's bytes
+        uint16_t member;        // bit k: of own[k]'s class
+        bool used;
+    } known[kKnownSlots];
+    int nknown;
+};
+
+namespace {
+
+// The rule set's class expressions, found by name, and which of them are ours (bit k).
+struct ClassSet {
+    pcre *re[kClasses] = {};
+    unsigned ours = 0;
+};
+
+ClassSet FindClasses(MVTP_disambiguation *d) {
+    ClassSet set;
+    MVTP_disamclasses *c = d->classes;
+    if (c && !c->compiled) {
+        c->compiled = true;
+        for (int k = 0; k < kClasses; ++k) {
+            const char *err = nullptr;
+            int at = 0;
+            c->own[k] = pcre_compile(kOneClassExpressions[k], PCRE_UTF8, &err, &at, nullptr);
+            if (c->own[k] && pcre_fullinfo(c->own[k], nullptr, PCRE_INFO_SIZE, &c->own_size[k]) != 0) c->own_size[k] = 0;
+        }
+    }
+    for (int k = 0; k < kClasses; ++k) {
+        set.re[k] = MVTP_nrules_getrgx(d->rules, kClassExpressions[k], -1);
+        size_t n = 0;
+        if (c && c->own[k] && set.re[k] && pcre_fullinfo(set.re[k], nullptr, PCRE_INFO_SIZE, &n) == 0 &&
+            n == c->own_size[k] && std::memcmp(set.re[k], c->own[k], n) == 0)
+            set.ours |= 1u << k;
+    }
+    return set;
+}
+
+// Bit k set when the character of n bytes at s is of our expression k's class.
+unsigned Members(MVTP_disamclasses *c, const char *s, int n) {
+    uint32_t key = 0;
+    std::memcpy(&key, s, static_cast<size_t>(n));
+    auto slot = [&]() {
+        uint32_t h = (key * 2654435761u) >> 22;
+        while (c->known[h].used && c->known[h].key != key) h = (h + 1) % kKnownSlots;
+        return h;
+    };
+    uint32_t h = slot();
+    if (c->known[h].used) return c->known[h].member;
+    if (c->nknown >= kKnownSlots * 3 / 4) {
+        for (MVTP_disamclasses::Known &k : c->known) k.used = false;
+        c->nknown = 0;
+        h = slot();
+    }
+    unsigned member = 0;
+    int ov[30];
+    for (int k = 0; k < kClasses; ++k)
+        if (c->own[k] && pcre_exec(c->own[k], nullptr, s, n, 0, PCRE_NO_UTF8_CHECK, ov, 30) > 0 && ov[0] == 0 && ov[1] == n)
+            member |= 1u << k;
+    c->known[h] = {key, static_cast<uint16_t>(member), true};
+    ++c->nknown;
+    return member;
+}
+
+// The first class expression that matches the whole word, or -1.
+int ClassOf(MVTP_disambiguation *d, const ClassSet &set, const char *word, int len) {
+    // The expressions run without PCRE's own UTF-8 check: the word is checked once
+    // here, not again for each expression as the rule set's matcher would.
+    if (!d->rules || len < 0 || MVTP_check_utf8(word, len, nullptr) >= 0) return -1;
+    // The check leaves characters of one to four bytes, none of them NUL.
+    unsigned all = len > 0 ? set.ours : 0;
+    for (int at = 0; all && at < len;) {
+        int n = MVTP_u8_seqlen(word + at);
+        all &= Members(d->classes, word + at, n);
+        at += n;
+    }
+    int ov[30];
+    for (int k = 0; k < kClasses; ++k) {
+        if (!set.re[k]) continue;
+        if (set.ours >> k & 1) {
+            if (all >> k & 1) return k;
+        } else if (pcre_exec(set.re[k], nullptr, word, len, 0, PCRE_NO_UTF8_CHECK, ov, 30) > 0 && ov[0] == 0 && ov[1] == len) {
+            return k;
+        }
+    }
+    return -1;
+}
+
 // Costs are held in 16 bits; a cell the table lacks (100,000) must stay a penalty, so
 // values saturate instead of wrapping into a bonus.
 int16_t Short(long v) { return static_cast<int16_t>(std::clamp<long>(v, INT16_MIN, INT16_MAX)); }
@@ -121,7 +233,7 @@ struct Search {
     const char *text;
     int endclass;
     // The rule set's class expressions, found by name on the search's first unknown word.
-    pcre *classes[std::size(kClassExpressions)] = {};
+    ClassSet classes;
     bool found_classes = false;
 
     int Cell(int a, int b) const { return MVTP_disamctxt_lookup(d->ctxt, a, b); }
@@ -144,22 +256,13 @@ struct Search {
         return 1;
     }
 
-    // The first class expression that matches the whole word, or -1.
     int CharacterClass(const char *word, int len) {
-        // The expressions run without PCRE's own UTF-8 check: the word is checked once
-        // here, not again for each expression as the rule set's matcher would.
-        if (!d->rules || len < 0 || MVTP_check_utf8(word, len, nullptr) >= 0) return -1;
+        if (!d->rules) return -1;
         if (!found_classes) {
-            for (size_t k = 0; k < std::size(kClassExpressions); ++k)
-                classes[k] = MVTP_nrules_getrgx(d->rules, kClassExpressions[k], -1);
+            classes = FindClasses(d);
             found_classes = true;
         }
-        int ov[30];
-        for (int k = 0; k < static_cast<int>(std::size(kClassExpressions)); ++k)
-            if (classes[k] && pcre_exec(classes[k], nullptr, word, len, 0, PCRE_NO_UTF8_CHECK, ov, 30) > 0 && ov[0] == 0 &&
-                ov[1] == len)
-                return k;
-        return -1;
+        return ClassOf(d, classes, word, len);
     }
 
     // Candidate words starting at character start; 0 once the pool is full.
@@ -317,6 +420,7 @@ MVTP_disambiguation *MVTP_disambiguation_new(MVTP_tpc *c) {
     bool ok = d->nodes && d->positions;
     for (MVTP_dystr *&s : d->depth) ok &= (s = MVTP_dystr_new("", 0)) != nullptr;
     ok &= (d->scratch = MVTP_dystr_new("", 0)) != nullptr;
+    ok &= (d->classes = static_cast<MVTP_disamclasses *>(MVTP_calloc(1, sizeof(MVTP_disamclasses)))) != nullptr;
     if (!ok || !MVTP_disambiguation_reset_tpdb(d, c)) {
         MVTP_disambiguation_delete(d);
         return nullptr;
@@ -335,6 +439,9 @@ void MVTP_disambiguation_delete(MVTP_disambiguation *d) {
     MVTP_free(d->positions);
     for (MVTP_dystr *s : d->depth) MVTP_dystr_delete(s);
     MVTP_dystr_delete(d->scratch);
+    if (d->classes)
+        for (pcre *re : d->classes->own) pcre_free(re);
+    MVTP_free(d->classes);
     MVTP_free(d);
 }
 
@@ -371,6 +478,11 @@ int MVTP_disambiguation_override_rules(MVTP_disambiguation *d, MVTP_nrules *rule
     return 1;
 }
 
+int MVTP_disambiguation_character_class(MVTP_disambiguation *d, const char *word, int len) {
+    if (!d || !word || !d->rules) return -1;
+    return ClassOf(d, FindClasses(d), word, len);
+}
+
 int MVTP_disambiguation_word_disam_n(MVTP_disambiguation *d, const char *text, int *startclass, int endclass,
                                      int mode) {
     if (!d || !text || !d->lexmgr || !d->lkp) return 0;
@@ -393,7 +505,7 @@ int MVTP_disambiguation_word_disam_n(MVTP_disambiguation *d, const char *text, i
     for (MVTP_dystr *s : d->depth) MVTP_dystr_clear(s);
     std::memset(d->best, 0, sizeof d->best);
     int c = startclass ? *startclass : 0;
-    Search search{d, text, endclass};
+    Search search{d, text, endclass, ClassSet{}, false};
     int first = -1;
     search.Run(0, 0, c, &first);
     for (int i = first; i >= 0 && d->ncopied < MVTP_DISAM_PATH; i = d->nodes[i].next) d->best[d->ncopied++] = d->nodes[i];

@@ -7,9 +7,12 @@
 #include <mvtp/cbout.h>
 #include <mvtp/disambiguation.h>
 #include <mvtp/normalise.h>
+#include <mvtp/strutil.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -248,6 +251,104 @@ TEST_F(Disambiguation, RestoredRulesServeTheCharacterClasses) {
     std::vector<Word> w = Words("私はヌ");
     ASSERT_EQ(w.size(), 3u);
     EXPECT_EQ(w[2].pos, "ng");
+}
+
+// The first of the rule set's class expressions that PCRE finds to match the whole word.
+int ClassByPcre(const MVTP_nrules *rules, const std::string &word) {
+    static const char *const names[] = {
+        "mvtp_disambiguation_space",    "mvtp_disambiguation_alpha",    "mvtp_disambiguation_kanji",
+        "mvtp_disambiguation_symbol",   "mvtp_disambiguation_numeric",  "mvtp_disambiguation_hiragana",
+        "mvtp_disambiguation_katakana", "mvtp_disambiguation_kanjinumeric", "mvtp_disambiguation_cyrillic",
+        "mvtp_disambiguation_greek",
+    };
+    int ov[30];
+    const int len = static_cast<int>(word.size());
+    for (int k = 0; k < 10; ++k) {
+        pcre *re = MVTP_nrules_getrgx(rules, names[k], -1);
+        if (re && pcre_exec(re, nullptr, word.data(), len, 0, 0, ov, 30) > 0 && ov[0] == 0 && ov[1] == len) return k;
+    }
+    return -1;
+}
+
+std::string Utf8(uint32_t cp) {
+    char b[5] = {};
+    int n = MVTP_unicode2utf8(cp, b);
+    return std::string(b, static_cast<size_t>(std::max(n, 0)));
+}
+
+// Words of one to three characters over characters at the classes' edges, and longer ones
+// of them in a fixed pseudo-random order, some ending in a newline (which "$" lets a match
+// stop before).
+std::vector<std::string> EdgeWords() {
+    const char *chars[] = {"A", "Z", "a", "z", "@", "[", "Ａ", "ｚ", "0", "9", "０", "９", " ", "\t", "\n", "\v", "!",
+                           "。", "・", "ー", "一", "万", "億", "漢", "々", "〆", "ぁ", "ゖ", "ゝ", "ア", "ヺ", "ｱ",
+                           "ㇰ", "Ж", "ё", "α", "Ω", "é", "ǅ", "😀", "\xf0\xa0\x80\x80", "\xc2\xa0"};
+    std::vector<std::string> words;
+    for (const char *a : chars) {
+        words.push_back(a);
+        for (const char *b : chars) {
+            words.push_back(std::string(a) + b);
+            for (const char *c : {"A", "漢", "ア", "\n", "0"}) words.push_back(std::string(a) + b + c);
+        }
+    }
+    uint32_t seed = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        std::string w;
+        const int n = 4 + i % 17;
+        // Mostly characters of one class, so that long words match too.
+        const int base = static_cast<int>(seed >> 8) % 34;
+        for (int j = 0; j < n; ++j) {
+            seed = seed * 1103515245u + 12345u;
+            const int pick = (seed >> 16) % 8 == 0 ? static_cast<int>(seed >> 20) % 42 : base + static_cast<int>(seed >> 24) % 3;
+            w += chars[std::min(pick, 41)];
+        }
+        words.push_back(w);
+    }
+    return words;
+}
+
+TEST_F(Disambiguation, CharacterClassesAnswerAsTheRuleSetsExpressionsOverTheWholeWord) {
+    StartWith("ja");
+    ASSERT_NE(disam->rules, nullptr);
+    // Every character alone, surrogates aside (they are not UTF-8).
+    for (uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const std::string c = Utf8(cp);
+        ASSERT_EQ(MVTP_disambiguation_character_class(disam, c.data(), static_cast<int>(c.size())),
+                  ClassByPcre(disam->rules, c))
+            << std::hex << cp;
+    }
+    for (const std::string &w : EdgeWords())
+        ASSERT_EQ(MVTP_disambiguation_character_class(disam, w.data(), static_cast<int>(w.size())),
+                  ClassByPcre(disam->rules, w))
+            << w;
+    // Text that is not UTF-8 and the empty word are of no class.
+    EXPECT_EQ(MVTP_disambiguation_character_class(disam, "\xe6\xbc", 2), -1);
+    EXPECT_EQ(MVTP_disambiguation_character_class(disam, "", 0), -1);
+
+    // A rule set whose expressions are written otherwise, some not one class repeated,
+    // beside two written as the Japanese rule set writes them.
+    auto *n = static_cast<MVTP_normalise *>(tpc->normalise);
+    const char *rules =
+        "<rules>"
+        "<regex name='mvtp_disambiguation_space'><![CDATA[^\\s+$]]></regex>"
+        "<regex name='mvtp_disambiguation_alpha'><![CDATA[^(?:Az)+$]]></regex>"
+        "<regex name='mvtp_disambiguation_kanji'><![CDATA[^\\p{Han}\\p{Han}$]]></regex>"
+        "<regex name='mvtp_disambiguation_numeric'><![CDATA[^[0-9]+A$]]></regex>"
+        "<regex name='mvtp_disambiguation_hiragana'><![CDATA[^\\p{Hiragana}+$]]></regex>"
+        "<regex name='mvtp_disambiguation_katakana'><![CDATA[^[\\p{Katakana}ー]+$|^ア漢$]]></regex>"
+        "<ordering name='default' sequence=''/></rules>";
+    ASSERT_NE(MVTP_normalise_override_rules(n, rules, "0\n"), nullptr);
+    for (const std::string &w : EdgeWords())
+        ASSERT_EQ(MVTP_disambiguation_character_class(disam, w.data(), static_cast<int>(w.size())),
+                  ClassByPcre(disam->rules, w))
+            << w;
+    EXPECT_EQ(MVTP_disambiguation_character_class(disam, "AzAz", 4), 1);
+    EXPECT_EQ(MVTP_disambiguation_character_class(disam, "漢漢漢", 9), -1);
+    EXPECT_EQ(MVTP_disambiguation_character_class(disam, "09A", 3), 4);
+    EXPECT_EQ(MVTP_disambiguation_character_class(disam, "ア漢", 6), 6);
+    EXPECT_EQ(MVTP_normalise_reset_rules(n), 1);
+    EXPECT_EQ(MVTP_disambiguation_character_class(disam, "漢漢漢", 9), 2);
 }
 
 TEST_F(Disambiguation, AFullPoolIsReportedAndTheSearchGoesOn) {

@@ -186,6 +186,21 @@ public class KoreanTurns {
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
     }
 
+    /** One turn of `row` (utterance, then entity names each with the number its annotation
+     * holds, "-" for none of that name) that must reach `action`. */
+    static void numbers(int action, String[] row) {
+        expectEq(0, turn(-1, NONE, row[0]), row[0]);
+        expectEq(action, NativeInterface.nativeGetMainAction(), row[0] + ": " + neNames());
+        for (int k = 1; k < row.length; k += 2) {
+            String got = annotation(row[k]);
+            boolean right = row[k + 1].equals("-") ? got == null
+                    : got != null && got.replaceAll("^[+]", "").equals(row[k + 1]);
+            expect(right, row[0] + ": " + row[k] + " " + got + " (" + neNames() + ")");
+        }
+        NativeInterface.nativeBackupSentence();
+        NativeInterface.nativeDialogInitialize();
+    }
+
     /** Over the root trained on the Korean corpus: requests of every kind reach their action. */
     static void domains(String root) {
         create(root);
@@ -224,17 +239,17 @@ public class KoreanTurns {
                 {"한 시간 반 타이머 맞춰줘", "tm_hour", "1", "tm_minute", "30"},
                 {"30초 타이머 시작해줘", "tm_second", "30"}, {"25분 타이머 맞춰줘", "tm_minute", "25"},
                 {"1시간 20분 뒤에 알려줘", "tm_hour", "1", "tm_minute", "20"}};
-        for (String[] r : timers) {
-            expectEq(0, turn(-1, NONE, r[0]), r[0]);
-            expectEq(1091, NativeInterface.nativeGetMainAction(), r[0] + ": " + neNames());
-            for (int k = 1; k < r.length; k += 2) {
-                String got = annotation(r[k]);
-                expect(got != null && got.replaceAll("^[+]", "").equals(r[k + 1]),
-                        r[0] + ": " + r[k] + " " + got + " (" + neNames() + ")");
-            }
-            NativeInterface.nativeBackupSentence();
-            NativeInterface.nativeDialogInitialize();
-        }
+        for (String[] r : timers) numbers(1091, r);
+        // A number word is read whole or not at all, never as the shorter number it ends with
+        // (사십오분 is not 15분, 사십초 not 10초); "-" wants no such entity.
+        String[][] timesInWords = {
+                {"1091", "사십오분 타이머 맞춰줘", "tm_minute", "-"}, {"1091", "사십초 타이머 맞춰줘", "tm_second", "-"},
+                {"1091", "십오분 타이머 맞춰줘", "tm_minute", "15"}, {"1091", "이십분 타이머 맞춰줘", "tm_minute", "20"},
+                {"1091", "이십오분 타이머 맞춰줘", "tm_minute", "25"}, {"1091", "삼십초 타이머 맞춰줘", "tm_second", "30"},
+                {"1091", "45분 타이머 맞춰줘", "tm_minute", "45"},
+                {"1001", "한시 사십오분에 알람 맞춰줘", "tm_hour", "1", "tm_minute", "-"},
+                {"1001", "오후 세시 이십분에 알람 맞춰줘", "tm_hour", "15", "tm_minute", "20"}};
+        for (String[] r : timesInWords) numbers(Integer.parseInt(r[0]), java.util.Arrays.copyOfRange(r, 1, r.length));
         // Help and the battery keep their action in the domain "unknown", once their rule kept
         // it; a post names its network; a share said outside the gallery or the browser is
         // answered with the guide to that application.

@@ -17,6 +17,7 @@
 #if !MVTP_OLDER_VERSION
 
 struct MVTP_tpc;
+struct MVTP_disamclasses;
 
 enum {
     MVTP_DISAM_TEXT = 320,   // bytes of text one search takes
@@ -61,6 +62,7 @@ struct MVTP_disambiguation {
     int ncopied;                               // nodes in best
     MVTP_disamctxt *ctxt;                      // TPOBJ_DISAMCTXT:DEFAULT, database-owned, or null
     MVTP_nrules *rules;                        // character classes; not owned
+    MVTP_disamclasses *classes;                // what the class expressions said of characters; owned
     MVTP_dystr *depth[MVTP_DISAM_DEPTH];       // the candidate word being looked up, per depth
     MVTP_dystr *scratch;                       // the previous word's part of speech
     // The search under way: byte offset of each character (and of the end), its count,
@@ -81,6 +83,10 @@ int MVTP_disambiguation_override_rules(MVTP_disambiguation *d, MVTP_nrules *rule
 // follows (the last three tokens wait); bit 0x10 leaves out the Japanese part of speech
 // and accent output.
 MVTP_array *MVTP_disambiguation_process(MVTP_disambiguation *d, MVTP_array *tokens, int mode);
+// The first of the rule set's class expressions (in the order of the fallback rows' class
+// indices) that matches the whole of word's len bytes; -1 for none or for text that is not
+// UTF-8.
+int MVTP_disambiguation_character_class(MVTP_disambiguation *d, const char *word, int len);
 // Characters of the first word of the best division of text (at most MVTP_DISAM_TEXT
 // bytes are looked at), 0 for none; *startclass becomes that word's class. mode 1 uses
 // every reading with its weight and class and the fallback rows, mode 0 the first reading.
