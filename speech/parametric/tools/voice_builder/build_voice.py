@@ -212,7 +212,7 @@ def main():
     ap.add_argument('--pitch-shift', type=float, default=0.0, help="semitones the voice's pitch is raised by")
     ap.add_argument('--cepstrum-scale', type=float, default=1.0,
                     help="factor of the mel-cepstral means from coefficient 2 up (the engine's postfilter "
-                         "raises them by 1.4)")
+                         "raises them by 1.4), each static gain term raised to keep its frame's level")
     ap.add_argument('--voiced-leaf', type=float, default=train.VOICED_LEAF,
                     help="the share of voiced frames from which a pitch leaf is voiced")
     ap.add_argument('--jobs', type=int, default=4)
