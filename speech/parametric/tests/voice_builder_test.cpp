@@ -110,6 +110,69 @@ TEST(VoiceBuilderCorpus, FortunesFillTheTextEvenlyAndHeldOutSentencesStayOut) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path("no.txt")));
 }
 
+// A voice written with its mel-cepstrum from coefficient 2 up scaled (what the engine's
+// postfilter raises) against the same voice unscaled: those coefficients' means, statics
+// and both deltas, come out times the scale and their global variances times its
+// square; the first coefficient, the gain's deltas, the weights and the other streams do
+// not move. Each static mean, through the floating-point postfilter at 0.4, leaves it
+// with the gain the unscaled mean gets at the sharpening the scale stands for (1.4 k - 1),
+// as the unscaled one would be heard. A scale of 1 writes the voice as before.
+TEST(VoiceBuilderTraining, CepstrumScaleMovesOnlyWhatThePostfilterSharpens) {
+    testsupport::ScratchDir dir;
+    std::ofstream(dir.Path("scale.py")) << R"(import sys
+import numpy as np
+sys.path.insert(0, sys.argv[1])
+import train
+sys.path.insert(0, sys.argv[1] + '/../../tests')
+import mlsa_reference
+order = 4
+n = order + 1
+rng = np.random.default_rng(7)
+pdfs = {}
+for stream, size in ((0, 3 * n), (1, 3), (2, 3)):
+    for j in range(train.STATES):
+        pdfs[(stream, j)] = [(rng.normal(0, 0.5, size), rng.uniform(1, 50, size), True) for _ in range(2)]
+voice = dict(out=dict(dur=[(np.full(5, 3.0), np.full(5, 1.0))], pdfs=pdfs, start=[0] * 16, nodes=[]),
+             macros=[], vlen=[3 * n, 3, 3], gv=[rng.uniform(0.01, 0.2, n), np.array([0.05]), None], order=order)
+def parsed(text):
+    pdf, gv = [], None
+    for line in text.splitlines():
+        f = line.split()
+        if f[0] == 'pdf':
+            pdf.append((int(f[1]), np.array(f[4:], dtype=float)))
+        elif f[:2] == ['gv', '0']:
+            gv = np.array(f[2:2 + n], dtype=float)
+    return pdf, gv, [l for l in text.splitlines() if not l.startswith(('pdf 0', 'gv 0'))]
+base = parsed(train.describe(voice, 0.3))
+print(train.describe(voice, 0.3) == train.describe(voice, 0.3, cepstrum_scale=1.0))
+for k in (0.857, 1.1):
+    pdf, gv, rest = parsed(train.describe(voice, 0.3, cepstrum_scale=k))
+    worst_scaled = worst_kept = worst_level = moved = 0.0
+    for (stream, a), (_, b) in zip(base[0], pdf):
+        if stream != 0:
+            worst_kept = max(worst_kept, np.abs(a - b).max())
+            continue
+        ma, mb = a[:3 * n].reshape(3, n), b[:3 * n].reshape(3, n)
+        worst_scaled = max(worst_scaled, np.abs(mb[:, 2:] - k * ma[:, 2:]).max())
+        worst_kept = max(worst_kept, np.abs(mb[1:, 0] - ma[1:, 0]).max(), np.abs(mb[:, 1] - ma[:, 1]).max(),
+                         np.abs(a[3 * n:] - b[3 * n:]).max())
+        mlsa_reference.BETA = 1.4 * k - 1
+        heard = mlsa_reference.postfilter(ma[0] / 65536, 0.45)[0]
+        mlsa_reference.BETA = 0.4
+        worst_level = max(worst_level, abs(mlsa_reference.postfilter(mb[0] / 65536, 0.45)[0] - heard))
+        moved = max(moved, abs(mb[0, 0] - ma[0, 0]) / 65536)
+    gv_scaled = np.abs(gv[2:] - k * k * base[1][2:]).max() / base[1][2:].min()
+    checks = {'every pdf': len(pdf) == len(base[0]), 'scaled means': worst_scaled <= 1.0,
+              'kept means and weights': worst_kept == 0, 'scaled variances': gv_scaled < 1e-4,
+              'levels as sharpened': worst_level < 1e-3 and moved > 0.01,
+              'kept variances': gv[0] == base[1][0] and gv[1] == base[1][1], 'the rest': rest == base[2]}
+    print(k, ' '.join(name for name, good in checks.items() if not good) or 'ok')
+)";
+    const std::string out = testsupport::CommandOutput(std::string(std::getenv("PYTHON3")) + " " + dir.Path("scale.py") +
+                                                       " " + std::getenv("VOICE_BUILDER"));
+    EXPECT_EQ(out, "True\n0.857 ok\n1.1 ok\n");
+}
+
 // When the model cuts a phone's five states anew, each state takes the frames it fits
 // best, in order, and every state keeps at least one frame even where the frames favour
 // only the first and the last.

@@ -75,16 +75,17 @@ class Accent:
     """What tells the two English voices apart: the file names a request opens, the
     request's country and variant, and how their labels are made."""
 
-    def __init__(self, uk_trees=None, actor=0, pitch_shift=0.0):
+    def __init__(self, uk_trees=None, actor=0, pitch_shift=0.0, cepstrum_scale=1.0):
         self.trees = uk_trees
         self.lf0_shift = pitch_shift * math.log(2) / 12
+        self.cepstrum_scale = cepstrum_scale
         self.stem = 'uk' if uk_trees else 'us'
         self.model = self.stem + ('2' if actor else '') + '_zq2.dat'
         # No variant: the UK default and, for US English, the default actor 1.
         self.request = ['eng', 'GBR', ''] if uk_trees else ['eng', 'USA', '' if actor else 'FEMALE1']
 
     def describe(self, voice, gain):
-        return train.describe(voice, gain, lf0_shift=self.lf0_shift)
+        return train.describe(voice, gain, lf0_shift=self.lf0_shift, cepstrum_scale=self.cepstrum_scale)
 
     def label_command(self, label_dump, lexicon, text):
         if self.trees:
@@ -209,6 +210,9 @@ def main():
     ap.add_argument('--pitch-spread', type=float, default=analyse.PITCH_SPREAD,
                     help="a frame's pitch beyond this factor of the recording's median is taken back by its multiple (0: off)")
     ap.add_argument('--pitch-shift', type=float, default=0.0, help="semitones the voice's pitch is raised by")
+    ap.add_argument('--cepstrum-scale', type=float, default=1.0,
+                    help="factor of the mel-cepstral means from coefficient 2 up (the engine's postfilter "
+                         "raises them by 1.4), each static gain term raised to keep its frame's level")
     ap.add_argument('--voiced-leaf', type=float, default=train.VOICED_LEAF,
                     help="the share of voiced frames from which a pitch leaf is voiced")
     ap.add_argument('--jobs', type=int, default=4)
@@ -219,7 +223,9 @@ def main():
         ap.error('training needs --writer, --host, --plugin and --inventory')
     if a.uk and a.actor:
         ap.error('the UK voice has one actor')
-    accent = Accent(a.uk, a.actor, a.pitch_shift)
+    if not 0 < a.cepstrum_scale <= 2:
+        ap.error('--cepstrum-scale must lie in (0, 2]')
+    accent = Accent(a.uk, a.actor, a.pitch_shift, a.cepstrum_scale)
     w = a.work
     os.makedirs(w, exist_ok=True)
     if not a.recorded:

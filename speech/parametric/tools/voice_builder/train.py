@@ -510,10 +510,73 @@ def fit(labels, stats, gvs, macros, order, jobs, log, actor):
                 mgc_var=mgc_var)
 
 
-def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
+# The engine's postfilter: b[2..m] of the all-pass form times 1 + POSTFILTER_BETA, b[1]
+# less beta alpha c[2], and the gain term then restored so that an impulse response of
+# POSTFILTER_IR samples keeps its energy.
+POSTFILTER_BETA = 0.4
+POSTFILTER_IR = 42
+
+
+def _response_energy(c, a):
+    """Energy of the first POSTFILTER_IR samples of each row's minimum-phase impulse
+    response (mel-cepstra of order m, all-pass constant a)."""
+    w = np.zeros((c.shape[0], POSTFILTER_IR))
+    a = -a  # warped back to the linear frequency axis
+    for i in range(c.shape[1] - 1, -1, -1):
+        d = w.copy()
+        w[:, 0] = c[:, i] + a * d[:, 0]
+        w[:, 1] = (1 - a * a) * d[:, 0] + a * d[:, 1]
+        for j in range(2, POSTFILTER_IR):
+            w[:, j] = d[:, j - 1] + a * (d[:, j] - w[:, j - 1])
+    h = np.zeros_like(w)
+    h[:, 0] = np.exp(w[:, 0])
+    for n in range(1, POSTFILTER_IR):
+        k = np.arange(1, n + 1)
+        h[:, n] = (k * w[:, 1:n + 1] * h[:, n - k]).sum(axis=1) / n
+    return (h * h).sum(axis=1)
+
+
+def postfiltered_gain(c, beta, a):
+    """The gain term (c[0]) each row of mel-cepstra leaves the postfilter with, at
+    sharpening beta."""
+    b = c.copy()
+    for i in range(c.shape[1] - 2, -1, -1):
+        b[:, i] = c[:, i] - a * b[:, i + 1]
+    e1 = _response_energy(c, a)
+    b[:, 1] -= beta * a * c[:, 2]
+    b[:, 2:] *= 1 + beta
+    sharp = b.copy()
+    for i in range(c.shape[1] - 2, -1, -1):
+        sharp[:, i] = b[:, i] + a * b[:, i + 1]
+    return sharp[:, 0] + 0.5 * np.log(e1 / _response_energy(sharp, a))
+
+
+def scale_level(statics, k, a):
+    """What each static mel-cepstrum, scaled by k from coefficient 2 up, needs added to
+    its gain term so that the postfilter leaves it the gain the unscaled one has at the
+    sharpening that k stands for (1.4 k - 1 for the engine's 0.4). The postfilter keeps
+    each frame's incoming energy, and the scaled envelope's is lower the stronger its
+    formants: without this the strongest frames reach the listener relatively quieter."""
+    scaled = statics.copy()
+    scaled[:, 2:] *= k
+    # c[0] shifts both sides alike; left out, the responses stay within range.
+    scaled[:, 0] = 0
+    plain = scaled.copy()
+    plain[:, 2:] = statics[:, 2:]
+    return (postfiltered_gain(plain, (1 + POSTFILTER_BETA) * k - 1, a) -
+            postfiltered_gain(scaled, POSTFILTER_BETA, a))
+
+
+def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0, cepstrum_scale=1.0):
     """The model writer's description of the voice, every mel-cepstral gain term raised
     by gain (natural log) and every log F0 mean by lf0_shift; rate_code 0 for a
-    16,000-Hz voice."""
+    16,000-Hz voice. cepstrum_scale multiplies the means of the mel-cepstral coefficients
+    from 2 up (statics and both deltas) and their global variances by its square: the
+    engine's postfilter multiplies just that part of every frame by 1.4, so a scale k
+    makes the voice reach the listener as if it sharpened by 1.4 k - 1 (the generated
+    trajectories are linear in the means at fixed weights), without a filter of its
+    own. Each static gain term of a scaled voice also takes what keeps its frames' levels
+    as that sharpening would leave them (scale_level)."""
     out, macros, vlen, gv, order = (voice[k] for k in ('out', 'macros', 'vlen', 'gv', 'order'))
     title = title or 'English voice actor %d' % voice.get('actor', 0)
     lines = ['# %s, trained by train.py' % title, 'rate %d' % rate_code, 'lengths %d %d %d' % tuple(vlen)]
@@ -521,6 +584,15 @@ def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
         lines.append('duration ' + ' '.join(str(int(round(x * Q15))) for x in m) + ' ' +
                      ' '.join(str(max(1, int(round(x * Q15)))) for x in v))
     scale_of = {0: Q16, 1: Q24, 2: 1.0}
+    sharpened = np.ones(vlen[0] // 3)
+    sharpened[2:] = cepstrum_scale
+    sharpened = np.tile(sharpened, 3)
+    alpha = analyse.RATES[16000 if rate_code == 0 else 22050][1]
+    mgc_pdfs = [p for j in range(STATES) for p in out['pdfs'][(0, j)]]
+    level = {}
+    if cepstrum_scale != 1.0 and mgc_pdfs:
+        statics = np.array([m[:vlen[0] // 3] for m, _, _ in mgc_pdfs])
+        level = {id(p): x for p, x in zip(mgc_pdfs, scale_level(statics, cepstrum_scale, alpha))}
     for stream in range(3):
         pdfs = [p for j in range(STATES) for p in out['pdfs'][(stream, j)]]
         static = vlen[stream] // 3
@@ -532,17 +604,19 @@ def describe(voice, gain=0.0, rate_code=3, title=None, lf0_shift=0.0):
         if stream == 1 and statics:
             weight = np.full(3, LF0_STATIC_TOP / max(max(statics), 1e-30))
         for j in range(STATES):
-            for m, iv, voiced in out['pdfs'][(stream, j)]:
+            for pdf in out['pdfs'][(stream, j)]:
+                m, iv, voiced = pdf
                 mean = m.copy()
                 if stream == 0:
-                    mean[0] += gain
+                    mean *= sharpened
+                    mean[0] += gain + level.get(id(pdf), 0.0)
                 elif stream == 1 and voiced:
                     mean[0] += lf0_shift
                 means = [int(round(x * scale_of[stream])) for x in mean]
                 ivars = [min(int(IVAR_TOP[stream]), max(4, int(round(x)))) for x in iv * weight]
                 lines.append('pdf %d %d %s %s %s' % (stream, j + 2, 'voiced' if voiced else 'unvoiced',
                                                     ' '.join(map(str, means)), ' '.join(map(str, ivars))))
-    mgc_gv = gv[0][:order + 1] * Q24
+    mgc_gv = gv[0][:order + 1] * Q24 * sharpened[:order + 1] ** 2
     lines.append('gv 0 ' + ' '.join(str(int(round(x))) for x in mgc_gv) + ' ' + ' '.join('0' for _ in mgc_gv))
     lines.append('gv 1 %d 0' % int(round(gv[1][0] * Q24)))
     # The band value spans too wide a range for the engine's 32-bit variance sum; a
