@@ -98,10 +98,12 @@ void melp_syn_init(void) {
 }
 
 void rand_num1(int16_t* buf, int a, int n) {
+    uint32_t seed = static_cast<uint32_t>(Global_seed);
     for (int i = 0; i < n; ++i) {
-        int32_t r = randnumb();
+        int32_t r = RandomStep(seed);
         buf[i] = static_cast<int16_t>((2 * a * r) / 32767 - a);
     }
+    Global_seed = static_cast<int32_t>(seed);
 }
 
 void interp_array(const int16_t* prev, const int16_t* cur, int16_t* out, int w) {
