@@ -98,10 +98,12 @@ void melp_syn_init(void) {
 }
 
 void rand_num1(int16_t* buf, int a, int n) {
+    uint32_t seed = static_cast<uint32_t>(Global_seed);
     for (int i = 0; i < n; ++i) {
-        int32_t r = randnumb();
+        int32_t r = RandomStep(seed);
         buf[i] = static_cast<int16_t>((2 * a * r) / 32767 - a);
     }
+    Global_seed = static_cast<int32_t>(seed);
 }
 
 void interp_array(const int16_t* prev, const int16_t* cur, int16_t* out, int w) {
@@ -161,16 +163,13 @@ constexpr int kSplitSamples = kMixHistory + kMaxPeriod + 48;  // a period, its h
 // j + l takes with taps k and k + 1 (i = j + l + k), so one multiply-add gives each of
 // the eight outputs two of its products. hi and lo are readable, in zeros past the
 // samples, up to 8 blocks + 2 pairs + 16.
-[[gnu::target("avx2")]] void PairFilter(const int16_t* hi, const int16_t* lo, const int16_t* reversed, int pairs,
+[[gnu::target("avx2")]] void PairFilter(const int16_t* hi, const int16_t* lo, const int32_t* tap_pairs, int pairs,
                                         int32_t* y, int n) {
-    alignas(32) int32_t hi_pairs[kSplitSamples], lo_pairs[kSplitSamples], tap_pairs[(kMaxFastOrder + 2) / 2];
+    alignas(32) int32_t hi_pairs[kSplitSamples], lo_pairs[kSplitSamples];
     const int blocks = (n + 7) / 8;
     const int count = 8 * blocks + 2 * (pairs - 1);
     Pairs(hi, count, hi_pairs);
     Pairs(lo, count, lo_pairs);
-    for (int p = 0; p < pairs; ++p)
-        tap_pairs[p] = static_cast<int32_t>(static_cast<uint16_t>(reversed[2 * p]) |
-                                            static_cast<uint32_t>(static_cast<uint16_t>(reversed[2 * p + 1])) << 16);
     const __m256i ones = _mm256_set1_epi16(1);
     for (int b = 0; b < blocks; ++b) {
         const int j = 8 * b;
@@ -189,19 +188,55 @@ constexpr int kSplitSamples = kMixHistory + kMaxPeriod + 48;  // a period, its h
 }
 #endif
 
+// Taps 2p and 2p + 1 of the reversed taps in the low and high halves of entry p, as the
+// pair multiply-adds take them; reversed is read up to 2 x pairs.
+void TapPairs(const int16_t* reversed, int pairs, int32_t* tap_pairs) {
+    for (int p = 0; p < pairs; ++p)
+        tap_pairs[p] = static_cast<int32_t>(static_cast<uint16_t>(reversed[2 * p]) |
+                                            static_cast<uint32_t>(static_cast<uint16_t>(reversed[2 * p + 1])) << 16);
+}
+
+// What the split filter forms from its taps alone: whether their sums fit, and the taps
+// reversed and paired. The dispersion's taps are fixed, so theirs are formed once.
+struct SplitTaps {
+    bool fits;
+    alignas(16) int16_t reversed[kMaxFastOrder + 8];
+    int32_t pairs[(kMaxFastOrder + 2) / 2];
+};
+
+void PrepareSplitTaps(const int16_t* taps, int order, SplitTaps* out) {
+    int64_t weight = 0;
+    for (int k = 0; k <= order; ++k) weight += std::abs(static_cast<int32_t>(taps[k]));
+    // Samples of at most 2^30 give hi of at most 2^14; the sums then stay within 32 bits.
+    out->fits = weight * (1 << 14) + (order + 1) * (1 << 15) < INT32_MAX;
+    std::memset(out->reversed, 0, sizeof(out->reversed));
+    for (int k = 0; k <= order; ++k) out->reversed[k] = taps[order - k];
+    TapPairs(out->reversed, (order + 2) / 2, out->pairs);
+}
+
+const SplitTaps& DispersionTaps() {
+    static const SplitTaps taps = [] {
+        SplitTaps t;
+        PrepareSplitTaps(disp_cof, MELP_DISP_TAPS - 1, &t);
+        return t;
+    }();
+    return taps;
+}
+
 // The sample x split as hi x 65,536 + lo, with lo in -32,768 .. 32,767: then the Q16
 // product of a tap and x is tap x hi + (tap x lo) >> 16 exactly, two 16 x 16-bit
 // products that the compiler can form several at a time.
 bool SplitFilter(const int32_t* x, const int16_t* taps, int32_t* y, int order, int n) {
-    // Samples of at most 2^30 give hi of at most 2^14; the sums then stay within 32 bits.
+    SplitTaps own;
+    const bool dispersion = taps == disp_cof && order == MELP_DISP_TAPS - 1;
+    if (!dispersion) PrepareSplitTaps(taps, order, &own);
+    const SplitTaps& prepared = dispersion ? DispersionTaps() : own;
+    if (!prepared.fits) return false;
     constexpr int32_t kLimit = 1 << 30;
-    int64_t weight = 0;
-    for (int k = 0; k <= order; ++k) weight += std::abs(static_cast<int32_t>(taps[k]));
-    if (weight * (1 << 14) + (order + 1) * (1 << 15) >= INT32_MAX) return false;
     // Taps and samples padded with zeros to whole blocks of eight.
     constexpr int kBlock = 8;
     const int width = (order + kBlock) / kBlock * kBlock;
-    alignas(16) int16_t reversed[kMaxFastOrder + kBlock] = {};
+    const int16_t* const reversed = prepared.reversed;
     int16_t hi[kSplitSamples], lo[kSplitSamples];
     int i = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -215,10 +250,9 @@ bool SplitFilter(const int32_t* x, const int16_t* taps, int32_t* y, int order, i
         lo[i] = static_cast<int16_t>(v - hi[i] * 65536);
     }
     for (int i = n + order; i < n + order + 3 * kBlock + 1; ++i) hi[i] = lo[i] = 0;
-    for (int k = 0; k <= order; ++k) reversed[k] = taps[order - k];
 #if defined(__x86_64__) && defined(__GNUC__)
     if (VectorPathsUsable()) {
-        PairFilter(hi, lo, reversed, (order + 2) / 2, y, n);
+        PairFilter(hi, lo, prepared.pairs, (order + 2) / 2, y, n);
         return true;
     }
 #endif
@@ -269,6 +303,49 @@ int32_t NoiseSum(const int16_t* noise, const int16_t* reversed) {
 #endif
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+constexpr int kNoisePairs = (MELP_TAPS + 1) / 2;  // the last pair's second tap is zero
+constexpr int kNoiseBlocks = (kMaxPeriod + 7) / 8;
+constexpr int kNoisePairCount = (8 * kNoiseBlocks + 2 * (kNoisePairs - 1) + 15) / 16 * 16;
+
+// NoiseSum for outputs 0 to n - 1 (n at most kMaxPeriod), eight at a time as PairFilter
+// forms its whole parts: one multiply-add gives each of eight outputs two of its products.
+// The products are the same and their 32-bit sum does not depend on the order.
+[[gnu::target("avx2")]] void NoiseSums(const int16_t* first, const int16_t* reversed, int32_t* sums, int n) {
+    // The noise and its history, with zeros past them as far as the pairs are read.
+    alignas(32) int16_t noise[kNoisePairCount + 32] = {};
+    alignas(32) int32_t noise_pairs[kNoisePairCount];
+    int16_t taps[2 * kNoisePairs] = {};
+    int32_t tap_pairs[kNoisePairs];
+    std::memcpy(noise, first, sizeof(int16_t) * (n + MELP_TAPS - 1));
+    std::memcpy(taps, reversed, sizeof(int16_t) * MELP_TAPS);
+    TapPairs(taps, kNoisePairs, tap_pairs);
+    const int blocks = (n + 7) / 8;
+    Pairs(noise, 8 * blocks + 2 * (kNoisePairs - 1), noise_pairs);
+    for (int b = 0; b < blocks; ++b) {
+        __m256i sum = _mm256_setzero_si256();
+#pragma GCC unroll 17
+        for (int p = 0; p < kNoisePairs; ++p)
+            sum = _mm256_add_epi32(sum, _mm256_madd_epi16(_mm256_set1_epi32(tap_pairs[p]),
+                                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise_pairs + 8 * b + 2 * p))));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 8 * b), sum);
+    }
+}
+#endif
+
+// The noise filter's sums for outputs 0 to n - 1 into sums, which holds n rounded up to
+// eight; false, with nothing formed, where the vector lanes do not serve.
+bool VectorNoiseSums(const int16_t* first, const int16_t* reversed, int32_t* sums, int n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!VectorPathsUsable() || n > kMaxPeriod) return false;
+    NoiseSums(first, reversed, sums, n);
+    return true;
+#else
+    (void)first, (void)reversed, (void)sums, (void)n;
+    return false;
+#endif
+}
+
 }  // namespace
 
 extern "C" {
@@ -287,6 +364,11 @@ void WIN32_zerflt_add(const int16_t* noise, const int16_t* taps, int32_t* y, int
     Reversed(taps, reversed);
     const int16_t* first = noise - (MELP_TAPS - 1);
     // Each sum is at most 33 x 866 x 32,768: within 32 bits.
+    alignas(32) int32_t sums[kMaxPeriod + 8];
+    if (n > 0 && VectorNoiseSums(first, reversed, sums, n)) {
+        for (int i = 0; i < n; ++i) y[i] = Sat32(static_cast<int64_t>(y[i]) + sums[i]);
+        return;
+    }
     for (int i = 0; i < n; ++i) y[i] = Sat32(static_cast<int64_t>(y[i]) + NoiseSum(first + i, reversed));
 }
 
@@ -294,6 +376,11 @@ void WIN32_zerflt2(const int16_t* noise, const int16_t* taps, int32_t* y, int, i
     int16_t reversed[MELP_TAPS];
     Reversed(taps, reversed);
     const int16_t* first = noise - (MELP_TAPS - 1);
+    alignas(32) int32_t sums[kMaxPeriod + 8];
+    if (n > 0 && VectorNoiseSums(first, reversed, sums, n)) {
+        std::memcpy(y, sums, sizeof(int32_t) * n);
+        return;
+    }
     for (int i = 0; i < n; ++i) y[i] = NoiseSum(first + i, reversed);
 }
 

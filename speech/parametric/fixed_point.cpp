@@ -100,9 +100,10 @@ int32_t TTS_MELPSqrt(int32_t value) {
 }
 
 int32_t randnumb(void) {
-    uint32_t s = static_cast<uint32_t>(Global_seed) * 214013u + 2531011u;
+    uint32_t s = static_cast<uint32_t>(Global_seed);
+    const int32_t r = RandomStep(s);
     Global_seed = static_cast<int32_t>(s);
-    return static_cast<int32_t>((s >> 16) & 0x7FFF);
+    return r;
 }
 
 }  // extern "C"

@@ -33,6 +33,14 @@ int32_t randnumb(void);                     // 0..32,767; advances Global_seed
 
 }  // extern "C"
 
+// One step of the engine's random generator on a seed held by the caller: the new seed,
+// and bits 16 to 30 of it returned. randnumb is this step on Global_seed; a loop that
+// draws many keeps the seed in a register and writes it back once.
+inline int32_t RandomStep(uint32_t& seed) {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<int32_t>((seed >> 16) & 0x7FFF);
+}
+
 // The Qn product the engine uses everywhere: 64-bit product, arithmetic shift, low 32 bits.
 inline int32_t QProduct(int32_t a, int32_t b, int n) {
     return static_cast<int32_t>(static_cast<uint32_t>(

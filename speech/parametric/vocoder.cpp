@@ -642,10 +642,13 @@ template <const Constants& k>
     // The coefficients, widened so that one load serves the scalar product and the lanes'
     // broadcast, step together after each sample; the array runs on past m for the last
     // group.
-    alignas(32) int64_t c[kNarrowOrder + 5] = {}, step[kNarrowOrder + 5] = {};
+    alignas(32) int64_t c[kNarrowOrder + 8] = {}, step[kNarrowOrder + 8] = {};
     for (int j = 0; j <= m; ++j) c[j] = coef[j], step[j] = inc[j];
     int64_t b1 = coef[1];
 
+    // The outputs are scaled to 16 bits after the loop: the output gain's limiter is a
+    // call, and a call inside the loop makes the lines' registers go through memory.
+    int64_t outputs[frame];
     Chains<k.alpha> chains;
     for (int n = 0; n < frame; ++n) {
         const int64_t x = Input(exc[n], gain, gain_step);
@@ -674,17 +677,21 @@ template <const Constants& k>
             e = after, e4 = after4;
         }
         if (cj == c + m) chains.Step(e, Load(lane_j + 1), e4, at[kSections + 4], lane_j, at, cj);
-        // Each coefficient steps once the sample has used it.
-        for (int j = 0; j <= m; j += 4) {
-            const __m256i now = _mm256_load_si256(reinterpret_cast<const __m256i*>(c + j));
-            const __m256i by = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + j));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(c + j), _mm256_add_epi64(now, by));
+        // Each coefficient steps once the sample has used it, eight a turn (past m the
+        // arrays hold zeros).
+        for (int j = 0; j <= m; j += 8) {
+#pragma GCC unroll 2
+            for (int half = j; half < j + 8; half += 4) {
+                const __m256i now = _mm256_load_si256(reinterpret_cast<const __m256i*>(c + half));
+                const __m256i by = _mm256_load_si256(reinterpret_cast<const __m256i*>(step + half));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(c + half), _mm256_add_epi64(now, by));
+            }
         }
         alignas(32) int64_t acc[kSections];
         _mm256_store_si256(reinterpret_cast<__m256i*>(acc), chains.sum);
         acc[4] = static_cast<int64_t>(chains.sum4);
         y = SecondStageOut(acc, q, y);
-        out[n] = ClampedPcm(y);
+        outputs[n] = y;
         b1 += step[1];
         held4 = start4, held_4 = start[4];
         start4 = NextStarts(q, start, aa, a1, lift);
@@ -693,6 +700,7 @@ template <const Constants& k>
     for (int i = 0; i < 5; ++i)
         s[i] = static_cast<int32_t>(p[i]), s[7 + i] = static_cast<int32_t>(d[i + 1]), s[12 + i] = static_cast<int32_t>(q[i]);
     s[kOffset] = off;
+    for (int n = 0; n < frame; ++n) out[n] = ClampedPcm(outputs[n]);
     // The positions the lanes wrote, from the last sample's second to the first sample's last.
     const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     for (int at = off + 2; at <= first_off - 1 + m; ++at) {

@@ -270,20 +270,30 @@ TEST(ExcitationHelpersTest, FiltersGiveTheirDefinitionsAtEveryScale) {
             << n << (vector ? "" : ", portable");
         UseVectorFilter(true);
     }
-    std::vector<int16_t> noise(32 + 367);
-    for (int16_t& v : noise) v = static_cast<int16_t>(random(867));
-    for (int row : {0, 8, 15}) {
-        std::vector<int32_t> added(367, 1000), assigned(367), want(367);
-        WIN32_zerflt_add(noise.data() + 32, hp_cof_16K[row], added.data(), 367);
-        WIN32_zerflt2(noise.data() + 32, hp_cof_16K[row], assigned.data(), 0, 367);
-        for (int i = 0; i < 367; ++i) {
+    // The noise filters over periods of every kind of length (one sample, part of a block
+    // of eight, whole blocks, the longest), both rates' rows; the noise ends the buffer, so
+    // that nothing past it may be read. The added-to values reach the 32-bit edges.
+    for (bool vector : {true, false})
+    for (int n : {1, 7, 8, 35, 55, 270, 367})
+    for (const int16_t* taps : {hp_cof_16K[0], hp_cof_16K[8], hp_cof_16K[15], hp_cof_22K[3], hp_cof_22K[21]}) {
+        UseVectorFilter(vector);
+        std::vector<int16_t> noise(32 + n);
+        for (int16_t& v : noise) v = static_cast<int16_t>(random(867));
+        std::vector<int32_t> added(n), assigned(n, -1), want(n);
+        for (int i = 0; i < n; ++i) added[i] = i % 3 == 0 ? INT32_MAX - 5 : i % 3 == 1 ? INT32_MIN + 5 : 1000;
+        const std::vector<int32_t> before = added;
+        WIN32_zerflt_add(noise.data() + 32, taps, added.data(), n);
+        WIN32_zerflt2(noise.data() + 32, taps, assigned.data(), 0, n);
+        for (int i = 0; i < n; ++i) {
             int32_t sum = 0;
-            for (int j = 0; j < MELP_TAPS; ++j) sum += noise[32 + i - j] * hp_cof_16K[row][j];
+            for (int j = 0; j < MELP_TAPS; ++j) sum += noise[32 + i - j] * taps[j];
             want[i] = sum;
         }
-        EXPECT_EQ(assigned, want) << row;
-        for (int32_t& v : want) v += 1000;
-        EXPECT_EQ(added, want) << row;
+        EXPECT_EQ(assigned, want) << n << (vector ? "" : ", portable");
+        for (int i = 0; i < n; ++i)
+            want[i] = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(before[i]) + want[i], INT32_MIN, INT32_MAX));
+        EXPECT_EQ(added, want) << n << (vector ? "" : ", portable");
+        UseVectorFilter(true);
     }
 }
 

@@ -129,16 +129,20 @@ TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
                           {"22 kHz, lines past 32 bits", 9.0, 60, TTS_RATE_22K, kOrder},
                           {"odd order", -1.9, 110, TTS_RATE_16K, kOrder + 1},
                           {"order 2", -1.0, 110, TTS_RATE_16K, 2}};
+    // Without an output gain, and with the service's kind (the soft limit bends the loud cases).
+    for (int gain : {0, 3})
     for (const Case& c : cases) {
         g_nTTS_SmplRate = c.rate;
+        SetVocoderOutputGain(gain);
         UseVectorFilter(false);
         const std::vector<int16_t> portable = Speak(c.log_gain, c.pitch, true, c.order);
         UseVectorFilter(true);
         const std::vector<int16_t> vector = Speak(c.log_gain, c.pitch, true, c.order);
+        SetVocoderOutputGain(0);
         int moving = 0;
         for (int16_t s : portable) moving += std::abs(s) > 100;
-        EXPECT_GT(moving, 100) << c.name;
-        EXPECT_EQ(vector, portable) << c.name;
+        EXPECT_GT(moving, 100) << c.name << ", gain " << gain;
+        EXPECT_EQ(vector, portable) << c.name << ", gain " << gain;
     }
 }
 
