@@ -147,15 +147,16 @@ bool s_vector = true;
 #if defined(__x86_64__) && defined(__GNUC__)
 // The impulse response from h[2] on with weights below 2^31, four products at a time in
 // the 64-bit lanes of AVX2 registers; each product, exact, is shifted down through a bias
-// that makes it positive. The response's samples are kept in reverse order, so that
-// h[n - k] runs forward with k, and zeros follow them where k passes n.
+// that makes it positive, and what the bias left in the sum is taken off once per sample.
+// The response's samples are kept in reverse order, so that h[n - k] runs forward with k,
+// and zeros follow them where k passes n.
 [[gnu::target("avx2")]] void VectorResponse(const int64_t* wk, int32_t* h) {
     constexpr int kLast = kIrLength - 1;
     alignas(32) int32_t weight[kIrLength + 4] = {}, reversed[kIrLength + 4] = {};
     for (int k = 1; k < kIrLength; ++k) weight[k] = static_cast<int32_t>(wk[k]);
     reversed[kLast] = h[0];
     reversed[kLast - 1] = h[1];
-    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62), unbias = _mm256_set1_epi64x(INT64_C(1) << 47);
+    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62);
     int64_t last = h[1], before_last = h[0];
     for (int n = 2; n < kIrLength; ++n) {
         __m256i sum = _mm256_setzero_si256();
@@ -165,12 +166,14 @@ bool s_vector = true;
         for (int k = 3; k <= n; k += 4) {
             const __m256i w = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + k)));
             const __m256i x = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(past + k)));
-            const __m256i term = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(w, x), bias), 15);
-            sum = _mm256_add_epi64(sum, _mm256_sub_epi64(term, unbias));
+            sum = _mm256_add_epi64(sum, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(w, x), bias), 15));
         }
+        // Each term carried 2^62 >> 15 = 2^47, in four lanes, over (n + 1) / 4 steps; the sum
+        // of at most ten such terms a lane stays far inside 64 bits.
         const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-        const int64_t s64 = _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) +
-                            ((wk[2] * before_last) >> 15) + ((wk[1] * last) >> 15);
+        const int64_t s64 = _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) -
+                            (static_cast<int64_t>((n + 1) / 4) << 49) + ((wk[2] * before_last) >> 15) +
+                            ((wk[1] * last) >> 15);
         before_last = last;
         last = h[n] = reversed[kLast - n] = Sat32((static_cast<__int128>(s64) * C2IrConst[n]) >> 16);
     }
@@ -178,6 +181,37 @@ bool s_vector = true;
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+constexpr int kWarpRegs = 3;
+
+// One step of a group of passes (see VectorWarp): each pass's next position, from the
+// lane before's newest value; the last register's goes to out. Passes that have not
+// reached position 2 by step t keep their position 1, which only the first steps test.
+template <bool kRising>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WarpStep(int t, const int64_t* in, int64_t* out,
+                                                                  __m256i* v, __m256i* here_before, __m256i& range,
+                                                                  __m256i va) {
+    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 48);
+    const __m256i off = _mm256_set1_epi64x(INT64_C(1) << 32), half = _mm256_set1_epi64x(INT64_C(1) << 31);
+    __m256i here[kWarpRegs];
+    // Each lane takes the lane before's newest value: [before's second, own first].
+    here[0] = _mm256_alignr_epi8(v[0], _mm256_load_si256(reinterpret_cast<const __m256i*>(in)), 8);
+#pragma GCC unroll 4
+    for (int r = 1; r < kWarpRegs; ++r) here[r] = _mm256_alignr_epi8(v[r], v[r - 1], 8);
+#pragma GCC unroll 4
+    for (int r = 0; r < kWarpRegs; ++r) {
+        const __m256i product = _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(v[r], va), bias),
+                                                 _mm256_mul_epi32(here[r], va));
+        __m256i next = _mm256_add_epi64(_mm256_sub_epi64(here_before[r], off), _mm256_srli_epi64(product, 16));
+        if (kRising)
+            next = _mm256_blendv_epi8(v[r], next, _mm256_cmpgt_epi64(_mm256_set1_epi64x(t + 1),
+                                                                     _mm256_setr_epi64x(2 * r, 2 * r + 1, 2 * r, 2 * r + 1)));
+        range = _mm256_or_si256(range, _mm256_add_epi64(next, half));
+        here_before[r] = here[r];
+        v[r] = next;
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), v[kWarpRegs - 1]);
+}
+
 // Groups of six passes from c[m] down, each a wavefront: each 128-bit half of three AVX2
 // registers holds one cepstrum's six passes, two in each register's 64-bit lanes. Pass p
 // runs a position behind pass p - 1, whose value at a position it takes a step after it
@@ -188,15 +222,14 @@ bool s_vector = true;
 // w, all zero on entry, gets the passes done; returns the coefficient the scalar passes
 // go on from.
 [[gnu::target("avx2")]] int VectorWarp(const int32_t* const c[2], int m, int32_t* const w[2], const Constants& k) {
-    constexpr int kRegs = 3, kPasses = 2 * kRegs;
+    constexpr int kRegs = kWarpRegs, kPasses = 2 * kRegs;
     constexpr int kSteps = kIrLength - 2 + kPasses - 1;  // positions 2 to 41 of the last pass
     // The last pass's register at each step, one array per group in turn: the next group's
     // first pass reads position t + 2 of it at step t, in the upper lane of each half, at
     // entry t + kPasses - 1. Entries past the last step stay zero.
     alignas(32) int64_t lines[2][kSteps + kPasses][4] = {};
     Head heads[2] = {};
-    const __m256i va = _mm256_set1_epi64x(k.alpha), bias = _mm256_set1_epi64x(INT64_C(1) << 48);
-    const __m256i off = _mm256_set1_epi64x(INT64_C(1) << 32), half = _mm256_set1_epi64x(INT64_C(1) << 31);
+    const __m256i va = _mm256_set1_epi64x(k.alpha);
     int i = m, at = 0;
     for (; i >= kPasses - 1; i -= kPasses) {
         const int64_t(*in)[4] = lines[at];
@@ -216,27 +249,11 @@ bool s_vector = true;
             v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(ones[r]));
             here_before[r] = r == 0 ? _mm256_set_epi64x(0, heads[1].w1, 0, heads[0].w1) : _mm256_setzero_si256();
         }
-        for (int t = 0; t < kSteps; ++t) {
-            __m256i here[kRegs];
-            // Each lane takes the lane before's newest value: [before's second, own first].
-            here[0] = _mm256_alignr_epi8(v[0], _mm256_load_si256(reinterpret_cast<const __m256i*>(in[t + kPasses - 1])), 8);
-#pragma GCC unroll 4
-            for (int r = 1; r < kRegs; ++r) here[r] = _mm256_alignr_epi8(v[r], v[r - 1], 8);
-#pragma GCC unroll 4
-            for (int r = 0; r < kRegs; ++r) {
-                const __m256i product = _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(v[r], va), bias),
-                                                         _mm256_mul_epi32(here[r], va));
-                __m256i next = _mm256_add_epi64(_mm256_sub_epi64(here_before[r], off), _mm256_srli_epi64(product, 16));
-                // Passes that have not reached position 2 keep their position 1.
-                if (t < kPasses - 1)
-                    next = _mm256_blendv_epi8(v[r], next, _mm256_cmpgt_epi64(_mm256_set1_epi64x(t + 1),
-                                                                             _mm256_setr_epi64x(2 * r, 2 * r + 1, 2 * r, 2 * r + 1)));
-                range = _mm256_or_si256(range, _mm256_add_epi64(next, half));
-                here_before[r] = here[r];
-                v[r] = next;
-            }
-            _mm256_store_si256(reinterpret_cast<__m256i*>(out[t]), v[kRegs - 1]);
-        }
+        // The first steps, where passes have yet to reach position 2, apart from the rest, so
+        // that the rest carry no test of the step.
+        int t = 0;
+        for (; t < kPasses - 1; ++t) WarpStep<true>(t, in[t + kPasses - 1], out[t], v, here_before, range, va);
+        for (; t < kSteps; ++t) WarpStep<false>(t, in[t + kPasses - 1], out[t], v, here_before, range, va);
         // Passes past their last position ran on; their values are never used but take
         // part in the test, which only sends a group to the exact passes.
         if (!_mm256_testz_si256(_mm256_srli_epi64(range, 32), _mm256_srli_epi64(range, 32))) break;
