@@ -681,17 +681,29 @@ template <const Constants& k>
         for (int sec = 0; sec < kSections; ++sec) row[kSections + sec] = static_cast<int32_t>(start[sec]);
         chains.before = start4, chains.sum = _mm256_setzero_si256();
         chains.before4 = start[4], chains.sum4 = 0;
-        // Two positions a turn, so that the values of the sample before pass from one
-        // position to the next without copies.
+        // Four positions a turn, so that the values of the sample before pass from one
+        // position to the next without copies and the turn's own count is shared by four;
+        // then two and one for the rest.
         int64_t(*lane_j)[4] = lane + 2;
         int32_t* at = row + 2 * kSections;
         const int64_t* cj = c + 2;
-        for (const int64_t* const c_end = c + m - 1; cj <= c_end; cj += 2, lane_j += 2, at += 2 * kSections) {
+        for (const int64_t* const c_end = c + m - 3; cj <= c_end; cj += 4, lane_j += 4, at += 4 * kSections) {
+            const __m256i e1 = Load(lane_j + 1), e2 = Load(lane_j + 2), e3 = Load(lane_j + 3), e4v = Load(lane_j + 4);
+            const int64_t s1 = at[kSections + 4], s2 = at[2 * kSections + 4], s3 = at[3 * kSections + 4],
+                          s4 = at[4 * kSections + 4];
+            chains.Step(e, e1, e4, s1, lane_j, at, cj);
+            chains.Step(e1, e2, s1, s2, lane_j + 1, at + kSections, cj + 1);
+            chains.Step(e2, e3, s2, s3, lane_j + 2, at + 2 * kSections, cj + 2);
+            chains.Step(e3, e4v, s3, s4, lane_j + 3, at + 3 * kSections, cj + 3);
+            e = e4v, e4 = s4;
+        }
+        if (cj <= c + m - 1) {
             const __m256i next = Load(lane_j + 1), after = Load(lane_j + 2);
             const int64_t next4 = at[kSections + 4], after4 = at[2 * kSections + 4];
             chains.Step(e, next, e4, next4, lane_j, at, cj);
             chains.Step(next, after, next4, after4, lane_j + 1, at + kSections, cj + 1);
             e = after, e4 = after4;
+            cj += 2, lane_j += 2, at += 2 * kSections;
         }
         if (cj == c + m) chains.Step(e, Load(lane_j + 1), e4, at[kSections + 4], lane_j, at, cj);
         // Each coefficient steps once the sample has used it, eight a turn (past m the
