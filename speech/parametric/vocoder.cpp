@@ -5,6 +5,8 @@
 // 64 bits are formed in 128; output beyond 16 bits saturates.
 #include "vocoder.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -446,6 +448,49 @@ inline int64_t Input(int32_t exc, int64_t& gain, int32_t gain_step) {
     return x;
 }
 
+// Below kInputBound both of Input's products fit 64 bits and neither limit is reached, so
+// that 64-bit products give the same input and gain.
+constexpr double kInputBound = 4611686018427387904.0;  // 2^62
+
+// Whether every sample of a frame of n lies below kInputBound in Input. The gain is
+// multiplied by the same step each sample and the shift's floor only lowers it, so it is
+// at most its first value times the step's n - 1st power (a little more, against the
+// rounding of the power).
+// Only the vector frame asks, so the excitation's largest magnitude is found eight at a
+// time (the magnitude of INT32_MIN, 2^31, read unsigned).
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]]
+#endif
+bool NarrowInput(const int32_t* exc, int64_t gain, int32_t gain_step, int n) {
+    if (gain < 0 || gain_step < 0) return false;
+    int64_t most = 0;
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    __m256i top8 = _mm256_setzero_si256();
+    for (; i + 8 <= n; i += 8)
+        top8 = _mm256_max_epu32(top8, _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(exc + i))));
+    alignas(32) uint32_t tops[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tops), top8);
+    for (uint32_t t : tops) most = t > most ? t : most;
+#endif
+    for (; i < n; ++i) {
+        const int64_t e = std::llabs(exc[i]);
+        most = e > most ? e : most;
+    }
+    double top = static_cast<double>(gain);
+    if (gain_step > 65536) top *= 1.001 * std::pow(gain_step / 65536.0, n - 1);
+    return 5.0 * static_cast<double>(most) * top < kInputBound && top * gain_step < kInputBound;
+}
+
+// Input, in 64 bits where the frame allows it.
+template <bool kNarrow>
+inline int64_t InputOf(int32_t exc, int64_t& gain, int32_t gain_step) {
+    if constexpr (!kNarrow) return Input(exc, gain, gain_step);
+    const int64_t x = (static_cast<int64_t>(exc) * 5 * gain) >> 30;
+    gain = (gain * gain_step) >> 16;
+    return x;
+}
+
 // First stage: five sections on b[1], with p[0..4] and d[1..5] their state (in the
 // state array, or in registers). b[1] keeps all its 16 fraction bits: cut to 4 bits (a
 // step of 1/16) it bends the spectral tilt audibly. Returns the output so far.
@@ -628,7 +673,7 @@ struct Chains {
 // before left is formed ahead. A value that leaves 32 bits is noted and false returned,
 // and the caller then runs the frame again the exact way.
 // The rate's constants are the template's, so that the multiplies take them as immediates.
-template <const Constants& k>
+template <const Constants& k, bool kNarrowInput>
 [[gnu::target("avx2"), gnu::flatten]] bool VectorFrame(const int32_t* exc, int64_t gain, int32_t gain_step,
                                                              int32_t* coef, const int32_t* inc, int32_t* s, int m,
                                                              int16_t* out) {
@@ -668,7 +713,7 @@ template <const Constants& k>
     int64_t outputs[frame];
     Chains<k.alpha> chains;
     for (int n = 0; n < frame; ++n) {
-        const int64_t x = Input(exc[n], gain, gain_step);
+        const int64_t x = InputOf<kNarrowInput>(exc[n], gain, gain_step);
         int64_t y = FirstStage(x, b1, p, d, aa, a1);
 
         --off;
@@ -753,9 +798,13 @@ bool VectorFilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int3
     const int state_size = kStateHead + kSections * LineLength(Rate().n, m);
     std::memcpy(saved_state, s, sizeof(int32_t) * state_size);
     std::memcpy(saved_coef, coef, sizeof(int32_t) * (m + 1));
-    if (&Rate() == &k22K ? VectorFrame<k22K>(exc, gain, gain_step, coef, inc, s, m, out)
-                         : VectorFrame<k16K>(exc, gain, gain_step, coef, inc, s, m, out))
-        return true;
+    const bool wide = &Rate() == &k22K;
+    const bool done = NarrowInput(exc, gain, gain_step, Rate().n)
+                          ? (wide ? VectorFrame<k22K, true>(exc, gain, gain_step, coef, inc, s, m, out)
+                                  : VectorFrame<k16K, true>(exc, gain, gain_step, coef, inc, s, m, out))
+                          : (wide ? VectorFrame<k22K, false>(exc, gain, gain_step, coef, inc, s, m, out)
+                                  : VectorFrame<k16K, false>(exc, gain, gain_step, coef, inc, s, m, out));
+    if (done) return true;
     std::memcpy(s, saved_state, sizeof(int32_t) * state_size);
     std::memcpy(coef, saved_coef, sizeof(int32_t) * (m + 1));
 #else
