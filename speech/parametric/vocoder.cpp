@@ -204,7 +204,7 @@ template <bool kRising>
         const __m256i product = _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(v[r], va), bias),
                                                  _mm256_mul_epi32(here[r], va));
         __m256i next = _mm256_add_epi64(_mm256_sub_epi64(here_before[r], off), _mm256_srli_epi64(product, 16));
-        if (kRising)
+        if constexpr (kRising)
             next = _mm256_blendv_epi8(v[r], next, _mm256_cmpgt_epi64(_mm256_set1_epi64x(t + 1),
                                                                      _mm256_setr_epi64x(2 * r, 2 * r + 1, 2 * r, 2 * r + 1)));
         range = _mm256_or_si256(range, _mm256_add_epi64(next, half));
@@ -459,20 +459,16 @@ constexpr double kInputBound = 4611686018427387904.0;  // 2^62
 // Only the vector frame asks, so the excitation's largest magnitude is found eight at a
 // time (the magnitude of INT32_MIN, 2^31, read unsigned).
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx2")]]
-#endif
-bool NarrowInput(const int32_t* exc, int64_t gain, int32_t gain_step, int n) {
+[[gnu::target("avx2")]] bool NarrowInput(const int32_t* exc, int64_t gain, int32_t gain_step, int n) {
     if (gain < 0 || gain_step < 0) return false;
     int64_t most = 0;
     int i = 0;
-#if defined(__x86_64__) && defined(__GNUC__)
     __m256i top8 = _mm256_setzero_si256();
     for (; i + 8 <= n; i += 8)
         top8 = _mm256_max_epu32(top8, _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(exc + i))));
     alignas(32) uint32_t tops[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(tops), top8);
     for (uint32_t t : tops) most = t > most ? t : most;
-#endif
     for (; i < n; ++i) {
         const int64_t e = std::llabs(exc[i]);
         most = e > most ? e : most;
@@ -481,6 +477,7 @@ bool NarrowInput(const int32_t* exc, int64_t gain, int32_t gain_step, int n) {
     if (gain_step > 65536) top *= 1.001 * std::pow(gain_step / 65536.0, n - 1);
     return 5.0 * static_cast<double>(most) * top < kInputBound && top * gain_step < kInputBound;
 }
+#endif
 
 // Input, in 64 bits where the frame allows it.
 template <bool kNarrow>
