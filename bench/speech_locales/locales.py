@@ -14,8 +14,11 @@ sentences spoken through the plug-in under the service host with an empty varian
   per second of CPU time (user and system) of the whole process. The plug-in waits 200 ms
   before it starts a text, as the host contract has it, so the wall figure of a sentence
   of a few seconds stays below 20 whatever the engine does; the CPU figure shows the work.
+  The two programs take turns sentence by sentence over several rounds (who goes first
+  alternating), so a change of the machine's load falls on both alike; each figure is the
+  median over the rounds, and "spread" is the lowest and highest CPU ratio of a round.
 
-    locales.py --build BUILD_DIR [--sentences N] [--only cn,hk,jp]
+    locales.py --build BUILD_DIR [--sentences N] [--only cn,hk,jp] [--rounds N]
 """
 import argparse
 import math
@@ -125,12 +128,25 @@ def mcd(ours, theirs):
     return 10.0 / math.log(10) * math.sqrt(2.0) * acc[-1, -1] / steps[-1, -1]
 
 
+def rate_of(speech, spent):
+    return speech / max(spent, 1e-9)
+
+
+def run_timed(cmd, env=None):
+    """(completed process, wall seconds, CPU seconds of the whole child)."""
+    t0, c0 = time.monotonic(), cpu()
+    r = subprocess.run(cmd, env=env, capture_output=True, text=True)
+    return r, time.monotonic() - t0, cpu() - c0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--build', required=True)
     ap.add_argument('--sentences', type=int, default=0)
     ap.add_argument('--only', default='', help='names of the locales to measure, comma-separated')
+    ap.add_argument('--rounds', type=int, default=5, help='timed rounds over the sentences, at least 1')
     a = ap.parse_args()
+    a.rounds = max(a.rounds, 1)
     # The voices are linked into a scratch device folder, so a relative tree would leave
     # links that point nowhere.
     a.build = os.path.abspath(a.build)
@@ -138,8 +154,8 @@ def main():
     sys.stdout.reconfigure(line_buffering=True)
     host = os.path.join(a.build, 'out', 'bin', 'ttsservice')
     plugin = os.path.join(a.build, 'out', 'lib', 'libspeechplugin.so')
-    print('%-4s %8s %8s %10s %10s %7s %10s %10s %7s' % ('', 'whole', 'MCD dB', 'ours xRT', 'espeak xRT', 'ratio',
-                                                       'ours CPU', 'espeak CPU', 'ratio'))
+    print('%-4s %8s %8s %10s %10s %7s %10s %10s %7s %11s' % ('', 'whole', 'MCD dB', 'ours xRT', 'espeak xRT',
+                                                             'ratio', 'ours CPU', 'espeak CPU', 'ratio', 'spread'))
     for name, prefix, request, model, rate, source, espeak in LOCALES:
         if a.only and name not in a.only.split(','):
             continue
@@ -151,8 +167,10 @@ def main():
         if a.sentences:
             texts = texts[:a.sentences]
         analyse.configure(rate)
-        whole, dists, ours_t, ours_s, their_t, their_s = 0, [], 0.0, 0.0, 0.0, 0.0
-        ours_c, their_c = 0.0, 0.0
+        whole, dists = 0, []
+        # per sentence the ours request, and for those spoken, espeak-ng's command and both
+        # lengths of speech
+        spoken = []
         with tempfile.TemporaryDirectory() as root:
             voices = os.path.join(root, 'system', 'tts', 'lang_zirovev')
             os.makedirs(voices)
@@ -160,17 +178,15 @@ def main():
                 if not os.path.exists(os.path.join(voices, installed)):
                     os.symlink(built, os.path.join(voices, installed))
             env = dict(os.environ, DEVICE_ROOT=root)
+            out = os.path.join(root, 'o.wav')
+            e = os.path.join(root, 'e.wav')
+            ours_cmd = [[host, plugin, *request, '100', '100', text, out] for text in texts]
             for n, text in enumerate(texts):
-                out = os.path.join(root, 'o%d.wav' % n)
-                t0, c0 = time.monotonic(), cpu()
-                r = subprocess.run([host, plugin, *request, '100', '100', text, out], env=env,
-                                   capture_output=True, text=True)
-                ours_t += time.monotonic() - t0
-                ours_c += cpu() - c0
+                r = subprocess.run(ours_cmd[n], env=env, capture_output=True, text=True)
                 if r.returncode != 0 or ' samples at ' not in r.stdout or not os.path.exists(out):
+                    spoken.append(None)
                     continue
                 s = seconds(out)
-                ours_s += s
                 # Korean letters are whole syllables, Chinese characters too, Japanese ones
                 # one to three moras
                 most = 0.5 if prefix in READING_CODES else 0.3 if prefix == 'kr' else 0.15
@@ -180,19 +196,37 @@ def main():
                 ref = os.path.join(root, 'r%d' % n)
                 build_locale_voice.record_one((source, rate, said, ref))
                 dists.append(mcd(out, ref + '.wav'))
-                e = os.path.join(root, 'e%d.wav' % n)
-                t0, c0 = time.monotonic(), cpu()
-                subprocess.run(['espeak-ng', '-v', espeak, '-w', e, said], check=True, capture_output=True)
-                their_t += time.monotonic() - t0
-                their_c += cpu() - c0
-                their_s += seconds(e)
-        ours_rt = ours_s / max(ours_t, 1e-9)
-        their_rt = their_s / max(their_t, 1e-9)
-        ours_cr = ours_s / max(ours_c, 1e-9)
-        their_cr = their_s / max(their_c, 1e-9)
-        print('%-4s %7.0f%% %8.2f %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f' % (
+                espeak_cmd = ['espeak-ng', '-v', espeak, '-w', e, said]
+                subprocess.run(espeak_cmd, check=True, capture_output=True)
+                spoken.append((espeak_cmd, s, seconds(e)))
+            # (ours wall, ours CPU, espeak wall, espeak CPU) of each round; every request of
+            # ours counts, espeak-ng speaks only what ours spoke
+            rounds = []
+            ours_s = sum(p[1] for p in spoken if p)
+            their_s = sum(p[2] for p in spoken if p)
+            for k in range(a.rounds):
+                t = [0.0, 0.0, 0.0, 0.0]
+                for n in range(len(texts)):
+                    turns = [(0, ours_cmd[n], env)]
+                    if spoken[n]:
+                        turns.append((2, spoken[n][0], None))
+                    if (n + k) % 2:
+                        turns.reverse()
+                    for i, cmd, cenv in turns:
+                        _, wall, used = run_timed(cmd, cenv)
+                        t[i] += wall
+                        t[i + 1] += used
+                rounds.append(t)
+        ours_rt = float(np.median([rate_of(ours_s, t[0]) for t in rounds]))
+        their_rt = float(np.median([rate_of(their_s, t[2]) for t in rounds]))
+        wall_ratio = float(np.median([rate_of(ours_s, t[0]) / max(rate_of(their_s, t[2]), 1e-9) for t in rounds]))
+        ours_cr = float(np.median([rate_of(ours_s, t[1]) for t in rounds]))
+        their_cr = float(np.median([rate_of(their_s, t[3]) for t in rounds]))
+        cpu_ratios = [rate_of(ours_s, t[1]) / max(rate_of(their_s, t[3]), 1e-9) for t in rounds]
+        print('%-4s %7.0f%% %8.2f %10.1f %10.1f %7.2f %10.1f %10.1f %7.2f %11s' % (
             name, 100.0 * whole / max(len(texts), 1), float(np.mean(dists)) if dists else float('nan'),
-            ours_rt, their_rt, ours_rt / max(their_rt, 1e-9), ours_cr, their_cr, ours_cr / max(their_cr, 1e-9)))
+            ours_rt, their_rt, wall_ratio, ours_cr, their_cr, float(np.median(cpu_ratios)),
+            '%.2f-%.2f' % (min(cpu_ratios), max(cpu_ratios))))
 
 
 if __name__ == '__main__':

@@ -5,6 +5,8 @@
 // 64 bits are formed in 128; output beyond 16 bits saturates.
 #include "vocoder.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -147,15 +149,16 @@ bool s_vector = true;
 #if defined(__x86_64__) && defined(__GNUC__)
 // The impulse response from h[2] on with weights below 2^31, four products at a time in
 // the 64-bit lanes of AVX2 registers; each product, exact, is shifted down through a bias
-// that makes it positive. The response's samples are kept in reverse order, so that
-// h[n - k] runs forward with k, and zeros follow them where k passes n.
+// that makes it positive, and what the bias left in the sum is taken off once per sample.
+// The response's samples are kept in reverse order, so that h[n - k] runs forward with k,
+// and zeros follow them where k passes n.
 [[gnu::target("avx2")]] void VectorResponse(const int64_t* wk, int32_t* h) {
     constexpr int kLast = kIrLength - 1;
     alignas(32) int32_t weight[kIrLength + 4] = {}, reversed[kIrLength + 4] = {};
     for (int k = 1; k < kIrLength; ++k) weight[k] = static_cast<int32_t>(wk[k]);
     reversed[kLast] = h[0];
     reversed[kLast - 1] = h[1];
-    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62), unbias = _mm256_set1_epi64x(INT64_C(1) << 47);
+    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62);
     int64_t last = h[1], before_last = h[0];
     for (int n = 2; n < kIrLength; ++n) {
         __m256i sum = _mm256_setzero_si256();
@@ -165,12 +168,14 @@ bool s_vector = true;
         for (int k = 3; k <= n; k += 4) {
             const __m256i w = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + k)));
             const __m256i x = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(past + k)));
-            const __m256i term = _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(w, x), bias), 15);
-            sum = _mm256_add_epi64(sum, _mm256_sub_epi64(term, unbias));
+            sum = _mm256_add_epi64(sum, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(w, x), bias), 15));
         }
+        // Each term carried 2^62 >> 15 = 2^47, in four lanes, over (n + 1) / 4 steps; the sum
+        // of at most ten such terms a lane stays far inside 64 bits.
         const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-        const int64_t s64 = _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) +
-                            ((wk[2] * before_last) >> 15) + ((wk[1] * last) >> 15);
+        const int64_t s64 = _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) -
+                            (static_cast<int64_t>((n + 1) / 4) << 49) + ((wk[2] * before_last) >> 15) +
+                            ((wk[1] * last) >> 15);
         before_last = last;
         last = h[n] = reversed[kLast - n] = Sat32((static_cast<__int128>(s64) * C2IrConst[n]) >> 16);
     }
@@ -178,6 +183,37 @@ bool s_vector = true;
 #endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
+constexpr int kWarpRegs = 3;
+
+// One step of a group of passes (see VectorWarp): each pass's next position, from the
+// lane before's newest value; the last register's goes to out. Passes that have not
+// reached position 2 by step t keep their position 1, which only the first steps test.
+template <bool kRising>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WarpStep(int t, const int64_t* in, int64_t* out,
+                                                                  __m256i* v, __m256i* here_before, __m256i& range,
+                                                                  __m256i va) {
+    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 48);
+    const __m256i off = _mm256_set1_epi64x(INT64_C(1) << 32), half = _mm256_set1_epi64x(INT64_C(1) << 31);
+    __m256i here[kWarpRegs];
+    // Each lane takes the lane before's newest value: [before's second, own first].
+    here[0] = _mm256_alignr_epi8(v[0], _mm256_load_si256(reinterpret_cast<const __m256i*>(in)), 8);
+#pragma GCC unroll 4
+    for (int r = 1; r < kWarpRegs; ++r) here[r] = _mm256_alignr_epi8(v[r], v[r - 1], 8);
+#pragma GCC unroll 4
+    for (int r = 0; r < kWarpRegs; ++r) {
+        const __m256i product = _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(v[r], va), bias),
+                                                 _mm256_mul_epi32(here[r], va));
+        __m256i next = _mm256_add_epi64(_mm256_sub_epi64(here_before[r], off), _mm256_srli_epi64(product, 16));
+        if constexpr (kRising)
+            next = _mm256_blendv_epi8(v[r], next, _mm256_cmpgt_epi64(_mm256_set1_epi64x(t + 1),
+                                                                     _mm256_setr_epi64x(2 * r, 2 * r + 1, 2 * r, 2 * r + 1)));
+        range = _mm256_or_si256(range, _mm256_add_epi64(next, half));
+        here_before[r] = here[r];
+        v[r] = next;
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(out), v[kWarpRegs - 1]);
+}
+
 // Groups of six passes from c[m] down, each a wavefront: each 128-bit half of three AVX2
 // registers holds one cepstrum's six passes, two in each register's 64-bit lanes. Pass p
 // runs a position behind pass p - 1, whose value at a position it takes a step after it
@@ -188,15 +224,14 @@ bool s_vector = true;
 // w, all zero on entry, gets the passes done; returns the coefficient the scalar passes
 // go on from.
 [[gnu::target("avx2")]] int VectorWarp(const int32_t* const c[2], int m, int32_t* const w[2], const Constants& k) {
-    constexpr int kRegs = 3, kPasses = 2 * kRegs;
+    constexpr int kRegs = kWarpRegs, kPasses = 2 * kRegs;
     constexpr int kSteps = kIrLength - 2 + kPasses - 1;  // positions 2 to 41 of the last pass
     // The last pass's register at each step, one array per group in turn: the next group's
     // first pass reads position t + 2 of it at step t, in the upper lane of each half, at
     // entry t + kPasses - 1. Entries past the last step stay zero.
     alignas(32) int64_t lines[2][kSteps + kPasses][4] = {};
     Head heads[2] = {};
-    const __m256i va = _mm256_set1_epi64x(k.alpha), bias = _mm256_set1_epi64x(INT64_C(1) << 48);
-    const __m256i off = _mm256_set1_epi64x(INT64_C(1) << 32), half = _mm256_set1_epi64x(INT64_C(1) << 31);
+    const __m256i va = _mm256_set1_epi64x(k.alpha);
     int i = m, at = 0;
     for (; i >= kPasses - 1; i -= kPasses) {
         const int64_t(*in)[4] = lines[at];
@@ -216,27 +251,11 @@ bool s_vector = true;
             v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(ones[r]));
             here_before[r] = r == 0 ? _mm256_set_epi64x(0, heads[1].w1, 0, heads[0].w1) : _mm256_setzero_si256();
         }
-        for (int t = 0; t < kSteps; ++t) {
-            __m256i here[kRegs];
-            // Each lane takes the lane before's newest value: [before's second, own first].
-            here[0] = _mm256_alignr_epi8(v[0], _mm256_load_si256(reinterpret_cast<const __m256i*>(in[t + kPasses - 1])), 8);
-#pragma GCC unroll 4
-            for (int r = 1; r < kRegs; ++r) here[r] = _mm256_alignr_epi8(v[r], v[r - 1], 8);
-#pragma GCC unroll 4
-            for (int r = 0; r < kRegs; ++r) {
-                const __m256i product = _mm256_sub_epi64(_mm256_add_epi64(_mm256_mul_epi32(v[r], va), bias),
-                                                         _mm256_mul_epi32(here[r], va));
-                __m256i next = _mm256_add_epi64(_mm256_sub_epi64(here_before[r], off), _mm256_srli_epi64(product, 16));
-                // Passes that have not reached position 2 keep their position 1.
-                if (t < kPasses - 1)
-                    next = _mm256_blendv_epi8(v[r], next, _mm256_cmpgt_epi64(_mm256_set1_epi64x(t + 1),
-                                                                             _mm256_setr_epi64x(2 * r, 2 * r + 1, 2 * r, 2 * r + 1)));
-                range = _mm256_or_si256(range, _mm256_add_epi64(next, half));
-                here_before[r] = here[r];
-                v[r] = next;
-            }
-            _mm256_store_si256(reinterpret_cast<__m256i*>(out[t]), v[kRegs - 1]);
-        }
+        // The first steps, where passes have yet to reach position 2, apart from the rest, so
+        // that the rest carry no test of the step.
+        int t = 0;
+        for (; t < kPasses - 1; ++t) WarpStep<true>(t, in[t + kPasses - 1], out[t], v, here_before, range, va);
+        for (; t < kSteps; ++t) WarpStep<false>(t, in[t + kPasses - 1], out[t], v, here_before, range, va);
         // Passes past their last position ran on; their values are never used but take
         // part in the test, which only sends a group to the exact passes.
         if (!_mm256_testz_si256(_mm256_srli_epi64(range, 32), _mm256_srli_epi64(range, 32))) break;
@@ -429,6 +448,46 @@ inline int64_t Input(int32_t exc, int64_t& gain, int32_t gain_step) {
     return x;
 }
 
+// Below kInputBound both of Input's products fit 64 bits and neither limit is reached, so
+// that 64-bit products give the same input and gain.
+constexpr double kInputBound = 4611686018427387904.0;  // 2^62
+
+// Whether every sample of a frame of n lies below kInputBound in Input. The gain is
+// multiplied by the same step each sample and the shift's floor only lowers it, so it is
+// at most its first value times the step's n - 1st power (a little more, against the
+// rounding of the power).
+// Only the vector frame asks, so the excitation's largest magnitude is found eight at a
+// time (the magnitude of INT32_MIN, 2^31, read unsigned).
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] bool NarrowInput(const int32_t* exc, int64_t gain, int32_t gain_step, int n) {
+    if (gain < 0 || gain_step < 0) return false;
+    int64_t most = 0;
+    int i = 0;
+    __m256i top8 = _mm256_setzero_si256();
+    for (; i + 8 <= n; i += 8)
+        top8 = _mm256_max_epu32(top8, _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(exc + i))));
+    alignas(32) uint32_t tops[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(tops), top8);
+    for (uint32_t t : tops) most = t > most ? t : most;
+    for (; i < n; ++i) {
+        const int64_t e = std::llabs(exc[i]);
+        most = e > most ? e : most;
+    }
+    double top = static_cast<double>(gain);
+    if (gain_step > 65536) top *= 1.001 * std::pow(gain_step / 65536.0, n - 1);
+    return 5.0 * static_cast<double>(most) * top < kInputBound && top * gain_step < kInputBound;
+}
+#endif
+
+// Input, in 64 bits where the frame allows it.
+template <bool kNarrow>
+inline int64_t InputOf(int32_t exc, int64_t& gain, int32_t gain_step) {
+    if constexpr (!kNarrow) return Input(exc, gain, gain_step);
+    const int64_t x = (static_cast<int64_t>(exc) * 5 * gain) >> 30;
+    gain = (gain * gain_step) >> 16;
+    return x;
+}
+
 // First stage: five sections on b[1], with p[0..4] and d[1..5] their state (in the
 // state array, or in registers). b[1] keeps all its 16 fraction bits: cut to 4 bits (a
 // step of 1/16) it bends the spectral tilt audibly. Returns the output so far.
@@ -611,7 +670,7 @@ struct Chains {
 // before left is formed ahead. A value that leaves 32 bits is noted and false returned,
 // and the caller then runs the frame again the exact way.
 // The rate's constants are the template's, so that the multiplies take them as immediates.
-template <const Constants& k>
+template <const Constants& k, bool kNarrowInput>
 [[gnu::target("avx2"), gnu::flatten]] bool VectorFrame(const int32_t* exc, int64_t gain, int32_t gain_step,
                                                              int32_t* coef, const int32_t* inc, int32_t* s, int m,
                                                              int16_t* out) {
@@ -651,7 +710,7 @@ template <const Constants& k>
     int64_t outputs[frame];
     Chains<k.alpha> chains;
     for (int n = 0; n < frame; ++n) {
-        const int64_t x = Input(exc[n], gain, gain_step);
+        const int64_t x = InputOf<kNarrowInput>(exc[n], gain, gain_step);
         int64_t y = FirstStage(x, b1, p, d, aa, a1);
 
         --off;
@@ -664,17 +723,29 @@ template <const Constants& k>
         for (int sec = 0; sec < kSections; ++sec) row[kSections + sec] = static_cast<int32_t>(start[sec]);
         chains.before = start4, chains.sum = _mm256_setzero_si256();
         chains.before4 = start[4], chains.sum4 = 0;
-        // Two positions a turn, so that the values of the sample before pass from one
-        // position to the next without copies.
+        // Four positions a turn, so that the values of the sample before pass from one
+        // position to the next without copies and the turn's own count is shared by four;
+        // then two and one for the rest.
         int64_t(*lane_j)[4] = lane + 2;
         int32_t* at = row + 2 * kSections;
         const int64_t* cj = c + 2;
-        for (const int64_t* const c_end = c + m - 1; cj <= c_end; cj += 2, lane_j += 2, at += 2 * kSections) {
+        for (const int64_t* const c_end = c + m - 3; cj <= c_end; cj += 4, lane_j += 4, at += 4 * kSections) {
+            const __m256i e1 = Load(lane_j + 1), e2 = Load(lane_j + 2), e3 = Load(lane_j + 3), e4v = Load(lane_j + 4);
+            const int64_t s1 = at[kSections + 4], s2 = at[2 * kSections + 4], s3 = at[3 * kSections + 4],
+                          s4 = at[4 * kSections + 4];
+            chains.Step(e, e1, e4, s1, lane_j, at, cj);
+            chains.Step(e1, e2, s1, s2, lane_j + 1, at + kSections, cj + 1);
+            chains.Step(e2, e3, s2, s3, lane_j + 2, at + 2 * kSections, cj + 2);
+            chains.Step(e3, e4v, s3, s4, lane_j + 3, at + 3 * kSections, cj + 3);
+            e = e4v, e4 = s4;
+        }
+        if (cj <= c + m - 1) {
             const __m256i next = Load(lane_j + 1), after = Load(lane_j + 2);
             const int64_t next4 = at[kSections + 4], after4 = at[2 * kSections + 4];
             chains.Step(e, next, e4, next4, lane_j, at, cj);
             chains.Step(next, after, next4, after4, lane_j + 1, at + kSections, cj + 1);
             e = after, e4 = after4;
+            cj += 2, lane_j += 2, at += 2 * kSections;
         }
         if (cj == c + m) chains.Step(e, Load(lane_j + 1), e4, at[kSections + 4], lane_j, at, cj);
         // Each coefficient steps once the sample has used it, eight a turn (past m the
@@ -724,9 +795,13 @@ bool VectorFilterFrame(const int32_t* exc, int64_t gain, int32_t gain_step, int3
     const int state_size = kStateHead + kSections * LineLength(Rate().n, m);
     std::memcpy(saved_state, s, sizeof(int32_t) * state_size);
     std::memcpy(saved_coef, coef, sizeof(int32_t) * (m + 1));
-    if (&Rate() == &k22K ? VectorFrame<k22K>(exc, gain, gain_step, coef, inc, s, m, out)
-                         : VectorFrame<k16K>(exc, gain, gain_step, coef, inc, s, m, out))
-        return true;
+    const bool wide = &Rate() == &k22K;
+    const bool done = NarrowInput(exc, gain, gain_step, Rate().n)
+                          ? (wide ? VectorFrame<k22K, true>(exc, gain, gain_step, coef, inc, s, m, out)
+                                  : VectorFrame<k16K, true>(exc, gain, gain_step, coef, inc, s, m, out))
+                          : (wide ? VectorFrame<k22K, false>(exc, gain, gain_step, coef, inc, s, m, out)
+                                  : VectorFrame<k16K, false>(exc, gain, gain_step, coef, inc, s, m, out));
+    if (done) return true;
     std::memcpy(s, saved_state, sizeof(int32_t) * state_size);
     std::memcpy(coef, saved_coef, sizeof(int32_t) * (m + 1));
 #else

@@ -119,7 +119,9 @@ TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
     struct Case {
         const char* name;
         double log_gain, pitch;
-        int rate, order;  // an even order leaves the vector loop one position over its pairs
+        // the vector loop takes the positions 2 to order four at a time, then two, then one:
+        // orders 22 to 25 leave it one, two, three and none over its fours
+        int rate, order;
     };
     const Case cases[] = {{"vowel", -1.9, 110, TTS_RATE_16K, kOrder},
                           {"loud", 2.0, 130, TTS_RATE_16K, kOrder},
@@ -128,6 +130,8 @@ TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
                           {"22 kHz", -1.9, 150, TTS_RATE_22K, kOrder},
                           {"22 kHz, lines past 32 bits", 9.0, 60, TTS_RATE_22K, kOrder},
                           {"odd order", -1.9, 110, TTS_RATE_16K, kOrder + 1},
+                          {"order 22", -1.9, 110, TTS_RATE_22K, kOrder - 2},
+                          {"order 23", -1.9, 110, TTS_RATE_16K, kOrder - 1},
                           {"order 2", -1.0, 110, TTS_RATE_16K, 2}};
     // Without an output gain, and with the service's kind (the soft limit bends the loud cases).
     for (int gain : {0, 3})
