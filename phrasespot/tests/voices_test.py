@@ -25,6 +25,9 @@ assert not unknown, "espeak-ng has no such variants: %s" % unknown
 for language, parts in ts.VOICES.items():
     held = set(parts["held_out"]) | set(parts["dev"])
     assert not held & set(parts["train"]), (language, held & set(parts["train"]))
+for (language, phrase), more in ts.MORE_VOICES.items():
+    held = set(ts.VOICES[language]["held_out"]) | set(ts.VOICES[language]["dev"])
+    assert not held & set(more), (language, phrase, held & set(more))
 
 # Each phrase of the language, as the trainer has espeak-ng say it (its voice, no other
 # option). Some accents differ only in sounds a phrase may lack ("en-us-nyc" says "hello

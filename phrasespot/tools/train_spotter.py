@@ -22,6 +22,7 @@ benchmark and the tests.
 """
 import argparse
 import concurrent.futures
+import copy
 import glob
 import hashlib
 import os
@@ -153,6 +154,16 @@ VOICES = {
                      ("espeak", "ko+edward"), ("espeak", "ko+linda")],
     },
 }
+# Training voices of one phrase beside its language's, after them. Debian's one HTS voice
+# beside the held-out one is Catalan's: it says "hello genie" as Catalan spells the sounds
+# (RESPELT), and the phrase's development hits rose with it (33 and 27 of 36 against 31
+# and 27 over two draws of the recipe). Their noise and levels come from a generator of
+# their own, and neither their other speech nor their frames reach the development set,
+# which is made as without them. (espeak-ng's 21 English variants the lists leave out,
+# tried the same way, made the scores stricter: 22 and 22 against 31 and 27.)
+MORE_VOICES = {("english", "hello_genie"): [("festival", "upc_ca_ona_hts")]}
+# What a voice of another language says for the words of the phrase.
+RESPELT = {("festival", "upc_ca_ona_hts"): [("hello", "el·lou"), ("genie", "djini")]}
 
 
 # Synthesisers and the engine's pipe run this many at once.
@@ -165,6 +176,8 @@ def run(cmd, **kw):
 
 def synthesise(kind, voice, text, wav):
     """A WAVE file of the text in the voice, at whatever rate the synthesiser makes."""
+    for word, said in RESPELT.get((kind, voice), []):
+        text = re.sub(word, said, text, flags=re.I)
     if kind == "flite":
         run(["flite", "-voice", voice, "-t", text, "-o", wav])
     elif kind == "espeak":
@@ -296,6 +309,10 @@ class Collector:
         self.work = work
         self.items = []  # (raw path, labels array)
         self.babble = []  # other speech of the training voices, the babble noise is made of
+        # How many of the items and of the babble's recordings are the language's voices'
+        # (the rest are MORE_VOICES'), and each item's frames once features() has run.
+        self.own_items = self.own_babble = None
+        self.frames = []
 
     def add(self, samples, labels):
         path = os.path.join(self.work, "u%06d.raw" % len(self.items))
@@ -350,11 +367,11 @@ def pauses_in(x, start, end):
             if b - a >= 5 and a * SHIFT > start and b * SHIFT < end]
 
 
-def build_data(args, language, phrase, rng, said=None):
+def build_data(args, language, phrase, rng, said=None, more=None):
     """The training's recordings and the phrase's durations, and what the synthesisers
     said (`said` given: that, and no synthesis). `rng` draws the texts and then every
     widening, noise and level, so a draw of another generator with the same texts comes
-    from one synthesis."""
+    from one synthesis; `more` draws those of the phrase's MORE_VOICES (full size)."""
     texts = PHRASES[(language, phrase)]
     voices = VOICES[language]["train"]
     if args.size == "ci":
@@ -364,6 +381,9 @@ def build_data(args, language, phrase, rng, said=None):
     else:
         widen = WIDEN
         negatives_per_voice = 12
+    own = len(voices)
+    if args.size == "full" and more is not None:
+        voices = voices + MORE_VOICES.get((language, phrase), [])
     # Where the search may pause, so may the units' targets.
     before = PAUSE_BEFORE.get((language, phrase), ()) if (language, phrase) in PAUSE_LABELLED else ()
     col = Collector(args.work)
@@ -382,7 +402,9 @@ def build_data(args, language, phrase, rng, said=None):
     # they were.
     context = []
     if language in IN_CONTEXT:
-        lead = sentences(len(voices), np.random.default_rng(13), language=language)
+        lead = sentences(own, np.random.default_rng(13), language=language)
+        if len(voices) > own:
+            lead += sentences(len(voices) - own, np.random.default_rng(14), language=language)
         context = [(lead[vi], texts[vi % len(texts)], vi % 2 == 0) for vi in range(len(voices))]
     # Everything is synthesised first, a few at a time; the rest draws on the random
     # generator in one order, so the data stays the same whatever the synthesis order.
@@ -403,6 +425,9 @@ def build_data(args, language, phrase, rng, said=None):
         said = spoken(jobs, args.work, effects)
     spoken_once, said = said, iter(said)
     for vi, (kind, voice) in enumerate(voices):
+        if vi == own:
+            col.own_items, col.own_babble = len(col.items), len(babble)
+        r = rng if vi < own else more
         talkers = babble_of(babble)
         for _ in texts:
             for x in next(said):
@@ -411,25 +436,25 @@ def build_data(args, language, phrase, rng, said=None):
                 if span is None:
                     continue
                 durations.append((span[1] - span[0]) / RATE)
-                pad = np.zeros(int(RATE * rng.uniform(0.2, 0.6)))
+                pad = np.zeros(int(RATE * r.uniform(0.2, 0.6)))
                 x = np.concatenate([pad, x, np.zeros(int(RATE * 0.4))])
                 span = (span[0] + len(pad), span[1] + len(pad))
-                x = x * 10 ** (rng.uniform(-12, 0) / 20)
+                x = x * 10 ** (r.uniform(-12, 0) / 20)
                 lab = frame_labels(len(x), span, x, before)
                 col.add(x, lab)
-                kind_noise = ["white", "pink", "babble"][rng.integers(0, 3)]
-                col.add(mix(x, rng.choice([20, 10, 5]), kind_noise, rng, talkers), lab)
+                kind_noise = ["white", "pink", "babble"][r.integers(0, 3)]
+                col.add(mix(x, r.choice([20, 10, 5]), kind_noise, r, talkers), lab)
                 if (language, phrase) in NOISIER:
-                    col.add(mix(x, 10, ["pink", "babble"][rng.integers(0, 2)], rng, talkers), lab)
+                    col.add(mix(x, 10, ["pink", "babble"][r.integers(0, 2)], r, talkers), lab)
         for _ in others[vi]:
             x = next(said)[0].astype(np.float64)
             babble.append(x)
             sp = speech_span(x)
             # Speech of other texts is "none"; the quiet around it is the pause.
             lab = pause_or_none(x)
-            col.add(x * 10 ** (rng.uniform(-12, 0) / 20), lab)
+            col.add(x * 10 ** (r.uniform(-12, 0) / 20), lab)
             if sp is not None:
-                col.add(mix(x, rng.choice([20, 10]), ["white", "pink", "babble"][rng.integers(0, 3)], rng, talkers), lab)
+                col.add(mix(x, r.choice([20, 10]), ["white", "pink", "babble"][r.integers(0, 3)], r, talkers), lab)
         if context:
             alone, phrase_alone, x = (next(said)[0].astype(np.float64) for _ in range(3))
             span = phrase_in_context(x, alone, phrase_alone, context[vi][2])
@@ -438,9 +463,9 @@ def build_data(args, language, phrase, rng, said=None):
             lab = pause_or_none(x)
             inside = frame_labels(len(x), span) > 0
             lab[inside] = frame_labels(len(x), span, x, before)[inside]
-            x = x * 10 ** (rng.uniform(-12, 0) / 20)
+            x = x * 10 ** (r.uniform(-12, 0) / 20)
             col.add(x, lab)
-            col.add(mix(x, rng.choice([20, 10]), ["white", "pink", "babble"][rng.integers(0, 3)], rng, talkers), lab)
+            col.add(mix(x, r.choice([20, 10]), ["white", "pink", "babble"][r.integers(0, 3)], r, talkers), lab)
     return col, durations, spoken_once
 
 
@@ -496,12 +521,18 @@ def features(args, col):
         n = min(len(fr), len(lab))
         xs.append(fr[:n])
         ys.append(lab[:n])
+        col.frames.append(n)
     return np.concatenate(xs).astype(np.float64) / 4096.0, np.concatenate(ys)
+
+
+def network_size(args):
+    """Hidden units and epochs."""
+    return (24, 8) if args.size == "ci" else (48, 15)
 
 
 def fit(args, x, y, rng):
     """The network of the frames and their targets: (first layer, second layer)."""
-    w1, w2 = train(x, y, 24 if args.size == "ci" else 48, 8 if args.size == "ci" else 15, rng)
+    w1, w2 = train(x, y, *network_size(args), rng)
     h = sigmoid(np.hstack([x, np.ones((len(x), 1))]) @ w1.T)
     o = sigmoid(h @ w2.T)
     pos = y > 0
@@ -526,15 +557,14 @@ def train(x, y, hidden, epochs, rng):
     t[y >= 0, y[y >= 0]] = 1
     # Frames of the phrase are few: weigh them up so that each unit counts.
     weight = np.where(y > 0, 4.0, 1.0)[:, None]
-    w1 = rng.normal(0, 0.3, (hidden, DIM + 1))
-    w2 = rng.normal(0, 0.3, (outputs, hidden))
+    draws = training_draws(rng, len(z), hidden, epochs)
+    w1, w2 = next(draws), next(draws)
     params = [w1, w2]
     m = [np.zeros_like(p) for p in params]
     v = [np.zeros_like(p) for p in params]
     step = 0
     batch = 256
-    for epoch in range(epochs):
-        order = rng.permutation(len(z))
+    for order in draws:
         for start in range(0, len(order), batch):
             idx = order[start:start + batch]
             zb, tb, wb = z[idx], t[idx], weight[idx]
@@ -557,6 +587,15 @@ def train(x, y, hidden, epochs, rng):
     folded[:, :DIM] = w1[:, :DIM] / sd
     folded[:, DIM] = w1[:, DIM] - (w1[:, :DIM] / sd * mean).sum(axis=1)
     return folded, w2
+
+
+def training_draws(rng, frames, hidden, epochs):
+    """What train() draws from rng, in its order: the two layers' first weights, then each
+    epoch's order of the frames."""
+    yield rng.normal(0, 0.3, (hidden, DIM + 1))
+    yield rng.normal(0, 0.3, (UNITS + 1, hidden))
+    for _ in range(epochs):
+        yield rng.permutation(frames)
 
 
 # The garbage path's score per frame, in the network's 1/1024 natural-log units: a unit
@@ -650,7 +689,11 @@ def main():
     draws = [rng] + [np.random.default_rng(SEED + k) for k in range(1, FITS.get((args.language, args.phrase), 1))]
     nets, said, dev = [], None, None
     for k, draw in enumerate(draws):
-        col, durations, said = build_data(args, args.language, args.phrase, draw, said)
+        col, durations, said = build_data(args, args.language, args.phrase, draw, said,
+                                          np.random.default_rng([SEED + k, 29]))
+        # The development set draws on `rng` as a fit of the language's voices alone
+        # leaves it, so that it is the same whatever MORE_VOICES add.
+        past_fit = copy.deepcopy(rng)
         x, y = features(args, col)
         for path, _ in col.items:
             os.remove(path)
@@ -658,7 +701,9 @@ def main():
         nets.append(fit(args, x, y, draw))
         del x, y
         if dev is None:
-            dev = development_set(args, rng, babble_of(col.babble))
+            for _ in training_draws(past_fit, sum(col.frames[:col.own_items]), *network_size(args)):
+                pass
+            dev = development_set(args, past_fit, babble_of(col.babble[:col.own_babble]))
     # Another draw of the same recipe can move the noisy rows by a third: the fit that
     # hits most development phrases is kept (the first of equals). The fits are tuned side
     # by side, each with files of its own: by then this is the build's last job.
