@@ -5,12 +5,14 @@ numbers, dates and abbreviations) and again as plain words (the voice alone), an
 errors are counted per category against what a reader says.
 
     quality.py --host TTSSERVICE --plugin LIBSPEECHPLUGIN.so --device DIR [--jobs N]
-               [--only TEXT] [--dev DEV_SENTENCES] [--levels DB,DB,...] WORK_DIR
+               [--only TEXT] [--dev DEV_FILE]... [--levels DB,DB,...] WORK_DIR
 
 DIR is a device tree holding the US and UK voices (speech_voice.sh). Our voices speak
 through the plug-in host; flite and espeak-ng speak the same sentences beside them.
---dev counts the words of the voice builder's unseen fortunes (dev_sentences.txt)
-instead, the set a recipe is chosen on; the benchmark's own sentences never choose one.
+--dev counts the words of the voice builder's development sentences instead (its unseen
+fortunes, dev_sentences.txt, and its own sentences of the benchmark's kinds,
+dev_readings.txt; give --dev once for each), the set a recipe is chosen on; the
+benchmark's own sentences never choose one.
 Each wave is heard at every level of --levels (default -0.2,0,0.2 dB: inaudible steps
 that only move the listener's rounding) and the errors are averaged over them: on a few
 hundred words the listener moves a point or two on changes nobody hears, and the average
@@ -28,29 +30,24 @@ here = os.path.dirname(os.path.abspath(__file__))
 HYPOTHESIS = re.compile(r'^(.*?)\s*\((\S+) -?\d+\)$')  # "words (utterance score)"; no words when nothing was heard
 
 
-def sentences():
+def read_cases(paths):
+    """The sentences of each file: a line "category<TAB>as written<TAB>what a reader says"
+    (a|b accepts either word), or, in the unseen fortunes, just a sentence, whose words a
+    reader says as written (the line's letters and apostrophes; questions and statements
+    are counted apart)."""
     out = []
-    with open(os.path.join(here, 'sentences.txt')) as f:
-        for line in f:
-            if line.startswith('#') or not line.strip():
-                continue
-            category, written, said = line.rstrip('\n').split('\t')
-            out.append((category, written, [w.split('|') for w in said.split()]))
-    return out
-
-
-def development(path):
-    """The unseen fortunes the voice recipes are chosen on (one sentence a line): a reader
-    says their words as written, so the words are the line's letters and apostrophes;
-    questions and statements are counted apart."""
-    out = []
-    with open(path) as f:
-        for line in f:
-            text = line.strip()
-            if line.startswith('#') or not text:
-                continue
-            words = [w.strip("'") for w in re.sub(r"[^a-z']+", ' ', text.lower()).split()]
-            out.append(('question' if text.endswith('?') else 'statement', text, [[w] for w in words if w]))
+    for path in paths:
+        with open(path) as f:
+            for line in f:
+                text = line.strip()
+                if line.startswith('#') or not text:
+                    continue
+                if '\t' in text:
+                    category, written, said = line.rstrip('\n').split('\t')
+                    out.append((category, written, [w.split('|') for w in said.split()]))
+                    continue
+                words = [w.strip("'") for w in re.sub(r"[^a-z']+", ' ', text.lower()).split()]
+                out.append(('question' if text.endswith('?') else 'statement', text, [[w] for w in words if w]))
     return out
 
 
@@ -116,12 +113,13 @@ def main():
         ap.add_argument('--' + name, required=True)
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('--only', help='the voices whose name holds this text')
-    ap.add_argument('--dev', metavar='FILE', help="the voice builder's dev_sentences.txt instead, as written only")
+    ap.add_argument('--dev', metavar='FILE', action='append',
+                    help="the voice builder's dev_sentences.txt or dev_readings.txt instead (repeatable), as written only")
     ap.add_argument('--levels', default='-0.2,0,0.2', help='dB steps each wave is heard at, comma-separated')
     ap.add_argument('work')
     a = ap.parse_args()
     levels = [float(v) for v in a.levels.split(',')]
-    cases = development(a.dev) if a.dev else sentences()
+    cases = read_cases(a.dev or [os.path.join(here, 'sentences.txt')])
     forms = ('written',) if a.dev else ('written', 'words')
     chosen = [v for v in voices(a) if not a.only or a.only in v[0]]
     jobs = []
@@ -151,7 +149,7 @@ def main():
     wrong = collections.Counter()
     for k, h in enumerate(words):
         name, form, category, said = jobs[k // len(levels)][:4]
-        for key in ((name, form, category), (name, form, 'all')):
+        for key in ((name, form, category), (name, form, 'all'), (name, form, 'all', k % len(levels))):
             said_n[key] += len(said)
             wrong[key] += errors(said, h)
         if os.environ.get('SPEECH_QUALITY_SHOW'):
@@ -174,6 +172,12 @@ def main():
             ref = wer(('flite kal16', form, 'all')) if any(v[0] == 'flite kal16' for v in chosen) else 0
             ratio = ('%8.2f' % (wer((name, form, 'all')) / ref)) if ref else '       -'
             print('  %-18s' % name + ''.join('%15.1f' % wer((name, form, c)) for c in categories) + ratio)
+        if len(levels) > 1:
+            # How far the listener's rounding alone moves a voice: what one hearing is worth.
+            print('  each hearing alone (%s dB):' % a.levels)
+            for name, _ in chosen:
+                each = [wer((name, form, 'all', n)) for n in range(len(levels))]
+                print('  %-18s' % name + ''.join('%8.1f' % e for e in each) + '   spread %.1f' % (max(each) - min(each)))
 
 
 if __name__ == '__main__':
