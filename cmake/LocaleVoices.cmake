@@ -8,9 +8,10 @@
 #       /usr/share/locale/CATALOGUE (a list; script: latin, cyrillic, hangul, cjk)
 #   add_locale_voice(MODEL name FRONT mvtp|french|korean PREFIX p REQUEST lang country
 #                    [VARIANT v] RATE hz SOURCE voice TEXT file DICTIONARY file DUMP target
-#                    [CODE n] [READINGS file] [INSTALL file...] [DEPENDS file...] [EMOTIONAL])
+#                    [CODE n] [READINGS file] [ORDER m] [INSTALL file...] [DEPENDS file...] [EMOTIONAL])
 #       ${LOCALE_DATA_DIR}/name; EMOTIONAL writes the emotional Korean actor's five models;
-#       READINGS has the source voice speak the words' readings instead of the text.
+#       READINGS has the source voice speak the words' readings instead of the text;
+#       ORDER is the voice's mel-cepstral order (the builder's 24 when not given).
 #       ${LOCALE_DATA_DIR}/work/<name without .dat> keeps its text, labels and recordings
 #       (NNNN.wav, sentence N of labels.txt), which the plug-in's tests compare it with
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -67,7 +68,7 @@ function(add_locale_text prefix catalogue script)
 endfunction()
 
 function(add_locale_voice)
-    cmake_parse_arguments(L "EMOTIONAL" "MODEL;FRONT;PREFIX;VARIANT;RATE;SOURCE;TEXT;DICTIONARY;DUMP;CODE;READINGS"
+    cmake_parse_arguments(L "EMOTIONAL" "MODEL;FRONT;PREFIX;VARIANT;RATE;SOURCE;TEXT;DICTIONARY;DUMP;CODE;READINGS;ORDER"
                           "REQUEST;INSTALL;DEPENDS" ${ARGN})
     if(NOT L_CODE)
         set(L_CODE 0)
@@ -78,6 +79,9 @@ function(add_locale_voice)
     endif()
     if(L_READINGS)
         list(APPEND extra --readings ${L_READINGS})
+    endif()
+    if(L_ORDER)
+        list(APPEND extra --order ${L_ORDER})
     endif()
     foreach(file ${L_INSTALL})
         list(APPEND extra --install ${file})

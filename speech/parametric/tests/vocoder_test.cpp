@@ -16,9 +16,9 @@ namespace {
 constexpr int kOrder = 24;
 
 // A vowel that drifts slowly from frame to frame.
-std::vector<int32_t> Vowel(int frame) {
+std::vector<int32_t> Vowel(int frame, int order = kOrder) {
     const double drift = std::sin(frame * 0.15);
-    return VowelMcep(kOrder, -1.9 + 0.4 * drift, drift);
+    return VowelMcep(order, -1.9 + 0.4 * drift, drift);
 }
 
 class VocoderTest : public ParametricTest {
@@ -57,39 +57,47 @@ protected:
     }
 };
 
+// At the usual order and at the Korean voices' lower one.
 TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
-    const int frames = 40;
-    std::ostringstream in;
-    in << kOrder << " 80 0.42 " << frames << "\n";
-    std::vector<int16_t> pcm;
-    for (int f = 0; f < frames; ++f) {
-        std::vector<int32_t> c = Vowel(f), exc;
-        std::vector<int16_t> out;
-        Frame(f, c, 16000.0 / (110 + 20 * std::sin(f * 0.2)), &exc, &out);
-        for (int32_t x : c) in << x / 65536.0 << " ";
-        for (int32_t e : exc) in << e << " ";
-        in << "\n";
-        pcm.insert(pcm.end(), out.begin(), out.end());
+    for (int order : {kOrder, 12}) {
+        SCOPED_TRACE(order);
+        melp_syn_init();
+        Global_seed = 1;
+        ASSERT_EQ(HTS_Vocoder_initialize(&v, order, 0, 1, 16000, 80, 0), 1);
+        const int frames = 40;
+        std::ostringstream in;
+        in << order << " 80 0.42 " << frames << "\n";
+        std::vector<int16_t> pcm;
+        for (int f = 0; f < frames; ++f) {
+            std::vector<int32_t> c = Vowel(f, order), exc;
+            std::vector<int16_t> out;
+            Frame(f, c, 16000.0 / (110 + 20 * std::sin(f * 0.2)), &exc, &out);
+            for (int32_t x : c) in << x / 65536.0 << " ";
+            for (int32_t e : exc) in << e << " ";
+            in << "\n";
+            pcm.insert(pcm.end(), out.begin(), out.end());
+        }
+        const std::string input = dir_.Path("frames.txt");
+        const std::string text = in.str();
+        ASSERT_TRUE(testsupport::WriteFile(input, testsupport::Bytes(text.begin(), text.end())));
+        const char* python = std::getenv("PYTHON3");
+        const char* src = std::getenv("SOURCE_DIR");
+        std::istringstream ref(testsupport::CommandOutput(std::string(python ? python : "python3") + " " +
+                                                          (src ? src : ".") + "/speech/parametric/tests/mlsa_reference.py " +
+                                                          input));
+        double signal = 0, noise = 0, peak = 0;
+        size_t n = 0;
+        for (double r; ref >> r && n < pcm.size(); ++n) {
+            signal += r * r;
+            noise += (r - pcm[n]) * (r - pcm[n]);
+            peak = std::max(peak, std::abs(r));
+        }
+        ASSERT_EQ(n, pcm.size()) << "the reference gave fewer samples";
+        EXPECT_GT(peak, 1000.0) << "the vowel should be clearly audible";
+        EXPECT_LT(peak, 32767.0);
+        const double snr = 10 * std::log10(signal / std::max(noise, 1e-9));
+        EXPECT_GE(snr, 30.0) << "peak " << peak;
     }
-    const std::string input = dir_.Path("frames.txt");
-    const std::string text = in.str();
-    ASSERT_TRUE(testsupport::WriteFile(input, testsupport::Bytes(text.begin(), text.end())));
-    const char* python = std::getenv("PYTHON3");
-    const char* src = std::getenv("SOURCE_DIR");
-    std::istringstream ref(testsupport::CommandOutput(std::string(python ? python : "python3") + " " +
-                                                      (src ? src : ".") + "/speech/parametric/tests/mlsa_reference.py " + input));
-    double signal = 0, noise = 0, peak = 0;
-    size_t n = 0;
-    for (double r; ref >> r && n < pcm.size(); ++n) {
-        signal += r * r;
-        noise += (r - pcm[n]) * (r - pcm[n]);
-        peak = std::max(peak, std::abs(r));
-    }
-    ASSERT_EQ(n, pcm.size()) << "the reference gave fewer samples";
-    EXPECT_GT(peak, 1000.0) << "the vowel should be clearly audible";
-    EXPECT_LT(peak, 32767.0);
-    const double snr = 10 * std::log10(signal / std::max(noise, 1e-9));
-    EXPECT_GE(snr, 30.0) << "peak " << peak;
 }
 
 // A log gain of 2 does not fit exp(gain) in Q32 in 32 bits; the loud frames follow the
@@ -132,6 +140,9 @@ TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
                           {"odd order", -1.9, 110, TTS_RATE_16K, kOrder + 1},
                           {"order 22", -1.9, 110, TTS_RATE_22K, kOrder - 2},
                           {"order 23", -1.9, 110, TTS_RATE_16K, kOrder - 1},
+                          // the Korean voices' order
+                          {"order 12", -1.9, 150, TTS_RATE_22K, 12},
+                          {"order 12, lines past 32 bits", 9.0, 60, TTS_RATE_22K, 12},
                           {"order 2", -1.0, 110, TTS_RATE_16K, 2}};
     // Without an output gain, and with the service's kind (the soft limit bends the loud cases).
     for (int gain : {0, 3})
@@ -162,6 +173,7 @@ TEST_F(VocoderTest, VectorAndPortablePostfiltersGiveTheSameCepstra) {
     };
     const Case cases[] = {{"vowel", 24, 0, 0},
                           {"vowel, order 26", 26, 0, 0},
+                          {"vowel, order 12", 12, 0, 0},
                           {"order 5: one group", 5, 0, 0},
                           {"order 4: scalar", 4, 0, 0},
                           {"random", 35, 1 << 24, 35},

@@ -11,13 +11,15 @@ the plug-in under the service host.
     build_locale_voice.py [--front mvtp|french|korean] --code N --prefix P
         --request LANG COUNTRY [--variant NAME] --rate HZ
         --source espeak-ng:VOICE[:OPTIONS]|festival:VOICE[:ENCODING] --text FILE [--readings FILE]
-        [--sentences N] --dictionary DIC [--install FILE]... [--emotional] --dump P --writer P
-        --host P --plugin P [--jobs N] WORK_DIR OUT_FILE
+        [--sentences N] [--order M] --dictionary DIC [--install FILE]... [--emotional] --dump P
+        --writer P --host P --plugin P [--jobs N] WORK_DIR OUT_FILE
 
 --dump is the front-end's dump program; Korean reads its dictionaries from the folder
 of --dictionary. With --readings (Mandarin, Cantonese, Japanese) the source voice is given
 the readings of the words the front-end found instead of the text. --install names the
-other files a request opens beside the model.
+other files a request opens beside the model. --order is the mel-cepstral order the voice
+is analysed and trained at (24 unless given): the engine's synthesis filter and postfilter
+take the order from the model, and their cost per sample grows with it.
 """
 import argparse
 import math
@@ -356,12 +358,15 @@ def main():
     ap.add_argument('--source', required=True)
     ap.add_argument('--text', required=True)
     ap.add_argument('--sentences', type=int, default=0)
+    ap.add_argument('--order', type=int, default=24, help='mel-cepstral order of the voice')
     for name in ('dictionary', 'dump', 'writer', 'host', 'plugin'):
         ap.add_argument('--' + name, required=True)
     ap.add_argument('--jobs', type=int, default=4)
     ap.add_argument('work')
     ap.add_argument('out')
     a = ap.parse_args()
+    if not 2 <= a.order <= 39:
+        sys.exit('build_locale_voice: the order is 2 to 39')
     a.lexicon = a.dictionary
     log = lambda s: print('build_locale_voice %s:' % a.prefix, s, flush=True)  # noqa: E731
     analyse.configure(a.rate)
@@ -385,7 +390,7 @@ def main():
     log('%d recordings from %s' % (len(jobs), a.source))
     sentences = train.read_labels(labels)
     align(sentences, rec, log)
-    voice = train.train(labels, rec, None, 24, a.jobs, log=log, macros=name_classes(sentences))
+    voice = train.train(labels, rec, None, a.order, a.jobs, log=log, macros=name_classes(sentences))
     if a.front == 'korean' and a.rate == 22050:
         korean_leaves(voice, sentences)
     accent = LocaleAccent(a.prefix, a.request, a.variant, a.rate, os.path.basename(a.out), a.install, a.emotional)
