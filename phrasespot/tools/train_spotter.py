@@ -110,7 +110,9 @@ PAUSE_LABELLED = {("english", "hello_genie")}
 # unit end (the best path of the units in order over its own scores), each word's units
 # are cut by time within it, and the network trains on from where it stood. (Every unit
 # cut where the network hears it instead gave more false alarms in the development hour:
-# 31 and 25 development hits against 33 and 27; a second re-cut and fit hit no more, 33.)
+# 31 and 25 development hits against 33 and 27. A second re-cut and half fit hit 33, 29
+# and 31 over three draws of the recipe against 33, 28 and 32, and a fresh network on the
+# new targets 28 against 33.)
 REALIGNED = {("english", "hello_genie"): 4}
 # The fewest frames a unit gets in the best path.
 REALIGNED_MIN_FRAMES = 3
