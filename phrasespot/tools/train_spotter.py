@@ -6,8 +6,10 @@ espeak-ng with its variants), widened with sox tempo, pitch and reverberation an
 level changes and noise mixed in; negatives are the same voices speaking other texts
 (Debian's licence texts; for Korean and Spanish, sentences of our own in
 korean_sentences.txt and spanish_sentences.txt). The frames are the recogniser's own (spotfeatures runs the
-engine's front end); the phrase is cut into equal sub-phrase units, and a one-hidden-
-layer network learns them, the pause unit, and "none of them" for all other speech.
+engine's front end); the phrase is cut into equal sub-phrase units (for a phrase of
+REALIGNED, equal within each word, the words cut where a first fit hears them meet), and
+a one-hidden-layer network learns them, the pause unit, and "none of them" for all other
+speech.
 spotmodel then writes the net file and the search file.
 
   train_spotter.py --tools <dir of spotfeatures and spotmodel> --spot <spot_files> --out <model dir>
@@ -100,6 +102,20 @@ NOISIER = {("english", "hello_genie")}
 # genie", 150-270 ms in the training voices) as the pause unit, before a unit the search
 # may pause at (PAUSE_BEFORE), so that the network and the search agree.
 PAUSE_LABELLED = {("english", "hello_genie")}
+# Phrases whose units' targets follow the words, not the clock, and how many units the
+# first word has. Cut by time, each voice shares the phrase out between its words as it
+# says them (festival's HTS voice says "hello" in 0.23 s, others in 0.34), so a unit's
+# frames are one sound in one voice and the next in another. After a first fit on the
+# time slices, each positive's words meet where that network hears the first word's last
+# unit end (the best path of the units in order over its own scores), each word's units
+# are cut by time within it, and the network trains on from where it stood. (Every unit
+# cut where the network hears it instead gave more false alarms in the development hour:
+# 31 and 25 development hits against 33 and 27. A second re-cut and half fit hit 33, 29
+# and 31 over three draws of the recipe against 33, 28 and 32, and a fresh network on the
+# new targets 28 against 33.)
+REALIGNED = {("english", "hello_genie"): 4}
+# The fewest frames a unit gets in the best path.
+REALIGNED_MIN_FRAMES = 3
 
 # Development voices of a phrase beside its language's: (kind, name, sox effects), a
 # training voice of flite through a pitch shift, which moves the formants with the pitch
@@ -530,11 +546,12 @@ def network_size(args):
     return (24, 8) if args.size == "ci" else (48, 15)
 
 
-def fit(args, x, y, rng):
-    """The network of the frames and their targets: (first layer, second layer)."""
-    w1, w2 = train(x, y, *network_size(args), rng)
-    h = sigmoid(np.hstack([x, np.ones((len(x), 1))]) @ w1.T)
-    o = sigmoid(h @ w2.T)
+def fit(args, x, y, rng, start=None):
+    """The network of the frames and their targets: (first layer, second layer). From
+    `start`, a network of the same frames, it trains on for half the epochs."""
+    hidden, epochs = network_size(args)
+    w1, w2 = train(x, y, hidden, epochs if start is None else (epochs + 1) // 2, rng, start)
+    o = outputs((w1, w2), x)
     pos = y > 0
     print("train_spotter: %d frames (%d of the phrase), units right %.1f%%, none-frames below the garbage %.1f%%" %
           (len(y), pos.sum(), 100 * (o[pos].argmax(axis=1) == y[pos]).mean(),
@@ -546,9 +563,90 @@ def sigmoid(x):
     return 1.0 / (1.0 + np.exp(-np.clip(x, -30, 30)))
 
 
-def train(x, y, hidden, epochs, rng):
+def outputs(net, x):
+    """The network's outputs (pause, then the units) for frames `x`."""
+    w1, w2 = net
+    return sigmoid(sigmoid(np.hstack([x, np.ones((len(x), 1))]) @ w1.T) @ w2.T)
+
+
+def realign(net, x, y, col, first_word):
+    """Targets `y` with each positive's words cut where the network hears them meet (see
+    word_plan) and each word's units cut by time within it; the first word has
+    `first_word` units. A recording's noisy copies (the items that share its labels) take
+    its new targets, cut on the recording itself. Returns the new targets and each unit's
+    lengths in frames over the re-cut positives."""
+    y = y.copy()
+    lengths = [[] for _ in range(UNITS)]
+    offsets = np.concatenate([[0], np.cumsum(col.frames)])
+    k = 0
+    while k < len(col.items):
+        same = k + 1
+        while same < len(col.items) and col.items[same][1] is col.items[k][1]:
+            same += 1
+        lab = y[offsets[k]:offsets[k + 1]]
+        if (lab > 0).any():
+            new = lab.copy()
+            score = np.log(np.maximum(outputs(net, x[offsets[k]:offsets[k + 1]]), 1e-6))
+            edges = np.flatnonzero(np.diff(np.concatenate([[0], (lab > 0).astype(np.int8), [0]])))
+            for a, b, u0, u1 in word_plan(list(zip(edges[0::2], edges[1::2])), lab, score, first_word):
+                count = u1 - u0 + 1
+                new[a:b] = u0 + (np.arange(b - a) * count) // (b - a)
+                for u in range(u0, u1 + 1):
+                    lengths[u - 1].append(int((new[a:b] == u).sum()))
+            for j in range(k, same):
+                n = col.frames[j]
+                y[offsets[j]:offsets[j] + n] = new[:n]
+        k = same
+    return y, lengths
+
+
+def word_plan(stretches, lab, score, first_word):
+    """(first frame, end frame, first unit, last unit) of each word of a positive, from its
+    stretches of the phrase's units (`lab`) and the network's log outputs (`score`): a
+    pause labelled within the phrase lies where the words meet; else they meet where the
+    best path of all the units in order, each at least REALIGNED_MIN_FRAMES, ends the
+    first word's last unit. Nothing where the stretches are no whole phrase."""
+    if len(stretches) == 2:
+        (a, b), (c, d) = stretches
+        return [(a, b, 1, first_word), (c, d, first_word + 1, UNITS)]
+    if len(stretches) != 1 or lab[stretches[0][0]] != 1 or lab[stretches[0][1] - 1] != UNITS:
+        return []
+    a, b = stretches[0]
+    cuts = best_cuts(score[a:b, 1:UNITS + 1], REALIGNED_MIN_FRAMES)
+    if cuts is None:
+        return []
+    return [(a, a + cuts[first_word], 1, first_word), (a + cuts[first_word], b, first_word + 1, UNITS)]
+
+
+def best_cuts(score, least):
+    """Where to cut frames 0..T into the columns of `score` (T frames by m units) in order,
+    each at least `least` frames, for the most summed score: the m + 1 cut frames from 0
+    to T, or None where T frames cannot hold them."""
+    t_len, m = score.shape
+    if t_len < m * least:
+        return None
+    total = np.vstack([np.zeros((1, m)), np.cumsum(score, axis=0)])  # total[t, u]: frames before t
+    best = np.full((m + 1, t_len + 1), -np.inf)
+    back = np.zeros((m + 1, t_len + 1), dtype=np.int64)
+    best[0, 0] = 0.0
+    ends = np.arange(t_len + 1)
+    for u in range(m):
+        # Unit u spans frames s..t-1: best[u, s] + total[t, u] - total[s, u].
+        gain = best[u][:, None] - total[:, u][:, None] + total[:, u][None, :]
+        gain[ends[:, None] > ends[None, :] - least] = -np.inf
+        back[u + 1] = gain.argmax(axis=0)
+        best[u + 1] = gain.max(axis=0)
+    cuts = [t_len]
+    for u in range(m, 0, -1):
+        cuts.append(back[u, cuts[-1]])
+    return cuts[::-1]
+
+
+def train(x, y, hidden, epochs, rng, start=None):
     """Adam on independent logistic outputs (pause and the units; "none" is all zeros);
-    inputs standardised, the standardisation folded into the first layer."""
+    inputs standardised, the standardisation folded into the first layer. From `start`
+    (a network of the same frames) the first weights are its, and only the epochs' orders
+    are drawn."""
     mean, sd = x.mean(axis=0), x.std(axis=0) + 1e-3
     z = (x - mean) / sd
     z = np.hstack([z, np.ones((len(z), 1))])
@@ -557,8 +655,15 @@ def train(x, y, hidden, epochs, rng):
     t[y >= 0, y[y >= 0]] = 1
     # Frames of the phrase are few: weigh them up so that each unit counts.
     weight = np.where(y > 0, 4.0, 1.0)[:, None]
-    draws = training_draws(rng, len(z), hidden, epochs)
-    w1, w2 = next(draws), next(draws)
+    if start is None:
+        draws = training_draws(rng, len(z), hidden, epochs)
+        w1, w2 = next(draws), next(draws)
+    else:
+        # Unfold the standardisation: the same mean and spread, from the same frames.
+        w1, w2 = start[0].copy(), start[1].copy()
+        w1[:, DIM] = start[0][:, DIM] + (start[0][:, :DIM] * mean).sum(axis=1)
+        w1[:, :DIM] = start[0][:, :DIM] * sd
+        draws = (rng.permutation(len(z)) for _ in range(epochs))
     params = [w1, w2]
     m = [np.zeros_like(p) for p in params]
     v = [np.zeros_like(p) for p in params]
@@ -627,12 +732,23 @@ WORD_LISTS = {"english": "/usr/share/dict/american-english", "spanish": "/usr/sh
 OWN_SENTENCES = {"korean": "korean_sentences.txt", "spanish": "spanish_sentences.txt"}
 
 
-def write_spec(path, phrase, w1, w2, durations, garbage, base, pause=0, pause_before=()):
+def unit_bounds(durations):
+    """Each unit's shortest and longest length (ms) in the search, of units cut by time
+    from phrases lasting `durations` seconds. A unit shorter than this is not the phrase
+    said fast but a brief sound that fits: four fifths of the shortest training phrase's
+    unit (its tempo 1.2 copy)."""
     d = np.array(durations)
-    # A unit shorter than this is not the phrase said fast but a brief sound that fits:
-    # four fifths of the shortest training phrase's unit (its tempo 1.2 copy).
-    unit_min = max(10, int(1000 * d.min() / UNITS * 0.8))
-    unit_max = int(1000 * d.max() / UNITS * 1.8)
+    return [(max(10, int(1000 * d.min() / UNITS * 0.8)), int(1000 * d.max() / UNITS * 1.8))] * UNITS
+
+
+def realigned_bounds(lengths):
+    """unit_bounds of re-cut units, from each unit's lengths in frames: four fifths of its
+    shortest, 1.8 times its longest."""
+    return [(max(10, int(SHIFT * 1000 // RATE * 0.8 * min(n))), int(SHIFT * 1000 // RATE * 1.8 * max(n)))
+            for n in lengths]
+
+
+def write_spec(path, phrase, w1, w2, bounds, garbage, base, pause=0, pause_before=()):
     units = ["pau"] + ["%s%d" % (phrase[:2], i + 1) for i in range(UNITS)]
     with open(path, "w") as f:
         f.write("phrase %s\n" % phrase)
@@ -640,7 +756,7 @@ def write_spec(path, phrase, w1, w2, durations, garbage, base, pause=0, pause_be
         f.write("hidden %d\n" % w1.shape[0])
         f.write("w1 " + " ".join("%.8g" % v for v in w1.ravel()) + "\n")
         f.write("w2 " + " ".join("%.8g" % v for v in w2.ravel()) + "\n")
-        items = ["%s,%d,%d" % (u, unit_min, unit_max) for u in units[1:]]
+        items = ["%s,%d,%d" % (u, low, high) for u, (low, high) in zip(units[1:], bounds)]
         if pause:
             # An optional pause unit ("[...]") of 10 ms (a frame) up to `pause` before each
             # unit of `pause_before` (counted from 1).
@@ -678,7 +794,7 @@ def main():
     spec = os.path.join(args.work, "spec.txt")
 
     def write_pair(net, setting, stem, spec=spec):
-        write_spec(spec, args.phrase, *net, durations, *setting,
+        write_spec(spec, args.phrase, *net, *setting,
                    pause_before=PAUSE_BEFORE.get((args.language, args.phrase), ()))
         subprocess.run([os.path.join(args.tools, "spotmodel"), spec, stem + "_net.raw", stem + "_search.raw"],
                        check=True, env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
@@ -698,7 +814,13 @@ def main():
         for path, _ in col.items:
             os.remove(path)
             os.remove(path + ".feat")
-        nets.append(fit(args, x, y, draw))
+        net, bounds = fit(args, x, y, draw), unit_bounds(durations)
+        if (args.language, args.phrase) in REALIGNED:
+            y, lengths = realign(net, x, y, col, REALIGNED[(args.language, args.phrase)])
+            print("train_spotter: words re-cut where the network hears them meet; the units' mean frames %s" %
+                  " ".join("%.1f" % np.mean(n) for n in lengths), file=sys.stderr)
+            net, bounds = fit(args, x, y, draw, net), realigned_bounds(lengths)
+        nets.append((*net, bounds))
         del x, y
         if dev is None:
             for _ in training_draws(past_fit, sum(col.frames[:col.own_items]), *network_size(args)):
