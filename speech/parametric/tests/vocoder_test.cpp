@@ -57,9 +57,9 @@ protected:
     }
 };
 
-// At the usual order and at the Korean voices' lower one.
+// At the usual order and at the lower ones of the German, Mexican Spanish and Korean voices.
 TEST_F(VocoderTest, MatchesTheFloatingPointFilterOverAVowel) {
-    for (int order : {kOrder, 12}) {
+    for (int order : {kOrder, 18, 12}) {
         SCOPED_TRACE(order);
         melp_syn_init();
         Global_seed = 1;
@@ -140,6 +140,10 @@ TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
                           {"odd order", -1.9, 110, TTS_RATE_16K, kOrder + 1},
                           {"order 22", -1.9, 110, TTS_RATE_22K, kOrder - 2},
                           {"order 23", -1.9, 110, TTS_RATE_16K, kOrder - 1},
+                          // the German (16 kHz) and Mexican Spanish (22 kHz) voices' order
+                          {"order 18", -1.9, 110, TTS_RATE_16K, 18},
+                          {"order 18, 22 kHz", -1.9, 150, TTS_RATE_22K, 18},
+                          {"order 18, lines past 32 bits", 9.0, 45, TTS_RATE_16K, 18},
                           // the Korean voices' order
                           {"order 12", -1.9, 150, TTS_RATE_22K, 12},
                           {"order 12, lines past 32 bits", 9.0, 60, TTS_RATE_22K, 12},
@@ -173,6 +177,7 @@ TEST_F(VocoderTest, VectorAndPortablePostfiltersGiveTheSameCepstra) {
     };
     const Case cases[] = {{"vowel", 24, 0, 0},
                           {"vowel, order 26", 26, 0, 0},
+                          {"vowel, order 18", 18, 0, 0},
                           {"vowel, order 12", 12, 0, 0},
                           {"order 5: one group", 5, 0, 0},
                           {"order 4: scalar", 4, 0, 0},
