@@ -13,8 +13,18 @@ set(SANITIZER_TEST_ENV
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 set(THREAD_SANITIZER_TEST_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 
+# ROOMY_TMP runs the program with TMPDIR on a large tmpfs of its own, in a user and mount
+# namespace of its own: sparse files of several GiB then pass a free-space check however
+# full the host's disk is, and nothing outlives the run.
+set(ROOMY_TMP_SCRIPT [=[d=$(mktemp -d) || exit 1
+mount -t tmpfs -o size=16g roomy "$d" || exit 1
+TMPDIR=$d "$@"
+s=$?
+umount "$d" && rmdir "$d"
+exit $s]=])
+
 function(add_gtest name)
-    cmake_parse_arguments(T "" "WORKING_DIRECTORY;TEST_PREFIX" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+    cmake_parse_arguments(T "ROOMY_TMP" "WORKING_DIRECTORY;TEST_PREFIX" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
     if(NOT T_WORKING_DIRECTORY)
@@ -30,7 +40,11 @@ function(add_gtest name)
     endif()
     # The environment goes in through a launcher: gtest_discover_tests flattens a list
     # given as the ENVIRONMENT property, and only its first variable would survive.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${env}")
+    set(launcher "${CMAKE_COMMAND};-E;env;${env}")
+    if(T_ROOMY_TMP)
+        list(APPEND launcher unshare --user --map-root-user --mount sh -c "${ROOMY_TMP_SCRIPT}" sh)
+    endif()
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
     set(properties)
     if(T_LABELS)
         set(properties PROPERTIES LABELS "${T_LABELS}")
