@@ -227,17 +227,35 @@ bool NumberRules(stEngSentence* s, int i) {
 
 enum class Lexicon { Dispatch, Done, Cut };
 
-// "St." is "saint" before a name (St. Louis) unless a name stands before it too (Main
-// St.): the chunk after it begins with a capital, the chunk before it does not.
-bool SaintBefore(const stEngSentence* s, int i, int count) {
+bool IsAbbreviation(const char* t, char first, char second) {
+    return t[0] == first && t[1] == second && (t[2] == '\0' || (t[2] == '.' && t[3] == '\0'));
+}
+
+bool CapitalAt(const stEngSentence* s, int i, int count) {
+    return i >= 0 && i < count && IsUpper(static_cast<unsigned char>(s->ptChunk[i].szText[0]));
+}
+
+// How the names around a chunk read a street abbreviation, or nullptr for its lexicon
+// word: "St." is "saint" before a name (St. Louis) unless a name stands before it too
+// (Main St.); "Dr." is "drive" after a name (Lake Dr.) unless a name follows it (Dr. Smith).
+const char* StreetReading(const stEngSentence* s, int i, int count) {
     const char* t = s->ptChunk[i].szText;
-    if ((t[0] != 'S' || t[1] != 't' || (t[2] != '\0' && (t[2] != '.' || t[3] != '\0')))) return false;
-    if (i + 1 >= count || !IsUpper(static_cast<unsigned char>(s->ptChunk[i + 1].szText[0]))) return false;
-    return i == 0 || !IsUpper(static_cast<unsigned char>(s->ptChunk[i - 1].szText[0]));
+    const bool before = CapitalAt(s, i - 1, count), after = CapitalAt(s, i + 1, count);
+    if (IsAbbreviation(t, 'S', 't') && after && !before) return "saint";
+    if (IsAbbreviation(t, 'D', 'r') && before && !after) return "drive";
+    return nullptr;
+}
+
+// The lexicon's word for an entry, or the street reading where it takes the entry's place.
+const char* EntryWord(const char* entry, const char* street) {
+    if (street != nullptr &&
+        (std::strcmp(entry, "#street") == 0 || std::strcmp(entry, "#doctor") == 0))
+        return street;
+    return entry + 1;
 }
 
 // The lexicon steps of one chunk; Done leaves the chunk as one word.
-Lexicon LexiconStep(stEngChunk* chunk, char mark, const char* kept, bool saint) {
+Lexicon LexiconStep(stEngChunk* chunk, char mark, const char* kept, const char* street) {
     char text[ENG_READ_BUF];
     if (mark == '\0') {
         if (chunk->cClass == 1) return Lexicon::Dispatch;
@@ -245,7 +263,7 @@ Lexicon LexiconStep(stEngChunk* chunk, char mark, const char* kept, bool saint) 
         const char* entry = aDicData.szText;
         if (entry[0] == '#') {
             if (std::strcmp(chunk->szText, "MT") == 0 && std::strcmp(entry, "#meet") == 0) return Lexicon::Done;
-            SetChunkText(chunk, saint && std::strcmp(entry, "#street") == 0 ? "saint" : entry + 1);
+            SetChunkText(chunk, EntryWord(entry, street));
         } else if (entry[0] == '$') {
             std::snprintf(text, sizeof text, "emoticon , %s ,", entry + 1);
             SetChunkText(chunk, text);
@@ -259,7 +277,7 @@ Lexicon LexiconStep(stEngChunk* chunk, char mark, const char* kept, bool saint) 
     if (nVen_SearchTaggerDic(kept, &aDicData, 2) != 1) return Lexicon::Dispatch;
     const char* entry = aDicData.szText;
     if (entry[0] == '#') {
-        std::snprintf(text, sizeof text, "%s %c", entry + 1, mark);
+        std::snprintf(text, sizeof text, "%s %c", EntryWord(entry, street), mark);
     } else if (entry[0] == '$') {
         std::snprintf(text, sizeof text, "emoticon , %s , %c", entry + 1, mark);
     } else {
@@ -384,7 +402,7 @@ int nVen_TextNormalization(stEngSentence* s) {
             }
         }
         // 4. Lexicon.
-        Lexicon step = LexiconStep(chunk, mark, szReadBuf, SaintBefore(s, i, count));
+        Lexicon step = LexiconStep(chunk, mark, szReadBuf, StreetReading(s, i, count));
         if (step == Lexicon::Done) {
             OneWord(chunk);
             continue;

@@ -227,7 +227,7 @@ TEST_F(DumpTest, TitlesMonthsAndTimesWithTheirPeriodGoOnInTheSentence) {
 }
 
 // Titles, street names, units and "etc." are read as a reader says them, in US and UK
-// text, and their period does not end the sentence (it stays with the word, mark 0, at the
+// text ("Dr." by the names around it), and their period does not end the sentence (it stays with the word, mark 0, at the
 // end too); "com" in an address is a word, not three letters.
 TEST_F(DumpTest, AbbreviationsReadAsTheirWords) {
     const struct { const char* text; const char* words; } cases[] = {
@@ -239,6 +239,8 @@ TEST_F(DumpTest, AbbreviationsReadAsTheirWords) {
         {"It is 25 miles away, approx.", "It/0 is/5 twenty/0 five/0 miles/0 away/1 approximately/0"},
         {"The car went 90 mph on the road.", "The/0 car/0 went/5 ninety/0 miles/0 per/0 hour/0 on/0 the/0 road/2"},
         {"It holds 2 oz. of oil.", "It/0 holds/5 two/0 oz./0 of/0 oil/2"},
+        {"The hotel is on Lake Dr. by the pier.", "The/0 hotel/0 is/0 on/0 Lake/0 drive/0 by/0 the/0 pier/2"},
+        {"Ask Dr. Kim on Elm Dr.", "Ask/0 doctor/0 Kim/0 on/0 Elm/0 drive/0"},
     };
     auto words = [&](const std::string& text, const std::string& lexicon, bool uk) {
         std::string got;
