@@ -327,31 +327,53 @@ TEST(VoiceBuilderLabels, RecordingsSpeakExactlyTheLabelsPhones) {
         EXPECT_EQ(joined, want[n]) << "sentence " << n;
     }
 
-    // flite's slt reads the text itself; its timings go to our labels' phones, in order
-    // and without gaps up to the wave's end (a pause of ours that slt did not make gets
-    // no time).
-    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --aligned --voice slt " + dir.Path("labels.txt") + " " +
-                                      dir.Path("slt") + " >/dev/null"),
-              0);
-    for (size_t n = 0; n < want.size(); ++n) {
-        char stem[16];
-        std::snprintf(stem, sizeof stem, "/%04zu", n);
-        std::ifstream in(dir.Path("slt") + stem + ".lab");
-        ASSERT_TRUE(in) << "sentence " << n << " was aligned";
-        std::string name, joined;
-        double start, end, last = 0, speech = 0;
-        while (in >> name >> start >> end) {
-            EXPECT_NEAR(start, last, 1e-9) << name;
-            EXPECT_GE(end, start) << name;
-            if (name != "pau") speech += end - start;
-            joined += (joined.empty() ? "" : " ") + name;
-            last = end;
+    // flite's slt, or festival's ked diphones, reads the text itself; its timings go to
+    // our labels' phones, in order and without gaps up to the wave's end (a pause of ours
+    // that the reader did not make gets no time).
+    for (const char* reader : {"--voice slt", "--festival ked_diphone"}) {
+        const std::string out = dir.Path(std::string(reader).substr(std::string(reader).find(' ') + 1));
+        ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --aligned " + reader + " " + dir.Path("labels.txt") +
+                                          " " + out + " >/dev/null"),
+                  0)
+            << reader;
+        for (size_t n = 0; n < want.size(); ++n) {
+            char stem[16];
+            std::snprintf(stem, sizeof stem, "/%04zu", n);
+            std::ifstream in(out + stem + ".lab");
+            ASSERT_TRUE(in) << reader << ": sentence " << n << " was aligned";
+            std::string name, joined;
+            double start, end, last = 0, speech = 0;
+            while (in >> name >> start >> end) {
+                EXPECT_NEAR(start, last, 1e-9) << name;
+                EXPECT_GE(end, start) << name;
+                if (name != "pau") speech += end - start;
+                joined += (joined.empty() ? "" : " ") + name;
+                last = end;
+            }
+            EXPECT_EQ(joined, want[n]) << reader << ": sentence " << n;
+            const double seconds = std::stod(testsupport::CommandOutput("soxi -D " + out + stem + ".wav"));
+            EXPECT_NEAR(last, seconds, 0.002) << reader;
+            EXPECT_GT(speech, 0.5 * seconds) << reader << ": sentence " << n;
         }
-        EXPECT_EQ(joined, want[n]) << "sentence " << n;
-        const double seconds = std::stod(testsupport::CommandOutput("soxi -D " + dir.Path("slt") + stem + ".wav"));
-        EXPECT_NEAR(last, seconds, 0.002);
-        EXPECT_GT(speech, 0.5 * seconds) << "sentence " << n;
     }
+    // festival is handed the sentence as a string of its own language: a quote in the
+    // text is read with the rest, never taken for the string's end (festival then read
+    // "He said" alone, and the sentence lost its timings).
+    std::ofstream(dir.Path("quoted.txt")) << "He said go quit.\n";
+    ASSERT_EQ(testsupport::RunCommand("env -u DEVICE_ROOT " + std::string(std::getenv("LABEL_DUMP")) + " --text " +
+                                      US_LEXICON_PATH + " " + dir.Path("quoted.txt") + " >" + dir.Path("quoted.lab")),
+              0);
+    std::vector<std::string> quoted = Lines(dir.Path("quoted.lab"));
+    ASSERT_EQ(quoted.at(0).rfind("sentence 0 ", 0), 0u);
+    quoted[0] = "sentence 0 He said \"go quit\"";
+    {
+        std::ofstream out(dir.Path("quoted.lab"));
+        for (const std::string& line : quoted) out << line << "\n";
+    }
+    ASSERT_EQ(testsupport::RunCommand(Tool("record.py") + " --aligned --festival ked_diphone " + dir.Path("quoted.lab") +
+                                      " " + dir.Path("quoted") + " >/dev/null"),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("quoted") + "/0000.lab"));
 
     // A label file with a phone flite does not know, or a label before any sentence.
     for (const char* bad : {"sentence 0 x\nqq 0\n", "ah 0\n"}) {

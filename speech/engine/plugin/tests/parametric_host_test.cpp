@@ -29,15 +29,17 @@ struct Accent {
     std::vector<std::pair<const char*, const char*>> files;  // installed name, built file
     const char* work;     // the voice builder's work folder
     const char* labels;   // label_dump's text mode and its data files
+    const char* reader;   // the flite voice whose reading of the training text it learnt from
 };
 
 const Accent kUS{"eng USA FEMALE1", {{"us_dic.dat", US_LEXICON_PATH}, {"us_zq2.dat", US_VOICE_PATH}}, US_VOICE_WORK,
-                 "--text " US_LEXICON_PATH};
+                 "--text " US_LEXICON_PATH, "kal16"};
 // The voice a US request without a variant gets: the engine's default US actor (1).
-const Accent kUSDefault{"eng USA ''", {{"us2_zq2.dat", US2_VOICE_PATH}}, US_VOICE_WORK, "--text " US_LEXICON_PATH};
+const Accent kUSDefault{"eng USA ''", {{"us2_zq2.dat", US2_VOICE_PATH}}, US2_VOICE_WORK, "--text " US_LEXICON_PATH,
+                        "rms"};
 const Accent kUK{"eng GBR ''",
                  {{"uk_dic.dat", UK_LEXICON_PATH}, {"uk_lts.dat", UK_LTS_PATH}, {"uk_zq2.dat", UK_VOICE_PATH}},
-                 UK_VOICE_WORK, "--text-uk " UK_LEXICON_PATH " " UK_LTS_PATH};
+                 UK_VOICE_WORK, "--text-uk " UK_LEXICON_PATH " " UK_LTS_PATH, "kal16"};
 
 class ParametricHostTest : public ::testing::Test {
 protected:
@@ -337,27 +339,33 @@ void ParametricHostTest::ExpectTheRecordingsHighBand(const Accent& accent) {
 
 TEST_F(ParametricHostTest, TheVoicesKeepTheirRecordingsHighBand) {
     ExpectTheRecordingsHighBand(kUS);
+    ExpectTheRecordingsHighBand(kUSDefault);
     ExpectTheRecordingsHighBand(kUK);
 }
 
-// The US voice learns its timing from flite kal16 reading the training text: on short
-// everyday sentences it keeps close to kal16's own pace. Trained on kal16 speaking our
-// phone strings as they are (no phrasing), it spoke them a sixth faster.
-TEST_F(ParametricHostTest, TheUsVoiceSpeaksShortSentencesAtFlitesPace) {
-    double ours = 0, flite = 0;
-    for (const std::string& text : testsupport::HeldOutSentences()) {
-        const std::string wav = dir_.Path("pace.wav"), reference = dir_.Path("pace_kal16.wav");
-        ASSERT_NE(Speak(text, wav, 100, 100, kUSDefault).find(" samples at 22050 Hz"), std::string::npos) << text;
-        ASSERT_EQ(testsupport::RunCommand("flite -voice kal16 -t " + Quoted(text) + " -o " + reference), 0);
-        ours += SpeechSeconds(wav);
-        flite += SpeechSeconds(reference);
-        std::remove(wav.c_str());
-        std::remove(reference.c_str());
+// Each US actor learns its timing from a flite voice reading the training text: on short
+// everyday sentences it keeps close to that reader's own pace. Trained on kal16 speaking
+// our phone strings as they are (no phrasing), the voice spoke them a sixth faster.
+TEST_F(ParametricHostTest, TheUsVoicesSpeakShortSentencesAtTheirReadersPace) {
+    for (const Accent* accent : {&kUS, &kUSDefault}) {
+        double ours = 0, flite = 0;
+        for (const std::string& text : testsupport::HeldOutSentences()) {
+            const std::string wav = dir_.Path("pace.wav"), reference = dir_.Path("pace_flite.wav");
+            ASSERT_NE(Speak(text, wav, 100, 100, *accent).find(" samples at 22050 Hz"), std::string::npos) << text;
+            ASSERT_EQ(testsupport::RunCommand("flite -voice " + std::string(accent->reader) + " -t " + Quoted(text) +
+                                              " -o " + reference),
+                      0);
+            ours += SpeechSeconds(wav);
+            flite += SpeechSeconds(reference);
+            std::remove(wav.c_str());
+            std::remove(reference.c_str());
+        }
+        std::printf("%s: speech of the held-out sentences %.2f s, flite %s %.2f s\n", accent->request, ours,
+                    accent->reader, flite);
+        ASSERT_GT(flite, 10.0);
+        EXPECT_GT(ours / flite, 0.88) << accent->request;
+        EXPECT_LT(ours / flite, 1.15) << accent->request;
     }
-    std::printf("speech of the held-out sentences: ours %.2f s, flite kal16 %.2f s\n", ours, flite);
-    ASSERT_GT(flite, 10.0);
-    EXPECT_GT(ours / flite, 0.88);
-    EXPECT_LT(ours / flite, 1.15);
 }
 
 }  // namespace

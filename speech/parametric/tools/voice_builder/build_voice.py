@@ -13,7 +13,8 @@ US recordings.
 voice and speaks our phone strings as they are; the statistical voices (slt, rms, awb)
 shape their pitch and timing from words and syllables, so with --read-text they read
 the text itself and their phone timings are aligned to our labels (record.py
---aligned). --actor 1 builds the second US actor (us2_zq2.dat, the voice a request
+--aligned). --festival-voice names a festival voice that reads the text instead
+(kdlpc16k's ked_diphone, say), its timings aligned the same way. --actor 1 builds the second US actor (us2_zq2.dat, the voice a request
 without a variant gets), calibrated through such a request.
 
     build_voice.py --label-dump P --lexicon P --writer P --host P --plugin P
@@ -21,7 +22,7 @@ without a variant gets), calibrated through such a request.
                    [--read-text] [--fortunes DIR] [--sentences N] [--held-out FILE]...
                    [--jobs N] [--recorded] WORK_DIR OUT_FILE
     build_voice.py --record-only --label-dump P --lexicon P [--uk LTS_FILE]
-                   [--flite-voice NAME] [--read-text] [--fortunes DIR] [--sentences N]
+                   [--flite-voice NAME | --festival-voice NAME] [--read-text] [--fortunes DIR] [--sentences N]
                    [--held-out FILE]... WORK_DIR STAMP_FILE
 
 WORK_DIR keeps the text, labels, recordings and model description of the last build.
@@ -181,8 +182,9 @@ def record(a, accent, w):
     rec = os.path.join(w, 'recordings')
     shutil.rmtree(rec, ignore_errors=True)
     if a.read_text:
-        print('build_voice:', run([py, os.path.join(here, 'record.py'), '--aligned', '--voice', a.flite_voice,
-                                   '--jobs', str(a.jobs), labels, rec]).strip())
+        who = ['--festival', a.festival_voice] if a.festival_voice else ['--voice', a.flite_voice]
+        print('build_voice:', run([py, os.path.join(here, 'record.py'), '--aligned'] + who +
+                                  ['--jobs', str(a.jobs), labels, rec]).strip())
         return
     phones = os.path.join(w, 'phones.txt')
     run([py, os.path.join(here, 'phones.py'), labels, phones])
@@ -200,6 +202,7 @@ def main():
     ap.add_argument('--uk', metavar='LTS_FILE', help='build the UK voice, with these letter-to-sound trees')
     ap.add_argument('--actor', type=int, choices=(0, 1), default=0, help='the US voice actor')
     ap.add_argument('--flite-voice', default='kal16', help='the flite voice that records')
+    ap.add_argument('--festival-voice', metavar='NAME', help='the festival voice that reads the text, not flite')
     ap.add_argument('--read-text', action='store_true', help='flite reads the text; its timings are aligned')
     ap.add_argument('--sentences', type=int, default=0, help='lines of training text in all (0: every one)')
     ap.add_argument('--fortunes', help="Debian's fortune collections, for training text beyond the licences")
@@ -221,6 +224,8 @@ def main():
     a = ap.parse_args()
     if not a.record_only and not all((a.writer, a.host, a.plugin, a.inventory)):
         ap.error('training needs --writer, --host, --plugin and --inventory')
+    if a.festival_voice and not a.read_text:
+        ap.error('a festival voice reads the text: --read-text')
     if a.uk and a.actor:
         ap.error('the UK voice has one actor')
     if not 0 < a.cepstrum_scale <= 2:

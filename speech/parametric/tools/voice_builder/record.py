@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """Recordings of the US voices' training text from Debian's flite (voice kal16 unless
---voice names another), at the voices' 22,050 Hz, with the phone timings flite prints:
+--voice names another) or, with --festival, from one of Debian's festival voices, at the
+voices' 22,050 Hz, with the phone timings the synthesiser gives:
 for line n of the input, NNNN.wav and NNNN.lab ("phone start end" a line, seconds). With
 --phones each input line is a phone string flite speaks as it is (where its own phones
 differ from ours). With --aligned the input is our labels (label_dump --text): flite
 reads each sentence's text with its own front end, and the timings of its phones go to
 our label phones they align with; a sentence whose phones stray too far from ours gets
-no .lab and is left out of training.
+no .lab and is left out of training. A festival voice only reads text (--aligned).
 
-    record.py [--phones | --aligned] [--voice NAME] [--first N] [--count N] [--jobs N] LINES.txt OUT_DIR
+    record.py [--phones | --aligned] [--voice NAME | --festival NAME] [--first N] [--count N] [--jobs N]
+              LINES.txt OUT_DIR
 """
 import argparse
 import multiprocessing
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -37,6 +40,43 @@ def parse_timings(text):
             raise ValueError('not a phone timing: ' + item)
         phones.append((name, float(end)))
     return phones
+
+
+# festival's phone names where flite's differ (its schwa; flite writes it as ah, as we do).
+# festival also writes an r after its r-coloured vowel ("w er r k"), which flite and our
+# labels hold in the er: that r's time goes to the er.
+FESTIVAL_PHONES = {'ax': 'ah'}
+FESTIVAL_MARK = 'segments:'
+
+
+def scheme_string(text):
+    """text as a Scheme string literal: nothing in it ends the string or escapes from it."""
+    return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def festival_timings(voice, text, raw, tmp):
+    """festival's voice reading text into raw, and its segments as flite's "phone:end" pairs.
+    It phrases at punctuation only, as our front end does: its voices' own phrase model
+    pauses inside clauses, and a sentence whose reading pauses where our labels do not is
+    left out of training."""
+    script = os.path.join(tmp, 'say.scm')
+    with open(script, 'w') as f:
+        f.write('(voice_%s)\n(Parameter.set (quote Phrase_Method) (quote cart_tree))\n'
+                '(set! phrase_cart_tree simple_phrase_cart_tree)\n(set! utt (utt.synth (Utterance Text %s)))\n(utt.save.wave utt %s (quote riff))\n'
+                '(format t "%s")\n(mapcar (lambda (s) (format t " %%s:%%f" (item.name s) (item.feat s "end")))'
+                ' (utt.relation.items utt (quote Segment)))\n(format t "\\n")\n'
+                % (voice, scheme_string(text), scheme_string(raw), FESTIVAL_MARK))
+    out = run(['festival', '--batch', script])
+    said = [l for l in out.splitlines() if l.startswith(FESTIVAL_MARK)]
+    if not said or not os.path.exists(raw):
+        raise ValueError('festival %s did not speak: %s' % (voice, text))
+    out = []
+    for name, end in parse_timings(said[-1][len(FESTIVAL_MARK):]):
+        if name == 'r' and out and out[-1][0] == 'er':
+            out[-1] = ('er', end)
+        else:
+            out.append((FESTIVAL_PHONES.get(name, name), end))
+    return out
 
 
 def segments(timings, duration):
@@ -117,15 +157,24 @@ def align(ours, segs):
     return out
 
 
-def record(line, phones, stem, voice='kal16', ours=None):
+def record(line, phones, stem, voice='kal16', ours=None, festival=None):
     """With ours (our label phones of the sentence) the line is read as text and the
-    timings are aligned to those phones."""
+    timings are aligned to those phones. With festival (a festival voice's name) that
+    voice reads it, not flite's."""
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, 'x.wav')
-        timings = parse_timings(run(['flite', '-voice', voice, '-psdur', '-p' if phones else '-t', line, '-o', raw]))
+        if festival:
+            timings = festival_timings(festival, line, raw, tmp)
+        else:
+            timings = parse_timings(run(['flite', '-voice', voice, '-psdur', '-p' if phones else '-t', line, '-o', raw]))
         wav_part = stem + '.part.wav'
         run(['sox', '-R', raw, '-r', str(RATE), '-b', '16', '-c', '1', wav_part])  # repeatable dither: the same text always records the same
-        segs = segments(timings, wave_seconds(wav_part))
+        seconds = wave_seconds(wav_part)
+        segs = segments(timings, seconds)
+        if festival and segs and segs[-1][2] < seconds:
+            # festival's wave runs a few tens of milliseconds past its last segment: the
+            # closing pause takes them, so that the labels cover the whole wave.
+            segs[-1] = (segs[-1][0], segs[-1][1], seconds)
     if not segs:
         os.remove(wav_part)
         raise ValueError('flite gave no phones for: ' + line)
@@ -146,9 +195,9 @@ def record(line, phones, stem, voice='kal16', ours=None):
 
 def record_job(job):
     """(line number, whether the recording has timings, or what went wrong)."""
-    n, line, phones, stem, voice, ours = job
+    n, line, phones, stem, voice, ours, festival = job
     try:
-        return n, record(line, phones, stem, voice, ours) is not False
+        return n, record(line, phones, stem, voice, ours, festival) is not False
     except (subprocess.CalledProcessError, ValueError) as e:
         return n, str(e)
 
@@ -168,13 +217,19 @@ def main():
     how = ap.add_mutually_exclusive_group()
     how.add_argument('--phones', action='store_true')
     how.add_argument('--aligned', action='store_true', help='LINES.txt is our labels; flite reads their text')
-    ap.add_argument('--voice', default='kal16')
+    who = ap.add_mutually_exclusive_group()
+    who.add_argument('--voice', default='kal16', help='the flite voice')
+    who.add_argument('--festival', metavar='NAME', help='the festival voice (voice_NAME) that reads, not flite')
     ap.add_argument('--first', type=int, default=0)
     ap.add_argument('--count', type=int, default=-1)
     ap.add_argument('--jobs', type=int, default=1, help='recordings made at once')
     ap.add_argument('lines')
     ap.add_argument('out')
     a = ap.parse_args()
+    if a.festival and not a.aligned:
+        ap.error('a festival voice reads text: --aligned')
+    if a.festival and not re.fullmatch(r'[a-z0-9_]+', a.festival):
+        ap.error('not a festival voice name: ' + a.festival)
     try:
         if a.aligned:
             items = labelled(a.lines)
@@ -185,7 +240,7 @@ def main():
         sys.exit('record: %s' % e)
     chosen = items[a.first:] if a.count < 0 else items[a.first:a.first + a.count]
     os.makedirs(a.out, exist_ok=True)
-    jobs = [(n, line, a.phones, os.path.join(a.out, '%04d' % n), a.voice, ours)
+    jobs = [(n, line, a.phones, os.path.join(a.out, '%04d' % n), a.voice, ours, a.festival)
             for n, (line, ours) in enumerate(chosen, a.first)]
     with multiprocessing.Pool(max(a.jobs, 1)) as pool:
         done = pool.map(record_job, jobs, chunksize=4)
