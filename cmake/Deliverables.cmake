@@ -6,6 +6,7 @@
 #   add_shared_code(name SOURCES ... [LIBS ...])           -> static, position-independent
 #   add_export_test(target EXPECTED file)                  -> CTest: nm -D matches the list
 #   add_symbol_test(target REQUIRED file)                  -> CTest: nm finds every name
+#   link_cxx_runtime_inside(target)                        -> the C++ runtime linked in
 #
 # LIBS are linked PRIVATE for deliverables and PUBLIC for shared code, so whatever a
 # static library needs reaches the deliverable that links it.
@@ -36,6 +37,26 @@ endfunction()
 
 function(add_host_program name)
     add_deliverable_program(${name} ${ARGN})
+endfunction()
+
+# Links the C++ runtime into the target, hidden, instead of loading its shared library.
+# A process that speaks one text and exits pays for mapping and relocating libstdc++.so
+# and for its start-up more than for the rest of its own start, where the phone's service
+# loads its runtime once, before any request. Every module of such a process must carry
+# the runtime, or the first that needs the shared one loads it for all. Nothing of it
+# crosses between them: their interfaces are C types, and classes whose code and type
+# information live on one side. Builds with a sanitizer or a fuzzer keep the shared
+# runtime, whose allocation and locking the tools watch.
+function(link_cxx_runtime_inside target)
+    if(SANITIZE OR SANITIZE_THREAD OR NOT FUZZING_ENGINE STREQUAL "replay")
+        return()
+    endif()
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+        # the runtime's names stay inside: the library exports what it did before
+        target_link_options(${target} PRIVATE LINKER:--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a)
+    endif()
 endfunction()
 
 function(add_shared_code name)
