@@ -10,9 +10,6 @@
 #include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#endif
 #endif
 
 #include "fixed_point.h"
@@ -864,14 +861,7 @@ void SetVocoderOutputGain(int gain) { s_output_gain = gain; }
 
 bool VectorPathsUsable() {
 #if defined(__x86_64__) && defined(__GNUC__)
-#ifdef CPU_FEATURE_ACTIVE
-    // What the C library found at start, with the system's consent to the wide registers:
-    // the compiler's own test would link a start-up routine that asks the processor
-    // again in every process, and in a virtual machine each question is a trap.
-    static const bool avx2 = CPU_FEATURE_ACTIVE(AVX2);
-#else
     static const bool avx2 = __builtin_cpu_supports("avx2");
-#endif
     return avx2 && s_vector;
 #else
     return false;
