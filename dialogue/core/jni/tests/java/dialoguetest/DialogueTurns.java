@@ -536,7 +536,9 @@ public class DialogueTurns {
         turnWorks.run();
         final int files = openFiles();
         for (int i = 0; i < 100; ++i) create.run();
-        expectEq(files, openFiles(), "open files after 100 more creates");
+        // No more than before: the JVM itself may close one of its own files meanwhile.
+        final int after = openFiles();
+        expect(after >= 0 && after <= files, "open files after 100 more creates: " + after + ", first " + files);
         turnWorks.run();
         expectEq(0, NativeInterface.nativeTerminate(), "terminate");
         expectEq(-101, NativeInterface.nativeTerminate(), "one terminate ends the engine");
