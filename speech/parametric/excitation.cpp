@@ -75,6 +75,56 @@ void KeepHistory(T* buffer, int keep, int u) {
 int32_t Sat32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v); }
 int32_t Q16Sum(int64_t sum) { return Sat32(sum >> 16); }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight draws a turn. Lane l holds the seed l + 1 steps on, and each turn moves every lane
+// eight steps at once by the step's eighth power, which modulo 2^32 is the same seed the
+// single steps reach. For 0 <= x < 2^30 - 1, x / 32,767 (that is 2^15 - 1) is
+// (x + (x >> 15) + 1) >> 15 exactly, and 2 a r stays below that for a below 2^14.
+[[gnu::target("avx2")]] void Draws(int16_t* buf, int a, int n, uint32_t& seed) {
+    alignas(32) uint32_t lanes[8];
+    uint32_t mul = 1, add = 0;
+    for (int l = 0; l < 8; ++l) {
+        mul *= 214013u, add = add * 214013u + 2531011u;
+        lanes[l] = mul * seed + add;
+    }
+    const __m256i step_mul = _mm256_set1_epi32(static_cast<int32_t>(mul)), step_add = _mm256_set1_epi32(static_cast<int32_t>(add));
+    const __m256i twice = _mm256_set1_epi32(2 * a), amplitude = _mm256_set1_epi32(a), one = _mm256_set1_epi32(1);
+    const __m256i bits = _mm256_set1_epi32(0x7FFF);
+    __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), last = s;
+    for (int i = 0; i < n; i += 8) {
+        const __m256i x = _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(s, 16), bits), twice);
+        const __m256i q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 15)), one), 15);
+        // Within -a .. a, so the packing to 16 bits does not saturate.
+        const __m256i d = _mm256_sub_epi32(q, amplitude);
+        const __m256i v = _mm256_permute4x64_epi64(_mm256_packs_epi32(d, d), 0x08);
+        if (i + 8 <= n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buf + i), _mm256_castsi256_si128(v));
+        } else {
+            alignas(16) int16_t tail[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(tail), _mm256_castsi256_si128(v));
+            std::memcpy(buf + i, tail, sizeof(int16_t) * (n - i));
+        }
+        last = s;
+        s = _mm256_add_epi32(_mm256_mullo_epi32(s, step_mul), step_add);
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), last);
+    seed = lanes[(n - 1) % 8];
+}
+#endif
+
+// rand_num1's draws through the vector lanes where they serve: false, with nothing drawn,
+// where they do not.
+bool VectorDraws(int16_t* buf, int a, int n, uint32_t& seed) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (!VectorPathsUsable() || n <= 0 || a < 0 || a >= (1 << 14)) return false;
+    Draws(buf, a, n, seed);
+    return true;
+#else
+    (void)buf, (void)a, (void)n, (void)seed;
+    return false;
+#endif
+}
+
 }  // namespace
 
 extern "C" {
@@ -99,6 +149,10 @@ void melp_syn_init(void) {
 
 void rand_num1(int16_t* buf, int a, int n) {
     uint32_t seed = static_cast<uint32_t>(Global_seed);
+    if (VectorDraws(buf, a, n, seed)) {
+        Global_seed = static_cast<int32_t>(seed);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         int32_t r = RandomStep(seed);
         buf[i] = static_cast<int16_t>((2 * a * r) / 32767 - a);
@@ -331,6 +385,23 @@ constexpr int kNoisePairCount = (8 * kNoiseBlocks + 2 * (kNoisePairs - 1) + 15) 
         _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 8 * b), sum);
     }
 }
+
+// y[i] + sums[i] for i below n, saturated to 32 bits, eight at a time: where the wrapped
+// sum's sign differs from both addends' the add overflowed, toward the first addend's sign.
+[[gnu::target("avx2")]] void AddSaturated(int32_t* y, const int32_t* sums, int n) {
+    const __m256i top = _mm256_set1_epi32(INT32_MAX);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i));
+        const __m256i wrapped = _mm256_add_epi32(a, b);
+        const __m256i over = _mm256_and_si256(_mm256_xor_si256(a, wrapped), _mm256_xor_si256(b, wrapped));
+        const __m256i edge = _mm256_xor_si256(_mm256_srai_epi32(a, 31), top);
+        const __m256 pick = _mm256_blendv_ps(_mm256_castsi256_ps(wrapped), _mm256_castsi256_ps(edge), _mm256_castsi256_ps(over));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), _mm256_castps_si256(pick));
+    }
+    for (; i < n; ++i) y[i] = Sat32(static_cast<int64_t>(y[i]) + sums[i]);
+}
 #endif
 
 // The noise filter's sums for outputs 0 to n - 1 into sums, which holds n rounded up to
@@ -366,7 +437,9 @@ void WIN32_zerflt_add(const int16_t* noise, const int16_t* taps, int32_t* y, int
     // Each sum is at most 33 x 866 x 32,768: within 32 bits.
     alignas(32) int32_t sums[kMaxPeriod + 8];
     if (n > 0 && VectorNoiseSums(first, reversed, sums, n)) {
-        for (int i = 0; i < n; ++i) y[i] = Sat32(static_cast<int64_t>(y[i]) + sums[i]);
+#if defined(__x86_64__) && defined(__GNUC__)
+        AddSaturated(y, sums, n);  // the sums came from the vector lanes, so they are usable
+#endif
         return;
     }
     for (int i = 0; i < n; ++i) y[i] = Sat32(static_cast<int64_t>(y[i]) + NoiseSum(first + i, reversed));
@@ -440,7 +513,11 @@ void WIN32_zerflt_IDFT(const int32_t* x, const int16_t* h, int32_t* y, int n, in
 
 void WIN32_zerflt1_IDFT_Full(const int32_t* x, const int16_t* h, int32_t* y, int n, int32_t sum,
                              const int32_t* a, const int32_t* b) {
-    for (int j = 0; j < n && j < 32; ++j) {
+    int j = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VectorPathsUsable()) j = n < 3 ? n : 3, VectorFullTaps(x, h, y, j);
+#endif
+    for (; j < n && j < 32; ++j) {
         if (j < 3)
             y[j] = FullTaps(x, h, j);
         else if (j < 10)

@@ -216,6 +216,29 @@ TEST(ExcitationHelpersTest, NoiseTrackingFollowsItsRules) {
     for (int32_t x : noise) EXPECT_LE(std::abs(x), 1000);
 }
 
+// The noise draws as the generator defines them, drawn eight at a time where the vector
+// lanes serve: every count of a partial last block, both rates' amplitudes, the largest
+// amplitude the lanes take and one past it; nothing is written past the n draws, and the
+// seed is the one after the last draw.
+TEST(ExcitationHelpersTest, NoiseDrawsFollowTheGenerator) {
+    for (bool vector : {true, false})
+    for (int a : {int{MELP_NOISE_16K}, int{MELP_NOISE_22K}, 16383, 16384})
+    for (int n : {1, 7, 8, 9, 15, 55, 367}) {
+        UseVectorFilter(vector);
+        Global_seed = 12345 + n;
+        uint32_t seed = static_cast<uint32_t>(Global_seed);
+        std::vector<int16_t> buf(n + 8, 77), want(n + 8, 77);
+        for (int i = 0; i < n; ++i) {
+            seed = seed * 214013u + 2531011u;
+            want[i] = static_cast<int16_t>((2 * a * static_cast<int32_t>((seed >> 16) & 0x7FFF)) / 32767 - a);
+        }
+        rand_num1(buf.data(), a, n);
+        EXPECT_EQ(buf, want) << "amplitude " << a << ", " << n << (vector ? "" : ", portable");
+        EXPECT_EQ(static_cast<uint32_t>(Global_seed), seed) << "amplitude " << a << ", " << n;
+        UseVectorFilter(true);
+    }
+}
+
 // The filters as their definitions read: each product in 64 bits (the dispersion's
 // shifted right by 16 on its own), the sum saturated to 32 bits; the noise filters' 16 x
 // 16-bit products summed in 32 bits. The engine forms them several at a time.
