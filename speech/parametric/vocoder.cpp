@@ -138,47 +138,84 @@ void Warp(const int32_t* c1, const int32_t* c2, int m, int32_t* w1, int32_t* w2,
     ScalarPasses(c, VectorPasses(c, m, w, k), w, k);
 }
 
-unsigned __int128 Sum(const int32_t* h) {
-    unsigned __int128 e = 0;
-    for (int n = 0; n < kIrLength; ++n) e += static_cast<unsigned __int128>(static_cast<int64_t>(h[n]) * h[n]);
-    return e;
-}
-
 bool s_vector = true;
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The impulse response from h[2] on with weights below 2^31, four products at a time in
-// the 64-bit lanes of AVX2 registers; each product, exact, is shifted down through a bias
-// that makes it positive, and what the bias left in the sum is taken off once per sample.
-// The response's samples are kept in reverse order, so that h[n - k] runs forward with k,
-// and zeros follow them where k passes n.
-[[gnu::target("avx2")]] void VectorResponse(const int64_t* wk, int32_t* h) {
+// The impulse responses of kCount cepstra from h[2] on, with weights below 2^31, four
+// products at a time in the 64-bit lanes of AVX2 registers; the responses are independent
+// and run side by side. Each product, exact, is shifted down through a bias that makes it
+// positive, and what the bias left in the sum is taken off once per sample. The response's
+// samples are kept widened and in reverse order, so that h[n - k] runs forward with k, and
+// zeros follow them where k passes n. The weights are read as they are, widened; their low
+// 32 bits, all the products read, are the weight.
+// The sum times C2IrConst[n] fits 64 bits: a term is at most (2^31 - 1) 2^31 / 2^15, below
+// 2^47, for k of 2 and more, and 2^46 for k = 1 (w[1] / 2), so the sum is below
+// (n - 1/2) 2^47; C2IrConst[n] is at most 65,536 / n + 1/2, and the product below
+// 2^47 (65,536 + n / 2 - 32,768 / n), under 2^63 for n up to 41. The product is checked all
+// the same, and formed in 128 bits should it not fit.
+template <int kCount>
+[[gnu::target("avx2")]] void VectorResponses(const int64_t* const wk[], int32_t* const h[]) {
     constexpr int kLast = kIrLength - 1;
-    alignas(32) int32_t weight[kIrLength + 4] = {}, reversed[kIrLength + 4] = {};
-    for (int k = 1; k < kIrLength; ++k) weight[k] = static_cast<int32_t>(wk[k]);
-    reversed[kLast] = h[0];
-    reversed[kLast - 1] = h[1];
-    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62);
-    int64_t last = h[1], before_last = h[0];
-    for (int n = 2; n < kIrLength; ++n) {
-        __m256i sum = _mm256_setzero_si256();
-        const int32_t* past = reversed + kLast - n;  // past[k] = h[n - k]
-        // The two newest samples come from registers: a vector load of what was stored
-        // just before waits for the store.
-        for (int k = 3; k <= n; k += 4) {
-            const __m256i w = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + k)));
-            const __m256i x = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(past + k)));
-            sum = _mm256_add_epi64(sum, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(w, x), bias), 15));
-        }
-        // Each term carried 2^62 >> 15 = 2^47, in four lanes, over (n + 1) / 4 steps; the sum
-        // of at most ten such terms a lane stays far inside 64 bits.
-        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-        const int64_t s64 = _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) -
-                            (static_cast<int64_t>((n + 1) / 4) << 49) + ((wk[2] * before_last) >> 15) +
-                            ((wk[1] * last) >> 15);
-        before_last = last;
-        last = h[n] = reversed[kLast - n] = Sat32((static_cast<__int128>(s64) * C2IrConst[n]) >> 16);
+    alignas(32) int64_t reversed[kCount][kIrLength + 4] = {};
+    int64_t last[kCount], before_last[kCount];
+    for (int r = 0; r < kCount; ++r) {
+        reversed[r][kLast] = h[r][0];
+        reversed[r][kLast - 1] = h[r][1];
+        last[r] = h[r][1], before_last[r] = h[r][0];
     }
+    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62);
+    for (int n = 2; n < kIrLength; ++n) {
+        __m256i sum[kCount];
+#pragma GCC unroll 2
+        for (int r = 0; r < kCount; ++r) {
+            sum[r] = _mm256_setzero_si256();
+            const int64_t* past = reversed[r] + kLast - n;  // past[k] = h[n - k]
+            // The two newest samples come from registers: a vector load of what was stored
+            // just before waits for the store.
+            for (int k = 3; k <= n; k += 4) {
+                const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wk[r] + k));
+                const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past + k));
+                sum[r] = _mm256_add_epi64(sum[r], _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(w, x), bias), 15));
+            }
+        }
+#pragma GCC unroll 2
+        for (int r = 0; r < kCount; ++r) {
+            // Each term carried 2^62 >> 15 = 2^47, in four lanes, over (n + 1) / 4 steps; the
+            // sum of at most ten such terms a lane stays far inside 64 bits.
+            const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum[r]), _mm256_extracti128_si256(sum[r], 1));
+            const int64_t s64 = _mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) -
+                                (static_cast<int64_t>((n + 1) / 4) << 49) + ((wk[r][2] * before_last[r]) >> 15) +
+                                ((wk[r][1] * last[r]) >> 15);
+            int64_t scaled;
+            const int32_t next = __builtin_mul_overflow(s64, static_cast<int64_t>(C2IrConst[n]), &scaled)
+                                     ? Sat32((static_cast<__int128>(s64) * C2IrConst[n]) >> 16)
+                                     : Sat32(scaled >> 16);
+            before_last[r] = last[r];
+            last[r] = h[r][n] = next;
+            reversed[r][kLast - n] = next;
+        }
+    }
+}
+
+// The energy of a response, exact: each square (below 2^62) split at bit 32, and the
+// halves summed apart in 64-bit lanes, where neither can carry out.
+[[gnu::target("avx2")]] unsigned __int128 VectorSum(const int32_t* h) {
+    const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFF);
+    __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+    int n = 0;
+    for (; n + 4 <= kIrLength; n += 4) {
+        const __m256i x = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(h + n)));
+        const __m256i square = _mm256_mul_epi32(x, x);
+        low = _mm256_add_epi64(low, _mm256_and_si256(square, low32));
+        high = _mm256_add_epi64(high, _mm256_srli_epi64(square, 32));
+    }
+    alignas(32) uint64_t lows[4], highs[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lows), low);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(highs), high);
+    unsigned __int128 e = (static_cast<unsigned __int128>(highs[0] + highs[1] + highs[2] + highs[3]) << 32) +
+                          (lows[0] + lows[1] + lows[2] + lows[3]);
+    for (; n < kIrLength; ++n) e += static_cast<unsigned __int128>(static_cast<int64_t>(h[n]) * h[n]);
+    return e;
 }
 #endif
 
@@ -189,14 +226,14 @@ constexpr int kWarpRegs = 3;
 // lane before's newest value; the last register's goes to out. Passes that have not
 // reached position 2 by step t keep their position 1, which only the first steps test.
 template <bool kRising>
-[[gnu::target("avx2"), gnu::always_inline]] inline void WarpStep(int t, const int64_t* in, int64_t* out,
+[[gnu::target("avx2"), gnu::always_inline]] inline void WarpStep(int t, __m256i in, int64_t* out,
                                                                   __m256i* v, __m256i* here_before, __m256i& range,
                                                                   __m256i va) {
     const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 48);
     const __m256i off = _mm256_set1_epi64x(INT64_C(1) << 32), half = _mm256_set1_epi64x(INT64_C(1) << 31);
     __m256i here[kWarpRegs];
     // Each lane takes the lane before's newest value: [before's second, own first].
-    here[0] = _mm256_alignr_epi8(v[0], _mm256_load_si256(reinterpret_cast<const __m256i*>(in)), 8);
+    here[0] = _mm256_alignr_epi8(v[0], in, 8);
 #pragma GCC unroll 4
     for (int r = 1; r < kWarpRegs; ++r) here[r] = _mm256_alignr_epi8(v[r], v[r - 1], 8);
 #pragma GCC unroll 4
@@ -214,6 +251,23 @@ template <bool kRising>
     _mm256_store_si256(reinterpret_cast<__m256i*>(out), v[kWarpRegs - 1]);
 }
 
+// The pass before's entry that step t of a group reads; the first group's pass before is
+// all zeros, which it takes from a register instead of a cleared array.
+template <bool kFirst, int kPasses>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i PassBefore(const int64_t (*in)[4], int t) {
+    if constexpr (kFirst) return _mm256_setzero_si256();
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(in[t + kPasses - 1]));
+}
+
+// The steps of one group.
+template <bool kFirst, int kPasses, int kSteps>
+[[gnu::target("avx2"), gnu::always_inline]] inline void WarpSteps(const int64_t (*in)[4], int64_t (*out)[4], __m256i* v,
+                                                                   __m256i* here_before, __m256i& range, __m256i va) {
+    int t = 0;
+    for (; t < kPasses - 1; ++t) WarpStep<true>(t, PassBefore<kFirst, kPasses>(in, t), out[t], v, here_before, range, va);
+    for (; t < kSteps; ++t) WarpStep<false>(t, PassBefore<kFirst, kPasses>(in, t), out[t], v, here_before, range, va);
+}
+
 // Groups of six passes from c[m] down, each a wavefront: each 128-bit half of three AVX2
 // registers holds one cepstrum's six passes, two in each register's 64-bit lanes. Pass p
 // runs a position behind pass p - 1, whose value at a position it takes a step after it
@@ -221,6 +275,9 @@ template <bool kRising>
 // lanes within a half, the quick kind of shuffle. Positions 0 and 1 are formed first. The
 // values are not saturated: the difference times alpha is formed as two exact products
 // through a bias that makes it positive. A group whose values leave 32 bits is dropped.
+// The first pass, over all zeros, only puts c[m] at position 0: where the count of passes
+// is not whole groups it is made here, which at the voices' orders (12 and 24) leaves
+// whole groups and no scalar pass.
 // w, all zero on entry, gets the passes done; returns the coefficient the scalar passes
 // go on from.
 [[gnu::target("avx2")]] int VectorWarp(const int32_t* const c[2], int m, int32_t* const w[2], const Constants& k) {
@@ -228,11 +285,19 @@ template <bool kRising>
     constexpr int kSteps = kIrLength - 2 + kPasses - 1;  // positions 2 to 41 of the last pass
     // The last pass's register at each step, one array per group in turn: the next group's
     // first pass reads position t + 2 of it at step t, in the upper lane of each half, at
-    // entry t + kPasses - 1. Entries past the last step stay zero.
-    alignas(32) int64_t lines[2][kSteps + kPasses][4] = {};
+    // entry t + kPasses - 1. Entries past the last step stay zero; the rest is written
+    // before it is read.
+    alignas(32) int64_t lines[2][kSteps + kPasses][4];
+    for (auto& line : lines) std::memset(line + kSteps, 0, sizeof(line[0]) * kPasses);
     Head heads[2] = {};
+    int i = m;
+    if ((m + 1) % kPasses != 0) {
+        for (int s = 0; s < 2; ++s) heads[s] = {c[s][m], 0};
+        --i;
+    }
     const __m256i va = _mm256_set1_epi64x(k.alpha);
-    int i = m, at = 0;
+    int at = 0;
+    bool first = true;  // no group done: the pass before's positions from 2 on are zeros
     for (; i >= kPasses - 1; i -= kPasses) {
         const int64_t(*in)[4] = lines[at];
         int64_t(*out)[4] = lines[at ^ 1];
@@ -253,19 +318,22 @@ template <bool kRising>
         }
         // The first steps, where passes have yet to reach position 2, apart from the rest, so
         // that the rest carry no test of the step.
-        int t = 0;
-        for (; t < kPasses - 1; ++t) WarpStep<true>(t, in[t + kPasses - 1], out[t], v, here_before, range, va);
-        for (; t < kSteps; ++t) WarpStep<false>(t, in[t + kPasses - 1], out[t], v, here_before, range, va);
+        if (first)
+            WarpSteps<true, kPasses, kSteps>(in, out, v, here_before, range, va);
+        else
+            WarpSteps<false, kPasses, kSteps>(in, out, v, here_before, range, va);
         // Passes past their last position ran on; their values are never used but take
         // part in the test, which only sends a group to the exact passes.
         if (!_mm256_testz_si256(_mm256_srli_epi64(range, 32), _mm256_srli_epi64(range, 32))) break;
         heads[0] = next_heads[0], heads[1] = next_heads[1];
         at ^= 1;
+        first = false;
     }
     for (int s = 0; s < 2; ++s) {
         w[s][0] = static_cast<int32_t>(heads[s].w0);
         w[s][1] = static_cast<int32_t>(heads[s].w1);
-        for (int j = 2; j < kIrLength; ++j) w[s][j] = static_cast<int32_t>(lines[at][j + kPasses - 3][2 * s + 1]);
+        if (!first)
+            for (int j = 2; j < kIrLength; ++j) w[s][j] = static_cast<int32_t>(lines[at][j + kPasses - 3][2 * s + 1]);
     }
     return i;
 }
@@ -281,31 +349,47 @@ int VectorPasses(const int32_t* const c[2], int m, int32_t* const w[2], const Co
 #endif
 }
 
-// The vector response when the processor has it.
-bool NarrowResponse(const int64_t* wk, int32_t* h) {
+// The vector responses of count cepstra when the processor has them.
+bool NarrowResponses(int count, const int64_t* const wk[], int32_t* const h[]) {
     if (!VectorPathsUsable()) return false;
 #if defined(__x86_64__) && defined(__GNUC__)
-    VectorResponse(wk, h);
+    if (count == 2)
+        VectorResponses<2>(wk, h);
+    else
+        VectorResponses<1>(wk, h);
     return true;
 #else
-    (void)wk, (void)h;
+    (void)count, (void)wk, (void)h;
     return false;
 #endif
 }
 
-// Impulse response of a cepstrum, and its energy. The products of the recursion need 128
-// bits only for weights of 2^31 and more, which no voice's cepstrum comes near; below
-// that they are formed in 64 bits, with the same result.
-unsigned __int128 Energy(const int32_t* w, int32_t* h) {
-    int64_t wk[kIrLength];
+unsigned __int128 Sum(const int32_t* h) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VectorPathsUsable()) return VectorSum(h);
+#endif
+    unsigned __int128 e = 0;
+    for (int n = 0; n < kIrLength; ++n) e += static_cast<unsigned __int128>(static_cast<int64_t>(h[n]) * h[n]);
+    return e;
+}
+
+// The weights of a warped cepstrum's response (zeros past them, as far as the vector
+// loads read) and its first two samples; whether the weights lie below 2^31.
+bool Weights(const int32_t* w, int64_t* wk, int32_t* h) {
     bool narrow = true;
+    wk[0] = 0;
     for (int k = 1; k < kIrLength; ++k) {
         wk[k] = (static_cast<int64_t>(k) * w[k]) >> 1;
         narrow = narrow && wk[k] < (INT64_C(1) << 31) && wk[k] > -(INT64_C(1) << 31);
     }
+    for (int k = kIrLength; k < kIrLength + 4; ++k) wk[k] = 0;
     h[0] = TTS_FixedExp(w[0]);
     h[1] = Sat32((static_cast<int64_t>(h[0]) * w[1]) >> 16);
-    if (narrow && NarrowResponse(wk, h)) return Sum(h);
+    return narrow;
+}
+
+// The response from h[2] on without the vector lanes.
+void ScalarResponse(const int64_t* wk, bool narrow, int32_t* h) {
     for (int n = 2; n < kIrLength; ++n) {
         __int128 s = 0;
         if (narrow) {
@@ -317,7 +401,24 @@ unsigned __int128 Energy(const int32_t* w, int32_t* h) {
         }
         h[n] = Sat32((s * C2IrConst[n]) >> 16);
     }
-    return Sum(h);
+}
+
+// Impulse responses of the two warped cepstra, and their energies. The products of the
+// recursion need 128 bits only for weights of 2^31 and more, which no voice's cepstrum
+// comes near; below that they are formed in 64 bits, with the same result.
+void Energies(int32_t* const w[2], int32_t* const h[2], unsigned __int128 e[2]) {
+    int64_t wk[2][kIrLength + 4];
+    const bool narrow[2] = {Weights(w[0], wk[0], h[0]), Weights(w[1], wk[1], h[1])};
+    const int64_t* const both[2] = {wk[0], wk[1]};
+    if (!(narrow[0] && narrow[1] && NarrowResponses(2, both, h))) {
+        for (int s = 0; s < 2; ++s) {
+            const int64_t* const one[1] = {wk[s]};
+            int32_t* const out[1] = {h[s]};
+            if (!(narrow[s] && NarrowResponses(1, one, out))) ScalarResponse(wk[s], narrow[s], h[s]);
+        }
+    }
+    e[0] = Sum(h[0]);
+    e[1] = Sum(h[1]);
 }
 
 }  // namespace
@@ -374,8 +475,11 @@ void HTS_Vocoder_postfilter_mcp(HTS_Vocoder* vs, int32_t* c, int m) {
     for (int i = m - 1; i >= 0; --i) cmod[i] = Sat32(bp[i] + ((k.pf_a * static_cast<int64_t>(bp[i + 1])) >> 8));
 
     Warp(c, cmod, m, w1, w2, k);
-    unsigned __int128 e1 = Energy(w1, h1);
-    unsigned __int128 e2 = Energy(w2, h2);
+    int32_t* const warped[2] = {w1, w2};
+    int32_t* const responses[2] = {h1, h2};
+    unsigned __int128 energies[2];
+    Energies(warped, responses, energies);
+    const unsigned __int128 e1 = energies[0], e2 = energies[1];
     if ((e2 >> 12) != 0) {
         // The energy ratio in Q12, kept to 31 bits.
         unsigned __int128 ratio = (e1 << 12) / e2;
