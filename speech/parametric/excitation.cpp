@@ -213,10 +213,36 @@ constexpr int kSplitSamples = kMixHistory + kMaxPeriod + 48;  // a period, its h
     return _mm256_testz_si256(outside, outside) ? i : -1;
 }
 
-// Eight outputs at a time. Lane l of a load holds the samples i and i + 1 that output
-// j + l takes with taps k and k + 1 (i = j + l + k), so one multiply-add gives each of
-// the eight outputs two of its products. hi and lo are readable, in zeros past the
-// samples, up to 8 blocks + 2 pairs + 16.
+// kBlocks blocks of eight outputs from y[0] on, count of them wanted. Lane l of a load
+// holds the samples i and i + 1 that output l takes with taps k and k + 1 (i = l + k), so
+// one multiply-add gives each of the eight outputs two of its products; each tap pair's
+// broadcast serves every block.
+template <int kBlocks>
+[[gnu::target("avx2"), gnu::always_inline]] inline void PairBlocks(const int32_t* hi_pairs, const int32_t* lo_pairs,
+                                                                    const int32_t* tap_pairs, int pairs, int32_t* y,
+                                                                    int count) {
+    const __m256i ones = _mm256_set1_epi16(1);
+    __m256i whole[kBlocks], part[kBlocks];
+    for (int block = 0; block < kBlocks; ++block) whole[block] = part[block] = _mm256_setzero_si256();
+    for (int p = 0; p < pairs; ++p) {
+        const __m256i t = _mm256_set1_epi32(tap_pairs[p]);
+#pragma GCC unroll 2
+        for (int block = 0; block < kBlocks; ++block) {
+            const int at = 8 * block + 2 * p;
+            const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi_pairs + at));
+            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo_pairs + at));
+            whole[block] = _mm256_add_epi32(whole[block], _mm256_madd_epi16(t, h));
+            part[block] = _mm256_add_epi32(part[block], _mm256_madd_epi16(_mm256_mulhi_epi16(t, l), ones));
+        }
+    }
+    alignas(32) int32_t sum[8 * kBlocks];
+    for (int block = 0; block < kBlocks; ++block)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sum + 8 * block), _mm256_add_epi32(whole[block], part[block]));
+    std::memcpy(y, sum, sizeof(int32_t) * std::min(8 * kBlocks, count));
+}
+
+// Eight outputs at a time, two blocks a turn while two remain. hi and lo are readable, in
+// zeros past the samples, up to 8 blocks + 2 pairs + 16.
 [[gnu::target("avx2")]] void PairFilter(const int16_t* hi, const int16_t* lo, const int32_t* tap_pairs, int pairs,
                                         int32_t* y, int n) {
     alignas(32) int32_t hi_pairs[kSplitSamples], lo_pairs[kSplitSamples];
@@ -224,21 +250,9 @@ constexpr int kSplitSamples = kMixHistory + kMaxPeriod + 48;  // a period, its h
     const int count = 8 * blocks + 2 * (pairs - 1);
     Pairs(hi, count, hi_pairs);
     Pairs(lo, count, lo_pairs);
-    const __m256i ones = _mm256_set1_epi16(1);
-    for (int b = 0; b < blocks; ++b) {
-        const int j = 8 * b;
-        __m256i whole = _mm256_setzero_si256(), part = _mm256_setzero_si256();
-        for (int p = 0; p < pairs; ++p) {
-            const __m256i t = _mm256_set1_epi32(tap_pairs[p]);
-            const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi_pairs + j + 2 * p));
-            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo_pairs + j + 2 * p));
-            whole = _mm256_add_epi32(whole, _mm256_madd_epi16(t, h));
-            part = _mm256_add_epi32(part, _mm256_madd_epi16(_mm256_mulhi_epi16(t, l), ones));
-        }
-        alignas(32) int32_t sum[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(sum), _mm256_add_epi32(whole, part));
-        std::memcpy(y + j, sum, sizeof(int32_t) * std::min(8, n - j));
-    }
+    int b = 0;
+    for (; b + 2 <= blocks; b += 2) PairBlocks<2>(hi_pairs + 8 * b, lo_pairs + 8 * b, tap_pairs, pairs, y + 8 * b, n - 8 * b);
+    if (b < blocks) PairBlocks<1>(hi_pairs + 8 * b, lo_pairs + 8 * b, tap_pairs, pairs, y + 8 * b, n - 8 * b);
 }
 #endif
 
@@ -461,12 +475,10 @@ namespace {
 // Pulse filter output from sample 32 on, where only x[0] and the peak x[10] remain
 // under the taps.
 void PulseTail(const int32_t* x, const int16_t* h, int32_t* y, int n, int32_t sum) {
-    for (int j = 32; j < n; ++j) {
-        if (j < 42)
-            y[j] = Q16Sum(static_cast<int64_t>(sum - h[j - 10]) * x[0] + static_cast<int64_t>(h[j - 10]) * x[10]);
-        else
-            y[j] = Q16Sum(static_cast<int64_t>(sum) * x[0]);
-    }
+    for (int j = 32; j < n && j < 42; ++j)
+        y[j] = Q16Sum(static_cast<int64_t>(sum - h[j - 10]) * x[0] + static_cast<int64_t>(h[j - 10]) * x[10]);
+    // From 42 on every output is the same.
+    if (n > 42) std::fill(y + 42, y + n, Q16Sum(static_cast<int64_t>(sum) * x[0]));
 }
 int32_t FullTaps(const int32_t* x, const int16_t* h, int j) {
     int64_t s = 0;

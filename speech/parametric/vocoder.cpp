@@ -172,6 +172,7 @@ template <int kCount>
             const int64_t* past = reversed[r] + kLast - n;  // past[k] = h[n - k]
             // The two newest samples come from registers: a vector load of what was stored
             // just before waits for the store.
+#pragma GCC unroll 4
             for (int k = 3; k <= n; k += 4) {
                 const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(wk[r] + k));
                 const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(past + k));
@@ -373,15 +374,40 @@ unsigned __int128 Sum(const int32_t* h) {
     return e;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The weights (k w[k]) >> 1 for k below kLanes4, four at a time: the products are exact in
+// the lanes, and the arithmetic shift by one is the logical one with the sign bit kept.
+// Whether they all lie strictly within 2^31.
+constexpr int kLanes4 = kIrLength / 4 * 4;
+[[gnu::target("avx2")]] bool VectorWeights(const int32_t* w, int64_t* wk) {
+    const __m256i sign = _mm256_set1_epi64x(INT64_MIN), four = _mm256_set1_epi64x(4);
+    const __m256i above = _mm256_set1_epi64x((INT64_C(1) << 31) - 1), below = _mm256_set1_epi64x(-(INT64_C(1) << 31) + 1);
+    __m256i k = _mm256_setr_epi64x(0, 1, 2, 3), outside = _mm256_setzero_si256();
+    for (int at = 0; at < kLanes4; at += 4) {
+        const __m256i x = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + at)));
+        const __m256i product = _mm256_mul_epi32(x, k);
+        const __m256i weight = _mm256_or_si256(_mm256_srli_epi64(product, 1), _mm256_and_si256(product, sign));
+        outside = _mm256_or_si256(outside, _mm256_or_si256(_mm256_cmpgt_epi64(weight, above), _mm256_cmpgt_epi64(below, weight)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(wk + at), weight);
+        k = _mm256_add_epi64(k, four);
+    }
+    return _mm256_testz_si256(outside, outside);
+}
+#endif
+
 // The weights of a warped cepstrum's response (zeros past them, as far as the vector
 // loads read) and its first two samples; whether the weights lie below 2^31.
 bool Weights(const int32_t* w, int64_t* wk, int32_t* h) {
     bool narrow = true;
-    wk[0] = 0;
-    for (int k = 1; k < kIrLength; ++k) {
+    int from = 1;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VectorPathsUsable()) narrow = VectorWeights(w, wk), from = kLanes4;
+#endif
+    for (int k = from; k < kIrLength; ++k) {
         wk[k] = (static_cast<int64_t>(k) * w[k]) >> 1;
         narrow = narrow && wk[k] < (INT64_C(1) << 31) && wk[k] > -(INT64_C(1) << 31);
     }
+    wk[0] = 0;
     for (int k = kIrLength; k < kIrLength + 4; ++k) wk[k] = 0;
     h[0] = TTS_FixedExp(w[0]);
     h[1] = Sat32((static_cast<int64_t>(h[0]) * w[1]) >> 16);

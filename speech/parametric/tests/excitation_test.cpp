@@ -288,9 +288,16 @@ TEST(ExcitationHelpersTest, FiltersGiveTheirDefinitionsAtEveryScale) {
             for (int k = 0; k < MELP_TAPS; ++k) sum += (static_cast<int64_t>(taps[k]) * pulse[32 + j - k]) >> 16;
             want[j] = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
         }
+        // From 32 on only x[0] and the peak x[10] remain under the taps, and from 42 x[0].
+        for (int j = 32; j < n; ++j) {
+            const int64_t peak = j < 42 ? taps[j - 10] : 0;
+            want[j] = static_cast<int32_t>(std::clamp<int64_t>(((1000 - peak) * pulse[32] + peak * pulse[42]) >> 16,
+                                                               INT32_MIN, INT32_MAX));
+        }
         const std::vector<int32_t> first(y.begin(), y.begin() + std::min(n, 32));
         EXPECT_EQ(first, std::vector<int32_t>(want.begin(), want.begin() + std::min(n, 32)))
             << n << (vector ? "" : ", portable");
+        EXPECT_EQ(y, want) << n << (vector ? "" : ", portable");
         UseVectorFilter(true);
     }
     // The noise filters over periods of every kind of length (one sample, part of a block
