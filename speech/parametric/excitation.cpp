@@ -379,15 +379,18 @@ constexpr int kNoisePairCount = (8 * kNoiseBlocks + 2 * (kNoisePairs - 1) + 15) 
 // NoiseSum for outputs 0 to n - 1 (n at most kMaxPeriod), eight at a time as PairFilter
 // forms its whole parts: one multiply-add gives each of eight outputs two of its products.
 // The products are the same and their 32-bit sum does not depend on the order.
-[[gnu::target("avx2")]] void NoiseSums(const int16_t* first, const int16_t* reversed, int32_t* sums, int n) {
+[[gnu::target("avx2")]] void NoiseSums(const int16_t* first, const int16_t* taps, int32_t* sums, int n) {
     // The noise and its history, with zeros past them as far as the pairs are read.
     alignas(32) int16_t noise[kNoisePairCount + 32] = {};
     alignas(32) int32_t noise_pairs[kNoisePairCount];
-    int16_t taps[2 * kNoisePairs] = {};
+    // The taps reversed and paired as TapPairs pairs them, straight from the taps.
     int32_t tap_pairs[kNoisePairs];
+    for (int p = 0; p < kNoisePairs; ++p) {
+        const int16_t high = 2 * p + 1 < MELP_TAPS ? taps[MELP_TAPS - 2 - 2 * p] : 0;
+        tap_pairs[p] = static_cast<int32_t>(static_cast<uint16_t>(taps[MELP_TAPS - 1 - 2 * p]) |
+                                            static_cast<uint32_t>(static_cast<uint16_t>(high)) << 16);
+    }
     std::memcpy(noise, first, sizeof(int16_t) * (n + MELP_TAPS - 1));
-    std::memcpy(taps, reversed, sizeof(int16_t) * MELP_TAPS);
-    TapPairs(taps, kNoisePairs, tap_pairs);
     const int blocks = (n + 7) / 8;
     Pairs(noise, 8 * blocks + 2 * (kNoisePairs - 1), noise_pairs);
     for (int b = 0; b < blocks; ++b) {
@@ -420,13 +423,13 @@ constexpr int kNoisePairCount = (8 * kNoiseBlocks + 2 * (kNoisePairs - 1) + 15) 
 
 // The noise filter's sums for outputs 0 to n - 1 into sums, which holds n rounded up to
 // eight; false, with nothing formed, where the vector lanes do not serve.
-bool VectorNoiseSums(const int16_t* first, const int16_t* reversed, int32_t* sums, int n) {
+bool VectorNoiseSums(const int16_t* first, const int16_t* taps, int32_t* sums, int n) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (!VectorPathsUsable() || n > kMaxPeriod) return false;
-    NoiseSums(first, reversed, sums, n);
+    NoiseSums(first, taps, sums, n);
     return true;
 #else
-    (void)first, (void)reversed, (void)sums, (void)n;
+    (void)first, (void)taps, (void)sums, (void)n;
     return false;
 #endif
 }
@@ -445,29 +448,29 @@ void WIN32_zerflt(const int32_t* x, const int16_t* taps, int32_t* y, int order, 
 }
 
 void WIN32_zerflt_add(const int16_t* noise, const int16_t* taps, int32_t* y, int n) {
-    int16_t reversed[MELP_TAPS];
-    Reversed(taps, reversed);
     const int16_t* first = noise - (MELP_TAPS - 1);
     // Each sum is at most 33 x 866 x 32,768: within 32 bits.
     alignas(32) int32_t sums[kMaxPeriod + 8];
-    if (n > 0 && VectorNoiseSums(first, reversed, sums, n)) {
+    if (n > 0 && VectorNoiseSums(first, taps, sums, n)) {
 #if defined(__x86_64__) && defined(__GNUC__)
         AddSaturated(y, sums, n);  // the sums came from the vector lanes, so they are usable
 #endif
         return;
     }
+    int16_t reversed[MELP_TAPS];
+    Reversed(taps, reversed);
     for (int i = 0; i < n; ++i) y[i] = Sat32(static_cast<int64_t>(y[i]) + NoiseSum(first + i, reversed));
 }
 
 void WIN32_zerflt2(const int16_t* noise, const int16_t* taps, int32_t* y, int, int n) {
-    int16_t reversed[MELP_TAPS];
-    Reversed(taps, reversed);
     const int16_t* first = noise - (MELP_TAPS - 1);
     alignas(32) int32_t sums[kMaxPeriod + 8];
-    if (n > 0 && VectorNoiseSums(first, reversed, sums, n)) {
+    if (n > 0 && VectorNoiseSums(first, taps, sums, n)) {
         std::memcpy(y, sums, sizeof(int32_t) * n);
         return;
     }
+    int16_t reversed[MELP_TAPS];
+    Reversed(taps, reversed);
     for (int i = 0; i < n; ++i) y[i] = NoiseSum(first + i, reversed);
 }
 
@@ -493,21 +496,24 @@ int32_t FullTaps(const int32_t* x, const int16_t* h, int j) {
 // shifts it, through a bias that makes it positive; the 33 shifted products sum within
 // 2^38.
 [[gnu::target("avx2")]] void VectorFullTaps(const int32_t* x, const int16_t* h, int32_t* y, int count) {
-    alignas(16) int32_t reversed[MELP_TAPS];
+    // The taps widened to the lanes once; the bias each of the eight steps leaves in a lane,
+    // 2^46, is taken off the sum once.
+    alignas(32) int64_t reversed[MELP_TAPS];
     for (int k = 0; k < MELP_TAPS; ++k) reversed[k] = h[MELP_TAPS - 1 - k];
-    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62), unbias = _mm256_set1_epi64x(INT64_C(1) << 46);
+    constexpr int kSteps = (MELP_TAPS - 1) / 4;
+    const __m256i bias = _mm256_set1_epi64x(INT64_C(1) << 62);
+    constexpr int64_t kUnbias = INT64_C(4) * kSteps << 46;
     for (int j = 0; j < count; ++j) {
         const int32_t* from = x + j - (MELP_TAPS - 1);  // from[k] meets reversed[k]
         __m256i sum = _mm256_setzero_si256();
-        for (int k = 0; k + 4 < MELP_TAPS; k += 4) {
-            const __m256i t = _mm256_cvtepi32_epi64(_mm_load_si128(reinterpret_cast<const __m128i*>(reversed + k)));
+        for (int k = 0; k < 4 * kSteps; k += 4) {
+            const __m256i t = _mm256_load_si256(reinterpret_cast<const __m256i*>(reversed + k));
             const __m256i v = _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
-            sum = _mm256_add_epi64(sum, _mm256_sub_epi64(_mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(t, v), bias), 16),
-                                                         unbias));
+            sum = _mm256_add_epi64(sum, _mm256_srli_epi64(_mm256_add_epi64(_mm256_mul_epi32(t, v), bias), 16));
         }
         const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
-        const int64_t last = (static_cast<int64_t>(reversed[MELP_TAPS - 1]) * from[MELP_TAPS - 1]) >> 16;
-        y[j] = Sat32(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) + last);
+        const int64_t last = (reversed[MELP_TAPS - 1] * from[MELP_TAPS - 1]) >> 16;
+        y[j] = Sat32(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))) - kUnbias + last);
     }
 }
 #endif

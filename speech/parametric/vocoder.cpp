@@ -333,8 +333,21 @@ template <bool kFirst, int kPasses, int kSteps>
     for (int s = 0; s < 2; ++s) {
         w[s][0] = static_cast<int32_t>(heads[s].w0);
         w[s][1] = static_cast<int32_t>(heads[s].w1);
-        if (!first)
-            for (int j = 2; j < kIrLength; ++j) w[s][j] = static_cast<int32_t>(lines[at][j + kPasses - 3][2 * s + 1]);
+    }
+    // Position j of each cepstrum's last pass lies in the upper lane of its half of entry
+    // j + kPasses - 3, four positions at a time: the upper lanes of four entries, then their
+    // low halves, the value.
+    static_assert((kIrLength - 2) % 4 == 0);
+    for (int j = 2; !first && j < kIrLength; j += 4) {
+        const int64_t(*row)[4] = lines[at] + j + kPasses - 3;
+        const __m256i r01 = _mm256_unpackhi_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(row[0])),
+                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(row[1])));
+        const __m256i r23 = _mm256_unpackhi_epi64(_mm256_load_si256(reinterpret_cast<const __m256i*>(row[2])),
+                                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(row[3])));
+        const __m256i both = _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castsi256_ps(r01), _mm256_castsi256_ps(r23), _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w[0] + j), _mm256_castsi256_si128(both));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w[1] + j), _mm256_extracti128_si256(both, 1));
     }
     return i;
 }
