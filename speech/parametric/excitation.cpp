@@ -548,6 +548,26 @@ void WIN32_zerflt1_IDFT_Full(const int32_t* x, const int16_t* h, int32_t* y, int
     PulseTail(x, h, y, n, sum);
 }
 
+namespace {
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx2")]] int FillEights(int32_t* p, int n, int32_t value) {
+    const __m256i v = _mm256_set1_epi32(value);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), v);
+    return i;
+}
+#endif
+
+// A voiced period's level in all its samples.
+void FillPeriod(int32_t* p, int n, int32_t value) {
+    int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (VectorPathsUsable()) i = FillEights(p, n, value);
+#endif
+    for (; i < n; ++i) p[i] = value;
+}
+}  // namespace
+
 void melp_syn(const MelpFrame* frame, int32_t* sig) {
     const Rate& r = CurrentRate();
     const int n = r.n;
@@ -584,7 +604,7 @@ void melp_syn(const MelpFrame* frame, int32_t* sig) {
             randnumb();
             fisttime_0 = 0;
             const int32_t* shape = r.shape[u - r.min_period];
-            for (int i = 0; i < u; ++i) pulse[i] = c * shape[1];
+            FillPeriod(pulse, u, c * shape[1]);
             pulse[10] = c * shape[0];
             pulsed = true;
         } else {
