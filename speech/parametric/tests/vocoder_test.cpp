@@ -167,7 +167,8 @@ TEST_F(VocoderTest, VectorAndPortableFiltersGiveTheSameWave) {
 
 // The postfilter's frequency warp runs four passes at a time in vector lanes; its cepstra,
 // warped cepstra and impulse responses equal the portable passes' at orders that leave
-// passes over for the scalar code, and where warped values pass 32 bits and saturate.
+// passes over for the scalar code, where warped values pass 32 bits and saturate, and
+// where only the sharpened cepstrum's response needs the wide products.
 TEST_F(VocoderTest, VectorAndPortablePostfiltersGiveTheSameCepstra) {
     struct Case {
         const char* name;
@@ -183,7 +184,8 @@ TEST_F(VocoderTest, VectorAndPortablePostfiltersGiveTheSameCepstra) {
                           {"order 4: scalar", 4, 0, 0},
                           {"random", 35, 1 << 24, 35},
                           {"saturating", 24, INT64_C(1) << 31, 24},
-                          {"saturating after two groups", 24, INT64_C(1) << 31, 12}};
+                          {"saturating after two groups", 24, INT64_C(1) << 31, 12},
+                          {"one response's weights past 2^31", 12, 1 << 29, 12}};
     std::srand(5);
     for (const Case& c : cases) {
         std::vector<int32_t> mcep = VowelMcep(c.m, -1.0, 0.3);
