@@ -14,12 +14,11 @@ namespace {
 constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older kernels answer EINVAL
 #endif
 
+// Read at every call, without a guarded static: the parametric engine may first get here
+// from the synthesis timer's signal handler.
 size_t PageSize() {
-    static const size_t page = [] {
-        long n = sysconf(_SC_PAGESIZE);
-        return n > 0 ? static_cast<size_t>(n) : size_t{4096};
-    }();
-    return page;
+    const long n = sysconf(_SC_PAGESIZE);
+    return n > 0 ? static_cast<size_t>(n) : size_t{4096};
 }
 
 }  // namespace
