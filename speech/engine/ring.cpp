@@ -6,6 +6,7 @@
 
 #include "engine_config.h"
 #include "engine_internal.h"
+#include "platform/prefault.h"
 #include "speech/nven.h"
 #include "speech/tts_whole_text.h"
 
@@ -57,6 +58,14 @@ uint32_t NextEntry(uint32_t e) { return e + 1 >= TTS_PLAY_SYNC_ENTRIES ? 0 : e +
 const unsigned char* s_zeroedBuffer = nullptr;
 uint32_t s_writtenEnd = 0;
 
+// A sentence's PCM is written through the fresh buffer's pages in turn; they are made
+// present a run at a time ahead of the copies instead of faulting one by one.
+platform::WriteAhead s_ringAhead;
+
+void Reaching(uint32_t end) {
+    if (g_ucTTSPlayBuffer == s_zeroedBuffer) s_ringAhead.Reach(g_ucTTSPlayBuffer, kRingSize, end);
+}
+
 void Wrote(uint32_t end) {
     if (g_ucTTSPlayBuffer == s_zeroedBuffer && end > s_writtenEnd) s_writtenEnd = end;
 }
@@ -73,6 +82,7 @@ namespace nven {
 
 void RingZeroed(const unsigned char* buffer) {
     s_zeroedBuffer = buffer;
+    s_ringAhead.Forget();
     s_writtenEnd = 0;
 }
 
@@ -120,6 +130,7 @@ void nVen_PlaySpeech_Send2PlayBuffer(TTSCompletionCB callback) {
         }
         uint32_t w = g_unTTSBufPos;
         if (w + len <= kRingSize - 1) {
+            Reaching(w + len);
             std::memcpy(g_ucTTSPlayBuffer + w, chunk + g_unSendOffset, len);
             Wrote(w + len);
             g_unTTSBufPos = w + len;
@@ -128,6 +139,7 @@ void nVen_PlaySpeech_Send2PlayBuffer(TTSCompletionCB callback) {
             break;
         }
         uint32_t n = kRingSize - w;
+        Reaching(kRingSize);
         std::memcpy(g_ucTTSPlayBuffer + w, chunk + g_unSendOffset, n);
         Wrote(w + n);
         g_unTTSBufPos = 0;

@@ -8,6 +8,7 @@
 #include "excitation.h"
 #include "heap.h"
 #include "hts_engine.h"
+#include "platform/prefault.h"
 #include "speech/nven.h"
 #include "speech/tts_state.h"
 
@@ -74,11 +75,16 @@ void GvWeights(bool wide, int32_t* w) {
 
 int32_t Align(int64_t n) { return static_cast<int32_t>((n + 7) & ~int64_t{7}); }
 
+// A sentence's arrays take some 40 pages of the heap, each first written by the clearing
+// below: made present a run at a time, they cost half the faults' time.
+platform::WriteAhead s_heap_ahead;
+
 void ReleaseHeap() {
     HTS_UnloadTree();
     HTS_Engine_clear(&engine);
     DefHeap_Delete(engine.heap);
     engine.heap = nullptr;
+    s_heap_ahead.Forget();
     engine.heap_used = 0;
     engine.heap_mark = 0;
     engine.heap_clean = 0;
@@ -114,6 +120,7 @@ void* HTS_calloc(size_t count, size_t size) {
     // The heap is cleared as far as it has been handed out; beyond that it is zeroed as
     // it is first reached, so that a sentence touches only the pages it uses.
     if (end > engine.heap_clean) {
+        s_heap_ahead.Reach(engine.heap, HTS_HEAP_SIZE, static_cast<size_t>(end));
         const int32_t from = std::max(at, engine.heap_clean);
         std::memset(engine.heap + from, 0, static_cast<size_t>(end - from));
         engine.heap_clean = static_cast<int32_t>(end);
@@ -123,10 +130,18 @@ void* HTS_calloc(size_t count, size_t size) {
 
 int32_t** HTS_alloc_matrix_Int(int rows, int columns) {
     if (rows < 0 || columns < 0) return nullptr;
-    auto** m = static_cast<int32_t**>(HTS_calloc(rows, sizeof(int32_t*)));
-    if (!m) return nullptr;
-    for (int i = 0; i < rows; ++i)
-        if (!(m[i] = static_cast<int32_t*>(HTS_calloc(columns, sizeof(int32_t))))) return nullptr;
+    // One block, laid out as the pointers and then each row taken in turn would be: every
+    // row at the next 8-byte boundary after the one before. A sentence's matrices have
+    // thousands of rows.
+    const int64_t head = (int64_t{rows} * static_cast<int64_t>(sizeof(int32_t*)) + 7) & ~int64_t{7};
+    const int64_t row = int64_t{columns} * static_cast<int64_t>(sizeof(int32_t));
+    const int64_t stride = (row + 7) & ~int64_t{7};
+    const int64_t total = rows == 0 ? 0 : head + (rows - 1) * stride + row;
+    if (total > HTS_HEAP_SIZE) return nullptr;
+    auto* block = static_cast<uint8_t*>(HTS_calloc(static_cast<size_t>(total), 1));
+    if (!block) return nullptr;
+    auto** m = reinterpret_cast<int32_t**>(block);
+    for (int i = 0; i < rows; ++i) m[i] = reinterpret_cast<int32_t*>(block + head + i * stride);
     return m;
 }
 
@@ -175,6 +190,7 @@ int load_HTS(const char*) {
     const uint32_t base = HTS_ModelBase();
     engine.heap = static_cast<uint8_t*>(DefHeap_New(HTS_HEAP_SIZE));
     if (!engine.heap) return 0;
+    s_heap_ahead.Forget();
     engine.heap_used = 0;
     engine.heap_clean = 0;
     HTS_Engine_initialize(&engine, kStreamCount);

@@ -30,7 +30,6 @@ struct Rows {
 void Equations(HTS_PStream* pst, int t, const Rows& r, int m) {
     const int s = pst->static_length;
     const int T = pst->length;
-    auto u = [&](int row, int w) { return pst->mean[row][w * s + m]; };
     // The delta and delta-delta windows of the first and last frame reach past the
     // sentence. Weighed, they would hold the frame outside at zero and pull the edge
     // frames toward 0, which for the gain coefficient is full scale: a noise burst at the
@@ -38,7 +37,6 @@ void Equations(HTS_PStream* pst, int t, const Rows& r, int m) {
     // them cleared already, with those that reach an unvoiced frame.)
     const bool per_state = pst->stream_index != kLf0;
     const auto outside = [&](int frame) { return per_state && (frame == 0 || frame == T - 1); };
-    auto l = [&](int row, int frame, int w) { return w > 0 && outside(frame) ? 0 : pst->ivar[row][w * s + m]; };
     // Stream 2 keeps its right-hand side 2^8 smaller: its end frames shift each product
     // by 16, its other frames shift the finished sum.
     const bool mvf = pst->stream_index == kMvf;
@@ -46,22 +44,36 @@ void Equations(HTS_PStream* pst, int t, const Rows& r, int m) {
     const int shift = mvf && edge ? 16 : 8;
     auto P = [&](int32_t a, int32_t b) { return QProduct(a, b, shift); };
 
-    int32_t wum = P(l(r.cur, t, 0), u(r.cur, 0));
-    int32_t d0 = l(r.cur, t, 0);
-    wum = Add(wum, P(-Shl(l(r.cur, t, 2), 1), u(r.cur, 2)));
-    d0 = Add(d0, Shl(l(r.cur, t, 2), 2));
-    int32_t d1 = -Shl(l(r.cur, t, 2), 1), d2 = 0;
+    // Column m of each window of a row, read once: u means, l inverse variances (the
+    // window weights of a frame outside held at zero).
+    const int32_t* uc = pst->mean[r.cur] + m;
+    const int32_t* lc = pst->ivar[r.cur] + m;
+    const int32_t l0 = lc[0];
+    const int32_t l2 = outside(t) ? 0 : lc[2 * s];
+    int32_t wum = P(l0, uc[0]);
+    int32_t d0 = l0;
+    wum = Add(wum, P(-Shl(l2, 1), uc[2 * s]));
+    d0 = Add(d0, Shl(l2, 2));
+    int32_t d1 = -Shl(l2, 1), d2 = 0;
     if (r.prev >= 0) {
-        wum = Add(wum, P(l(r.prev, t - 1, 1) >> 1, u(r.prev, 1)));
-        wum = Add(wum, P(l(r.prev, t - 1, 2), u(r.prev, 2)));
-        d0 = Add(d0, Add(l(r.prev, t - 1, 1) >> 2, l(r.prev, t - 1, 2)));
+        const int32_t* up = pst->mean[r.prev] + m;
+        const int32_t* lp = pst->ivar[r.prev] + m;
+        const bool out = outside(t - 1);
+        const int32_t p1 = out ? 0 : lp[s], p2 = out ? 0 : lp[2 * s];
+        wum = Add(wum, P(p1 >> 1, up[s]));
+        wum = Add(wum, P(p2, up[2 * s]));
+        d0 = Add(d0, Add(p1 >> 2, p2));
     }
     if (r.next >= 0) {
-        wum = Sub(wum, P(l(r.next, t + 1, 1) >> 1, u(r.next, 1)));
-        wum = Add(wum, P(l(r.next, t + 1, 2), u(r.next, 2)));
-        d0 = Add(d0, Add(l(r.next, t + 1, 1) >> 2, l(r.next, t + 1, 2)));
-        d1 = Sub(d1, Shl(l(r.next, t + 1, 2), 1));
-        d2 = Sub(l(r.next, t + 1, 2), l(r.next, t + 1, 1) >> 2);
+        const int32_t* un = pst->mean[r.next] + m;
+        const int32_t* ln = pst->ivar[r.next] + m;
+        const bool out = outside(t + 1);
+        const int32_t n1 = out ? 0 : ln[s], n2 = out ? 0 : ln[2 * s];
+        wum = Sub(wum, P(n1 >> 1, un[s]));
+        wum = Add(wum, P(n2, un[2 * s]));
+        d0 = Add(d0, Add(n1 >> 2, n2));
+        d1 = Sub(d1, Shl(n2, 1));
+        d2 = Sub(n2, n1 >> 2);
     }
     // A frame that no window weighs at all would meet a zero pivot and come out near 0,
     // which for the gain coefficient is full scale: such a frame takes its state's static
@@ -69,7 +81,7 @@ void Equations(HTS_PStream* pst, int t, const Rows& r, int m) {
     if (d0 == 0) {
         constexpr int32_t kUnit = 1 << 16;
         d0 = kUnit;
-        wum = Add(wum, P(kUnit, u(r.cur, 0)));
+        wum = Add(wum, P(kUnit, uc[0]));
     }
     if (mvf && !edge) wum >>= 8;
     if (t == T - 1) d1 = d2 = 0;  // the last row has no off-diagonals

@@ -307,6 +307,25 @@ TEST_F(ParametricTest, ModelHeapRefusesWhatPassesItsEnd) {
     ASSERT_EQ(Load(path), 1);
 }
 
+TEST_F(ParametricTest, MatrixRowsAreZeroedAlignedAndApart) {
+    std::string path = WriteModel(EncodeModel(TreeModel(0)));
+    ASSERT_EQ(Load(path), 1);
+    int32_t** m = HTS_alloc_matrix_Int(5, 3);  // rows of 12 bytes
+    ASSERT_NE(m, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(m[i]) % 8, 0u) << i;
+        EXPECT_EQ(std::count(m[i], m[i] + 3, 0), 3) << i;
+        std::fill(m[i], m[i] + 3, i + 1);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(std::count(m[i], m[i] + 3, i + 1), 3) << "row " << i << " overwritten";
+    EXPECT_NE(HTS_alloc_matrix_Int(0, 3), nullptr);
+    // One that does not fit takes nothing.
+    const int32_t used = engine.heap_used;
+    EXPECT_EQ(HTS_alloc_matrix_Int(HTS_HEAP_SIZE / 16, 3), nullptr);
+    EXPECT_EQ(HTS_alloc_matrix_Int(1 << 30, 1 << 30), nullptr);
+    EXPECT_EQ(engine.heap_used, used);
+}
+
 }  // namespace
 
 namespace {
