@@ -154,16 +154,18 @@ TEST_F(Bmp, BitFieldsTopDownRle4AndWrappedForms) {
     rle4.compression = 2;
     for (uint32_t i = 0; i < 16; ++i) rle4.palette.push_back(i * 0x0F0F0F ^ 0x00A000);
     // A run of 5 (alternating 1 and 2), an absolute run of 3, end of line; a full row;
-    // a delta of 3 across and 1 up, a run, end of bitmap.
-    rle4.data = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 8, 0x77, 0, 0, 0, 2, 3, 1, 3, 0xAB, 0, 1};
+    // a delta of 3 across and 1 up, a run, end of bitmap. Two bytes of padding follow it:
+    // Debian's ImageMagick 6.9.11 of security update 12u17 reads two bytes past the end
+    // of bitmap and refuses, as cut short, a file that ends right there (12u13 did not).
+    rle4.data = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 8, 0x77, 0, 0, 0, 2, 3, 1, 3, 0xAB, 0, 1, 0, 0};
     // RLE8 with deltas: a full line; a run, a delta of 2 across, a run; an absolute line; a
-    // delta of 2 lines up, a run of 4, end of bitmap.
+    // delta of 2 lines up, a run of 4, end of bitmap, and the same padding.
     BmpSpec rle8 = rle4;
     rle8.bits = 8;
     rle8.compression = 1;
     rle8.colours_used = 16;
     rle8.data = {8, 1, 0, 0, 3, 2, 0, 2, 2, 0, 3, 3, 0, 0, 0, 8, 4, 5, 4, 5, 4, 5, 4, 5, 0, 0,
-                 0, 2, 0, 2, 4, 6, 0, 1};
+                 0, 2, 0, 2, 4, 6, 0, 1, 0, 0};
     // 32-bit bit fields in any order: red in the top byte after a 40-byte header (no alpha,
     // as the fourth byte is red's); red, green, blue, alpha bytes in a version 5 header.
     BmpSpec rgbx;
